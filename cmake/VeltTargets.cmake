@@ -1,0 +1,107 @@
+# Helpers that give every target of the suite the same flags, output folders and test wiring.
+
+if(VELT_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Environment of every test: offscreen Qt, sanitizer settings that suit libraries loaded at run time (the same
+# static core code lives in a program and in the plug-ins it loads, which the ODR check would report).
+set(VELT_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen"
+    "ASAN_OPTIONS=detect_odr_violation=0:detect_leaks=1:abort_on_error=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "VELT_SHARED_DATA=${CMAKE_SOURCE_DIR}/../shared/data"
+    "VELT_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+
+function(velt_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(VELT_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# Shared argument handling: SOURCES, LIBS (public), PRIVATE_LIBS, and QT (turns on moc for the target).
+macro(_velt_parse)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;PRIVATE_LIBS;LABELS" ${ARGN})
+endmacro()
+
+function(_velt_common target)
+    velt_warnings(${target})
+    if(ARG_QT)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    if(ARG_LIBS)
+        target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    endif()
+    if(ARG_PRIVATE_LIBS)
+        target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_LIBS})
+    endif()
+endfunction()
+
+# A static library of code that several deliverables share (compiled position-independent).
+function(velt_add_library name)
+    _velt_parse(${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    _velt_common(${name})
+endfunction()
+
+# A shared library linked by the programs and modules (VGraphics, VFrameWork).
+function(velt_add_shared_library name)
+    _velt_parse(${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "")
+    _velt_common(${name})
+endfunction()
+
+# A module library loaded by the framework by file name: "Name.so" beside the program.
+function(velt_add_module name)
+    _velt_parse(${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${VELT_BIN_DIR}")
+    _velt_common(${name})
+endfunction()
+
+# A format plug-in found by the plug-in kernel in bin/Plugins.
+function(velt_add_plugin name)
+    _velt_parse(${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${VELT_PLUGIN_DIR}"
+                                             BUILD_RPATH "\$ORIGIN;\$ORIGIN/..")
+    _velt_common(${name})
+endfunction()
+
+# A program. Its symbols are exported so that libraries it loads bind to its copy of the shared core code.
+function(velt_add_program name)
+    _velt_parse(${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    _velt_common(${name})
+endfunction()
+
+# A GoogleTest executable, one per library; LABELS name the subsystem for `ctest -L`.
+function(velt_add_test name)
+    _velt_parse(${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    _velt_common(${name})
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS unlabelled)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${VELT_TEST_ENVIRONMENT}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# A Google Benchmark executable under bench/ (built by CI, run by hand).
+function(velt_add_bench name)
+    _velt_parse(${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+    _velt_common(${name})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+endfunction()
