@@ -1,0 +1,60 @@
+#include "model/Rounding.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace Velt;
+using boost::numeric::bad_numeric_cast;
+using boost::numeric::negative_overflow;
+using boost::numeric::positive_overflow;
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+}
+
+TEST(Rounding, RoundToIntTable) {
+    const std::pair<double, int> cases[] = {{2.4, 2},    {2.5, 3},      {-2.5, -3}, {2.0004, 2},
+                                            {1.9995, 2}, {-2.0004, -2}, {0.0, 0},   {2147483647.2, 2147483647},
+                                            {-0.49, 0}};
+    for (auto [x, expected] : cases)
+        EXPECT_EQ(RoundToInt(x), expected) << x;
+    EXPECT_EQ(RoundFloatToInt(2.5f), 3);
+}
+
+TEST(Rounding, FailuresCarryTheirKind) {
+    EXPECT_THROW(RoundToInt(kNaN), bad_numeric_cast);
+    EXPECT_THROW(RoundToInt(3e9), positive_overflow);
+    EXPECT_THROW(RoundToInt(-3e9), negative_overflow);
+    EXPECT_THROW(RoundToShort(32768.2), positive_overflow);
+    EXPECT_THROW(RoundFloatToUnsigned(-1.0f), negative_overflow);
+}
+
+// Values that fit before rounding but not after must fail, never wrap to the other end of the range.
+TEST(Rounding, ClampsAfterRoundingInsteadOfWrapping) {
+    EXPECT_EQ(RoundToShort(32767.4), 32767);
+    EXPECT_THROW(RoundToShort(32767.6), positive_overflow);
+    EXPECT_THROW(RoundToShort(-32768.6), negative_overflow);
+    EXPECT_EQ(RoundToShort(-32768.4), -32768);
+    EXPECT_THROW(RoundToInt(2147483647.6), positive_overflow);
+    EXPECT_THROW(RoundToUnsigned(4294967295.7), positive_overflow);
+}
+
+TEST(Rounding, UnsignedAndPassThroughForms) {
+    EXPECT_EQ(RoundFloatToUnsigned(-0.4f), 0u);
+    EXPECT_EQ(RoundFloatToUnsigned(99.5f), 100u);
+    EXPECT_DOUBLE_EQ(RoundToNearest(2.6), 2.6);
+    EXPECT_TRUE(std::isnan(RoundToNearest(kNaN)));
+    EXPECT_FLOAT_EQ(RoundShortToFloat(-7), -7.0f);
+}
+
+TEST(NumberTests, NaNAndNearlyEqual) {
+    double nan = kNaN, one = 1.0;
+    EXPECT_TRUE(IsNaN(&nan));
+    EXPECT_FALSE(IsNaN(&one));
+    EXPECT_TRUE(AreNearlyEqual(kNaN, kNaN, 0.1));
+    EXPECT_FALSE(AreNearlyEqual(1.0, kNaN, 0.1));
+    EXPECT_FALSE(AreNearlyEqual(kNaN, 1.0, 0.1));
+    EXPECT_TRUE(AreNearlyEqual(1.0, 1.05, -0.1));
+    EXPECT_FALSE(AreNearlyEqual(1.0, 1.5, 0.5));
+}
