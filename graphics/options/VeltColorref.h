@@ -1,0 +1,35 @@
+#pragma once
+// A colour record for shaded areas: the solid colour, the background it is laid over, the opacity in percent, and
+// the shaded colour that results, kept in step whenever the solid colour is set.
+
+#include "graphics/options/OptionTypes.h"
+
+namespace Velt::Core {
+
+using Velt::Graphics::ColorRef;
+
+// The colour laid over background at opacity percent (0: the background, 100: the colour itself).
+ColorRef ShadeColor(ColorRef color, ColorRef background, int opacity);
+
+class CVeltColorref {
+public:
+    CVeltColorref();
+    CVeltColorref(ColorRef solid, ColorRef background, int opacity);
+
+    // Sets the solid colour and recomputes the shaded one from the current background and opacity.
+    void SetSolidColor(ColorRef solid);
+    void SetBackGroundColor(ColorRef background);
+    void SetOpacity(int opacity);
+
+    ColorRef GetSolidColor() const { return m_SolidColor; }
+    ColorRef GetShadedColor() const { return m_ShadedColor; }
+
+    bool operator==(const CVeltColorref&) const = default;
+
+    ColorRef m_SolidColor;
+    ColorRef m_ShadedColor;
+    ColorRef m_BackGroundColor;
+    int m_Opacity;
+};
+
+} // namespace Velt::Core
