@@ -1,0 +1,39 @@
+#include "framework/Module.h"
+
+namespace Velt::Framework {
+
+namespace {
+std::string CutName(const char* name) {
+    std::string text = name ? name : "";
+    if (text.size() > kMaxModuleNameLength)
+        text.resize(kMaxModuleNameLength);
+    return text;
+}
+} // namespace
+
+CModule::CModule(const char* name, std::string buildConf)
+    : m_sName(CutName(name)), m_sBuildConf(std::move(buildConf)) {}
+
+CModule::CModule(const CModule& other) = default;
+CModule& CModule::operator=(const CModule& other) = default;
+
+CModule::~CModule() {
+    if (m_pCommMngr)
+        m_pCommMngr->ForgetModule(this);
+}
+
+CFrameworkLogger* CModule::GetLogger() const {
+    return m_pCommMngr ? m_pCommMngr->GetLogger() : nullptr;
+}
+
+void CModule::SendNullData(unsigned int uiDataId, std::string receiver, MESSAGE_PRIORITY priority) {
+    if (m_pCommMngr)
+        m_pCommMngr->SendNullData(m_sName, priority, uiDataId, std::move(receiver));
+}
+
+void CModule::AskToSendData(unsigned int uiDataId, std::string receiver, MESSAGE_PRIORITY priority) {
+    if (m_pCommMngr)
+        m_pCommMngr->AskToSendData(m_sName, priority, uiDataId, std::move(receiver));
+}
+
+} // namespace Velt::Framework

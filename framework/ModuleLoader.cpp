@@ -1,0 +1,96 @@
+#include "framework/ModuleLoader.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace Velt::Framework {
+
+namespace {
+
+std::mutex g_FolderMutex;
+std::filesystem::path g_ModuleFolder;
+
+// Objects created from libraries live until the process ends; the list keeps them reachable for the leak checker.
+std::mutex g_ObjectsMutex;
+std::vector<CObject*>* g_pLoadedObjects = new std::vector<CObject*>();
+
+std::filesystem::path ProgramFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+bool Fail(std::string* error, std::string text) {
+    if (error)
+        *error = std::move(text);
+    return false;
+}
+
+} // namespace
+
+std::filesystem::path GetModuleFolder() {
+    std::lock_guard lock(g_FolderMutex);
+    return g_ModuleFolder.empty() ? ProgramFolder() : g_ModuleFolder;
+}
+
+void SetModuleFolder(const std::filesystem::path& folder) {
+    std::lock_guard lock(g_FolderMutex);
+    g_ModuleFolder = folder.empty() ? folder : std::filesystem::absolute(folder);
+}
+
+std::string ModuleFileName(const std::string& library) {
+    if (library.empty() || library == "." || library == ".." || library.find('/') != std::string::npos ||
+        library.find('\\') != std::string::npos || library.find('\0') != std::string::npos)
+        return {};
+    const std::string dll = ".dll";
+    if (library.size() > dll.size()) {
+        std::string tail = library.substr(library.size() - dll.size());
+        for (char& c : tail)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == dll)
+            return library.substr(0, library.size() - dll.size()) + ".so";
+    }
+    return library;
+}
+
+CObject* LoadExternalObject(const char* library, std::string* error) {
+    const std::string name = library ? library : "";
+    const std::string fileName = ModuleFileName(name);
+    if (fileName.empty()) {
+        Fail(error, "Module library name is not a plain file name: \"" + name + "\"");
+        return nullptr;
+    }
+    const std::filesystem::path path = GetModuleFolder() / fileName;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Fail(error, "Unable to find " + name + " (" + path.string() + ")");
+        return nullptr;
+    }
+    // Loaded for good: the objects it creates live until the process ends.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        Fail(error, "Unable to load " + path.string() + ": " + (reason ? reason : "unknown error"));
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<GetExportedClassFn>(dlsym(handle, "GetExportedClass"));
+    if (!entry) {
+        Fail(error, "Unable to find GetExportedClass in " + path.string());
+        return nullptr;
+    }
+    const CRuntimeClass* runtimeClass = entry();
+    CObject* object = runtimeClass ? runtimeClass->CreateObject() : nullptr;
+    if (!object) {
+        Fail(error, "Unable to find the main class of " + name);
+        return nullptr;
+    }
+    std::lock_guard lock(g_ObjectsMutex);
+    g_pLoadedObjects->push_back(object);
+    return object;
+}
+
+} // namespace Velt::Framework

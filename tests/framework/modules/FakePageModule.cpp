@@ -1,0 +1,84 @@
+// A page module library for the framework tests. Its page and the command it brings are named after the library's
+// file name, so that copies of the library under other names give pages of their own.
+
+#include "framework/GraphicModule.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace Velt::Framework;
+
+namespace {
+
+std::string LibraryStem() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&LibraryStem), &info) || !info.dli_fname)
+        return "Unknown";
+    return std::filesystem::path(info.dli_fname).stem().string();
+}
+
+class CPageOptionsCommand : public CCommandModule {
+public:
+    explicit CPageOptionsCommand(const std::string& stem) : CCommandModule(("25_" + stem + "Options").c_str()) {
+        m_sMenuName = "Options";
+        m_iMenuPosition = -2;
+        m_sMenuItemName = stem + " options";
+        m_bMenuItemSeparatorBefore = false;
+    }
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned, boost::any&) override {}
+    void ProvideData(const char*, unsigned, boost::any&) override {}
+    void Execute() override { m_bChecked = !m_bChecked; }
+    void UpdateUI(CCmdUI* pCmdUI) override { pCmdUI->SetCheck(m_bChecked ? 1 : 0); }
+
+private:
+    bool m_bChecked = false;
+};
+
+class CFakePage : public CGraphicModule {
+public:
+    CFakePage() : CGraphicModule(("20_" + LibraryStem()).c_str(), "IDD_FAKE_PAGE"), m_Command(LibraryStem()) {
+        SetTitle(LibraryStem());
+        const auto hue = static_cast<int>(std::hash<std::string>{}(LibraryStem()) % 360);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, QColor::fromHsv(hue, 60, 235));
+        setPalette(palette);
+        setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(this);
+        m_pLabel = new QLabel(QString::fromStdString("Page " + LibraryStem()), this);
+        layout->addWidget(m_pLabel);
+        m_Commands.Add(&m_Command);
+    }
+    CMultiCommandModule* GetMultiCommandModule() override { return &m_Commands; }
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    // Shows the last data identifier it received.
+    void ReceiveData(const char* sender, unsigned id, boost::any&) override {
+        m_pLabel->setText(QString("Page %1: %2 from %3").arg(QString::fromStdString(GetTitle())).arg(id).arg(sender));
+    }
+    // Answers identifier 1 with its label text.
+    void ProvideData(const char*, unsigned id, boost::any& data) override {
+        std::string* out = nullptr;
+        if (id == 1) {
+            CastData(data, out);
+            *out = m_pLabel->text().toStdString();
+        }
+    }
+
+private:
+    QLabel* m_pLabel = nullptr;
+    CPageOptionsCommand m_Command;
+    CMultiCommandModule m_Commands;
+};
+
+} // namespace
+
+VELT_EXPORT_MODULE_CLASS(CFakePage)
