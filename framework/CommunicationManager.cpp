@@ -38,10 +38,10 @@ CCommunicationManager::~CCommunicationManager() {
 void CCommunicationManager::RegisterModule(CModule* module) {
     if (!module)
         return;
-    m_Logger.Log(LOG_FINER, __FILE__, __LINE__, "Registering " + module->m_sName);
+    m_Logger.Log(Velt::Logging::FINER, __FILE__, __LINE__, "Registering " + module->m_sName);
     if (m_Registry.count(module->m_sName))
         return;
-    m_Logger.Log(LOG_FINER, __FILE__, __LINE__, module->m_sName + " registered");
+    m_Logger.Log(Velt::Logging::FINER, __FILE__, __LINE__, module->m_sName + " registered");
     m_Registry.emplace(module->m_sName, module);
     module->m_pCommMngr = this;
     module->OnRegister();
@@ -98,9 +98,10 @@ void CCommunicationManager::LoadDllModule(const char* library) {
             throw std::runtime_error("The main object of " + name + " is not a module");
         RegisterModule(module);
     } catch (const std::exception& e) {
-        m_Logger.Log(LOG_WARNING, __FILE__, __LINE__, "Module library " + name + " skipped: " + e.what());
+        m_Logger.Log(Velt::Logging::WARNING, __FILE__, __LINE__, "Module library " + name + " skipped: " + e.what());
     } catch (...) {
-        m_Logger.Log(LOG_WARNING, __FILE__, __LINE__, "Module library " + name + " skipped: unknown exception");
+        m_Logger.Log(Velt::Logging::WARNING, __FILE__, __LINE__,
+                     "Module library " + name + " skipped: unknown exception");
     }
 }
 
@@ -116,19 +117,21 @@ void CCommunicationManager::LoadDllMultiModule(const char* library) {
         if (!modules)
             throw std::runtime_error("The main object of " + name + " is not an array of modules");
     } catch (const std::exception& e) {
-        m_Logger.Log(LOG_WARNING, __FILE__, __LINE__, "Module library " + name + " skipped: " + e.what());
+        m_Logger.Log(Velt::Logging::WARNING, __FILE__, __LINE__, "Module library " + name + " skipped: " + e.what());
         return;
     } catch (...) {
-        m_Logger.Log(LOG_WARNING, __FILE__, __LINE__, "Module library " + name + " skipped: unknown exception");
+        m_Logger.Log(Velt::Logging::WARNING, __FILE__, __LINE__,
+                     "Module library " + name + " skipped: unknown exception");
         return;
     }
     for (int i = 0; i < modules->GetSize(); ++i) {
         try {
             RegisterModule(modules->GetAt(i));
         } catch (const std::exception& e) {
-            m_Logger.Log(LOG_WARNING, __FILE__, __LINE__, "Module of " + name + " not registered: " + e.what());
+            m_Logger.Log(Velt::Logging::WARNING, __FILE__, __LINE__,
+                         "Module of " + name + " not registered: " + e.what());
         } catch (...) {
-            m_Logger.Log(LOG_WARNING, __FILE__, __LINE__, "Module of " + name + " not registered");
+            m_Logger.Log(Velt::Logging::WARNING, __FILE__, __LINE__, "Module of " + name + " not registered");
         }
     }
 }

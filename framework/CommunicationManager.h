@@ -6,9 +6,9 @@
 // other thread is posted to that thread through the installed poster and the sender waits until it was handled, so
 // pointers in the payload and answers written through them stay valid exactly as for a sender on that thread.
 
-#include "framework/FrameworkLogger.h"
 #include "framework/Message.h"
 #include "framework/Module.h"
+#include "logging/Logger.h"
 #include "vcore/PropertyMap.h"
 
 #include <functional>
@@ -54,7 +54,7 @@ public:
         Communicate(std::move(sender), MM_ASK_DATA, MP_IMMEDIATE, uiDataId, payload, std::move(receiver));
     }
 
-    CFrameworkLogger* GetLogger() { return &m_Logger; }
+    Velt::Logging::CLogger* GetLogger() { return &m_Logger; }
 
     // Number of message loops running (0 outside any handling).
     int GetDepth() const { return m_iDepth; }
@@ -82,7 +82,7 @@ private:
     int m_iDepth = 0;
     std::map<std::string, CModule*> m_Registry;
     std::vector<CMessage> m_Messages;
-    CFrameworkLogger m_Logger;
+    Velt::Logging::CLogger m_Logger;
     std::thread::id m_OwnerThread;
     MessagePoster m_Poster;
 };

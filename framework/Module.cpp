@@ -22,7 +22,7 @@ CModule::~CModule() {
         m_pCommMngr->ForgetModule(this);
 }
 
-CFrameworkLogger* CModule::GetLogger() const {
+Velt::Logging::CLogger* CModule::GetLogger() const {
     return m_pCommMngr ? m_pCommMngr->GetLogger() : nullptr;
 }
 

@@ -9,10 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+namespace Velt::Logging {
+class CLogger;
+}
+
 namespace Velt::Framework {
 
 class CCommunicationManager;
-class CFrameworkLogger;
 
 // Names of 100 characters or more are cut to this length.
 inline constexpr std::size_t kMaxModuleNameLength = 99;
@@ -36,7 +39,7 @@ public:
 protected:
     CCommunicationManager* CommMngr() const { return m_pCommMngr; }
     // The manager's logger; null while the module is not registered.
-    CFrameworkLogger* GetLogger() const;
+    Velt::Logging::CLogger* GetLogger() const;
 
     void EnableOutBoundCommunication() { m_bOutBoundCommunication = true; }
     void DisableOutBoundCommunication() { m_bOutBoundCommunication = false; }

@@ -12,7 +12,7 @@ namespace {
 class CommunicationManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Logger = manager.GetLogger()->AddSink([this](const CFrameworkLogRecord& r) { log.push_back(r.message); });
+        manager.GetLogger()->AddHandler(&handler);
         for (const char* name : {"A", "B", "C"}) {
             modules.push_back(std::make_unique<CRecordingModule>(name, &journal));
             manager.RegisterModule(modules.back().get());
@@ -24,9 +24,9 @@ protected:
 
     std::vector<std::string> journal;
     std::vector<std::string> log;
+    Testing::CCollectingHandler handler{&log};
     CCommunicationManager manager;
     std::vector<std::unique_ptr<CRecordingModule>> modules;
-    int m_Logger = -1;
 };
 
 std::string ErrorOf(const std::function<void()>& f) {

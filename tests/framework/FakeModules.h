@@ -4,12 +4,26 @@
 
 #include "framework/CommandModule.h"
 #include "framework/CommunicationManager.h"
+#include "logging/LogHandler.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace Velt::Framework::Testing {
+
+// Keeps the text of every record it receives.
+class CCollectingHandler : public Velt::Logging::CLogHandler {
+public:
+    explicit CCollectingHandler(std::vector<std::string>* texts) : CLogHandler(Velt::Logging::ALL), m_pTexts(texts) {}
+    void Publish(Velt::Logging::CLogRecord& record) override {
+        if (Accept(record))
+            m_pTexts->push_back(record.GetMessage());
+    }
+
+private:
+    std::vector<std::string>* m_pTexts;
+};
 
 class CRecordingModule : public CModule {
 public:

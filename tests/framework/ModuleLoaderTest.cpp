@@ -17,19 +17,20 @@ protected:
     void SetUp() override {
         Testing::TestApp();
         SetModuleFolder(VELT_TEST_MODULE_DIR);
-        manager.GetLogger()->AddSink([this](const CFrameworkLogRecord& r) { log.push_back(r); });
+        manager.GetLogger()->AddHandler(&handler);
     }
     void TearDown() override { SetModuleFolder({}); }
 
     bool Logged(const std::string& part) const {
         for (const auto& r : log)
-            if (r.message.find(part) != std::string::npos)
+            if (r.find(part) != std::string::npos)
                 return true;
         return false;
     }
 
+    std::vector<std::string> log;
+    Testing::CCollectingHandler handler{&log};
     CCommunicationManager manager;
-    std::vector<CFrameworkLogRecord> log;
 };
 
 TEST(ModuleFileNameTest, AcceptsOnlyPlainFileNames) {
