@@ -1,0 +1,1190 @@
+#include "platform/gdi/DC.h"
+
+#include "platform/gdi/QtConvert.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace Velt::Platform {
+namespace {
+
+// Dash patterns of cosmetic styled pens, in pixels (on, off, ...).
+QList<qreal> DashesOf(UINT style) {
+    switch (style & PS_STYLE_MASK) {
+    case PS_DASH:
+        return {18, 6};
+    case PS_DOT:
+        return {3, 3};
+    case PS_DASHDOT:
+        return {9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+Qt::BrushStyle HatchStyle(int hatch) {
+    switch (hatch) {
+    case HS_HORIZONTAL:
+        return Qt::HorPattern;
+    case HS_VERTICAL:
+        return Qt::VerPattern;
+    case HS_FDIAGONAL:
+        return Qt::BDiagPattern; // "\\\\" in device space with y down
+    case HS_BDIAGONAL:
+        return Qt::FDiagPattern;
+    case HS_CROSS:
+        return Qt::CrossPattern;
+    default:
+        return Qt::DiagCrossPattern;
+    }
+}
+
+QString Expand(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Removes the '&' prefix marks of menu-style texts ("&&" stays one '&').
+QString StripPrefix(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+CDC::CDC() {
+    m_State.pPen = CPen::FromStock(BLACK_PEN);
+    m_State.pBrush = CBrush::FromStock(WHITE_BRUSH);
+    m_State.pFont = CFont::FromStock(SYSTEM_FONT);
+    m_State.font = m_State.pFont->LogFont();
+}
+
+CDC::~CDC() {
+    DeleteDC();
+}
+
+bool CDC::CreateCompatibleDC(CDC* /*reference*/) {
+    DeleteDC();
+    m_bMemory = true;
+    m_pDefaultBitmap = std::make_unique<CBitmap>();
+    m_pDefaultBitmap->CreateCompatibleBitmap(this, 1, 1);
+    SelectObject(m_pDefaultBitmap.get());
+    return true;
+}
+
+void CDC::AttachImage(QImage* image) {
+    EndPainter();
+    m_pImage = image;
+    m_pDevice = image;
+    m_bPrinting = false;
+    BeginPainter();
+}
+
+void CDC::AttachDevice(QPaintDevice* device, bool printing) {
+    EndPainter();
+    m_pDevice = device;
+    m_pImage = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    m_bPrinting = printing;
+    BeginPainter();
+}
+
+void CDC::DeleteDC() {
+    EndPainter();
+    m_pDevice = nullptr;
+    m_pImage = nullptr;
+    m_pBitmap = nullptr;
+    m_bMemory = false;
+}
+
+void CDC::BeginPainter() {
+    if (!m_pDevice)
+        return;
+    if (m_pImage && m_pImage->isNull())
+        return;
+    m_Painter.begin(m_pDevice);
+    m_Painter.setRenderHint(QPainter::Antialiasing, false);
+    m_Painter.setRenderHint(QPainter::TextAntialiasing, true);
+    ApplyClip();
+}
+
+void CDC::EndPainter() {
+    if (m_Painter.isActive())
+        m_Painter.end();
+}
+
+QPainter* CDC::Painter() {
+    return m_Painter.isActive() ? &m_Painter : nullptr;
+}
+
+CRect CDC::DeviceRect() const {
+    if (!m_pDevice)
+        return {};
+    return CRect(0, 0, m_pDevice->width(), m_pDevice->height());
+}
+
+int CDC::GetDeviceCaps(int index) const {
+    const bool screenLike = !m_bPrinting || !m_pDevice;
+    switch (index) {
+    case TECHNOLOGY:
+        return m_bPrinting ? DT_RASPRINTER : DT_RASDISPLAY;
+    case HORZRES:
+    case PHYSICALWIDTH:
+        return m_pDevice ? m_pDevice->width() : 0;
+    case VERTRES:
+    case PHYSICALHEIGHT:
+        return m_pDevice ? m_pDevice->height() : 0;
+    case HORZSIZE:
+        return m_pDevice ? m_pDevice->widthMM() : 0;
+    case VERTSIZE:
+        return m_pDevice ? m_pDevice->heightMM() : 0;
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
+    case LOGPIXELSX:
+        return screenLike ? 96 : m_pDevice->logicalDpiX();
+    case LOGPIXELSY:
+        return screenLike ? 96 : m_pDevice->logicalDpiY();
+    default:
+        return 0;
+    }
+}
+
+void CDC::SetSystemClip(const std::optional<QRegion>& region) {
+    m_SystemClip = region;
+    ApplyClip();
+}
+
+// ---- objects and attributes ----
+
+CPen* CDC::SelectObject(CPen* pen) {
+    if (!pen || !pen->GetSafeHandle())
+        return nullptr;
+    CPen* old = m_State.pPen;
+    m_State.pPen = pen;
+    m_State.penStyle = pen->Style();
+    m_State.penWidth = pen->Width();
+    m_State.penColour = pen->Colour();
+    m_State.penIsDc = pen == CPen::FromStock(DC_PEN);
+    return old;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush) {
+    if (!brush || !brush->GetSafeHandle())
+        return nullptr;
+    CBrush* old = m_State.pBrush;
+    m_State.pBrush = brush;
+    m_State.brushStyle = brush->Style();
+    m_State.brushColour = brush->Colour();
+    m_State.brushHatch = brush->Hatch();
+    m_State.brushPattern = brush->Pattern();
+    m_State.brushIsDc = brush == CBrush::FromStock(DC_BRUSH);
+    return old;
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+    if (!font || !font->GetSafeHandle())
+        return nullptr;
+    CFont* old = m_State.pFont;
+    m_State.pFont = font;
+    m_State.font = font->LogFont();
+    return old;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+    if (!m_bMemory || !bitmap || !bitmap->GetSafeHandle())
+        return nullptr;
+    CBitmap* old = m_pBitmap;
+    EndPainter();
+    m_pBitmap = bitmap;
+    m_pImage = &bitmap->Image();
+    m_pDevice = m_pImage;
+    BeginPainter();
+    return old;
+}
+
+CGdiObject* CDC::SelectStockObject(int stock) {
+    if (CPen* pen = CPen::FromStock(stock))
+        return SelectObject(pen);
+    if (CBrush* brush = CBrush::FromStock(stock))
+        return SelectObject(brush);
+    if (CFont* font = CFont::FromStock(stock))
+        return SelectObject(font);
+    return nullptr;
+}
+
+COLORREF CDC::SetTextColor(COLORREF c) {
+    return std::exchange(m_State.text, c);
+}
+COLORREF CDC::SetBkColor(COLORREF c) {
+    return std::exchange(m_State.bk, c);
+}
+int CDC::SetBkMode(int mode) {
+    return std::exchange(m_State.bkMode, mode);
+}
+int CDC::SetROP2(int mode) {
+    return std::exchange(m_State.rop2, mode);
+}
+UINT CDC::SetTextAlign(UINT align) {
+    return std::exchange(m_State.textAlign, align);
+}
+int CDC::SetStretchBltMode(int mode) {
+    return std::exchange(m_State.stretchMode, mode);
+}
+int CDC::SetPolyFillMode(int mode) {
+    return std::exchange(m_State.polyFill, mode);
+}
+COLORREF CDC::SetDCPenColor(COLORREF c) {
+    return std::exchange(m_State.dcPen, c);
+}
+COLORREF CDC::SetDCBrushColor(COLORREF c) {
+    return std::exchange(m_State.dcBrush, c);
+}
+CPoint CDC::SetBrushOrg(int x, int y) {
+    return std::exchange(m_State.brushOrg, CPoint(x, y));
+}
+
+// ---- mapping ----
+
+int CDC::SetMapMode(int mode) {
+    const int old = m_State.mapMode;
+    m_State.mapMode = mode;
+    const int dpiX = GetDeviceCaps(LOGPIXELSX), dpiY = GetDeviceCaps(LOGPIXELSY);
+    auto fixed = [&](int unitsPerInch, bool yUp) {
+        m_State.winExt = CSize(unitsPerInch, unitsPerInch);
+        m_State.vpExt = CSize(dpiX, yUp ? -dpiY : dpiY);
+    };
+    switch (mode) {
+    case MM_LOMETRIC:
+        fixed(254, true);
+        break;
+    case MM_HIMETRIC:
+        fixed(2540, true);
+        break;
+    case MM_LOENGLISH:
+        fixed(100, true);
+        break;
+    case MM_HIENGLISH:
+        fixed(1000, true);
+        break;
+    case MM_TWIPS:
+        fixed(1440, true);
+        break;
+    case MM_ISOTROPIC:
+    case MM_ANISOTROPIC:
+        break; // keeps the extents of the previous mode until the caller sets them
+    default:
+        m_State.mapMode = MM_TEXT;
+        m_State.winExt = CSize(1, 1);
+        m_State.vpExt = CSize(1, 1);
+        break;
+    }
+    ApplyTransform();
+    return old;
+}
+
+CPoint CDC::SetWindowOrg(int x, int y) {
+    const CPoint old = std::exchange(m_State.winOrg, CPoint(x, y));
+    ApplyTransform();
+    return old;
+}
+
+CSize CDC::SetWindowExt(int cx, int cy) {
+    const CSize old = m_State.winExt;
+    if ((m_State.mapMode == MM_ISOTROPIC || m_State.mapMode == MM_ANISOTROPIC) && cx != 0 && cy != 0) {
+        m_State.winExt = CSize(cx, cy);
+        ApplyTransform();
+    }
+    return old;
+}
+
+CPoint CDC::SetViewportOrg(int x, int y) {
+    const CPoint old = std::exchange(m_State.vpOrg, CPoint(x, y));
+    ApplyTransform();
+    return old;
+}
+
+CSize CDC::SetViewportExt(int cx, int cy) {
+    const CSize old = m_State.vpExt;
+    if ((m_State.mapMode == MM_ISOTROPIC || m_State.mapMode == MM_ANISOTROPIC) && cx != 0 && cy != 0) {
+        m_State.vpExt = CSize(cx, cy);
+        ApplyTransform();
+    }
+    return old;
+}
+
+QTransform CDC::Mapping() const {
+    const double sx = static_cast<double>(m_State.vpExt.cx) / m_State.winExt.cx;
+    const double sy = static_cast<double>(m_State.vpExt.cy) / m_State.winExt.cy;
+    // device = (logical - window origin) * scale + viewport origin
+    return QTransform(sx, 0, 0, sy, m_State.vpOrg.x - m_State.winOrg.x * sx, m_State.vpOrg.y - m_State.winOrg.y * sy);
+}
+
+void CDC::LPtoDP(POINT* points, int count) const {
+    const QTransform t = Mapping();
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = t.map(QPointF(points[i].x, points[i].y));
+        points[i] = POINT{static_cast<LONG>(std::lround(p.x())), static_cast<LONG>(std::lround(p.y()))};
+    }
+}
+
+void CDC::LPtoDP(RECT* rect) const {
+    LPtoDP(reinterpret_cast<POINT*>(rect), 2);
+}
+
+void CDC::LPtoDP(SIZE* size) const {
+    const double sx = static_cast<double>(m_State.vpExt.cx) / m_State.winExt.cx;
+    const double sy = static_cast<double>(m_State.vpExt.cy) / m_State.winExt.cy;
+    size->cx = static_cast<LONG>(std::lround(std::abs(size->cx * sx)));
+    size->cy = static_cast<LONG>(std::lround(std::abs(size->cy * sy)));
+}
+
+void CDC::DPtoLP(POINT* points, int count) const {
+    const QTransform t = Mapping().inverted();
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = t.map(QPointF(points[i].x, points[i].y));
+        points[i] = POINT{static_cast<LONG>(std::lround(p.x())), static_cast<LONG>(std::lround(p.y()))};
+    }
+}
+
+void CDC::DPtoLP(RECT* rect) const {
+    DPtoLP(reinterpret_cast<POINT*>(rect), 2);
+}
+
+void CDC::DPtoLP(SIZE* size) const {
+    const double sx = static_cast<double>(m_State.winExt.cx) / m_State.vpExt.cx;
+    const double sy = static_cast<double>(m_State.winExt.cy) / m_State.vpExt.cy;
+    size->cx = static_cast<LONG>(std::lround(std::abs(size->cx * sx)));
+    size->cy = static_cast<LONG>(std::lround(std::abs(size->cy * sy)));
+}
+
+void CDC::ApplyTransform() {
+    if (m_Painter.isActive())
+        m_Painter.setWorldTransform(Mapping());
+}
+
+// ---- clipping ----
+
+QRegion CDC::EffectiveClip() const {
+    QRegion region(ToQRect(DeviceRect()));
+    if (m_SystemClip)
+        region &= *m_SystemClip;
+    if (m_State.hasClip)
+        region &= m_State.clip;
+    return region;
+}
+
+void CDC::ApplyClip() {
+    if (!m_Painter.isActive())
+        return;
+    m_Painter.setWorldTransform(QTransform());
+    if (m_SystemClip || m_State.hasClip)
+        m_Painter.setClipRegion(EffectiveClip());
+    else
+        m_Painter.setClipping(false);
+    m_Painter.setWorldTransform(Mapping());
+}
+
+int CDC::GetClipBox(RECT* rect) const {
+    const QRegion clip = EffectiveClip();
+    CRect box = FromQRect(clip.boundingRect());
+    if (clip.isEmpty())
+        box = CRect();
+    DPtoLP(static_cast<RECT*>(box));
+    box.NormalizeRect();
+    if (rect)
+        *rect = box;
+    if (clip.isEmpty())
+        return NULLREGION;
+    return clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int CDC::SelectClipRgn(CRgn* region, int mode) {
+    if (!region || !region->GetSafeHandle()) {
+        if (mode != RGN_COPY)
+            return ERROR;
+        m_State.hasClip = false;
+        m_State.clip = QRegion();
+    } else {
+        const QRegion current = m_State.hasClip ? m_State.clip : QRegion(ToQRect(DeviceRect()));
+        switch (mode) {
+        case RGN_AND:
+            m_State.clip = current & region->Region();
+            break;
+        case RGN_OR:
+            m_State.clip = current | region->Region();
+            break;
+        case RGN_XOR:
+            m_State.clip = current ^ region->Region();
+            break;
+        case RGN_DIFF:
+            m_State.clip = current - region->Region();
+            break;
+        default:
+            m_State.clip = region->Region();
+            break;
+        }
+        m_State.hasClip = true;
+    }
+    ApplyClip();
+    const QRegion clip = EffectiveClip();
+    return clip.isEmpty() ? NULLREGION : clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int CDC::IntersectClipRect(int l, int t, int r, int b) {
+    CRect rc(l, t, r, b);
+    LPtoDP(static_cast<RECT*>(rc));
+    rc.NormalizeRect();
+    const QRegion current = m_State.hasClip ? m_State.clip : QRegion(ToQRect(DeviceRect()));
+    m_State.clip = current & QRegion(ToQRect(rc));
+    m_State.hasClip = true;
+    ApplyClip();
+    const QRegion clip = EffectiveClip();
+    return clip.isEmpty() ? NULLREGION : clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int CDC::ExcludeClipRect(int l, int t, int r, int b) {
+    CRect rc(l, t, r, b);
+    LPtoDP(static_cast<RECT*>(rc));
+    rc.NormalizeRect();
+    const QRegion current = m_State.hasClip ? m_State.clip : QRegion(ToQRect(DeviceRect()));
+    m_State.clip = current - QRegion(ToQRect(rc));
+    m_State.hasClip = true;
+    ApplyClip();
+    const QRegion clip = EffectiveClip();
+    return clip.isEmpty() ? NULLREGION : clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+bool CDC::PtVisible(int x, int y) const {
+    POINT p{x, y};
+    LPtoDP(&p);
+    return EffectiveClip().contains(QPoint(p.x, p.y));
+}
+
+int CDC::SaveDC() {
+    m_Saved.push_back(m_State);
+    return static_cast<int>(m_Saved.size());
+}
+
+bool CDC::RestoreDC(int saved) {
+    const int count = static_cast<int>(m_Saved.size());
+    const int index = saved < 0 ? count + saved : saved - 1;
+    if (index < 0 || index >= count)
+        return false;
+    m_State = m_Saved[static_cast<std::size_t>(index)];
+    m_Saved.resize(static_cast<std::size_t>(index));
+    ApplyClip();
+    return true;
+}
+
+// ---- painter set-up ----
+
+QPen CDC::MakePen() const {
+    const UINT style = m_State.penStyle & PS_STYLE_MASK;
+    if (style == PS_NULL)
+        return QPen(Qt::NoPen);
+    const COLORREF colour = m_State.rop2 == R2_BLACK   ? RGB(0, 0, 0)
+                            : m_State.rop2 == R2_WHITE ? RGB(255, 255, 255)
+                            : m_State.penIsDc          ? m_State.dcPen
+                                                       : m_State.penColour;
+    QPen pen(ToQColor(colour));
+    const bool geometric = (m_State.penStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
+    if (m_State.penWidth <= 1 && !geometric) {
+        pen.setWidth(0); // cosmetic: one device pixel whatever the mapping
+        pen.setCapStyle(Qt::FlatCap);
+        const QList<qreal> dashes = DashesOf(style);
+        if (!dashes.isEmpty())
+            pen.setDashPattern(dashes);
+        return pen;
+    }
+    pen.setWidth(std::max(m_State.penWidth, 1));
+    switch (m_State.penStyle & PS_ENDCAP_MASK) {
+    case PS_ENDCAP_SQUARE:
+        pen.setCapStyle(Qt::SquareCap);
+        break;
+    case PS_ENDCAP_FLAT:
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    default:
+        pen.setCapStyle(Qt::RoundCap);
+        break;
+    }
+    switch (m_State.penStyle & PS_JOIN_MASK) {
+    case PS_JOIN_BEVEL:
+        pen.setJoinStyle(Qt::BevelJoin);
+        break;
+    case PS_JOIN_MITER:
+        pen.setJoinStyle(Qt::MiterJoin);
+        break;
+    default:
+        pen.setJoinStyle(Qt::RoundJoin);
+        break;
+    }
+    if (geometric) {
+        const QList<qreal> dashes = DashesOf(style);
+        if (!dashes.isEmpty()) {
+            QList<qreal> scaled;
+            for (qreal d : dashes)
+                scaled << d / 3.0; // geometric dashes are proportional to the width
+            pen.setDashPattern(scaled);
+        }
+    }
+    return pen;
+}
+
+QBrush CDC::MakeBrush() const {
+    if (m_State.brushIsDc)
+        return QBrush(ToQColor(m_State.dcBrush));
+    switch (m_State.brushStyle) {
+    case BS_NULL:
+        return QBrush(Qt::NoBrush);
+    case BS_HATCHED:
+        return QBrush(ToQColor(m_State.brushColour), HatchStyle(m_State.brushHatch));
+    case BS_PATTERN:
+        return QBrush(m_State.brushPattern);
+    default:
+        return QBrush(ToQColor(m_State.brushColour));
+    }
+}
+
+bool CDC::SetMix() {
+    if (!m_Painter.isActive())
+        return false;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    switch (m_State.rop2) {
+    case R2_NOP:
+        return false;
+    case R2_XORPEN:
+        mode = QPainter::RasterOp_SourceXorDestination;
+        break;
+    case R2_NOTXORPEN:
+        mode = QPainter::RasterOp_NotSourceXorDestination;
+        break;
+    case R2_NOT:
+        mode = QPainter::RasterOp_NotDestination;
+        break;
+    case R2_MASKPEN:
+        mode = QPainter::RasterOp_SourceAndDestination;
+        break;
+    case R2_MERGEPEN:
+        mode = QPainter::RasterOp_SourceOrDestination;
+        break;
+    case R2_NOTCOPYPEN:
+        mode = QPainter::RasterOp_NotSource;
+        break;
+    default:
+        break;
+    }
+    // Raster operations exist for image devices only; a printer draws with plain copy.
+    if (!m_pImage)
+        mode = QPainter::CompositionMode_SourceOver;
+    m_Painter.setCompositionMode(mode);
+    m_Painter.setPen(MakePen());
+    m_Painter.setBrush(MakeBrush());
+    m_Painter.setBackgroundMode(m_State.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    m_Painter.setBackground(QBrush(ToQColor(m_State.bk)));
+    m_Painter.setBrushOrigin(m_State.brushOrg.x, m_State.brushOrg.y);
+    return true;
+}
+
+void CDC::ResetMix() {
+    m_Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_Painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+// ---- lines and shapes ----
+
+CPoint CDC::MoveTo(int x, int y) {
+    return std::exchange(m_State.pos, CPoint(x, y));
+}
+
+void CDC::DrawLineSegment(const CPoint& from, const CPoint& to) {
+    const QPen pen = m_Painter.pen();
+    if (pen.style() == Qt::NoPen || from == to)
+        return;
+    // A cosmetic pen with flat caps leaves out the last pixel, as thin lines must, so that lines joined end to end
+    // draw each pixel once (which matters for inverting mix modes).
+    m_Painter.drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
+}
+
+bool CDC::LineTo(int x, int y) {
+    const CPoint from = m_State.pos;
+    m_State.pos = CPoint(x, y);
+    if (!SetMix())
+        return m_Painter.isActive();
+    DrawLineSegment(from, CPoint(x, y));
+    ResetMix();
+    return true;
+}
+
+bool CDC::Polyline(const POINT* points, int count) {
+    if (!points || count < 2)
+        return false;
+    if (!SetMix())
+        return m_Painter.isActive();
+    for (int i = 1; i < count; ++i)
+        DrawLineSegment(points[i - 1], points[i]);
+    ResetMix();
+    return true;
+}
+
+bool CDC::PolyPolyline(const POINT* points, const DWORD* counts, int polylines) {
+    for (int i = 0; i < polylines; ++i) {
+        if (!Polyline(points, static_cast<int>(counts[i])))
+            return false;
+        points += counts[i];
+    }
+    return true;
+}
+
+bool CDC::Polygon(const POINT* points, int count) {
+    if (!points || count < 2)
+        return false;
+    if (!SetMix())
+        return m_Painter.isActive();
+    QPolygon poly;
+    for (int i = 0; i < count; ++i)
+        poly << QPoint(points[i].x, points[i].y);
+    m_Painter.drawPolygon(poly, m_State.polyFill == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    ResetMix();
+    return true;
+}
+
+bool CDC::Rectangle(int l, int t, int r, int b) {
+    if (!SetMix())
+        return m_Painter.isActive();
+    CRect rc(l, t, r, b);
+    rc.NormalizeRect();
+    if (rc.Width() >= 2 && rc.Height() >= 2) {
+        if ((m_State.penStyle & PS_STYLE_MASK) == PS_INSIDEFRAME && m_State.penWidth > 1)
+            rc.DeflateRect(m_State.penWidth / 2, m_State.penWidth / 2);
+        m_Painter.drawRect(QRect(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1));
+    }
+    ResetMix();
+    return true;
+}
+
+bool CDC::RoundRect(int l, int t, int r, int b, int ellipseWidth, int ellipseHeight) {
+    if (!SetMix())
+        return m_Painter.isActive();
+    CRect rc(l, t, r, b);
+    rc.NormalizeRect();
+    m_Painter.drawRoundedRect(QRectF(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1), ellipseWidth / 2.0,
+                              ellipseHeight / 2.0);
+    ResetMix();
+    return true;
+}
+
+bool CDC::Ellipse(int l, int t, int r, int b) {
+    if (!SetMix())
+        return m_Painter.isActive();
+    CRect rc(l, t, r, b);
+    rc.NormalizeRect();
+    m_Painter.drawEllipse(QRect(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1));
+    ResetMix();
+    return true;
+}
+
+QRect CDC::ToDevice(int x, int y, int width, int height) const {
+    CRect rc(x, y, x + width, y + height);
+    LPtoDP(static_cast<RECT*>(rc));
+    rc.NormalizeRect();
+    return ToQRect(rc);
+}
+
+void CDC::FillDevice(const QRect& dest, const QBrush& brush, QPainter::CompositionMode mode) {
+    if (!m_Painter.isActive())
+        return;
+    if (!m_pImage && mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source)
+        return;
+    m_Painter.save();
+    m_Painter.setWorldTransform(QTransform());
+    m_Painter.setCompositionMode(mode);
+    m_Painter.setBackgroundMode(m_State.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    m_Painter.setBackground(QBrush(ToQColor(m_State.bk)));
+    m_Painter.fillRect(dest, brush);
+    m_Painter.restore();
+}
+
+void CDC::FillRect(const RECT* rect, CBrush* brush) {
+    if (!rect || !brush || !brush->GetSafeHandle())
+        return;
+    State saved = m_State;
+    SelectObject(brush);
+    const QBrush qbrush = MakeBrush();
+    m_State = saved;
+    const CRect rc(*rect);
+    FillDevice(ToDevice(rc.left, rc.top, rc.Width(), rc.Height()), qbrush, QPainter::CompositionMode_SourceOver);
+}
+
+void CDC::FillSolidRect(const RECT* rect, COLORREF colour) {
+    if (!rect)
+        return;
+    const CRect rc(*rect);
+    FillSolidRect(rc.left, rc.top, rc.Width(), rc.Height(), colour);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF colour) {
+    m_State.bk = colour;
+    FillDevice(ToDevice(x, y, cx, cy), QBrush(ToQColor(colour)), QPainter::CompositionMode_SourceOver);
+}
+
+void CDC::FrameRect(const RECT* rect, CBrush* brush) {
+    if (!rect)
+        return;
+    const CRect rc(*rect);
+    if (rc.IsRectEmpty())
+        return;
+    const CRect sides[] = {{rc.left, rc.top, rc.right, rc.top + 1},
+                           {rc.left, rc.bottom - 1, rc.right, rc.bottom},
+                           {rc.left, rc.top, rc.left + 1, rc.bottom},
+                           {rc.right - 1, rc.top, rc.right, rc.bottom}};
+    for (const CRect& side : sides)
+        FillRect(&side, brush);
+}
+
+void CDC::InvertRect(const RECT* rect) {
+    if (!rect)
+        return;
+    const CRect rc(*rect);
+    FillDevice(ToDevice(rc.left, rc.top, rc.Width(), rc.Height()), QBrush(Qt::white),
+               QPainter::RasterOp_NotDestination);
+}
+
+void CDC::DrawFocusRect(const RECT* rect) {
+    if (!rect || !m_Painter.isActive() || !m_pImage)
+        return;
+    CRect rc(*rect);
+    LPtoDP(static_cast<RECT*>(rc));
+    rc.NormalizeRect();
+    if (rc.IsRectEmpty())
+        return;
+    // Every other pixel of the outline is inverted, so drawing it twice removes it.
+    m_Painter.save();
+    m_Painter.setWorldTransform(QTransform());
+    m_Painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    m_Painter.setPen(QPen(Qt::white, 0));
+    QPolygon dots;
+    for (int x = rc.left; x < rc.right; x += 2) {
+        dots << QPoint(x, rc.top);
+        if (rc.bottom - 1 != rc.top)
+            dots << QPoint(x, rc.bottom - 1);
+    }
+    for (int y = rc.top + 2; y < rc.bottom - 1; y += 2) {
+        dots << QPoint(rc.left, y);
+        if (rc.right - 1 != rc.left)
+            dots << QPoint(rc.right - 1, y);
+    }
+    m_Painter.drawPoints(dots);
+    m_Painter.restore();
+}
+
+void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight) {
+    const CRect rc(*rect);
+    Draw3dRect(rc.left, rc.top, rc.Width(), rc.Height(), topLeft, bottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+    const COLORREF bk = m_State.bk;
+    FillSolidRect(x, y, cx - 1, 1, topLeft);
+    FillSolidRect(x, y, 1, cy - 1, topLeft);
+    FillSolidRect(x + cx, y, -1, cy, bottomRight);
+    FillSolidRect(x, y + cy, cx, -1, bottomRight);
+    m_State.bk = bk;
+}
+
+bool CDC::DrawEdge(RECT* rect, UINT edge, UINT flags) {
+    if (!rect)
+        return false;
+    CRect rc(*rect);
+    const COLORREF bk = m_State.bk;
+    auto side = [&](COLORREF tl, COLORREF br) {
+        if (flags & BF_TOP)
+            FillSolidRect(rc.left, rc.top, rc.Width(), 1, tl);
+        if (flags & BF_LEFT)
+            FillSolidRect(rc.left, rc.top, 1, rc.Height(), tl);
+        if (flags & BF_BOTTOM)
+            FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, br);
+        if (flags & BF_RIGHT)
+            FillSolidRect(rc.right - 1, rc.top, 1, rc.Height(), br);
+        rc.DeflateRect((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? 1 : 0,
+                       (flags & BF_BOTTOM) ? 1 : 0);
+    };
+    if (edge & BDR_RAISEDOUTER)
+        side(GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+    else if (edge & BDR_SUNKENOUTER)
+        side(GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHILIGHT));
+    if (edge & BDR_RAISEDINNER)
+        side(GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
+    else if (edge & BDR_SUNKENINNER)
+        side(GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+    if (flags & BF_MIDDLE)
+        FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
+    m_State.bk = bk;
+    if (flags & BF_ADJUST)
+        *rect = rc;
+    return true;
+}
+
+bool CDC::FillRgn(CRgn* region, CBrush* brush) {
+    if (!region || !region->GetSafeHandle() || !brush || !brush->GetSafeHandle() || !m_Painter.isActive())
+        return false;
+    State saved = m_State;
+    SelectObject(brush);
+    const QBrush qbrush = MakeBrush();
+    m_State = saved;
+    m_Painter.save();
+    m_Painter.setWorldTransform(QTransform());
+    for (const QRect& r : region->Region())
+        m_Painter.fillRect(r, qbrush);
+    m_Painter.restore();
+    return true;
+}
+
+bool CDC::PaintRgn(CRgn* region) {
+    return FillRgn(region, m_State.pBrush);
+}
+
+bool CDC::FrameRgn(CRgn* region, CBrush* brush, int width, int height) {
+    if (!region || !region->GetSafeHandle() || width <= 0 || height <= 0)
+        return false;
+    // The frame is the region minus the region shrunk by the frame size: the region shifted each way intersected.
+    const QRegion& r = region->Region();
+    const QRegion inner =
+        r.translated(width, 0) & r.translated(-width, 0) & r.translated(0, height) & r.translated(0, -height);
+    CRgn frame;
+    frame.SetRegion(r - inner);
+    return FillRgn(&frame, brush);
+}
+
+bool CDC::InvertRgn(CRgn* region) {
+    if (!region || !region->GetSafeHandle())
+        return false;
+    for (const QRect& r : region->Region())
+        FillDevice(r, QBrush(Qt::white), QPainter::RasterOp_NotDestination);
+    return true;
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF colour) {
+    POINT p{x, y};
+    LPtoDP(&p);
+    if (!m_pImage || !EffectiveClip().contains(QPoint(p.x, p.y)))
+        return CLR_INVALID;
+    m_pImage->setPixel(p.x, p.y, ToQColor(colour).rgb());
+    return colour;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    POINT p{x, y};
+    LPtoDP(&p);
+    if (!m_pImage || !m_pImage->rect().contains(p.x, p.y))
+        return CLR_INVALID;
+    const QRgb c = m_pImage->pixel(p.x, p.y);
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+// ---- text ----
+
+QFont CDC::CurrentQFont() const {
+    CFont font;
+    font.CreateFontIndirect(&m_State.font);
+    return font.ToQFont();
+}
+
+CSize CDC::GetTextExtent(const std::string& text) const {
+    const QFontMetrics fm(CurrentQFont());
+    return CSize(fm.horizontalAdvance(Expand(text)), fm.height());
+}
+
+bool CDC::GetTextMetrics(TEXTMETRIC* tm) const {
+    if (!tm)
+        return false;
+    const QFontMetrics fm(CurrentQFont());
+    tm->tmAscent = fm.ascent();
+    tm->tmDescent = fm.descent();
+    tm->tmHeight = fm.height();
+    tm->tmExternalLeading = std::max(0, fm.leading());
+    tm->tmInternalLeading = std::max(0, fm.height() - CurrentQFont().pixelSize());
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = m_State.font.lfWeight == 0 ? FW_NORMAL : m_State.font.lfWeight;
+    return true;
+}
+
+bool CDC::TextOut(int x, int y, const std::string& text) {
+    if (!m_Painter.isActive())
+        return false;
+    const QFont font = CurrentQFont();
+    const QFontMetrics fm(font);
+    const QString s = Expand(text);
+    const int width = fm.horizontalAdvance(s);
+    const bool updateCp = (m_State.textAlign & TA_UPDATECP) != 0;
+    if (updateCp) {
+        x = m_State.pos.x;
+        y = m_State.pos.y;
+    }
+    int left = x;
+    switch (m_State.textAlign & TA_CENTER) {
+    case TA_RIGHT:
+        left = x - width;
+        break;
+    case TA_CENTER:
+        left = x - width / 2;
+        break;
+    default:
+        break;
+    }
+    int top = y;
+    switch (m_State.textAlign & TA_BASELINE) {
+    case TA_BOTTOM:
+        top = y - fm.height();
+        break;
+    case TA_BASELINE:
+        top = y - fm.ascent();
+        break;
+    default:
+        break;
+    }
+    m_Painter.save();
+    m_Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_Painter.setBackgroundMode(Qt::TransparentMode);
+    if (m_State.font.lfEscapement != 0) {
+        // The text turns about its reference point, counter-clockwise on the screen.
+        m_Painter.translate(x, y);
+        m_Painter.rotate(-m_State.font.lfEscapement / 10.0);
+        m_Painter.translate(-x, -y);
+    }
+    m_Painter.setFont(font);
+    if (m_State.bkMode == OPAQUE)
+        m_Painter.fillRect(QRect(left, top, width, fm.height()), ToQColor(m_State.bk));
+    m_Painter.setPen(ToQColor(m_State.text));
+    m_Painter.drawText(QPoint(left, top + fm.ascent()), s);
+    m_Painter.restore();
+    if (updateCp && (m_State.textAlign & TA_CENTER) == TA_LEFT)
+        m_State.pos.x += width;
+    else if (updateCp && (m_State.textAlign & TA_CENTER) == TA_RIGHT)
+        m_State.pos.x -= width;
+    return true;
+}
+
+int CDC::DrawText(const std::string& text, RECT* rect, UINT format) {
+    if (!rect)
+        return 0;
+    const QFont font = CurrentQFont();
+    const QFontMetrics fm(font);
+    CRect rc(*rect);
+    QString s = Expand(text);
+    if (!(format & DT_NOPREFIX))
+        s = StripPrefix(s);
+    if (format & DT_EXPANDTABS)
+        s.replace(QLatin1Char('\t'), QString(8, QLatin1Char(' ')));
+
+    // Lines: one for DT_SINGLELINE; otherwise split at line breaks and, with DT_WORDBREAK, wrapped to the width.
+    QStringList lines;
+    if (format & DT_SINGLELINE) {
+        lines << QString(s).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), ' ');
+    } else {
+        const QStringList paragraphs = QString(s).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n');
+        for (const QString& para : paragraphs) {
+            if (!(format & DT_WORDBREAK) || fm.horizontalAdvance(para) <= rc.Width()) {
+                lines << para;
+                continue;
+            }
+            QString line;
+            for (const QString& word : para.split(' ')) {
+                const QString candidate = line.isEmpty() ? word : line + ' ' + word;
+                if (!line.isEmpty() && fm.horizontalAdvance(candidate) > rc.Width()) {
+                    lines << line;
+                    line = word;
+                } else {
+                    line = candidate;
+                }
+            }
+            lines << line;
+        }
+    }
+    if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+        const Qt::TextElideMode mode = (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
+        for (QString& line : lines)
+            line = fm.elidedText(line, mode, std::max(0, rc.Width()));
+    }
+    const int lineHeight = fm.height();
+    const int height = lineHeight * static_cast<int>(lines.size());
+
+    if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        if ((format & DT_SINGLELINE) || !(format & DT_WORDBREAK) || widest > rc.Width())
+            rc.right = rc.left + widest;
+        rc.bottom = rc.top + height;
+        *rect = rc;
+        return height;
+    }
+
+    int top = rc.top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = rc.top + (rc.Height() - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            top = rc.bottom - lineHeight;
+    }
+    if (m_Painter.isActive()) {
+        m_Painter.save();
+        m_Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_Painter.setBackgroundMode(Qt::TransparentMode);
+        if (!(format & DT_NOCLIP))
+            m_Painter.setClipRect(ToQRect(rc), Qt::IntersectClip);
+        m_Painter.setFont(font);
+        int y = top;
+        for (const QString& line : lines) {
+            const int w = fm.horizontalAdvance(line);
+            int x = rc.left;
+            if (format & DT_CENTER)
+                x = rc.left + (rc.Width() - w) / 2;
+            else if (format & DT_RIGHT)
+                x = rc.right - w;
+            if (m_State.bkMode == OPAQUE)
+                m_Painter.fillRect(QRect(x, y, w, lineHeight), ToQColor(m_State.bk));
+            m_Painter.setPen(ToQColor(m_State.text));
+            m_Painter.drawText(QPoint(x, y + fm.ascent()), line);
+            y += lineHeight;
+        }
+        m_Painter.restore();
+    }
+    if (format & (DT_VCENTER | DT_BOTTOM))
+        return top - rc.top + height;
+    return height;
+}
+
+// ---- block transfers ----
+
+bool CDC::Blit(const QRect& dest, CDC* src, const QRect& srcRect, DWORD rop, bool smooth) {
+    if (!m_Painter.isActive())
+        return false;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+    bool needsSource = true;
+    QBrush fill;
+    switch (rop) {
+    case SRCCOPY:
+        break;
+    case SRCINVERT:
+        mode = QPainter::RasterOp_SourceXorDestination;
+        break;
+    case SRCAND:
+        mode = QPainter::RasterOp_SourceAndDestination;
+        break;
+    case SRCPAINT:
+        mode = QPainter::RasterOp_SourceOrDestination;
+        break;
+    case NOTSRCCOPY:
+        mode = QPainter::RasterOp_NotSource;
+        break;
+    case DSTINVERT:
+        needsSource = false;
+        mode = QPainter::RasterOp_NotDestination;
+        fill = QBrush(Qt::white);
+        break;
+    case BLACKNESS:
+        needsSource = false;
+        fill = QBrush(Qt::black);
+        break;
+    case WHITENESS:
+        needsSource = false;
+        fill = QBrush(Qt::white);
+        break;
+    case PATCOPY:
+        needsSource = false;
+        fill = MakeBrush();
+        mode = QPainter::CompositionMode_SourceOver;
+        break;
+    case PATINVERT:
+        needsSource = false;
+        fill = MakeBrush();
+        mode = QPainter::RasterOp_SourceXorDestination;
+        break;
+    default:
+        return false;
+    }
+    if (!needsSource) {
+        FillDevice(dest, fill, mode);
+        return true;
+    }
+    if (!src || !src->m_pImage || (!m_pImage && mode != QPainter::CompositionMode_Source))
+        return false;
+    // A copy of the source part, so that a transfer within one image reads what was there before.
+    QImage piece = src->m_pImage->copy(srcRect);
+    if (mode != QPainter::CompositionMode_Source && piece.hasAlphaChannel())
+        piece = piece.convertToFormat(QImage::Format_RGB32);
+    m_Painter.save();
+    m_Painter.setWorldTransform(QTransform());
+    m_Painter.setCompositionMode(mode);
+    m_Painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    m_Painter.drawImage(dest, piece);
+    m_Painter.restore();
+    return true;
+}
+
+bool CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
+    const QRect dest = ToDevice(x, y, width, height);
+    QRect srcRect;
+    if (src)
+        srcRect = QRect(src->ToDevice(xSrc, ySrc, width, height).topLeft(), dest.size());
+    return Blit(dest, src, srcRect, rop, false);
+}
+
+bool CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     DWORD rop) {
+    const QRect dest = ToDevice(x, y, width, height);
+    const QRect srcRect = src ? src->ToDevice(xSrc, ySrc, srcWidth, srcHeight) : QRect();
+    return Blit(dest, src, srcRect, rop, m_State.stretchMode == HALFTONE);
+}
+
+bool CDC::AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     BLENDFUNCTION blend) {
+    if (!m_Painter.isActive() || !src || !src->m_pImage || blend.BlendOp != AC_SRC_OVER)
+        return false;
+    const QRect dest = ToDevice(x, y, width, height);
+    const QRect srcRect = src->ToDevice(xSrc, ySrc, srcWidth, srcHeight);
+    QImage piece = src->m_pImage->copy(srcRect);
+    // Without per-pixel alpha the source counts as opaque and only the constant opacity blends.
+    piece = (blend.AlphaFormat & AC_SRC_ALPHA) ? piece.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                               : piece.convertToFormat(QImage::Format_RGB32);
+    m_Painter.save();
+    m_Painter.setWorldTransform(QTransform());
+    m_Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_Painter.setOpacity(blend.SourceConstantAlpha / 255.0);
+    m_Painter.setRenderHint(QPainter::SmoothPixmapTransform, dest.size() != srcRect.size());
+    m_Painter.drawImage(dest, piece);
+    m_Painter.restore();
+    return true;
+}
+
+bool CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+    return Blit(ToDevice(x, y, width, height), nullptr, QRect(), rop, false);
+}
+
+// ---- image context ----
+
+CImageDC::CImageDC(int width, int height, COLORREF background)
+    : m_Image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32) {
+    m_Image.fill(ToQColor(background));
+    AttachImage(&m_Image);
+}
+
+} // namespace Velt::Platform
