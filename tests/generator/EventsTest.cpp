@@ -1,0 +1,362 @@
+// Each rhythm event and artefact of the generator is in the truth when asked for, and the signal shows it.
+
+#include "tests/generator/GeneratorTestSupport.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+using namespace Velt::TestSupport;
+using namespace Velt::TestSupport::Testing;
+
+namespace {
+
+constexpr int kRate = 250;
+
+struct SRecording {
+    SHolterTruth truth;
+    std::vector<std::vector<std::int16_t>> leads;
+    double resolution; // microvolts per count
+
+    double Microvolts(int lead, std::int64_t sample) const {
+        return leads[static_cast<std::size_t>(lead)][static_cast<std::size_t>(sample)] * resolution;
+    }
+    // Index of a beat in the truth.
+    std::size_t IndexOf(std::int64_t sample) const {
+        const auto it = std::lower_bound(truth.beats.begin(), truth.beats.end(), sample,
+                                         [](const SBeat& b, std::int64_t s) { return b.sample < s; });
+        return static_cast<std::size_t>(it - truth.beats.begin());
+    }
+    double RRBefore(std::size_t i) const {
+        return static_cast<double>(truth.beats[i].sample - truth.beats[i - 1].sample) / kRate;
+    }
+    // Mean QRS width in ms over beats of a type (lead V1, where ectopic and normal QRS are both large).
+    double MeanQrsMs(EBeatType type) const {
+        double sum = 0;
+        int n = 0;
+        for (const SBeat& b : truth.beats) {
+            if (b.type == type) {
+                sum += QrsWidth(leads[1], b.sample, kRate) * 1000.0 / kRate;
+                ++n;
+            }
+        }
+        return n ? sum / n : 0;
+    }
+};
+
+SRecording Make(const std::function<void(SSyntheticHolterOptions&)>& ask, double seconds = 240) {
+    SSyntheticHolterOptions o = QuietOptions(seconds, 77);
+    o.samplingRate = kRate;
+    ask(o);
+    const CSyntheticHolter holter(o);
+    SRecording r{holter.Truth(), {}, o.resolutionMicrovolts};
+    const std::vector<std::int16_t> all = holter.RenderAll();
+    for (int lead = 0; lead < holter.Leads(); ++lead) {
+        r.leads.push_back(LeadOf(all, holter.Leads(), lead));
+    }
+    return r;
+}
+
+// Mean absolute successive RR difference relative to the mean RR, over beats of one type that follow a beat of it.
+double Irregularity(const SRecording& r, EBeatType type) {
+    std::vector<double> rr;
+    for (std::size_t i = 1; i < r.truth.beats.size(); ++i) {
+        if (r.truth.beats[i].type == type && r.truth.beats[i - 1].type == type) {
+            rr.push_back(r.RRBefore(i));
+        }
+    }
+    double diff = 0;
+    for (std::size_t i = 1; i < rr.size(); ++i) {
+        diff += std::fabs(rr[i] - rr[i - 1]);
+    }
+    return diff / static_cast<double>(rr.size() - 1) / (std::accumulate(rr.begin(), rr.end(), 0.0) / rr.size());
+}
+
+} // namespace
+
+TEST(EventsTest, VentricularPrematureBeatsAreEarlyWideAndFollowedByACompensatoryPause) {
+    const SRecording r = Make([](auto& o) { o.mix.vpbPerHour = 150; });
+    ASSERT_GE(r.truth.CountBeats(EBeatType::Ventricular), 5U);
+    EXPECT_GT(r.MeanQrsMs(EBeatType::Ventricular), r.MeanQrsMs(EBeatType::Normal) + 40);
+    for (std::size_t i = 2; i + 1 < r.truth.beats.size(); ++i) {
+        if (r.truth.beats[i].type == EBeatType::Ventricular) {
+            const double sinus = r.RRBefore(i - 1);
+            EXPECT_LT(r.RRBefore(i), 0.75 * sinus);
+            EXPECT_NEAR(r.RRBefore(i) + r.RRBefore(i + 1), 2 * sinus, 0.2 * sinus); // fully compensatory
+        }
+    }
+}
+
+TEST(EventsTest, SupraventricularPrematureBeatsAreEarlyNarrowWithAnAbnormalP) {
+    const SRecording r = Make([](auto& o) { o.mix.svpbPerHour = 150; });
+    ASSERT_GE(r.truth.CountBeats(EBeatType::Supraventricular), 5U);
+    EXPECT_NEAR(r.MeanQrsMs(EBeatType::Supraventricular), r.MeanQrsMs(EBeatType::Normal), 12);
+    // Lead II: the sinus P is upright, the ectopic low-atrial P is inverted.
+    double sinusP = 0;
+    double ectopicP = 0;
+    for (std::size_t i = 2; i < r.truth.beats.size(); ++i) {
+        const SBeat& b = r.truth.beats[i];
+        if (b.type == EBeatType::Supraventricular) {
+            EXPECT_LT(r.RRBefore(i), 0.8 * r.RRBefore(i - 1));
+            ectopicP = std::min(ectopicP, r.Microvolts(0, b.sample - kRate * 135 / 1000));
+        } else if (b.type == EBeatType::Normal && r.truth.beats[i - 1].type == EBeatType::Normal) {
+            sinusP = std::max(sinusP, r.Microvolts(0, b.sample - kRate * 165 / 1000));
+        }
+    }
+    EXPECT_GT(sinusP, 80);
+    EXPECT_LT(ectopicP, -50);
+}
+
+TEST(EventsTest, CoupletsRunsAndBigeminyAreMadeOfTheirBeats) {
+    const SRecording r = Make(
+        [](auto& o) {
+            o.mix.coupletsPerHour = 40;
+            o.mix.ventricularRunsPerHour = 40;
+            o.mix.supraventricularRunsPerHour = 40;
+            o.mix.bigeminyPerHour = 30;
+        },
+        600);
+    auto beatsIn = [&](const SEpisode& e) {
+        std::vector<SBeat> in;
+        for (std::size_t i = r.IndexOf(e.start); i < r.truth.beats.size() && r.truth.beats[i].sample <= e.end; ++i) {
+            in.push_back(r.truth.beats[i]);
+        }
+        return in;
+    };
+    const auto couplets = r.truth.EpisodesOf(EEpisodeKind::Couplet);
+    const auto vruns = r.truth.EpisodesOf(EEpisodeKind::VentricularRun);
+    const auto svruns = r.truth.EpisodesOf(EEpisodeKind::SupraventricularRun);
+    const auto bigeminy = r.truth.EpisodesOf(EEpisodeKind::Bigeminy);
+    ASSERT_FALSE(couplets.empty());
+    ASSERT_FALSE(vruns.empty());
+    ASSERT_FALSE(svruns.empty());
+    ASSERT_FALSE(bigeminy.empty());
+    for (const SEpisode& e : couplets) {
+        const auto in = beatsIn(e);
+        ASSERT_EQ(in.size(), 2U);
+        EXPECT_EQ(in.front().sample, e.start);
+        EXPECT_EQ(in.back().sample, e.end);
+        EXPECT_TRUE(std::all_of(in.begin(), in.end(), [](const SBeat& b) { return b.type == EBeatType::Ventricular; }));
+    }
+    for (const auto& [runs, type] : {std::pair{vruns, EBeatType::Ventricular}, {svruns, EBeatType::Supraventricular}}) {
+        for (const SEpisode& e : runs) {
+            const auto in = beatsIn(e);
+            ASSERT_GE(in.size(), 3U);
+            EXPECT_TRUE(std::all_of(in.begin(), in.end(), [type](const SBeat& b) { return b.type == type; }));
+            const double bpm = 60.0 * static_cast<double>(in.size() - 1) * kRate / static_cast<double>(e.end - e.start);
+            EXPECT_GT(bpm, 125);
+        }
+    }
+    for (const SEpisode& e : bigeminy) {
+        const auto in = beatsIn(e);
+        ASSERT_GE(in.size(), 3U);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            EXPECT_EQ(in[i].type, i % 2 == 0 ? EBeatType::Ventricular : EBeatType::Normal);
+        }
+    }
+}
+
+TEST(EventsTest, PausesAreLongerThanTheThresholdAndHoldNoBeat) {
+    const SRecording r = Make([](auto& o) { o.mix.pausesPerHour = 60; });
+    const auto pauses = r.truth.EpisodesOf(EEpisodeKind::Pause);
+    ASSERT_GE(pauses.size(), 2U);
+    for (const SEpisode& e : pauses) {
+        const std::size_t before = r.IndexOf(e.start);
+        ASSERT_LT(before + 1, r.truth.beats.size());
+        EXPECT_EQ(r.truth.beats[before].sample, e.start);
+        EXPECT_EQ(r.truth.beats[before + 1].sample, e.end); // no beat inside
+        EXPECT_GT(static_cast<double>(e.end - e.start) / kRate, kPauseMinimumSeconds);
+    }
+    // Outside the pauses no RR interval reaches the threshold.
+    std::size_t longRR = 0;
+    for (std::size_t i = 1; i < r.truth.beats.size(); ++i) {
+        longRR += r.RRBefore(i) > kPauseMinimumSeconds;
+    }
+    EXPECT_EQ(longRR, pauses.size());
+}
+
+TEST(EventsTest, AtrialFibrillationIsIrregularWithoutPWavesAndWithFWaves) {
+    const SRecording r = Make([](auto& o) { o.mix.afEpisodesPerHour = 10; }, 600);
+    const auto af = r.truth.EpisodesOf(EEpisodeKind::AtrialFibrillation);
+    ASSERT_FALSE(af.empty());
+    ASSERT_GT(r.truth.CountBeats(EBeatType::AfConducted), 50U);
+    EXPECT_GT(Irregularity(r, EBeatType::AfConducted), 0.2);
+    EXPECT_LT(Irregularity(r, EBeatType::Normal), 0.06);
+    // Lead V1 between beats: f-waves make the TQ stretch restless during AF, flat in sinus rhythm.
+    auto restlessness = [&](EBeatType type) {
+        double sum = 0;
+        int n = 0;
+        for (std::size_t i = 1; i < r.truth.beats.size(); ++i) {
+            if (r.truth.beats[i].type == type && r.truth.beats[i - 1].type == type && r.RRBefore(i) > 0.6) {
+                const std::int64_t s = r.truth.beats[i].sample - kRate / 4; // 250 ms before the QRS
+                sum += std::fabs(r.Microvolts(1, s) - r.Microvolts(1, s - kRate / 20));
+                ++n;
+            }
+        }
+        return sum / std::max(1, n);
+    };
+    EXPECT_GT(restlessness(EBeatType::AfConducted), 3 * restlessness(EBeatType::Normal) + 10);
+    // Every AF beat lies inside an AF episode.
+    for (const SBeat& b : r.truth.beats) {
+        if (b.type == EBeatType::AfConducted) {
+            EXPECT_TRUE(std::any_of(af.begin(), af.end(),
+                                    [&](const SEpisode& e) { return b.sample >= e.start && b.sample <= e.end; }));
+        }
+    }
+}
+
+TEST(EventsTest, PacedBeatsHaveASpikeBeforeAWideQrs) {
+    const SRecording r = Make([](auto& o) { o.mix.pacedEpisodesPerHour = 20; }, 600);
+    ASSERT_FALSE(r.truth.EpisodesOf(EEpisodeKind::Paced).empty());
+    ASSERT_GT(r.truth.CountBeats(EBeatType::Paced), 20U);
+    // The spike: a jump of millivolts from one sample to the next, 60 ms before the QRS, on every lead.
+    SRecording despiked = r;
+    for (const SBeat& b : r.truth.beats) {
+        if (b.type == EBeatType::Paced) {
+            const auto spike = static_cast<std::size_t>(b.sample - kRate * 60 / 1000);
+            for (int lead = 0; lead < 3; ++lead) {
+                EXPECT_GT(r.Microvolts(lead, spike) - r.Microvolts(lead, spike - 1), 1500);
+            }
+            // Without it, the QRS is wide.
+            auto& v1 = despiked.leads[1];
+            v1[spike] = v1[spike + 1] = v1[spike - 1];
+        }
+    }
+    EXPECT_GT(despiked.MeanQrsMs(EBeatType::Paced), despiked.MeanQrsMs(EBeatType::Normal) + 40);
+}
+
+TEST(EventsTest, ArtefactsShowInTheSignal) {
+    const SRecording r = Make(
+        [](auto& o) {
+            o.mix.muscleNoisePerHour = 20;
+            o.mix.baselineWanderPerHour = 20;
+            o.mix.leadOffPerHour = 20;
+            o.mix.saturationPerHour = 20;
+            o.mix.calibrationSeconds = 3;
+        },
+        600);
+    const std::int16_t mv = static_cast<std::int16_t>(std::lround(1000 / r.resolution));
+    const auto calibration = r.truth.EpisodesOf(EEpisodeKind::Calibration);
+    ASSERT_EQ(calibration.size(), 1U);
+    EXPECT_EQ(calibration[0].end, 3 * kRate - 1);
+    EXPECT_GT(r.truth.beats.front().sample, calibration[0].end);
+    for (const auto& lead : r.leads) {
+        EXPECT_EQ(lead[10], mv);
+        EXPECT_EQ(lead[kRate / 2 + 10], 0);
+        EXPECT_EQ(lead[kRate + 10], mv);
+    }
+    // Everything below uses artefacts that no other artefact overlaps.
+    auto alone = [&](const SEpisode& e) {
+        return std::none_of(r.truth.episodes.begin(), r.truth.episodes.end(), [&](const SEpisode& o) {
+            return &o != &e && !(o == e) && o.start <= e.end && e.start <= o.end;
+        });
+    };
+    int checked[4] = {};
+    for (const SEpisode& e : r.truth.episodes) {
+        if (!alone(e)) {
+            continue;
+        }
+        const int lead = e.lead == kAllLeads ? 0 : e.lead;
+        const auto& x = r.leads[static_cast<std::size_t>(lead)];
+        const std::int64_t mid = (e.start + e.end) / 2;
+        switch (e.kind) {
+        case EEpisodeKind::LeadOff:
+            EXPECT_TRUE(std::all_of(x.begin() + e.start, x.begin() + e.end + 1,
+                                    [&](std::int16_t v) { return v == x[e.start]; }));
+            ++checked[0];
+            break;
+        case EEpisodeKind::Saturation:
+            EXPECT_EQ(std::abs(x[static_cast<std::size_t>(mid)]), 32767);
+            ++checked[1];
+            break;
+        case EEpisodeKind::MuscleNoise: {
+            // Sample-to-sample jitter over a second in the middle, against the clean second before the episode.
+            auto jitter = [&](std::int64_t from) {
+                double sum = 0;
+                for (std::int64_t s = from; s < from + kRate; ++s) {
+                    sum += std::fabs(static_cast<double>(x[s + 1] - x[s]));
+                }
+                return sum / kRate;
+            };
+            if (e.start > 2 * kRate + calibration[0].end) {
+                EXPECT_GT(jitter(mid - kRate / 2), 3 * jitter(e.start - 2 * kRate));
+                ++checked[2];
+            }
+            break;
+        }
+        case EEpisodeKind::BaselineWander: {
+            // One-second means swing by hundreds of microvolts.
+            double low = 1e9;
+            double high = -1e9;
+            for (std::int64_t s = e.start + 2 * kRate; s + kRate <= e.end - 2 * kRate; s += kRate / 5) {
+                double mean = 0;
+                for (std::int64_t k = s; k < s + kRate; ++k) {
+                    mean += x[static_cast<std::size_t>(k)];
+                }
+                mean = mean / kRate * r.resolution;
+                low = std::min(low, mean);
+                high = std::max(high, mean);
+            }
+            EXPECT_GT(high - low, 200);
+            ++checked[3];
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    for (int kind = 0; kind < 4; ++kind) {
+        EXPECT_GT(checked[kind], 0) << "no isolated artefact of kind " << kind;
+    }
+}
+
+TEST(EventsTest, HeartRateIsLowerAtNight) {
+    auto meanRR = [](int hour) {
+        const SRecording r = Make(
+            [hour](auto& o) {
+                o.start.hour = hour;
+                o.leads = 1;
+            },
+            120);
+        return static_cast<double>(r.truth.beats.back().sample - r.truth.beats.front().sample) / kRate /
+               static_cast<double>(r.truth.beats.size() - 1);
+    };
+    EXPECT_GT(meanRR(3), meanRR(14) * 1.15);
+}
+
+TEST(EventsTest, OptionsOutOfRangeAreRefused) {
+    const std::function<void(SSyntheticHolterOptions&)> cases[] = {
+        [](auto& o) { o.leads = 0; },
+        [](auto& o) { o.leads = 13; },
+        [](auto& o) { o.samplingRate = 127; },
+        [](auto& o) { o.samplingRate = 1001; },
+        [](auto& o) { o.resolutionMicrovolts = 2.4; },
+        [](auto& o) { o.resolutionMicrovolts = 10.5; },
+        [](auto& o) { o.durationSeconds = 0; },
+        [](auto& o) { o.durationSeconds = 8 * 86400; },
+        [](auto& o) {
+            o.leadCodes = {6, 11};
+        }, // three leads, two codes
+        [](auto& o) { o.mix.vpbPerHour = -1; },
+        [](auto& o) { o.start.month = 13; },
+        [](auto& o) {
+            o.leads = 12;
+            o.samplingRate = 1000;
+            o.durationSeconds = 3 * 86400; // more samples than the 32-bit count holds
+        },
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SSyntheticHolterOptions o = QuietOptions(10);
+        cases[i](o);
+        EXPECT_THROW(CSyntheticHolter{o}, std::invalid_argument) << "case " << i;
+    }
+    SSyntheticHolterOptions edge = QuietOptions(0.5);
+    edge.leads = 12;
+    edge.samplingRate = 1000;
+    edge.resolutionMicrovolts = 10;
+    EXPECT_NO_THROW(CSyntheticHolter{edge});
+}

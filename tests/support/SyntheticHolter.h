@@ -1,0 +1,182 @@
+#pragma once
+// CSyntheticHolter makes a synthetic multi-lead Holter recording with a truth list of every beat and every episode,
+// for tests and for the bundled sample recording. Nothing here is part of the programs.
+//
+// The recording is planned when the object is made (beat times and types, episodes, artefacts; cheap, a day takes
+// well under a second) and rendered on demand: Render() gives any window of samples, and every sample depends on its
+// index only, so windows of any size give the same signal. WriteIshne() streams the whole recording to an ISHNE file.
+// The same options and seed always give the same recording, on every machine with IEEE floating point: the random
+// numbers come from std::mt19937_64 through our own distributions and from a counter-based hash.
+//
+// Signal model: each beat adds a P-QRS-T shape made of a few waves, each a dipole of the heart projected on the lead's
+// direction, so leads differ as on a real chest; shapes are precomputed per beat type, lead and heart-rate band (the
+// T wave moves with the RR interval). Heart rate follows the time of day (lower while asleep), slow drifts, breathing
+// and beat-to-beat jitter. On top come breathing baseline, a little noise, and the artefact episodes.
+
+#include "tests/support/IshneBytes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace Velt::TestSupport {
+
+// A beat's origin. Sample positions in the truth are the beat's fiducial point: the peak of the QRS complex's main
+// wave (for paced beats, the QRS, which the pacing spike precedes by 60 ms).
+enum class EBeatType : std::uint8_t {
+    Normal,           // sinus beat: P, narrow QRS, T
+    Supraventricular, // premature, narrow QRS, abnormal P, early
+    Ventricular,      // premature, wide QRS, no P, discordant T, compensatory pause
+    Paced,            // pacing spike then a wide QRS
+    AfConducted,      // conducted during atrial fibrillation: narrow QRS, no P, irregular RR
+};
+
+enum class EEpisodeKind : std::uint8_t {
+    Couplet,             // two ventricular premature beats in a row: from the first to the second
+    VentricularRun,      // three or more ventricular beats at 140-200 bpm: first to last
+    SupraventricularRun, // three or more supraventricular beats at 130-180 bpm: first to last
+    Bigeminy,            // normal and ventricular beats alternating: first to last ventricular beat
+    Pause,               // RR interval longer than kPauseMinimumSeconds: from the beat before to the beat after
+    AtrialFibrillation,  // first to last conducted beat; f-waves cover the same stretch
+    Paced,               // first to last paced beat
+    MuscleNoise,         // artefacts, sample ranges; the beats below them are still in the truth
+    BaselineWander,
+    LeadOff,    // the lead is flat (at 0 or at a rail)
+    Saturation, // the lead is driven to a rail by a large offset
+    Calibration // 1 mV square pulses (0.5 s high, 0.5 s low) on every lead; no beats during it
+};
+
+// Every pause is at least this long.
+inline constexpr double kPauseMinimumSeconds = 2.0;
+// Lead index of an episode that concerns every lead.
+inline constexpr int kAllLeads = -1;
+
+std::string_view BeatTypeName(EBeatType type);       // "normal", "svpb", "vpb", "paced", "af"
+std::string_view EpisodeKindName(EEpisodeKind kind); // "couplet", "vrun", "svrun", "bigeminy", "pause", "af", "paced",
+                                                     // "muscle", "wander", "leadoff", "saturation", "calibration"
+std::optional<EBeatType> BeatTypeFromName(std::string_view name);
+std::optional<EEpisodeKind> EpisodeKindFromName(std::string_view name);
+
+struct SBeat {
+    std::int64_t sample = 0;
+    EBeatType type = EBeatType::Normal;
+    bool operator==(const SBeat&) const = default;
+};
+
+struct SEpisode {
+    EEpisodeKind kind = EEpisodeKind::Pause;
+    std::int64_t start = 0; // first sample, inclusive
+    std::int64_t end = 0;   // last sample, inclusive
+    int lead = kAllLeads;
+    bool operator==(const SEpisode&) const = default;
+};
+
+struct SDateTime {
+    int year = 2024;
+    int month = 1;
+    int day = 15;
+    int hour = 8;
+    int minute = 0;
+    int second = 0;
+    bool operator==(const SDateTime&) const = default;
+};
+
+// How often each event happens, per hour of recording (episode kinds included). The count of each kind is the rate
+// times the hours, rounded up or down at random, so a short recording with a high rate gets a predictable number.
+// Events never overlap: one due while another pattern, atrial fibrillation or pacing runs waits for three sinus
+// beats after it, and is dropped when that is more than a minute late.
+struct SEventMix {
+    double svpbPerHour = 0;
+    double vpbPerHour = 0;
+    double coupletsPerHour = 0;
+    double ventricularRunsPerHour = 0;
+    double supraventricularRunsPerHour = 0;
+    double bigeminyPerHour = 0;
+    double pausesPerHour = 0;
+    double afEpisodesPerHour = 0;     // each 5-20 min, at most a quarter of the recording
+    double pacedEpisodesPerHour = 0;  // each 2-10 min, at most a quarter of the recording
+    double muscleNoisePerHour = 0;    // each 3-20 s
+    double baselineWanderPerHour = 0; // each 10-60 s
+    double leadOffPerHour = 0;        // each 5-60 s, one lead
+    double saturationPerHour = 0;     // each 2-10 s, one lead
+    double calibrationSeconds = 0;    // at the start of the recording
+
+    // Sinus rhythm only: no events, no artefact episodes, no calibration.
+    static SEventMix None();
+    // A plausible day of a patient with some ectopy, a little AF and some artefacts, and 4 s of calibration.
+    static SEventMix Typical();
+};
+
+struct SSyntheticHolterOptions {
+    int leads = 3;                       // 1 to 12
+    std::vector<std::int16_t> leadCodes; // ISHNE lead codes; empty: DefaultLeadCodes(leads)
+    int samplingRate = 200;              // 128 to 1000 Hz
+    double resolutionMicrovolts = 5.0;   // 2.5 to 10 microvolts per count, in whole nanovolts
+    double durationSeconds = 3600;       // more than 0, up to 7 days
+    SDateTime start;                     // date and time of the first sample
+    std::uint64_t seed = 1;
+    SEventMix mix = SEventMix::Typical();
+    double dayHeartRate = 75;   // bpm, awake (08:00 to 22:00)
+    double nightHeartRate = 57; // bpm, asleep (00:00 to 06:00); the hours between blend
+    double noiseMicrovolts = 8; // standard deviation of the white noise on every lead; 0 for a clean signal
+    double breathingBaselineMicrovolts = 25; // amplitude of the baseline swing with breathing
+    bool sampleCountPerLead = false;         // the ISHNE samples-block size field holds the per-lead count
+
+    // Throws std::invalid_argument naming the first value out of range.
+    void Validate() const;
+};
+
+// Everything a test or the check needs to know about what was written.
+struct SHolterTruth {
+    int samplingRate = 0;
+    int leads = 0;
+    std::vector<std::int16_t> leadCodes;
+    int resolutionNanovolts = 0;
+    std::int64_t samplesPerLead = 0;
+    SDateTime start;
+    std::uint64_t seed = 0;
+    bool sampleCountPerLead = false;
+    std::vector<SBeat> beats;       // in sample order, strictly increasing
+    std::vector<SEpisode> episodes; // by start, then kind
+
+    std::size_t CountBeats(EBeatType type) const;
+    std::vector<SEpisode> EpisodesOf(EEpisodeKind kind) const;
+    bool operator==(const SHolterTruth&) const = default;
+};
+
+class CSyntheticHolter {
+public:
+    // Validates the options and plans the recording; throws std::invalid_argument for options out of range.
+    explicit CSyntheticHolter(const SSyntheticHolterOptions& options);
+    ~CSyntheticHolter();
+    CSyntheticHolter(const CSyntheticHolter&) = delete;
+    CSyntheticHolter& operator=(const CSyntheticHolter&) = delete;
+
+    const SSyntheticHolterOptions& Options() const;
+    const SHolterTruth& Truth() const;
+    std::int64_t SamplesPerLead() const { return Truth().samplesPerLead; }
+    int Leads() const { return Truth().leads; }
+
+    // Samples first .. first + count - 1 of every lead, interleaved (sample 0 of every lead, then sample 1, ...),
+    // into out, which must hold count x leads values. Samples are never -32768 (the invalid-sample mark).
+    void Render(std::int64_t first, std::int64_t count, std::span<std::int16_t> out) const;
+    // The whole recording, interleaved; meant for short recordings.
+    std::vector<std::int16_t> RenderAll() const;
+    // One lead of the whole recording; meant for short recordings.
+    std::vector<std::int16_t> RenderLead(int lead) const;
+
+    // The ISHNE header of this recording (without its sample count, which the writer fills in).
+    SIshneHeader IshneHeader() const;
+    // Streams the recording to an ISHNE file in large blocks.
+    void WriteIshne(const std::filesystem::path& path) const;
+
+private:
+    struct SImpl;
+    std::unique_ptr<SImpl> m_pImpl;
+};
+
+} // namespace Velt::TestSupport
