@@ -1,0 +1,687 @@
+#include "framework/MainFrameWnd.h"
+
+#include "framework/GraphicModule.h"
+#include "framework/GuiMessagePoster.h"
+#include "framework/ModuleLoader.h"
+#include "platform/os/UserPrompt.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyleOption>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace Velt::Framework {
+
+namespace {
+
+constexpr const char* kTitledSeparator = "veltTitledSeparator";
+constexpr int kMaxTooltipLength = 79; // the tooltip buffer holds 80 characters with the terminator
+
+// A separator with a title: an etched line across the item with the title, in italics, centred over it.
+class CTitledSeparator : public QWidget {
+public:
+    CTitledSeparator(QString title, QWidget* parent) : QWidget(parent), m_Title(std::move(title)) {
+        setEnabled(false);
+        setProperty("title", m_Title);
+        QFont f = font();
+        f.setItalic(true);
+        setFont(f);
+        setMinimumHeight(fontMetrics().height() + 2);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(m_Title) + 24, fontMetrics().height() + 2};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const int middle = height() / 2;
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(0, middle, width(), middle);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawLine(0, middle + 1, width(), middle + 1);
+        const int textWidth = fontMetrics().horizontalAdvance(m_Title) + 8;
+        const QRect textRect((width() - textWidth) / 2, 0, textWidth, height());
+        painter.fillRect(textRect, palette().color(QPalette::Window));
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(textRect, Qt::AlignCenter, m_Title);
+    }
+
+private:
+    QString m_Title;
+};
+
+bool IsSeparatorEntry(const QAction* entry) {
+    return entry->isSeparator() || entry->property(kTitledSeparator).toBool();
+}
+
+QAction* EntryAt(const QList<QAction*>& entries, unsigned int position) {
+    return position < static_cast<unsigned int>(entries.size()) ? entries[static_cast<int>(position)] : nullptr;
+}
+
+QString ToQt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+CMainFrameWnd::CMainFrameWnd(std::string title, std::string configFolder, CCommunicationManager& manager,
+                             const CMainFrameCfg& cfg)
+    : m_Cfg(cfg), m_pManager(&manager), m_sTitle(std::move(title)) {
+    if (!configFolder.empty()) {
+        m_sOptionsFile = (std::filesystem::path(configFolder) / "MainFrame.txt").string();
+        m_Options.DeserializeOptions(m_sOptionsFile);
+    }
+    setObjectName("MainFrame");
+    setWindowTitle(ToQt(m_sTitle));
+    if (!m_Cfg.m_Icon.isNull())
+        setWindowIcon(m_Cfg.m_Icon);
+    InstallGuiMessagePoster(manager);
+    OnCreateClient();
+    OnCreate();
+    RecalcLayout();
+}
+
+CMainFrameWnd::~CMainFrameWnd() {
+    DestroyWindow();
+    if (!m_sOptionsFile.empty())
+        m_Options.SerializeOptions(m_sOptionsFile);
+    m_Commands.clear();
+}
+
+void CMainFrameWnd::Log(int level, const char* file, int line, const std::string& text) {
+    m_pManager->GetLogger()->Log(static_cast<Velt::Logging::LogLevel>(level), file, line, text);
+}
+
+void CMainFrameWnd::OnCreateClient() {
+    m_pSplitter = new QSplitter(Qt::Horizontal, this);
+    m_pSplitter->setObjectName("PaneSplitter");
+    m_pSplitter->setChildrenCollapsible(false);
+    for (int column = 0; column < 2; ++column) {
+        auto* view = new CPaneView(m_pSplitter);
+        view->setObjectName(column == 0 ? "LeftPane" : "RightPane");
+        view->OnInitialUpdate();
+        m_pSplitter->addWidget(view);
+        m_Columns.push_back(view);
+    }
+    // The left pane keeps its width when the frame is resized; the right pane takes the rest.
+    m_pSplitter->setStretchFactor(0, 0);
+    m_pSplitter->setStretchFactor(1, 1);
+    m_pSplitter->setSizes({m_Options.iLeftPaneSize, 100});
+    setCentralWidget(m_pSplitter);
+}
+
+void CMainFrameWnd::OnCreate() {
+    BuildHostMenu();
+    if (m_Cfg.m_bStatusBar) {
+        m_pStatusBar = new QStatusBar(this);
+        setStatusBar(m_pStatusBar);
+    }
+    m_pToolBar = new QToolBar("Toolbar", this);
+    m_pToolBar->setObjectName("Toolbar");
+    m_pToolBar->setMovable(true);
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    BuildHostToolbar();
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+
+    m_pFloatingView = new CFloatingView(this);
+    m_pFloatingView->Create(this, kFloatingViewId, m_Options.m_optionsLeftRightDockView, m_Cfg.m_bFloatingMayFloat);
+    m_pFloatingView->SetMessageTarget([this](unsigned int message) { OnFloatingViewMessage(message); });
+    RegisterGraphicPages(m_Cfg.m_FloatingModules, m_pFloatingView);
+    if (!m_pFloatingView->HasPages())
+        m_pFloatingView->hide();
+    else if (!m_Options.m_sFloatingPaneTabSelected.empty())
+        m_pFloatingView->SetTabSelected(m_Options.m_sFloatingPaneTabSelected);
+
+    RegisterGraphicPages(m_Cfg.m_LeftModules, m_Columns[0]);
+    if (!m_Columns[0]->HasPages())
+        DeleteColumn(0); // the right pane's view becomes column 0
+    else if (!m_Options.m_sLeftPaneTabSelected.empty())
+        m_Columns[0]->SetTabSelected(m_Options.m_sLeftPaneTabSelected);
+
+    CPaneView* right = m_Columns.back();
+    RegisterGraphicPages(m_Cfg.m_RightModules, right);
+    if (m_Columns.size() == 2 && !right->HasPages())
+        DeleteColumn(1);
+    else if (!m_Options.m_sRightPaneTabSelected.empty())
+        right->SetTabSelected(m_Options.m_sRightPaneTabSelected);
+
+    LoadCommandLibraries();
+
+    m_pIdleTimer = new QTimer(this);
+    connect(m_pIdleTimer, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+    m_pIdleTimer->start(250);
+}
+
+void CMainFrameWnd::BuildHostMenu() {
+    if (!m_Cfg.m_bHasMenu)
+        return;
+    QMenuBar* bar = menuBar();
+    std::function<void(QMenu*, const std::vector<CMenuSpec>&)> fill = [&](QMenu* menu,
+                                                                          const std::vector<CMenuSpec>& items) {
+        for (const CMenuSpec& item : items) {
+            if (item.IsSeparator()) {
+                menu->addSeparator();
+            } else if (item.IsPopup()) {
+                QMenu* sub = menu->addMenu(ToQt(item.text));
+                connect(sub, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+                fill(sub, item.items);
+            } else {
+                QAction* action = menu->addAction(ToQt(item.text));
+                action->setData(item.id);
+                m_HostActions.emplace(item.id, action);
+                connect(action, &QAction::triggered, this, [this, id = item.id] { OnHostCommand(id); });
+            }
+        }
+    };
+    for (const CMenuSpec& entry : m_Cfg.m_Menu) {
+        if (entry.IsSeparator()) {
+            bar->addSeparator();
+        } else if (entry.IsPopup()) {
+            QMenu* popup = bar->addMenu(ToQt(entry.text));
+            connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+            fill(popup, entry.items);
+        } else {
+            QAction* action = bar->addAction(ToQt(entry.text));
+            action->setData(entry.id);
+            m_HostActions.emplace(entry.id, action);
+            connect(action, &QAction::triggered, this, [this, id = entry.id] { OnHostCommand(id); });
+        }
+    }
+}
+
+void CMainFrameWnd::BuildHostToolbar() {
+    if (!m_Cfg.IsToolbarInitialized())
+        return;
+    const QSize buttonSize(m_Cfg.m_iButtonWidth, m_Cfg.m_iButtonHeight);
+    if (buttonSize.isValid() && !buttonSize.isEmpty())
+        m_pToolBar->setIconSize(buttonSize);
+    int image = 0;
+    for (unsigned int id : m_Cfg.m_ButtonIds) {
+        if (id == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        const QRect cell(image * m_Cfg.m_iButtonWidth, 0, m_Cfg.m_iButtonWidth, m_Cfg.m_iButtonHeight);
+        ++image;
+        QIcon icon(QPixmap::fromImage(m_Cfg.m_bmpToolbar.copy(cell)));
+        if (!m_Cfg.m_bmpToolbarDisabled.isNull())
+            icon.addPixmap(QPixmap::fromImage(m_Cfg.m_bmpToolbarDisabled.copy(cell)), QIcon::Disabled);
+        QAction* action = m_pToolBar->addAction(icon, {});
+        action->setData(id);
+        action->setToolTip(ToQt(OnToolTipText(id)));
+        m_HostActions.emplace(id, action);
+        connect(action, &QAction::triggered, this, [this, id] { OnHostCommand(id); });
+    }
+}
+
+void CMainFrameWnd::RegisterGraphicPages(const std::vector<std::string>& libraries, CTabInPaneImpl* pane) {
+    std::vector<CGraphicModule*> pages;
+    for (const std::string& library : libraries) {
+        Log(Velt::Logging::FINER, __FILE__, __LINE__, "Loading graphic page: " + library);
+        try {
+            std::string error;
+            CObject* object = LoadExternalObject(library.c_str(), &error);
+            if (!object)
+                throw std::runtime_error(error.empty() ? "Unable to find " + library : error);
+            auto* page = dynamic_cast<CGraphicModule*>(object);
+            if (!page)
+                throw std::runtime_error("The main object of " + library + " is not a page");
+            m_pManager->RegisterModule(page);
+            pages.push_back(page);
+            RegisterMultiCommand(page->GetMultiCommandModule());
+        } catch (const std::runtime_error& e) {
+            Log(Velt::Logging::FINER, __FILE__, __LINE__, e.what());
+        } catch (...) {
+            Log(Velt::Logging::FINER, __FILE__, __LINE__, "Unknown exception while loading graphic page " + library);
+        }
+    }
+    if (pane)
+        pane->LoadPages(pages);
+}
+
+void CMainFrameWnd::LoadCommandLibraries() {
+    const auto load = [this](const std::vector<std::string>& libraries, const char* what, bool multi) {
+        for (const std::string& library : libraries) {
+            Log(Velt::Logging::FINER, __FILE__, __LINE__, std::string(what) + library);
+            try {
+                std::string error;
+                CObject* object = LoadExternalObject(library.c_str(), &error);
+                if (!object)
+                    throw std::runtime_error(error);
+                if (multi) {
+                    auto* modules = dynamic_cast<CMultiCommandModule*>(object);
+                    if (!modules)
+                        throw std::runtime_error("The main object of " + library + " is not a command array");
+                    RegisterMultiCommand(modules);
+                } else {
+                    auto* module = dynamic_cast<CCommandModule*>(object);
+                    if (!module)
+                        throw std::runtime_error("The main object of " + library + " is not a command module");
+                    RegisterCommand(module);
+                }
+            } catch (const std::runtime_error& e) {
+                Log(Velt::Logging::FINER, __FILE__, __LINE__, e.what());
+            } catch (const std::exception& e) {
+                Log(Velt::Logging::FINER, __FILE__, __LINE__, e.what());
+            } catch (...) {
+                Log(Velt::Logging::FINER, __FILE__, __LINE__, "Unknown exception");
+            }
+        }
+    };
+    load(m_Cfg.m_CommandModules, "Loading command module: ", false);
+    load(m_Cfg.m_MultiCommandModules, "Loading multi-command module: ", true);
+}
+
+void CMainFrameWnd::DeleteColumn(int index) {
+    CPaneView* view = m_Columns.at(static_cast<std::size_t>(index));
+    m_Columns.erase(m_Columns.begin() + index);
+    delete view;
+    if (!m_Columns.empty())
+        m_pSplitter->setStretchFactor(0, 1);
+}
+
+void CMainFrameWnd::RegisterMultiCommand(CMultiCommandModule* modules) {
+    if (!modules)
+        return;
+    for (int i = 0; i < modules->GetSize(); ++i) {
+        CCommandModule* module = modules->GetAt(i);
+        if (!module)
+            continue;
+        try {
+            RegisterCommand(module);
+        } catch (const std::exception& e) {
+            // One command that cannot be placed does not keep the others out; say why it is missing.
+            Log(Velt::Logging::WARNING, __FILE__, __LINE__,
+                std::string("Command ") + module->CCommand::Name() + " not added: " + e.what());
+        } catch (...) {
+            Log(Velt::Logging::WARNING, __FILE__, __LINE__,
+                std::string("Command ") + module->CCommand::Name() + " not added");
+        }
+    }
+}
+
+void CMainFrameWnd::RegisterCommand(CCommandModule* module) {
+    if (!module)
+        return;
+    m_pManager->RegisterModule(module);
+    const unsigned int id = m_Commands.empty() ? kFirstCommandId : m_Commands.rbegin()->first + 1;
+    if (id > kLastCommandId)
+        throw std::logic_error("Ops... no more space for commands");
+    CCommand* command = module;
+    m_Commands[id] = command;
+    if (m_Cfg.m_bHasMenu && !std::string(command->GetMenuName()).empty() &&
+        !std::string(command->GetMenuItemName()).empty())
+        AddMenuItem(id, command);
+    if (m_Cfg.IsToolbarInitialized() && !command->GetToolbarButtonBitmap()->isNull())
+        AddToolbarButton(id, command);
+}
+
+QAction* CMainFrameWnd::NewCommandAction(unsigned int id, const std::string& text) {
+    auto* action = new QAction(ToQt(text), this);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { OnModuleCommand(id); });
+    return action;
+}
+
+void CMainFrameWnd::AddMenuItem(unsigned int id, CCommand* command) {
+    QMenuBar* bar = menuBar();
+    const QString menuName = command->GetMenuName();
+    QMenu* popup = nullptr;
+    for (QAction* entry : bar->actions()) {
+        if (entry->text() == menuName) {
+            popup = entry->menu();
+            break;
+        }
+    }
+    if (!popup) {
+        popup = new QMenu(menuName, bar);
+        const unsigned int pos = EvaluateSpecialPos(bar->actions(), command->GetMenuPosition());
+        bar->insertMenu(EntryAt(bar->actions(), pos), popup);
+        connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+        m_AddedPopups.push_back(popup);
+    }
+    const int wanted = command->GetMenuItemPosition();
+    const unsigned int pos = GetActualPosRecursive(popup->actions(), wanted, wanted, true);
+    QAction* item = NewCommandAction(id, command->GetMenuItemName());
+    popup->insertAction(EntryAt(popup->actions(), pos), item);
+    m_MenuActions[id] = item;
+
+    if (!command->GetMenuItemSperatorBefore())
+        return;
+    QAction* first = nullptr;
+    for (QAction* entry : popup->actions())
+        if (entry->text() == item->text()) {
+            first = entry;
+            break;
+        }
+    const std::string title = command->GetMenuItemSeparatorString();
+    if (title.empty()) {
+        popup->insertSeparator(first);
+    } else {
+        auto* separator = new QWidgetAction(popup);
+        separator->setDefaultWidget(new CTitledSeparator(ToQt(title), popup));
+        separator->setEnabled(false);
+        separator->setData(0u);
+        separator->setProperty(kTitledSeparator, true);
+        popup->insertAction(first, separator);
+    }
+}
+
+void CMainFrameWnd::AddToolbarButton(unsigned int id, CCommand* command) {
+    QIcon icon(QPixmap::fromImage(*command->GetToolbarButtonBitmap()));
+    const QImage* disabled = command->GetToolbarButtonDisabledBitmap()->isNull()
+                                 ? command->GetToolbarButtonBitmap()
+                                 : command->GetToolbarButtonDisabledBitmap();
+    icon.addPixmap(QPixmap::fromImage(*disabled), QIcon::Disabled);
+    QAction* button = NewCommandAction(id, command->GetMenuItemName());
+    button->setIcon(icon);
+    button->setToolTip(ToQt(OnToolTipText(id)));
+    const int wanted = static_cast<int>(command->GetToolbarButtonPosition());
+    const unsigned int index = GetActualPosRecursive(m_pToolBar->actions(), wanted, wanted, false);
+    m_pToolBar->insertAction(EntryAt(m_pToolBar->actions(), index), button);
+    m_ToolbarActions[id] = button;
+    if (command->GetToolbarButtonSperatorAfter()) {
+        auto* separator = new QAction(this);
+        separator->setSeparator(true);
+        m_pToolBar->insertAction(EntryAt(m_pToolBar->actions(), index + 1), separator);
+    }
+    if (command->GetToolbarButtonSperatorBefore()) {
+        auto* separator = new QAction(this);
+        separator->setSeparator(true);
+        m_pToolBar->insertAction(button, separator);
+    }
+}
+
+bool CMainFrameWnd::IsSpecialPos(unsigned int position) {
+    return position == 0xFFFFFFFFu || position == 0xFFFFFFFEu;
+}
+
+unsigned int CMainFrameWnd::EvaluateSpecialPos(const QList<QAction*>& entries, int position) {
+    const auto n = static_cast<unsigned int>(entries.size());
+    if (position >= 0)
+        return static_cast<unsigned int>(position);
+    if (position != -2)
+        return n;
+    if (n <= 1)
+        return 0;
+    // Before the last entry, or before the separator that precedes it.
+    return entries[static_cast<int>(n - 2)]->isSeparator() ? n - 2 : n - 1;
+}
+
+unsigned int CMainFrameWnd::RankOf(QAction* entry, unsigned int index, bool menu) const {
+    bool ok = false;
+    const unsigned int id = entry->data().toUInt(&ok);
+    auto it = ok ? m_Commands.find(id) : m_Commands.end();
+    if (it == m_Commands.end())
+        return index;
+    return menu ? static_cast<unsigned int>(it->second->GetMenuItemPosition()) : it->second->GetToolbarButtonPosition();
+}
+
+unsigned int CMainFrameWnd::GetActualPosRecursive(const QList<QAction*>& entries, int wanted, int position,
+                                                  bool menu) const {
+    unsigned int p = EvaluateSpecialPos(entries, position);
+    const auto n = static_cast<unsigned int>(entries.size());
+    if (n == 0)
+        return 0;
+    if (p >= n)
+        p = n - 1;
+    QAction* entry = entries[static_cast<int>(p)];
+    if (IsSeparatorEntry(entry))
+        return p;
+    const unsigned int rank = RankOf(entry, p, menu);
+    const auto target = static_cast<unsigned int>(wanted);
+    // Two commands that both ask for the end of a menu keep their registration order.
+    if (menu && IsSpecialPos(rank) && IsSpecialPos(target))
+        return wanted == -1 ? p + 1 : p;
+    if (rank == target)
+        return p;
+    if (rank < target)
+        return p + 1;
+    return p == 0 ? 0 : GetActualPosRecursive(entries, wanted, static_cast<int>(p - 1), menu);
+}
+
+void CMainFrameWnd::OnModuleCommand(unsigned int id) {
+    auto it = m_Commands.find(id);
+    if (it == m_Commands.end())
+        return;
+    try {
+        it->second->Execute();
+    } catch (const std::exception& e) {
+        Log(Velt::Logging::SEVERE, __FILE__, __LINE__, e.what());
+        ShowCommandError(e.what());
+    } catch (...) {
+        Log(Velt::Logging::SEVERE, __FILE__, __LINE__, "Unknown exception");
+        ShowCommandError("Unknown exception");
+    }
+}
+
+void CMainFrameWnd::ShowCommandError(const std::string& text) {
+    Velt::Platform::MessageBox(text, m_sTitle, Velt::Platform::MB_OK | Velt::Platform::MB_ICONERROR);
+}
+
+void CMainFrameWnd::OnUpdateModuleCommand(CCmdUI* pCmdUI) {
+    auto it = pCmdUI ? m_Commands.find(pCmdUI->m_nID) : m_Commands.end();
+    if (it != m_Commands.end())
+        it->second->UpdateUI(pCmdUI);
+}
+
+void CMainFrameWnd::ApplyCmdUI(const CCmdUI& ui, QAction* action, bool defaultEnabled) {
+    if (!action)
+        return;
+    action->setEnabled(ui.m_bEnableChanged ? ui.m_bEnabled : defaultEnabled);
+    if (ui.m_bCheckChanged) {
+        action->setCheckable(true);
+        action->setChecked(ui.m_iCheck != 0);
+    }
+}
+
+void CMainFrameWnd::UpdateCommandUI() {
+    for (const auto& [id, command] : m_Commands) {
+        CCmdUI ui(id);
+        try {
+            OnUpdateModuleCommand(&ui);
+        } catch (const std::exception& e) {
+            Log(Velt::Logging::SEVERE, __FILE__, __LINE__, e.what());
+        }
+        // A command whose update leaves its state alone stays enabled.
+        auto menuItem = m_MenuActions.find(id);
+        ApplyCmdUI(ui, menuItem == m_MenuActions.end() ? nullptr : menuItem->second, true);
+        auto button = m_ToolbarActions.find(id);
+        ApplyCmdUI(ui, button == m_ToolbarActions.end() ? nullptr : button->second, true);
+    }
+    for (auto it = m_HostActions.begin(); it != m_HostActions.end();) {
+        CCmdUI ui(it->first);
+        OnUpdateHostCommand(&ui);
+        const auto range = m_HostActions.equal_range(it->first);
+        for (auto a = range.first; a != range.second; ++a)
+            if (ui.m_bEnableChanged || ui.m_bCheckChanged)
+                ApplyCmdUI(ui, a->second, a->second->isEnabled());
+        it = range.second;
+    }
+}
+
+std::string CMainFrameWnd::OnToolTipText(unsigned int id) const {
+    if (id == 0)
+        return {};
+    std::string text;
+    if (auto host = m_Cfg.m_ButtonTooltips.find(id); host != m_Cfg.m_ButtonTooltips.end())
+        text = host->second;
+    if (auto command = m_Commands.find(id); command != m_Commands.end())
+        text = command->second->GetMenuItemName();
+    if (text.size() > kMaxTooltipLength)
+        text.resize(kMaxTooltipLength);
+    return text;
+}
+
+unsigned int CMainFrameWnd::GetCommandId(const CCommand* command) const {
+    for (const auto& [id, registered] : m_Commands)
+        if (registered == command)
+            return id;
+    return 0;
+}
+
+QAction* CMainFrameWnd::GetMenuAction(unsigned int id) const {
+    auto it = m_MenuActions.find(id);
+    return it == m_MenuActions.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrameWnd::GetToolbarAction(unsigned int id) const {
+    auto it = m_ToolbarActions.find(id);
+    return it == m_ToolbarActions.end() ? nullptr : it->second;
+}
+
+void CMainFrameWnd::SetWindowTextA(const char* text) {
+    setWindowTitle(ToQt(m_sTitle + " - " + (text ? text : "")));
+}
+
+bool CMainFrameWnd::GetTabsSelected(std::vector<std::string>& names) const {
+    const std::size_t before = names.size();
+    const auto add = [&names](const std::string& name) {
+        if (!name.empty())
+            names.push_back(name);
+    };
+    for (CPaneView* column : m_Columns)
+        add(column->GetTabSelected());
+    add(m_pFloatingView->GetTabSelected());
+    return names.size() > before;
+}
+
+bool CMainFrameWnd::SetTabSelected(const std::string& name) {
+    bool selected = false;
+    for (CPaneView* column : m_Columns)
+        selected = column->SetTabSelected(name) || selected;
+    selected = m_pFloatingView->SetTabSelected(name) || selected;
+    return selected;
+}
+
+void CMainFrameWnd::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    m_bWasShown = true;
+}
+
+void CMainFrameWnd::closeEvent(QCloseEvent* event) {
+    DestroyWindow();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrameWnd::DestroyWindow() {
+    if (m_bLayoutCaptured)
+        return;
+    m_bLayoutCaptured = true;
+    if (m_Columns.size() == 2) {
+        // A frame that was never shown has no widths to keep.
+        if (m_bWasShown && m_Columns[0]->width() > 0)
+            m_Options.iLeftPaneSize = m_Columns[0]->width();
+        m_Options.m_sLeftPaneTabSelected = m_Columns[0]->GetTabSelected();
+        m_Options.m_sRightPaneTabSelected = m_Columns[1]->GetTabSelected();
+    } else if (m_Columns.size() == 1) {
+        m_Options.m_sRightPaneTabSelected = m_Columns[0]->GetTabSelected();
+    }
+    m_Options.m_sFloatingPaneTabSelected = m_pFloatingView->GetTabSelected();
+    if (m_bWasShown && m_pFloatingView->HasPages())
+        m_pFloatingView->GetOptions(m_Options.m_optionsLeftRightDockView);
+}
+
+void CMainFrameWnd::RecalcLayout() {
+    if (!m_pFloatingView || !m_pToolBar)
+        return;
+    const unsigned int pos = m_pFloatingView->GetDockPos();
+    Qt::ToolBarArea area = Qt::TopToolBarArea;
+    if (pos != 0) {
+        m_pSplitter->setVisible(!m_bMaximized);
+        const bool horizontalPane = pos == AFX_IDW_DOCKBAR_TOP || pos == AFX_IDW_DOCKBAR_BOTTOM;
+        if (!m_bMaximized && horizontalPane) {
+            // A short frame with the pane at the top or bottom: the toolbar goes to the left while it fits there.
+            m_pToolBar->setOrientation(Qt::Vertical);
+            const QSize vertical = m_pToolBar->sizeHint();
+            const int room = m_pSplitter->isVisible() && m_pSplitter->height() > 0 ? m_pSplitter->height() : height();
+            if (vertical.width() < room && vertical.height() < room)
+                area = Qt::LeftToolBarArea;
+        }
+    } else {
+        m_pSplitter->setVisible(true);
+    }
+    if (toolBarArea(m_pToolBar) != area || !m_pToolBar->isVisible())
+        addToolBar(area, m_pToolBar);
+    if (m_pFloatingView->HasPages())
+        m_pFloatingView->ApplyLayout();
+}
+
+void CMainFrameWnd::OnFloatingViewMessage(unsigned int message) {
+    switch (message) {
+    case CFloatingView::WM_HIDESHOW_DONE:
+        m_pFloatingView->DockAt(m_pFloatingView->GetDockPos());
+        m_bMaximized = false;
+        break;
+    case CFloatingView::WM_MAXIMIZE:
+        m_bMaximized = true;
+        break;
+    case CFloatingView::WM_RESTORE:
+        m_bMaximized = false;
+        break;
+    default:
+        return;
+    }
+    RecalcLayout();
+}
+
+void CMainFrameWnd::InvertPanels() {
+    const unsigned int pos = m_pFloatingView->GetDockPos();
+    if (pos == 0)
+        return; // a floating pane keeps its place
+    m_bMaximized = false;
+    m_pFloatingView->SetMaximized(false);
+    static const std::map<unsigned int, unsigned int> next{{AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_RIGHT},
+                                                           {AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_TOP},
+                                                           {AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_BOTTOM},
+                                                           {AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_LEFT}};
+    m_pFloatingView->DockAt(next.at(pos));
+    RecalcLayout();
+    RecalcLayout();
+}
+
+void CMainFrameWnd::SwitchPanels() {
+    const unsigned int pos = m_pFloatingView->GetDockPos();
+    if (pos == 0)
+        return;
+    m_bMaximized = false;
+    m_pFloatingView->SetMaximized(false);
+    static const std::map<unsigned int, unsigned int> opposite{{AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_BOTTOM},
+                                                               {AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_TOP},
+                                                               {AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT},
+                                                               {AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_LEFT}};
+    m_pFloatingView->DockAt(opposite.at(pos));
+    RecalcLayout();
+}
+
+void CMainFrameWnd::DeafultScreenOrganization() {
+    m_Options.Clear();
+    m_bMaximized = false;
+    m_pFloatingView->SetMaximized(false);
+    if (m_Columns.size() == 2) {
+        m_Columns[0]->setMinimumWidth(200);
+        const int total = m_pSplitter->width() > 0 ? m_pSplitter->width() : 300;
+        m_pSplitter->setSizes({200, std::max(total - 200, 100)});
+    }
+    if (m_pFloatingView->HasPages()) {
+        CFloatingViewOptions defaults = m_Options.m_optionsLeftRightDockView;
+        m_pFloatingView->SetOptions(defaults);
+    }
+    RecalcLayout();
+}
+
+void CMainFrameWnd::EnableFloatingDocking(std::uint32_t dockStyle) {
+    m_pFloatingView->SetDockStyle(dockStyle);
+}
+
+} // namespace Velt::Framework
