@@ -4,28 +4,13 @@ namespace Velt::Logging {
 
 CLogHandler::CLogHandler(const LogLevel& level) : m_Level(level) {}
 
-CLogHandler::CLogHandler(const LogLevel& level, const CPropertyMap& properties) : m_Level(level) {
-    m_Properties.Merge(properties);
-}
+CLogHandler::CLogHandler(const LogLevel& level, const CPropertyMap& properties)
+    : m_Level(level), m_Properties(properties) {}
 
 CLogHandler::~CLogHandler() = default;
 
-namespace {
-template <typename T> const char* TypeName();
-template <> const char* TypeName<bool>() {
-    return "bool";
-}
-template <> const char* TypeName<int>() {
-    return "int";
-}
-} // namespace
-
 template <typename T> void CLogHandler::ReadLocked(const char* name, T& out) const {
-    const T* value = m_Properties.GetProperty<T>(name);
-    if (value == nullptr) {
-        throw std::runtime_error("Cannot cast property " + std::string(name) + " to requested type: " + TypeName<T>());
-    }
-    out = *value;
+    m_Properties.CopyProperty(name, out);
 }
 
 template void CLogHandler::ReadLocked<bool>(const char*, bool&) const;

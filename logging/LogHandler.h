@@ -3,8 +3,8 @@
 // Handlers may be called from several threads at once; each handler serialises its own output.
 
 #include "logging/LogLevel.h"
-#include "logging/LogPropertyMap.h"
 #include "logging/LogRecord.h"
+#include "vcore/PropertyMap.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +13,9 @@
 #include <string>
 
 namespace Velt::Logging {
+
+// The handlers' configuration: named values of any type.
+using CPropertyMap = Velt::Core::CPropertyMap;
 
 class CLogHandler {
 public:
