@@ -1,0 +1,44 @@
+#include "plugins/kernel/InputPluginRegistry.h"
+
+#include "model/FileSearch.h"
+#include "plugins/kernel/PluginRevision.h"
+
+#include <stdexcept>
+
+namespace Velt::PluginSystem {
+
+CInputPluginRegistry::CInputPluginRegistry()
+    : m_Revision(RevisionFromMark(kRevisionMark)), m_RevisionMark(kRevisionMark) {}
+
+CInputPluginRegistry::~CInputPluginRegistry() = default;
+
+void CInputPluginRegistry::Register(std::unique_ptr<CHolterManager> reader) {
+    if (!reader)
+        return;
+    std::shared_ptr<CHolterManager> stored(std::move(reader));
+    m_Readers[stored->GetFormatName()] = stored;
+    Registered(stored.get());
+}
+
+void CInputPluginRegistry::GetExtensions(std::list<std::string>& out) const {
+    out.clear();
+    for (const auto& entry : m_Readers)
+        out.push_back(entry.second->GetFileExtension());
+}
+
+void CInputPluginRegistry::GetFormatNames(std::list<std::string>& out) const {
+    out.clear();
+    for (const auto& entry : m_Readers)
+        out.push_back(entry.second->GetFormatName());
+}
+
+std::unique_ptr<CHolter> CInputPluginRegistry::Open(const std::string& path) {
+    CheckFilePath(path, false);
+    for (const auto& entry : m_Readers) {
+        if (entry.second->CanRead(path))
+            return entry.second->Open(path);
+    }
+    throw std::runtime_error("Unsupported file: " + path);
+}
+
+} // namespace Velt::PluginSystem

@@ -1,0 +1,96 @@
+#include "plugins/kernel/Plugin.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace Velt::PluginSystem {
+
+namespace {
+
+// Empty when the entry is safe; otherwise why another user could change it.
+std::string WhyUnsafe(const std::filesystem::path& entry) {
+    struct stat status {};
+    if (::stat(entry.c_str(), &status) != 0)
+        return {}; // a missing entry fails later with the loader's own message
+    if (status.st_mode & S_IWOTH)
+        return "writable by every user";
+    if (status.st_uid != ::geteuid() && status.st_uid != 0)
+        return "owned by another user (uid " + std::to_string(status.st_uid) + ")";
+    return {};
+}
+
+void Refuse(const std::string& path, const std::filesystem::path& entry, const std::string& why) {
+    throw std::runtime_error("Refusing plugin '" + path + "': '" + entry.string() + "' is " + why +
+                             ", so another user could change the code it runs");
+}
+
+template <typename Function> Function LookUp(void* module, const char* name) {
+    return reinterpret_cast<Function>(::dlsym(module, name));
+}
+
+} // namespace
+
+void CheckPluginFileOwnership(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path given(path);
+    std::error_code error;
+    const fs::path real = fs::canonical(given, error);
+    // Both the file the loader would map and every folder through which it is reached: a link in a shared folder
+    // can be pointed elsewhere as easily as the file can be replaced.
+    std::vector<fs::path> entries{given};
+    if (!error && real != given)
+        entries.push_back(real);
+    const std::size_t files = entries.size();
+    for (std::size_t i = 0; i < files; ++i) {
+        fs::path folder = fs::absolute(entries[i], error).parent_path();
+        if (!folder.empty())
+            entries.push_back(folder);
+    }
+    for (const auto& entry : entries) {
+        const std::string why = WhyUnsafe(entry);
+        if (!why.empty())
+            Refuse(path, entry, why);
+    }
+}
+
+CPlugin::CPlugin(const std::string& path) : m_FilePath(path) {
+    CheckPluginFileOwnership(path);
+
+    // RTLD_NOW: a library with unresolved symbols is refused here rather than failing in the middle of a call.
+    m_hModule = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_hModule) {
+        const char* reason = ::dlerror();
+        throw std::runtime_error("Could not load '" + path + "': " + (reason ? reason : "unknown error"));
+    }
+
+    const auto registerEntry = LookUp<RegisterPluginFunction>(m_hModule, "RegisterPlugin");
+    const auto versionEntry = registerEntry ? LookUp<PluginTextFunction>(m_hModule, "GetPluginVersion") : nullptr;
+    const auto nameEntry = versionEntry ? LookUp<PluginTextFunction>(m_hModule, "GetPluginName") : nullptr;
+    const auto infoEntry = nameEntry ? LookUp<PluginTextFunction>(m_hModule, "GetPluginInfo") : nullptr;
+    const auto authorEntry = infoEntry ? LookUp<PluginTextFunction>(m_hModule, "GetPluginAuthor") : nullptr;
+    if (!authorEntry) {
+        ::dlclose(m_hModule);
+        m_hModule = nullptr;
+        throw std::runtime_error("'" + path + "' is not a valid plugin");
+    }
+    m_Register = registerEntry;
+    m_Version = versionEntry;
+    m_Name = nameEntry;
+    m_Info = infoEntry;
+    m_Author = authorEntry;
+    m_LoadCount = 1;
+}
+
+CPlugin::~CPlugin() {
+    // The bound functions point into the library: drop them before it goes.
+    m_Register = nullptr;
+    m_Version = m_Name = m_Info = m_Author = nullptr;
+    if (--m_LoadCount <= 0 && m_hModule)
+        ::dlclose(m_hModule);
+}
+
+} // namespace Velt::PluginSystem
