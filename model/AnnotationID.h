@@ -46,7 +46,7 @@ public:
     bool ConfirmBeat();
 
 private:
-    CStringHolder m_Label;
+    Model::CStringHolder m_Label;
     std::uint16_t m_Type;
     std::uint16_t m_Mode;
 };

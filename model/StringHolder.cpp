@@ -1,6 +1,6 @@
 #include "model/StringHolder.h"
 
-namespace Velt {
+namespace Velt::Model {
 
 CStringHolder::CStringHolder(const CStringHolder& other)
     : m_pText(other.m_pText ? std::make_unique<std::string>(*other.m_pText) : nullptr) {}
@@ -13,6 +13,11 @@ CStringHolder& CStringHolder::operator=(const CStringHolder& other) {
 
 bool CStringHolder::Equals(const std::string& text) const {
     return m_pText ? *m_pText == text : text.empty();
+}
+
+const std::string& CStringHolder::Get() const {
+    static const std::string empty;
+    return m_pText ? *m_pText : empty;
 }
 
 void CStringHolder::Allocate() {
@@ -60,4 +65,4 @@ CStringHolder& CStringHolder::Assign(const CStringHolder& other) {
     return *this;
 }
 
-} // namespace Velt
+} // namespace Velt::Model

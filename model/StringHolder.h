@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace Velt {
+namespace Velt::Model {
 
 class CStringHolder {
 public:
@@ -22,6 +22,8 @@ public:
     bool IsHeld() const { return m_pText != nullptr; }
     bool Equals(const std::string& text) const;
     std::string GetString() const { return m_pText ? *m_pText : std::string(); }
+    // The held text without copying (the empty text when none is held).
+    const std::string& Get() const;
     void Clear() { m_pText.reset(); }
     void Allocate();
     std::string& Access();
@@ -37,4 +39,4 @@ private:
     std::unique_ptr<std::string> m_pText;
 };
 
-} // namespace Velt
+} // namespace Velt::Model

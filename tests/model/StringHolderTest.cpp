@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using Velt::CStringHolder;
+using Velt::Model::CStringHolder;
 
 TEST(StringHolder, NothingHeldAndEmptyTextAreDifferentStates) {
     CStringHolder h;

@@ -1,0 +1,352 @@
+#pragma once
+// A generic n-ary tree of pointer-like values (shared pointers) with the links, sentinels and iteration orders the
+// annotation sets rely on. Each node holds its parent, first and last child, previous and next sibling, and the
+// value. Two sentinels, head and feet, frame the top level: the first top-level node is the head's next sibling and
+// inserting before the feet appends at the top level.
+//
+// A recording holds about 100,000 beats a day with their children, so the tree keeps an index from the pointee to
+// its node (a pointer-identity lookup costs O(1) instead of a walk) and a lazily rebuilt table of the top level for
+// the halving search by start. Values are replaced only through Replace(), so the index stays true. The first
+// top-level node's previous sibling is the head, and the last one's next sibling is the feet.
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Velt {
+
+template <typename T> class CTree {
+public:
+    struct Node {
+        Node* parent = nullptr;
+        Node* first_child = nullptr;
+        Node* last_child = nullptr;
+        Node* prev_sibling = nullptr;
+        Node* next_sibling = nullptr;
+        T data{};
+        std::size_t topIndex = 0; // position in the top-level table while that table is current
+    };
+
+    // A position that walks the whole tree in pre-order; skip_children makes the next step pass over the
+    // children of the current node.
+    class pre_order_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        pre_order_iterator() = default;
+        explicit pre_order_iterator(Node* n) : node(n) {}
+
+        const T& operator*() const { return node->data; }
+        const T* operator->() const { return &node->data; }
+        bool operator==(const pre_order_iterator& o) const { return node == o.node; }
+        bool operator!=(const pre_order_iterator& o) const { return node != o.node; }
+        pre_order_iterator& operator++() {
+            if (!skip_children && node->first_child) {
+                node = node->first_child;
+                return *this;
+            }
+            skip_children = false;
+            while (!node->next_sibling) {
+                node = node->parent;
+                if (!node)
+                    throw std::logic_error("pre_order_iterator moved past the end");
+            }
+            node = node->next_sibling;
+            return *this;
+        }
+        pre_order_iterator operator++(int) {
+            pre_order_iterator copy = *this;
+            ++*this;
+            return copy;
+        }
+        // Makes the next increment pass over this node's children.
+        void skip_children_once(bool skip = true) { skip_children = skip; }
+        bool is_valid() const { return node != nullptr; }
+
+        Node* node = nullptr;
+        bool skip_children = false;
+    };
+
+    // A position that moves along one list of siblings. The end of the top level is the feet; the end of a
+    // node's children is a null node with that parent.
+    class sibling_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        sibling_iterator() = default;
+        sibling_iterator(Node* n, Node* p) : node(n), parent(p) {}
+        sibling_iterator(const pre_order_iterator& it) : node(it.node), parent(it.node ? it.node->parent : nullptr) {}
+
+        const T& operator*() const { return node->data; }
+        const T* operator->() const { return &node->data; }
+        bool operator==(const sibling_iterator& o) const { return node == o.node; }
+        bool operator!=(const sibling_iterator& o) const { return node != o.node; }
+        sibling_iterator& operator++() {
+            node = node->next_sibling;
+            return *this;
+        }
+        sibling_iterator& operator--() {
+            node = node ? node->prev_sibling : (parent ? parent->last_child : nullptr);
+            return *this;
+        }
+        operator pre_order_iterator() const { return pre_order_iterator(node); }
+        bool is_valid() const { return node != nullptr; }
+
+        Node* node = nullptr;
+        Node* parent = nullptr;
+    };
+
+    using iterator = pre_order_iterator;
+
+    CTree() {
+        m_Head.next_sibling = &m_Feet;
+        m_Feet.prev_sibling = &m_Head;
+    }
+    CTree(const CTree&) = delete;
+    CTree& operator=(const CTree&) = delete;
+    ~CTree() { clear(); }
+
+    pre_order_iterator begin() const { return pre_order_iterator(m_Head.next_sibling); }
+    pre_order_iterator end() const { return pre_order_iterator(const_cast<Node*>(&m_Feet)); }
+    sibling_iterator begin_top() const { return sibling_iterator(m_Head.next_sibling, nullptr); }
+    sibling_iterator end_top() const { return sibling_iterator(const_cast<Node*>(&m_Feet), nullptr); }
+    // The children of a node; the top level for the end position or a null node.
+    sibling_iterator begin_children(Node* parent) const {
+        return IsTop(parent) ? begin_top() : sibling_iterator(parent->first_child, parent);
+    }
+    sibling_iterator end_children(Node* parent) const {
+        return IsTop(parent) ? end_top() : sibling_iterator(nullptr, parent);
+    }
+    // One past the last node of a subtree in pre-order.
+    pre_order_iterator next_after_subtree(Node* n) const {
+        pre_order_iterator it(n);
+        it.skip_children = true;
+        ++it;
+        return it;
+    }
+
+    bool empty() const { return m_Head.next_sibling == &m_Feet; }
+    std::size_t size() const { return m_nNodes; }
+    bool is_end(const Node* n) const { return n == &m_Feet; }
+    Node* feet() const { return const_cast<Node*>(&m_Feet); }
+
+    // Appends a value as the last child of the parent; at the end of the top level when the parent is null or
+    // the end.
+    Node* append_child(Node* parent, const T& value) {
+        if (IsTop(parent))
+            return insert_before(&m_Feet, value);
+        Node* n = NewNode(value);
+        n->parent = parent;
+        n->prev_sibling = parent->last_child;
+        if (parent->last_child)
+            parent->last_child->next_sibling = n;
+        else
+            parent->first_child = n;
+        parent->last_child = n;
+        return n;
+    }
+
+    // Inserts a value as the previous sibling of the position; at the end of the top level for null.
+    Node* insert_before(Node* position, const T& value) {
+        if (!position)
+            position = &m_Feet;
+        if (position == &m_Head)
+            throw std::logic_error("Cannot insert before the head of the tree");
+        Node* n = NewNode(value);
+        n->parent = position->parent;
+        n->next_sibling = position;
+        n->prev_sibling = position->prev_sibling;
+        if (position->prev_sibling)
+            position->prev_sibling->next_sibling = n;
+        else if (position->parent)
+            position->parent->first_child = n;
+        position->prev_sibling = n;
+        if (!n->parent)
+            ++m_nTopVersion;
+        return n;
+    }
+
+    // Removes the node with its subtree; returns the next position in pre-order after the subtree.
+    pre_order_iterator erase(Node* n) {
+        if (!n || n == &m_Feet || n == &m_Head)
+            throw std::logic_error("Cannot erase the end of the tree");
+        pre_order_iterator next = next_after_subtree(n);
+        Unlink(n);
+        DeleteSubtree(n);
+        return next;
+    }
+
+    void clear() {
+        while (!empty())
+            erase(m_Head.next_sibling);
+        m_Index.clear();
+        m_nDuplicateKeys = 0;
+        m_nNodes = 0;
+        ++m_nTopVersion;
+    }
+
+    // Replaces a node's value and keeps the identity index true.
+    void Replace(Node* n, const T& value) {
+        Unindex(n);
+        n->data = value;
+        Index(n);
+    }
+
+    // The first node in pre-order whose value points to the object; null when none does.
+    Node* FindByPointee(const void* pointee) const {
+        if (!pointee)
+            return nullptr;
+        const auto found = m_Index.find(pointee);
+        if (found != m_Index.end())
+            return found->second;
+        if (m_nDuplicateKeys == 0)
+            return nullptr;
+        for (pre_order_iterator it = begin(); it != end(); ++it)
+            if (Key(*it) == pointee)
+                return it.node;
+        return nullptr;
+    }
+
+    // Copies the subtree of a source node (of any tree) as the last child of parent (top level for null), each
+    // value made by copier(value).
+    template <typename Copier> Node* append_subtree_copy(Node* parent, const Node* source, Copier&& copier) {
+        Node* copy = append_child(parent, copier(source->data));
+        for (const Node* c = source->first_child; c; c = c->next_sibling)
+            append_subtree_copy(copy, c, copier);
+        return copy;
+    }
+
+    // Sorts the siblings below parent (the top level for null) and, when deep, the children of every node, stably,
+    // moving nodes with their subtrees.
+    template <typename Less> void sort_children(Node* parent, Less&& less, bool deep) {
+        std::vector<Node*> nodes;
+        for (Node* c = IsTop(parent) ? FirstTop() : parent->first_child; c && c != &m_Feet; c = c->next_sibling)
+            nodes.push_back(c);
+        std::stable_sort(nodes.begin(), nodes.end(), [&](Node* a, Node* b) { return less(a->data, b->data); });
+        Relink(parent, nodes);
+        if (deep)
+            for (Node* c : nodes)
+                if (c->first_child)
+                    sort_children(c, less, true);
+    }
+
+    std::size_t number_of_children(const Node* parent) const {
+        std::size_t n = 0;
+        for (const Node* c = IsTop(parent) ? FirstTop() : parent->first_child; c && c != &m_Feet; c = c->next_sibling)
+            ++n;
+        return n;
+    }
+
+    // The top level as a table (rebuilt when the top level changed), for searches by position.
+    const std::vector<Node*>& TopLevel() const {
+        if (m_nTableVersion != m_nTopVersion || m_bTableEmpty) {
+            m_TopTable.clear();
+            for (Node* c = FirstTop(); c != &m_Feet; c = c->next_sibling) {
+                c->topIndex = m_TopTable.size();
+                m_TopTable.push_back(c);
+            }
+            m_nTableVersion = m_nTopVersion;
+            m_bTableEmpty = false;
+        }
+        return m_TopTable;
+    }
+
+private:
+    static const void* Key(const T& value) { return static_cast<const void*>(&*value); }
+    bool IsTop(const Node* parent) const { return !parent || parent == &m_Feet || parent == &m_Head; }
+    Node* FirstTop() const { return m_Head.next_sibling; }
+
+    Node* NewNode(const T& value) {
+        Node* n = new Node;
+        n->data = value;
+        Index(n);
+        ++m_nNodes;
+        return n;
+    }
+
+    void Index(Node* n) {
+        if (!n->data)
+            return;
+        if (!m_Index.emplace(Key(n->data), n).second)
+            ++m_nDuplicateKeys;
+    }
+
+    void Unindex(Node* n) {
+        if (!n->data)
+            return;
+        const auto found = m_Index.find(Key(n->data));
+        if (found != m_Index.end() && found->second == n)
+            m_Index.erase(found);
+    }
+
+    void Unlink(Node* n) {
+        if (n->prev_sibling)
+            n->prev_sibling->next_sibling = n->next_sibling;
+        else if (n->parent)
+            n->parent->first_child = n->next_sibling;
+        if (n->next_sibling)
+            n->next_sibling->prev_sibling = n->prev_sibling;
+        else if (n->parent)
+            n->parent->last_child = n->prev_sibling;
+        if (!n->parent)
+            ++m_nTopVersion;
+        n->prev_sibling = n->next_sibling = nullptr;
+    }
+
+    void DeleteSubtree(Node* n) {
+        Node* c = n->first_child;
+        while (c) {
+            Node* next = c->next_sibling;
+            DeleteSubtree(c);
+            c = next;
+        }
+        Unindex(n);
+        --m_nNodes;
+        delete n;
+    }
+
+    void Relink(Node* parent, const std::vector<Node*>& nodes) {
+        const bool top = IsTop(parent);
+        Node* prev = top ? &m_Head : nullptr;
+        for (Node* c : nodes) {
+            c->prev_sibling = prev;
+            if (prev)
+                prev->next_sibling = c;
+            else
+                parent->first_child = c;
+            prev = c;
+        }
+        if (top) {
+            prev->next_sibling = &m_Feet;
+            m_Feet.prev_sibling = prev;
+            ++m_nTopVersion;
+        } else if (!nodes.empty()) {
+            nodes.back()->next_sibling = nullptr;
+            parent->last_child = nodes.back();
+        }
+    }
+
+    Node m_Head;
+    Node m_Feet;
+    std::unordered_map<const void*, Node*> m_Index;
+    std::size_t m_nDuplicateKeys = 0;
+    std::size_t m_nNodes = 0;
+    std::size_t m_nTopVersion = 0;
+    mutable std::vector<Node*> m_TopTable;
+    mutable std::size_t m_nTableVersion = 0;
+    mutable bool m_bTableEmpty = true;
+};
+
+} // namespace Velt

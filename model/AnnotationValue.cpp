@@ -1,0 +1,167 @@
+#include "model/AnnotationValue.h"
+
+#include "model/Rounding.h"
+#include "model/StringPredefineds.h"
+
+#include <boost/algorithm/string/trim.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+namespace Velt {
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const float kNaNf = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+CAnnotationExtent::CAnnotationExtent(const CAnnotationExtent& other)
+    : m_pData(other.m_pData ? std::make_unique<Data>(*other.m_pData) : nullptr) {}
+
+CAnnotationExtent& CAnnotationExtent::operator=(const CAnnotationExtent& other) {
+    if (this != &other)
+        m_pData = other.m_pData ? std::make_unique<Data>(*other.m_pData) : nullptr;
+    return *this;
+}
+
+CAnnotationExtent::~CAnnotationExtent() = default;
+
+CAnnotationExtent::Data& CAnnotationExtent::Make() {
+    if (!m_pData)
+        m_pData = std::make_unique<Data>(Data{kNaN, kNaN, kNaN});
+    return *m_pData;
+}
+
+void CAnnotationExtent::SetEnd(double position) {
+    Make().end = position;
+}
+void CAnnotationExtent::SetSecondStart(double position) {
+    Make().secondStart = position;
+}
+void CAnnotationExtent::SetSecondEnd(double position) {
+    Make().secondEnd = position;
+}
+double CAnnotationExtent::GetEnd() const {
+    return m_pData ? m_pData->end : kNaN;
+}
+double CAnnotationExtent::GetSecondStart() const {
+    return m_pData ? m_pData->secondStart : kNaN;
+}
+double CAnnotationExtent::GetSecondEnd() const {
+    return m_pData ? m_pData->secondEnd : kNaN;
+}
+void CAnnotationExtent::Clear() {
+    m_pData.reset();
+}
+
+bool CAnnotationExtent::operator==(const CAnnotationExtent& other) const {
+    if (!m_pData || !other.m_pData)
+        return !m_pData && !other.m_pData;
+    return AreNearlyEqual(m_pData->end, other.m_pData->end, 0.5) &&
+           AreNearlyEqual(m_pData->secondStart, other.m_pData->secondStart, 0.5) &&
+           AreNearlyEqual(m_pData->secondEnd, other.m_pData->secondEnd, 0.5);
+}
+
+CAnnotationValueData::CAnnotationValueData() : number(kNaNf) {}
+
+std::string CAnnotationValueData::GetUnitName() const {
+    return unit == 0 ? std::string() : Model::ValueUnits().GetText(unit);
+}
+
+CAnnotationValue::CAnnotationValue(const CAnnotationValue& other)
+    : m_pData(other.m_pData ? std::make_unique<CAnnotationValueData>(*other.m_pData) : nullptr) {}
+
+CAnnotationValue& CAnnotationValue::operator=(const CAnnotationValue& other) {
+    if (this != &other)
+        m_pData = other.m_pData ? std::make_unique<CAnnotationValueData>(*other.m_pData) : nullptr;
+    return *this;
+}
+
+CAnnotationValue::~CAnnotationValue() = default;
+
+void CAnnotationValue::Clear() {
+    m_pData.reset();
+}
+
+bool CAnnotationValue::IsNumeric() const {
+    return m_pData && !std::isnan(m_pData->number);
+}
+
+ValueAndUnit CAnnotationValue::ParseText(const std::string& text) {
+    const size_t k = text.find_first_not_of("+-.0123456789");
+    const std::string number = text.substr(0, k);
+    ValueAndUnit result;
+    // A whole-string conversion: optional sign, digits and one decimal point, nothing left over.
+    const char* first = number.c_str();
+    const char* last = first + number.size();
+    if (first != last && *first == '+' && (last - first < 2 || first[1] != '-'))
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, result.number, std::chars_format::fixed);
+    if (number.empty() || first == last || error != std::errc() || end != last)
+        throw std::runtime_error("Invalid Numeric");
+    std::string unit = k == std::string::npos ? std::string() : text.substr(k);
+    if (unit.size() > 6)
+        throw std::runtime_error("");
+    boost::algorithm::trim(unit, std::locale::classic());
+    result.unit = unit;
+    return result;
+}
+
+std::string CAnnotationValue::FormatNumber(float number) {
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << number;
+    return stream.str();
+}
+
+void CAnnotationValue::SetText(const char* text) {
+    const std::string whole = text ? text : "";
+    m_pData = std::make_unique<CAnnotationValueData>();
+    try {
+        const ValueAndUnit parsed = ParseText(whole);
+        const std::uint8_t unit = Model::ValueUnits().GetIndex(parsed.unit);
+        m_pData->number = parsed.number;
+        m_pData->unit = unit;
+    } catch (const std::exception&) {
+        m_pData = std::make_unique<CAnnotationValueData>();
+        m_pData->text.Store(whole.c_str());
+    }
+}
+
+double CAnnotationValue::GetNumber() const {
+    if (!m_pData)
+        throw std::runtime_error("Error while casting annotation value");
+    if (!std::isnan(m_pData->number))
+        return m_pData->number;
+    return ParseText(m_pData->text.GetString()).number;
+}
+
+std::string CAnnotationValue::GetUnit() const {
+    if (!m_pData)
+        throw std::runtime_error("Error while casting annotation unit");
+    if (!std::isnan(m_pData->number))
+        return m_pData->GetUnitName();
+    return ParseText(m_pData->text.GetString()).unit;
+}
+
+std::string CAnnotationValue::ToString() const {
+    if (!m_pData)
+        return std::string();
+    if (std::isnan(m_pData->number))
+        return m_pData->text.GetString();
+    const std::string unit = m_pData->GetUnitName();
+    return unit.empty() ? FormatNumber(m_pData->number) : FormatNumber(m_pData->number) + " " + unit;
+}
+
+bool CAnnotationValue::operator==(const CAnnotationValue& other) const {
+    if (!m_pData || !other.m_pData)
+        return !m_pData && !other.m_pData;
+    return AreNearlyEqual(m_pData->number, other.m_pData->number, 0.5f) && m_pData->unit == other.m_pData->unit &&
+           m_pData->text.Equals(other.m_pData->text.GetString());
+}
+
+} // namespace Velt

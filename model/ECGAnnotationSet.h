@@ -1,0 +1,127 @@
+#pragma once
+// The annotations of a recording (or of one chunk or template) as an ordered tree. The top level holds beats,
+// rhythm episodes, noise regions, alarms and recording-wide measures in start order (undefined starts last); a beat's
+// children are its RR value, heart rate and measures, a rhythm episode's children its statistics.
+//
+// Queries by type or mode collect into one list kept by the set and return it; the list is valid until the next
+// query on the same set, so a caller that queries again while iterating copies the list first. A set is used by one
+// thread at a time, queries included.
+
+#include "model/AecgLink.h"
+#include "model/AnnotationTree.h"
+#include "model/ECGAnnotation.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Velt {
+
+class CECGAnnotationSet {
+public:
+    using tree_type = CTree<CECGAnnotationPtr>;
+    using Node = tree_type::Node;
+    using pre_order_iterator = tree_type::pre_order_iterator;
+    using iterator = pre_order_iterator;
+    using sibling_iterator = tree_type::sibling_iterator;
+    using AnnotationList = std::vector<CECGAnnotationPtr>;
+
+    // A given aECG annotation set is used and not owned; with none and create set, a new one is made and owned.
+    explicit CECGAnnotationSet(Aecg::CFdaAnnotationSet* fdaSet = nullptr, std::int16_t number = 1, bool create = true);
+    // A deep copy of the tree (new annotations, same shape) with a new aECG annotation set of its own.
+    CECGAnnotationSet(const CECGAnnotationSet& other);
+    CECGAnnotationSet& operator=(const CECGAnnotationSet& other);
+    ~CECGAnnotationSet();
+
+    // Erases every annotation and releases the cached list.
+    void Clear();
+
+    tree_type& GetTree() { return m_Tree; }
+    const tree_type& GetTree() const { return m_Tree; }
+    iterator begin() const { return m_Tree.begin(); }
+    iterator end() const { return m_Tree.end(); }
+    sibling_iterator BeginTop() const { return m_Tree.begin_top(); }
+    sibling_iterator EndTop() const { return m_Tree.end_top(); }
+    bool IsEmpty() const { return m_Tree.empty(); }
+    // Number of annotations at every level.
+    std::size_t Size() const { return m_Tree.size(); }
+    std::size_t TopLevelCount() const { return m_Tree.TopLevel().size(); }
+
+    // The position of the node holding exactly this annotation (pointer identity); end() when none does.
+    iterator FindNode(const CECGAnnotation* annotation) const;
+
+    // Queries: over the whole tree for a null parent, else over the descendants of the parent's node (an empty
+    // list when the parent is not in the set); results in pre-order.
+    AnnotationList& GetAnnotationsOfType(AnnotationSpecification::ANNOTATION_TYPE type,
+                                         const CECGAnnotation* parent = nullptr);
+    AnnotationList& GetAnnotationsOfMode(AnnotationSpecification::ANNOTATION_MODE mode,
+                                         const CECGAnnotation* parent = nullptr);
+    // Lead matching: a custom lead (code 38) matches custom leads by label ignoring case, other leads by code.
+    AnnotationList& GetAnnotationsOfModeTemplateLead(AnnotationSpecification::ANNOTATION_MODE mode, int templateNumber,
+                                                     const CLeadID& lead, const CECGAnnotation* parent = nullptr);
+    // Every annotation below the given one, itself excluded.
+    AnnotationList& GetAnnotationsBelow(const CECGAnnotation* annotation);
+    CECGAnnotationPtr FindAnnotationOfType(AnnotationSpecification::ANNOTATION_TYPE type,
+                                           const CECGAnnotation* parent = nullptr);
+    // The first node from the position on (pre-order, children included) whose annotation equals the given one.
+    iterator FindEqualAnnotationFrom(const CECGAnnotation& annotation, iterator from) const;
+    // A top-level annotation equal to the given one, by a halving search on start (sorting first when asked);
+    // end() when none or when the start is undefined. A top level out of start order falls back to a linear walk,
+    // so an annotation that is there is always found.
+    iterator FindAnnotation(const CECGAnnotation& annotation, bool sortFirst = false);
+    iterator FindAnnotation(const CECGAnnotation& annotation, sibling_iterator from, sibling_iterator to,
+                            bool sortFirst = false);
+
+    // Insertion; a null parent (or end()) means the end of the top level.
+    CECGAnnotationPtr AddAnnotation(const CAnnotationID& id, iterator parent = iterator());
+    CECGAnnotationPtr AddAnnotationOfType(AnnotationSpecification::ANNOTATION_TYPE type, iterator parent = iterator());
+    // A new annotation assigned from the given one (all fields).
+    CECGAnnotationPtr AddAnnotationCopy(const CECGAnnotation& annotation, iterator parent = iterator());
+    CECGAnnotationPtr AddAnnotationUnder(const CAnnotationID& id, const CECGAnnotation* parent);
+    CECGAnnotationPtr AddAnnotationOfTypeUnder(AnnotationSpecification::ANNOTATION_TYPE type,
+                                               const CECGAnnotation* parent);
+    CECGAnnotationPtr AddCustomAnnotationUnder(AnnotationSpecification::ANNOTATION_MODE mode, const std::string& label,
+                                               const CECGAnnotation* parent);
+    // Inserts as the previous sibling of the position (end of the top level for null or end()).
+    CECGAnnotationPtr InsertAnnotationBefore(const CAnnotationID& id, iterator position);
+    // Inserts a copy of the annotation at the top level before the first sibling, from the given one on, whose
+    // start is defined and greater; equal and undefined starts are passed over. "AddSiblingAnnotationTimeOrdered:
+    // invalid call" for a null annotation.
+    iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotationPtr& annotation);
+    iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotationPtr& annotation, sibling_iterator from);
+    // Copies a subtree of any set (new annotations) as the last child of parent (top level for null); returns the
+    // position of the copy's root.
+    iterator AppendSubtreeCopy(const Node* source, iterator parent = iterator());
+
+    // Deletion with subtrees: by identifier (custom ones by mode and exact label, others by type), below a parent,
+    // or by mode. Erase returns the next position in pre-order after the erased subtree.
+    void DeleteAnnotations(const CAnnotationID& id);
+    void DeleteAnnotationsBelow(const CAnnotationID& id, iterator parent);
+    void DeleteAnnotationsOfMode(AnnotationSpecification::ANNOTATION_MODE mode);
+    iterator Erase(iterator position);
+
+    // Stable sort by start at every level; nodes move with their subtrees.
+    void SortByTime();
+
+    Aecg::CFdaAnnotationSet* GetFdaAnnotationSet() const { return m_pFdaSet; }
+    bool OwnsFdaAnnotationSet() const { return m_bOwnsFdaSet; }
+    // Binds to another (not owned) aECG annotation set with a number; one owned before is deleted.
+    void BindFdaAnnotationSet(Aecg::CFdaAnnotationSet* fdaSet, std::int16_t number);
+    std::int16_t GetSetNumber() const { return m_nSetNumber; }
+    void SetSetNumber(std::int16_t number) { m_nSetNumber = number; }
+
+private:
+    template <typename Pred> AnnotationList& Collect(const CECGAnnotation* parent, Pred&& pred);
+    static bool MatchesForDeletion(const CECGAnnotation& annotation, const CAnnotationID& id);
+    void CopyTreeFrom(const CECGAnnotationSet& other);
+
+    tree_type m_Tree;
+    AnnotationList m_CachedList;
+    Aecg::CFdaAnnotationSet* m_pFdaSet = nullptr;
+    bool m_bOwnsFdaSet = false;
+    std::int16_t m_nSetNumber;
+};
+
+using CECGAnnotationSetPtr = std::shared_ptr<CECGAnnotationSet>;
+
+} // namespace Velt

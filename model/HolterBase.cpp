@@ -1,0 +1,168 @@
+#include "model/HolterBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Velt {
+
+using namespace AnnotationSpecification;
+using boost::posix_time::milliseconds;
+using boost::posix_time::ptime;
+using boost::posix_time::time_period;
+
+CHolterBase::CHolterBase() : m_Annotations(nullptr, 1, true), m_pAnnotatedECG(AecgLink::NewDocument()) {}
+
+CHolterBase::~CHolterBase() {
+    m_Annotations.Clear();
+    AecgLink::DeleteDocument(m_pAnnotatedECG);
+}
+
+ptime CHolterBase::GetStartTime() const {
+    if (AecgLink::IsAvailable() && m_pAnnotatedECG)
+        return AecgLink::GetSeriesStartTime(m_pAnnotatedECG, 0);
+    return m_StartTime;
+}
+
+ptime CHolterBase::GetEndTime() const {
+    if (AecgLink::IsAvailable() && m_pAnnotatedECG)
+        return AecgLink::GetSeriesEndTime(m_pAnnotatedECG, 0);
+    return m_EndTime;
+}
+
+void CHolterBase::SetStartTime(const ptime& start) {
+    m_StartTime = start;
+    AecgLink::SetSeriesStartTime(m_pAnnotatedECG, start, 0);
+}
+
+void CHolterBase::SetEndTime(const ptime& end) {
+    m_EndTime = end;
+    AecgLink::SetSeriesEndTime(m_pAnnotatedECG, end, 0);
+}
+
+time_period CHolterBase::GetPeriod() const {
+    return time_period(GetStartTime(), GetEndTime());
+}
+
+ptime CHolterBase::GetSampleTime(int sample) const {
+    const ptime start = GetStartTime();
+    if (m_nSampleRate == 0 || start.is_special())
+        return start;
+    const double s = static_cast<std::uint32_t>(sample);
+    const auto ms = static_cast<std::int64_t>(s * 1000.0 / m_nSampleRate + 0.5);
+    return start + milliseconds(ms);
+}
+
+int CHolterBase::TimeToSample(const ptime& time) const {
+    const ptime start = GetStartTime();
+    if (time.is_special() || start.is_special())
+        return 0;
+    // Milliseconds in 64 bits: a recording of many days must not wrap.
+    const std::int64_t ms = (time - start).total_microseconds() / 1000;
+    return static_cast<int>(std::trunc(double(ms) / 1000.0 * m_nSampleRate + 0.5));
+}
+
+int CHolterBase::DurationToSamples(const time_period& window) const {
+    if (window.is_null() || window.begin().is_special() || window.end().is_special())
+        return 0;
+    const std::int64_t ms = window.length().total_microseconds() / 1000;
+    return static_cast<int>(std::trunc(double(ms) / 1000.0 * m_nSampleRate + 0.5));
+}
+
+time_period CHolterBase::SampleRangeToPeriod(unsigned startSample, unsigned sampleCount) const {
+    const ptime start = GetStartTime();
+    if (m_nSampleRate == 0 || start.is_special())
+        return time_period(start, start);
+    const auto toMs = [this](unsigned samples) {
+        return static_cast<std::int64_t>(double(samples) * 1000.0 / m_nSampleRate + 0.5);
+    };
+    const ptime begin = start + milliseconds(toMs(startSample));
+    return time_period(begin, begin + milliseconds(toMs(sampleCount)));
+}
+
+CHolterECGPtr CHolterBase::CreateChunk(unsigned& startSample, unsigned& sampleCount) const {
+    const unsigned total = m_nSamplesPerLead > 0 ? unsigned(m_nSamplesPerLead) : 0u;
+    startSample = std::min(startSample, total);
+    sampleCount = std::min(sampleCount, total - startSample);
+    return std::make_shared<CHolterECG>(startSample, startSample + sampleCount,
+                                        SampleRangeToPeriod(startSample, sampleCount), GetPeriod());
+}
+
+CHolterECGPtr CHolterBase::GetChunckWithAnnotations(unsigned startSample, unsigned sampleCount) {
+    CHolterECGPtr chunk = GetChunck(startSample, sampleCount);
+    if (chunk)
+        CopyAnnotationsToChunk(*chunk);
+    return chunk;
+}
+
+namespace {
+
+bool Within(double x, double s, double e) {
+    return x >= s && x <= e;
+}
+
+// Whether an annotation falls in the window [s, e] by its own positions, according to its mode.
+bool InWindowBySelf(const CECGAnnotation& a, double s, double e) {
+    const double start = a.GetStart(), end = a.GetEnd();
+    const auto spans = [&] { return Within(start, s, e) || Within(end, s, e) || (start < s && end > e); };
+    switch (a.GetMode()) {
+    case AM_WAVE:
+    case AM_PACEMAKER_WAVE:
+    case AM_BEAT:
+    case AM_NOISE:
+    case AM_RHYTHM:
+    case AM_AMPLITUDE:
+    case AM_LEVEL:
+    case AM_TIME_PERIOD:
+    case AM_UNCONFIRMED_BEAT:
+    case AM_ALARM:
+        return spans();
+    case AM_MARKER:
+        return Within(start, s, e);
+    case AM_NUMERIC:
+        if (std::isnan(start))
+            return false;
+        return std::isnan(end) ? Within(start, s, e) : spans();
+    default:
+        return false;
+    }
+}
+
+bool InWindow(const CECGAnnotationSet::Node* node, double s, double e) {
+    if (InWindowBySelf(*node->data, s, e))
+        return true;
+    for (const CECGAnnotationSet::Node* c = node->first_child; c; c = c->next_sibling)
+        if (InWindow(c, s, e))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
+    CECGAnnotationSet* set = chunk.GetAnnotationSet(0);
+    if (!set)
+        set = chunk.AddAnnotationSet();
+    set->Clear();
+    chunk.GetSourceAnnotations().clear();
+    const double s = chunk.GetStartSample(), e = chunk.GetEndSample();
+    for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it) {
+        if (!InWindow(it.node, s, e))
+            continue;
+        set->AppendSubtreeCopy(it.node);
+        chunk.GetSourceAnnotations().push_back(CECGAnnotationSet::iterator(it.node));
+    }
+    for (auto it = set->begin(); it != set->end(); ++it)
+        (*it)->Shift(-s);
+}
+
+bool IsTooLongForRhythmAnalysis(const CHolterBase* recording) {
+    if (!recording)
+        return false;
+    const time_period period = recording->GetPeriod();
+    if (period.begin().is_special() || period.end().is_special())
+        return false;
+    const std::int64_t seconds = period.length().total_microseconds() / 1000000;
+    return seconds > 345600;
+}
+
+} // namespace Velt

@@ -1,0 +1,13 @@
+#include "model/HolterECG.h"
+
+namespace Velt {
+
+CHolterECG::CHolterECG(std::uint32_t startSample, std::uint32_t endSample,
+                       const boost::posix_time::time_period& chunkPeriod,
+                       const boost::posix_time::time_period& recordingPeriod)
+    : m_nStartSample(startSample), m_nEndSample(endSample), m_ChunkPeriod(chunkPeriod),
+      m_RecordingPeriod(recordingPeriod) {
+    AecgLink::SetSeriesEffectiveTime(m_pSeries, chunkPeriod.begin(), chunkPeriod.end());
+}
+
+} // namespace Velt

@@ -1,0 +1,176 @@
+#include "model/ECGAnnotationSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Velt;
+using namespace Velt::AnnotationSpecification;
+
+namespace {
+
+const double kUndefined = std::nan("");
+
+std::vector<double> TopStarts(const CECGAnnotationSet& set) {
+    std::vector<double> starts;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        starts.push_back((*it)->GetStart());
+    return starts;
+}
+
+// NaN-aware comparison of start lists (-1 stands for undefined).
+std::vector<double> Normalised(std::vector<double> v) {
+    for (double& d : v)
+        if (std::isnan(d))
+            d = -1;
+    return v;
+}
+
+CECGAnnotationPtr Beat(CECGAnnotationSet& set, double start, ANNOTATION_TYPE type = AT_BEAT_NORMAL) {
+    auto beat = set.AddAnnotationOfType(type);
+    beat->SetStart(start);
+    return beat;
+}
+
+} // namespace
+
+TEST(ECGAnnotationSet, TimeOrderedInsertionPassesEqualAndUndefinedStarts) {
+    CECGAnnotationSet set;
+    for (double s : {50.0, 100.0, kUndefined, 150.0})
+        Beat(set, s);
+    auto added = std::make_shared<CECGAnnotation>(CAnnotationID(AT_BEAT_PVC));
+    added->SetStart(100);
+    auto pos = set.AddSiblingAnnotationTimeOrdered(added);
+    EXPECT_EQ((*pos)->GetType(), AT_BEAT_PVC);
+    EXPECT_NE(pos->get(), added.get()); // a copy is inserted
+    EXPECT_EQ(Normalised(TopStarts(set)), (std::vector<double>{50, 100, -1, 100, 150}));
+    EXPECT_THROW(set.AddSiblingAnnotationTimeOrdered(nullptr), std::runtime_error);
+
+    CECGAnnotationSet empty;
+    empty.AddSiblingAnnotationTimeOrdered(added);
+    EXPECT_EQ(empty.TopLevelCount(), 1u);
+}
+
+TEST(ECGAnnotationSet, QueriesByTypeBelowAParent) {
+    CECGAnnotationSet set;
+    auto b1 = Beat(set, 10), b2 = Beat(set, 20);
+    set.AddAnnotationOfTypeUnder(AT_RR_VALUE, b1.get())->SetValue("800 ms");
+    set.AddAnnotationOfTypeUnder(AT_HR, b1.get())->SetValue("75 bpm");
+    set.AddAnnotationOfTypeUnder(AT_HR, b2.get())->SetValue("70 bpm");
+    auto& below = set.GetAnnotationsOfType(AT_HR, b2.get());
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below[0]->GetValueText(), "70 bpm");
+    EXPECT_EQ(set.GetAnnotationsOfType(AT_HR).size(), 2u);
+    CECGAnnotation stranger{CAnnotationID(AT_BEAT_NORMAL)};
+    EXPECT_TRUE(set.GetAnnotationsOfType(AT_HR, &stranger).empty());
+    EXPECT_EQ(set.GetAnnotationsBelow(b1.get()).size(), 2u);
+    EXPECT_EQ(set.GetAnnotationsOfMode(AM_BEAT).size(), 2u);
+    EXPECT_EQ(set.FindAnnotationOfType(AT_RR_VALUE, b2.get()), nullptr);
+    EXPECT_NE(set.FindAnnotationOfType(AT_RR_VALUE), nullptr);
+    // An unknown parent appends at the top level.
+    set.AddAnnotationOfTypeUnder(AT_HR_MAX, &stranger);
+    EXPECT_EQ(set.TopLevelCount(), 3u);
+}
+
+TEST(ECGAnnotationSet, QueriesByModeTemplateAndLead) {
+    CECGAnnotationSet set;
+    auto custom = Beat(set, 1);
+    custom->SetTemplateNumber(3);
+    custom->SetLeadID(CLeadID("Chest"));
+    auto coded = Beat(set, 2);
+    coded->SetTemplateNumber(3);
+    coded->SetLeadID(CLeadID(LeadSpecification::LEAD_II, "anything"));
+    EXPECT_EQ(set.GetAnnotationsOfModeTemplateLead(AM_BEAT, 3, CLeadID("CHEST")).size(), 1u);
+    EXPECT_EQ(set.GetAnnotationsOfModeTemplateLead(AM_BEAT, 3, CLeadID(LeadSpecification::LEAD_II, "")).size(), 1u);
+    EXPECT_TRUE(set.GetAnnotationsOfModeTemplateLead(AM_BEAT, 4, CLeadID("Chest")).empty());
+}
+
+TEST(ECGAnnotationSet, DeletesByIdentifierAndMode) {
+    CECGAnnotationSet set;
+    auto beat = Beat(set, 10);
+    set.AddAnnotationOfTypeUnder(AT_RR_VALUE, beat.get());
+    auto noise = set.AddAnnotation(NoiseRegionAnnotationID());
+    noise->SetStart(5);
+    set.AddCustomAnnotationUnder(AM_NOISE, "noise region", nullptr)->SetStart(7); // other letter case
+    auto rhythm = set.AddAnnotationOfType(AT_AFIB);
+    set.AddAnnotationOfTypeUnder(AT_RR_VALUE, rhythm.get());
+    set.DeleteAnnotations(NoiseRegionAnnotationID());
+    EXPECT_EQ(set.TopLevelCount(), 3u);
+    set.DeleteAnnotations(CAnnotationID(AT_RR_VALUE));
+    EXPECT_TRUE(set.GetAnnotationsOfType(AT_RR_VALUE).empty());
+    EXPECT_EQ(set.Size(), 3u);
+    set.DeleteAnnotationsOfMode(AM_RHYTHM);
+    EXPECT_EQ(set.Size(), 2u);
+    set.AddAnnotationOfTypeUnder(AT_HR, beat.get());
+    set.AddAnnotationOfTypeUnder(AT_RR_VALUE, beat.get());
+    set.DeleteAnnotationsBelow(CAnnotationID(AT_HR), set.FindNode(beat.get()));
+    EXPECT_EQ(set.GetAnnotationsBelow(beat.get()).size(), 1u);
+}
+
+TEST(ECGAnnotationSet, SortIsStableAtEveryLevel) {
+    CECGAnnotationSet set;
+    std::vector<CECGAnnotationPtr> top;
+    for (double s : {30.0, kUndefined, 10.0, kUndefined, 20.0})
+        top.push_back(Beat(set, s));
+    for (double s : {3.0, 1.0, 2.0})
+        set.AddAnnotationOfTypeUnder(AT_RON, top[0].get())->SetStart(s);
+    set.SortByTime();
+    EXPECT_EQ(Normalised(TopStarts(set)), (std::vector<double>{10, 20, 30, -1, -1}));
+    auto it = set.BeginTop();
+    std::advance(it, 3);
+    EXPECT_EQ(it->get(), top[1].get()); // the undefined ones keep their order
+    std::vector<double> children;
+    for (auto& c : set.GetAnnotationsBelow(top[0].get()))
+        children.push_back(c->GetStart());
+    EXPECT_EQ(children, (std::vector<double>{1, 2, 3}));
+}
+
+TEST(ECGAnnotationSet, FindsAnnotationsByStartEvenOutOfOrder) {
+    CECGAnnotationSet set;
+    EXPECT_EQ(set.FindAnnotation(CECGAnnotation(CAnnotationID(AT_BEAT_NORMAL))), set.end());
+    for (int i = 0; i < 1000; ++i)
+        Beat(set, i * 10.0, i % 7 == 0 ? AT_BEAT_PVC : AT_BEAT_NORMAL);
+    CECGAnnotation probe{CAnnotationID(AT_BEAT_PVC)};
+    probe.SetStart(700.2);
+    auto found = set.FindAnnotation(probe);
+    ASSERT_NE(found, set.end());
+    EXPECT_DOUBLE_EQ((*found)->GetStart(), 700);
+    probe.SetStart(710);
+    EXPECT_EQ(set.FindAnnotation(probe), set.end()); // a normal beat stands there
+    probe.SetStart(kUndefined);
+    EXPECT_EQ(set.FindAnnotation(probe), set.end());
+    // Equal starts: the search steps back to the first of them.
+    Beat(set, 500, AT_BEAT_SPRVNT);
+    set.SortByTime();
+    CECGAnnotation sv{CAnnotationID(AT_BEAT_SPRVNT)};
+    sv.SetStart(500);
+    ASSERT_NE(set.FindAnnotation(sv), set.end());
+    // An appended annotation breaks the start order; it is still found.
+    Beat(set, 5, AT_BEAT_FUSION);
+    CECGAnnotation fusion{CAnnotationID(AT_BEAT_FUSION)};
+    fusion.SetStart(5);
+    EXPECT_NE(set.FindAnnotation(fusion), set.end());
+    EXPECT_NE(set.FindAnnotation(fusion, true), set.end());
+}
+
+TEST(ECGAnnotationSet, CopiesAreDeepAndKeepTheShape) {
+    CECGAnnotationSet set(nullptr, 4, true);
+    auto beat = Beat(set, 10);
+    set.AddAnnotationOfTypeUnder(AT_RR_VALUE, beat.get())->SetValue("800 ms");
+    CECGAnnotationSet copy(set);
+    EXPECT_EQ(copy.GetSetNumber(), 4);
+    ASSERT_EQ(copy.Size(), 2u);
+    auto copiedBeat = *copy.begin();
+    EXPECT_NE(copiedBeat.get(), beat.get());
+    EXPECT_EQ(*copiedBeat, *beat);
+    EXPECT_EQ(copy.GetAnnotationsOfType(AT_RR_VALUE, copiedBeat.get()).size(), 1u);
+    beat->SetStart(99);
+    EXPECT_DOUBLE_EQ(copiedBeat->GetStart(), 10);
+    copy = copy; // self-assignment keeps everything
+    EXPECT_EQ(copy.Size(), 2u);
+    // Erasing returns the next position after the subtree.
+    Beat(set, 20);
+    auto next = set.Erase(set.begin());
+    EXPECT_DOUBLE_EQ((*next)->GetStart(), 20);
+    EXPECT_EQ(set.FindNode(beat.get()), set.end());
+}

@@ -1,0 +1,240 @@
+#include "tests/model/TestRecording.h"
+
+#include "model/ExclusiveFile.h"
+#include "model/MedianECG.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace Velt;
+using namespace Velt::AnnotationSpecification;
+using boost::posix_time::milliseconds;
+using boost::posix_time::ptime;
+using boost::posix_time::seconds;
+using boost::posix_time::time_period;
+using Velt::Testing::CTestRecording;
+using Velt::Testing::ExpectedSample;
+
+namespace {
+const ptime kStart = boost::posix_time::time_from_string("2024-01-15 10:00:00");
+}
+
+TEST(HolterTime, ConversionsRoundByAddingHalfAndTruncating) {
+    CTestRecording r200(200, 12000);
+    EXPECT_EQ(r200.GetSampleTime(1), kStart + milliseconds(5));
+    EXPECT_EQ(r200.GetSampleTime(3), kStart + milliseconds(15));
+    EXPECT_EQ(r200.TimeToSample(kStart + milliseconds(7)), 1);
+    EXPECT_EQ(r200.TimeToSample(kStart + milliseconds(8)), 2);
+    EXPECT_EQ(r200.TimeToSample(kStart - milliseconds(7)), 0); // toward zero, not floor
+    EXPECT_EQ(r200.TimeToSample(kStart - milliseconds(20)), -3);
+    EXPECT_EQ(r200.DurationToSamples(time_period(kStart, seconds(60))), 12000);
+
+    CTestRecording r128(128, 1280);
+    const time_period p = r128.SampleRangeToPeriod(1, 1);
+    EXPECT_EQ(p.begin(), kStart + milliseconds(8));
+    EXPECT_EQ(p.length(), milliseconds(8));
+}
+
+TEST(HolterTime, LongRecordingsDoNotWrap) {
+    // 30 days at 1 kHz: 2.59e9 ms no longer fits 32 bits.
+    CTestRecording longOne(1000, 2000000000, 1);
+    EXPECT_EQ(longOne.TimeToSample(kStart + boost::posix_time::hours(24 * 23)), 1987200000);
+}
+
+TEST(HolterTime, RhythmAnalysisLimitIsNinetySixHours) {
+    CTestRecording r(200, 1);
+    EXPECT_FALSE(IsTooLongForRhythmAnalysis(nullptr));
+    r.SetEndTime(kStart + seconds(345600));
+    EXPECT_FALSE(IsTooLongForRhythmAnalysis(&r));
+    r.SetEndTime(kStart + seconds(345601));
+    EXPECT_TRUE(IsTooLongForRhythmAnalysis(&r));
+}
+
+TEST(HolterChunks, WindowsAreLimitedToTheRecording) {
+    CTestRecording r(200, 1000);
+    unsigned start = 5000, count = 10;
+    auto empty = r.CreateChunk(start, count);
+    EXPECT_EQ(start, 1000u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(empty->GetStartSample(), 1000u);
+    EXPECT_EQ(empty->GetEndSample(), 1000u);
+
+    auto tail = r.GetECG(990, 50, false);
+    EXPECT_EQ(tail->GetStartSample(), 990u);
+    EXPECT_EQ(tail->GetEndSample(), 1000u);
+    ASSERT_EQ(tail->size(), 2u);
+    for (int lead = 0; lead < 2; ++lead) {
+        ASSERT_EQ(tail->GetLead(lead)->size(), 10u);
+        EXPECT_EQ(tail->GetLead(lead)->front(), ExpectedSample(lead, 990));
+        EXPECT_EQ(tail->GetLead(lead)->back(), ExpectedSample(lead, 999));
+    }
+    auto byTime = r.GetECG(kStart + milliseconds(500), kStart + milliseconds(600), false);
+    EXPECT_EQ(byTime->GetStartSample(), 100u);
+    EXPECT_EQ(byTime->GetSampleCount(), 20u);
+    EXPECT_EQ(byTime->GetLead(1)->front(), ExpectedSample(1, 100));
+}
+
+class HolterAnnotations : public ::testing::Test {
+protected:
+    HolterAnnotations() : r(200, 10000) {}
+    CECGAnnotationPtr Add(ANNOTATION_TYPE type, double start, double end = std::nan(""),
+                          const CECGAnnotation* parent = nullptr) {
+        auto a = r.GetAnnotationSet().AddAnnotationOfTypeUnder(type, parent);
+        a->SetStart(start);
+        if (!std::isnan(end))
+            a->SetEnd(end);
+        return a;
+    }
+    std::vector<std::pair<int, double>> Copied(unsigned start, unsigned count) {
+        auto chunk = r.GetECG(start, count, false);
+        std::vector<std::pair<int, double>> out;
+        for (auto it = chunk->GetAnnotationSet(0)->begin(); it != chunk->GetAnnotationSet(0)->end(); ++it)
+            out.emplace_back(int((*it)->GetType()), (*it)->GetStart());
+        EXPECT_EQ(chunk->GetSourceAnnotations().size(), std::size_t(chunk->GetAnnotationSet(0)->TopLevelCount()));
+        return out;
+    }
+    CTestRecording r;
+};
+
+TEST_F(HolterAnnotations, BeatsAtChunkEdgesAreCopiedWithBothBoundsInclusive) {
+    auto b1 = Add(AT_BEAT_NORMAL, 99);
+    Add(AT_RR_VALUE, 99, std::nan(""), b1.get());
+    Add(AT_BEAT_NORMAL, 100);
+    Add(AT_BEAT_NORMAL, 200);
+    Add(AT_BEAT_NORMAL, 201);
+    using V = std::vector<std::pair<int, double>>;
+    EXPECT_EQ(Copied(100, 100), (V{{AT_BEAT_NORMAL, 0}, {AT_BEAT_NORMAL, 100}}));
+    EXPECT_EQ(Copied(0, 100), (V{{AT_BEAT_NORMAL, 99}, {AT_RR_VALUE, 99}, {AT_BEAT_NORMAL, 100}}));
+}
+
+TEST_F(HolterAnnotations, ExtentsParentsAndModesDecide) {
+    Add(AT_AFIB, 90, 110);               // reaches into the window
+    Add(AT_BRADY, 50, 300);              // spans it
+    auto rhythm = Add(AT_PAUSE, 10, 20); // outside, but a child is inside
+    Add(AT_BEAT_NORMAL, 150, std::nan(""), rhythm.get());
+    Add(AT_RON, 150);                    // a marker by its start
+    Add(AT_HR_MAX, std::nan(""), 150);   // a numeric value without start: never
+    Add(AT_INTERPRETATION_COMMENT, 150); // interpretation: never by itself
+    auto chunk = r.GetECG(100, 100, false);
+    auto* set = chunk->GetAnnotationSet(0);
+    std::vector<int> types;
+    for (auto it = set->BeginTop(); it != set->EndTop(); ++it)
+        types.push_back((*it)->GetType());
+    EXPECT_EQ(types, (std::vector<int>{AT_AFIB, AT_BRADY, AT_PAUSE, AT_RON}));
+    auto afib = *set->BeginTop();
+    EXPECT_DOUBLE_EQ(afib->GetStart(), -10);
+    EXPECT_DOUBLE_EQ(afib->GetEnd(), 10);
+    EXPECT_EQ(set->GetAnnotationsBelow(std::next(set->BeginTop(), 2)->get()).size(), 1u);
+    // Source positions point back into the recording's own tree.
+    EXPECT_EQ(chunk->GetSourceAnnotations()[2]->get(), rhythm.get());
+    // A second read starts afresh.
+    auto again = r.GetECG(100, 100, false);
+    EXPECT_EQ(again->GetAnnotationSet(0)->TopLevelCount(), 4u);
+}
+
+TEST_F(HolterAnnotations, ModifiersRunInConnectionOrderOnlyWhenAsked) {
+    std::vector<int> calls;
+    auto c1 = r.m_Modifiers.connect([&](CHolterECG* chunk) {
+        calls.push_back(1);
+        chunk->RemoveMean();
+    });
+    auto c2 = r.m_Modifiers.connect([&](CHolterECG*) { calls.push_back(2); });
+    auto plain = r.GetECG(0, 100, false);
+    EXPECT_TRUE(calls.empty());
+    auto shifted = r.GetECG(0, 100, true);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+    EXPECT_NE(plain->GetLead(0)->front(), shifted->GetLead(0)->front());
+    c1.disconnect();
+    r.GetECG(0, 100, true);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 2}));
+}
+
+namespace {
+class CFileRecording : public CHolter {
+public:
+    explicit CFileRecording(const std::string& path) : CHolter("FILE", path) {}
+    CHolterECGPtr GetChunck(unsigned start, unsigned count) override { return CreateChunk(start, count); }
+};
+} // namespace
+
+TEST(HolterFiles, RelatedFilesAreCollectedAndALockedFileIsRefused) {
+    const auto dir = std::filesystem::temp_directory_path() / ("velt_holter_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "rec.2019.ecg";
+    std::ofstream(path) << "x";
+    {
+        CFileRecording r(path.string());
+        EXPECT_TRUE(r.GetRelatedFiles().empty());
+        std::ofstream(dir / "rec.2019.ovra") << "s";
+        std::ofstream(dir / "data.velt") << "d";
+        r.GetECG(0, 0, false);
+        const auto related = r.GetRelatedFiles();
+        EXPECT_EQ(related.size(), 2u);
+        EXPECT_TRUE(related.count((dir / "rec.2019.ovra").string()));
+    }
+    {
+        CExclusiveFile holder(path.string(), 1, 0);
+        ASSERT_TRUE(holder.Open(CExclusiveFile::Read));
+        try {
+            CFileRecording r(path.string());
+            FAIL() << "a held file must be refused";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to open the file\r\n" + path.string() +
+                                                 "\r\nbecause it seems to be open by another program");
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ECG, ChannelsSetsAndCopies) {
+    CECG ecg("B", nullptr, 1);
+    ecg.AddChannel(CLeadID("Chest"), 200, 500, 10)->push_back(7);
+    EXPECT_THROW(ecg.AddChannel(CLeadID("CHEST"), 200, 500, 0), std::runtime_error);
+    ecg.AddChannel(LeadSpecification::LEAD_II, 100, 500, 0);
+    EXPECT_THROW(ecg.AddChannel(LeadSpecification::LEAD_II, 100, 500, 0), std::runtime_error);
+    EXPECT_EQ(ecg.GetResolution(nullptr), 200);
+    const CLeadID ii(LeadSpecification::LEAD_II, "");
+    EXPECT_EQ(ecg.GetResolution(&ii), 100);
+    const CLeadID v1(LeadSpecification::LEAD_V1, "");
+    EXPECT_THROW(ecg.GetSampleRate(&v1), std::out_of_range);
+    EXPECT_THROW(ecg.GetLead(2), std::runtime_error);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ecg.AddAnnotationSet()->GetSetNumber(), i + 1);
+    ecg.GetAnnotationSet(1)->AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(3);
+    ecg.AddDerivedECG()->m_fRR = 800;
+    EXPECT_EQ(ecg.GetAnnotationSet(3), nullptr);
+
+    CECG other("A", nullptr, 5);
+    other = ecg;
+    EXPECT_EQ(other.GetName(), "A");
+    EXPECT_EQ(other.GetNumber(), 1);
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_EQ(other.GetLead(0)->front(), 7);
+    EXPECT_NE(other.GetLead(0), ecg.GetLead(0));
+    EXPECT_EQ(other.GetAnnotationSetCount(), 3u);
+    EXPECT_EQ(other.GetAnnotationSet(1)->Size(), 1u);
+    ASSERT_EQ(other.GetDerivedECGCount(), 1u);
+    EXPECT_FLOAT_EQ(other.GetDerivedECG(0)->m_fRR, 800);
+
+    CECG empty;
+    EXPECT_THROW(empty.GetResolution(nullptr), std::runtime_error);
+    EXPECT_THROW(empty.GetSampleRate(nullptr), std::out_of_range);
+    EXPECT_EQ(empty.RemoveMean(), 0);
+}
+
+TEST(ECG, RemoveMeanReportsAllSomeOrNone) {
+    CECG ecg;
+    auto* a = ecg.AddChannel(LeadSpecification::LEAD_I, 200, 200, 0);
+    auto* b = ecg.AddChannel(LeadSpecification::LEAD_II, 200, 200, 0);
+    a->assign({-32768, -32768});
+    b->assign({-32768});
+    EXPECT_EQ(ecg.RemoveMean(), 0);
+    a->assign({10, 20});
+    EXPECT_EQ(ecg.RemoveMean(), -1);
+    b->assign({1, 3});
+    EXPECT_EQ(ecg.RemoveMean(), 1);
+}
