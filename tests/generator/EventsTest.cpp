@@ -200,6 +200,21 @@ TEST(EventsTest, AtrialFibrillationIsIrregularWithoutPWavesAndWithFWaves) {
         return sum / std::max(1, n);
     };
     EXPECT_GT(restlessness(EBeatType::AfConducted), 3 * restlessness(EBeatType::Normal) + 10);
+    // Lead II averaged over beats: a P wave 165 ms before sinus beats, none before AF beats (f-waves average out).
+    auto meanP = [&](EBeatType type) {
+        double sum = 0;
+        int n = 0;
+        for (std::size_t i = 1; i < r.truth.beats.size(); ++i) {
+            if (r.truth.beats[i].type == type && r.RRBefore(i) > 0.6) {
+                const std::int64_t s = r.truth.beats[i].sample;
+                sum += r.Microvolts(0, s - kRate * 165 / 1000) - r.Microvolts(0, s - kRate * 100 / 1000);
+                ++n;
+            }
+        }
+        return sum / std::max(1, n);
+    };
+    EXPECT_GT(meanP(EBeatType::Normal), 80);
+    EXPECT_LT(std::fabs(meanP(EBeatType::AfConducted)), 30);
     // Every AF beat lies inside an AF episode.
     for (const SBeat& b : r.truth.beats) {
         if (b.type == EBeatType::AfConducted) {

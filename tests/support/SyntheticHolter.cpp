@@ -120,6 +120,7 @@ struct SSignalEpisode {
     float amplitude;  // microvolts (muscle, wander, f-waves); counts level (lead-off); sign (saturation)
     std::uint32_t step1 = 0;
     std::uint32_t step2 = 0;
+    std::uint32_t step3 = 0; // slow amplitude swing of the f-waves
     std::uint64_t stream = 0;
 };
 
@@ -437,9 +438,12 @@ void CSyntheticHolter::SImpl::Plan() {
                 if (af) {
                     const std::int64_t from = SampleOf(first);
                     const std::int64_t to = SampleOf(last);
-                    signalEpisodes.push_back(
-                        {EEpisodeKind::AtrialFibrillation, from, to, kAllLeads, static_cast<float>(r.Uniform(40, 90)),
-                         CSineTable::Step(r.Uniform(5.0, 7.5), fs), CSineTable::Step(r.Uniform(3.3, 4.6), fs), 0});
+                    SSignalEpisode f{EEpisodeKind::AtrialFibrillation, from, to, kAllLeads,
+                                     static_cast<float>(r.Uniform(40, 90))};
+                    f.step1 = CSineTable::Step(r.Uniform(5.0, 7.5), fs);
+                    f.step2 = CSineTable::Step(r.Uniform(3.3, 4.6), fs);
+                    f.step3 = CSineTable::Step(r.Uniform(0.2, 0.5), fs);
+                    signalEpisodes.push_back(f);
                 }
                 previous = last;
                 t = last + std::max(sinus.RR(last), af ? 0.6 : pacedRR);
@@ -681,7 +685,9 @@ void CSyntheticHolter::SImpl::RenderBlock(std::int64_t first, std::int64_t count
             case EEpisodeKind::AtrialFibrillation: {
                 const float gain = e.amplitude * shapes.FWaveGain(lead);
                 for (std::int64_t s = from; s <= to; ++s) {
-                    dst[s] += gain * (sines.At(s, e.step1) + 0.45F * sines.At(s, e.step2, 0x40000000U));
+                    // Two unrelated rhythms and a slow swing of amplitude keep the f-waves from looking regular.
+                    dst[s] += gain * (1.0F + 0.4F * sines.At(s, e.step3)) *
+                              (sines.At(s, e.step1) + 0.45F * sines.At(s, e.step2, 0x40000000U));
                 }
                 break;
             }
