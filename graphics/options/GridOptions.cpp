@@ -1,6 +1,6 @@
 #include "graphics/options/GridOptions.h"
 
-#include "graphics/options/OptionRounding.h"
+#include "model/Rounding.h"
 
 #include <climits>
 #include <cmath>
@@ -20,7 +20,7 @@ float KeepThousandths(double value) {
     if (!std::isfinite(value) || value <= 0.0 || value * 1000.0 > static_cast<double>(INT_MAX)) {
         return kNotSquarable;
     }
-    const int thousandths = Detail::RoundTo<int>(value * 1000.0);
+    const int thousandths = Velt::RoundToInt(value * 1000.0);
     // A scale that rounds to zero would be divided by later.
     return thousandths > 0 ? static_cast<float>(thousandths) / 1000.0f : kNotSquarable;
 }

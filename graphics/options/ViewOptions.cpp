@@ -1,6 +1,6 @@
 #include "graphics/options/ViewOptions.h"
 
-#include "graphics/options/OptionRounding.h"
+#include "model/Rounding.h"
 
 #include <cmath>
 
@@ -98,12 +98,11 @@ bool CViewOptions::IsStyleStandard(VIEW_STYLE style) {
 }
 
 void CViewOptions::SetECGStartSample(unsigned sample, int samplingRate) {
-    ECGStartMillisec =
-        sample == 0 ? 0u : Detail::RoundTo<unsigned>(static_cast<double>(sample) * 1000.0 / samplingRate);
+    ECGStartMillisec = sample == 0 ? 0u : Velt::RoundToUnsigned(static_cast<double>(sample) * 1000.0 / samplingRate);
 }
 
 unsigned CViewOptions::GetECGStartSample(int samplingRate) const {
-    return Detail::RoundTo<unsigned>(static_cast<double>(samplingRate) * ECGStartMillisec / 1000.0);
+    return Velt::RoundToUnsigned(static_cast<double>(samplingRate) * ECGStartMillisec / 1000.0);
 }
 
 void CViewOptions::SetStandardOrder(std::vector<Velt::CLeadID>& leads) {
