@@ -679,21 +679,22 @@ void CSyntheticHolter::SImpl::RenderBlock(std::int64_t first, std::int64_t count
             if (e.lead != kAllLeads && e.lead != lead) {
                 continue;
             }
-            float* dst = acc.data() + static_cast<std::size_t>(lead) * n - first;
+            float* row = acc.data() + static_cast<std::size_t>(lead) * n;
+            auto dst = [&](std::int64_t s) -> float& { return row[s - first]; };
             const std::uint64_t stream = e.stream + static_cast<std::uint64_t>(lead);
             switch (e.kind) {
             case EEpisodeKind::AtrialFibrillation: {
+                // Two unrelated rhythms and a slow swing of amplitude keep the f-waves from looking regular.
                 const float gain = e.amplitude * shapes.FWaveGain(lead);
                 for (std::int64_t s = from; s <= to; ++s) {
-                    // Two unrelated rhythms and a slow swing of amplitude keep the f-waves from looking regular.
-                    dst[s] += gain * (1.0F + 0.4F * sines.At(s, e.step3)) *
+                    dst(s) += gain * (1.0F + 0.4F * sines.At(s, e.step3)) *
                               (sines.At(s, e.step1) + 0.45F * sines.At(s, e.step2, 0x40000000U));
                 }
                 break;
             }
             case EEpisodeKind::MuscleNoise:
                 for (std::int64_t s = from; s <= to; ++s) {
-                    dst[s] += e.amplitude * NoiseAt(stream, s);
+                    dst(s) += e.amplitude * NoiseAt(stream, s);
                 }
                 break;
             case EEpisodeKind::BaselineWander: {
@@ -704,7 +705,7 @@ void CSyntheticHolter::SImpl::RenderBlock(std::int64_t first, std::int64_t count
                     const float ramp = inside >= edge
                                            ? 1.0F
                                            : static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * inside / edge));
-                    dst[s] +=
+                    dst(s) +=
                         ramp * e.amplitude *
                         (sines.At(s, e.step1) + 0.6F * sines.At(s, e.step2, static_cast<std::uint32_t>(lead) << 28));
                 }
