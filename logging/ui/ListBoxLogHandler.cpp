@@ -12,7 +12,11 @@ std::unique_ptr<CLogHandler> CListBoxLogHandler::Factory::Create(const LogLevel&
     if (auto* const* stored = properties.GetProperty<QAbstractItemView*>("HWND")) {
         view = *stored;
     } else if (auto* const* widget = properties.GetProperty<QWidget*>("HWND")) {
+        // A control that wraps its list view is accepted too.
         view = qobject_cast<QAbstractItemView*>(*widget);
+        if (view == nullptr && *widget != nullptr) {
+            view = (*widget)->findChild<QAbstractItemView*>();
+        }
     } else {
         throw LogCreationError("property HWND does not hold a list view");
     }

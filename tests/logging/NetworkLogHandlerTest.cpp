@@ -295,6 +295,50 @@ TEST(GelfLogHandler, MessagesArriveWholeOrInChunksAndMatchTheRecord) {
     EXPECT_EQ(messages[0].back(), '}');
 }
 
+TEST(GelfLogHandler, CompressedSizesAtTheBoundaryTravelWholeOrInTwoChunks) {
+    CUtcScope utc;
+    CUdpListener listener;
+    CGelfLogHandler handler(ALL, listener.Address());
+    CLogger logger("L");
+    logger.AddHandler(&handler);
+    // Find messages whose compressed form is exactly 1,420 and 1,421 bytes when they carry sequence numbers 0 and 1.
+    const std::string noise = NoisyText(3000);
+    auto compressedSize = [&](std::size_t length, unsigned sequence) {
+        CLogRecord record(INFO, logger, noise.substr(0, length), "a.cpp", 1);
+        record.SetTime(FixedTime(45)).SetSequenceNumber(sequence);
+        return ZlibCompress(CGelfLogHandler::MessageJson(record)).size();
+    };
+    std::size_t exact = 0, over = 0;
+    for (std::size_t length = 1000; length < 3000 && (exact == 0 || over == 0); ++length) {
+        if (exact == 0 && compressedSize(length, 0) == 1420) {
+            exact = length;
+        }
+        if (over == 0 && compressedSize(length, 1) == 1421) {
+            over = length;
+        }
+    }
+    ASSERT_NE(exact, 0u);
+    ASSERT_NE(over, 0u);
+    for (std::size_t length : {exact, over}) {
+        CLogRecord record(INFO, logger, noise.substr(0, length), "a.cpp", 1);
+        record.SetTime(FixedTime(45));
+        logger.Publish(record);
+    }
+    const auto datagrams = listener.Receive(3);
+    ASSERT_EQ(datagrams.size(), 3u);
+    EXPECT_EQ(datagrams[0].size(), 1420u);
+    EXPECT_EQ(datagrams[1].size(), 12u + 1420u);
+    EXPECT_EQ(datagrams[2].size(), 12u + 1u);
+    EXPECT_EQ(datagrams[1][10], 0);
+    EXPECT_EQ(datagrams[2][10], 1);
+    EXPECT_EQ(datagrams[1][11], 2);
+    EXPECT_EQ(datagrams[1].substr(2, 8), datagrams[2].substr(2, 8));
+    const auto messages = Reassemble(datagrams);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(ParseJson(messages[0]).get<std::string>("short_message"), noise.substr(0, exact));
+    EXPECT_EQ(ParseJson(messages[1]).get<std::string>("short_message"), noise.substr(0, over));
+}
+
 TEST(GelfLogHandler, ChunksAtTheDatagramBoundary) {
     const std::array<char, 8> id = {'i', 'd', '-', '1', '2', '3', '4', '5'};
     const std::string exact(1420, 'x');

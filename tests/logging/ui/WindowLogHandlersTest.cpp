@@ -109,6 +109,18 @@ TEST_F(WindowLogHandlers, ListBoxFactoryNeedsTheListView) {
     CPropertyMap asWidget;
     asWidget.SetProperty("HWND", static_cast<QWidget*>(m_View.get()));
     EXPECT_NE(CLogHandlerFactory::CreateLogHandler("ListBox", INFO, "", asWidget), nullptr);
+    // So is a control that holds its list view inside.
+    QWidget control;
+    auto* inner = new QTreeView(&control);
+    QStandardItemModel innerModel;
+    PrepareLogListModel(innerModel);
+    inner->setModel(&innerModel);
+    CPropertyMap asControl;
+    asControl.SetProperty("HWND", &control);
+    CLogHandler* handler = CLogHandlerFactory::CreateLogHandler("ListBox", INFO, "", asControl);
+    CLogRecord record(INFO, "L", "inside", "a.cpp", 1);
+    handler->Publish(record);
+    EXPECT_EQ(Cell(innerModel, 0, 8), "inside");
 }
 
 TEST_F(WindowLogHandlers, ListBoxShowsTheRecordFieldsInTheirColumns) {
