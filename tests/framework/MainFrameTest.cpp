@@ -1,0 +1,303 @@
+#include "FakeModules.h"
+#include "TestApp.h"
+
+#include "framework/GraphicModule.h"
+#include "framework/MainFrameWnd.h"
+#include "framework/ModuleLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace Velt::Framework;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+void Settle() {
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+Texts Entries(const QList<QAction*>& actions) {
+    Texts texts;
+    for (QAction* a : actions) {
+        if (a->property("veltTitledSeparator").toBool())
+            texts.push_back(
+                "-" + qobject_cast<QWidgetAction*>(a)->defaultWidget()->property("title").toString().toStdString() +
+                "-");
+        else
+            texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    }
+    return texts;
+}
+
+Texts TabTitles(CTabInPaneImpl* pane) {
+    Texts titles;
+    CTab* tab = pane->GetTab();
+    for (int i = 0; tab && i < tab->count(); ++i)
+        titles.push_back(tab->tabText(i).toStdString());
+    return titles;
+}
+
+// A frame built from copies of the test page library under the names of real pages, and the test command library.
+class MainFrameTest : public ::testing::Test {
+protected:
+    static inline fs::path s_ModuleFolder;
+
+    static void SetUpTestSuite() {
+        s_ModuleFolder = fs::temp_directory_path() / ("velt-frame-modules-" + std::to_string(::getpid()));
+        fs::create_directories(s_ModuleFolder);
+        const fs::path built = VELT_TEST_MODULE_DIR;
+        for (const char* page : {"HistoView.so", "StripView.so", "TemplateView.so", "LogView.so"})
+            fs::copy_file(built / "FakePageModule.so", s_ModuleFolder / page, fs::copy_options::overwrite_existing);
+        fs::copy_file(built / "FakeCommandModule.so", s_ModuleFolder / "FakeCommandModule.so",
+                      fs::copy_options::overwrite_existing);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(s_ModuleFolder, ec);
+    }
+
+    void SetUp() override {
+        Testing::TestApp();
+        SetModuleFolder(s_ModuleFolder);
+        configFolder = fs::temp_directory_path() / ("velt-frame-config-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(configFolder);
+        fs::create_directories(configFolder);
+        manager.GetLogger()->AddHandler(&handler);
+    }
+    void TearDown() override {
+        frame.reset();
+        SetModuleFolder({});
+        std::error_code ec;
+        fs::remove_all(configFolder, ec);
+    }
+
+    static CMainFrameCfg Config() {
+        CMainFrameCfg cfg;
+        cfg.SetMenu(
+            {CMenuSpec::Popup("File", {CMenuSpec::Item(1, "Open"), CMenuSpec::Separator(), CMenuSpec::Item(2, "Exit")}),
+             CMenuSpec::Popup("Help", {CMenuSpec::Item(3, "About")})});
+        QImage strip(32, 16, QImage::Format_RGB32);
+        strip.fill(QColor(192, 192, 192));
+        for (int x = 0; x < 32; ++x)
+            for (int y = 4; y < 12; ++y)
+                if ((x % 16) >= 4 && (x % 16) < 12)
+                    strip.setPixelColor(x, y, x < 16 ? QColor(200, 40, 40) : QColor(40, 160, 40));
+        cfg.InitToolbarImages(strip, QImage(), QSize(16, 16), 0xC0C0C0);
+        cfg.AddToolbarButton(1, "Open recording");
+        cfg.AddToolbarButton(0, "");
+        cfg.AddToolbarButton(3, "About");
+        cfg.AddStatusBar();
+        cfg.AddLeftModule("HistoView.so");
+        cfg.AddRightModule("StripView.so");
+        cfg.AddRightModule("TemplateView.dll");
+        cfg.AddFloatingModule("LogView.so");
+        cfg.AddCommandModule("FakeCommandModule.so");
+        cfg.AddCommandModule("NotInstalled.dll");
+        return cfg;
+    }
+
+    CMainFrameWnd& Open(const CMainFrameCfg& cfg) {
+        frame = std::make_unique<CMainFrameWnd>("Velt", configFolder.string(), manager, cfg);
+        frame->resize(1000, 700);
+        frame->show();
+        Settle();
+        return *frame;
+    }
+
+    bool Logged(const std::string& text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
+
+    fs::path configFolder;
+    Texts log;
+    Testing::CCollectingHandler handler{&log};
+    CCommunicationManager manager;
+    std::unique_ptr<CMainFrameWnd> frame;
+};
+
+TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
+    CMainFrameWnd& f = Open(Config());
+
+    ASSERT_EQ(f.GetColumnCount(), 2);
+    EXPECT_EQ(TabTitles(f.GetColumn(0)), (Texts{"HistoView"}));
+    EXPECT_EQ(TabTitles(f.GetColumn(1)), (Texts{"StripView", "TemplateView"}));
+    EXPECT_EQ(TabTitles(f.GetFloatingView()), (Texts{"LogView"}));
+    EXPECT_EQ(f.GetColumn(1)->GetTabSelected(), "20_StripView");
+    EXPECT_TRUE(manager.IsModuleRegistered("20_LogView"));
+    EXPECT_TRUE(manager.IsModuleRegistered("25_TemplateViewOptions"));
+
+    // Page commands and the library command, each at the place it asks for.
+    EXPECT_EQ(Entries(f.menuBar()->actions()), (Texts{"File", "Options", "Tools", "Help"}));
+    const QList<QAction*> bar = f.menuBar()->actions();
+    EXPECT_EQ(Entries(bar[1]->menu()->actions()),
+              (Texts{"LogView options", "HistoView options", "StripView options", "TemplateView options"}));
+    EXPECT_EQ(Entries(bar[2]->menu()->actions()), (Texts{"-Fake tools-", "Run FakeCommandModule"}));
+    fs::create_directories(VELT_SNAPSHOT_DIR);
+    bar[2]->menu()->grab().save(QString::fromStdString((fs::path(VELT_SNAPSHOT_DIR) / "ToolsMenu.png").string()));
+    EXPECT_EQ(Entries(f.GetToolBar()->actions()), (Texts{"-", "Run FakeCommandModule", "-", "", "-", ""}));
+    EXPECT_TRUE(Logged("Loading command module: NotInstalled.dll"));
+    EXPECT_TRUE(Logged("Loading graphic page: TemplateView.dll"));
+
+    // The command reaches every module through the manager; its update follows a shared object.
+    std::vector<std::string> journal;
+    Testing::CRecordingModule listener("Listener", &journal);
+    listener.m_OnReceive = [&](Testing::CRecordingModule&, const char*, unsigned id, boost::any& data) {
+        if (id == 200) {
+            std::string library;
+            CastData(data, library);
+            journal.push_back("library " + library);
+        }
+    };
+    manager.RegisterModule(&listener);
+    const unsigned id = f.GetToolBar()->actions()[1]->data().toUInt();
+    f.GetToolbarAction(id)->trigger();
+    EXPECT_EQ(journal.back(), "library FakeCommandModule");
+    EXPECT_EQ(f.OnToolTipText(id), "Run FakeCommandModule");
+
+    manager.SetProperty("FakeCommandDisabled", true);
+    f.UpdateCommandUI();
+    EXPECT_FALSE(f.GetMenuAction(id)->isEnabled());
+    manager.SetProperty("FakeCommandDisabled", false);
+    f.UpdateCommandUI();
+    EXPECT_TRUE(f.GetToolbarAction(id)->isEnabled());
+    manager.UnRegisterModule("Listener", false);
+
+    f.SetWindowTextA("recording.ecg");
+    EXPECT_EQ(f.windowTitle().toStdString(), "Velt - recording.ecg");
+
+    const QImage shot = f.grab().toImage();
+    fs::create_directories(VELT_SNAPSHOT_DIR);
+    const fs::path png = fs::path(VELT_SNAPSHOT_DIR) / "MainFrame.png";
+    ASSERT_TRUE(shot.save(QString::fromStdString(png.string())));
+    EXPECT_EQ(shot.size(), f.size() * shot.devicePixelRatio());
+    // The right pane shows its first page.
+    const QPoint inRight = f.GetColumn(1)->mapTo(&f, f.GetColumn(1)->rect().center());
+    EXPECT_EQ(shot.pixelColor(inRight).rgb(),
+              f.GetColumn(1)->GetTab()->currentWidget()->palette().color(QPalette::Window).rgb());
+}
+
+TEST_F(MainFrameTest, RestoresItsLayoutFromTheOptionsFile) {
+    {
+        CMainFrameWnd& f = Open(Config());
+        f.GetSplitter()->setSizes({320, 500});
+        Settle();
+        EXPECT_TRUE(f.SetTabSelected("20_TemplateView"));
+        EXPECT_FALSE(f.SetTabSelected("20_TemplateView")); // already selected
+        f.SwitchPanels();                                  // floating pane from the left to the right
+        Settle();
+        std::vector<std::string> selected;
+        EXPECT_TRUE(f.GetTabsSelected(selected));
+        EXPECT_EQ(selected, (Texts{"20_HistoView", "20_TemplateView", "20_LogView"}));
+        frame.reset();
+    }
+    ASSERT_TRUE(fs::exists(configFolder / "MainFrame.txt"));
+
+    CMainFrameWnd& f = Open(Config());
+    EXPECT_EQ(f.GetLayoutOptions().iLeftPaneSize, 320);
+    EXPECT_EQ(f.GetColumn(0)->width(), 320);
+    EXPECT_EQ(f.GetColumn(1)->GetTabSelected(), "20_TemplateView");
+    EXPECT_EQ(f.GetFloatingView()->GetDockPos(), AFX_IDW_DOCKBAR_RIGHT);
+    frame.reset();
+
+    // A damaged file gives the defaults and is written anew.
+    std::ofstream(configFolder / "MainFrame.txt") << "garbage";
+    CMainFrameWnd& again = Open(Config());
+    EXPECT_EQ(again.GetLayoutOptions().iLeftPaneSize, 200);
+    EXPECT_EQ(again.GetColumn(1)->GetTabSelected(), "20_StripView");
+    EXPECT_EQ(again.GetFloatingView()->GetDockPos(), AFX_IDW_DOCKBAR_LEFT);
+}
+
+TEST_F(MainFrameTest, PanesWithoutPagesGoAway) {
+    CMainFrameCfg noFloating; // no left and no floating libraries
+    noFloating.AddRightModule("StripView.so");
+    noFloating.AddRightModule("TemplateView.so");
+    CMainFrameWnd& f = Open(noFloating);
+    ASSERT_EQ(f.GetColumnCount(), 1); // the right pane's view took column 0
+    EXPECT_EQ(TabTitles(f.GetColumn(0)), (Texts{"StripView", "TemplateView"}));
+    EXPECT_FALSE(f.GetFloatingView()->isVisible());
+    EXPECT_TRUE(f.SetTabSelected("20_TemplateView"));
+    frame.reset();
+
+    CMainFrameOptions saved;
+    ASSERT_TRUE(saved.DeserializeOptions((configFolder / "MainFrame.txt").string()));
+    EXPECT_EQ(saved.m_sRightPaneTabSelected, "20_TemplateView");
+    EXPECT_EQ(saved.iLeftPaneSize, 200);
+}
+
+TEST_F(MainFrameTest, FloatingPaneCollapsesMaximisesAndChangesSides) {
+    CMainFrameWnd& f = Open(Config());
+    CFloatingView* pane = f.GetFloatingView();
+    ASSERT_EQ(pane->GetDockPos(), AFX_IDW_DOCKBAR_LEFT);
+
+    std::string tip;
+    EXPECT_EQ(pane->HitTest(QPoint(pane->width() - 20, 5), &tip), CFloatingView::HitHideShowButton);
+    EXPECT_EQ(tip, "Hide");
+    EXPECT_EQ(pane->HitTest(QPoint(pane->width() - 5, 5), &tip), CFloatingView::HitMaximizeMinimizeButton);
+    EXPECT_EQ(tip, "Maximize");
+    EXPECT_EQ(pane->HitTest(QPoint(5, 5)), CFloatingView::HitClient);
+
+    pane->ClickButton(CFloatingView::HitHideShowButton);
+    Settle();
+    EXPECT_EQ(pane->width(), CFloatingView::kCollapsedWidth);
+    EXPECT_FALSE(pane->GetTab()->isVisible());
+
+    f.InvertPanels(); // left to bottom
+    Settle();
+    EXPECT_EQ(pane->GetDockPos(), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_EQ(pane->height(), CFloatingView::kCollapsedHeight);
+
+    pane->ClickButton(CFloatingView::HitHideShowButton);
+    pane->ClickButton(CFloatingView::HitMaximizeMinimizeButton);
+    Settle();
+    EXPECT_TRUE(f.IsPanesMaximized());
+    EXPECT_FALSE(f.GetSplitter()->isVisible());
+    EXPECT_TRUE(pane->GetTab()->isVisible());
+    fs::create_directories(VELT_SNAPSHOT_DIR);
+    f.grab().save(QString::fromStdString((fs::path(VELT_SNAPSHOT_DIR) / "MainFrameMaximised.png").string()));
+
+    pane->ClickButton(CFloatingView::HitMaximizeMinimizeButton);
+    Settle();
+    EXPECT_FALSE(f.IsPanesMaximized());
+    EXPECT_TRUE(f.GetSplitter()->isVisible());
+
+    f.SwitchPanels(); // bottom to top
+    Settle();
+    EXPECT_EQ(pane->GetDockPos(), AFX_IDW_DOCKBAR_TOP);
+    f.DeafultScreenOrganization();
+    Settle();
+    EXPECT_EQ(pane->GetDockPos(), AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_TRUE(pane->IsExpanded());
+}
+
+TEST_F(MainFrameTest, NarrowSavedPaneStartsAtTheDefaultSize) {
+    CMainFrameOptions options;
+    options.m_optionsLeftRightDockView.rBarRect = CBarRect{0, 0, 50, 400};
+    ASSERT_TRUE(options.SerializeOptions((configFolder / "MainFrame.txt").string()));
+    CMainFrameCfg cfg = Config();
+    cfg.DisableFloatOfFloatingModule();
+    CMainFrameWnd& f = Open(cfg);
+    CFloatingView* pane = f.GetFloatingView();
+    EXPECT_EQ(pane->RememberedSize(AFX_IDW_DOCKBAR_LEFT), QSize(300, 500));
+    EXPECT_FALSE(pane->features() & QDockWidget::DockWidgetFloatable);
+
+    CFloatingViewOptions narrow = options.m_optionsLeftRightDockView;
+    pane->SetOptions(narrow);
+    EXPECT_EQ(pane->RememberedSize(AFX_IDW_DOCKBAR_LEFT), QSize(50, 400));
+}
+
+} // namespace
