@@ -491,6 +491,49 @@ TEST_F(OptionsSerializationTest, ValuesReadFromFilesAreKeptInRange) {
     EXPECT_EQ(read.RhythmOptions.GridOptions.GridXThick, 200);
 }
 
+TEST_F(OptionsSerializationTest, SharedDrawingOptionsTravelAsTopLevelElements) {
+    // The main program's drawing options file: grid, signal, annotation options, selected-region colour, version.
+    CGridOptions grid;
+    grid.GridStyle = 1;
+    grid.SetThickThinIntervals(50, 20);
+    CSignalOptions signal;
+    signal.rgbColorSuperimposed = 0x0000FF;
+    CAnnModesOptions annotations;
+    annotations.RemoveOpts(AM_TANGENT, true);
+    annotations.SetOptions(AT_BEAT_PVC, SampleAnnOptions(0x400000));
+    CVeltColorref region(0x0000FF, 0xFFFFFF, 40);
+    int version = 3;
+    {
+        CSerializer<1> writer(PathOf("DrawingOptions.txt"));
+        writer.Serialize(grid, "GridOption");
+        writer.Serialize(signal, "SignalOption");
+        writer.Serialize(annotations, "AnnOptions");
+        writer.Serialize(region, "SelectedRegioncolor");
+        writer.Serialize(version, "iDrawingOptionsVersion");
+    }
+    CGridOptions readGrid;
+    CSignalOptions readSignal;
+    CAnnModesOptions readAnnotations;
+    readAnnotations.Clear();
+    CVeltColorref readRegion;
+    int readVersion = 0;
+    CDeserializer<1> reader(PathOf("DrawingOptions.txt"));
+    reader.Deserialize(readGrid, "GridOption");
+    reader.Deserialize(readSignal, "SignalOption");
+    reader.Deserialize(readAnnotations, "AnnOptions");
+    reader.Deserialize(readRegion, "SelectedRegioncolor");
+    reader.Deserialize(readVersion, "iDrawingOptionsVersion");
+    EXPECT_EQ(readGrid.GridStyle, 1);
+    EXPECT_EQ(readGrid.GridYThick, 250);
+    EXPECT_EQ(readSignal.rgbColorSuperimposed, 0x0000FFu);
+    EXPECT_EQ(readAnnotations.m_mOptMode.size(), 12u);
+    EXPECT_EQ(readAnnotations.GetOptions(AM_TANGENT), nullptr);
+    ASSERT_NE(readAnnotations.GetOptions(AT_BEAT_PVC), nullptr);
+    ExpectSameAnnOptions(*readAnnotations.GetOptions(AT_BEAT_PVC), SampleAnnOptions(0x400000));
+    EXPECT_EQ(readRegion, region);
+    EXPECT_EQ(readVersion, 3);
+}
+
 TEST_F(OptionsSerializationTest, AFailedSaveLeavesThePreviousFile) {
     const std::string path = PathOf("view.txt");
     ASSERT_EQ(SampleViewOptions().Serialize(path), 1);
