@@ -1,6 +1,7 @@
 // Each rhythm event and artefact of the generator is in the truth when asked for, and the signal shows it.
 
 #include "tests/generator/GeneratorTestSupport.h"
+#include "tests/support/IshneCheck.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -369,9 +370,16 @@ TEST(EventsTest, OptionsOutOfRangeAreRefused) {
         cases[i](o);
         EXPECT_THROW(CSyntheticHolter{o}, std::invalid_argument) << "case " << i;
     }
-    SSyntheticHolterOptions edge = QuietOptions(0.5);
-    edge.leads = 12;
-    edge.samplingRate = 1000;
-    edge.resolutionMicrovolts = 10;
-    EXPECT_NO_THROW(CSyntheticHolter{edge});
+    // The smallest recordings, with the typical mix squeezed into them, still give a consistent truth.
+    for (double seconds : {0.001, 0.5, 7.0}) {
+        SSyntheticHolterOptions edge = QuietOptions(seconds);
+        edge.leads = 12;
+        edge.samplingRate = 1000;
+        edge.resolutionMicrovolts = 10;
+        edge.mix = SEventMix::Typical();
+        const CSyntheticHolter holter(edge);
+        EXPECT_EQ(holter.SamplesPerLead(), std::llround(seconds * 1000));
+        const std::vector<std::string> problems = CheckTruth(holter.Truth());
+        EXPECT_TRUE(problems.empty()) << seconds << " s: " << (problems.empty() ? "" : problems.front());
+    }
 }

@@ -49,7 +49,7 @@ struct SIshneExtension {
 // code -9 and resolution 0. Texts longer than their field are cut; a text that fills its field has no terminator.
 struct SIshneHeader {
     int leads = 3;
-    std::vector<std::int16_t> leadCodes; // empty: 6 (II), 11 (V1), 15 (V5), then 5, 7, 10, 12, 13, 14, 16, 8, 9
+    std::vector<std::int16_t> leadCodes; // empty: DefaultLeadCodes(leads); slots beyond the list get 1 (generic)
     int samplingRate = 200;
     int resolutionNanovolts = 5000; // of every used slot
     SIshneDate recordDate{15, 1, 2024};
@@ -68,7 +68,8 @@ struct SIshneHeader {
     bool sampleCountPerLead = false; // the samples-block size field holds the per-lead count, as some tools write it
 };
 
-// The lead codes a header gets for `leads` leads when none are given.
+// The lead codes a header gets for `leads` leads when none are given: 6 (II), 11 (V1), 15 (V5), then 5 (I), 7 (III),
+// 10 (aVF), 12 (V2), 13 (V3), 14 (V4), 16 (V6), 8 (aVR), 9 (aVL).
 std::vector<std::int16_t> DefaultLeadCodes(int leads);
 
 class CIshneBytes {

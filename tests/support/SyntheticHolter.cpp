@@ -335,7 +335,7 @@ void CSyntheticHolter::SImpl::Plan() {
     CSinusNode sinus(options, Mix(options.seed ^ 0x4444));
 
     const double calibration = std::min(mix.calibrationSeconds, duration / 4);
-    if (calibration > 0) {
+    if (SampleOf(calibration) >= 1) {
         const std::int64_t end = std::min(truth.samplesPerLead, SampleOf(calibration)) - 1;
         truth.episodes.push_back({EEpisodeKind::Calibration, 0, end, kAllLeads});
         signalEpisodes.push_back({EEpisodeKind::Calibration, 0, end, kAllLeads, 1000.0F});
