@@ -162,9 +162,17 @@ TEST(EventsTest, CoupletsRunsAndBigeminyAreMadeOfTheirBeats) {
 }
 
 TEST(EventsTest, PausesAreLongerThanTheThresholdAndHoldNoBeat) {
-    const SRecording r = Make([](auto& o) { o.mix.pausesPerHour = 60; });
+    // Sinus pauses, and at a slow rate the compensatory pauses after ventricular beats pass the threshold too.
+    const SRecording r = Make([](auto& o) {
+        o.mix.pausesPerHour = 60;
+        o.mix.vpbPerHour = 60;
+        o.dayHeartRate = o.nightHeartRate = 38;
+    });
     const auto pauses = r.truth.EpisodesOf(EEpisodeKind::Pause);
     ASSERT_GE(pauses.size(), 2U);
+    EXPECT_TRUE(std::any_of(pauses.begin(), pauses.end(), [&](const SEpisode& e) {
+        return r.truth.beats[r.IndexOf(e.start)].type == EBeatType::Ventricular;
+    }));
     for (const SEpisode& e : pauses) {
         const std::size_t before = r.IndexOf(e.start);
         ASSERT_LT(before + 1, r.truth.beats.size());
@@ -172,7 +180,7 @@ TEST(EventsTest, PausesAreLongerThanTheThresholdAndHoldNoBeat) {
         EXPECT_EQ(r.truth.beats[before + 1].sample, e.end); // no beat inside
         EXPECT_GT(static_cast<double>(e.end - e.start) / kRate, kPauseMinimumSeconds);
     }
-    // Outside the pauses no RR interval reaches the threshold.
+    // Every RR interval over the threshold is a pause of the truth.
     std::size_t longRR = 0;
     for (std::size_t i = 1; i < r.truth.beats.size(); ++i) {
         longRR += r.RRBefore(i) > kPauseMinimumSeconds;

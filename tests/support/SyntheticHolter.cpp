@@ -569,6 +569,22 @@ void CSyntheticHolter::SImpl::Plan() {
             static_cast<float>(1.0 + 0.05 * std::sin(kTwoPi * 0.25 * p.time + 1.0) + 0.02 * patternRandom.Normal());
         beats.push_back({sample, p.type, static_cast<std::uint8_t>(CBeatShapes::RrBand(rr)), gain});
     }
+    // A pause is any RR interval over the threshold, whatever made it (a long compensatory pause at a slow rate, the
+    // end of a run): the truth lists them all, as a detector would find them.
+    std::vector<std::int64_t> pauseStarts;
+    for (const SEpisode& e : truth.episodes) {
+        if (e.kind == EEpisodeKind::Pause) {
+            pauseStarts.push_back(e.start);
+        }
+    }
+    for (std::size_t i = 1; i < truth.beats.size(); ++i) {
+        const std::int64_t from = truth.beats[i - 1].sample;
+        const std::int64_t to = truth.beats[i].sample;
+        if (static_cast<double>(to - from) > kPauseMinimumSeconds * fs &&
+            std::find(pauseStarts.begin(), pauseStarts.end(), from) == pauseStarts.end()) {
+            truth.episodes.push_back({EEpisodeKind::Pause, from, to, kAllLeads});
+        }
+    }
 
     PlanArtefacts(artefactRandom, hours, calibration, duration);
     std::stable_sort(truth.episodes.begin(), truth.episodes.end(), [](const SEpisode& a, const SEpisode& b) {

@@ -40,7 +40,7 @@ enum class EEpisodeKind : std::uint8_t {
     VentricularRun,      // three or more ventricular beats at 140-200 bpm: first to last
     SupraventricularRun, // three or more supraventricular beats at 130-180 bpm: first to last
     Bigeminy,            // normal and ventricular beats alternating: first to last ventricular beat
-    Pause,               // RR interval longer than kPauseMinimumSeconds: from the beat before to the beat after
+    Pause,               // every RR interval longer than kPauseMinimumSeconds: from the beat before to the beat after
     AtrialFibrillation,  // first to last conducted beat; f-waves cover the same stretch
     Paced,               // first to last paced beat
     MuscleNoise,         // artefacts, sample ranges; the beats below them are still in the truth
