@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace Velt::PluginSystem {
 
@@ -60,8 +61,10 @@ void CheckPluginFileOwnership(const std::string& path) {
 CPlugin::CPlugin(const std::string& path) : m_FilePath(path) {
     CheckPluginFileOwnership(path);
 
+    // A bare name would send the loader searching the system's library folders: always name the file itself.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     // RTLD_NOW: a library with unresolved symbols is refused here rather than failing in the middle of a call.
-    m_hModule = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_hModule = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_hModule) {
         const char* reason = ::dlerror();
         throw std::runtime_error("Could not load '" + path + "': " + (reason ? reason : "unknown error"));

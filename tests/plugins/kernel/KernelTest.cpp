@@ -94,6 +94,8 @@ TEST_F(KernelTest, ASingleCandidateReportsItsFailureToTheCaller) {
     EXPECT_EQ(LoadError(old), "Cannot load plugin " + old + ". Interface mismatch?\n");
     EXPECT_EQ(LoadError(absent).rfind("Could not load '" + absent + "': ", 0), 0u) << LoadError(absent);
     EXPECT_EQ(LoadError(text).rfind("Could not load '" + text + "': ", 0), 0u) << "a named file is tried as it is";
+    EXPECT_EQ(LoadError("libc.so.6").rfind("Could not load 'libc.so.6': ", 0), 0u)
+        << "a bare name is a file in the working folder, never a system library";
     EXPECT_EQ(LoadError(m_Folder.Key("text"), ".so"), "") << "a folder's text file is never tried";
     EXPECT_EQ(LoadError(m_Folder.Key("text")), "") << "not even without a filter";
     EXPECT_TRUE(Keys().empty());
