@@ -90,10 +90,14 @@ function(velt_add_test name)
     if(NOT ARG_LABELS)
         set(ARG_LABELS unlabelled)
     endif()
+    # Tests and their discovery run through `env` with the suite's environment (a list property would be split on
+    # its way through the discovery script).
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${VELT_TEST_ENVIRONMENT}")
+    string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${VELT_TEST_ENVIRONMENT}"
+        PROPERTIES LABELS "${labels}"
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
