@@ -1,45 +1,124 @@
 #include "model/AecgLink.h"
 
-// The document library is not yet part of the model's link: every object is absent and every change is dropped.
-// The recording base keeps start and end times of its own meanwhile.
+#include "aecg/AnnotatedECG.h"
 
 namespace Velt::AecgLink {
 
 bool IsAvailable() {
-    return false;
+    return true;
 }
 
 Aecg::CFdaAnnotationSet* NewAnnotationSet() {
-    return nullptr;
+    return new Aecg::CFdaAnnotationSet("annotationSet");
 }
-void DeleteAnnotationSet(Aecg::CFdaAnnotationSet*) {}
-void AssignAnnotationSet(Aecg::CFdaAnnotationSet*, const Aecg::CFdaAnnotationSet*) {}
+
+void DeleteAnnotationSet(Aecg::CFdaAnnotationSet* set) {
+    delete set;
+}
+
+void AssignAnnotationSet(Aecg::CFdaAnnotationSet* to, const Aecg::CFdaAnnotationSet* from) {
+    if (!to || to == from)
+        return;
+    to->Clear();
+    if (from)
+        *to = *from;
+}
 
 Aecg::CSeries* NewSeries() {
-    return nullptr;
+    return new Aecg::CSeries("series");
 }
-void DeleteSeries(Aecg::CSeries*) {}
-void AssignSeries(Aecg::CSeries*, const Aecg::CSeries*) {}
-Aecg::CFdaAnnotationSet* GetSubjectOfAnnotationSet(Aecg::CSeries*, std::size_t) {
-    return nullptr;
+
+void DeleteSeries(Aecg::CSeries* series) {
+    delete series;
 }
-Aecg::CSeries* GetDerivationSeries(Aecg::CSeries*, std::size_t) {
-    return nullptr;
+
+void AssignSeries(Aecg::CSeries* to, const Aecg::CSeries* from) {
+    if (!to || to == from)
+        return;
+    to->Clear();
+    if (from)
+        *to = *from;
 }
-void SetSeriesEffectiveTime(Aecg::CSeries*, const boost::posix_time::ptime&, const boost::posix_time::ptime&) {}
+
+Aecg::CFdaAnnotationSet* GetSubjectOfAnnotationSet(Aecg::CSeries* series, std::size_t index) {
+    return series ? &series->m_SubjectOf.GetAt(int(index)).m_AnnotationSet : nullptr;
+}
+
+Aecg::CSeries* GetDerivationSeries(Aecg::CSeries* series, std::size_t index) {
+    return series ? &series->m_Derivation.GetAt(int(index)).m_DerivedSeries : nullptr;
+}
+
+void SetSeriesEffectiveTime(Aecg::CSeries* series, const boost::posix_time::ptime& low,
+                            const boost::posix_time::ptime& high) {
+    if (!series)
+        return;
+    series->m_EffectiveTime.m_Low.m_Value.SetString(Aecg::CFdaDateTime(low).Format("%FDA"));
+    series->m_EffectiveTime.m_High.m_Value.SetString(Aecg::CFdaDateTime(high).Format("%FDA"));
+}
 
 Aecg::CAnnotatedECG* NewDocument() {
-    return nullptr;
+    return new Aecg::CAnnotatedECG();
 }
-void DeleteDocument(Aecg::CAnnotatedECG*) {}
-void AssignDocument(Aecg::CAnnotatedECG*, const Aecg::CAnnotatedECG*) {}
-boost::posix_time::ptime GetSeriesStartTime(const Aecg::CAnnotatedECG*, std::size_t) {
-    return boost::posix_time::not_a_date_time;
+
+void DeleteDocument(Aecg::CAnnotatedECG* document) {
+    delete document;
 }
-boost::posix_time::ptime GetSeriesEndTime(const Aecg::CAnnotatedECG*, std::size_t) {
-    return boost::posix_time::not_a_date_time;
+
+void AssignDocument(Aecg::CAnnotatedECG* to, const Aecg::CAnnotatedECG* from) {
+    if (to && from && to != from)
+        *to = *from;
 }
-void SetSeriesStartTime(Aecg::CAnnotatedECG*, const boost::posix_time::ptime&, std::size_t) {}
-void SetSeriesEndTime(Aecg::CAnnotatedECG*, const boost::posix_time::ptime&, std::size_t) {}
+
+namespace {
+
+// The series' time text without growing the document (a read must not add series).
+const std::string* SeriesTimeText(const Aecg::CAnnotatedECG* document, std::size_t series, bool low) {
+    if (!document || int(series) >= document->m_Component.size())
+        return nullptr;
+    const Aecg::CSeries& s = document->m_Component[int(series)].m_Series;
+    return &(low ? s.m_EffectiveTime.m_Low : s.m_EffectiveTime.m_High).m_Value.Get();
+}
+
+// Every time and sample conversion of a recording reads its start time, so the last decoded text of each kind is
+// remembered (per thread) instead of being parsed again.
+boost::posix_time::ptime ReadTime(const std::string* text, bool low) {
+    if (!text || text->empty())
+        return boost::posix_time::not_a_date_time;
+    struct Cache {
+        std::string text;
+        boost::posix_time::ptime time;
+    };
+    thread_local Cache caches[2];
+    Cache& cache = caches[low ? 0 : 1];
+    if (cache.text == *text)
+        return cache.time;
+    boost::posix_time::ptime time(boost::posix_time::not_a_date_time);
+    try {
+        time = Aecg::CFdaDateTime(text->c_str()).GetTime();
+    } catch (const std::exception&) {
+    }
+    cache = {*text, time};
+    return time;
+}
+
+} // namespace
+
+boost::posix_time::ptime GetSeriesStartTime(const Aecg::CAnnotatedECG* document, std::size_t series) {
+    return ReadTime(SeriesTimeText(document, series, true), true);
+}
+
+boost::posix_time::ptime GetSeriesEndTime(const Aecg::CAnnotatedECG* document, std::size_t series) {
+    return ReadTime(SeriesTimeText(document, series, false), false);
+}
+
+void SetSeriesStartTime(Aecg::CAnnotatedECG* document, const boost::posix_time::ptime& time, std::size_t series) {
+    if (document)
+        Aecg::SetSeriesStartTime(*document, time, int(series));
+}
+
+void SetSeriesEndTime(Aecg::CAnnotatedECG* document, const boost::posix_time::ptime& time, std::size_t series) {
+    if (document)
+        Aecg::SetSeriesEndTime(*document, time, int(series));
+}
 
 } // namespace Velt::AecgLink

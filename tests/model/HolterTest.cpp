@@ -3,6 +3,8 @@
 #include "model/ExclusiveFile.h"
 #include "model/MedianECG.h"
 
+#include "aecg/AnnotatedECG.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,6 +74,8 @@ TEST(HolterChunks, WindowsAreLimitedToTheRecording) {
         EXPECT_EQ(tail->GetLead(lead)->front(), ExpectedSample(lead, 990));
         EXPECT_EQ(tail->GetLead(lead)->back(), ExpectedSample(lead, 999));
     }
+    EXPECT_EQ(tail->GetSeries()->m_EffectiveTime.m_Low.m_Value.Get(), "20240115100004.950");
+    EXPECT_EQ(tail->GetSeries()->m_EffectiveTime.m_High.m_Value.Get(), "20240115100005.000");
     auto byTime = r.GetECG(kStart + milliseconds(500), kStart + milliseconds(600), false);
     EXPECT_EQ(byTime->GetStartSample(), 100u);
     EXPECT_EQ(byTime->GetSampleCount(), 20u);
@@ -205,6 +209,9 @@ TEST(ECG, ChannelsSetsAndCopies) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ecg.AddAnnotationSet()->GetSetNumber(), i + 1);
     ecg.GetAnnotationSet(1)->AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(3);
+    // Each set is bound to its subjectOf element, also after the series' list has grown.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ecg.GetAnnotationSet(i)->GetFdaAnnotationSet(), &ecg.GetSeries()->m_SubjectOf[i].m_AnnotationSet);
     ecg.AddDerivedECG()->m_fRR = 800;
     EXPECT_EQ(ecg.GetAnnotationSet(3), nullptr);
 
