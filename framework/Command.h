@@ -4,11 +4,14 @@
 #include "framework/CmdUI.h"
 #include "framework/Object.h"
 
-#include <QImage>
+#include "platform/gdi/Bitmap.h"
 
 #include <string>
 
 namespace Velt::Framework {
+
+// Gives target its own copy of the source's image (either may be empty).
+int CopyBitmap(const Velt::Platform::CBitmap* source, Velt::Platform::CBitmap* target);
 
 class CCommand : public CObject {
 public:
@@ -29,8 +32,8 @@ public:
     int GetMenuItemPosition() const { return m_iMenuItemPosition; }
     bool GetMenuItemSperatorBefore() const { return m_bMenuItemSeparatorBefore; }
     std::string GetMenuItemSeparatorString() const { return m_sMenuItemSeparatorString; }
-    const QImage* GetToolbarButtonBitmap() const { return &m_bmpToolbarButton; }
-    const QImage* GetToolbarButtonDisabledBitmap() const { return &m_bmpToolbarButtonDisabled; }
+    Velt::Platform::CBitmap* GetToolbarButtonBitmap() { return &m_bmpToolbarButton; }
+    Velt::Platform::CBitmap* GetToolbarButtonDisabledBitmap() { return &m_bmpToolbarButtonDisabled; }
     unsigned int GetToolbarButtonPosition() const { return m_uiToolbarButtonPosition; }
     bool GetToolbarButtonSperatorBefore() const { return m_bToolbarButtonSeparatorBefore; }
     bool GetToolbarButtonSperatorAfter() const { return m_bToolbarButtonSeparatorAfter; }
@@ -45,8 +48,8 @@ protected:
     bool m_bMenuItemSeparatorBefore = true;
     // Not empty: the separator above the item is drawn as an etched line with this title.
     std::string m_sMenuItemSeparatorString;
-    QImage m_bmpToolbarButton;
-    QImage m_bmpToolbarButtonDisabled;
+    Velt::Platform::CBitmap m_bmpToolbarButton;
+    Velt::Platform::CBitmap m_bmpToolbarButtonDisabled;
     // Unsigned, so the default -1 compares greater than every ordinary position.
     unsigned int m_uiToolbarButtonPosition = 0xFFFFFFFFu;
     bool m_bToolbarButtonSeparatorBefore = true;

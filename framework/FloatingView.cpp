@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolTip>
 
 namespace Velt::Framework {
@@ -249,6 +250,17 @@ void CFloatingView::ApplyLayout() {
         m_pFrame->resizeDocks({this}, {extent}, vertical ? Qt::Horizontal : Qt::Vertical);
     }
     m_bApplying = false;
+}
+
+void CFloatingView::resizeEvent(QResizeEvent* event) {
+    QDockWidget::resizeEvent(event);
+    const unsigned int pos = GetDockPos();
+    if (m_bApplying || !m_bExpanded || m_bMaximized || !IsSide(pos) || !isVisible() || !m_pFrame->isVisible())
+        return;
+    if (IsVertical(pos))
+        m_szVert.setWidth(width());
+    else
+        m_szHorz.setHeight(height());
 }
 
 QRect CFloatingView::MaximizeRect() const {

@@ -62,6 +62,10 @@ public:
     // Where posted messages go (the frame installs it).
     void SetMessageTarget(std::function<void(unsigned int)> target) { m_PostMessage = std::move(target); }
 
+protected:
+    // Remembers the size the user gave the docked pane.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void OnDockLocationChanged(Qt::DockWidgetArea area);
     void Post(unsigned int message);

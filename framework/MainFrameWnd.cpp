@@ -322,7 +322,7 @@ void CMainFrameWnd::RegisterCommand(CCommandModule* module) {
     if (m_Cfg.m_bHasMenu && !std::string(command->GetMenuName()).empty() &&
         !std::string(command->GetMenuItemName()).empty())
         AddMenuItem(id, command);
-    if (m_Cfg.IsToolbarInitialized() && !command->GetToolbarButtonBitmap()->isNull())
+    if (m_Cfg.IsToolbarInitialized() && !command->GetToolbarButtonBitmap()->Image().isNull())
         AddToolbarButton(id, command);
 }
 
@@ -378,11 +378,10 @@ void CMainFrameWnd::AddMenuItem(unsigned int id, CCommand* command) {
 }
 
 void CMainFrameWnd::AddToolbarButton(unsigned int id, CCommand* command) {
-    QIcon icon(QPixmap::fromImage(*command->GetToolbarButtonBitmap()));
-    const QImage* disabled = command->GetToolbarButtonDisabledBitmap()->isNull()
-                                 ? command->GetToolbarButtonBitmap()
-                                 : command->GetToolbarButtonDisabledBitmap();
-    icon.addPixmap(QPixmap::fromImage(*disabled), QIcon::Disabled);
+    const QImage& image = command->GetToolbarButtonBitmap()->Image();
+    const QImage& disabled = command->GetToolbarButtonDisabledBitmap()->Image();
+    QIcon icon(QPixmap::fromImage(image));
+    icon.addPixmap(QPixmap::fromImage(disabled.isNull() ? image : disabled), QIcon::Disabled);
     QAction* button = NewCommandAction(id, command->GetMenuItemName());
     button->setIcon(icon);
     button->setToolTip(ToQt(OnToolTipText(id)));
@@ -567,6 +566,13 @@ bool CMainFrameWnd::SetTabSelected(const std::string& name) {
 void CMainFrameWnd::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     m_bWasShown = true;
+}
+
+void CMainFrameWnd::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Placed again once the new size is laid out.
+    QMetaObject::invokeMethod(
+        this, [this] { RecalcLayout(); }, Qt::QueuedConnection);
 }
 
 void CMainFrameWnd::closeEvent(QCloseEvent* event) {

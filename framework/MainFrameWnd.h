@@ -95,6 +95,7 @@ protected:
     virtual void OnUpdateHostCommand(CCmdUI*) {}
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     using CommandMap = std::map<unsigned int, CCommand*>;

@@ -43,8 +43,9 @@ public:
         m_bToolbarButtonSeparatorBefore = place.toolbarSepBefore;
         m_bToolbarButtonSeparatorAfter = place.toolbarSepAfter;
         if (place.withButton) {
-            m_bmpToolbarButton = QImage(16, 16, QImage::Format_ARGB32);
-            m_bmpToolbarButton.fill(Qt::darkGreen);
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::darkGreen);
+            m_bmpToolbarButton.Attach(image);
         }
     }
     void OnRegister() override {}
@@ -291,6 +292,36 @@ TEST_F(CommandPlacementTest, RoutesCommandsUpdatesAndTooltips) {
     frame->OnModuleCommand(plainId); // the failure is shown, not thrown
     EXPECT_EQ(answerer.Calls(), 1);
     EXPECT_EQ(answerer.LastText(), "command failed");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandTest, AssignmentCopiesPlacesAndImageButKeepsSeparatorTitleAndDisabledImage) {
+    CTestCommand source({.name = "Source",
+                         .menu = "Display",
+                         .menuPos = 2,
+                         .itemPos = 4,
+                         .separatorTitle = "Panels Layout",
+                         .toolbarPos = 3,
+                         .withButton = true});
+    CTestCommand target({.name = "Target", .separatorTitle = "Kept"});
+    QImage disabled(8, 8, QImage::Format_RGB32);
+    disabled.fill(Qt::gray);
+    target.GetToolbarButtonDisabledBitmap()->Attach(disabled);
+
+    static_cast<CCommand&>(target) = source;
+    EXPECT_STREQ(target.GetMenuName(), "Display");
+    EXPECT_EQ(target.GetMenuPosition(), 2);
+    EXPECT_EQ(target.GetMenuItemPosition(), 4);
+    EXPECT_EQ(target.GetToolbarButtonPosition(), 3u);
+    EXPECT_STREQ(target.CCommand::Name(), "Source");
+    EXPECT_EQ(target.GetMenuItemSeparatorString(), "Kept");
+    EXPECT_EQ(target.GetToolbarButtonDisabledBitmap()->Image().size(), QSize(8, 8));
+    // The image is the target's own copy.
+    source.GetToolbarButtonBitmap()->Image().fill(Qt::red);
+    EXPECT_EQ(target.GetToolbarButtonBitmap()->Image().pixelColor(0, 0).rgb(), QColor(Qt::darkGreen).rgb());
 }
 
 } // namespace

@@ -301,3 +301,36 @@ TEST_F(MainFrameTest, NarrowSavedPaneStartsAtTheDefaultSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, ToolbarGoesLeftBesideAPaneAtTheBottomUnlessTheFrameIsShort) {
+    CMainFrameWnd& f = Open(Config());
+    EXPECT_EQ(f.toolBarArea(f.GetToolBar()), Qt::TopToolBarArea); // pane at the left
+    f.resize(1000, 1000);
+    f.InvertPanels(); // to the bottom, 500 pixels high
+    Settle();
+    EXPECT_EQ(f.GetFloatingView()->GetDockPos(), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_EQ(f.toolBarArea(f.GetToolBar()), Qt::LeftToolBarArea);
+
+    f.resize(1000, 620); // the splitter left above the pane is shorter than the toolbar
+    Settle();
+    EXPECT_EQ(f.toolBarArea(f.GetToolBar()), Qt::TopToolBarArea);
+}
+
+TEST_F(MainFrameTest, APaneMovedFromTheTopToASideThatWouldNotFitGets300Pixels) {
+    CMainFrameWnd& f = Open(Config());
+    CFloatingView* pane = f.GetFloatingView();
+    CFloatingViewOptions top;
+    top.dwDockPos = AFX_IDW_DOCKBAR_TOP;
+    top.rBarRect = CBarRect{0, 0, 950, 200};
+    pane->SetOptions(top);
+    Settle();
+    ASSERT_EQ(pane->GetDockPos(), AFX_IDW_DOCKBAR_TOP);
+    pane->DockAt(AFX_IDW_DOCKBAR_LEFT);
+    Settle();
+    EXPECT_EQ(pane->RememberedSize(AFX_IDW_DOCKBAR_LEFT).width(), 300);
+    EXPECT_EQ(pane->width(), 300);
+}
+
+} // namespace

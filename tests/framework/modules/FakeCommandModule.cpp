@@ -29,12 +29,15 @@ public:
         m_sMenuItemName = "Run " + LibraryStem();
         m_sMenuItemSeparatorString = "Fake tools";
         m_uiToolbarButtonPosition = 0;
-        m_bmpToolbarButton = QImage(16, 16, QImage::Format_ARGB32);
-        m_bmpToolbarButton.fill(Qt::transparent);
-        QPainter painter(&m_bmpToolbarButton);
-        painter.setBrush(QColor(30, 120, 200));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(2, 2, 12, 12);
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setBrush(QColor(30, 120, 200));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(2, 2, 12, 12);
+        }
+        m_bmpToolbarButton.Attach(image);
     }
     void OnRegister() override {}
     void OnUnregister() override {}
