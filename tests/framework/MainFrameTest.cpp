@@ -64,8 +64,9 @@ protected:
         const fs::path built = VELT_TEST_MODULE_DIR;
         for (const char* page : {"HistoView.so", "StripView.so", "TemplateView.so", "LogView.so"})
             fs::copy_file(built / "FakePageModule.so", s_ModuleFolder / page, fs::copy_options::overwrite_existing);
-        fs::copy_file(built / "FakeCommandModule.so", s_ModuleFolder / "FakeCommandModule.so",
-                      fs::copy_options::overwrite_existing);
+        for (const char* commands : {"FakeCommandModule.so", "ViewCommandsMulti.so"})
+            fs::copy_file(built / "FakeCommandModule.so", s_ModuleFolder / commands,
+                          fs::copy_options::overwrite_existing);
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -110,6 +111,8 @@ protected:
         cfg.AddFloatingModule("LogView.so");
         cfg.AddCommandModule("FakeCommandModule.so");
         cfg.AddCommandModule("NotInstalled.dll");
+        cfg.AddMultiCommandsModule("ViewCommandsMulti.so");
+        cfg.AddMultiCommandsModule("HistoView.so"); // a page library, not a command array: logged and skipped
         return cfg;
     }
 
@@ -146,10 +149,17 @@ TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
     const QList<QAction*> bar = f.menuBar()->actions();
     EXPECT_EQ(Entries(bar[1]->menu()->actions()),
               (Texts{"LogView options", "HistoView options", "StripView options", "TemplateView options"}));
-    EXPECT_EQ(Entries(bar[2]->menu()->actions()), (Texts{"-Fake tools-", "Run FakeCommandModule"}));
+    EXPECT_EQ(Entries(bar[2]->menu()->actions()),
+              (Texts{"-Fake tools-", "Run FakeCommandModule", "-Fake tools-", "Run ViewCommandsMulti 1", "-Fake tools-",
+                     "Run ViewCommandsMulti 2"}));
+    EXPECT_TRUE(Logged("Loading multi-command module: ViewCommandsMulti.so"));
+    EXPECT_TRUE(Logged("The main object of HistoView.so is not a command array"));
     fs::create_directories(VELT_SNAPSHOT_DIR);
     bar[2]->menu()->grab().save(QString::fromStdString((fs::path(VELT_SNAPSHOT_DIR) / "ToolsMenu.png").string()));
-    EXPECT_EQ(Entries(f.GetToolBar()->actions()), (Texts{"-", "Run FakeCommandModule", "-", "", "-", ""}));
+    // Each asks for position 0 with separators on both sides; a later button goes before an earlier one.
+    EXPECT_EQ(Entries(f.GetToolBar()->actions()),
+              (Texts{"-", "Run ViewCommandsMulti 2", "-", "-", "Run ViewCommandsMulti 1", "-", "-",
+                     "Run FakeCommandModule", "-", "", "-", ""}));
     EXPECT_TRUE(Logged("Loading command module: NotInstalled.dll"));
     EXPECT_TRUE(Logged("Loading graphic page: TemplateView.dll"));
 
@@ -164,7 +174,7 @@ TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
         }
     };
     manager.RegisterModule(&listener);
-    const unsigned id = f.GetToolBar()->actions()[1]->data().toUInt();
+    const unsigned id = f.GetToolBar()->actions()[7]->data().toUInt();
     f.GetToolbarAction(id)->trigger();
     EXPECT_EQ(journal.back(), "library FakeCommandModule");
     EXPECT_EQ(f.OnToolTipText(id), "Run FakeCommandModule");

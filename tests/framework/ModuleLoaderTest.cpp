@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 using namespace Velt::Framework;
 
 namespace {
@@ -68,6 +70,19 @@ TEST_F(ModuleLoaderTest, SkipsMissingAndUnfitLibrariesWithALogRecord) {
     std::vector<std::string> names;
     manager.GetRegisteredModules(names);
     EXPECT_TRUE(names.empty());
+}
+
+TEST_F(ModuleLoaderTest, RegistersEveryModuleOfAnArrayLibrary) {
+    const auto folder = std::filesystem::temp_directory_path() / ("velt-array-modules-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(VELT_TEST_MODULE_DIR) / "FakeCommandModule.so",
+                               folder / "ServiceModules.so", std::filesystem::copy_options::overwrite_existing);
+    SetModuleFolder(folder);
+    manager.LoadDllMultiModule("ServiceModules.so");
+    std::vector<std::string> names;
+    manager.GetRegisteredModules(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"40_ServiceModulesA", "40_ServiceModulesB"}));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ModuleLoaderTest, NeverLooksOutsideTheModuleFolder) {
