@@ -1,7 +1,14 @@
 #pragma once
-// Fonts and images need a Qt application; the drawing tests share one for the whole run.
+// Fonts and images need a Qt application; the drawing tests share one for the whole run and delete it after the
+// last test, before the exit handlers run (Qt's globals are gone by then).
 
 #include <QGuiApplication>
+#include <gtest/gtest.h>
+
+class CGuiApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
 
 inline void EnsureGuiApplication() {
     if (QCoreApplication::instance())
@@ -9,5 +16,6 @@ inline void EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "PlatformGdiTests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    new QGuiApplication(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new CGuiApplicationEnvironment);
 }

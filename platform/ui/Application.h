@@ -1,0 +1,29 @@
+#pragma once
+// The Qt application of the window layer and the rules of the GUI thread. Widgets live on the GUI thread only:
+// worker threads reach them through RunOnGuiThread (waits) or PostToGuiThread (returns at once).
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace Velt::Platform {
+
+// Creates the QApplication when there is none (tests and batch runs), and installs the window prompter for
+// message boxes. Safe to call more than once.
+void EnsureApplication();
+
+// True when no person can answer a window: the offscreen or minimal platform, or no application.
+bool IsHeadless();
+
+// True on the thread that runs the Qt application.
+bool IsGuiThread();
+
+// Runs fn on the GUI thread and waits for it; an exception it raises is raised again here.
+void RunOnGuiThread(const std::function<void()>& fn);
+// Queues fn for the GUI thread's event loop.
+void PostToGuiThread(std::function<void()> fn);
+
+// Runs pending events for a while (tests and modal helpers); returns when pred is true or the time is up.
+bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs);
+
+} // namespace Velt::Platform

@@ -1,0 +1,795 @@
+#include "platform/ui/Controls.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTextBlock>
+#include <algorithm>
+
+namespace Velt::Platform {
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+Qt::Alignment HorizontalAlignment(DWORD style) {
+    switch (style & 0x3) {
+    case 1:
+        return Qt::AlignHCenter;
+    case 2:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+} // namespace
+
+// ---- static ----
+
+QWidget* CStatic::CreateWidget(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(HorizontalAlignment(m_dwStyle) |
+                        ((m_dwStyle & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
+    if (m_dwStyle & SS_SUNKEN)
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return label;
+}
+
+void CStatic::SetWindowText(const std::string& text) {
+    if (auto* label = qobject_cast<QLabel*>(Widget()))
+        label->setText(Q(text));
+}
+
+std::string CStatic::GetWindowText() const {
+    const auto* label = qobject_cast<const QLabel*>(Widget());
+    return label ? label->text().toStdString() : std::string();
+}
+
+// ---- button ----
+
+QWidget* CButton::CreateWidget(QWidget* parent) {
+    QAbstractButton* button = nullptr;
+    switch (m_dwStyle & BS_TYPEMASK) {
+    case BS_GROUPBOX:
+        return new QGroupBox(parent);
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+        if (m_dwStyle & BS_PUSHLIKE) {
+            auto* push = new QPushButton(parent);
+            push->setCheckable(true);
+            button = push;
+        } else {
+            auto* check = new QCheckBox(parent);
+            check->setTristate((m_dwStyle & BS_TYPEMASK) == BS_3STATE || (m_dwStyle & BS_TYPEMASK) == BS_AUTO3STATE);
+            button = check;
+        }
+        break;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        button = new QRadioButton(parent);
+        break;
+    default: {
+        auto* push = new QPushButton(parent);
+        push->setAutoDefault(false);
+        push->setDefault((m_dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        button = push;
+        break;
+    }
+    }
+    QObject::connect(button, &QAbstractButton::clicked, button, [this] { NotifyParent(BN_CLICKED); });
+    return button;
+}
+
+int CButton::GetCheck() const {
+    if (const auto* check = qobject_cast<const QCheckBox*>(Widget()))
+        return check->checkState() == Qt::Checked            ? BST_CHECKED
+               : check->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                                                             : BST_UNCHECKED;
+    const auto* button = qobject_cast<const QAbstractButton*>(Widget());
+    return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int check) {
+    if (auto* box = qobject_cast<QCheckBox*>(Widget())) {
+        const QSignalBlocker block(box);
+        box->setCheckState(check == BST_CHECKED         ? Qt::Checked
+                           : check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                        : Qt::Unchecked);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(Widget())) {
+        const QSignalBlocker block(button);
+        button->setCheckable(button->isCheckable() || check != BST_UNCHECKED);
+        button->setChecked(check == BST_CHECKED);
+    }
+}
+
+void CButton::SetWindowText(const std::string& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(Widget()))
+        button->setText(Q(text));
+    else if (auto* group = qobject_cast<QGroupBox*>(Widget()))
+        group->setTitle(Q(text));
+}
+
+std::string CButton::GetWindowText() const {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(Widget()))
+        return button->text().toStdString();
+    if (const auto* group = qobject_cast<const QGroupBox*>(Widget()))
+        return group->title().toStdString();
+    return {};
+}
+
+void CButton::Click() {
+    auto* button = qobject_cast<QAbstractButton*>(Widget());
+    if (button && button->isEnabled())
+        button->click();
+}
+
+// ---- edit ----
+
+QWidget* CEdit::CreateWidget(QWidget* parent) {
+    if (m_dwStyle & ES_MULTILINE) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setReadOnly(m_dwStyle & ES_READONLY);
+        edit->setLineWrapMode((m_dwStyle & (WS_HSCROLL | ES_AUTOHSCROLL)) ? QPlainTextEdit::NoWrap
+                                                                          : QPlainTextEdit::WidgetWidth);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] {
+            if (!edit->signalsBlocked())
+                NotifyParent(EN_CHANGE);
+        });
+        return edit;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(m_dwStyle & ES_READONLY);
+    edit->setAlignment(HorizontalAlignment(m_dwStyle));
+    if (m_dwStyle & ES_PASSWORD)
+        edit->setEchoMode(QLineEdit::Password);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { NotifyParent(EN_CHANGE); });
+    return edit;
+}
+
+void CEdit::SetWindowText(const std::string& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(Widget())) {
+        line->setText(Q(text));
+    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(Widget())) {
+        const QSignalBlocker block(multi);
+        QString t = Q(text);
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        multi->setPlainText(t);
+    }
+}
+
+std::string CEdit::GetWindowText() const {
+    if (const auto* line = qobject_cast<const QLineEdit*>(Widget()))
+        return line->text().toStdString();
+    if (const auto* multi = qobject_cast<const QPlainTextEdit*>(Widget()))
+        return multi->toPlainText().replace(QLatin1String("\n"), QLatin1String("\r\n")).toStdString();
+    return {};
+}
+
+void CEdit::SetReadOnly(BOOL readOnly) {
+    if (auto* line = qobject_cast<QLineEdit*>(Widget()))
+        line->setReadOnly(readOnly);
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(Widget()))
+        multi->setReadOnly(readOnly);
+}
+
+void CEdit::SetSel(int start, int end, BOOL) {
+    if (auto* line = qobject_cast<QLineEdit*>(Widget())) {
+        if (start == 0 && end == -1)
+            line->selectAll();
+        else if (start < 0)
+            line->deselect();
+        else
+            line->setSelection(start, (end < 0 ? static_cast<int>(line->text().size()) : end) - start);
+    }
+}
+
+void CEdit::ReplaceSel(const std::string& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(Widget()))
+        line->insert(Q(text));
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(Widget()))
+        multi->insertPlainText(Q(text));
+}
+
+int CEdit::GetLineCount() const {
+    if (const auto* multi = qobject_cast<const QPlainTextEdit*>(Widget()))
+        return multi->blockCount();
+    return 1;
+}
+
+void CEdit::SetLimitText(UINT max) {
+    if (auto* line = qobject_cast<QLineEdit*>(Widget()))
+        line->setMaxLength(max == 0 ? 32767 : static_cast<int>(max));
+}
+
+// ---- combo box ----
+
+QWidget* CComboBox::CreateWidget(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable((m_dwStyle & 0x3) == CBS_DROPDOWN || (m_dwStyle & 0x3) == CBS_SIMPLE);
+    QObject::connect(combo, &QComboBox::activated, combo, [this](int) { NotifyParent(CBN_SELCHANGE); });
+    return combo;
+}
+
+int CComboBox::AddString(const std::string& text) {
+    auto* combo = qobject_cast<QComboBox*>(Widget());
+    if (!combo)
+        return CB_ERR;
+    const QSignalBlocker block(combo);
+    int index = combo->count();
+    if (m_dwStyle & CBS_SORT) {
+        index = 0;
+        while (index < combo->count() && QString::compare(combo->itemText(index), Q(text), Qt::CaseInsensitive) <= 0)
+            ++index;
+    }
+    combo->insertItem(index, Q(text));
+    return index;
+}
+
+int CComboBox::InsertString(int index, const std::string& text) {
+    auto* combo = qobject_cast<QComboBox*>(Widget());
+    if (!combo)
+        return CB_ERR;
+    const QSignalBlocker block(combo);
+    const int at = index < 0 || index > combo->count() ? combo->count() : index;
+    combo->insertItem(at, Q(text));
+    return at;
+}
+
+int CComboBox::DeleteString(UINT index) {
+    auto* combo = qobject_cast<QComboBox*>(Widget());
+    if (!combo || static_cast<int>(index) >= combo->count())
+        return CB_ERR;
+    const QSignalBlocker block(combo);
+    combo->removeItem(static_cast<int>(index));
+    return combo->count();
+}
+
+void CComboBox::ResetContent() {
+    if (auto* combo = qobject_cast<QComboBox*>(Widget())) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+    }
+}
+
+int CComboBox::GetCount() const {
+    const auto* combo = qobject_cast<const QComboBox*>(Widget());
+    return combo ? combo->count() : 0;
+}
+
+int CComboBox::GetCurSel() const {
+    const auto* combo = qobject_cast<const QComboBox*>(Widget());
+    return combo ? combo->currentIndex() : CB_ERR;
+}
+
+int CComboBox::SetCurSel(int index) {
+    auto* combo = qobject_cast<QComboBox*>(Widget());
+    if (!combo)
+        return CB_ERR;
+    const QSignalBlocker block(combo);
+    if (index < 0 || index >= combo->count()) {
+        combo->setCurrentIndex(-1);
+        return CB_ERR;
+    }
+    combo->setCurrentIndex(index);
+    return index;
+}
+
+int CComboBox::SetItemData(int index, std::uintptr_t data) {
+    auto* combo = qobject_cast<QComboBox*>(Widget());
+    if (!combo || index < 0 || index >= combo->count())
+        return CB_ERR;
+    combo->setItemData(index, QVariant::fromValue<qulonglong>(data));
+    return 0;
+}
+
+std::uintptr_t CComboBox::GetItemData(int index) const {
+    const auto* combo = qobject_cast<const QComboBox*>(Widget());
+    if (!combo || index < 0 || index >= combo->count())
+        return static_cast<std::uintptr_t>(CB_ERR);
+    return static_cast<std::uintptr_t>(combo->itemData(index).toULongLong());
+}
+
+void CComboBox::GetLBText(int index, std::string& text) const {
+    text = GetLBText(index);
+}
+
+std::string CComboBox::GetLBText(int index) const {
+    const auto* combo = qobject_cast<const QComboBox*>(Widget());
+    return combo && index >= 0 && index < combo->count() ? combo->itemText(index).toStdString() : std::string();
+}
+
+int CComboBox::FindStringExact(int startAfter, const std::string& text) const {
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i) {
+        const int index = (startAfter + 1 + i) % count;
+        if (QString::compare(Q(GetLBText(index)), Q(text), Qt::CaseInsensitive) == 0)
+            return index;
+    }
+    return CB_ERR;
+}
+
+int CComboBox::SelectString(int startAfter, const std::string& text) {
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i) {
+        const int index = (startAfter + 1 + i) % count;
+        if (Q(GetLBText(index)).startsWith(Q(text), Qt::CaseInsensitive))
+            return SetCurSel(index);
+    }
+    return CB_ERR;
+}
+
+void CComboBox::SetWindowText(const std::string& text) {
+    if (auto* combo = qobject_cast<QComboBox*>(Widget()); combo && combo->isEditable())
+        combo->setEditText(Q(text));
+}
+
+std::string CComboBox::GetWindowText() const {
+    const auto* combo = qobject_cast<const QComboBox*>(Widget());
+    return combo ? combo->currentText().toStdString() : std::string();
+}
+
+void CComboBox::Choose(int index) {
+    if (SetCurSel(index) != CB_ERR)
+        NotifyParent(CBN_SELCHANGE);
+}
+
+// ---- list box ----
+
+QWidget* CListBox::CreateWidget(QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setSelectionMode((m_dwStyle & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? QAbstractItemView::ExtendedSelection
+                                                                             : QAbstractItemView::SingleSelection);
+    if (m_dwStyle & LBS_NOTIFY) {
+        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, list] {
+            if (!list->signalsBlocked())
+                NotifyParent(LBN_SELCHANGE);
+        });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { NotifyParent(LBN_DBLCLK); });
+    }
+    return list;
+}
+
+int CListBox::AddString(const std::string& text) {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    if (!list)
+        return LB_ERR;
+    const QSignalBlocker block(list);
+    int index = list->count();
+    if (m_dwStyle & LBS_SORT) {
+        index = 0;
+        while (index < list->count() && QString::compare(list->item(index)->text(), Q(text), Qt::CaseInsensitive) <= 0)
+            ++index;
+    }
+    list->insertItem(index, Q(text));
+    return index;
+}
+
+int CListBox::InsertString(int index, const std::string& text) {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    if (!list)
+        return LB_ERR;
+    const QSignalBlocker block(list);
+    const int at = index < 0 || index > list->count() ? list->count() : index;
+    list->insertItem(at, Q(text));
+    return at;
+}
+
+int CListBox::DeleteString(UINT index) {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    if (!list || static_cast<int>(index) >= list->count())
+        return LB_ERR;
+    const QSignalBlocker block(list);
+    delete list->takeItem(static_cast<int>(index));
+    return list->count();
+}
+
+void CListBox::ResetContent() {
+    if (auto* list = qobject_cast<QListWidget*>(Widget())) {
+        const QSignalBlocker block(list);
+        list->clear();
+    }
+}
+
+int CListBox::GetCount() const {
+    const auto* list = qobject_cast<const QListWidget*>(Widget());
+    return list ? list->count() : 0;
+}
+
+int CListBox::GetCurSel() const {
+    const auto* list = qobject_cast<const QListWidget*>(Widget());
+    if (!list)
+        return LB_ERR;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? LB_ERR : list->row(selected.front());
+}
+
+int CListBox::SetCurSel(int index) {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    if (!list)
+        return LB_ERR;
+    const QSignalBlocker block(list);
+    list->clearSelection();
+    if (index < 0 || index >= list->count())
+        return LB_ERR;
+    list->setCurrentRow(index);
+    list->item(index)->setSelected(true);
+    return index;
+}
+
+int CListBox::GetText(int index, std::string& text) const {
+    text = GetText(index);
+    return static_cast<int>(text.size());
+}
+
+std::string CListBox::GetText(int index) const {
+    const auto* list = qobject_cast<const QListWidget*>(Widget());
+    return list && index >= 0 && index < list->count() ? list->item(index)->text().toStdString() : std::string();
+}
+
+int CListBox::SetItemData(int index, std::uintptr_t data) {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    if (!list || index < 0 || index >= list->count())
+        return LB_ERR;
+    list->item(index)->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(data));
+    return 0;
+}
+
+std::uintptr_t CListBox::GetItemData(int index) const {
+    const auto* list = qobject_cast<const QListWidget*>(Widget());
+    if (!list || index < 0 || index >= list->count())
+        return static_cast<std::uintptr_t>(LB_ERR);
+    return static_cast<std::uintptr_t>(list->item(index)->data(Qt::UserRole).toULongLong());
+}
+
+int CListBox::GetSel(int index) const {
+    const auto* list = qobject_cast<const QListWidget*>(Widget());
+    if (!list || index < 0 || index >= list->count())
+        return LB_ERR;
+    return list->item(index)->isSelected() ? 1 : 0;
+}
+
+int CListBox::SetSel(int index, BOOL select) {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    if (!list)
+        return LB_ERR;
+    const QSignalBlocker block(list);
+    if (index == -1) {
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSelected(select);
+        return 0;
+    }
+    if (index < 0 || index >= list->count())
+        return LB_ERR;
+    list->item(index)->setSelected(select);
+    return 0;
+}
+
+int CListBox::GetSelCount() const {
+    return static_cast<int>(GetSelItems().size());
+}
+
+std::vector<int> CListBox::GetSelItems() const {
+    std::vector<int> rows;
+    if (const auto* list = qobject_cast<const QListWidget*>(Widget()))
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->isSelected())
+                rows.push_back(i);
+    return rows;
+}
+
+int CListBox::FindStringExact(int startAfter, const std::string& text) const {
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i) {
+        const int index = (startAfter + 1 + i) % count;
+        if (QString::compare(Q(GetText(index)), Q(text), Qt::CaseInsensitive) == 0)
+            return index;
+    }
+    return LB_ERR;
+}
+
+// ---- progress ----
+
+QWidget* CProgressCtrl::CreateWidget(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setOrientation((m_dwStyle & PBS_VERTICAL) ? Qt::Vertical : Qt::Horizontal);
+    return bar;
+}
+
+void CProgressCtrl::SetRange32(int lower, int upper) {
+    if (auto* bar = qobject_cast<QProgressBar*>(Widget()))
+        bar->setRange(lower, upper);
+}
+
+void CProgressCtrl::GetRange(int& lower, int& upper) const {
+    const auto* bar = qobject_cast<const QProgressBar*>(Widget());
+    lower = bar ? bar->minimum() : 0;
+    upper = bar ? bar->maximum() : 100;
+}
+
+int CProgressCtrl::SetPos(int pos) {
+    auto* bar = qobject_cast<QProgressBar*>(Widget());
+    if (!bar)
+        return 0;
+    const int old = bar->value();
+    bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+    return old;
+}
+
+int CProgressCtrl::GetPos() const {
+    const auto* bar = qobject_cast<const QProgressBar*>(Widget());
+    return bar ? bar->value() : 0;
+}
+
+bool CProgressCtrl::SetMarquee(BOOL on, UINT) {
+    auto* bar = qobject_cast<QProgressBar*>(Widget());
+    if (!bar)
+        return false;
+    if (on)
+        bar->setRange(0, 0);
+    else
+        bar->setRange(0, 100);
+    return true;
+}
+
+// ---- slider ----
+
+QWidget* CSliderCtrl::CreateWidget(QWidget* parent) {
+    auto* slider = new QSlider((m_dwStyle & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+    slider->setTickPosition((m_dwStyle & TBS_NOTICKS) ? QSlider::NoTicks : QSlider::TicksBelow);
+    auto notify = [this, slider](UINT code) {
+        CWnd* parentWnd = GetParent();
+        if (!parentWnd)
+            return;
+        const UINT pos = static_cast<UINT>(slider->sliderPosition());
+        if (slider->orientation() == Qt::Horizontal)
+            parentWnd->OnHScroll(code, pos, this);
+        else
+            parentWnd->OnVScroll(code, pos, this);
+    };
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider, [notify](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            notify(TB_LINEDOWN);
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            notify(TB_LINEUP);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            notify(TB_PAGEDOWN);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            notify(TB_PAGEUP);
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            notify(TB_TOP);
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            notify(TB_BOTTOM);
+            break;
+        case QAbstractSlider::SliderMove:
+            notify(TB_THUMBTRACK);
+            break;
+        default:
+            break;
+        }
+    });
+    QObject::connect(slider, &QAbstractSlider::sliderReleased, slider, [notify] {
+        notify(TB_THUMBPOSITION);
+        notify(TB_ENDTRACK);
+    });
+    return slider;
+}
+
+void CSliderCtrl::SetRange(int minPos, int maxPos, BOOL) {
+    if (auto* slider = qobject_cast<QSlider*>(Widget())) {
+        const QSignalBlocker block(slider);
+        slider->setRange(minPos, maxPos);
+    }
+}
+
+int CSliderCtrl::GetRangeMin() const {
+    const auto* slider = qobject_cast<const QSlider*>(Widget());
+    return slider ? slider->minimum() : 0;
+}
+
+int CSliderCtrl::GetRangeMax() const {
+    const auto* slider = qobject_cast<const QSlider*>(Widget());
+    return slider ? slider->maximum() : 0;
+}
+
+void CSliderCtrl::SetPos(int pos) {
+    if (auto* slider = qobject_cast<QSlider*>(Widget())) {
+        const QSignalBlocker block(slider);
+        slider->setValue(pos);
+    }
+}
+
+int CSliderCtrl::GetPos() const {
+    const auto* slider = qobject_cast<const QSlider*>(Widget());
+    return slider ? slider->value() : 0;
+}
+
+int CSliderCtrl::SetPageSize(int size) {
+    auto* slider = qobject_cast<QSlider*>(Widget());
+    if (!slider)
+        return 0;
+    const int old = slider->pageStep();
+    slider->setPageStep(size);
+    return old;
+}
+
+int CSliderCtrl::SetLineSize(int size) {
+    auto* slider = qobject_cast<QSlider*>(Widget());
+    if (!slider)
+        return 0;
+    const int old = slider->singleStep();
+    slider->setSingleStep(size);
+    return old;
+}
+
+void CSliderCtrl::ClearTics(BOOL) {
+    if (auto* slider = qobject_cast<QSlider*>(Widget()))
+        slider->setTickPosition(QSlider::NoTicks);
+}
+
+void CSliderCtrl::SetTicFreq(int freq) {
+    if (auto* slider = qobject_cast<QSlider*>(Widget()))
+        slider->setTickInterval(freq);
+}
+
+// ---- scroll-bar control ----
+
+QWidget* CScrollBar::CreateWidget(QWidget* parent) {
+    auto* bar = new QScrollBar((m_dwStyle & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this](int action) { Action(action); });
+    QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this] { Released(); });
+    return bar;
+}
+
+void CScrollBar::Apply() {
+    auto* bar = qobject_cast<QScrollBar*>(Widget());
+    if (!bar)
+        return;
+    const QSignalBlocker block(bar);
+    const int page = static_cast<int>(m_Info.nPage);
+    bar->setRange(m_Info.nMin, std::max(m_Info.nMin, m_Info.nMax - std::max(page - 1, 0)));
+    bar->setPageStep(std::max(page, 1));
+    bar->setSliderPosition(m_Info.nPos);
+}
+
+void CScrollBar::Action(int action) {
+    auto* bar = qobject_cast<QScrollBar*>(Widget());
+    CWnd* parentWnd = GetParent();
+    if (!bar || !parentWnd)
+        return;
+    UINT code = SB_ENDSCROLL;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = SB_LINEDOWN;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        code = SB_LINEUP;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = SB_PAGEDOWN;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = SB_PAGEUP;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = SB_TOP;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = SB_BOTTOM;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = SB_THUMBTRACK;
+        break;
+    default:
+        return;
+    }
+    m_Info.nTrackPos = bar->sliderPosition();
+    const UINT pos = code == SB_THUMBTRACK ? static_cast<UINT>(m_Info.nTrackPos) : 0;
+    const bool horizontal = bar->orientation() == Qt::Horizontal;
+    horizontal ? parentWnd->OnHScroll(code, pos, this) : parentWnd->OnVScroll(code, pos, this);
+    if (code != SB_THUMBTRACK) {
+        bar->setSliderPosition(m_Info.nPos);
+        horizontal ? parentWnd->OnHScroll(SB_ENDSCROLL, 0, this) : parentWnd->OnVScroll(SB_ENDSCROLL, 0, this);
+    }
+}
+
+void CScrollBar::Released() {
+    auto* bar = qobject_cast<QScrollBar*>(Widget());
+    CWnd* parentWnd = GetParent();
+    if (!bar || !parentWnd)
+        return;
+    const UINT pos = static_cast<UINT>(bar->sliderPosition());
+    const bool horizontal = bar->orientation() == Qt::Horizontal;
+    horizontal ? parentWnd->OnHScroll(SB_THUMBPOSITION, pos, this) : parentWnd->OnVScroll(SB_THUMBPOSITION, pos, this);
+    horizontal ? parentWnd->OnHScroll(SB_ENDSCROLL, 0, this) : parentWnd->OnVScroll(SB_ENDSCROLL, 0, this);
+    bar->setSliderPosition(m_Info.nPos);
+}
+
+bool CScrollBar::SetScrollInfo(const SCROLLINFO* info, BOOL) {
+    if (!info)
+        return false;
+    if (info->fMask & SIF_RANGE) {
+        m_Info.nMin = info->nMin;
+        m_Info.nMax = info->nMax;
+    }
+    if (info->fMask & SIF_PAGE)
+        m_Info.nPage = info->nPage;
+    if (info->fMask & SIF_POS)
+        m_Info.nPos = info->nPos;
+    m_Info.nPos = std::clamp(m_Info.nPos, m_Info.nMin, std::max(m_Info.nMin, GetScrollLimit()));
+    Apply();
+    return true;
+}
+
+bool CScrollBar::GetScrollInfo(SCROLLINFO* info, UINT mask) const {
+    if (!info)
+        return false;
+    if (mask & SIF_RANGE) {
+        info->nMin = m_Info.nMin;
+        info->nMax = m_Info.nMax;
+    }
+    if (mask & SIF_PAGE)
+        info->nPage = m_Info.nPage;
+    if (mask & SIF_POS)
+        info->nPos = m_Info.nPos;
+    if (mask & SIF_TRACKPOS)
+        info->nTrackPos = m_Info.nTrackPos;
+    info->fMask = mask;
+    return true;
+}
+
+void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL redraw) {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE;
+    info.nMin = minPos;
+    info.nMax = maxPos;
+    SetScrollInfo(&info, redraw);
+}
+
+int CScrollBar::SetScrollPos(int pos, BOOL) {
+    const int old = m_Info.nPos;
+    m_Info.nPos = std::clamp(pos, m_Info.nMin, std::max(m_Info.nMin, GetScrollLimit()));
+    Apply();
+    return old;
+}
+
+int CScrollBar::GetScrollLimit() const {
+    return std::max(m_Info.nMin, m_Info.nMax - std::max(static_cast<int>(m_Info.nPage) - 1, 0));
+}
+
+void CScrollBar::ShowScrollBar(BOOL show) {
+    if (Widget())
+        Widget()->setVisible(show);
+}
+
+bool CScrollBar::EnableScrollBar(UINT arrows) {
+    if (!Widget())
+        return false;
+    Widget()->setEnabled(arrows != ESB_DISABLE_BOTH);
+    return true;
+}
+
+} // namespace Velt::Platform

@@ -1,0 +1,223 @@
+#pragma once
+// The common controls as thin windows over Qt's widgets, with the calls and notifications the Windows-shaped code
+// uses. A control tells its parent about user actions by WM_COMMAND with its id and a notification code in the high
+// word (BN_CLICKED, EN_CHANGE, CBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK); sliders and scroll-bar controls call
+// the parent's OnHScroll or OnVScroll. Changes made by calls (SetCurSel, SetCheck, SetWindowText) do not notify.
+
+#include "platform/ui/Wnd.h"
+
+#include <string>
+#include <vector>
+
+namespace Velt::Platform {
+
+// Control styles.
+inline constexpr DWORD SS_LEFT = 0x0000;
+inline constexpr DWORD SS_CENTER = 0x0001;
+inline constexpr DWORD SS_RIGHT = 0x0002;
+inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
+inline constexpr DWORD SS_SUNKEN = 0x1000;
+inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr DWORD BS_CHECKBOX = 0x0002;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+inline constexpr DWORD BS_RADIOBUTTON = 0x0004;
+inline constexpr DWORD BS_3STATE = 0x0005;
+inline constexpr DWORD BS_AUTO3STATE = 0x0006;
+inline constexpr DWORD BS_GROUPBOX = 0x0007;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
+inline constexpr DWORD BS_TYPEMASK = 0x000F;
+inline constexpr DWORD BS_ICON = 0x0040;
+inline constexpr DWORD BS_BITMAP = 0x0080;
+inline constexpr DWORD BS_PUSHLIKE = 0x1000;
+inline constexpr DWORD ES_LEFT = 0x0000;
+inline constexpr DWORD ES_CENTER = 0x0001;
+inline constexpr DWORD ES_RIGHT = 0x0002;
+inline constexpr DWORD ES_MULTILINE = 0x0004;
+inline constexpr DWORD ES_PASSWORD = 0x0020;
+inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+inline constexpr DWORD ES_READONLY = 0x0800;
+inline constexpr DWORD ES_WANTRETURN = 0x1000;
+inline constexpr DWORD ES_NUMBER = 0x2000;
+inline constexpr DWORD CBS_SIMPLE = 0x0001;
+inline constexpr DWORD CBS_DROPDOWN = 0x0002;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD CBS_SORT = 0x0100;
+inline constexpr DWORD LBS_NOTIFY = 0x0001;
+inline constexpr DWORD LBS_SORT = 0x0002;
+inline constexpr DWORD LBS_MULTIPLESEL = 0x0008;
+inline constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+inline constexpr DWORD PBS_SMOOTH = 0x0001;
+inline constexpr DWORD PBS_VERTICAL = 0x0004;
+inline constexpr DWORD PBS_MARQUEE = 0x0008;
+inline constexpr DWORD TBS_HORZ = 0x0000;
+inline constexpr DWORD TBS_VERT = 0x0002;
+inline constexpr DWORD TBS_NOTICKS = 0x0010;
+inline constexpr DWORD TBS_BOTH = 0x0008;
+inline constexpr DWORD SBS_HORZ = 0x0000;
+inline constexpr DWORD SBS_VERT = 0x0001;
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
+inline constexpr int BST_INDETERMINATE = 2;
+inline constexpr int CB_ERR = -1;
+inline constexpr int LB_ERR = -1;
+// Slider notification codes (passed to OnHScroll/OnVScroll).
+inline constexpr UINT TB_LINEUP = 0;
+inline constexpr UINT TB_LINEDOWN = 1;
+inline constexpr UINT TB_PAGEUP = 2;
+inline constexpr UINT TB_PAGEDOWN = 3;
+inline constexpr UINT TB_THUMBPOSITION = 4;
+inline constexpr UINT TB_THUMBTRACK = 5;
+inline constexpr UINT TB_TOP = 6;
+inline constexpr UINT TB_BOTTOM = 7;
+inline constexpr UINT TB_ENDTRACK = 8;
+
+class CStatic : public CWnd {
+public:
+    void SetWindowText(const std::string& text) override;
+    std::string GetWindowText() const override;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+class CButton : public CWnd {
+public:
+    int GetCheck() const;
+    void SetCheck(int check);
+    void SetWindowText(const std::string& text) override;
+    std::string GetWindowText() const override;
+    // As the user clicking it: the parent receives BN_CLICKED (nothing happens while it is disabled or hidden).
+    void Click();
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+class CEdit : public CWnd {
+public:
+    void SetWindowText(const std::string& text) override;
+    std::string GetWindowText() const override;
+    void SetReadOnly(BOOL readOnly = TRUE);
+    void SetSel(int start, int end, BOOL noScroll = FALSE);
+    void ReplaceSel(const std::string& text);
+    int GetLineCount() const;
+    void SetLimitText(UINT max);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+class CComboBox : public CWnd {
+public:
+    int AddString(const std::string& text);
+    int InsertString(int index, const std::string& text);
+    int DeleteString(UINT index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    int SetItemData(int index, std::uintptr_t data);
+    std::uintptr_t GetItemData(int index) const;
+    void GetLBText(int index, std::string& text) const;
+    std::string GetLBText(int index) const;
+    int FindStringExact(int startAfter, const std::string& text) const;
+    int SelectString(int startAfter, const std::string& text);
+    void SetWindowText(const std::string& text) override;
+    std::string GetWindowText() const override;
+    // As the user choosing an item: the parent receives CBN_SELCHANGE.
+    void Choose(int index);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+class CListBox : public CWnd {
+public:
+    int AddString(const std::string& text);
+    int InsertString(int index, const std::string& text);
+    int DeleteString(UINT index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    int GetText(int index, std::string& text) const;
+    std::string GetText(int index) const;
+    int SetItemData(int index, std::uintptr_t data);
+    std::uintptr_t GetItemData(int index) const;
+    int GetSel(int index) const;
+    int SetSel(int index, BOOL select = TRUE);
+    int GetSelCount() const;
+    std::vector<int> GetSelItems() const;
+    int FindStringExact(int startAfter, const std::string& text) const;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+class CProgressCtrl : public CWnd {
+public:
+    void SetRange(short lower, short upper) { SetRange32(lower, upper); }
+    void SetRange32(int lower, int upper);
+    void GetRange(int& lower, int& upper) const;
+    int SetPos(int pos);
+    int GetPos() const;
+    int OffsetPos(int pos) { return SetPos(GetPos() + pos); }
+    int SetStep(int step) { return std::exchange(m_iStep, step); }
+    int StepIt() { return SetPos(GetPos() + m_iStep); }
+    bool SetMarquee(BOOL on, UINT intervalMs);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+
+private:
+    int m_iStep = 10;
+};
+
+class CSliderCtrl : public CWnd {
+public:
+    void SetRange(int minPos, int maxPos, BOOL redraw = FALSE);
+    int GetRangeMin() const;
+    int GetRangeMax() const;
+    void SetPos(int pos);
+    int GetPos() const;
+    int SetPageSize(int size);
+    int SetLineSize(int size);
+    void ClearTics(BOOL redraw = FALSE);
+    void SetTicFreq(int freq);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+class CScrollBar : public CWnd {
+public:
+    bool SetScrollInfo(const SCROLLINFO* info, BOOL redraw = TRUE);
+    bool GetScrollInfo(SCROLLINFO* info, UINT mask = SIF_ALL) const;
+    void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE);
+    int SetScrollPos(int pos, BOOL redraw = TRUE);
+    int GetScrollPos() const { return m_Info.nPos; }
+    int GetScrollLimit() const;
+    void ShowScrollBar(BOOL show = TRUE);
+    bool EnableScrollBar(UINT arrows = ESB_ENABLE_BOTH);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+
+private:
+    void Apply();
+    void Action(int action);
+    void Released();
+    SCROLLINFO m_Info;
+};
+
+} // namespace Velt::Platform

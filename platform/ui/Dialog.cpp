@@ -1,0 +1,343 @@
+#include "platform/ui/Dialog.h"
+
+#include "platform/gdi/Font.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalAnswerer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <cstdlib>
+
+namespace Velt::Platform {
+namespace {
+
+// The QDialog of a CDialog: Escape, closing and the default button reach the CDialog's command route.
+class CDialogWidget : public QDialog {
+public:
+    CDialogWidget(CDialog* owner, QWidget* parent) : QDialog(parent), m_pOwner(owner) {}
+    void accept() override {
+        if (m_pOwner)
+            m_pOwner->SendMessage(WM_COMMAND, IDOK, 0);
+    }
+    void reject() override {
+        if (m_pOwner)
+            m_pOwner->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    }
+    void EndNow(int result) { QDialog::done(result); }
+    CDialog* m_pOwner;
+};
+
+} // namespace
+
+void CDataExchange::Fail(const std::string& why) {
+    throw CUserException(why.empty() ? "Invalid value" : why);
+}
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nTemplateId(templateId), m_pParentWnd(parent) {
+    SetBackgroundColour(GetSysColor(COLOR_BTNFACE));
+}
+
+CDialog::CDialog(const char* templateName, CWnd* parent)
+    : m_TemplateName(templateName ? templateName : ""), m_pParentWnd(parent) {
+    SetBackgroundColour(GetSysColor(COLOR_BTNFACE));
+}
+
+CDialog::~CDialog() {
+    DestroyDialogWindow();
+}
+
+QWidget* CDialog::CreateWidget(QWidget* parent) {
+    auto* dialog = new CDialogWidget(this, parent);
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    return dialog;
+}
+
+void CDialog::SetDialogFont(const std::string& face, int pointSize) {
+    m_FontFace = face;
+    m_iFontPoints = pointSize;
+}
+
+void CDialog::SetDialogSize(int widthDlu, int heightDlu) {
+    m_iWidthDlu = widthDlu;
+    m_iHeightDlu = heightDlu;
+}
+
+void CDialog::MapDialogRect(RECT* rect) const {
+    // Base units of the dialog font: the average width of the alphabet and the character height.
+    CFont font;
+    font.CreatePointFont(m_iFontPoints * 10, m_FontFace.c_str());
+    const QFontMetrics fm(font.ToQFont());
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int baseX = std::max(1, (fm.horizontalAdvance(alphabet) / 26 + 1) / 2);
+    const int baseY = std::max(1, fm.height());
+    rect->left = MulDiv(rect->left, baseX, 4);
+    rect->right = MulDiv(rect->right, baseX, 4);
+    rect->top = MulDiv(rect->top, baseY, 8);
+    rect->bottom = MulDiv(rect->bottom, baseY, 8);
+}
+
+CRect CDialog::DialogRect(int x, int y, int cx, int cy) const {
+    CRect rc(x, y, x + cx, y + cy);
+    MapDialogRect(rc);
+    return rc;
+}
+
+bool CDialog::CreateControl(CWnd& control, const std::string& text, DWORD style, int x, int y, int cx, int cy,
+                            UINT id) {
+    return control.Create(text, style | WS_CHILD | WS_VISIBLE, DialogRect(x, y, cx, cy), this, id);
+}
+
+bool CDialog::CreateDialogWindow(CWnd* parent) {
+    if (IsWindow())
+        return true;
+    m_bEnded = false;
+    const CRect size = DialogRect(0, 0, m_iWidthDlu, m_iHeightDlu);
+    if (!CWnd::CreateEx(0, m_Caption, WS_POPUP | WS_CAPTION, CRect(0, 0, size.Width(), size.Height()), parent))
+        return false;
+    CFont font;
+    font.CreatePointFont(m_iFontPoints * 10, m_FontFace.c_str());
+    Widget()->setFont(font.ToQFont());
+    if (m_iWidthDlu > 0 && m_iHeightDlu > 0)
+        Widget()->setFixedSize(size.Width(), size.Height());
+    BuildDialog();
+    return true;
+}
+
+void CDialog::DestroyDialogWindow() {
+    if (IsWindow())
+        DestroyWindow();
+}
+
+bool CDialog::Create(UINT templateId, CWnd* parent) {
+    if (templateId)
+        m_nTemplateId = templateId;
+    if (parent)
+        m_pParentWnd = parent;
+    if (!CreateDialogWindow(m_pParentWnd))
+        return false;
+    m_bModal = false;
+    OnInitDialog();
+    return true;
+}
+
+INT_PTR CDialog::DoModal() {
+    EnsureApplication();
+    const DialogAnswer* answer = CurrentDialogAnswer();
+    if (!answer && !RunsWithoutUser()) {
+        const std::string caption = m_Caption.empty() ? m_TemplateName : m_Caption;
+        RequireDisplayFor("The dialog \"" + caption + "\"");
+    }
+    if (!CreateDialogWindow(m_pParentWnd))
+        return -1;
+    m_bModal = true;
+    m_bEnded = false;
+    m_iResult = IDCANCEL;
+    OnInitDialog();
+    auto* dialog = static_cast<CDialogWidget*>(Widget());
+    if (!m_bEnded) {
+        if (answer) {
+            dialog->show();
+            (*answer)(*this);
+            if (!m_bEnded) {
+                DestroyDialogWindow();
+                throw CModalWithoutAnswererError("The dialog answerer returned while the dialog was still open");
+            }
+        } else {
+            dialog->setModal(true);
+            dialog->exec();
+        }
+    }
+    m_bModal = false;
+    DestroyDialogWindow();
+    return m_iResult;
+}
+
+void CDialog::EndDialog(int result) {
+    m_iResult = result;
+    m_bEnded = true;
+    if (auto* dialog = dynamic_cast<CDialogWidget*>(Widget())) {
+        if (dialog->isVisible() || m_bModal)
+            dialog->EndNow(result);
+        if (!m_bModal)
+            dialog->hide();
+    }
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return true;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate != 0);
+    try {
+        DoDataExchange(&dx);
+        return true;
+    } catch (const CUserException& e) {
+        if (saveAndValidate)
+            MessageBox(e.what(), GetWindowText(), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (CWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    if (HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        OnCancel();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CDialog::ClickButton(UINT id) {
+    if (auto* button = dynamic_cast<CButton*>(GetDlgItem(static_cast<int>(id)))) {
+        button->Click();
+        return;
+    }
+    if (id == IDOK || id == IDCANCEL)
+        SendMessage(WM_COMMAND, id, 0);
+    else
+        throw std::logic_error("The dialog has no button with id " + std::to_string(id));
+}
+
+bool CDialog::WaitUntilEnded(int timeoutMs) {
+    return ProcessEventsUntil([this] { return m_bEnded; }, timeoutMs);
+}
+
+void CDialog::SetDlgItemText(int id, const std::string& text) {
+    if (CWnd* item = GetDlgItem(id))
+        item->SetWindowText(text);
+}
+
+std::string CDialog::GetDlgItemText(int id) const {
+    const CWnd* item = GetDlgItem(id);
+    return item ? item->GetWindowText() : std::string();
+}
+
+void CDialog::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
+    SetDlgItemText(id, isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value));
+}
+
+UINT CDialog::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
+    const std::string text = GetDlgItemText(id);
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    const bool ok = !text.empty() && end && *end == 0 && (isSigned || value >= 0);
+    if (translated)
+        *translated = ok;
+    return ok ? static_cast<UINT>(value) : 0;
+}
+
+void CDialog::CheckDlgButton(int id, UINT check) {
+    if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id)))
+        button->SetCheck(static_cast<int>(check));
+}
+
+UINT CDialog::IsDlgButtonChecked(int id) const {
+    const auto* button = dynamic_cast<const CButton*>(GetDlgItem(id));
+    return button ? static_cast<UINT>(button->GetCheck()) : 0;
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control) {
+    if (control)
+        control->SetFocus();
+}
+
+// ---- data exchange ----
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    // Controls are members created in BuildDialog with their ids; binding checks that the member is that control.
+    if (!dx->m_bSaveAndValidate && dx->m_pDlgWnd->GetDlgItem(id) != &control)
+        throw std::logic_error("Control " + std::to_string(id) + " was not created in the dialog's layout");
+}
+
+void DDX_Text(CDataExchange* dx, int id, std::string& value) {
+    if (dx->m_bSaveAndValidate)
+        value = dx->m_pDlgWnd->GetDlgItemText(id);
+    else
+        dx->m_pDlgWnd->SetDlgItemText(id, value);
+}
+
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+    if (!dx->m_bSaveAndValidate) {
+        dx->m_pDlgWnd->SetDlgItemText(id, std::to_string(value));
+        return;
+    }
+    const std::string text = dx->m_pDlgWnd->GetDlgItemText(id);
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || !end || *end != 0)
+        dx->Fail("Please enter an integer.");
+    value = static_cast<int>(parsed);
+}
+
+void DDX_Text(CDataExchange* dx, int id, double& value) {
+    if (!dx->m_bSaveAndValidate) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g", value);
+        dx->m_pDlgWnd->SetDlgItemText(id, buffer);
+        return;
+    }
+    const std::string text = dx->m_pDlgWnd->GetDlgItemText(id);
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != 0)
+        dx->Fail("Please enter a number.");
+    value = parsed;
+}
+
+void DDX_Check(CDataExchange* dx, int id, int& value) {
+    if (dx->m_bSaveAndValidate)
+        value = static_cast<int>(dx->m_pDlgWnd->IsDlgButtonChecked(id));
+    else
+        dx->m_pDlgWnd->CheckDlgButton(id, static_cast<UINT>(value));
+}
+
+void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
+    auto* combo = dynamic_cast<CComboBox*>(dx->m_pDlgWnd->GetDlgItem(id));
+    if (!combo)
+        return;
+    if (dx->m_bSaveAndValidate)
+        index = combo->GetCurSel();
+    else
+        combo->SetCurSel(index);
+}
+
+void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
+    auto* list = dynamic_cast<CListBox*>(dx->m_pDlgWnd->GetDlgItem(id));
+    if (!list)
+        return;
+    if (dx->m_bSaveAndValidate)
+        index = list->GetCurSel();
+    else
+        list->SetCurSel(index);
+}
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) {
+    if (dx->m_bSaveAndValidate && (value < minValue || value > maxValue))
+        dx->Fail("Please enter an integer between " + std::to_string(minValue) + " and " + std::to_string(maxValue) +
+                 ".");
+}
+
+} // namespace Velt::Platform

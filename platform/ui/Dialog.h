@@ -1,0 +1,114 @@
+#pragma once
+// A dialog over QDialog. There are no resource templates: a dialog builds its controls in code in BuildDialog, in
+// dialog units (converted with MapDialogRect from the dialog font, as the templates were laid out), then
+// OnInitDialog runs as usual. Buttons send WM_COMMAND with their ids; IDOK reaches OnOK and IDCANCEL (also Escape
+// and closing the window) reaches OnCancel; EndDialog ends the modal loop with its result. Data exchange is
+// explicit through DoDataExchange and the DDX_ functions.
+//
+// DoModal asks the installed dialog answerer first (tests); without one it runs the dialog, except on a headless
+// platform, where it throws instead of waiting, unless the dialog ends by itself (RunsWithoutUser).
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Wnd.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Velt::Platform {
+
+class CDialog;
+
+// Raised by a DDX_ or DDV_ function when a value does not pass; UpdateData then returns false.
+class CUserException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CDataExchange {
+public:
+    CDataExchange(CDialog* dialog, bool saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    [[noreturn]] void Fail(const std::string& why = {});
+    CDialog* m_pDlgWnd;
+    bool m_bSaveAndValidate;
+};
+
+class CDialog : public CWnd {
+public:
+    explicit CDialog(UINT templateId = 0, CWnd* parent = nullptr);
+    CDialog(const char* templateName, CWnd* parent);
+    ~CDialog() override;
+
+    virtual INT_PTR DoModal();
+    // Creates the dialog modeless (shown when it has WS_VISIBLE or by ShowWindow).
+    bool Create(UINT templateId = 0, CWnd* parent = nullptr);
+    void EndDialog(int result);
+    virtual bool OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange* /*dx*/) {}
+    bool UpdateData(BOOL saveAndValidate = TRUE);
+
+    // Layout in dialog units from the dialog font (a template font: face and point size).
+    void SetDialogFont(const std::string& face, int pointSize);
+    void SetDialogSize(int widthDlu, int heightDlu);
+    void SetDialogCaption(const std::string& caption) { m_Caption = caption; }
+    void MapDialogRect(RECT* rect) const;
+    CRect DialogRect(int x, int y, int cx, int cy) const;
+    // Creates a child control at a dialog-unit rectangle; the control object belongs to the caller (a member).
+    bool CreateControl(CWnd& control, const std::string& text, DWORD style, int x, int y, int cx, int cy, UINT id);
+
+    void SetDlgItemText(int id, const std::string& text);
+    std::string GetDlgItemText(int id) const;
+    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
+    void CheckDlgButton(int id, UINT check);
+    UINT IsDlgButtonChecked(int id) const;
+    void GotoDlgCtrl(CWnd* control);
+
+    UINT GetTemplateId() const { return m_nTemplateId; }
+    const std::string& GetTemplateName() const { return m_TemplateName; }
+
+    // For answerers and tests: as the user pressing the control (or the key) with this id.
+    void ClickButton(UINT id);
+    bool IsEnded() const { return m_bEnded; }
+    int GetResult() const { return m_iResult; }
+    // Runs events until the dialog has ended or the time is up; true when it ended.
+    bool WaitUntilEnded(int timeoutMs = 10000);
+
+protected:
+    // Creates the controls (the template's content); called before OnInitDialog.
+    virtual void BuildDialog() {}
+    // True for dialogs that end by themselves (progress of work): they may run on a headless platform.
+    virtual bool RunsWithoutUser() const { return false; }
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool CreateDialogWindow(CWnd* parent);
+    void DestroyDialogWindow();
+
+    UINT m_nTemplateId = 0;
+    std::string m_TemplateName;
+    CWnd* m_pParentWnd = nullptr;
+    std::string m_Caption;
+    std::string m_FontFace = "MS Shell Dlg";
+    int m_iFontPoints = 8;
+    int m_iWidthDlu = 0;
+    int m_iHeightDlu = 0;
+    bool m_bEnded = false;
+    bool m_bModal = false;
+    int m_iResult = IDCANCEL;
+};
+
+// Data exchange between controls and members.
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+void DDX_Text(CDataExchange* dx, int id, std::string& value);
+void DDX_Text(CDataExchange* dx, int id, int& value);
+void DDX_Text(CDataExchange* dx, int id, double& value);
+void DDX_Check(CDataExchange* dx, int id, int& value);
+void DDX_CBIndex(CDataExchange* dx, int id, int& index);
+void DDX_LBIndex(CDataExchange* dx, int id, int& index);
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
+
+} // namespace Velt::Platform
