@@ -17,6 +17,8 @@ public:
 
     // The commands the page brings; null when it brings none.
     virtual CMultiCommandModule* GetMultiCommandModule();
+    // The widget a pane's sheet shows for the page.
+    virtual QWidget* PageWidget() { return this; }
     // Called when the page becomes the active tab of its pane.
     virtual void OnSetActive() {}
 

@@ -23,12 +23,14 @@ CTab::CTab(QWidget* parent) : QTabWidget(parent) {
 }
 
 CTab::~CTab() {
-    for (CGraphicModule* page : m_Pages) {
-        const int index = indexOf(page);
+    for (const QPointer<QWidget>& widget : m_Widgets) {
+        if (!widget)
+            continue;
+        const int index = indexOf(widget);
         if (index >= 0)
             removeTab(index);
-        page->hide();
-        page->setParent(nullptr);
+        widget->hide();
+        widget->setParent(nullptr);
     }
 }
 
@@ -41,30 +43,35 @@ void CTab::LoadPages(std::vector<CGraphicModule*> pages) {
             delete first;
     }
     for (CGraphicModule* page : pages) {
-        if (!page)
-            continue;
-        try {
-            addTab(page, QString::fromStdString(page->GetTitle()));
-            m_Pages.push_back(page);
-        } catch (...) {
-            // A page that cannot be added is left out; the others still load.
-        }
+        QWidget* pageWidget = page ? page->PageWidget() : nullptr;
+        if (!pageWidget)
+            continue; // a page without a window is left out; the others still load
+        addTab(pageWidget, QString::fromStdString(page->GetTitle()));
+        m_Pages.push_back(page);
+        m_Widgets.emplace_back(pageWidget);
     }
     if (!m_Pages.empty()) {
-        setCurrentWidget(m_Pages.front());
+        setCurrentWidget(m_Widgets.front());
         m_Pages.front()->OnSetActive();
         update();
     }
 }
 
+int CTab::ActiveIndex() const {
+    for (std::size_t i = 0; i < m_Pages.size(); ++i)
+        if (m_Widgets[i] && currentWidget() == m_Widgets[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
 bool CTab::SetTabSelected(const std::string& name) {
-    for (CGraphicModule* page : m_Pages) {
-        if (name != page->Name())
+    for (std::size_t i = 0; i < m_Pages.size(); ++i) {
+        if (!m_Widgets[i] || name != m_Pages[i]->Name())
             continue;
-        if (currentWidget() == page)
+        if (ActiveIndex() == static_cast<int>(i))
             return false;
-        setCurrentWidget(page);
-        page->OnSetActive();
+        setCurrentWidget(m_Widgets[i]);
+        m_Pages[i]->OnSetActive();
         update();
         return true;
     }
@@ -72,10 +79,8 @@ bool CTab::SetTabSelected(const std::string& name) {
 }
 
 std::string CTab::GetTabSelected() const {
-    for (CGraphicModule* page : m_Pages)
-        if (currentWidget() == page)
-            return page->Name();
-    return {};
+    const int active = ActiveIndex();
+    return active < 0 ? std::string() : std::string(m_Pages[static_cast<std::size_t>(active)]->Name());
 }
 
 CTabInPaneImpl::~CTabInPaneImpl() {

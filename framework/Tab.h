@@ -35,7 +35,12 @@ public:
     std::string GetTabSelected() const;
 
 private:
+    // The index of the loaded page whose widget is active, or -1.
+    int ActiveIndex() const;
+
     std::vector<CGraphicModule*> m_Pages;
+    // The pages' widgets; a page deleted by its owner drops out of the sheet by itself.
+    std::vector<QPointer<QWidget>> m_Widgets;
 };
 
 class CTabInPaneImpl {
