@@ -1,15 +1,16 @@
 #pragma once
-// A page module: a module that is also a page, shown as a tab in one of the main frame's panes.
+// A page module: a module that is also a page, shown as a tab in one of the main frame's panes. The page is a window
+// of the platform layer: it paints in OnPaint with a device context, gets the mouse, key and size handlers, and
+// creates its controls as child windows when its window is made (OnInitDialog).
 
 #include "framework/CommandModule.h"
-
-#include <QWidget>
+#include "platform/ui/Wnd.h"
 
 #include <string>
 
 namespace Velt::Framework {
 
-class CGraphicModule : public QWidget, public CObject, public CModule {
+class CGraphicModule : public Velt::Platform::CWnd, public CObject, public CModule {
 public:
     // dialogTemplate names the page's layout; pages build their controls in code, so it is kept for reference only.
     CGraphicModule(const char* name, const char* dialogTemplate = nullptr, std::string buildConf = {});
@@ -17,8 +18,11 @@ public:
 
     // The commands the page brings; null when it brings none.
     virtual CMultiCommandModule* GetMultiCommandModule();
-    // The widget a pane's sheet shows for the page.
-    virtual QWidget* PageWidget() { return this; }
+    // The widget a pane's sheet shows for the page; the page's window is made on first use (then OnInitDialog
+    // runs). Null when the window cannot be made.
+    virtual QWidget* PageWidget();
+    // Builds the page's controls once its window exists.
+    virtual bool OnInitDialog() { return true; }
     // Called when the page becomes the active tab of its pane.
     virtual void OnSetActive() {}
 
@@ -26,6 +30,8 @@ public:
     const std::string& GetTitle() const { return m_sTitle; }
     void SetTitle(std::string title) { m_sTitle = std::move(title); }
     const std::string& GetDialogTemplate() const { return m_sDialogTemplate; }
+
+    using CModule::Name;
 
 private:
     std::string m_sDialogTemplate;

@@ -2,6 +2,8 @@
 // What the host program decides about its main frame before creating it: which module libraries fill the left, the
 // right and the floating pane, which libraries add commands, the host's menu, icon, status bar and toolbar buttons.
 
+#include "platform/gdi/Colour.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QSize>
@@ -13,7 +15,7 @@
 
 namespace Velt::Framework {
 
-using COLORREF = std::uint32_t; // 0x00BBGGRR
+using Velt::Platform::COLORREF; // 0x00BBGGRR
 
 // One entry of the host's menu: a popup (with entries), a command item (id and text) or a separator (neither).
 struct CMenuSpec {

@@ -474,39 +474,33 @@ void CMainFrameWnd::OnUpdateModuleCommand(CCmdUI* pCmdUI) {
         it->second->UpdateUI(pCmdUI);
 }
 
-void CMainFrameWnd::ApplyCmdUI(const CCmdUI& ui, QAction* action, bool defaultEnabled) {
+void CMainFrameWnd::UpdateAction(unsigned int id, QAction* action, bool module) {
     if (!action)
         return;
-    action->setEnabled(ui.m_bEnableChanged ? ui.m_bEnabled : defaultEnabled);
-    if (ui.m_bCheckChanged) {
-        action->setCheckable(true);
-        action->setChecked(ui.m_iCheck != 0);
+    Velt::Platform::CActionCmdUI ui(id, action);
+    try {
+        if (module)
+            OnUpdateModuleCommand(&ui);
+        else
+            OnUpdateHostCommand(&ui);
+    } catch (const std::exception& e) {
+        Log(Velt::Logging::SEVERE, __FILE__, __LINE__, e.what());
     }
+    // A module command whose update leaves its state alone stays enabled.
+    if (module && !ui.m_bEnableChanged)
+        action->setEnabled(true);
 }
 
 void CMainFrameWnd::UpdateCommandUI() {
+    // Each item and button gets its own update, as each shows the command on its own.
     for (const auto& [id, command] : m_Commands) {
-        CCmdUI ui(id);
-        try {
-            OnUpdateModuleCommand(&ui);
-        } catch (const std::exception& e) {
-            Log(Velt::Logging::SEVERE, __FILE__, __LINE__, e.what());
-        }
-        // A command whose update leaves its state alone stays enabled.
-        auto menuItem = m_MenuActions.find(id);
-        ApplyCmdUI(ui, menuItem == m_MenuActions.end() ? nullptr : menuItem->second, true);
-        auto button = m_ToolbarActions.find(id);
-        ApplyCmdUI(ui, button == m_ToolbarActions.end() ? nullptr : button->second, true);
+        if (auto item = m_MenuActions.find(id); item != m_MenuActions.end())
+            UpdateAction(id, item->second, true);
+        if (auto button = m_ToolbarActions.find(id); button != m_ToolbarActions.end())
+            UpdateAction(id, button->second, true);
     }
-    for (auto it = m_HostActions.begin(); it != m_HostActions.end();) {
-        CCmdUI ui(it->first);
-        OnUpdateHostCommand(&ui);
-        const auto range = m_HostActions.equal_range(it->first);
-        for (auto a = range.first; a != range.second; ++a)
-            if (ui.m_bEnableChanged || ui.m_bCheckChanged)
-                ApplyCmdUI(ui, a->second, a->second->isEnabled());
-        it = range.second;
-    }
+    for (const auto& [id, action] : m_HostActions)
+        UpdateAction(id, action, false);
 }
 
 std::string CMainFrameWnd::OnToolTipText(unsigned int id) const {

@@ -116,7 +116,7 @@ private:
     unsigned int GetActualPosRecursive(const QList<QAction*>& entries, int wanted, int position, bool menu) const;
     unsigned int RankOf(QAction* entry, unsigned int index, bool menu) const;
     QAction* NewCommandAction(unsigned int id, const std::string& text);
-    void ApplyCmdUI(const CCmdUI& ui, QAction* action, bool defaultEnabled);
+    void UpdateAction(unsigned int id, QAction* action, bool module);
 
     CMainFrameOptions m_Options;
     CMainFrameCfg m_Cfg;

@@ -197,8 +197,11 @@ TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
     EXPECT_EQ(shot.size(), f.size() * shot.devicePixelRatio());
     // The right pane shows its first page.
     const QPoint inRight = f.GetColumn(1)->mapTo(&f, f.GetColumn(1)->rect().center());
+    const Velt::Platform::COLORREF page =
+        Velt::Platform::CWnd::FromWidget(f.GetColumn(1)->GetTab()->currentWidget())->GetBackgroundColour();
     EXPECT_EQ(shot.pixelColor(inRight).rgb(),
-              f.GetColumn(1)->GetTab()->currentWidget()->palette().color(QPalette::Window).rgb());
+              QColor(Velt::Platform::GetRValue(page), Velt::Platform::GetGValue(page), Velt::Platform::GetBValue(page))
+                  .rgb());
 }
 
 TEST_F(MainFrameTest, RestoresItsLayoutFromTheOptionsFile) {

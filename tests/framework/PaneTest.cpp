@@ -86,12 +86,13 @@ TEST_F(PaneTest, TheSheetFollowsThePaneAndLeavesThePagesAliveWhenItGoes) {
     pane->resize(250, 180);
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->GetTab()->size(), QSize(250, 180));
-    EXPECT_LE(pages[0]->width(), 250);
+    EXPECT_LE(pages[0]->PageWidget()->width(), 250);
 
-    QPointer<CGraphicModule> first = pages[0].get();
+    QPointer<QWidget> first = pages[0]->PageWidget();
     pane.reset();
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(first->parentWidget(), nullptr);
+    EXPECT_EQ(Velt::Platform::CWnd::FromWidget(first), pages[0].get());
 }
 
 } // namespace

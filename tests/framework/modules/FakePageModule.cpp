@@ -3,10 +3,9 @@
 
 #include "framework/GraphicModule.h"
 
+#include "platform/ui/PaintDC.h"
+
 #include <QColor>
-#include <QLabel>
-#include <QPalette>
-#include <QVBoxLayout>
 
 #include <dlfcn.h>
 
@@ -45,16 +44,13 @@ private:
 
 class CFakePage : public CGraphicModule {
 public:
-    CFakePage() : CGraphicModule(("20_" + LibraryStem()).c_str(), "IDD_FAKE_PAGE"), m_Command(LibraryStem()) {
+    CFakePage()
+        : CGraphicModule(("20_" + LibraryStem()).c_str(), "IDD_FAKE_PAGE"), m_Command(LibraryStem()),
+          m_Text("Page " + LibraryStem()) {
         SetTitle(LibraryStem());
         const auto hue = static_cast<int>(std::hash<std::string>{}(LibraryStem()) % 360);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, QColor::fromHsv(hue, 60, 235));
-        setPalette(palette);
-        setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(this);
-        m_pLabel = new QLabel(QString::fromStdString("Page " + LibraryStem()), this);
-        layout->addWidget(m_pLabel);
+        const QColor colour = QColor::fromHsv(hue, 60, 235).toRgb();
+        SetBackgroundColour(Velt::Platform::RGB(colour.red(), colour.green(), colour.blue()));
         m_Commands.Add(&m_Command);
     }
     CMultiCommandModule* GetMultiCommandModule() override { return &m_Commands; }
@@ -62,21 +58,29 @@ public:
     void OnUnregister() override {}
     // Shows the last data identifier it received.
     void ReceiveData(const char* sender, unsigned id, boost::any&) override {
-        m_pLabel->setText(QString("Page %1: %2 from %3").arg(QString::fromStdString(GetTitle())).arg(id).arg(sender));
+        m_Text = "Page " + GetTitle() + ": " + std::to_string(id) + " from " + sender;
+        Invalidate();
     }
-    // Answers identifier 1 with its label text.
+    // Answers identifier 1 with its text.
     void ProvideData(const char*, unsigned id, boost::any& data) override {
         std::string* out = nullptr;
         if (id == 1) {
             CastData(data, out);
-            *out = m_pLabel->text().toStdString();
+            *out = m_Text;
         }
+    }
+    void OnPaint() override {
+        Velt::Platform::CPaintDC dc(this);
+        const Velt::Platform::CRect client = GetClientRect();
+        dc.FillSolidRect(&client, GetBackgroundColour());
+        dc.SetBkMode(Velt::Platform::TRANSPARENT);
+        dc.TextOut(8, client.Height() / 2 - 40, m_Text);
     }
 
 private:
-    QLabel* m_pLabel = nullptr;
     CPageOptionsCommand m_Command;
     CMultiCommandModule m_Commands;
+    std::string m_Text;
 };
 
 } // namespace
