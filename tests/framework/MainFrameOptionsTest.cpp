@@ -7,14 +7,25 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 using namespace Velt::Framework;
 
 namespace {
 
+// A file in this process's temporary folder, which goes with the process.
 std::filesystem::path TempFile(const std::string& name) {
-    const auto folder = std::filesystem::temp_directory_path() / ("velt-framework-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    return folder / name;
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("velt-framework-" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path / name;
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
