@@ -9,14 +9,18 @@
 
 namespace Velt::Framework {
 
-namespace {
-// Restores a module's outbound flag after a delivery, also when the handler throws.
-struct OutboundOnAtExit {
-    CModule* module;
-    void (*enable)(CModule*);
-    ~OutboundOnAtExit() { enable(module); }
+// Mutes a module for the length of one delivery; its outbound flag is on again afterwards, also when the handler
+// throws.
+class CCommunicationManager::CMutedWhileHandling {
+public:
+    explicit CMutedWhileHandling(CModule* module) : m_pModule(module) { m_pModule->m_bOutBoundCommunication = false; }
+    ~CMutedWhileHandling() { m_pModule->m_bOutBoundCommunication = true; }
+    CMutedWhileHandling(const CMutedWhileHandling&) = delete;
+    CMutedWhileHandling& operator=(const CMutedWhileHandling&) = delete;
+
+private:
+    CModule* m_pModule;
 };
-} // namespace
 
 CCommunicationManager::CCommunicationManager(std::string loggerName)
     : m_Logger(std::move(loggerName)), m_OwnerThread(std::this_thread::get_id()) {}
@@ -268,8 +272,7 @@ void CCommunicationManager::HandleLastMessage() {
 }
 
 void CCommunicationManager::Deliver(const CMessage& message, const std::string& receiverName, CModule* receiver) {
-    receiver->m_bOutBoundCommunication = false;
-    const OutboundOnAtExit restore{receiver, [](CModule* m) { m->m_bOutBoundCommunication = true; }};
+    const CMutedWhileHandling muted(receiver);
     boost::any payload = message.m_Data;
     switch (message.m_Kind) {
     case MM_SEND_DATA:
@@ -283,8 +286,7 @@ void CCommunicationManager::Deliver(const CMessage& message, const std::string& 
         receiver->ProvideData(message.m_sSender.c_str(), message.m_uiDataId, answer);
         CModule* asker = FindModule(message.m_sSender);
         if (!answer.empty() && asker) {
-            asker->m_bOutBoundCommunication = false;
-            const OutboundOnAtExit restoreAsker{asker, [](CModule* m) { m->m_bOutBoundCommunication = true; }};
+            const CMutedWhileHandling askerMuted(asker);
             asker->ReceiveData(receiverName.c_str(), message.m_uiDataId, answer);
         }
         break;

@@ -70,6 +70,7 @@ public:
 
 private:
     friend class CModule;
+    class CMutedWhileHandling;
 
     void CommunicateFromWorker(std::string sender, MODULES_MESSAGE kind, MESSAGE_PRIORITY priority,
                                unsigned int uiDataId, boost::any& data, std::string receiver);
