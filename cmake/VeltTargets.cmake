@@ -11,6 +11,7 @@ set(VELT_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_odr_violation=0:detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp"
     "VELT_SHARED_DATA=${CMAKE_SOURCE_DIR}/../shared/data"
     "VELT_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 
