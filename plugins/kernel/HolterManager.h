@@ -5,17 +5,7 @@
 #include <memory>
 #include <string>
 
-#if __has_include("model/Holter.h")
 #include "model/Holter.h"
-#else
-namespace Velt {
-// Until the recording model provides the recording, readers hand back this empty stand-in.
-class CHolter {
-public:
-    virtual ~CHolter() = default;
-};
-} // namespace Velt
-#endif
 
 namespace Velt {
 

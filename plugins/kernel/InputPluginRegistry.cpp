@@ -35,8 +35,13 @@ void CInputPluginRegistry::GetFormatNames(std::list<std::string>& out) const {
 std::unique_ptr<CHolter> CInputPluginRegistry::Open(const std::string& path) {
     CheckFilePath(path, false);
     for (const auto& entry : m_Readers) {
-        if (entry.second->CanRead(path))
-            return entry.second->Open(path);
+        if (!entry.second->CanRead(path))
+            continue;
+        std::unique_ptr<CHolter> holter = entry.second->Open(path);
+        // Readers add annotations in file order; every page expects them in time order.
+        if (holter)
+            holter->GetAnnotationSet().SortByTime();
+        return holter;
     }
     throw std::runtime_error("Unsupported file: " + path);
 }

@@ -147,6 +147,7 @@ TEST(OutputRegistryTest, SavesThroughTheWriterOfThatName) {
 
 TEST(PluginDispatchTest, LoadedPluginsReadAndWriteThroughTheKernel) {
     CTempFolder plugins, data;
+    plugins.AddPlugin("KernelTestReaderLower");
     plugins.AddPlugin("KernelTestReader");
     plugins.AddPlugin("KernelTestWriter");
     CKernel kernel;
@@ -154,7 +155,14 @@ TEST(PluginDispatchTest, LoadedPluginsReadAndWriteThroughTheKernel) {
 
     const std::string ours = data.AddFile("record.tst", "VELTTEST\n");
     const std::string foreign = data.AddFile("other.tst", "something else\n");
-    EXPECT_NO_THROW(kernel.GetInputRegistry().Open(ours));
+    std::unique_ptr<CHolter> holter = kernel.GetInputRegistry().Open(ours);
+    ASSERT_TRUE(holter);
+    EXPECT_EQ(holter->GetName(), "TestFormat") << "both readers accept; the upper-case format name sorts first";
+    EXPECT_EQ(holter->GetFilePath(), ours);
+    const auto& annotations = holter->GetAnnotationSet();
+    ASSERT_EQ(annotations.TopLevelCount(), 2u);
+    EXPECT_EQ((*annotations.BeginTop())->GetStart(), 100.0) << "annotations come back in time order";
+    holter.reset(); // the recording's code lives in the plug-in: release it while the plug-in is loaded
     EXPECT_EQ(OpenError(kernel.GetInputRegistry(), foreign), "Unsupported file: " + foreign);
 
     const std::string out = data.Key("written.out");

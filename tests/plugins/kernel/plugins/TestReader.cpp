@@ -7,6 +7,16 @@
 
 namespace {
 
+// A recording of the test format: no signal, and two beats in the file's order, the later one first.
+class CTestRecording : public Velt::CHolter {
+public:
+    explicit CTestRecording(const std::string& path) : CHolter(TEST_READER_FORMAT, path) {
+        for (double start : {200.0, 100.0})
+            GetAnnotationSet().AddAnnotationOfType(Velt::AnnotationSpecification::AT_BEAT_NORMAL)->SetStart(start);
+    }
+    Velt::CHolterECGPtr GetChunck(unsigned start, unsigned count) override { return CreateChunk(start, count); }
+};
+
 class CTestReader : public Velt::CHolterManager {
 public:
     bool CanRead(const std::string& path) override {
@@ -17,7 +27,9 @@ public:
         std::string line;
         return std::getline(in, line) && line == "VELTTEST";
     }
-    std::unique_ptr<Velt::CHolter> Open(const std::string& /*path*/) override { return nullptr; }
+    std::unique_ptr<Velt::CHolter> Open(const std::string& path) override {
+        return std::make_unique<CTestRecording>(path);
+    }
     const char* GetFileExtension() const override { return TEST_READER_EXTENSION; }
     const char* GetFormatName() const override { return TEST_READER_FORMAT; }
 };
