@@ -107,10 +107,11 @@ void CDC::DeleteDC() {
     m_pImage = nullptr;
     m_pBitmap = nullptr;
     m_bMemory = false;
+    m_bPrinting = false;
 }
 
 void CDC::BeginPainter() {
-    if (!m_pDevice)
+    if (!m_pDevice || m_pShared)
         return;
     if (m_pImage && m_pImage->isNull())
         return;
@@ -121,12 +122,41 @@ void CDC::BeginPainter() {
 }
 
 void CDC::EndPainter() {
+    if (m_pShared) {
+        ReleaseShared();
+        return;
+    }
     if (m_Painter.isActive())
         m_Painter.end();
 }
 
+void CDC::ShareDevice(CDC* other) {
+    DeleteDC();
+    if (!other)
+        return;
+    m_pShared = other;
+    m_pPainter = other->m_pPainter;
+    m_pDevice = other->m_pDevice;
+    m_pImage = other->m_pImage;
+    m_bPrinting = other->m_bPrinting;
+    m_SystemClip = other->m_SystemClip;
+    m_State = other->m_State;
+    ApplyClip();
+}
+
+void CDC::ReleaseShared() {
+    CDC* other = m_pShared;
+    if (!other)
+        return;
+    m_pShared = nullptr;
+    m_pPainter = &m_Painter;
+    m_pDevice = nullptr;
+    m_pImage = nullptr;
+    other->ApplyClip(); // the owner's mapping and clip are in force again
+}
+
 QPainter* CDC::Painter() {
-    return m_Painter.isActive() ? &m_Painter : nullptr;
+    return m_pPainter->isActive() ? m_pPainter : nullptr;
 }
 
 CRect CDC::DeviceRect() const {
@@ -374,8 +404,8 @@ void CDC::DPtoLP(SIZE* size) const {
 }
 
 void CDC::ApplyTransform() {
-    if (m_Painter.isActive())
-        m_Painter.setWorldTransform(Mapping());
+    if (m_pPainter->isActive())
+        m_pPainter->setWorldTransform(Mapping());
 }
 
 // ---- clipping ----
@@ -390,14 +420,14 @@ QRegion CDC::EffectiveClip() const {
 }
 
 void CDC::ApplyClip() {
-    if (!m_Painter.isActive())
+    if (!m_pPainter->isActive())
         return;
-    m_Painter.setWorldTransform(QTransform());
+    m_pPainter->setWorldTransform(QTransform());
     if (m_SystemClip || m_State.hasClip)
-        m_Painter.setClipRegion(EffectiveClip());
+        m_pPainter->setClipRegion(EffectiveClip());
     else
-        m_Painter.setClipping(false);
-    m_Painter.setWorldTransform(Mapping());
+        m_pPainter->setClipping(false);
+    m_pPainter->setWorldTransform(Mapping());
 }
 
 int CDC::GetClipBox(RECT* rect) const {
@@ -563,7 +593,7 @@ QBrush CDC::MakeBrush() const {
 }
 
 bool CDC::SetMix() {
-    if (!m_Painter.isActive())
+    if (!m_pPainter->isActive())
         return false;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (m_State.rop2) {
@@ -593,18 +623,18 @@ bool CDC::SetMix() {
     // Raster operations exist for image devices only; a printer draws with plain copy.
     if (!m_pImage)
         mode = QPainter::CompositionMode_SourceOver;
-    m_Painter.setCompositionMode(mode);
-    m_Painter.setPen(MakePen());
-    m_Painter.setBrush(MakeBrush());
-    m_Painter.setBackgroundMode(m_State.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    m_Painter.setBackground(QBrush(ToQColor(m_State.bk)));
-    m_Painter.setBrushOrigin(m_State.brushOrg.x, m_State.brushOrg.y);
+    m_pPainter->setCompositionMode(mode);
+    m_pPainter->setPen(MakePen());
+    m_pPainter->setBrush(MakeBrush());
+    m_pPainter->setBackgroundMode(m_State.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    m_pPainter->setBackground(QBrush(ToQColor(m_State.bk)));
+    m_pPainter->setBrushOrigin(m_State.brushOrg.x, m_State.brushOrg.y);
     return true;
 }
 
 void CDC::ResetMix() {
-    m_Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_Painter.setBackgroundMode(Qt::TransparentMode);
+    m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_pPainter->setBackgroundMode(Qt::TransparentMode);
 }
 
 // ---- lines and shapes ----
@@ -614,19 +644,19 @@ CPoint CDC::MoveTo(int x, int y) {
 }
 
 void CDC::DrawLineSegment(const CPoint& from, const CPoint& to) {
-    const QPen pen = m_Painter.pen();
+    const QPen pen = m_pPainter->pen();
     if (pen.style() == Qt::NoPen || from == to)
         return;
     // A cosmetic pen with flat caps leaves out the last pixel, as thin lines must, so that lines joined end to end
     // draw each pixel once (which matters for inverting mix modes).
-    m_Painter.drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
+    m_pPainter->drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
 }
 
 bool CDC::LineTo(int x, int y) {
     const CPoint from = m_State.pos;
     m_State.pos = CPoint(x, y);
     if (!SetMix())
-        return m_Painter.isActive();
+        return m_pPainter->isActive();
     DrawLineSegment(from, CPoint(x, y));
     ResetMix();
     return true;
@@ -636,7 +666,7 @@ bool CDC::Polyline(const POINT* points, int count) {
     if (!points || count < 2)
         return false;
     if (!SetMix())
-        return m_Painter.isActive();
+        return m_pPainter->isActive();
     for (int i = 1; i < count; ++i)
         DrawLineSegment(points[i - 1], points[i]);
     ResetMix();
@@ -656,24 +686,24 @@ bool CDC::Polygon(const POINT* points, int count) {
     if (!points || count < 2)
         return false;
     if (!SetMix())
-        return m_Painter.isActive();
+        return m_pPainter->isActive();
     QPolygon poly;
     for (int i = 0; i < count; ++i)
         poly << QPoint(points[i].x, points[i].y);
-    m_Painter.drawPolygon(poly, m_State.polyFill == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    m_pPainter->drawPolygon(poly, m_State.polyFill == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     ResetMix();
     return true;
 }
 
 bool CDC::Rectangle(int l, int t, int r, int b) {
     if (!SetMix())
-        return m_Painter.isActive();
+        return m_pPainter->isActive();
     CRect rc(l, t, r, b);
     rc.NormalizeRect();
     if (rc.Width() >= 2 && rc.Height() >= 2) {
         if ((m_State.penStyle & PS_STYLE_MASK) == PS_INSIDEFRAME && m_State.penWidth > 1)
             rc.DeflateRect(m_State.penWidth / 2, m_State.penWidth / 2);
-        m_Painter.drawRect(QRect(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1));
+        m_pPainter->drawRect(QRect(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1));
     }
     ResetMix();
     return true;
@@ -681,21 +711,21 @@ bool CDC::Rectangle(int l, int t, int r, int b) {
 
 bool CDC::RoundRect(int l, int t, int r, int b, int ellipseWidth, int ellipseHeight) {
     if (!SetMix())
-        return m_Painter.isActive();
+        return m_pPainter->isActive();
     CRect rc(l, t, r, b);
     rc.NormalizeRect();
-    m_Painter.drawRoundedRect(QRectF(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1), ellipseWidth / 2.0,
-                              ellipseHeight / 2.0);
+    m_pPainter->drawRoundedRect(QRectF(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1), ellipseWidth / 2.0,
+                                ellipseHeight / 2.0);
     ResetMix();
     return true;
 }
 
 bool CDC::Ellipse(int l, int t, int r, int b) {
     if (!SetMix())
-        return m_Painter.isActive();
+        return m_pPainter->isActive();
     CRect rc(l, t, r, b);
     rc.NormalizeRect();
-    m_Painter.drawEllipse(QRect(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1));
+    m_pPainter->drawEllipse(QRect(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1));
     ResetMix();
     return true;
 }
@@ -708,17 +738,17 @@ QRect CDC::ToDevice(int x, int y, int width, int height) const {
 }
 
 void CDC::FillDevice(const QRect& dest, const QBrush& brush, QPainter::CompositionMode mode) {
-    if (!m_Painter.isActive())
+    if (!m_pPainter->isActive())
         return;
     if (!m_pImage && mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source)
         return;
-    m_Painter.save();
-    m_Painter.setWorldTransform(QTransform());
-    m_Painter.setCompositionMode(mode);
-    m_Painter.setBackgroundMode(m_State.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    m_Painter.setBackground(QBrush(ToQColor(m_State.bk)));
-    m_Painter.fillRect(dest, brush);
-    m_Painter.restore();
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
+    m_pPainter->setCompositionMode(mode);
+    m_pPainter->setBackgroundMode(m_State.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    m_pPainter->setBackground(QBrush(ToQColor(m_State.bk)));
+    m_pPainter->fillRect(dest, brush);
+    m_pPainter->restore();
 }
 
 void CDC::FillRect(const RECT* rect, CBrush* brush) {
@@ -767,7 +797,7 @@ void CDC::InvertRect(const RECT* rect) {
 }
 
 void CDC::DrawFocusRect(const RECT* rect) {
-    if (!rect || !m_Painter.isActive() || !m_pImage)
+    if (!rect || !m_pPainter->isActive() || !m_pImage)
         return;
     CRect rc(*rect);
     LPtoDP(static_cast<RECT*>(rc));
@@ -775,10 +805,10 @@ void CDC::DrawFocusRect(const RECT* rect) {
     if (rc.IsRectEmpty())
         return;
     // Every other pixel of the outline is inverted, so drawing it twice removes it.
-    m_Painter.save();
-    m_Painter.setWorldTransform(QTransform());
-    m_Painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    m_Painter.setPen(QPen(Qt::white, 0));
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
+    m_pPainter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    m_pPainter->setPen(QPen(Qt::white, 0));
     QPolygon dots;
     for (int x = rc.left; x < rc.right; x += 2) {
         dots << QPoint(x, rc.top);
@@ -790,8 +820,8 @@ void CDC::DrawFocusRect(const RECT* rect) {
         if (rc.right - 1 != rc.left)
             dots << QPoint(rc.right - 1, y);
     }
-    m_Painter.drawPoints(dots);
-    m_Painter.restore();
+    m_pPainter->drawPoints(dots);
+    m_pPainter->restore();
 }
 
 void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight) {
@@ -842,17 +872,17 @@ bool CDC::DrawEdge(RECT* rect, UINT edge, UINT flags) {
 }
 
 bool CDC::FillRgn(CRgn* region, CBrush* brush) {
-    if (!region || !region->GetSafeHandle() || !brush || !brush->GetSafeHandle() || !m_Painter.isActive())
+    if (!region || !region->GetSafeHandle() || !brush || !brush->GetSafeHandle() || !m_pPainter->isActive())
         return false;
     State saved = m_State;
     SelectObject(brush);
     const QBrush qbrush = MakeBrush();
     m_State = saved;
-    m_Painter.save();
-    m_Painter.setWorldTransform(QTransform());
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
     for (const QRect& r : region->Region())
-        m_Painter.fillRect(r, qbrush);
-    m_Painter.restore();
+        m_pPainter->fillRect(r, qbrush);
+    m_pPainter->restore();
     return true;
 }
 
@@ -927,7 +957,7 @@ bool CDC::GetTextMetrics(TEXTMETRIC* tm) const {
 }
 
 bool CDC::TextOut(int x, int y, const std::string& text) {
-    if (!m_Painter.isActive())
+    if (!m_pPainter->isActive())
         return false;
     const QFont font = CurrentQFont();
     const QFontMetrics fm(font);
@@ -960,21 +990,21 @@ bool CDC::TextOut(int x, int y, const std::string& text) {
     default:
         break;
     }
-    m_Painter.save();
-    m_Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_Painter.setBackgroundMode(Qt::TransparentMode);
+    m_pPainter->save();
+    m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_pPainter->setBackgroundMode(Qt::TransparentMode);
     if (m_State.font.lfEscapement != 0) {
         // The text turns about its reference point, counter-clockwise on the screen.
-        m_Painter.translate(x, y);
-        m_Painter.rotate(-m_State.font.lfEscapement / 10.0);
-        m_Painter.translate(-x, -y);
+        m_pPainter->translate(x, y);
+        m_pPainter->rotate(-m_State.font.lfEscapement / 10.0);
+        m_pPainter->translate(-x, -y);
     }
-    m_Painter.setFont(font);
+    m_pPainter->setFont(font);
     if (m_State.bkMode == OPAQUE)
-        m_Painter.fillRect(QRect(left, top, width, fm.height()), ToQColor(m_State.bk));
-    m_Painter.setPen(ToQColor(m_State.text));
-    m_Painter.drawText(QPoint(left, top + fm.ascent()), s);
-    m_Painter.restore();
+        m_pPainter->fillRect(QRect(left, top, width, fm.height()), ToQColor(m_State.bk));
+    m_pPainter->setPen(ToQColor(m_State.text));
+    m_pPainter->drawText(QPoint(left, top + fm.ascent()), s);
+    m_pPainter->restore();
     if (updateCp && (m_State.textAlign & TA_CENTER) == TA_LEFT)
         m_State.pos.x += width;
     else if (updateCp && (m_State.textAlign & TA_CENTER) == TA_RIGHT)
@@ -1044,13 +1074,13 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format) {
         else if (format & DT_BOTTOM)
             top = rc.bottom - lineHeight;
     }
-    if (m_Painter.isActive()) {
-        m_Painter.save();
-        m_Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        m_Painter.setBackgroundMode(Qt::TransparentMode);
+    if (m_pPainter->isActive()) {
+        m_pPainter->save();
+        m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_pPainter->setBackgroundMode(Qt::TransparentMode);
         if (!(format & DT_NOCLIP))
-            m_Painter.setClipRect(ToQRect(rc), Qt::IntersectClip);
-        m_Painter.setFont(font);
+            m_pPainter->setClipRect(ToQRect(rc), Qt::IntersectClip);
+        m_pPainter->setFont(font);
         int y = top;
         for (const QString& line : lines) {
             const int w = fm.horizontalAdvance(line);
@@ -1060,12 +1090,12 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format) {
             else if (format & DT_RIGHT)
                 x = rc.right - w;
             if (m_State.bkMode == OPAQUE)
-                m_Painter.fillRect(QRect(x, y, w, lineHeight), ToQColor(m_State.bk));
-            m_Painter.setPen(ToQColor(m_State.text));
-            m_Painter.drawText(QPoint(x, y + fm.ascent()), line);
+                m_pPainter->fillRect(QRect(x, y, w, lineHeight), ToQColor(m_State.bk));
+            m_pPainter->setPen(ToQColor(m_State.text));
+            m_pPainter->drawText(QPoint(x, y + fm.ascent()), line);
             y += lineHeight;
         }
-        m_Painter.restore();
+        m_pPainter->restore();
     }
     if (format & (DT_VCENTER | DT_BOTTOM))
         return top - rc.top + height;
@@ -1075,7 +1105,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format) {
 // ---- block transfers ----
 
 bool CDC::Blit(const QRect& dest, CDC* src, const QRect& srcRect, DWORD rop, bool smooth) {
-    if (!m_Painter.isActive())
+    if (!m_pPainter->isActive())
         return false;
     QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
     bool needsSource = true;
@@ -1131,12 +1161,12 @@ bool CDC::Blit(const QRect& dest, CDC* src, const QRect& srcRect, DWORD rop, boo
     QImage piece = src->m_pImage->copy(srcRect);
     if (mode != QPainter::CompositionMode_Source && piece.hasAlphaChannel())
         piece = piece.convertToFormat(QImage::Format_RGB32);
-    m_Painter.save();
-    m_Painter.setWorldTransform(QTransform());
-    m_Painter.setCompositionMode(mode);
-    m_Painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    m_Painter.drawImage(dest, piece);
-    m_Painter.restore();
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
+    m_pPainter->setCompositionMode(mode);
+    m_pPainter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    m_pPainter->drawImage(dest, piece);
+    m_pPainter->restore();
     return true;
 }
 
@@ -1157,7 +1187,7 @@ bool CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
 
 bool CDC::AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
                      BLENDFUNCTION blend) {
-    if (!m_Painter.isActive() || !src || !src->m_pImage || blend.BlendOp != AC_SRC_OVER)
+    if (!m_pPainter->isActive() || !src || !src->m_pImage || blend.BlendOp != AC_SRC_OVER)
         return false;
     const QRect dest = ToDevice(x, y, width, height);
     const QRect srcRect = src->ToDevice(xSrc, ySrc, srcWidth, srcHeight);
@@ -1165,13 +1195,13 @@ bool CDC::AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, in
     // Without per-pixel alpha the source counts as opaque and only the constant opacity blends.
     piece = (blend.AlphaFormat & AC_SRC_ALPHA) ? piece.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                                : piece.convertToFormat(QImage::Format_RGB32);
-    m_Painter.save();
-    m_Painter.setWorldTransform(QTransform());
-    m_Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_Painter.setOpacity(blend.SourceConstantAlpha / 255.0);
-    m_Painter.setRenderHint(QPainter::SmoothPixmapTransform, dest.size() != srcRect.size());
-    m_Painter.drawImage(dest, piece);
-    m_Painter.restore();
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
+    m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_pPainter->setOpacity(blend.SourceConstantAlpha / 255.0);
+    m_pPainter->setRenderHint(QPainter::SmoothPixmapTransform, dest.size() != srcRect.size());
+    m_pPainter->drawImage(dest, piece);
+    m_pPainter->restore();
     return true;
 }
 

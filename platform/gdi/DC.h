@@ -54,6 +54,10 @@ public:
     void AttachImage(QImage* image);
     // Draws onto any paint device (a printer or a PDF writer); printing selects the printer behaviour.
     void AttachDevice(QPaintDevice* device, bool printing);
+    // Draws through another context's device and painter (a printer context shared by a buffering context),
+    // starting from its attributes; ReleaseShared gives the device back untouched.
+    void ShareDevice(CDC* other);
+    void ReleaseShared();
     // Ends drawing; the context can be attached again.
     void DeleteDC();
     bool IsPrinting() const { return m_bPrinting; }
@@ -242,6 +246,8 @@ private:
     QPaintDevice* m_pDevice = nullptr;
     QImage* m_pImage = nullptr;
     QPainter m_Painter;
+    QPainter* m_pPainter = &m_Painter; // another context's painter while sharing its device
+    CDC* m_pShared = nullptr;
     bool m_bPrinting = false;
     bool m_bMemory = false;
     CBitmap* m_pBitmap = nullptr;
