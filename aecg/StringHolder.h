@@ -38,10 +38,10 @@ public:
     bool IsEmpty() const { return !m_Text || m_Text->empty(); }
     bool IsHeld() const { return m_Text != nullptr; }
     // A non-empty text is stored; an empty one makes the holder hold none.
-    std::string& SetString(const std::string& text) {
+    const std::string& SetString(const std::string& text) {
         if (text.empty()) {
             Clear();
-            return Access();
+            return Get();
         }
         return Access() = text;
     }

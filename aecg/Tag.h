@@ -194,12 +194,13 @@ template <int Kind, int CodeCount, int CopiedCodes> class TRimTag : public CTag 
 public:
     TRimTag() { SetKind(Kind); }
     explicit TRimTag(const char* name) : CTag(name) { SetKind(Kind); }
-    TRimTag(const TRimTag& other) : CTag(other) { CopyCodes(other); }
-    TRimTag(TRimTag&& other) noexcept : CTag(std::move(other)) { CopyCodes(other); }
+    TRimTag(const TRimTag& other) : CTag(other) { CopyCodes(other, CodeCount); }
+    // Moving relocates the same element (a growing list), so every code goes with it.
+    TRimTag(TRimTag&& other) noexcept : CTag(std::move(other)) { CopyCodes(other, CodeCount); }
     TRimTag& operator=(const TRimTag& other) {
         if (this != &other) {
             CTag::operator=(other);
-            CopyCodes(other);
+            CopyCodes(other, CopiedCodes);
         }
         return *this;
     }
@@ -236,8 +237,8 @@ protected:
     }
 
 private:
-    void CopyCodes(const TRimTag& other) {
-        for (int i = 0; i < CopiedCodes; ++i)
+    void CopyCodes(const TRimTag& other, int count) {
+        for (int i = 0; i < count; ++i)
             m_Codes[i] = other.m_Codes[i];
     }
     unsigned char m_Codes[CodeCount] = {};
