@@ -34,8 +34,8 @@ int DefaultButton(unsigned type) {
     const unsigned def = type & MB_DEFMASK;
     const int index = def == MB_DEFBUTTON2 ? 1 : def == MB_DEFBUTTON3 ? 2 : 0;
     static const int buttons[][3] = {
-        {IDOK, IDOK, IDOK},           {IDOK, IDCANCEL, IDCANCEL},  {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},      {IDYES, IDNO, IDNO},         {IDRETRY, IDCANCEL, IDCANCEL},
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
     };
     const unsigned kind = type & MB_TYPEMASK;
     return kind < 6 ? buttons[kind][index] : IDOK;
@@ -45,9 +45,13 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
     return UserPrompter().MessageBox(text, caption, type);
 }
 
-CWaitCursorScope::CWaitCursorScope() { UserPrompter().BeginWaitCursor(); }
+CWaitCursorScope::CWaitCursorScope() {
+    UserPrompter().BeginWaitCursor();
+}
 
-CWaitCursorScope::~CWaitCursorScope() { Restore(); }
+CWaitCursorScope::~CWaitCursorScope() {
+    Restore();
+}
 
 bool CWaitCursorScope::Restore() {
     if (m_bRestored)
@@ -59,7 +63,9 @@ bool CWaitCursorScope::Restore() {
 
 CScopedAnswerer::CScopedAnswerer(Answer answer) : m_Answer(std::move(answer)), m_pPrevious(SetUserPrompter(this)) {}
 
-CScopedAnswerer::~CScopedAnswerer() { SetUserPrompter(m_pPrevious); }
+CScopedAnswerer::~CScopedAnswerer() {
+    SetUserPrompter(m_pPrevious);
+}
 
 int CScopedAnswerer::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
     ++m_iCalls;

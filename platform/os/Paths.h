@@ -1,0 +1,22 @@
+#pragma once
+// The places the programs use: the executable's folder (where module libraries and plug-ins live), the user's
+// configuration folder, the temporary folder.
+
+#include <filesystem>
+#include <string>
+
+namespace Velt::Platform {
+
+// The running executable's path and folder (from /proc/self/exe).
+std::filesystem::path ExecutablePath();
+std::filesystem::path ExecutableFolder();
+// $XDG_CONFIG_HOME (default ~/.config) joined with the application's name, created when missing.
+std::filesystem::path ConfigFolder(const std::string& application);
+// The system's temporary folder.
+std::filesystem::path TempFolder();
+// The user's home folder ($HOME, else the password database).
+std::filesystem::path HomeFolder();
+// The value of an environment variable, empty when unset.
+std::string GetEnvironment(const std::string& name);
+
+} // namespace Velt::Platform

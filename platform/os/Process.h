@@ -1,0 +1,25 @@
+#pragma once
+// Starting another program: always an argument vector, never a command line for a shell, so that names and
+// arguments with spaces or shell characters reach the program unchanged.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velt::Platform {
+
+struct CProcessResult {
+    bool bStarted = false;
+    int pid = -1;
+    // The exit code when the caller waited and the program ended normally.
+    std::optional<int> exitCode;
+    std::string error;
+};
+
+// arguments[0] is the program: a path, or a bare name looked up in PATH. With wait, returns after the program
+// ended. workingFolder, when given, is the program's working folder.
+CProcessResult StartProcess(const std::vector<std::string>& arguments, bool wait = false,
+                            const std::filesystem::path& workingFolder = {});
+
+} // namespace Velt::Platform

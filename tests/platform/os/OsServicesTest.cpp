@@ -1,0 +1,86 @@
+#include "platform/os/Clock.h"
+#include "platform/os/ErrorText.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Process.h"
+#include "platform/os/SharedLibrary.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace Velt::Platform;
+
+namespace {
+
+TEST(OsPaths, FoldersExistAndConfigFollowsXdg) {
+    EXPECT_TRUE(std::filesystem::is_directory(ExecutableFolder()));
+    EXPECT_EQ(ExecutablePath().filename(), "PlatformOsTests");
+    EXPECT_TRUE(std::filesystem::is_directory(TempFolder()));
+    const std::filesystem::path base = TempFolder() / "velt-config-test";
+    std::filesystem::remove_all(base);
+    ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+    const std::filesystem::path folder = ConfigFolder("Velt");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(folder, base / "Velt");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    std::filesystem::remove_all(base);
+}
+
+TEST(OsProcess, ArgumentsReachTheProgramUnchanged) {
+    const std::filesystem::path out = TempFolder() / "velt-process-test.txt";
+    std::filesystem::remove(out);
+    // A shell would split the argument and run the command after ';'; an argument vector passes it as one word.
+    const CProcessResult result =
+        StartProcess({"/bin/sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", "a b; rm -rf x", out.string()}, true);
+    ASSERT_TRUE(result.bStarted) << result.error;
+    ASSERT_TRUE(result.exitCode.has_value());
+    EXPECT_EQ(*result.exitCode, 0);
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "a b; rm -rf x");
+    std::filesystem::remove(out);
+
+    const CProcessResult missing = StartProcess({"/nonexistent/program"}, true);
+    EXPECT_FALSE(missing.bStarted);
+    EXPECT_FALSE(missing.error.empty());
+    EXPECT_FALSE(StartProcess({}).bStarted);
+}
+
+TEST(OsSharedLibrary, LoadsBySystemNameAndReportsMissingOnes) {
+    EXPECT_EQ(CSharedLibrary::LibraryFileName("VGraphics.dll"), "VGraphics.so");
+    EXPECT_EQ(CSharedLibrary::LibraryFileName("Module.DLL"), "Module.so");
+    EXPECT_EQ(CSharedLibrary::LibraryFileName("Plugin.so"), "Plugin.so");
+
+    CSharedLibrary missing("NoSuchModule.dll");
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_FALSE(missing.LastError().empty());
+
+    // The C library is always there; a full path keeps the lookup away from the system folders' search.
+    CSharedLibrary libc;
+    for (const char* path : {"/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6"})
+        if (std::filesystem::exists(path) && libc.Load(path))
+            break;
+    if (!libc.IsLoaded())
+        GTEST_SKIP() << "no C library at the usual paths";
+    using StrlenFn = std::size_t (*)(const char*);
+    const auto strlenFn = libc.Function<StrlenFn>("strlen");
+    ASSERT_NE(strlenFn, nullptr);
+    EXPECT_EQ(strlenFn("abc"), 3u);
+    EXPECT_EQ(libc.Symbol("no_such_symbol_here"), nullptr);
+    EXPECT_FALSE(libc.LastError().empty());
+}
+
+TEST(OsClockAndErrors, StampsAndTexts) {
+    const CTimeStamp a = Now();
+    EXPECT_LT(a.millitm, 1000);
+    EXPECT_GT(a.seconds, 1600000000);
+    const std::tm local = LocalTime(0);
+    EXPECT_EQ(FormatTime(local, "%Y").size(), 4u);
+    EXPECT_EQ(FormatTime(local, ""), "");
+    EXPECT_EQ(FormatTime(local, std::string(600, 'x')).size(), 600u);
+    EXPECT_NE(SystemErrorText(ENOENT).find("No such file"), std::string::npos);
+    EXPECT_FALSE(SystemErrorText(0x7fff).empty());
+}
+
+} // namespace
