@@ -150,6 +150,13 @@ CMedianECG* CECG::GetDerivedECG(unsigned index) const {
     return index < m_DerivedECGs.size() ? m_DerivedECGs[index].get() : nullptr;
 }
 
+CECG::const_iterator CECG::FindChannel(const CLeadID& lead) const {
+    for (auto it = begin(); it != end(); ++it)
+        if ((*it)->GetLeadID() == lead)
+            return it;
+    return end();
+}
+
 int CECG::RemoveMean() {
     std::size_t changed = 0;
     for (const CDataChannelPtr& channel : *this)

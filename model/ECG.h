@@ -51,10 +51,14 @@ public:
     // A new representative-beat ECG bound to the series' derivation element n, numbered n + 1.
     CMedianECG* AddDerivedECG();
     CMedianECG* GetDerivedECG(unsigned index) const;
+    CMedianECG* AddMedianECG() { return AddDerivedECG(); }
     std::size_t GetDerivedECGCount() const { return m_DerivedECGs.size(); }
 
     // Removes the mean of every channel: 0 when none changed (or no channels), 1 when all did, -1 when some did.
     int RemoveMean();
+    int CorrectVerticalShift() { return RemoveMean(); }
+    // The first channel whose lead equals the given one, or end().
+    const_iterator FindChannel(const CLeadID& lead) const;
 
     const std::string& GetName() const { return m_Name; }
     void SetName(const std::string& name) { m_Name = name; }

@@ -237,7 +237,16 @@ CECGAnnotationSet::iterator CECGAnnotationSet::AddSiblingAnnotationTimeOrdered(c
     return AddSiblingAnnotationTimeOrdered(annotation, BeginTop());
 }
 
+CECGAnnotationSet::iterator CECGAnnotationSet::AddSiblingAnnotationTimeOrdered(const CECGAnnotation* annotation) {
+    return AddSiblingAnnotationTimeOrdered(annotation, BeginTop());
+}
+
 CECGAnnotationSet::iterator CECGAnnotationSet::AddSiblingAnnotationTimeOrdered(const CECGAnnotationPtr& annotation,
+                                                                               sibling_iterator from) {
+    return AddSiblingAnnotationTimeOrdered(annotation.get(), from);
+}
+
+CECGAnnotationSet::iterator CECGAnnotationSet::AddSiblingAnnotationTimeOrdered(const CECGAnnotation* annotation,
                                                                                sibling_iterator from) {
     if (!annotation)
         throw std::runtime_error("AddSiblingAnnotationTimeOrdered: invalid call");

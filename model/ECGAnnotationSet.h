@@ -89,6 +89,8 @@ public:
     // invalid call" for a null annotation.
     iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotationPtr& annotation);
     iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotationPtr& annotation, sibling_iterator from);
+    iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotation* annotation, sibling_iterator from);
+    iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotation* annotation);
     // Copies a subtree of any set (new annotations) as the last child of parent (top level for null); returns the
     // position of the copy's root.
     iterator AppendSubtreeCopy(const Node* source, iterator parent = iterator());

@@ -5,9 +5,10 @@
 
 #include "model/HolterBase.h"
 
+#include "vcore/PropertyMap.h"
+
 #include <boost/signals2/signal.hpp>
 
-#include <any>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -50,12 +51,19 @@ public:
 
     std::set<std::string> GetRelatedFiles() const { return m_RelatedFiles; }
     std::vector<CReadingMessage> GetReadingProcessInfo() const { return m_ReadingMessages; }
-    void AddReadingMessage(std::int32_t code, const std::string& text) { m_ReadingMessages.push_back({code, text}); }
+    void AddReadingProcessInfo(std::int32_t code, const std::string& text) {
+        m_ReadingMessages.push_back({code, text});
+    }
     const std::string& GetName() const { return m_Name; }
     const std::string& GetFilePath() const { return m_FilePath; }
     CProtocolData& GetSegments() { return m_Segments; }
     CECGAnnotationSet& GetAlarms() { return m_Alarms; }
-    std::vector<std::any>& GetStrips() { return m_Strips; }
+    // The editor page's event strips: custom annotations of mode 12 titled by the strip, with start and end.
+    std::vector<CECGAnnotation>& GetStrips() { return m_Strips; }
+    Core::CPropertyMap& GetProperties() { return m_Properties; }
+    // A count a reader may add to every valid sample; 0 unless the reader is told otherwise.
+    int GetBaselineOffset() const { return m_nBaselineOffset; }
+    void SetBaselineOffset(int offset) { m_nBaselineOffset = offset; }
 
     // Public: modules connect their modifier here and keep the connection to remove it.
     ModifierSignal m_Modifiers;
@@ -66,7 +74,9 @@ protected:
     std::string m_FilePath;
     std::set<std::string> m_RelatedFiles;
     CECGAnnotationSet m_Alarms;
-    std::vector<std::any> m_Strips;
+    std::vector<CECGAnnotation> m_Strips;
+    Core::CPropertyMap m_Properties;
+    int m_nBaselineOffset = 0;
     std::vector<CReadingMessage> m_ReadingMessages;
     std::map<std::string, std::unique_ptr<std::ifstream>> m_OpenStreams;
 };

@@ -34,9 +34,11 @@ public:
     // Joins another recording; on refusal returns false, says why in the error text and changes nothing.
     bool AddHolter(std::shared_ptr<CHolter> other);
     const std::string& GetErrorText() const { return m_ErrorText; }
+    const std::string& GetLastError() const { return m_ErrorText; }
     CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override;
     // One line per piece: "<n> CHUNCK\t <start> <end>  <time> <time> \n" ("HOLE\t" for a gap).
     std::string GetDescription() const;
+    std::string Describe() const { return GetDescription(); }
 
     bool HasLead(const CLeadID& lead) const;
     void AddLead(const CLeadID& lead);
