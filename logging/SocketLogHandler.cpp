@@ -21,15 +21,18 @@ struct CSocketLogHandler::SImpl {
     tcp::socket socket{io};
 
     // Runs the pending operation for at most the timeout; an unfinished one is cancelled by closing the socket.
-    void RunBounded(const bool& done) {
+    // True when the operation finished in time.
+    bool RunBounded(const bool& done) {
         io.restart();
         io.run_for(kNetworkTimeout);
-        if (!done) {
-            boost::system::error_code ignored;
-            socket.close(ignored);
-            io.restart();
-            io.run();
+        if (done) {
+            return true;
         }
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        io.restart();
+        io.run();
+        return false;
     }
     void Close() {
         boost::system::error_code ignored;
@@ -93,9 +96,11 @@ bool CSocketLogHandler::Connect() {
         result = error;
         done = true;
     });
-    m_Impl->RunBounded(done);
-    if (!done || result) {
-        if (result == asio::error::connection_refused) {
+    const bool inTime = m_Impl->RunBounded(done);
+    if (!inTime || result) {
+        // A peer that refuses, or does not answer within the time, is left alone for a while rather than making
+        // every record wait for it.
+        if (!inTime || result == asio::error::connection_refused || result == asio::error::timed_out) {
             m_bRefused = true;
             m_RefusedAt = std::chrono::steady_clock::now();
         }
@@ -115,10 +120,10 @@ bool CSocketLogHandler::SendOnce(const std::string& data, bool& connectionLost) 
                           written = count;
                           done = true;
                       });
-    m_Impl->RunBounded(done);
+    const bool inTime = m_Impl->RunBounded(done);
     connectionLost = result == asio::error::not_connected || result == asio::error::bad_descriptor ||
                      result == asio::error::broken_pipe || result == asio::error::connection_reset;
-    return done && !result && written == data.size();
+    return inTime && !result && written == data.size();
 }
 
 void CSocketLogHandler::Send(const std::string& data) {

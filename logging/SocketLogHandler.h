@@ -2,7 +2,8 @@
 // Sends the text form of records over TCP to a peer given as "host:port" (default 127.0.0.1:514), with no framing.
 // Keys: "SendHeader" (bool: send the file handler's column header on a connection of its own when the handler is
 // made), "KeepAlive" (bool, default false: a connection per record), "RetryAfterRefusal" (int seconds, default 30:
-// after the peer refused a connection the handler stays silent this long; a negative value means for good).
+// after the peer refused a connection, or did not answer in time, the handler stays silent this long; a negative
+// value means for good).
 // Connecting and sending are bounded in time, so a peer that does not answer cannot hold up the logging thread.
 
 #include "logging/LogHandler.h"

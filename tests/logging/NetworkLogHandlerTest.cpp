@@ -5,6 +5,7 @@
 
 #include "LogTestSupport.h"
 
+#include <arpa/inet.h>
 #include <boost/asio.hpp>
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -13,8 +14,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <netinet/in.h>
 #include <optional>
 #include <set>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace Velt::Logging;
@@ -252,6 +256,46 @@ TEST(SocketLogHandler, RefusedPeerSilencesTheHandlerForTheRetryTime) {
     EXPECT_EQ(logger.GetPublishFailureCount(), 0u);
 }
 
+TEST(SocketLogHandler, PeerThatDoesNotAnswerHoldsUpOnlyOneRecord) {
+    // A listener whose backlog is full leaves further connections unanswered.
+    asio::io_context io;
+    tcp::acceptor acceptor(io);
+    acceptor.open(tcp::v4());
+    acceptor.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    acceptor.listen(0);
+    // Connections started without waiting for them (a waiting connect would hang on the full backlog).
+    std::vector<int> fillers;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(acceptor.local_endpoint().port());
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+        fillers.push_back(fd);
+    }
+    CSocketLogHandler handler(ALL, "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()));
+    CLogger logger("L");
+    logger.AddHandler(&handler);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        logger.Log(INFO, "a.cpp", i, "unanswered");
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(4));
+    if (!handler.IsRefused()) {
+        for (const int fd : fillers) {
+            ::close(fd);
+        }
+        GTEST_SKIP() << "the system answered the connection despite the full backlog";
+    }
+    EXPECT_EQ(handler.GetConnectAttempts(), 1u);
+    for (const int fd : fillers) {
+        ::close(fd);
+    }
+}
+
 TEST(GelfLogHandler, MessagesArriveWholeOrInChunksAndMatchTheRecord) {
     CUtcScope utc;
     CUdpListener listener;
@@ -301,26 +345,39 @@ TEST(GelfLogHandler, CompressedSizesAtTheBoundaryTravelWholeOrInTwoChunks) {
     CGelfLogHandler handler(ALL, listener.Address());
     CLogger logger("L");
     logger.AddHandler(&handler);
-    // Find messages whose compressed form is exactly 1,420 and 1,421 bytes when they carry sequence numbers 0 and 1.
+    // Find messages whose compressed form is exactly 1,420 and 1,421 bytes when they carry sequence numbers 0 and 1:
+    // noise of a growing length, then a tail of repeated letters to step the size by single bytes.
     const std::string noise = NoisyText(3000);
-    auto compressedSize = [&](std::size_t length, unsigned sequence) {
-        CLogRecord record(INFO, logger, noise.substr(0, length), "a.cpp", 1);
+    auto message = [&](std::size_t length, std::size_t tail) {
+        return noise.substr(0, length) + std::string(tail, 'a');
+    };
+    auto compressedSize = [&](const std::string& text, unsigned sequence) {
+        CLogRecord record(INFO, logger, text, "a.cpp", 1);
         record.SetTime(FixedTime(45)).SetSequenceNumber(sequence);
         return ZlibCompress(CGelfLogHandler::MessageJson(record)).size();
     };
-    std::size_t exact = 0, over = 0;
-    for (std::size_t length = 1000; length < 3000 && (exact == 0 || over == 0); ++length) {
-        if (exact == 0 && compressedSize(length, 0) == 1420) {
-            exact = length;
+    auto find = [&](std::size_t target, unsigned sequence) {
+        for (std::size_t length = 1000; length < 3000; ++length) {
+            if (compressedSize(message(length, 0), sequence) + 8 < target) {
+                continue;
+            }
+            for (std::size_t tail = 0; tail < 400; ++tail) {
+                const std::size_t size = compressedSize(message(length, tail), sequence);
+                if (size == target) {
+                    return message(length, tail);
+                }
+                if (size > target) {
+                    break;
+                }
+            }
         }
-        if (over == 0 && compressedSize(length, 1) == 1421) {
-            over = length;
-        }
-    }
-    ASSERT_NE(exact, 0u);
-    ASSERT_NE(over, 0u);
-    for (std::size_t length : {exact, over}) {
-        CLogRecord record(INFO, logger, noise.substr(0, length), "a.cpp", 1);
+        return std::string();
+    };
+    const std::string exact = find(1420, 0), over = find(1421, 1);
+    ASSERT_FALSE(exact.empty());
+    ASSERT_FALSE(over.empty());
+    for (const std::string& text : {exact, over}) {
+        CLogRecord record(INFO, logger, text, "a.cpp", 1);
         record.SetTime(FixedTime(45));
         logger.Publish(record);
     }
@@ -335,8 +392,8 @@ TEST(GelfLogHandler, CompressedSizesAtTheBoundaryTravelWholeOrInTwoChunks) {
     EXPECT_EQ(datagrams[1].substr(2, 8), datagrams[2].substr(2, 8));
     const auto messages = Reassemble(datagrams);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(ParseJson(messages[0]).get<std::string>("short_message"), noise.substr(0, exact));
-    EXPECT_EQ(ParseJson(messages[1]).get<std::string>("short_message"), noise.substr(0, over));
+    EXPECT_EQ(ParseJson(messages[0]).get<std::string>("short_message"), exact);
+    EXPECT_EQ(ParseJson(messages[1]).get<std::string>("short_message"), over);
 }
 
 TEST(GelfLogHandler, ChunksAtTheDatagramBoundary) {
