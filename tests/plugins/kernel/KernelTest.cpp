@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -162,6 +164,16 @@ TEST_F(KernelTest, RefusesPluginsThatOtherUsersCouldChange) {
     EXPECT_NE(m_Log.m_Records.back().second.find("Refusing plugin '" + m_Folder.Key("shared/second.so") + "'"),
               std::string::npos)
         << m_Log.m_Records.back().second;
+}
+
+TEST_F(KernelTest, RefusesPluginsOwnedByAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const std::string foreign = m_Folder.AddPlugin("KernelTestReader");
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+
+    EXPECT_NE(LoadError(foreign).find("owned by another user"), std::string::npos) << LoadError(foreign);
+    EXPECT_TRUE(Keys().empty());
 }
 
 TEST_F(KernelTest, TheProcessKernelIsOneObjectWithItsOwnLogger) {
