@@ -1,6 +1,5 @@
 #include "plugins/kernel/ui/FolderBrowser.h"
 
-#include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Wnd.h"
 #include "plugins/kernel/ComInit.h"

@@ -1,7 +1,6 @@
 #include "plugins/kernel/ui/PluginInfo.h"
 
 #include "platform/os/UserPrompt.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "plugins/kernel/Kernel.h"
 #include "plugins/kernel/ui/FolderBrowser.h"
