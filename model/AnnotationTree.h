@@ -195,10 +195,12 @@ public:
         m_nDuplicateKeys = 0;
         m_nNodes = 0;
         ++m_nTopVersion;
+        ++m_nEdits;
     }
 
     // Replaces a node's value and keeps the identity index true.
     void Replace(Node* n, const T& value) {
+        ++m_nEdits;
         Unindex(n);
         n->data = value;
         Index(n);
@@ -249,6 +251,9 @@ public:
         return n;
     }
 
+    // Changes with every insertion, erasure, move or replacement anywhere in the tree.
+    std::size_t Edits() const { return m_nEdits; }
+
     // The top level as a table (rebuilt when the top level changed), for searches by position.
     const std::vector<Node*>& TopLevel() const {
         if (m_nTableVersion != m_nTopVersion || m_bTableEmpty) {
@@ -269,6 +274,7 @@ private:
     Node* FirstTop() const { return m_Head.next_sibling; }
 
     Node* NewNode(const T& value) {
+        ++m_nEdits;
         Node* n = new Node;
         n->data = value;
         Index(n);
@@ -292,6 +298,7 @@ private:
     }
 
     void Unlink(Node* n) {
+        ++m_nEdits;
         if (n->prev_sibling)
             n->prev_sibling->next_sibling = n->next_sibling;
         else if (n->parent)
@@ -318,6 +325,7 @@ private:
     }
 
     void Relink(Node* parent, const std::vector<Node*>& nodes) {
+        ++m_nEdits;
         const bool top = IsTop(parent);
         Node* prev = top ? &m_Head : nullptr;
         for (Node* c : nodes) {
@@ -344,6 +352,7 @@ private:
     std::size_t m_nDuplicateKeys = 0;
     std::size_t m_nNodes = 0;
     std::size_t m_nTopVersion = 0;
+    std::size_t m_nEdits = 0;
     mutable std::vector<Node*> m_TopTable;
     mutable std::size_t m_nTableVersion = 0;
     mutable bool m_bTableEmpty = true;

@@ -19,18 +19,26 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const float kNaNf = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
+std::atomic<std::uint64_t>& AnnotationPositionGeneration() {
+    static std::atomic<std::uint64_t> generation{0};
+    return generation;
+}
+
 CAnnotationExtent::CAnnotationExtent(const CAnnotationExtent& other)
     : m_pData(other.m_pData ? std::make_unique<Data>(*other.m_pData) : nullptr) {}
 
 CAnnotationExtent& CAnnotationExtent::operator=(const CAnnotationExtent& other) {
-    if (this != &other)
+    if (this != &other) {
         m_pData = other.m_pData ? std::make_unique<Data>(*other.m_pData) : nullptr;
+        NotePositionChange();
+    }
     return *this;
 }
 
 CAnnotationExtent::~CAnnotationExtent() = default;
 
 CAnnotationExtent::Data& CAnnotationExtent::Make() {
+    NotePositionChange();
     if (!m_pData)
         m_pData = std::make_unique<Data>(Data{kNaN, kNaN, kNaN});
     return *m_pData;
@@ -56,6 +64,7 @@ double CAnnotationExtent::GetSecondEnd() const {
 }
 void CAnnotationExtent::Clear() {
     m_pData.reset();
+    NotePositionChange();
 }
 
 bool CAnnotationExtent::operator==(const CAnnotationExtent& other) const {

@@ -4,11 +4,19 @@
 
 #include "model/StringHolder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace Velt {
+
+// Counts every change of an annotation's start or extent anywhere in the process, so that position summaries built
+// from annotation trees (the chunk reader's window index) know when to rebuild.
+std::atomic<std::uint64_t>& AnnotationPositionGeneration();
+inline void NotePositionChange() {
+    AnnotationPositionGeneration().fetch_add(1, std::memory_order_relaxed);
+}
 
 class CAnnotationExtent {
 public:

@@ -23,6 +23,7 @@ CECGAnnotation& CECGAnnotation::operator=(const CECGAnnotation& other) {
     m_Extent = other.m_Extent;
     m_Value = other.m_Value;
     m_nTemplate = other.m_nTemplate;
+    NotePositionChange();
     return *this;
 }
 
@@ -55,6 +56,7 @@ double CECGAnnotation::GetSecondDurationMs(int samplingRate) const {
 }
 
 void CECGAnnotation::Shift(double offset) {
+    NotePositionChange();
     if (!std::isnan(m_dStart))
         m_dStart += offset;
     const double end = m_Extent.GetEnd();

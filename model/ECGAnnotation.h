@@ -28,7 +28,10 @@ public:
     void SetLeadID(const CLeadID& lead);
 
     double GetStart() const { return m_dStart; }
-    void SetStart(double start) { m_dStart = start; }
+    void SetStart(double start) {
+        m_dStart = start;
+        NotePositionChange();
+    }
     double GetEnd() const { return m_Extent.GetEnd(); }
     void SetEnd(double end) { m_Extent.SetEnd(end); }
     CAnnotationExtent& GetExtent() { return m_Extent; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Velt {
 
@@ -136,7 +137,40 @@ bool InWindow(const CECGAnnotationSet::Node* node, double s, double e) {
     return false;
 }
 
+// The lowest and highest defined position (start or end) anywhere in a subtree.
+void SubtreeBounds(const CECGAnnotationSet::Node* node, double& lowest, double& highest) {
+    for (double p : {node->data->GetStart(), node->data->GetEnd()})
+        if (!std::isnan(p)) {
+            lowest = std::min(lowest, p);
+            highest = std::max(highest, p);
+        }
+    for (const CECGAnnotationSet::Node* c = node->first_child; c; c = c->next_sibling)
+        SubtreeBounds(c, lowest, highest);
+}
+
 } // namespace
+
+const CHolterBase::WindowIndex& CHolterBase::CurrentWindowIndex() const {
+    const std::uint64_t generation = AnnotationPositionGeneration().load(std::memory_order_relaxed);
+    const std::size_t edits = m_Annotations.GetTree().Edits();
+    WindowIndex& index = m_WindowIndex;
+    if (index.generation == generation && index.edits == edits && index.tree == &m_Annotations.GetTree())
+        return index;
+    index.lowest.clear();
+    index.highest.clear();
+    index.nodes.clear();
+    for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it) {
+        double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+        SubtreeBounds(it.node, lowest, highest);
+        index.lowest.push_back(lowest);
+        index.highest.push_back(highest);
+        index.nodes.push_back(it.node);
+    }
+    index.generation = generation;
+    index.edits = edits;
+    index.tree = &m_Annotations.GetTree();
+    return index;
+}
 
 void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
     CECGAnnotationSet* set = chunk.GetAnnotationSet(0);
@@ -145,14 +179,23 @@ void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
     set->Clear();
     chunk.GetSourceAnnotations().clear();
     const double s = chunk.GetStartSample(), e = chunk.GetEndSample();
-    for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it) {
-        if (!InWindow(it.node, s, e))
+    // A subtree whose positions all lie outside [s, e] cannot be in the window by any rule, so only the others
+    // are tested one by one.
+    const WindowIndex& index = CurrentWindowIndex();
+    for (std::size_t i = 0; i < index.nodes.size(); ++i) {
+        if (index.lowest[i] > e || index.highest[i] < s)
             continue;
-        set->AppendSubtreeCopy(it.node);
-        chunk.GetSourceAnnotations().push_back(CECGAnnotationSet::iterator(it.node));
+        const auto* node = index.nodes[i];
+        if (!InWindow(node, s, e))
+            continue;
+        set->AppendSubtreeCopy(node);
+        chunk.GetSourceAnnotations().push_back(CECGAnnotationSet::iterator(const_cast<CECGAnnotationSet::Node*>(node)));
     }
     for (auto it = set->begin(); it != set->end(); ++it)
         (*it)->Shift(-s);
+    // Copying and shifting touched only the chunk's new annotations; the recording's own positions are as indexed.
+    // (A recording is used by one thread at a time, so nothing else changed them meanwhile.)
+    m_WindowIndex.generation = AnnotationPositionGeneration().load(std::memory_order_relaxed);
 }
 
 bool IsTooLongForRhythmAnalysis(const CHolterBase* recording) {

@@ -91,6 +91,17 @@ protected:
     int m_nSamplesPerLead = 0;
 
 private:
+    // Position bounds of each top-level subtree, so that a window read tests only the subtrees that can reach it.
+    struct WindowIndex {
+        std::uint64_t generation = ~0ull;
+        std::size_t edits = ~std::size_t(0);
+        const void* tree = nullptr;
+        std::vector<double> lowest, highest;
+        std::vector<const CECGAnnotationSet::Node*> nodes;
+    };
+    const WindowIndex& CurrentWindowIndex() const;
+    mutable WindowIndex m_WindowIndex;
+
     // Kept here as well, so that the times are known while the document library is not linked.
     boost::posix_time::ptime m_StartTime;
     boost::posix_time::ptime m_EndTime;

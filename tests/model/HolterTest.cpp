@@ -140,6 +140,27 @@ TEST_F(HolterAnnotations, ExtentsParentsAndModesDecide) {
     EXPECT_EQ(again->GetAnnotationSet(0)->TopLevelCount(), 4u);
 }
 
+// Reads are answered from a summary of the tree's positions; every kind of change must show in the next read.
+TEST_F(HolterAnnotations, ChangesAfterAReadShowInTheNextRead) {
+    auto beat = Add(AT_BEAT_NORMAL, 5000);
+    auto rhythm = Add(AT_AFIB, 10, 20);
+    EXPECT_TRUE(Copied(100, 100).empty());
+    beat->SetStart(150);
+    EXPECT_EQ(Copied(100, 100).size(), 1u);
+    rhythm->GetExtent().SetEnd(120);
+    EXPECT_EQ(Copied(100, 100).size(), 2u);
+    beat->Shift(1000);
+    rhythm->SetEnd(30);
+    EXPECT_TRUE(Copied(100, 100).empty());
+    Add(AT_BEAT_PVC, 5, std::nan(""), beat.get())->SetStart(101); // a new child inside the window
+    EXPECT_EQ(Copied(100, 100).size(), 2u);
+    r.GetAnnotationSet().Erase(r.GetAnnotationSet().FindNode(beat.get()));
+    EXPECT_TRUE(Copied(100, 100).empty());
+    *rhythm = CECGAnnotation(CAnnotationID(AT_BRADY));
+    rhythm->SetStart(199);
+    EXPECT_EQ(Copied(100, 100).size(), 1u);
+}
+
 TEST_F(HolterAnnotations, ModifiersRunInConnectionOrderOnlyWhenAsked) {
     std::vector<int> calls;
     auto c1 = r.m_Modifiers.connect([&](CHolterECG* chunk) {
