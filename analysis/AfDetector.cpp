@@ -1,0 +1,209 @@
+#include "analysis/AfDetector.h"
+
+#include "model/AnnotationSpecification.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Velt::Sordel {
+
+namespace AS = AnnotationSpecification;
+
+namespace {
+
+// Rows whose scores are fixed by the detector's calibration: (two back, previous) -> scores of current 0 to 6.
+constexpr int kRow33[7] = {-30, -10, -58, -154, -67, 30, 80};
+constexpr int kRow00[7] = {58, 63, 76, 126, 47, 49, 27};
+constexpr int kRow66[7] = {31, 102, 149, 66, 36, -19, -20};
+
+// The rest of the table grows with the jumps between successive classes and with their distance from the middle
+// class (an interval near the mean): steady rhythms score below zero, erratic ones well above it.
+int ComputedScore(int a, int b, int c) {
+    const int jumps = 25 * std::abs(b - c) + 20 * std::abs(a - b);
+    const int spread = 10 * (std::abs(a - 3) + std::abs(b - 3) + std::abs(c - 3));
+    return std::clamp(jumps + spread - 100, -154, 200);
+}
+
+using Table = std::array<std::array<std::array<int, 7>, 7>, 7>;
+
+Table MakeTable() {
+    Table table{};
+    for (int a = 0; a < 7; ++a)
+        for (int b = 0; b < 7; ++b)
+            for (int c = 0; c < 7; ++c)
+                table[a][b][c] = ComputedScore(a, b, c);
+    for (int c = 0; c < 7; ++c) {
+        table[3][3][c] = kRow33[c];
+        table[0][0][c] = kRow00[c];
+        table[6][6][c] = kRow66[c];
+    }
+    return table;
+}
+
+bool IsFlaggedBeat(unsigned type) {
+    switch (type) {
+    case AS::AT_BEAT_UNKNOWN:
+    case AS::AT_BEAT_NORMAL:
+    case AS::AT_BEAT_SPRVNT:
+    case AS::AT_BEAT_BBB:
+    case AS::AT_BEAT_PACE:
+    case AS::AT_BEAT_FUSION:
+        return false;
+    default:
+        return true; // ventricular, ventricular escape, artefact, calibration, anything else
+    }
+}
+
+} // namespace
+
+int CAfDetector::TransitionScore(int twoBack, int previous, int current) {
+    static const Table table = MakeTable();
+    return table[twoBack][previous][current];
+}
+
+CAfDetector::CAfDetector(int referenceRate, int filterLength) : m_nRate(referenceRate), m_nFilterLength(filterLength) {
+    if (m_nFilterLength >= 2) {
+        m_Scores.assign(std::size_t(m_nFilterLength), 0);
+        m_ScoreDiffs.assign(std::size_t(m_nFilterLength), 0);
+        m_Positions.assign(std::size_t(m_nFilterLength), 0);
+    }
+    Clear();
+}
+
+void CAfDetector::SetThresholds(int entryThreshold, int exitThreshold) {
+    m_nEntryThreshold = entryThreshold;
+    m_nExitThreshold = exitThreshold;
+}
+
+void CAfDetector::Clear() {
+    m_RR.fill(0);
+    m_nRRSum = 0;
+    m_nRRCount = 0;
+    m_nRRWrite = 0;
+    m_nPrevious = m_nTwoBack = kNoClass;
+    std::fill(m_Scores.begin(), m_Scores.end(), 0);
+    std::fill(m_ScoreDiffs.begin(), m_ScoreDiffs.end(), 0);
+    std::fill(m_Positions.begin(), m_Positions.end(), 0);
+    m_nScoreWrite = 0;
+    m_nSum = m_nSumOfSums = 0;
+    m_nOpenStart = m_nPending = m_nLastValid = 0;
+    m_Episodes.clear();
+}
+
+int CAfDetector::ClassOf(std::int64_t interval) {
+    std::int64_t& slot = m_RR[std::size_t(m_nRRWrite)];
+    m_nRRWrite = (m_nRRWrite + 1) % kRingSize;
+    if (slot != 0) {
+        m_nRRSum -= slot;
+        --m_nRRCount;
+    }
+    // Intervals over 1.5 s (pauses, dropouts) would distort the mean: they leave an empty slot.
+    slot = (interval <= 0 || double(interval) > 1.5 * m_nRate) ? 0 : interval;
+    if (slot == 0)
+        return kNoClass;
+    m_nRRSum += slot;
+    ++m_nRRCount;
+    if (m_nRRCount <= 3)
+        return kNoClass;
+    const std::int64_t mean = m_nRRSum / m_nRRCount;
+    if (mean <= 0)
+        return kNoClass;
+    const std::int64_t r = interval * 100 / mean;
+    if (r < 85)
+        return 0;
+    if (r < 90)
+        return 1;
+    if (r < 95)
+        return 2;
+    if (r < 105)
+        return 3;
+    if (r < 110)
+        return 4;
+    if (r < 115)
+        return 5;
+    return 6;
+}
+
+void CAfDetector::AddClass(int rrClass, std::int64_t position) {
+    if (rrClass == kNoClass || m_nPrevious == kNoClass || m_nTwoBack == kNoClass) {
+        m_nTwoBack = m_nPrevious;
+        m_nPrevious = rrClass;
+        return;
+    }
+    const std::int64_t score = TransitionScore(m_nTwoBack, m_nPrevious, rrClass);
+    m_nTwoBack = m_nPrevious;
+    m_nPrevious = rrClass;
+
+    std::int64_t average = score;
+    std::int64_t origin = position;
+    if (m_nFilterLength >= 2) {
+        const std::size_t w = std::size_t(m_nScoreWrite);
+        const std::int64_t old = m_Scores[w];
+        m_nSum = m_nSum + score - old - m_ScoreDiffs[w];
+        m_Scores[w] = score;
+        m_ScoreDiffs[w] = score - old;
+        m_nSumOfSums += m_nSum;
+        average = m_nSumOfSums / (std::int64_t(m_nFilterLength) * m_nFilterLength);
+        origin = m_Positions[w];
+        m_Positions[w] = position;
+        m_nScoreWrite = (m_nScoreWrite + 1) % m_nFilterLength;
+    }
+    if (m_nOpenStart == 0) {
+        if (average > m_nEntryThreshold)
+            m_nOpenStart = origin;
+    } else if (average < m_nExitThreshold) {
+        m_Episodes.emplace_back(m_nOpenStart, origin);
+        m_nOpenStart = 0;
+    }
+}
+
+std::vector<CAfDetector::Episode> CAfDetector::Run(const std::vector<CECGAnnotationPtr>& annotations) {
+    Clear();
+    std::int64_t lastPosition = 0;
+    for (const CECGAnnotationPtr& beat : annotations) {
+        if (!beat || beat->GetMode() != AS::AM_BEAT)
+            continue;
+        const std::int64_t p = std::int64_t(beat->GetStart());
+        lastPosition = p;
+        const bool flagged = IsFlaggedBeat(beat->GetType());
+        if (m_nPending != 0) {
+            if (flagged) {
+                m_nPending = -1;
+                m_nLastValid = 0;
+                continue;
+            }
+            const std::int64_t d = m_nPending == -1 ? 0 : p;
+            m_nPending = 0;
+            std::int64_t c = 0;
+            if (m_nLastValid != 0 && d != 0 && m_nRRCount > 1) {
+                // The interval spans the flagged beat; when it is about two beats long it counts as two.
+                c = d - m_nLastValid;
+                if (c > (m_nRRSum / m_nRRCount) * 3 / 2) {
+                    c /= 2;
+                    AddClass(ClassOf(c), p - c);
+                }
+            }
+            AddClass(ClassOf(c), p);
+            m_nLastValid = d;
+            continue;
+        }
+        if (flagged) {
+            m_nPending = m_nLastValid != 0 ? p - m_nLastValid : -1;
+            if (m_nPending == 0)
+                m_nPending = -1;
+            continue;
+        }
+        const std::int64_t c = (m_nLastValid == 0 || p == 0) ? 0 : p - m_nLastValid;
+        AddClass(ClassOf(c), p);
+        m_nLastValid = p;
+    }
+    if (m_nOpenStart != 0) {
+        m_Episodes.emplace_back(m_nOpenStart, lastPosition);
+        m_nOpenStart = 0;
+    }
+    std::vector<Episode> result = m_Episodes;
+    result.emplace_back(0, 0);
+    return result;
+}
+
+} // namespace Velt::Sordel

@@ -1,0 +1,63 @@
+#pragma once
+// Finds episodes of atrial fibrillation in a beat sequence: each RR interval becomes one of seven classes by its
+// ratio to the mean of the last eight intervals, every three successive classes are scored with a fixed transition
+// table, the scores are smoothed with a triangular moving average, and an episode runs from where the smoothed score
+// rises above the entry threshold until it falls below the exit threshold.
+
+#include "model/ECGAnnotation.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace Velt::Sordel {
+
+class CAfDetector {
+public:
+    using Episode = std::pair<std::int64_t, std::int64_t>;
+
+    // referenceRate: samples per second; filterLength below 2 means no smoothing.
+    CAfDetector(int referenceRate, int filterLength);
+
+    void SetThresholds(int entryThreshold, int exitThreshold);
+    // The (start, end) sample positions of the episodes among the beats (mode 2) of the list, ended by (0, 0).
+    std::vector<Episode> Run(const std::vector<CECGAnnotationPtr>& annotations);
+
+    // The score of three successive classes (two back, previous, current; 0 to 6 each).
+    static int TransitionScore(int twoBack, int previous, int current);
+
+private:
+    static constexpr int kNoClass = 7;
+    static constexpr int kRingSize = 8;
+
+    void Clear();
+    int ClassOf(std::int64_t interval);
+    void AddClass(int rrClass, std::int64_t position);
+
+    int m_nRate;
+    int m_nFilterLength;
+    int m_nEntryThreshold = 20;
+    int m_nExitThreshold = -30;
+
+    std::array<std::int64_t, kRingSize> m_RR{};
+    std::int64_t m_nRRSum = 0;
+    int m_nRRCount = 0;
+    int m_nRRWrite = 0;
+    int m_nPrevious = kNoClass;
+    int m_nTwoBack = kNoClass;
+
+    std::vector<std::int64_t> m_Scores;
+    std::vector<std::int64_t> m_ScoreDiffs;
+    std::vector<std::int64_t> m_Positions;
+    int m_nScoreWrite = 0;
+    std::int64_t m_nSum = 0;
+    std::int64_t m_nSumOfSums = 0;
+
+    std::int64_t m_nOpenStart = 0;
+    std::int64_t m_nPending = 0;
+    std::int64_t m_nLastValid = 0;
+    std::vector<Episode> m_Episodes;
+};
+
+} // namespace Velt::Sordel

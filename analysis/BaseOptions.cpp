@@ -1,0 +1,143 @@
+#include "analysis/BaseOptions.h"
+
+#include <boost/format.hpp>
+#include <boost/lexical_cast.hpp>
+#include <boost/property_tree/ini_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace Velt::Sordel {
+
+namespace {
+
+std::string KeyPath(const std::string& section, const std::string& key) {
+    return (boost::format("%s.%s") % section % key).str();
+}
+
+} // namespace
+
+CBaseOptions::CBaseOptions(const std::string& sectionName) : m_SectionName(sectionName) {}
+
+CBaseOptions::CBaseOptions(const CBaseOptions& other) {
+    *this = other;
+}
+
+CBaseOptions& CBaseOptions::operator=(const CBaseOptions& other) {
+    if (this != &other) {
+        m_Options = other.m_Options;
+        m_AlwaysWritten = other.m_AlwaysWritten;
+        m_SectionName = other.m_SectionName;
+    }
+    return *this;
+}
+
+std::int32_t CBaseOptions::GetOption(const std::string& key) const {
+    const auto found = m_Options.find(key);
+    if (found == m_Options.end())
+        throw std::runtime_error("Option Get - Option Key not found");
+    return found->second;
+}
+
+void CBaseOptions::SetOption(const std::string& key, std::int32_t value) {
+    m_Options[key] = value;
+    if (m_bUpdate)
+        ValidateNow();
+}
+
+void CBaseOptions::ValidateNow() {
+    m_bUpdate = false;
+    Validate();
+    m_bUpdate = true;
+}
+
+void CBaseOptions::ResetDefaults() {
+    m_bUpdate = false;
+    SetDefaults();
+    m_bUpdate = true;
+}
+
+void CBaseOptions::Clamp(const std::string& key, std::int32_t low, std::int32_t high, std::int32_t replacement) {
+    const std::int32_t value = GetOption(key);
+    if (value < low || value > high)
+        Store(key, replacement);
+}
+
+void CBaseOptions::LoadFromIniText(const std::string& text) {
+    boost::property_tree::ptree tree;
+    try {
+        std::istringstream stream(text);
+        boost::property_tree::ini_parser::read_ini(stream, tree);
+    } catch (const std::exception&) {
+        return;
+    }
+    // The keys are copied first: validation may change values but never the set of keys.
+    std::vector<std::string> keys;
+    for (const auto& entry : m_Options)
+        keys.push_back(entry.first);
+    for (const std::string& key : keys) {
+        const auto value =
+            tree.get_optional<std::string>(boost::property_tree::ptree::path_type(KeyPath(m_SectionName, key), '.'));
+        if (!value)
+            continue;
+        std::int32_t number = 0;
+        if (!boost::conversion::try_lexical_convert(*value, number))
+            continue;
+        SetOption(key, number);
+    }
+}
+
+void CBaseOptions::LoadFromIniFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return;
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad())
+        return;
+    LoadFromIniText(content.str());
+}
+
+void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOptions& reference) const {
+    for (const auto& [key, value] : m_Options) {
+        try {
+            if (!IsAlwaysWrittenKey(key) && value == reference.GetOption(key))
+                continue;
+            tree.put(boost::property_tree::ptree::path_type(KeyPath(m_SectionName, key), '.'),
+                     boost::lexical_cast<std::string>(value));
+        } catch (const std::exception&) {
+            // One key that cannot be written must not cost the others.
+        }
+    }
+}
+
+void CBaseOptions::ToIniText(std::string& out, const CBaseOptions& reference) const {
+    try {
+        boost::property_tree::ptree tree;
+        WriteToTree(tree, reference);
+        std::ostringstream stream;
+        boost::property_tree::ini_parser::write_ini(stream, tree);
+        out = stream.str();
+    } catch (const std::exception&) {
+    }
+}
+
+void CBaseOptions::ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const {
+    std::ostringstream stream;
+    for (const auto& [key, value] : m_Options) {
+        bool listed = false;
+        if (IsAlwaysWrittenKey(key)) {
+            listed = !skipAlwaysWritten;
+        } else {
+            const auto other = reference.m_Options.find(key);
+            listed = other == reference.m_Options.end() || other->second != value;
+        }
+        if (listed)
+            stream << key << ": " << value << "\n";
+    }
+    out = stream.str();
+}
+
+} // namespace Velt::Sordel

@@ -1,0 +1,70 @@
+#pragma once
+// Keyed integer settings of the analysis library. Every setting is a 32-bit signed integer stored under a text key;
+// a class supplies the defaults and puts out-of-range values back to a safe value, and reads and writes itself as
+// INI text in a section of its own. Only the keys that differ from a reference object (a default-constructed object
+// of the same class) and the always-written keys are written, so a settings file holds what the user changed plus
+// the keys that must stay visible.
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+namespace Velt::Sordel {
+
+class CBaseOptions {
+public:
+    explicit CBaseOptions(const std::string& sectionName);
+    CBaseOptions(const CBaseOptions& other);
+    // Takes the values, the always-written keys and the section name; the update flag stays this object's own.
+    CBaseOptions& operator=(const CBaseOptions& other);
+
+    // "Option Get - Option Key not found" for a key the object does not hold.
+    std::int32_t GetOption(const std::string& key) const;
+    // Stores the value (adding the key when new); with the update flag on, the whole object is validated again.
+    void SetOption(const std::string& key, std::int32_t value);
+    bool HasOption(const std::string& key) const { return m_Options.count(key) != 0; }
+    const std::map<std::string, std::int32_t>& GetOptions() const { return m_Options; }
+
+    void AddAlwaysWrittenKey(const std::string& key) { m_AlwaysWritten.insert(key); }
+    bool IsAlwaysWrittenKey(const std::string& key) const { return m_AlwaysWritten.count(key) != 0; }
+    const std::string& GetSectionName() const { return m_SectionName; }
+    bool GetUpdateFlag() const { return m_bUpdate; }
+
+    void ValidateNow();
+    void ResetDefaults();
+
+    // Reads every key the object holds from the INI text; missing keys, values that are not whole decimal numbers
+    // and text that does not parse leave the current values. Never throws.
+    void LoadFromIniText(const std::string& text);
+    // The whole file through LoadFromIniText; nothing changes when it cannot be read.
+    void LoadFromIniFile(const std::string& path);
+    // Puts the keys that are always written or differ from the reference at "<section>.<key>".
+    void WriteToTree(boost::property_tree::ptree& tree, const CBaseOptions& reference) const;
+    // The INI text of WriteToTree; out is left as it was on failure.
+    void ToIniText(std::string& out, const CBaseOptions& reference) const;
+    // "key: value" lines of the keys that differ from the reference, plus the always-written keys unless skipped.
+    void ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const;
+
+protected:
+    // Deliberately not virtual: objects are destroyed through their own class.
+    ~CBaseOptions() = default;
+
+    virtual void Validate() = 0;
+    virtual void SetDefaults() = 0;
+
+    // Puts a value back without validating again; for Validate and SetDefaults.
+    void Store(const std::string& key, std::int32_t value) { m_Options[key] = value; }
+    // When the value lies outside [low, high], it becomes replacement.
+    void Clamp(const std::string& key, std::int32_t low, std::int32_t high, std::int32_t replacement);
+
+private:
+    std::map<std::string, std::int32_t> m_Options;
+    std::set<std::string> m_AlwaysWritten;
+    std::string m_SectionName;
+    bool m_bUpdate = true;
+};
+
+} // namespace Velt::Sordel

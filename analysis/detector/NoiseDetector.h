@@ -1,0 +1,161 @@
+#pragma once
+// The six noise detectors that watch each analysed lead of the beat detector, sample by sample, for a flat line,
+// lead-off jumps, saturation, fast oscillation, erratic swings and high second-derivative energy. Each reads the
+// lead's ring buffer (shared with the QRS detection) one sample per step and returns its remaining hold count; a
+// count above 0 means the lead is unusable.
+
+#include <cstdint>
+#include <memory>
+
+namespace Velt::Sordel {
+
+inline constexpr int kDetectorRingSize = 1792;
+
+class NoiseDetector {
+public:
+    NoiseDetector(const std::int16_t* ring, int rate, int window, int hold, int threshold);
+    virtual ~NoiseDetector() = default;
+    NoiseDetector(const NoiseDetector&) = delete;
+    NoiseDetector& operator=(const NoiseDetector&) = delete;
+
+    virtual const char* GetName() const = 0;
+    virtual void SetThreshold(int value) { m_nThreshold = value; }
+    // Consumes one sample; the remaining hold count (above 0: noise).
+    virtual int Step() = 0;
+
+    int GetWindow() const { return m_nWindow; }
+    int GetHold() const { return m_nHold; }
+    int GetThreshold() const { return m_nThreshold; }
+
+protected:
+    // Advances the read position (wrapping) and returns the sample there.
+    int ReadNext() {
+        if (++m_nRead == kDetectorRingSize)
+            m_nRead = 0;
+        return m_pRing[m_nRead];
+    }
+    // The sample `back` positions before the read position.
+    int Behind(int back) const {
+        int p = m_nRead - back;
+        if (p < 0)
+            p += kDetectorRingSize;
+        return m_pRing[p];
+    }
+    void CountDown() {
+        if (m_nCountdown > 0)
+            --m_nCountdown;
+    }
+    // Warm-up steps left; true while warming up (and counts one down).
+    bool WarmingUp() {
+        if (m_nWarmUp > 0) {
+            --m_nWarmUp;
+            return true;
+        }
+        return false;
+    }
+
+    const std::int16_t* m_pRing;
+    int m_nRead;
+    int m_nRate;
+    int m_nWindow;
+    int m_nHold;
+    int m_nThreshold;
+    int m_nCountdown = 0;
+    int m_nWarmUp = 45;
+};
+
+class FlatDetector : public NoiseDetector {
+public:
+    FlatDetector(const std::int16_t* ring, int rate, int windowMs = 1500);
+    const char* GetName() const override { return "Flat"; }
+    int Step() override;
+
+private:
+    int m_nRun = 0;
+    int m_nReference = 0;
+};
+
+class LeadOffNoiseDetector : public NoiseDetector {
+public:
+    LeadOffNoiseDetector(const std::int16_t* ring, int rate);
+    const char* GetName() const override { return "LeadOff"; }
+    int Step() override;
+};
+
+class SatNoiseDetector : public NoiseDetector {
+public:
+    SatNoiseDetector(const std::int16_t* ring, int rate);
+    const char* GetName() const override { return "Sat"; }
+    int Step() override;
+
+private:
+    int m_nLimit;
+    int m_nCounter = 0;
+    int m_nSum = 0;
+};
+
+// Counts reversals that follow a swing larger than the threshold over 0.3 s; more than 6 is noise.
+class SxpNoiseDetector : public NoiseDetector {
+public:
+    SxpNoiseDetector(const std::int16_t* ring, int rate, int threshold);
+    const char* GetName() const override { return "Sxp"; }
+    void SetThreshold(int value) override;
+    int Step() override;
+    // The reversals in the span of samples that ends `lag` samples before the read position.
+    int CountReversals() const;
+
+private:
+    int m_nSpan;
+    int m_nLag;
+    int m_nPhase = 0;
+};
+
+// Counts alternations of rises and falls larger than the threshold over 0.4 s; more than 8 is noise.
+class SeerNoiseDetector : public NoiseDetector {
+public:
+    SeerNoiseDetector(const std::int16_t* ring, int rate, int threshold);
+    const char* GetName() const override { return "Seer"; }
+    void SetThreshold(int value) override;
+    int Step() override;
+    int CountAlternations() const;
+
+private:
+    int m_nSpan;
+    int m_nPhase = 0;
+};
+
+class Diff2NoiseDetector : public NoiseDetector {
+public:
+    Diff2NoiseDetector(const std::int16_t* ring, int rate, int threshold, int mode);
+    const char* GetName() const override { return "Diff2"; }
+    void SetThreshold(int value) override;
+    int Step() override;
+    int GetOffLevel() const { return m_nOffLevel; }
+    int GetStepSize() const { return m_nStep; }
+
+private:
+    int m_nMode;
+    int m_nOffLevel = 75;
+    int m_nStep = 10;
+    int m_nExtreme = 0;
+    int m_nLast = 0;
+    int m_nLevel = 0;
+    int m_aLevels[128] = {};
+    int m_nLevelIndex = 0;
+    int m_nLevelSum = 0;
+    bool m_bActive = false;
+};
+
+class NullNoiseDetector : public NoiseDetector {
+public:
+    explicit NullNoiseDetector(const std::int16_t* ring) : NoiseDetector(ring, 0, 0, 0, 0) {}
+    const char* GetName() const override { return "Null"; }
+    void SetThreshold(int) override {}
+    int Step() override { return 0; }
+};
+
+// The detector of place `index` (0 Flat .. 5 Diff2), or a null detector when its bit is clear in the mask.
+std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std::int16_t* ring, int rate,
+                                                 int amplitudeThreshold, int slopeThreshold, int diff2Mode);
+
+} // namespace Velt::Sordel
