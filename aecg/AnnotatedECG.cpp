@@ -311,6 +311,13 @@ std::string GetRecorderManufacturer(CAnnotatedECG& doc, int series, const std::s
     return OrFallback(SeriesAuthor(doc, series).m_ManufacturerOrganization.m_Name.GetValue(), fallback);
 }
 
+std::string GetSeriesDeviceText(CAnnotatedECG& doc, int series, const std::string& fallback) {
+    return GetRecorderName(doc, series, fallback);
+}
+void SetSeriesDeviceText(CAnnotatedECG& doc, const std::string& text, int series) {
+    SeriesAuthor(doc, series).m_ManufacturedSeriesDevice.m_ManufacturerModelName.m_Text = text;
+}
+
 int FindControlVariable(CAnnotatedECG& doc, const CCode& code, bool append) {
     const int count = doc.m_ControlVariable.GetCount();
     for (int i = 0; i < count; ++i) {

@@ -105,6 +105,9 @@ std::string GetRecorderId(CAnnotatedECG& doc, int series, const std::string& fal
 std::string GetRecorderName(CAnnotatedECG& doc, int series, const std::string& fallback = "");
 std::string GetRecorderSoftware(CAnnotatedECG& doc, int series, const std::string& fallback = "");
 std::string GetRecorderManufacturer(CAnnotatedECG& doc, int series, const std::string& fallback = "");
+// The model name of the device that recorded the series.
+std::string GetSeriesDeviceText(CAnnotatedECG& doc, int series, const std::string& fallback = "");
+void SetSeriesDeviceText(CAnnotatedECG& doc, const std::string& text, int series = 0);
 
 // The index of the control variable with the code and code system of the given code; when none has them, the index
 // where a new one would go (append) or -1.

@@ -16,31 +16,40 @@ namespace Velt::Aecg {
 
 using namespace xercesc;
 
-std::string ToUtf8(const XMLCh* text, std::size_t length) {
-    std::string out;
-    out.reserve(length);
+void AppendUtf8(std::string& out, const XMLCh* text, std::size_t length) {
+    const std::size_t start = out.size();
+    out.resize(start + length * 3);
+    char* p = out.data() + start;
     for (std::size_t i = 0; i < length; ++i) {
         unsigned int c = text[i];
+        if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+        if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else { // a surrogate pair: two input units, four bytes
+            *p++ = static_cast<char>(0xF0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    out.resize(p - out.data());
+}
+
+std::string ToUtf8(const XMLCh* text, std::size_t length) {
+    std::string out;
+    AppendUtf8(out, text, length);
     return out;
 }
 
@@ -165,13 +174,12 @@ void CTagSaxHandler::characters(const XMLCh* chars, XMLSize_t length) {
         blank = std::iswspace(static_cast<wint_t>(chars[i])) != 0;
     if (blank && m_PendingText.empty())
         return;
-    std::string piece = ToUtf8(chars, length);
     if (m_Observer != nullptr && !m_Records.empty()) {
-        m_Records.back().m_Text += ">" + piece;
+        m_Records.back().m_Text += ">" + ToUtf8(chars, length);
         m_Records.back().m_HasText = true;
     }
     if (m_Current->HasText())
-        m_PendingText += piece;
+        AppendUtf8(m_PendingText, chars, length);
 }
 
 void CTagSaxHandler::comment(const XMLCh* chars, XMLSize_t length) {

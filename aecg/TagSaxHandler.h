@@ -12,6 +12,7 @@ namespace Velt::Aecg {
 
 // UTF-8 text of a string from the XML library.
 std::string ToUtf8(const XMLCh* text, std::size_t length);
+void AppendUtf8(std::string& out, const XMLCh* text, std::size_t length);
 std::string ToUtf8(const XMLCh* text);
 
 // Ties each XML element to the model object of the same name, found through the CTag operations; elements the

@@ -127,6 +127,27 @@ std::string EscapeXmlText(const std::string& text) {
     return out;
 }
 
+std::string ToXmlText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            out += ch;
+    }
+    boost::algorithm::replace_all(out, "&amp;", "&");
+    boost::algorithm::replace_all(out, "&lt;", "<");
+    boost::algorithm::replace_all(out, "&gt;", ">");
+    boost::algorithm::replace_all(out, "&quot;", "\"");
+    boost::algorithm::replace_all(out, "&apos;", "'");
+    boost::algorithm::replace_all(out, "&", "&amp;");
+    boost::algorithm::replace_all(out, "<", "&lt;");
+    boost::algorithm::replace_all(out, ">", "&gt;");
+    boost::algorithm::replace_all(out, "\"", "&quot;");
+    boost::algorithm::replace_all(out, "'", "&apos;");
+    return out;
+}
+
 std::string ToLatin1(const std::string& text) {
     if (IsPlainText(text))
         return text;
@@ -306,7 +327,13 @@ std::string CTagElement::ToString() {
 void CTagElement::AddText(const std::string& piece) {
     if (!m_HasText || m_Text == nullptr)
         return;
-    *m_Text += boost::algorithm::trim_copy(piece);
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    std::size_t begin = 0, end = piece.size();
+    while (begin < end && isSpace(piece[begin]))
+        ++begin;
+    while (end > begin && isSpace(piece[end - 1]))
+        --end;
+    m_Text->append(piece, begin, end - begin);
 }
 
 } // namespace Velt::Aecg

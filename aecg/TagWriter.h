@@ -16,6 +16,11 @@ namespace Velt::Aecg {
 // character. Characters beyond Latin-1 are written as character references, so no character is lost.
 std::string EscapeXmlText(const std::string& text);
 
+// The text made safe for an XML attribute of a document written by someone else, byte for byte: control characters
+// other than tab, line feed and carriage return are dropped, existing entities undone, the five XML characters
+// escaped. Nothing else changes (the caller's document keeps its own encoding).
+std::string ToXmlText(const std::string& text);
+
 // UTF-8 text as ISO-8859-1 bytes for places that cannot hold character references (comments); characters beyond
 // Latin-1 become "?". Bytes that are not valid UTF-8 are kept.
 std::string ToLatin1(const std::string& text);

@@ -83,6 +83,12 @@ TEST(AecgXmlWriter, EscapesText) {
         EXPECT_EQ(EscapeXmlText(c.in), c.out) << c.in;
 }
 
+TEST(AecgXmlWriter, MakesAttributeTextSafeByteForByte) {
+    EXPECT_EQ(ToXmlText("a<b &amp; \"c\"\x01"), "a&lt;b &amp; &quot;c&quot;");
+    EXPECT_EQ(ToXmlText("caf\xC3\xA9 \x93"), "caf\xC3\xA9 \x93");
+    EXPECT_EQ(ToXmlText(""), "");
+}
+
 TEST(AecgXmlWriter, ControlOnlyValueIsSignificantButNotWritten) {
     CID id;
     id.SetName("id");
@@ -283,4 +289,28 @@ TEST(AecgXmlReader, RefusesHostileInputQuickly) {
     EXPECT_FALSE(doc.SetValueByPath("/AnnotatedECG/component[2000000000]/series/code/@code", "X"));
     EXPECT_FALSE(doc.SetValueByPath("/AnnotatedECG/component[-1]/series/code/@code", "X"));
     EXPECT_EQ(doc.m_Component.GetCount(), 0);
+}
+
+TEST(AecgXmlReader, TellsAnObserverWhereEachTiedElementStood) {
+    struct Observer : CTagValidationObserver {
+        int begun = 0, ended = 0;
+        std::vector<std::string> closed;
+        std::vector<int> lines;
+        void Begin(CAnnotatedECG*) override { ++begun; }
+        void End() override { ++ended; }
+        void ElementClosed(CTag*, CTagValidationInfo& info) override {
+            closed.push_back(info.m_Text);
+            lines.push_back(info.m_StartLine);
+        }
+    } observer;
+    CAnnotatedECG doc;
+    CaECG_IO io(&doc);
+    ASSERT_TRUE(
+        io.ReadXMLFromMemory("<AnnotatedECG>\n<id root=\"1\"/>\n<text>hi</text>\n</AnnotatedECG>", false, &observer));
+    EXPECT_EQ(observer.begun, 1);
+    EXPECT_EQ(observer.ended, 1);
+    ASSERT_EQ(observer.closed.size(), 3u);
+    EXPECT_EQ(observer.closed[0], "<id root=\"1\" />");
+    EXPECT_EQ(observer.closed[1], "<text>hi</text>");
+    EXPECT_EQ(observer.lines[1], 3);
 }
