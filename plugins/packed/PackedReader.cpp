@@ -1,0 +1,47 @@
+// The PackedReader plug-in: registers the reader of compressed recordings in the kernel's input registry.
+
+#include "plugins/common/ParameterFile.h"
+#include "plugins/kernel/PluginExport.h"
+#include "plugins/packed/VeltCompressHolterManager.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kBuiltForRevision = "1.4";
+
+// Its address lies in this library whatever the program links itself, which tells where the library's file is.
+void LibraryAnchor() {}
+
+// Debugger output: the terminal when there is one, nothing otherwise.
+void OutputDebugText(const char* text) {
+    if (::isatty(STDERR_FILENO))
+        std::fputs(text, stderr);
+}
+
+} // namespace
+
+VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
+    OutputDebugText("CVeltCompressHolterManager Registration\n");
+    auto& registry = kernel.GetInputRegistry();
+    if (registry.GetRevision() != kBuiltForRevision)
+        return false;
+    registry.Register(std::make_unique<Velt::PluginSystem::CVeltCompressHolterManager>(
+        Velt::PluginSystem::GetLibraryPathOf(reinterpret_cast<const void*>(&LibraryAnchor))));
+    return true;
+}
+VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
+    return Velt::PluginSystem::kPluginSystemVersion;
+}
+VELT_PLUGIN_EXPORT const char* GetPluginName() {
+    return "VELT Compress Input plugin";
+}
+VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
+    return "This is a reader for VELT Compress format ";
+}
+VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
+    return "Velt";
+}

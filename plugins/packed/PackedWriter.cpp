@@ -1,0 +1,35 @@
+// The PackedWriter plug-in: registers the writer of compressed recordings in the kernel's output registry.
+
+#include "plugins/kernel/PluginExport.h"
+#include "plugins/packed/VELTCompressInterface.h"
+
+namespace {
+
+constexpr const char* kBuiltForRevision = "1.6";
+
+// The writer belongs to the library: the registry never deletes it.
+Velt::PluginSystem::CVELTCompressInterface g_Writer;
+
+} // namespace
+
+VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
+    g_Writer.SetLogger(kernel.GetLogger());
+    kernel.GetLogger()->Log(Velt::Logging::INFO, "VeltCompressWriter", 15, "Registering VELT Compress writer");
+    auto& registry = kernel.GetOutputRegistry();
+    if (registry.GetRevision() != kBuiltForRevision)
+        return false;
+    registry.Register(&g_Writer);
+    return true;
+}
+VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
+    return Velt::PluginSystem::kPluginSystemVersion;
+}
+VELT_PLUGIN_EXPORT const char* GetPluginName() {
+    return "Holter VELT Compress output plugin";
+}
+VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
+    return "This is plugin allow to write VELT compress files";
+}
+VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
+    return "Velt";
+}

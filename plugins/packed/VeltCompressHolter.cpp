@@ -1,0 +1,267 @@
+#include "plugins/packed/VeltCompressHolter.h"
+
+#include "plugins/common/IniFile.h"
+#include "plugins/common/ParameterFile.h"
+#include "plugins/packed/AlarmList.h"
+#include "plugins/packed/SeriesDevice.h"
+
+#include "aecg/AnnotatedECG.h"
+#include "model/TextFormat.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+namespace pt = boost::posix_time;
+
+namespace Velt::PluginSystem {
+
+namespace {
+
+using namespace AnnotationSpecification;
+using namespace LeadSpecification;
+
+CLeadID LeadFromLabel(const std::string& label) {
+    for (int code = LEAD_UNKNOWN; code <= LEAD_V9R; ++code)
+        if (label == GetLeadName(code))
+            return CLeadID(LEAD_SPECIFICATION(code), "");
+    if (label == "RR")
+        return CLeadID(LEAD_RESP, "");
+    return CLeadID(LEAD_CUSTOM, label);
+}
+
+bool HasEqualLead(const CHolterECG& window, const CLeadID& lead) {
+    for (const CDataChannelPtr& channel : window)
+        if (channel->GetLeadID() == lead)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CVeltCompressHolter::CVeltCompressHolter(const std::string& path, const std::string& pluginPath)
+    : CHolter(kCompressFormatName, path) {
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.good())
+        throw std::runtime_error("Invalid file handle");
+    std::error_code ec;
+    const std::uint64_t fileSize = fs::file_size(path, ec);
+    if (ec)
+        throw std::runtime_error("Invalid file handle");
+    m_Header.ReadChecked(in, fileSize);
+
+    const std::string stamp =
+        FormatText("%d%02d%02d%02d%02d%02d.%03d", m_Header.m_nYear, m_Header.m_nMonth, m_Header.m_nDay,
+                   m_Header.m_nHour, m_Header.m_nMinute, m_Header.m_nSecond, m_Header.m_nMillisecond);
+    Aecg::CFdaDateTime start;
+    start.DecodeDate(stamp.c_str());
+
+    SetSampleRate(unsigned(m_Header.m_nSampleRate));
+    SetNumberOfLeads(m_Header.m_nLeads);
+    if (m_Header.m_nLeads != 0)
+        SetResolution(static_cast<unsigned short>(m_Header.m_nResolution));
+    SetSamplesPerLead(m_Header.m_nSamplesPerLead);
+    m_nBaselineOffset = 0;
+    const double seconds = double(unsigned(m_nSamplesPerLead)) / double(m_nSampleRate);
+    SetStartTime(start.GetTime());
+    SetEndTime(start.GetTime() + pt::microseconds(static_cast<std::int64_t>(seconds * 1e6)));
+
+    BuildChunkIndex(in, fileSize);
+    in.close();
+
+    if (Aecg::CAnnotatedECG* document = GetAnnotatedECG()) {
+        Aecg::SetSubjectId(*document, m_Header.GetProperty(CP_SUBJECT_ID));
+        Aecg::SetSubjectFullName(*document, m_Header.GetProperty(CP_SUBJECT_FULL_NAME));
+        PluginSystem::SetSeriesDeviceText(*document, m_Header.GetProperty(CP_SERIES_DEVICE), 0);
+        Aecg::SetTimepointEventCode(*document, m_Header.GetProperty(CP_TIMEPOINT_EVENT_CODE));
+
+        if (!pluginPath.empty()) {
+            CRecordingParameters values;
+            values.samplingRate = std::int32_t(m_nSampleRate);
+            values.resolution = m_nResolution;
+            values.leadCount = m_nLeads;
+            values.samplesPerLead = m_nSamplesPerLead;
+            values.baselineOffset = m_nBaselineOffset;
+            ApplyParameterFile(pluginPath, *document, values);
+            SetSampleRate(unsigned(values.samplingRate));
+            SetResolution(static_cast<unsigned short>(std::min(values.resolution, 65535)));
+            SetNumberOfLeads(values.leadCount);
+            SetSamplesPerLead(values.samplesPerLead);
+            m_nBaselineOffset = values.baselineOffset;
+        }
+    }
+
+    if (!pluginPath.empty()) {
+        const std::string settingsPath = (fs::path(pluginPath).parent_path() / kAlarmSettingsFileName).string();
+        const CAlarmSettings settings = CAlarmSettings::Load(settingsPath);
+        LoadAlarmFile(GetAnnotationSet(), settings.m_ReferenceFileName, settingsPath);
+        LoadAlarmFile(m_Alarms, settings.m_TestFileName, settingsPath);
+    }
+}
+
+void CVeltCompressHolter::BuildChunkIndex(std::istream& in, std::uint64_t fileSize) {
+    std::uint64_t position = static_cast<std::uint64_t>(in.tellg());
+    std::uint64_t nextSample = 0;
+    const std::uint64_t samplesPerLead = std::uint64_t(m_Header.m_nSamplesPerLead);
+    const std::uint64_t leads = std::uint64_t(m_Header.m_nLeads);
+    const auto refuse = [&position](const char* reason) {
+        throw std::runtime_error(
+            FormatText("Invalid chunk at offset %llu: %s", static_cast<unsigned long long>(position), reason));
+    };
+    while (position < fileSize) {
+        char tag[sizeof kChunkTag] = {};
+        in.seekg(std::streamoff(position));
+        in.read(tag, sizeof tag);
+        // Whatever follows the last chunk without a chunk's tag is not signal.
+        if (in.gcount() != std::streamsize(sizeof tag) || std::memcmp(tag, kChunkTag, sizeof tag) != 0)
+            break;
+        in.seekg(std::streamoff(position));
+        CCompressChunk chunk;
+        if (fileSize - position < kChunkHeaderSize || !chunk.ReadHeader(in, false))
+            refuse("the file ends inside the chunk header");
+        if (chunk.m_nCompressedSize > fileSize - position - kChunkHeaderSize)
+            refuse("the file ends inside the chunk data");
+        if (chunk.m_nFirstSample != nextSample)
+            refuse("the chunk does not start where the previous one ends");
+        if (std::uint64_t(chunk.m_nSampleCount) > samplesPerLead - nextSample)
+            refuse("the chunk reaches past the recording's length");
+        const std::uint64_t codes = std::uint64_t(chunk.m_nSampleCount) * leads;
+        if (chunk.m_nRawSize < codes || chunk.m_nRawSize > 3 * codes)
+            refuse("the raw size does not fit the chunk's samples");
+        m_Index.emplace(position, chunk);
+        nextSample += chunk.m_nSampleCount;
+        position += kChunkHeaderSize + chunk.m_nCompressedSize;
+    }
+    if (nextSample != samplesPerLead) {
+        throw std::runtime_error(FormatText("Invalid chunk at offset %llu: the signal ends at sample %llu of %llu",
+                                            static_cast<unsigned long long>(position),
+                                            static_cast<unsigned long long>(nextSample),
+                                            static_cast<unsigned long long>(samplesPerLead)));
+    }
+}
+
+CHolterECGPtr CVeltCompressHolter::GetChunck(unsigned startSample, unsigned sampleCount) {
+    CHolterECGPtr window = CreateChunk(startSample, sampleCount);
+    m_LeadOfChannel.clear();
+    if (sampleCount == 0)
+        return window;
+    const std::size_t leads = std::min<std::size_t>(std::size_t(std::max(m_nLeads, 0)), m_Header.m_Labels.size());
+    for (std::size_t i = 0; i < leads; ++i) {
+        const std::string label = m_Header.GetLabel(i);
+        if (label.empty())
+            continue;
+        CLeadID lead = LeadFromLabel(label);
+        if (lead.GetSpec() == LEAD_UNKNOWN || lead.GetSpec() == LEAD_GENERIC_BIPOLAR) {
+            for (int k = 1;; ++k) {
+                lead = CLeadID(LEAD_CUSTOM, GetLeadName(lead.GetSpec()) + std::to_string(k));
+                if (!HasEqualLead(*window, lead))
+                    break;
+            }
+        }
+        window->AddChannel(lead, m_nResolution, int(m_nSampleRate), sampleCount);
+        m_LeadOfChannel.push_back(i);
+    }
+    if (!ReadData(*window))
+        throw std::runtime_error("Invalid file handle");
+    return window;
+}
+
+bool CVeltCompressHolter::ReadData(CHolterECG& window) {
+    std::ifstream in(m_FilePath, std::ios::in | std::ios::binary);
+    if (!in.good())
+        return false;
+    const std::uint64_t a = window.GetStartSample(), e = window.GetEndSample();
+    for (auto& [position, chunk] : m_Index) {
+        const std::uint64_t s = chunk.m_nFirstSample, n = chunk.m_nSampleCount;
+        const bool overlaps = (s <= a && a <= s + n) || (s <= e && e <= s + n) || (a <= s && s + n <= e);
+        if (!overlaps) {
+            if (chunk.m_bDecoded)
+                chunk.Release();
+            continue;
+        }
+        if (!chunk.m_bDecoded) {
+            in.clear();
+            in.seekg(std::streamoff(position));
+            if (!chunk.Decode(in, std::size_t(m_Header.m_nLeads)))
+                throw std::runtime_error("Impossible decode input data");
+        }
+        chunk.CopyTo(window, m_LeadOfChannel);
+    }
+    // A length raised past the file's by the parameter file: the missing samples are invalid, not absent.
+    for (const CDataChannelPtr& channel : window)
+        channel->resize(window.GetSampleCount(), channel->GetInvalidSample());
+    return true;
+}
+
+bool CVeltCompressHolter::LoadAlarmFile(CECGAnnotationSet& target, const std::string& fileName,
+                                        const std::string& settingsPath) {
+    const fs::path path = fs::path(m_FilePath).parent_path() / fileName;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.good())
+        return false;
+    m_RelatedFiles.insert(path.string());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    std::vector<std::string> lines;
+    boost::algorithm::split(lines, text, [](char c) { return c == '\n'; });
+    if (lines.size() < 2)
+        return false;
+
+    const AlarmMapping mapping = CAlarmSettings::Load(settingsPath).m_Mapping;
+    const bool wavecycle = lines.front().find("WavecycleuID") != std::string::npos;
+    const std::size_t labelColumn = wavecycle ? 3 : 2, startColumn = labelColumn + 1, endColumn = labelColumn + 2;
+    lines.erase(lines.begin());
+
+    const pt::time_period recording = GetPeriod();
+    const pt::ptime recordingStart = GetStartTime(), recordingEnd = GetEndTime();
+    for (const std::string& line : lines) {
+        try {
+            std::vector<std::string> fields;
+            boost::algorithm::split(fields, line, [](char c) { return c == ','; });
+            if (fields.size() <= endColumn)
+                continue;
+            const std::string& label = fields[labelColumn];
+            ANNOTATION_TYPE type = AT_CUSTOM;
+            for (const auto& [prefix, typeName] : mapping) {
+                if (boost::algorithm::starts_with(label, prefix)) {
+                    try {
+                        type = GetAnnotationTypeFromName(typeName);
+                    } catch (const std::exception&) {
+                        type = AT_CUSTOM;
+                    }
+                    break;
+                }
+            }
+            const CAnnotationID id = type == AT_CUSTOM ? CAnnotationID(AM_ALARM, label) : CAnnotationID(type, label);
+
+            pt::ptime start = ParseAlarmTime(fields[startColumn]);
+            const pt::ptime end = ParseAlarmTime(fields[endColumn]);
+            if (start > end || !pt::time_period(start, end).intersects(recording))
+                continue;
+            int startPosition = 0;
+            if (start < recordingStart)
+                start = recordingStart;
+            else
+                startPosition = TimeToSample(start);
+            const int endPosition =
+                end > recordingEnd ? m_nSamplesPerLead : DurationToSamples(pt::time_period(start, end)) + startPosition;
+            CECGAnnotationPtr annotation = target.AddAnnotationUnder(id, nullptr);
+            annotation->SetStart(double(startPosition));
+            annotation->SetEnd(double(endPosition));
+        } catch (const std::exception&) {
+            // A line that cannot be read is left out; the others still count.
+        }
+    }
+    return true;
+}
+
+} // namespace Velt::PluginSystem

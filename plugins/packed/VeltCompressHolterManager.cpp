@@ -1,0 +1,31 @@
+#include "plugins/packed/VeltCompressHolterManager.h"
+
+#include "plugins/packed/VeltCompressHolter.h"
+
+#include <fstream>
+
+namespace Velt::PluginSystem {
+
+bool CVeltCompressHolterManager::CanRead(const std::string& path) {
+    try {
+        std::ifstream in(path, std::ios::in | std::ios::binary);
+        CCompressHeader header;
+        return in.good() && header.Read(in);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::unique_ptr<CHolter> CVeltCompressHolterManager::Open(const std::string& path) {
+    return std::make_unique<CVeltCompressHolter>(path, m_PluginPath);
+}
+
+const char* CVeltCompressHolterManager::GetFileExtension() const {
+    return kCompressFileExtension;
+}
+
+const char* CVeltCompressHolterManager::GetFormatName() const {
+    return kCompressFormatName;
+}
+
+} // namespace Velt::PluginSystem
