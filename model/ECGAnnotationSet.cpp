@@ -251,7 +251,8 @@ CECGAnnotationSet::iterator CECGAnnotationSet::AddSiblingAnnotationTimeOrdered(c
     if (!annotation)
         throw std::runtime_error("AddSiblingAnnotationTimeOrdered: invalid call");
     const double start = annotation->GetStart();
-    Node* stop = from.node ? from.node : m_Tree.feet();
+    // The end of a child list is a null node with its parent; the end of the top level is the feet.
+    Node* stop = from.node ? from.node : (from.parent ? nullptr : m_Tree.feet());
     for (; stop && !m_Tree.is_end(stop); stop = stop->next_sibling) {
         const double s = stop->data->GetStart();
         if (!std::isnan(s) && s > start)

@@ -174,3 +174,31 @@ TEST(ECGAnnotationSet, CopiesAreDeepAndKeepTheShape) {
     EXPECT_DOUBLE_EQ((*next)->GetStart(), 20);
     EXPECT_EQ(set.FindNode(beat.get()), set.end());
 }
+
+TEST(ECGAnnotationSet, TimeOrderedInsertionAmongChildrenAndBeforeAPosition) {
+    CECGAnnotationSet set;
+    auto beat = Beat(set, 10);
+    auto pos = set.FindNode(beat.get());
+    for (double s : {1.0, 3.0})
+        set.AddAnnotationOfType(AT_RON, pos)->SetStart(s);
+    auto child = std::make_shared<CECGAnnotation>(CAnnotationID(AT_ROFF));
+    child->SetStart(2);
+    set.AddSiblingAnnotationTimeOrdered(child, set.GetTree().begin_children(pos.node));
+    child->SetStart(9);
+    set.AddSiblingAnnotationTimeOrdered(child, set.GetTree().end_children(pos.node));
+    std::vector<double> starts;
+    for (auto& c : set.GetAnnotationsBelow(beat.get()))
+        starts.push_back(c->GetStart());
+    EXPECT_EQ(starts, (std::vector<double>{1, 2, 3, 9}));
+    EXPECT_EQ(set.TopLevelCount(), 1u);
+
+    auto before = set.InsertAnnotationBefore(CAnnotationID(AT_BEAT_PVC), pos);
+    EXPECT_EQ(set.BeginTop()->get(), before.get());
+    set.InsertAnnotationBefore(CAnnotationID(AT_BEAT_SPRVNT), set.end());
+    EXPECT_EQ((*std::prev(set.EndTop()))->GetType(), AT_BEAT_SPRVNT);
+    // A search limited to a range of the top level.
+    CECGAnnotation probe{CAnnotationID(AT_BEAT_NORMAL)};
+    probe.SetStart(10);
+    EXPECT_EQ(set.FindAnnotation(probe, set.BeginTop(), std::next(set.BeginTop())), pos);
+    EXPECT_EQ(set.FindAnnotation(probe, set.BeginTop(), set.BeginTop()), set.end());
+}
