@@ -55,7 +55,7 @@ QWidget* CDialog::CreateWidget(QWidget* parent) {
     return dialog;
 }
 
-void CDialog::SetDialogFont(const std::string& face, int pointSize) {
+void CWnd::SetDialogFont(const std::string& face, int pointSize) {
     m_FontFace = face;
     m_iFontPoints = pointSize;
 }
@@ -65,7 +65,7 @@ void CDialog::SetDialogSize(int widthDlu, int heightDlu) {
     m_iHeightDlu = heightDlu;
 }
 
-void CDialog::MapDialogRect(RECT* rect) const {
+void CWnd::MapDialogRect(RECT* rect) const {
     // Base units of the dialog font: the average width of the alphabet and the character height.
     CFont font;
     font.CreatePointFont(m_iFontPoints * 10, m_FontFace.c_str());
@@ -79,14 +79,13 @@ void CDialog::MapDialogRect(RECT* rect) const {
     rect->bottom = MulDiv(rect->bottom, baseY, 8);
 }
 
-CRect CDialog::DialogRect(int x, int y, int cx, int cy) const {
+CRect CWnd::DialogRect(int x, int y, int cx, int cy) const {
     CRect rc(x, y, x + cx, y + cy);
     MapDialogRect(rc);
     return rc;
 }
 
-bool CDialog::CreateControl(CWnd& control, const std::string& text, DWORD style, int x, int y, int cx, int cy,
-                            UINT id) {
+bool CWnd::CreateControl(CWnd& control, const std::string& text, DWORD style, int x, int y, int cx, int cy, UINT id) {
     return control.Create(text, style | WS_CHILD | WS_VISIBLE, DialogRect(x, y, cx, cy), this, id);
 }
 
@@ -181,7 +180,7 @@ void CDialog::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-bool CDialog::UpdateData(BOOL saveAndValidate) {
+bool CWnd::UpdateData(BOOL saveAndValidate) {
     CDataExchange dx(this, saveAndValidate != 0);
     try {
         DoDataExchange(&dx);
@@ -225,21 +224,21 @@ bool CDialog::WaitUntilEnded(int timeoutMs) {
     return ProcessEventsUntil([this] { return m_bEnded; }, timeoutMs);
 }
 
-void CDialog::SetDlgItemText(int id, const std::string& text) {
+void CWnd::SetDlgItemText(int id, const std::string& text) {
     if (CWnd* item = GetDlgItem(id))
         item->SetWindowText(text);
 }
 
-std::string CDialog::GetDlgItemText(int id) const {
+std::string CWnd::GetDlgItemText(int id) const {
     const CWnd* item = GetDlgItem(id);
     return item ? item->GetWindowText() : std::string();
 }
 
-void CDialog::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
+void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
     SetDlgItemText(id, isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value));
 }
 
-UINT CDialog::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
+UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
     const std::string text = GetDlgItemText(id);
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
@@ -249,17 +248,17 @@ UINT CDialog::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
     return ok ? static_cast<UINT>(value) : 0;
 }
 
-void CDialog::CheckDlgButton(int id, UINT check) {
+void CWnd::CheckDlgButton(int id, UINT check) {
     if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id)))
         button->SetCheck(static_cast<int>(check));
 }
 
-UINT CDialog::IsDlgButtonChecked(int id) const {
+UINT CWnd::IsDlgButtonChecked(int id) const {
     const auto* button = dynamic_cast<const CButton*>(GetDlgItem(id));
     return button ? static_cast<UINT>(button->GetCheck()) : 0;
 }
 
-void CDialog::GotoDlgCtrl(CWnd* control) {
+void CWnd::GotoDlgCtrl(CWnd* control) {
     if (control)
         control->SetFocus();
 }

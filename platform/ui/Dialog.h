@@ -16,22 +16,6 @@
 
 namespace Velt::Platform {
 
-class CDialog;
-
-// Raised by a DDX_ or DDV_ function when a value does not pass; UpdateData then returns false.
-class CUserException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class CDataExchange {
-public:
-    CDataExchange(CDialog* dialog, bool saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
-    [[noreturn]] void Fail(const std::string& why = {});
-    CDialog* m_pDlgWnd;
-    bool m_bSaveAndValidate;
-};
-
 class CDialog : public CWnd {
 public:
     explicit CDialog(UINT templateId = 0, CWnd* parent = nullptr);
@@ -45,25 +29,9 @@ public:
     virtual bool OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
-    virtual void DoDataExchange(CDataExchange* /*dx*/) {}
-    bool UpdateData(BOOL saveAndValidate = TRUE);
 
-    // Layout in dialog units from the dialog font (a template font: face and point size).
-    void SetDialogFont(const std::string& face, int pointSize);
     void SetDialogSize(int widthDlu, int heightDlu);
     void SetDialogCaption(const std::string& caption) { m_Caption = caption; }
-    void MapDialogRect(RECT* rect) const;
-    CRect DialogRect(int x, int y, int cx, int cy) const;
-    // Creates a child control at a dialog-unit rectangle; the control object belongs to the caller (a member).
-    bool CreateControl(CWnd& control, const std::string& text, DWORD style, int x, int y, int cx, int cy, UINT id);
-
-    void SetDlgItemText(int id, const std::string& text);
-    std::string GetDlgItemText(int id) const;
-    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
-    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
-    void CheckDlgButton(int id, UINT check);
-    UINT IsDlgButtonChecked(int id) const;
-    void GotoDlgCtrl(CWnd* control);
 
     UINT GetTemplateId() const { return m_nTemplateId; }
     const std::string& GetTemplateName() const { return m_TemplateName; }
@@ -92,8 +60,6 @@ private:
     std::string m_TemplateName;
     CWnd* m_pParentWnd = nullptr;
     std::string m_Caption;
-    std::string m_FontFace = "MS Shell Dlg";
-    int m_iFontPoints = 8;
     int m_iWidthDlu = 0;
     int m_iHeightDlu = 0;
     bool m_bEnded = false;

@@ -946,7 +946,7 @@ void CWnd::MapUpdateCommandUIRange(UINT first, UINT last, UpdateHandler handler)
     m_Ranges.push_back({first, last, {}, std::move(handler)});
 }
 void CWnd::MapNotify(UINT id, UINT code, CommandHandler handler) {
-    m_Notifies[{id, code}] = std::move(handler);
+    m_Notifies[{id, code & 0xFFFF}] = std::move(handler); // codes travel in the high word of wParam
 }
 void CWnd::MapMessage(UINT message, MessageHandler handler) {
     m_Messages[message] = std::move(handler);

@@ -17,11 +17,13 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QScrollBar>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,21 @@ namespace Velt::Platform {
 
 class CScrollBar;
 class CWndEventBridge;
+class CWnd;
+
+// Raised by a DDX_ or DDV_ function when a value does not pass; UpdateData then returns false.
+class CUserException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CDataExchange {
+public:
+    CDataExchange(CWnd* wnd, bool saveAndValidate) : m_pDlgWnd(wnd), m_bSaveAndValidate(saveAndValidate) {}
+    [[noreturn]] void Fail(const std::string& why = {});
+    CWnd* m_pDlgWnd;
+    bool m_bSaveAndValidate;
+};
 
 class CWnd {
 public:
@@ -139,6 +156,24 @@ public:
     // Sends WM_COMMAND for a control's notification to this window (what a control does for its parent).
     void NotifyParent(UINT code);
 
+    // ---- controls by id, data exchange and dialog-unit layout (dialogs, form views, property pages) ----
+    void SetDlgItemText(int id, const std::string& text);
+    std::string GetDlgItemText(int id) const;
+    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
+    void CheckDlgButton(int id, UINT check);
+    UINT IsDlgButtonChecked(int id) const;
+    void GotoDlgCtrl(CWnd* control);
+    virtual void DoDataExchange(CDataExchange* /*dx*/) {}
+    // Runs DoDataExchange; false (after telling the user why, when saving) when a value does not pass.
+    bool UpdateData(BOOL saveAndValidate = TRUE);
+    // The font dialog units are measured in (a template font: face and point size).
+    void SetDialogFont(const std::string& face, int pointSize);
+    void MapDialogRect(RECT* rect) const;
+    CRect DialogRect(int x, int y, int cx, int cy) const;
+    // Creates a child control at a dialog-unit rectangle; the control object belongs to the caller (a member).
+    bool CreateControl(CWnd& control, const std::string& text, DWORD style, int x, int y, int cx, int cy, UINT id);
+
     // ---- the handlers ----
     virtual int OnCreate() { return 0; }
     virtual void OnDestroy() {}
@@ -194,6 +229,8 @@ protected:
     void MapMessage(UINT message, MessageHandler handler);
 
     QPointer<QWidget> m_pWidget;
+    std::string m_FontFace = "MS Shell Dlg";
+    int m_iFontPoints = 8;
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
 
@@ -212,7 +249,7 @@ private:
 
     struct ScrollState {
         SCROLLINFO info;
-        QScrollBar* pBar = nullptr;
+        QPointer<QScrollBar> pBar;
         bool bVisible = false;
     };
     struct RangeEntry {
@@ -233,7 +270,7 @@ private:
     std::optional<QRegion> m_PaintRegion;
     QRegion m_Invalid;
     bool m_bEraseNext = true;
-    CWndEventBridge* m_pBridge = nullptr;
+    QPointer<CWndEventBridge> m_pBridge; // a child of the widget: gone when Qt deletes the widget
     std::map<UINT_PTR, QTimer*> m_Timers;
     ScrollState m_Scroll[2];
     std::map<UINT, CommandHandler> m_Commands;

@@ -1,0 +1,212 @@
+#include "platform/ui/Application.h"
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/PrintDialog.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/Snapshot.h"
+#include "platform/ui/View.h"
+
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace Velt::Platform;
+
+namespace {
+
+class ViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApplication(); }
+};
+
+// A scroll view over a 400x300 content with a blue square at content (200, 150).
+class CSquareView : public CScrollView {
+public:
+    void OnDraw(CDC* dc) override { dc->FillSolidRect(200, 150, 10, 10, RGB(0, 0, 255)); }
+    void OnInitialUpdate() override { SetScrollSizes(MM_TEXT, CSize(400, 300), CSize(50, 50), CSize(10, 10)); }
+};
+
+TEST_F(ViewsTest, ScrollViewDrawsInContentCoordinatesAtTheScrollPosition) {
+    CSquareView view;
+    ASSERT_TRUE(view.Create("", WS_VISIBLE, CRect(0, 0, 120, 100), nullptr));
+    view.OnInitialUpdate();
+    ProcessEventsUntil([] { return false; }, 10);
+    ASSERT_NE(view.WindowScrollBar(SB_VERT), nullptr);
+    EXPECT_TRUE(view.WindowScrollBar(SB_VERT)->isVisible());
+    const CRect client = view.GetClientRect();
+    EXPECT_LT(client.Width(), 120);
+    EXPECT_EQ(view.GetScrollLimit(SB_VERT), 300 - client.Height());
+
+    view.ScrollToPosition(CPoint(190, 140));
+    const QImage shown = view.Widget()->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(10, 10)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(shown.pixel(9, 9)), QColor(255, 255, 255));
+    SaveSnapshot(view, "ScrollViewAt190x140");
+
+    // Line and page steps come from the scroll sizes; the window decides where the bar goes.
+    view.OnVScroll(SB_LINEDOWN, 0, nullptr);
+    EXPECT_EQ(view.GetScrollPosition().y, 150);
+    view.OnVScroll(SB_PAGEUP, 0, nullptr);
+    EXPECT_EQ(view.GetScrollPosition().y, 100);
+    view.OnVScroll(SB_BOTTOM, 0, nullptr);
+    EXPECT_EQ(view.GetScrollPosition().y, view.GetScrollLimit(SB_VERT));
+    view.WindowScrollBar(SB_VERT)->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(view.GetScrollPosition().y, 0);
+    EXPECT_TRUE(view.OnMouseWheel(0, -120, CPoint()));
+    EXPECT_EQ(view.GetScrollPosition().y, 30);
+}
+
+// Pages: the first validates its value on leaving; the second refuses Apply once.
+class CNumberPage : public CPropertyPage {
+public:
+    CNumberPage() : CPropertyPage("Number") {}
+    int value = 5;
+    int applied = 0;
+
+protected:
+    void BuildDialog() override { CreateControl(m_Edit, "", WS_BORDER, 7, 7, 60, 12, 100); }
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, 100, value);
+        DDV_MinMaxInt(dx, value, 0, 10);
+    }
+    bool OnApply() override {
+        ++applied;
+        return true;
+    }
+    CEdit m_Edit;
+};
+
+class CRefusingPage : public CPropertyPage {
+public:
+    CRefusingPage() : CPropertyPage("Other") {
+        m_psp.dwFlags |= PSP_USETITLE;
+        m_psp.pszTitle = "Protocol";
+    }
+    bool refuse = true;
+    int applies = 0;
+    bool OnApply() override {
+        ++applies;
+        return !std::exchange(refuse, false);
+    }
+};
+
+TEST_F(ViewsTest, PropertySheetValidatesAppliesAndKeepsRefusingPageOpen) {
+    CScopedAnswerer boxes([](const std::string&, const std::string&, unsigned) { return IDOK; });
+    CNumberPage number;
+    CRefusingPage other;
+    CPropertySheet sheet("Settings");
+    sheet.AddPage(&number);
+    sheet.AddPage(&other);
+    EXPECT_EQ(other.Title(), "Protocol");
+    CScopedDialogAnswerer answer([&](CDialog&) {
+        EXPECT_TRUE(sheet.HasApplyButton());
+        EXPECT_FALSE(sheet.IsApplyEnabled());
+        EXPECT_EQ(number.GetDlgItemText(100), "5");
+        number.SetDlgItemText(100, "42"); // out of range: the page cannot be left
+        EXPECT_FALSE(sheet.SetActivePage(1));
+        EXPECT_EQ(boxes.Calls(), 1);
+        number.SetDlgItemText(100, "7");
+        EXPECT_TRUE(sheet.SetActivePage(1));
+        number.SetModified();
+        EXPECT_TRUE(sheet.IsApplyEnabled());
+        EXPECT_FALSE(sheet.PressButton(PSBTN_OK)); // the second page refuses once and stays active
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_TRUE(sheet.PressButton(PSBTN_OK));
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(number.value, 7);
+    EXPECT_EQ(number.applied, 2);
+    EXPECT_EQ(other.applies, 2);
+    EXPECT_FALSE(number.IsWindow());
+}
+
+TEST_F(ViewsTest, SheetWithoutApplyAndUnvisitedPages) {
+    CNumberPage number;
+    CRefusingPage other;
+    CPropertySheet sheet("Plot Settings");
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    sheet.AddPage(&number);
+    sheet.AddPage(&other);
+    CScopedDialogAnswerer answer([&](CDialog&) {
+        EXPECT_FALSE(sheet.HasApplyButton());
+        EXPECT_FALSE(other.IsInitialised()); // never shown: never asked
+        EXPECT_TRUE(sheet.PressButton(PSBTN_OK));
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(other.applies, 0);
+    EXPECT_EQ(number.applied, 1);
+}
+
+class CListOwner : public CWnd {
+public:
+    CListOwner() {
+        MapNotify(300, LVN_ITEMCHANGED, [this] { ++changes; });
+        MapNotify(300, NM_CLICK, [this] { ++clicks; });
+        MapNotify(301, TCN_SELCHANGE, [this] { ++tabs; });
+    }
+    int changes = 0, clicks = 0, tabs = 0;
+};
+
+TEST_F(ViewsTest, ListTreeAndTabControlsKeepItemsAndNotify) {
+    CListOwner owner;
+    ASSERT_TRUE(owner.Create("", 0, CRect(0, 0, 300, 200), nullptr));
+    CListCtrl list;
+    ASSERT_TRUE(
+        list.Create("", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CRect(0, 0, 200, 100), &owner, 300));
+    list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    list.InsertColumn(0, "Time", LVCFMT_CENTER, 75);
+    list.InsertColumn(1, "Text", LVCFMT_LEFT, 75);
+    EXPECT_EQ(list.InsertItem(0, "10:00"), 0);
+    EXPECT_EQ(list.InsertItem(99, "11:00"), 1);
+    EXPECT_TRUE(list.SetItemText(1, 1, "second"));
+    EXPECT_FALSE(list.SetItemText(5, 1, "none"));
+    list.SetItemData(1, 77);
+    EXPECT_EQ(list.GetItemText(1, 1), "second");
+    EXPECT_EQ(list.GetItemData(1), 77u);
+    EXPECT_EQ(owner.changes, 0); // changes made by calls do not notify
+    list.ClickItem(1);
+    EXPECT_EQ(list.GetSelectionMark(), 1);
+    EXPECT_EQ(owner.clicks, 1);
+    EXPECT_GE(owner.changes, 1);
+    list.DeleteItem(0);
+    EXPECT_EQ(list.GetItemCount(), 1);
+
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create("", WS_CHILD, CRect(0, 0, 100, 100), &owner, 302));
+    HTREEITEM root = tree.InsertItem("Recording");
+    HTREEITEM lead = tree.InsertItem("Lead II", root);
+    tree.InsertItem("Lead I", root, TVI_FIRST);
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(root)), "Lead I");
+    EXPECT_EQ(tree.GetNextSiblingItem(tree.GetChildItem(root)), lead);
+    EXPECT_EQ(tree.GetParentItem(lead), root);
+    EXPECT_EQ(tree.GetCount(), 3u);
+    tree.SelectItem(lead);
+    EXPECT_EQ(tree.GetSelectedItem(), lead);
+
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create("", WS_CHILD, CRect(0, 0, 100, 20), &owner, 301));
+    tabs.InsertItem(0, "One");
+    tabs.InsertItem(1, "Two");
+    tabs.SetCurSel(0);
+    tabs.ChooseTab(1);
+    EXPECT_EQ(tabs.GetCurSel(), 1);
+    EXPECT_EQ(owner.tabs, 1);
+}
+
+TEST_F(ViewsTest, PrintDialogIsAnsweredAndFailsLoudlyWithoutAnswerer) {
+    CPrintDialog print(FALSE, PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE);
+    EXPECT_THROW(print.DoModal(), CModalWithoutAnswererError);
+    CScopedPrintAnswerer answer([](CPrintDialog&) { return IDCANCEL; });
+    EXPECT_EQ(print.DoModal(), IDCANCEL);
+}
+
+TEST_F(ViewsTest, SnapshotsAreWrittenAsPng) {
+    CImageDC dc(20, 10, RGB(0, 128, 0));
+    const std::filesystem::path path = SaveSnapshot(dc, "green/square");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.filename(), "green_square.png");
+    QImage back(QString::fromStdString(path.string()));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(20, 10));
+    EXPECT_EQ(QColor(back.pixel(5, 5)), QColor(0, 128, 0));
+}
+
+} // namespace
