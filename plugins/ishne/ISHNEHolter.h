@@ -1,0 +1,47 @@
+#pragma once
+// A recording opened from an ISHNE 1.0 file. Header values, subject data, times and annotations are taken once, when
+// the recording is made; the signal stays in the file and every chunk request maps just the bytes of its window.
+// The file stays open (mapped read-only) for the life of the recording.
+
+#include "model/Holter.h"
+#include "plugins/ishne/IshneHeader.h"
+
+#include <boost/interprocess/file_mapping.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace Velt {
+
+class CISHNEHolter : public CHolter {
+public:
+    // Opens and reads the file; throws std::runtime_error when it cannot be opened, when its header cannot describe
+    // a recording, or when its header and variable-length block reach past its end.
+    explicit CISHNEHolter(const std::string& path);
+    ~CISHNEHolter() override;
+
+    CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override;
+    // Appends the window's samples of every channel to the chunk; false when the window cannot be mapped.
+    virtual bool ReadData(CHolterECG& chunk);
+
+    // The side file beside the recording, read into the annotation set (the readers are in SideFiles.h).
+    int DetectSideFile() const;
+    bool ReadSideFiles();
+
+    const Ishne::HDRBLK& GetHeader() const { return m_Header; }
+    // The recording's properties hold "Read Checksum", "Computed Checksum" (std::uint16_t), "ISHNE_Header"
+    // (HDRBLK) and, when the file has the maker's extension, "ISHNE_Special_Extension_2" (SPCL_HDRBLK_EX).
+
+private:
+    void ReadChecksum();
+    void ReadTimes();
+    void ReadSubject();
+    void ReadExtension();
+    void AddRelatedFiles();
+
+    boost::interprocess::file_mapping m_File;
+    std::uint64_t m_nFileSize = 0;
+    Ishne::HDRBLK m_Header;
+};
+
+} // namespace Velt

@@ -1,0 +1,86 @@
+#include "plugins/ishne/IshneHeader.h"
+
+#include "model/TextFormat.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace Velt::Ishne {
+
+namespace {
+
+// Entry i is the register after shifting byte i through a zero register.
+std::array<std::uint16_t, 256> MakeCrcTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        std::uint16_t crc = std::uint16_t(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = std::uint16_t((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        table[i] = crc;
+    }
+    return table;
+}
+
+} // namespace
+
+std::uint16_t Checksum(std::span<const std::uint8_t> bytes, std::uint16_t crc) {
+    static const std::array<std::uint16_t, 256> table = MakeCrcTable();
+    for (std::uint8_t b : bytes)
+        crc = std::uint16_t((crc << 8) ^ table[((crc >> 8) ^ b) & 0xFF]);
+    return crc;
+}
+
+bool IsIshneFile(const std::string& path) noexcept {
+    try {
+        std::ifstream in(path, std::ios::binary);
+        char magic[kMagicSize] = {};
+        HDRBLK header;
+        if (!in.read(magic, kMagicSize))
+            return false;
+        if (!in.seekg(std::streamoff(kHeaderOffset)) || !in.read(reinterpret_cast<char*>(&header), kHeaderSize))
+            return false;
+        const int slots = std::min<int>(header.nLeads, kLeadSlots);
+        for (int i = 0; i + 1 < slots; ++i)
+            if (header.Resolution[i] != header.Resolution[i + 1])
+                return false;
+        return std::memcmp(magic, kMagic, kMagicSize) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ValidateHeader(const HDRBLK& header) {
+    if (header.nLeads < 1 || header.nLeads > kLeadSlots)
+        throw std::runtime_error(
+            FormatText("Invalid ISHNE header: lead count %d is outside 1 to %d", int(header.nLeads), kLeadSlots));
+    if (header.SamplingRate < 1)
+        throw std::runtime_error(
+            FormatText("Invalid ISHNE header: sampling rate %d is not positive", int(header.SamplingRate)));
+    if (header.VarLengthBlockSize < 0)
+        throw std::runtime_error(FormatText("Invalid ISHNE header: variable-length block size %d is negative",
+                                            int(header.VarLengthBlockSize)));
+    for (int i = 0; i < header.nLeads; ++i) {
+        const int nanovolts = header.Resolution[i];
+        // Below 16 nV per count the counts per millivolt no longer fit the channels' 16-bit resolution.
+        if (nanovolts < 16)
+            throw std::runtime_error(
+                FormatText("Invalid ISHNE header: resolution %d nV of lead slot %d is out of range", nanovolts, i + 1));
+    }
+}
+
+std::int64_t SamplesPerLead(const HDRBLK& header, std::uint64_t fileSize) {
+    const std::int64_t leads = header.nLeads;
+    if (leads < 1 || header.VarLengthBlockSize < 0 || header.SampleSizeECG <= 0)
+        return 0;
+    const std::uint64_t sampleStart = kVariableBlockStart + std::uint64_t(header.VarLengthBlockSize);
+    const std::uint64_t blockSamples = fileSize > sampleStart ? (fileSize - sampleStart) / 2 : 0;
+    const std::int64_t field = header.SampleSizeECG;
+    std::int64_t samples = field / leads;
+    if (leads > 1 && blockSamples == std::uint64_t(field * leads))
+        samples = field;
+    return std::min<std::int64_t>(samples, std::int64_t(blockSamples / std::uint64_t(leads)));
+}
+
+} // namespace Velt::Ishne

@@ -1,0 +1,29 @@
+// The entry points of the IshneReader plug-in: it registers one ISHNE reader in the kernel's input registry.
+
+#include "plugins/ishne/ISHNEHolterManager.h"
+#include "plugins/kernel/PluginExport.h"
+
+namespace {
+constexpr const char* kBuiltForRevision = "1.4";
+} // namespace
+
+VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
+    VELT_LOG(kernel.GetLogger(), Velt::Logging::FINE, "CISHNEHolterManager Registration");
+    auto& registry = kernel.GetInputRegistry();
+    if (registry.GetRevision() != kBuiltForRevision)
+        return false;
+    registry.Register(std::make_unique<Velt::CISHNEHolterManager>());
+    return true;
+}
+VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
+    return Velt::PluginSystem::kPluginSystemVersion;
+}
+VELT_PLUGIN_EXPORT const char* GetPluginName() {
+    return "ISHNE Holter plugin";
+}
+VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
+    return "This is a reader for ISHNE format Holters";
+}
+VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
+    return "Velt";
+}

@@ -1,0 +1,240 @@
+#include "plugins/ishne/SideFiles.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+
+namespace Velt::Ishne {
+
+using namespace AnnotationSpecification;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool StartsWithMagic(const std::string& path, const char* magic) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char bytes[8] = {};
+    const std::size_t read = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    return read == sizeof bytes && std::memcmp(bytes, magic, sizeof bytes) == 0;
+}
+
+// A beat-code line: 21 characters, of which two are commas and the others decimal digits ("\r" not counted).
+bool IsBeatCodeLine(std::string line) {
+    std::erase(line, '\r');
+    if (line.size() != 21)
+        return false;
+    std::erase(line, ',');
+    if (line.size() != 19)
+        return false;
+    return std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsBeatCodeText(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find('\n', from);
+        lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    // Blank lines at the end, with or without the "\r" of Windows line ends, are no data.
+    while (!lines.empty() && lines.back().find_first_not_of('\r') == std::string::npos)
+        lines.pop_back();
+    if (lines.empty())
+        return false;
+    return std::all_of(lines.begin(), lines.end(), IsBeatCodeLine);
+}
+
+AnnotationSpecification::ANNOTATION_TYPE AnnotationLabelType(char label) {
+    switch (label) {
+    case 'N':
+        return AT_BEAT_NORMAL;
+    case 'V':
+        return AT_BEAT_PVC;
+    case 'S':
+        return AT_BEAT_SPRVNT;
+    case 'C':
+        return AT_BEAT_CALIB;
+    case 'B':
+        return AT_BEAT_BBB;
+    case 'P':
+        return AT_BEAT_PACE;
+    case 'X':
+        return AT_BEAT_ARTEFACT;
+    default:
+        return AT_BEAT_UNKNOWN;
+    }
+}
+
+bool IsBoundaryBeat(const CECGAnnotation& a, ANNOTATION_TYPE type) {
+    return (a.GetMode() == AM_BEAT && a.GetType() != type) || a.GetMode() == AM_UNCONFIRMED_BEAT;
+}
+
+bool IsAnyBeat(const CECGAnnotation& a) {
+    return a.GetMode() == AM_BEAT || a.GetMode() == AM_UNCONFIRMED_BEAT;
+}
+
+} // namespace
+
+std::string SideFilePath(const std::string& recordingPath, const char* extension) {
+    const std::size_t keep = recordingPath.size() >= 4 ? recordingPath.size() - 4 : 0;
+    return recordingPath.substr(0, keep) + extension;
+}
+
+int DetectSideFile(const std::string& recordingPath) {
+    if (StartsWithMagic(SideFilePath(recordingPath, ".ann"), "ANN  1.0"))
+        return kSideAnnotationFile;
+    if (StartsWithMagic(SideFilePath(recordingPath, ".cba"), "CEBA 1.0"))
+        return kSideBeatListFile;
+    const std::string textPath = SideFilePath(recordingPath, ".txt");
+    if (!fs::exists(textPath))
+        return kSideNone;
+    std::ifstream in(textPath, std::ios::binary);
+    if (!in)
+        return kSideUnrecognised;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("RR (ms) export from") != std::string::npos)
+        return kSideRRExportText;
+    if (text.find("QRS\tType\tRR") != std::string::npos)
+        return kSideBeatTypeText;
+    return IsBeatCodeText(text) ? kSideBeatCodeText : kSideUnrecognised;
+}
+
+bool ReadAnnotationFile(const std::string& path, CECGAnnotationSet& set) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::int32_t variableBlockSize = 0;
+    if (!in.seekg(10) || !in.read(reinterpret_cast<char*>(&variableBlockSize), sizeof variableBlockSize))
+        return false;
+    if (variableBlockSize < 0 || !in.seekg(std::streamoff(522) + variableBlockSize))
+        return false;
+    std::int32_t initial = 0;
+    if (!in.read(reinterpret_cast<char*>(&initial), sizeof initial))
+        return false;
+    std::uint32_t sample = std::uint32_t(initial);
+    unsigned char record[4];
+    while (in.read(reinterpret_cast<char*>(record), sizeof record)) {
+        sample += std::uint32_t(record[2]) | (std::uint32_t(record[3]) << 8);
+        if (record[0] == '!')
+            continue;
+        const CECGAnnotationPtr beat = set.AddAnnotation(CAnnotationID(AnnotationLabelType(char(record[0]))));
+        beat->SetStart(double(sample));
+    }
+    // Only the end of the file ends the records; a device error is a failure.
+    return in.eof();
+}
+
+bool ReadSideFiles(const std::string& recordingPath, CECGAnnotationSet& set, int samplingRate, int samplesPerLead) {
+    const int kind = DetectSideFile(recordingPath);
+    bool result = false;
+    try {
+        switch (kind) {
+        case kSideAnnotationFile:
+            result = ReadAnnotationFile(SideFilePath(recordingPath, ".ann"), set);
+            break;
+        case kSideBeatListFile:
+            result = ReadBeatListFile(SideFilePath(recordingPath, ".cba"), set);
+            break;
+        case kSideRRExportText:
+            result = ReadRRExportText(SideFilePath(recordingPath, ".txt"), set, samplingRate);
+            break;
+        case kSideBeatTypeText:
+            result = ReadBeatTypeText(SideFilePath(recordingPath, ".txt"), set, samplingRate);
+            break;
+        case kSideBeatCodeText:
+            result = ReadBeatCodeText(SideFilePath(recordingPath, ".txt"), set, samplingRate);
+            break;
+        case kSideNone:
+            result = true;
+            break;
+        default:
+            result = false;
+        }
+    } catch (const std::exception&) {
+        result = false;
+    }
+    LimitAnnotationsToSamples(set, samplesPerLead);
+    return result;
+}
+
+void LimitAnnotationsToSamples(CECGAnnotationSet& set, int samplesPerLead) {
+    const double last = double(samplesPerLead) - 1;
+    std::vector<CECGAnnotationSet::Node*> removed;
+    for (CECGAnnotationSet::iterator it = set.begin(); it != set.end(); ++it) {
+        CECGAnnotation& a = **it;
+        const double start = a.GetStart(), end = a.GetEnd();
+        const bool hasStart = !std::isnan(start), hasEnd = !std::isnan(end);
+        if (!hasStart && !hasEnd)
+            continue;
+        if ((hasStart && start > last) || (hasEnd && end < 0) || (!hasStart && hasEnd)) {
+            removed.push_back(it.node);
+            it.skip_children_once(); // its subtree goes with it
+            continue;
+        }
+        if (hasStart && hasEnd) {
+            if (end > last)
+                a.SetEnd(last);
+            if (start < 0)
+                a.SetStart(0);
+        }
+    }
+    for (CECGAnnotationSet::Node* node : removed)
+        set.Erase(CECGAnnotationSet::iterator(node));
+}
+
+void ConvertArtifactBeatsToNoise(CECGAnnotationSet& set, ANNOTATION_TYPE type) {
+    using Node = CECGAnnotationSet::Node;
+    const auto& tree = set.GetTree();
+    const auto isSibling = [&](const Node* n) { return n && n != tree.feet() && n->data; };
+    Node* lastBeat = nullptr;
+    for (auto it = set.begin(); it != set.end(); ++it)
+        if (IsAnyBeat(**it))
+            lastBeat = it.node;
+    CECGAnnotationPtr region;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        Node* node = it.node;
+        CECGAnnotation& beat = *node->data;
+        if (beat.GetType() != type || beat.GetMode() != AM_BEAT)
+            continue;
+        Node* previous = isSibling(node->prev_sibling) ? node->prev_sibling : node;
+        while (previous != node && !IsBoundaryBeat(*previous->data, type) && isSibling(previous->prev_sibling))
+            previous = previous->prev_sibling;
+        Node* next = node->next_sibling;
+        while (isSibling(next) && !IsBoundaryBeat(*next->data, type))
+            next = next->next_sibling;
+        if (!isSibling(next))
+            next = lastBeat ? lastBeat : node;
+        if (*previous->data == *next->data)
+            continue;
+        const double start = previous == node ? beat.GetStart() : previous->data->GetStart() + 1;
+        const double end = next == node ? beat.GetStart() : next->data->GetStart() - 1;
+        if (region && !(start > region->GetEnd())) {
+            region->SetEnd(end);
+        } else {
+            auto noise = std::make_shared<CECGAnnotation>(NoiseRegionAnnotationID());
+            noise->SetStart(start);
+            noise->SetEnd(end);
+            const auto inserted = set.AddSiblingAnnotationTimeOrdered(
+                noise, CECGAnnotationSet::sibling_iterator(CECGAnnotationSet::iterator(previous)));
+            region = *inserted;
+        }
+        CAnnotationID unconfirmed(AT_BEAT_UNKNOWN);
+        unconfirmed.SetUnconfirmed();
+        beat.SetAnnotationID(unconfirmed);
+    }
+}
+
+} // namespace Velt::Ishne

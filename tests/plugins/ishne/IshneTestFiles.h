@@ -1,0 +1,52 @@
+#pragma once
+// Helpers of the ISHNE reader tests: a temporary folder for recordings and their side files, and small byte writers.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Velt::Ishne::Test {
+
+// A folder of its own under the temporary folder, removed with everything in it at the end of the scope.
+class CTempFolder {
+public:
+    CTempFolder();
+    ~CTempFolder();
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_Path; }
+    std::string File(const std::string& name) const { return (m_Path / name).string(); }
+    // Writes the bytes or the text into the folder; returns the path.
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    std::string Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::filesystem::path m_Path;
+};
+
+// Little-endian byte builder for side files.
+class CBytes {
+public:
+    CBytes& Text(const std::string& text) {
+        m_Bytes.insert(m_Bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    CBytes& U8(std::uint8_t v) {
+        m_Bytes.push_back(v);
+        return *this;
+    }
+    CBytes& U16(std::uint16_t v) { return U8(std::uint8_t(v)).U8(std::uint8_t(v >> 8)); }
+    CBytes& U32(std::uint32_t v) { return U16(std::uint16_t(v)).U16(std::uint16_t(v >> 16)); }
+    CBytes& Zeros(std::size_t n) {
+        m_Bytes.insert(m_Bytes.end(), n, 0);
+        return *this;
+    }
+    const std::vector<std::uint8_t>& Get() const { return m_Bytes; }
+
+private:
+    std::vector<std::uint8_t> m_Bytes;
+};
+
+} // namespace Velt::Ishne::Test
