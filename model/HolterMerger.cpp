@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace Velt {
 
@@ -42,6 +43,8 @@ void ShiftWholeTree(CECGAnnotationSet& set, double offset) {
 
 CHolterMerger::CHolterMerger(std::shared_ptr<CHolter> first, Logging::CLogger* logger)
     : CHolter("", ""), m_pLogger(logger) {
+    if (!first)
+        throw std::runtime_error("Invalid holter");
     m_Annotations = first->GetAnnotationSet();
     AecgLink::AssignDocument(m_pAnnotatedECG, first->GetAnnotatedECG());
     SetStartTime(first->GetStartTime());

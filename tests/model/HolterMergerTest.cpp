@@ -115,6 +115,8 @@ TEST(HolterMerger, RefusalsChangeNothing) {
     const auto pieces = Pieces(merger);
     const auto annotations = Annotations(merger);
 
+    EXPECT_THROW(CHolterMerger(nullptr, nullptr), std::runtime_error);
+    EXPECT_FALSE(merger.AddHolter(nullptr));
     EXPECT_FALSE(merger.AddHolter(Minute("10:05:00", 250)));
     EXPECT_EQ(merger.GetErrorText(), "Different sample rate");
     auto other = Minute("10:05:00");
