@@ -1,0 +1,396 @@
+#include "analysis/detector/BeatDetectorInput.h"
+
+#include "analysis/detector/DetectorMedian.h"
+#include "model/Holter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+namespace Velt::Sordel {
+
+namespace {
+
+constexpr int kInfo = 5, kWarning = 6, kSevere = 7;
+
+std::string FormatChunkTime(const boost::posix_time::ptime& t) {
+    if (t.is_special())
+        return "not-a-date-time";
+    std::ostringstream text;
+    auto* facet = new boost::posix_time::time_facet("%Y-%b-%d %H:%M:%S%F");
+    text.imbue(std::locale(std::locale::classic(), facet));
+    text << t;
+    return text.str();
+}
+
+std::int16_t ToDetectorUnits(double value) {
+    // Round half away from zero, then keep the 16-bit range.
+    const double r = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
+    return std::int16_t(std::clamp(r, -32768.0, 32767.0));
+}
+
+} // namespace
+
+int CBeatDetectorInput::SampleRateScale(unsigned rate) {
+    switch (rate) {
+    case 120:
+    case 125:
+    case 128:
+        return 1;
+    case 180:
+    case 200:
+    case 240:
+    case 250:
+    case 256:
+        return 2;
+    case 360:
+        return 3;
+    case 500:
+    case 512:
+        return 4;
+    case 800:
+    case 1000:
+    case 1024:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+int CBeatDetectorInput::Open(CHolter* holter, const SBeatDetectorSettings& settings, BeatDetectorLogger& log) {
+    m_Buffer.clear();
+    m_Buffer.shrink_to_fit();
+    m_pHolter = holter;
+    m_pLog = &log;
+    m_nChannelMask = settings.ChnlMask;
+    m_nStartMinute = settings.StartMinute;
+    m_nEndMinute = settings.EndMinute;
+    m_fScale = 1.0F;
+    m_nSampleRateScale = 1;
+    m_nPulseCount = 0;
+    m_nPulseAmplitude = 0;
+    m_nAnalysisStart = 0;
+    m_nNextMinute = -1;
+    if (!holter)
+        return 1;
+
+    // Length in whole minutes; a partial last minute counts.
+    long long seconds = 0, milliseconds = 0;
+    const auto start = holter->GetStartTime(), end = holter->GetEndTime();
+    if (!start.is_special() && !end.is_special() && end > start) {
+        const long long micro = (end - start).total_microseconds();
+        seconds = micro / 1000000;
+        milliseconds = (micro % 1000000) / 1000;
+    } else if (holter->GetSampleRate() > 0) {
+        seconds = holter->GetSamplesPerLead() / holter->GetSampleRate();
+        milliseconds = holter->GetSamplesPerLead() % holter->GetSampleRate();
+    }
+    m_nMinuteCount = int(seconds / 60 + ((seconds % 60) != 0 || milliseconds != 0 ? 1 : 0));
+
+    // A resolution of 0 counts per millivolt has no scale at all.
+    const unsigned short resolution = holter->GetResolution();
+    if (resolution == 0) {
+        log.Log(kSevere, "INIT_ERROR", "Scale factor is zero");
+        return 4;
+    }
+    m_fScale = float(100.0 / resolution);
+
+    m_nEndMinute = std::min(m_nEndMinute, m_nMinuteCount);
+    m_nStartMinute = std::min(m_nStartMinute, m_nEndMinute);
+    log.Log(kInfo, "INIT", "analyzing minutes %d to %d", m_nStartMinute + 1, m_nEndMinute);
+
+    const unsigned rate = holter->GetSampleRate();
+    m_nSampleRateScale = SampleRateScale(rate);
+    if (m_nSampleRateScale == 0)
+        return 3;
+    m_nInternalRate = int(rate) / m_nSampleRateScale;
+    m_nSamplesPerMinute = m_nInternalRate * 60;
+    log.Log(kInfo, "INIT", "Holter Sample Rate %d; Internal Sample Rate %d - SampleRateScale %d", int(rate),
+            m_nInternalRate, m_nSampleRateScale);
+
+    m_nLeadCount = holter->GetNumberOfLeads();
+    m_nSelected = 0;
+    bool missed = false;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(unsigned(m_nChannelMask) & (1u << bit)))
+            continue;
+        if (bit >= m_nLeadCount || m_nSelected == kMaxLeads) {
+            missed = true;
+            continue;
+        }
+        m_aSelected[std::size_t(m_nSelected)] = bit;
+        log.Log(kInfo, "INIT", "Channel %d to analyze. (Channel %d in original holter). Scale is %3.6f", m_nSelected,
+                bit, double(m_fScale));
+        ++m_nSelected;
+    }
+    if (m_nSelected == 0) {
+        log.Log(kSevere, "INIT_ERROR", "selected channels not available");
+        return 2;
+    }
+    if (missed)
+        log.Log(kWarning, "INIT", "could not analyze all selected channels");
+
+    try {
+        m_Buffer.assign(std::size_t(m_nSelected) * std::size_t(2 * m_nSamplesPerMinute + 561), 0);
+    } catch (const std::bad_alloc&) {
+        return 5;
+    }
+    m_pCurrent = m_Buffer.data();
+    m_pNext = m_Buffer.data() + std::size_t(m_nSelected) * std::size_t(m_nSamplesPerMinute);
+
+    const int first = ReadMinute(0, m_pCurrent);
+    if (first == 0)
+        return 6;
+    const int second = first == m_nSamplesPerMinute ? ReadMinute(1, m_pNext) : 0;
+    std::vector<std::vector<std::int16_t>> leads(std::size_t(m_nSelected));
+    for (int l = 0; l < m_nSelected; ++l) {
+        leads[std::size_t(l)].assign(Current(l), Current(l) + first);
+        leads[std::size_t(l)].insert(leads[std::size_t(l)].end(), Next(l), Next(l) + second);
+    }
+    FindCalibrationPulses(leads);
+    FindSlopeLevels(leads);
+    return 0;
+}
+
+int CBeatDetectorInput::ReadMinute(int minute, std::int16_t* half) {
+    const int spm = m_nSamplesPerMinute, scale = m_nSampleRateScale;
+    const long long first = static_cast<long long>(minute) * spm * scale;
+    CHolterECGPtr chunk;
+    if (minute < m_nMinuteCount && first < m_pHolter->GetSamplesPerLead())
+        chunk = m_pHolter->GetChunck(unsigned(first), unsigned(spm * scale));
+    if (!chunk || chunk->empty() || !chunk->GetLead(0) || chunk->GetLead(0)->empty()) {
+        m_pLog->Log(kWarning, "READING", "No data availabe in the holter for requested minute");
+        return 0;
+    }
+    m_pLog->Log(kInfo, "READING", "Reading Minute %d: from %s to %s", minute + 1,
+                FormatChunkTime(m_pHolter->GetSampleTime(int(first))).c_str(),
+                FormatChunkTime(m_pHolter->GetSampleTime(int(first + static_cast<long long>(spm) * scale))).c_str());
+    int most = 0;
+    for (int l = 0; l < m_nSelected; ++l) {
+        std::int16_t* out = half + std::size_t(l) * spm;
+        const auto* channel = chunk->GetLead(unsigned(m_aSelected[std::size_t(l)]));
+        int got = 0;
+        if (channel) {
+            const std::size_t size = channel->size();
+            for (std::size_t i = 0; i < size && got < spm; i += std::size_t(scale))
+                out[got++] = ToDetectorUnits(double((*channel)[i]) * double(m_fScale));
+        }
+        if (got != spm) {
+            m_pLog->Log(kWarning, "READING",
+                        "wrong sample count read from holter: channel count: %d, got values: %d, expected: %d", l, got,
+                        spm);
+            const std::int16_t last = got > 0 ? out[got - 1] : 0;
+            std::fill(out + got, out + spm, last);
+        }
+        most = std::max(most, got);
+    }
+    return most;
+}
+
+int CBeatDetectorInput::NextMinute(int minute) {
+    int count = 0;
+    if (minute == m_nStartMinute || minute != m_nNextMinute) {
+        count = ReadMinute(minute, m_pCurrent);
+    } else {
+        std::swap(m_pCurrent, m_pNext);
+        count = m_nNextCount;
+    }
+    if (count == 0)
+        return 0;
+    // Pad the rest of a short minute with each lead's last value, so that the look-ahead turns flat.
+    for (int l = 0; l < m_nSelected; ++l) {
+        std::int16_t* cur = m_pCurrent + std::size_t(l) * m_nSamplesPerMinute;
+        std::fill(cur + count, cur + m_nSamplesPerMinute, cur[count - 1]);
+    }
+    m_nNextMinute = minute + 1;
+    m_nNextCount = 0;
+    if (minute + 1 < m_nEndMinute)
+        m_nNextCount = ReadMinute(minute + 1, m_pNext);
+    if (m_nNextCount == 0) {
+        for (int l = 0; l < m_nSelected; ++l) {
+            std::int16_t* next = m_pNext + std::size_t(l) * m_nSamplesPerMinute;
+            std::fill(next, next + m_nSamplesPerMinute, Current(l)[count - 1]);
+        }
+        m_nNextMinute = -1;
+    }
+    return count;
+}
+
+namespace {
+
+// A square pulse in the second of samples from `from` on one lead: exactly four transitions between constant and
+// changing stretches, a plateau of at least 1/20 s, and at most half a second (give or take the two edge samples,
+// which a sharp step spends changing) from the first to the fourth transition. Fills the pulse's begin, end and
+// amplitude (plateau - base).
+bool PulseAt(const std::vector<std::int16_t>& x, std::size_t from, int rate, std::size_t& begin, std::size_t& end,
+             int& amplitude, int& plateau) {
+    const std::size_t to = from + std::size_t(rate);
+    if (to > x.size() || from + 1 >= x.size())
+        return false;
+    std::size_t transitions[5] = {};
+    int count = 0;
+    bool changing = false;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        const bool now = x[i] != x[i - 1];
+        if (now != changing) {
+            if (count == 5)
+                return false;
+            transitions[count++] = i;
+            changing = now;
+        }
+    }
+    if (count != 4)
+        return false;
+    if (int(transitions[2] - transitions[1]) < rate / 20)
+        return false;
+    if (int(transitions[3] - transitions[0]) > rate / 2 + 2)
+        return false;
+    const int base = x[from];
+    plateau = x[transitions[1]];
+    if (x[transitions[3]] != base || plateau == base)
+        return false;
+    begin = transitions[0];
+    end = transitions[3];
+    amplitude = plateau - base;
+    return true;
+}
+
+} // namespace
+
+void CBeatDetectorInput::FindCalibrationPulses(const std::vector<std::vector<std::int16_t>>& leads) {
+    const std::size_t length = leads[0].size();
+    std::size_t flat = 0;
+    while (flat < length) {
+        bool same = true;
+        for (const auto& x : leads)
+            same = same && x[flat] == x[0];
+        if (!same)
+            break;
+        ++flat;
+    }
+    if (flat == 1)
+        flat = 0;
+    m_nAnalysisStart = std::int64_t(flat);
+    m_nPulseCount = 0;
+
+    auto pulseOnEveryLead = [&](std::size_t at, std::size_t& begin, std::size_t& end, int& amplitude) {
+        std::size_t b = 0, e = 0;
+        int a = 0, plateau = 0;
+        begin = length;
+        end = 0;
+        for (const auto& x : leads) {
+            if (!PulseAt(x, at, m_nInternalRate, b, e, a, plateau))
+                return false;
+            begin = std::min(begin, b);
+            end = std::max(end, e);
+            amplitude = a;
+        }
+        return true;
+    };
+
+    std::size_t begin = 0, end = 0;
+    int amplitude = 0;
+    bool found = false;
+    for (std::int64_t at = flat >= 5 ? std::int64_t(flat) - 5 : 0; at >= 0 && !found; --at)
+        found = pulseOnEveryLead(std::size_t(at), begin, end, amplitude);
+    if (!found)
+        return;
+    std::vector<int> amplitudes;
+    std::size_t lastBegin = begin, lastEnd = end;
+    auto accept = [&](std::size_t b, std::size_t e, int a) {
+        m_aPulses[std::size_t(m_nPulseCount % kPulseRing)] = std::int64_t(b);
+        ++m_nPulseCount;
+        amplitudes.push_back(std::abs(a));
+        lastBegin = b;
+        lastEnd = e;
+    };
+    accept(begin, end, amplitude);
+    const std::size_t gap = std::size_t(m_nInternalRate) * 6 / 5;
+    for (std::size_t at = lastEnd + 5; m_nPulseCount < 255 && at < length;) {
+        if (pulseOnEveryLead(at, begin, end, amplitude)) {
+            if (begin > lastBegin + gap)
+                break;
+            accept(begin, end, amplitude);
+            at = end + 5;
+        } else if (at > lastBegin + gap) {
+            break;
+        } else {
+            ++at;
+        }
+    }
+    m_nPulseAmplitude = DetectorMedian(amplitudes.data(), amplitudes.size());
+    // The analysis starts after the last pulse and after the level steps that still belong to the pulse train
+    // (a train that ends half-way through a pulse leaves one more plateau).
+    std::size_t start = length;
+    for (const auto& x : leads) {
+        std::size_t e = lastEnd;
+        const int base = x[lastEnd], plateauLevel = base + (x[lastBegin] < x[lastBegin + 1] ? 1 : -1) * 0;
+        const int high = std::max(int(x[lastBegin]), int(x[lastBegin + 1]));
+        const int low = std::min(int(x[lastBegin]), int(x[lastBegin + 1]));
+        (void)plateauLevel;
+        while (e + 1 < length && e + 1 < std::size_t(2 * m_nSamplesPerMinute) &&
+               (x[e + 1] == base || x[e + 1] == high || x[e + 1] == low))
+            ++e;
+        start = std::min(start, e);
+    }
+    m_nAnalysisStart = std::int64_t(start) + 1;
+}
+
+void CBeatDetectorInput::FindSlopeLevels(const std::vector<std::vector<std::int16_t>>& leads) {
+    const int fallback = 18000 / m_nInternalRate / 10 * 4;
+    for (int l = 0; l < m_nSelected; ++l) {
+        const auto& x = leads[std::size_t(l)];
+        m_aSlope[0][std::size_t(l)] = fallback;
+        m_aSlope[1][std::size_t(l)] = -fallback;
+        const std::size_t from = std::size_t(std::min<std::int64_t>(m_nAnalysisStart, std::int64_t(x.size())));
+        if (x.size() < from + 5)
+            continue;
+        int largestRise = 0, largestFall = 0;
+        for (std::size_t i = from + 4; i < x.size(); ++i) {
+            const int d = x[i] - x[i - 4];
+            largestRise = std::max(largestRise, d);
+            largestFall = std::min(largestFall, d);
+        }
+        const int halfRise = largestRise / 2, halfFall = largestFall / 2;
+        long long riseSum = 0, fallSum = 0;
+        int rises = 0, falls = 0, risingRuns = 0, fallingRuns = 0;
+        int run = 0, extreme = 0; // run: +1 rising, -1 falling
+        auto endRun = [&] {
+            if (run > 0) {
+                ++risingRuns;
+                if (extreme > halfRise) {
+                    riseSum += extreme;
+                    ++rises;
+                }
+            } else if (run < 0) {
+                ++fallingRuns;
+                if (extreme < halfFall) {
+                    fallSum += extreme;
+                    ++falls;
+                }
+            }
+        };
+        for (std::size_t i = from + 4; i < x.size() && (risingRuns < 128 || fallingRuns < 128); ++i) {
+            const int d = x[i] - x[i - 4];
+            const int sign = d > 0 ? 1 : (d < 0 ? -1 : 0);
+            if (sign != 0 && sign != run) {
+                endRun();
+                run = sign;
+                extreme = d;
+            } else if (sign == run && run != 0) {
+                extreme = run > 0 ? std::max(extreme, d) : std::min(extreme, d);
+            }
+        }
+        endRun();
+        if (rises > 0 && halfRise > 0)
+            m_aSlope[0][std::size_t(l)] = int(riseSum / rises);
+        if (falls > 0 && halfFall < 0)
+            m_aSlope[1][std::size_t(l)] = int(fallSum / falls);
+    }
+}
+
+} // namespace Velt::Sordel

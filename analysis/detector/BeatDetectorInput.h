@@ -1,0 +1,85 @@
+#pragma once
+// The input stage of the beat detector: checks the recording, chooses the leads, fixes the internal sample rate
+// (90 to 128 samples per second) and the amplitude scale (detector units of 10 microvolts), reads the recording one
+// minute at a time into a double buffer with a read-ahead minute, and finds the calibration pulses at the start
+// (which are not analysed) and the start values of the slope thresholds.
+
+#include "analysis/detector/BeatDetectorLogger.h"
+#include "analysis/detector/BeatDetectorSettings.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Velt {
+class CHolter;
+}
+
+namespace Velt::Sordel {
+
+class CBeatDetectorInput {
+public:
+    static constexpr int kMaxLeads = 8;
+    static constexpr int kPulseRing = 120;
+
+    // 0 on success; 1 no recording, 2 no requested lead, 3 unsupported rate, 4 zero scale, 5 no memory, 6 the
+    // first minute could not be read.
+    int Open(CHolter* holter, const SBeatDetectorSettings& settings, BeatDetectorLogger& log);
+    // Reads minute m (the read-ahead half becomes current) and the next one; the samples of minute m, 0 when out
+    // of data.
+    int NextMinute(int minute);
+
+    // The sample-rate scale of a source rate, 0 for a rate the detector does not take.
+    static int SampleRateScale(unsigned rate);
+
+    int GetSelectedCount() const { return m_nSelected; }
+    int GetSelectedLead(int i) const { return m_aSelected[std::size_t(i)]; }
+    int GetInternalRate() const { return m_nInternalRate; }
+    int GetSamplesPerMinute() const { return m_nSamplesPerMinute; }
+    int GetSampleRateScale() const { return m_nSampleRateScale; }
+    float GetScale() const { return m_fScale; }
+    int GetStartMinute() const { return m_nStartMinute; }
+    int GetEndMinute() const { return m_nEndMinute; }
+    int GetMinuteCount() const { return m_nMinuteCount; }
+    int GetPulseCount() const { return m_nPulseCount; }
+    int GetPulseAmplitude() const { return m_nPulseAmplitude; }
+    std::int64_t GetPulsePosition(int i) const { return m_aPulses[std::size_t(i % kPulseRing)]; }
+    std::int64_t GetAnalysisStart() const { return m_nAnalysisStart; }
+    int GetRisingLevel(int lead) const { return m_aSlope[0][std::size_t(lead)]; }
+    int GetFallingLevel(int lead) const { return m_aSlope[1][std::size_t(lead)]; }
+    // The current minute's samples of an analysed lead, and the read-ahead minute's.
+    const std::int16_t* Current(int lead) const { return m_pCurrent + std::size_t(lead) * m_nSamplesPerMinute; }
+    const std::int16_t* Next(int lead) const { return m_pNext + std::size_t(lead) * m_nSamplesPerMinute; }
+
+private:
+    // Reads a minute of the source into one half; the number of samples (0 beyond the data).
+    int ReadMinute(int minute, std::int16_t* half);
+    void FindCalibrationPulses(const std::vector<std::vector<std::int16_t>>& leads);
+    void FindSlopeLevels(const std::vector<std::vector<std::int16_t>>& leads);
+
+    CHolter* m_pHolter = nullptr;
+    BeatDetectorLogger* m_pLog = nullptr;
+    int m_nChannelMask = 0;
+    int m_nSelected = 0;
+    std::array<int, kMaxLeads> m_aSelected{};
+    int m_nLeadCount = 0;
+    std::array<std::array<int, kMaxLeads>, 2> m_aSlope{};
+    float m_fScale = 1.0F;
+    int m_nStartMinute = 0;
+    int m_nEndMinute = 0;
+    int m_nMinuteCount = 0;
+    std::vector<std::int16_t> m_Buffer;
+    std::int16_t* m_pCurrent = nullptr;
+    std::int16_t* m_pNext = nullptr;
+    int m_nNextMinute = -1; // the minute the read-ahead half holds
+    int m_nNextCount = 0;
+    int m_nInternalRate = 0;
+    int m_nSamplesPerMinute = 0;
+    int m_nSampleRateScale = 1;
+    int m_nPulseAmplitude = 0;
+    int m_nPulseCount = 0;
+    std::array<std::int64_t, kPulseRing> m_aPulses{};
+    std::int64_t m_nAnalysisStart = 0;
+};
+
+} // namespace Velt::Sordel

@@ -1,0 +1,135 @@
+#pragma once
+// The beat detector's shapes: the small table of active beat shapes that every new QRS is matched against, and the
+// larger table of template identities ("tid"s) that every shape that ever existed gets and every recorded beat
+// carries. Joining folds similar tids of one class together when the table fills up and once more at the end.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Velt::Sordel {
+
+inline constexpr int kShapeWindow = 160; // samples per lead: 55 before the detection point to 104 after it
+inline constexpr int kDetectionPoint = 55;
+inline constexpr int kMaxDetectorLeads = 8;
+inline constexpr std::uint16_t kNoTid = 32767;
+
+// Class indices of the score vector.
+enum EBeatClass : int {
+    kClassUnknown = 0,
+    kClassArtefact = 2,
+    kClassVentricular = 8,
+    kClassToDecide = 9,
+    kClassPaced = 10,
+    kClassBigNoise = 11,
+    kClassSupraventricular = 13,
+    kClassNormal = 15
+};
+
+struct SShapeLead {
+    int extrema = 0;
+    int positiveAmplitude = 0;
+    int negativeAmplitude = 0;
+    int afterWave = 0;
+    int level8 = 0; // detection level / 8
+    int amplitude = 0;
+    std::uint16_t rising = 0;
+    std::uint16_t falling = 0;
+    int waveCount = 0;
+    int positiveUpper = 0, positiveLower = 0;
+    int negativeUpper = 0, negativeLower = 0;
+};
+
+struct CBeatShape {
+    std::uint16_t tid = 0; // 0 free slot
+    int cls = kClassNormal;
+    std::uint8_t invalidLeads = 0xFF;
+    std::uint8_t uninitialisedLeads = 0xFF;
+    bool noise = false;
+    bool bornPremature = false;
+    int mergedBeats = 0;
+    int beatCount = 0;
+    std::int64_t birthTime = 0;
+    std::int64_t lastTime = 0;
+    int lowerRRWindow = 0;
+    int upperRRWindow = 960;
+    int dominance = 0;
+    int meanRR = 0;
+    int rrDeviation = 0;
+    int rrTrend = 0;
+    bool trendSet = false;
+    int trendDeviation = 0;
+    int trendWindow = 0;
+    std::uint16_t sameHistory = 0;
+    int sameCount = 0;
+    int largestLead = 0;
+    int signChanges = 0;
+    int afterWavePosition = 0;
+    int afterWaveEnd = 0;
+    int energy = 0;
+    int onset = 31;
+    int offset = 31;
+    int width = 0;
+    std::uint16_t flags = 0;
+    std::array<SShapeLead, kMaxDetectorLeads> lead{};
+    std::array<std::uint32_t, 16> votes{};
+    std::array<std::array<std::int16_t, kShapeWindow>, kMaxDetectorLeads> wave{};
+
+    bool LeadValid(int l) const { return !(invalidLeads & (1u << l)); }
+};
+
+struct STidRecord {
+    std::uint32_t beatCount = 0;
+    std::int16_t parent = 0;
+    std::int16_t cls = 0;
+    std::array<std::uint32_t, 16> votes{};
+    std::int16_t width = 0;
+    std::array<std::array<std::int16_t, kShapeWindow>, kMaxDetectorLeads> wave{};
+    std::uint8_t invalidLeads = 0xFF;
+    std::uint8_t active = 0;
+};
+
+// The class with the most votes: 8 first, then 15 down to 1, a later class only when it has strictly more.
+int ClassByVotes(const std::array<std::uint32_t, 16>& votes);
+// Wave count of a lead's rising and falling patterns (0 without any slope, at most 6).
+int WaveCount(std::uint16_t rising, std::uint16_t falling);
+// Slope-pattern distance of a candidate's registers to a shape's, or -1 when the lead fails.
+int SlopePatternDistance(std::uint16_t u, std::uint16_t w, std::uint16_t shapeU, std::uint16_t shapeW, int tolerance);
+// The rising and falling patterns of a window (16 four-sample differences of samples 46 to 65, the newest in
+// bit 0) against the thresholds.
+void WindowPatterns(const std::array<std::int16_t, kShapeWindow>& wave, int upper, int lower, std::uint16_t& rising,
+                    std::uint16_t& falling);
+
+class CTidTable {
+public:
+    void Init(int leads, int rate, int corrTemplateCnt, int targetTemplateCnt, bool treatSasN, int capacity);
+    int GetCapacity() const { return m_nCapacity; }
+    // The number of tids, 32766 when saturated.
+    int GetCount() const { return m_nCount == kNoTid ? 32766 : m_nCount; }
+    bool Saturated() const { return m_nCount == kNoTid; }
+    // A new tid (kNoTid when saturated).
+    std::uint16_t NewTid();
+    STidRecord& Record(int tid) { return m_Records[std::size_t(tid)]; }
+    const STidRecord& Record(int tid) const { return m_Records[std::size_t(tid)]; }
+    void Save(const CBeatShape& shape, bool active, int leads);
+    // Joins the tids; returns the old-to-new map (index = old tid). Pass 0 joins tids of one class whose slope
+    // signatures agree; every record then takes the class its votes give, and the table is compacted.
+    std::vector<std::uint16_t> Join(bool final, int dominantTid, const std::array<int, kMaxDetectorLeads>& upper,
+                                    const std::array<int, kMaxDetectorLeads>& lower, int& joiningRuns);
+
+private:
+    void JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>& upper,
+                        const std::array<int, kMaxDetectorLeads>& lower);
+    int Root(int tid) const;
+
+    std::vector<STidRecord> m_Records;
+    int m_nCapacity = 0;
+    int m_nCount = 0;
+    int m_nLeads = 0;
+    int m_nRate = 0;
+    int m_nCorr = 150;
+    int m_nTarget = 100;
+    bool m_bTreatSasN = true;
+};
+
+} // namespace Velt::Sordel
