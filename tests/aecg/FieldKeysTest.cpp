@@ -120,6 +120,9 @@ TEST(AecgTagPath, ListIndexesAndFailures) {
     EXPECT_EQ(doc.m_Component.GetCount(), 4);
     EXPECT_EQ(doc.m_Component.GetAt(3).m_Series.m_EffectiveTime.m_Low.m_Value.Get(), "20070102");
 
+    EXPECT_TRUE(doc.SetValueByPath("/AnnotatedECG/component/series/code/@code", "RHYTHM"));
+    EXPECT_EQ(doc.m_Component.GetAt(0).m_Series.m_Code.m_Code.Get(), "RHYTHM");
+
     value = "1.2";
     EXPECT_TRUE(doc.AccessPath("/annotatedecg/ID/@ROOT", value, false));
     EXPECT_EQ(doc.m_Id.m_Root.Get(), "1.2");

@@ -194,8 +194,11 @@ TEST(AecgXmlReader, TiesElementsByNameAndPassesOverOthers) {
 
 TEST(AecgXmlReader, TextIsGatheredWholeAndTrimmedOnce) {
     CAnnotatedECG doc;
-    ASSERT_TRUE(ReadText(doc, Wrap("<text>  A &amp; B  </text><code>12 <!-- c --> 34</code>")));
+    ASSERT_TRUE(
+        ReadText(doc, Wrap("<text>  A &amp; B  </text><code>12 <!-- c --> 34</code><reasonCode>   </reasonCode>")));
     EXPECT_EQ(doc.m_Text.GetValue(), "A & B");
+    EXPECT_EQ(doc.m_ReasonCode.m_Text, "");
+    EXPECT_TRUE(doc.m_ReasonCode.IsEmpty());
     EXPECT_EQ(doc.m_Code.m_Text, "12  34");
 
     // A million samples arrive in several pieces from the parser; every one must come back.
