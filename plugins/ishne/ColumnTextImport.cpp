@@ -264,8 +264,10 @@ private:
         for (auto it = m_OpenEvents.begin(); it != m_OpenEvents.end();) {
             SOpenEvent& event = it->second;
             const bool write = event.count <= 0 || lastLine;
+            // An episode that starts at the previous beat ends at this one; one that starts later still (opened
+            // on this very line) ends here too, never before its own start.
             if (write)
-                WriteEvent(it->first, event, event.start == m_dPreviousBeat ? position : m_dPreviousBeat);
+                WriteEvent(it->first, event, event.start >= m_dPreviousBeat ? position : m_dPreviousBeat);
             --event.count;
             it = write ? m_OpenEvents.erase(it) : std::next(it);
         }

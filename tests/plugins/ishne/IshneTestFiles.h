@@ -50,3 +50,25 @@ private:
 };
 
 } // namespace Velt::Ishne::Test
+
+#include "model/ECGAnnotationSet.h"
+
+#include <ostream>
+
+namespace Velt::Ishne::Test {
+
+// One top-level annotation as the tests compare it: type (custom ones by mode and label), start and end (-1 when
+// undefined).
+struct SAnn {
+    SAnn(int t, double s, double e = -1, std::string l = {}) : type(t), start(s), end(e), label(std::move(l)) {}
+    int type = 0;
+    double start = 0;
+    double end = -1;
+    std::string label;
+    bool operator==(const SAnn&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const SAnn& a);
+
+std::vector<SAnn> TopLevel(const CECGAnnotationSet& set);
+
+} // namespace Velt::Ishne::Test
