@@ -47,7 +47,7 @@ Qt::BrushStyle HatchStyle(int hatch) {
 }
 
 QString Expand(const std::string& text) {
-    return QString::fromStdString(text);
+    return DecodeText(text);
 }
 
 // Removes the '&' prefix marks of menu-style texts ("&&" stays one '&').
@@ -868,6 +868,49 @@ bool CDC::DrawEdge(RECT* rect, UINT edge, UINT flags) {
     m_State.bk = bk;
     if (flags & BF_ADJUST)
         *rect = rc;
+    return true;
+}
+
+bool CDC::DrawFrameControl(RECT* rect, UINT type, UINT state) {
+    if (!rect || (type != DFC_BUTTON && type != DFC_SCROLL))
+        return false;
+    CRect rc(*rect);
+    const COLORREF bk = m_State.bk;
+    FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
+    if (!(state & DFCS_FLAT))
+        DrawEdge(&rc, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    if (type == DFC_SCROLL && m_pPainter->isActive()) {
+        // A filled arrow in the middle, a third of the smaller side in size.
+        const int size = std::max(2, std::min(rc.Width(), rc.Height()) / 3);
+        const CPoint c = rc.CenterPoint();
+        QPolygon arrow;
+        switch (state & 0x3) {
+        case DFCS_SCROLLUP:
+            arrow << QPoint(c.x - size, c.y + size / 2) << QPoint(c.x + size, c.y + size / 2)
+                  << QPoint(c.x, c.y - size / 2);
+            break;
+        case DFCS_SCROLLDOWN:
+            arrow << QPoint(c.x - size, c.y - size / 2) << QPoint(c.x + size, c.y - size / 2)
+                  << QPoint(c.x, c.y + size / 2);
+            break;
+        case DFCS_SCROLLLEFT:
+            arrow << QPoint(c.x + size / 2, c.y - size) << QPoint(c.x + size / 2, c.y + size)
+                  << QPoint(c.x - size / 2, c.y);
+            break;
+        default:
+            arrow << QPoint(c.x - size / 2, c.y - size) << QPoint(c.x - size / 2, c.y + size)
+                  << QPoint(c.x + size / 2, c.y);
+            break;
+        }
+        const QColor colour = ToQColor(GetSysColor((state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+        m_pPainter->save();
+        m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_pPainter->setPen(QPen(colour, 0));
+        m_pPainter->setBrush(colour);
+        m_pPainter->drawPolygon(arrow);
+        m_pPainter->restore();
+    }
+    m_State.bk = bk;
     return true;
 }
 

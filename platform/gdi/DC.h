@@ -164,6 +164,9 @@ public:
     void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
     bool DrawEdge(RECT* rect, UINT edge, UINT flags);
+    // The push button (DFC_BUTTON, DFCS_BUTTONPUSH, with DFCS_PUSHED sunken) and the scroll arrows (DFC_SCROLL)
+    // of the window theme.
+    bool DrawFrameControl(RECT* rect, UINT type, UINT state);
     bool FillRgn(CRgn* region, CBrush* brush);
     bool PaintRgn(CRgn* region);
     bool FrameRgn(CRgn* region, CBrush* brush, int width, int height);

@@ -38,8 +38,11 @@ inline QSize ToQSize(const SIZE& s) {
 inline CSize FromQSize(const QSize& s) {
     return CSize(s.width(), s.height());
 }
+// Text for display: UTF-8, or, where the bytes are not valid UTF-8 (texts kept as read from binary formats),
+// Windows-1252.
+QString DecodeText(const std::string& bytes);
 inline QString ToQString(const std::string& s) {
-    return QString::fromStdString(s);
+    return DecodeText(s);
 }
 inline std::string FromQString(const QString& s) {
     return s.toStdString();

@@ -1,5 +1,7 @@
 #include "platform/ui/CmdUI.h"
 
+#include "platform/gdi/QtConvert.h"
+
 #include "platform/ui/Controls.h"
 #include "platform/ui/Wnd.h"
 
@@ -46,7 +48,7 @@ void CActionCmdUI::SetCheck(int nCheck) {
 void CActionCmdUI::SetText(const std::string& text) {
     CCmdUI::SetText(text);
     if (m_pAction)
-        m_pAction->setText(QString::fromStdString(text));
+        m_pAction->setText(DecodeText(text));
 }
 
 void CWndCmdUI::Enable(BOOL bOn) {

@@ -1,5 +1,7 @@
 #include "platform/ui/Controls.h"
 
+#include "platform/gdi/QtConvert.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +23,7 @@ namespace Velt::Platform {
 namespace {
 
 QString Q(const std::string& s) {
-    return QString::fromStdString(s);
+    return DecodeText(s);
 }
 
 Qt::Alignment HorizontalAlignment(DWORD style) {
@@ -790,6 +792,131 @@ bool CScrollBar::EnableScrollBar(UINT arrows) {
         return false;
     Widget()->setEnabled(arrows != ESB_DISABLE_BOTH);
     return true;
+}
+
+} // namespace Velt::Platform
+
+#include <QBoxLayout>
+#include <QDateTimeEdit>
+#include <QToolButton>
+
+namespace Velt::Platform {
+
+// ---- up-down ----
+
+QWidget* CSpinButtonCtrl::CreateWidget(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = (m_dwStyle & UDS_HORZ) ? static_cast<QBoxLayout*>(new QHBoxLayout(box))
+                                          : static_cast<QBoxLayout*>(new QVBoxLayout(box));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* up = new QToolButton(box);
+    up->setArrowType((m_dwStyle & UDS_HORZ) ? Qt::RightArrow : Qt::UpArrow);
+    up->setAutoRepeat(true);
+    auto* down = new QToolButton(box);
+    down->setArrowType((m_dwStyle & UDS_HORZ) ? Qt::LeftArrow : Qt::DownArrow);
+    down->setAutoRepeat(true);
+    layout->addWidget((m_dwStyle & UDS_HORZ) ? down : up);
+    layout->addWidget((m_dwStyle & UDS_HORZ) ? up : down);
+    QObject::connect(up, &QToolButton::clicked, up, [this] { Press(+1); });
+    QObject::connect(down, &QToolButton::clicked, down, [this] { Press(-1); });
+    return box;
+}
+
+void CSpinButtonCtrl::SetRange32(int lower, int upper) {
+    m_iLower = lower;
+    m_iUpper = upper;
+}
+
+int CSpinButtonCtrl::SetPos32(int pos) {
+    const int lo = std::min(m_iLower, m_iUpper), hi = std::max(m_iLower, m_iUpper);
+    return std::exchange(m_iPos, std::clamp(pos, lo, hi));
+}
+
+void CSpinButtonCtrl::Press(int delta) {
+    if (!IsWindowEnabled())
+        return;
+    // A range given upside down (upper below lower) turns the arrows round, as the original control does.
+    m_iLastDelta = m_iUpper < m_iLower ? -delta : delta;
+    m_bVeto = false;
+    NotifyParent(UDN_DELTAPOS);
+    if (m_bVeto)
+        return;
+    int next = m_iPos + m_iLastDelta;
+    const int lo = std::min(m_iLower, m_iUpper), hi = std::max(m_iLower, m_iUpper);
+    if (m_dwStyle & UDS_WRAP)
+        next = next > hi ? lo : next < lo ? hi : next;
+    m_iPos = std::clamp(next, lo, hi);
+}
+
+// ---- date and time ----
+
+QWidget* CDateTimeCtrl::CreateWidget(QWidget* parent) {
+    auto* edit = new QDateTimeEdit(parent);
+    const bool timeOnly = (m_dwStyle & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
+    edit->setDisplayFormat(timeOnly ? "HH:mm:ss" : "MM/dd/yyyy");
+    edit->setCalendarPopup(!timeOnly && !(m_dwStyle & DTS_UPDOWN));
+    edit->setAlignment((m_dwStyle & DTS_RIGHTALIGN) ? Qt::AlignRight : Qt::AlignLeft);
+    QObject::connect(edit, &QDateTimeEdit::dateTimeChanged, edit, [this, edit] {
+        if (!edit->signalsBlocked())
+            NotifyParent(DTN_DATETIMECHANGE);
+    });
+    return edit;
+}
+
+bool CDateTimeCtrl::SetTime(const std::tm& time) {
+    auto* edit = qobject_cast<QDateTimeEdit*>(Widget());
+    if (!edit)
+        return false;
+    const QDateTime value(QDate(time.tm_year + 1900, time.tm_mon + 1, time.tm_mday),
+                          QTime(time.tm_hour, time.tm_min, time.tm_sec));
+    if (!value.isValid())
+        return false;
+    const QSignalBlocker block(edit);
+    edit->setDateTime(value);
+    return true;
+}
+
+std::tm CDateTimeCtrl::GetTime() const {
+    std::tm time{};
+    const auto* edit = qobject_cast<const QDateTimeEdit*>(Widget());
+    if (!edit)
+        return time;
+    const QDateTime value = edit->dateTime();
+    time.tm_year = value.date().year() - 1900;
+    time.tm_mon = value.date().month() - 1;
+    time.tm_mday = value.date().day();
+    time.tm_hour = value.time().hour();
+    time.tm_min = value.time().minute();
+    time.tm_sec = value.time().second();
+    time.tm_isdst = -1;
+    return time;
+}
+
+// ---- tooltips ----
+
+bool CToolTipCtrl::AddTool(CWnd* tool, const std::string& text) {
+    if (!tool || !tool->Widget())
+        return false;
+    m_Texts[tool] = text;
+    tool->Widget()->setToolTip(m_bActive ? DecodeText(text) : QString());
+    return true;
+}
+
+void CToolTipCtrl::UpdateTipText(const std::string& text, CWnd* tool) {
+    AddTool(tool, text);
+}
+
+std::string CToolTipCtrl::GetText(CWnd* tool) const {
+    const auto it = m_Texts.find(tool);
+    return it == m_Texts.end() ? std::string() : it->second;
+}
+
+void CToolTipCtrl::Activate(BOOL active) {
+    m_bActive = active != 0;
+    for (const auto& [tool, text] : m_Texts)
+        if (tool->Widget())
+            tool->Widget()->setToolTip(m_bActive ? DecodeText(text) : QString());
 }
 
 } // namespace Velt::Platform

@@ -6,6 +6,8 @@
 
 #include "platform/ui/Wnd.h"
 
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,75 @@ private:
     void Action(int action);
     void Released();
     SCROLLINFO m_Info;
+};
+
+} // namespace Velt::Platform
+
+namespace Velt::Platform {
+
+inline constexpr DWORD UDS_WRAP = 0x0001;
+inline constexpr DWORD UDS_ARROWKEYS = 0x0020;
+inline constexpr DWORD UDS_HORZ = 0x0040;
+inline constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
+
+// An up-down control: two arrow buttons. A press tells the parent the step (MapNotify with UDN_DELTAPOS, then
+// LastDelta) before the position moves; the parent may veto the move with SetVeto during that call.
+class CSpinButtonCtrl : public CWnd {
+public:
+    void SetRange32(int lower, int upper);
+    void SetRange(short lower, short upper) { SetRange32(lower, upper); }
+    int SetPos32(int pos);
+    int GetPos32() const { return m_iPos; }
+    int LastDelta() const { return m_iLastDelta; }
+    void SetVeto(bool veto) { m_bVeto = veto; }
+    // As the user pressing the up (+1) or down (-1) arrow.
+    void Press(int delta);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+
+private:
+    int m_iLower = 0;
+    int m_iUpper = 100;
+    int m_iPos = 0;
+    int m_iLastDelta = 0;
+    bool m_bVeto = false;
+};
+
+inline constexpr DWORD DTS_SHORTDATEFORMAT = 0x0000;
+inline constexpr DWORD DTS_UPDOWN = 0x0001;
+inline constexpr DWORD DTS_RIGHTALIGN = 0x0020;
+inline constexpr DWORD DTS_TIMEFORMAT = 0x0009;
+inline constexpr UINT DTN_DATETIMECHANGE = static_cast<UINT>(-759);
+
+// A date and time picker (date, or time with DTS_TIMEFORMAT); values as local calendar times.
+class CDateTimeCtrl : public CWnd {
+public:
+    bool SetTime(const std::tm& time);
+    std::tm GetTime() const;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+// Tooltips for the controls of a window: a text per tool window, shown by Qt when the mouse rests on it.
+class CToolTipCtrl {
+public:
+    bool Create(CWnd* owner) {
+        m_pOwner = owner;
+        return owner != nullptr;
+    }
+    bool AddTool(CWnd* tool, const std::string& text);
+    void UpdateTipText(const std::string& text, CWnd* tool);
+    std::string GetText(CWnd* tool) const;
+    void Activate(BOOL active);
+
+private:
+    CWnd* m_pOwner = nullptr;
+    bool m_bActive = true;
+    std::map<CWnd*, std::string> m_Texts;
 };
 
 } // namespace Velt::Platform

@@ -1,5 +1,7 @@
 #include "platform/ui/ListCtrl.h"
 
+#include "platform/gdi/QtConvert.h"
+
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -10,7 +12,7 @@ namespace Velt::Platform {
 namespace {
 
 QString Q(const std::string& s) {
-    return QString::fromStdString(s);
+    return DecodeText(s);
 }
 
 Qt::Alignment ColumnAlignment(int format) {

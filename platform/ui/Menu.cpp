@@ -1,5 +1,7 @@
 #include "platform/ui/Menu.h"
 
+#include "platform/gdi/QtConvert.h"
+
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Wnd.h"
@@ -250,7 +252,7 @@ void CMenu::FillQMenu(QMenu* menu, const std::function<void(UINT)>& onCommand) c
         return;
     for (std::size_t i = 0; i < m_pData->items.size(); ++i) {
         const Item& item = m_pData->items[i];
-        const QString text = QString::fromStdString(item.text).replace(QLatin1Char('\t'), QLatin1String("\t"));
+        const QString text = DecodeText(item.text).replace(QLatin1Char('\t'), QLatin1String("\t"));
         if (item.flags & MF_SEPARATOR) {
             menu->addSeparator();
         } else if (item.sub) {

@@ -1,5 +1,7 @@
 #include "platform/ui/PropertySheet.h"
 
+#include "platform/gdi/QtConvert.h"
+
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 
@@ -97,7 +99,7 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
         auto* container = new QWidget;
         container->setLayout(new QVBoxLayout);
         container->layout()->setContentsMargins(0, 0, 0, 0);
-        m_pTabs->addTab(container, QString::fromStdString(page->Title()));
+        m_pTabs->addTab(container, DecodeText(page->Title()));
     }
 }
 
@@ -183,7 +185,7 @@ void CPropertySheet::Build(QWidget* host, bool withButtons) {
         auto* container = new QWidget;
         container->setLayout(new QVBoxLayout);
         container->layout()->setContentsMargins(0, 0, 0, 0);
-        m_pTabs->addTab(container, QString::fromStdString(page->Title()));
+        m_pTabs->addTab(container, DecodeText(page->Title()));
     }
     QObject::connect(m_pTabs, &QTabWidget::currentChanged, m_pTabs, [this](int index) {
         if (index >= 0)

@@ -1,5 +1,7 @@
 #include "platform/ui/QtUserPrompter.h"
 
+#include "platform/gdi/QtConvert.h"
+
 #include "platform/os/Console.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -60,8 +62,8 @@ int CQtUserPrompter::MessageBox(const std::string& text, const std::string& capt
     RequireDisplayFor("The message box \"" + text + "\"");
     int result = DefaultButton(type);
     RunOnGuiThread([&] {
-        QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text),
-                        QMessageBox::NoButton, QApplication::activeWindow());
+        QMessageBox box(IconOf(type), DecodeText(caption), DecodeText(text), QMessageBox::NoButton,
+                        QApplication::activeWindow());
         const std::vector<ButtonSpec> buttons = ButtonsOf(type);
         const int def = DefaultButton(type);
         for (const ButtonSpec& b : buttons) {

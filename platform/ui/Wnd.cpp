@@ -16,6 +16,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -29,6 +30,8 @@ const char* const kWndProperty = "veltCWnd";
 std::atomic<int> g_modifiers{0};
 std::atomic<int> g_buttons{0};
 CWnd* g_capture = nullptr;
+QPointer<QWidget> g_mouseWidget; // the window that received the last mouse event
+HCURSOR g_cursor = 32512;
 
 UINT KeyFlags(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
     UINT flags = 0;
@@ -126,6 +129,79 @@ UINT VirtualKeyFromQt(int key, bool keypad) {
         return VK_OEM_COMMA;
     case Qt::Key_Slash:
         return VK_DIVIDE;
+    default:
+        return 0;
+    }
+}
+
+HCURSOR LoadCursor(std::nullptr_t, int id) {
+    return id;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    const HCURSOR old = std::exchange(g_cursor, cursor);
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (cursor) {
+    case IDC_IBEAM:
+        shape = Qt::IBeamCursor;
+        break;
+    case IDC_WAIT:
+        shape = Qt::WaitCursor;
+        break;
+    case IDC_CROSS:
+        shape = Qt::CrossCursor;
+        break;
+    case IDC_SIZENWSE:
+        shape = Qt::SizeFDiagCursor;
+        break;
+    case IDC_SIZENESW:
+        shape = Qt::SizeBDiagCursor;
+        break;
+    case IDC_SIZEWE:
+        shape = Qt::SizeHorCursor;
+        break;
+    case IDC_SIZENS:
+        shape = Qt::SizeVerCursor;
+        break;
+    case IDC_SIZEALL:
+        shape = Qt::SizeAllCursor;
+        break;
+    case IDC_NO:
+        shape = Qt::ForbiddenCursor;
+        break;
+    case IDC_HAND:
+        shape = Qt::PointingHandCursor;
+        break;
+    default:
+        break;
+    }
+    if (g_mouseWidget)
+        g_mouseWidget->setCursor(shape);
+    return old;
+}
+
+int GetSystemMetrics(int index) {
+    const QStyle* style = QApplication::style();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    switch (index) {
+    case SM_CXSCREEN:
+        return screen ? screen->geometry().width() : 0;
+    case SM_CYSCREEN:
+        return screen ? screen->geometry().height() : 0;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+        return style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
+    case SM_CYCAPTION:
+        return style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 20;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
     default:
         return 0;
     }
@@ -454,7 +530,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
 
 void CWnd::SetWindowText(const std::string& text) {
     if (m_pWidget)
-        m_pWidget->setWindowTitle(QString::fromStdString(text));
+        m_pWidget->setWindowTitle(DecodeText(text));
 }
 
 std::string CWnd::GetWindowText() const {
@@ -470,6 +546,15 @@ CWnd* CWnd::GetDlgItem(int id) const {
         if (child->m_nID == static_cast<UINT>(id))
             return child;
     return nullptr;
+}
+
+CDC* CWnd::GetDC() {
+    return m_pWidget ? new CClientDC(this) : nullptr;
+}
+
+int CWnd::ReleaseDC(CDC* dc) {
+    delete dc;
+    return dc ? 1 : 0;
 }
 
 void CWnd::SetFont(CFont* font, BOOL redraw) {
@@ -998,6 +1083,7 @@ bool CWnd::HandleEvent(QEvent* event) {
             return false;
         auto* me = static_cast<QMouseEvent*>(event);
         Remember(me->modifiers(), me->buttons());
+        g_mouseWidget = m_pWidget;
         const CPoint pt(static_cast<int>(me->position().x()), static_cast<int>(me->position().y()));
         const UINT flags = KeyFlags(me->modifiers(), me->buttons());
         const Qt::MouseButton b = me->button();

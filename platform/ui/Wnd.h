@@ -106,6 +106,9 @@ public:
     // The child window with a control id, or null.
     CWnd* GetDlgItem(int id) const;
     const std::vector<CWnd*>& Children() const { return m_Children; }
+    // A context for drawing on the window outside a paint; give it back with ReleaseDC.
+    CDC* GetDC();
+    int ReleaseDC(CDC* dc);
     void SetFont(CFont* font, BOOL redraw = TRUE);
     CFont* GetFont() const { return m_pFont; }
 
@@ -281,6 +284,37 @@ private:
     int m_iEventDepth = 0;
     bool m_bDestroyPending = false;
 };
+
+// Cursors: LoadCursor gives the handle of a standard cursor (IDC_*), SetCursor shows it on the window under the
+// mouse (the window that received the last mouse event) and returns the previous one.
+using HCURSOR = int;
+inline constexpr int IDC_ARROW = 32512;
+inline constexpr int IDC_IBEAM = 32513;
+inline constexpr int IDC_WAIT = 32514;
+inline constexpr int IDC_CROSS = 32515;
+inline constexpr int IDC_SIZENWSE = 32642;
+inline constexpr int IDC_SIZENESW = 32643;
+inline constexpr int IDC_SIZEWE = 32644;
+inline constexpr int IDC_SIZENS = 32645;
+inline constexpr int IDC_SIZEALL = 32646;
+inline constexpr int IDC_NO = 32648;
+inline constexpr int IDC_HAND = 32649;
+HCURSOR LoadCursor(std::nullptr_t, int id);
+HCURSOR SetCursor(HCURSOR cursor);
+
+// System metrics of the window theme.
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CXVSCROLL = 2;
+inline constexpr int SM_CYHSCROLL = 3;
+inline constexpr int SM_CYCAPTION = 4;
+inline constexpr int SM_CXBORDER = 5;
+inline constexpr int SM_CYBORDER = 6;
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
+int GetSystemMetrics(int index);
 
 // Key state as of the last input event the layer delivered (high bit set while the key is down).
 short GetKeyState(int virtualKey);

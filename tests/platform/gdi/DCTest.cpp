@@ -1,5 +1,6 @@
 #include "platform/gdi/DC.h"
 #include "GuiApplication.h"
+#include "platform/gdi/QtConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,16 @@ TEST_F(DCTest, FontFacesAreSubstituted) {
     EXPECT_EQ(q.family(), "DejaVu Sans");
     EXPECT_EQ(q.pixelSize(), 13);
     EXPECT_EQ(q.weight(), QFont::Bold);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextDecoding, Utf8StaysAndOtherBytesAreWindows1252) {
+    EXPECT_EQ(Velt::Platform::DecodeText("M\xC3\xBCller"), QString::fromUtf8("M\xC3\xBCller"));
+    // 0xFC is u-umlaut and 0x80 the euro sign in Windows-1252; neither is valid UTF-8 here.
+    EXPECT_EQ(Velt::Platform::DecodeText("M\xFCller \x80"), QString::fromUtf8("M\xC3\xBCller \xE2\x82\xAC"));
 }
 
 } // namespace

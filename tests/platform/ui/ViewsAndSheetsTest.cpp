@@ -210,3 +210,87 @@ TEST_F(ViewsTest, SnapshotsAreWrittenAsPng) {
 }
 
 } // namespace
+
+namespace {
+
+class CSpinOwner : public CWnd {
+public:
+    explicit CSpinOwner(CSpinButtonCtrl& spin) : m_Spin(spin) {
+        MapNotify(400, UDN_DELTAPOS, [this] {
+            deltas.push_back(m_Spin.LastDelta());
+            m_Spin.SetVeto(veto);
+        });
+    }
+    std::vector<int> deltas;
+    bool veto = false;
+
+private:
+    CSpinButtonCtrl& m_Spin;
+};
+
+TEST_F(ViewsTest, SmallControlsNotifyAndKeepTheirValues) {
+    CSpinButtonCtrl spin;
+    CSpinOwner owner(spin);
+    ASSERT_TRUE(owner.Create("", 0, CRect(0, 0, 100, 100), nullptr));
+    ASSERT_TRUE(spin.Create("", WS_CHILD | UDS_ARROWKEYS, CRect(0, 0, 16, 24), &owner, 400));
+    spin.SetRange32(0, 3);
+    spin.SetPos32(2);
+    spin.Press(+1);
+    spin.Press(+1); // clamped at the upper end
+    EXPECT_EQ(spin.GetPos32(), 3);
+    owner.veto = true;
+    spin.Press(-1);
+    EXPECT_EQ(spin.GetPos32(), 3);
+    EXPECT_EQ(owner.deltas, (std::vector<int>{1, 1, -1}));
+
+    CDateTimeCtrl picker;
+    ASSERT_TRUE(picker.Create("", WS_CHILD | DTS_TIMEFORMAT, CRect(0, 30, 80, 50), &owner, 401));
+    std::tm time{};
+    time.tm_year = 124;
+    time.tm_mon = 1;
+    time.tm_mday = 29;
+    time.tm_hour = 13;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    ASSERT_TRUE(picker.SetTime(time));
+    const std::tm back = picker.GetTime();
+    EXPECT_EQ(back.tm_mday, 29);
+    EXPECT_EQ(back.tm_hour, 13);
+    EXPECT_EQ(back.tm_sec, 9);
+
+    CToolTipCtrl tips;
+    ASSERT_TRUE(tips.Create(&owner));
+    tips.AddTool(&spin, "Step");
+    EXPECT_EQ(spin.Widget()->toolTip(), "Step");
+    tips.Activate(FALSE);
+    EXPECT_TRUE(spin.Widget()->toolTip().isEmpty());
+    EXPECT_EQ(tips.GetText(&spin), "Step");
+}
+
+TEST_F(ViewsTest, FrameControlsAndClientContexts) {
+    CImageDC dc(40, 20);
+    CRect button(0, 0, 20, 20);
+    ASSERT_TRUE(dc.DrawFrameControl(&button, DFC_BUTTON, DFCS_BUTTONPUSH));
+    EXPECT_EQ(dc.GetPixel(0, 0), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(dc.GetPixel(19, 19), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(dc.GetPixel(3, 3), GetSysColor(COLOR_BTNFACE));
+    CRect arrow(20, 0, 40, 20);
+    ASSERT_TRUE(dc.DrawFrameControl(&arrow, DFC_SCROLL, DFCS_SCROLLDOWN | DFCS_PUSHED));
+    EXPECT_EQ(dc.GetPixel(20, 0), GetSysColor(COLOR_3DSHADOW));
+    EXPECT_EQ(dc.GetPixel(30, 10), GetSysColor(COLOR_BTNTEXT));
+    SaveSnapshot(dc, "FrameControls");
+
+    CWnd wnd;
+    ASSERT_TRUE(wnd.Create("", WS_VISIBLE, CRect(0, 0, 30, 30), nullptr));
+    wnd.Widget()->grab(); // the first paint, which would cover anything drawn before it
+    CDC* client = wnd.GetDC();
+    ASSERT_NE(client, nullptr);
+    client->FillSolidRect(0, 0, 5, 5, RGB(255, 0, 0));
+    EXPECT_EQ(wnd.ReleaseDC(client), 1);
+    EXPECT_EQ(QColor(wnd.Widget()->grab().toImage().pixel(2, 2)), QColor(255, 0, 0));
+    EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+    EXPECT_EQ(SetCursor(LoadCursor(nullptr, IDC_SIZEWE)), IDC_ARROW);
+    EXPECT_EQ(SetCursor(LoadCursor(nullptr, IDC_ARROW)), IDC_SIZEWE);
+}
+
+} // namespace
