@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -324,13 +325,21 @@ void CTemplateWaveformGenerator::MergeTemplates(const std::vector<CTemplateECG*>
         if (!templ || templ == target || templ->m_nBeatType != target->m_nBeatType)
             continue;
         const int number = templ->m_nTemplateNumber;
-        for (const BeatPosition& beat : std::vector<BeatPosition>(templ->m_vBeats)) {
+        for (const BeatPosition& beat : templ->m_vBeats) {
             auto before = std::make_shared<CECGAnnotation>(**beat);
             (*beat)->SetTemplateNumber(target->m_nTemplateNumber);
-            target->AddBeat(beat);
             if (changes)
                 changes->push_back({std::make_shared<CECGAnnotation>(**beat), before, {}});
         }
+        // Both lists are in start order: one merge instead of an ordered insert per beat, which costs the square of
+        // the beat count when two templates of a day's normal beats come together.
+        std::vector<BeatPosition> beats;
+        beats.reserve(target->m_vBeats.size() + templ->m_vBeats.size());
+        std::merge(target->m_vBeats.begin(), target->m_vBeats.end(), templ->m_vBeats.begin(), templ->m_vBeats.end(),
+                   std::back_inserter(beats),
+                   [](const BeatPosition& a, const BeatPosition& b) { return (*a)->GetStart() < (*b)->GetStart(); });
+        target->m_vBeats = std::move(beats);
+        target->m_nBeatCount = int(target->m_vBeats.size());
         DeleteTemplate(number);
         merged = true;
     }

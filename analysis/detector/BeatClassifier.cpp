@@ -1,0 +1,340 @@
+// The classification rules: the beat at entry 6 of the queue is scored by a fixed, ordered set of rules, one class
+// is decided, the beat votes for it in its shape, and the running RR statistics follow.
+
+#include "analysis/detector/BeatDetectionState.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Velt::Sordel {
+
+namespace {
+
+constexpr int X = kClassArtefact, V = kClassVentricular, S = kClassSupraventricular, N = kClassNormal;
+
+// The class with the highest score; among equal highest scores class 2 wins, otherwise the lowest class.
+int HighestClass(const std::array<int, 16>& scores) {
+    int best = 0;
+    for (int c = 1; c < 16; ++c)
+        if (scores[std::size_t(c)] > scores[std::size_t(best)])
+            best = c;
+    if (scores[X] == scores[std::size_t(best)])
+        return X;
+    return best;
+}
+
+int Sign(int v) {
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+} // namespace
+
+void CBeatDetectionState::Classify() {
+    const SQueueEntry &q5 = m_Queue[5], &q6 = m_Queue[6], &q4 = m_Queue[4];
+    if (q5.noiseAfter)
+        return; // a beat after noise casts no vote
+    CBeatShape& cur = m_Shapes[std::size_t(q6.shape)];
+    const CBeatShape& prev = m_Shapes[std::size_t(q5.shape)];
+    const CBeatShape& dom = m_nDom >= 0 ? m_Shapes[std::size_t(m_nDom)] : cur;
+    const int RR = int(q6.time - q5.time);
+    const bool hasNext = m_nQueued > 7 && !q6.noiseAfter;
+    const int RRn = hasNext ? int(m_Queue[7].time - q6.time) : 0;
+    const int next = hasNext ? m_Queue[7].shape : -1;
+    const int next2 = hasNext && m_nQueued > 8 && !m_Queue[7].noiseAfter ? m_Queue[8].shape : -1;
+    const int M = m_nM, Dm = m_nDm, Mn = m_nMn, Dn = m_nDn;
+    const std::uint16_t f = cur.flags;
+    auto has = [f](unsigned flag) { return (f & flag) != 0; };
+    std::array<int, 16> sc{};
+    auto& w = m_aWords;
+    w = {0, 0, 0};
+    auto bit = [&w](int word, int b) { w[std::size_t(word)] |= 1u << b; };
+    auto isBit = [&w](int word, int b) { return (w[std::size_t(word)] & (1u << b)) != 0; };
+    auto add = [&sc](int cls, int points) { sc[std::size_t(cls)] += points; };
+
+    int Y = N;
+    if (q6.shape == m_nDom) {
+        Y = N; // the dominant shape's beats are normal without scoring
+    } else {
+        // Timing.
+        const int e = M / 4 >= 2 * Dm ? std::max(t42, 2 * Dm) : M / 4;
+        const bool early = q5.time < q4.time + M - e;
+        const std::int64_t h = q5.time + 3 * M / 2;
+        const bool nearN = prev.cls == N && q6.time < h;
+        std::int64_t latestNormal = -1;
+        for (int k = 5; k >= 0; --k) {
+            const int c = m_Shapes[std::size_t(m_Queue[std::size_t(k)].shape)].cls;
+            if (c == kClassPaced || c == 14 || c == N) {
+                latestNormal = m_Queue[std::size_t(k)].time;
+                break;
+            }
+        }
+        const std::int64_t expected = latestNormal >= 0 ? latestNormal + Mn : -1;
+        int fits = -1, fitsBeats = -1;
+        bool lateNormal = false, laterBeat = false;
+        for (int k = 7; k < m_nQueued && m_Queue[std::size_t(k)].time <= h; ++k) {
+            laterBeat = true;
+            const CBeatShape& s = m_Shapes[std::size_t(m_Queue[std::size_t(k)].shape)];
+            if (s.cls == kClassPaced || s.cls > 13) {
+                const std::int64_t back = m_Queue[std::size_t(k)].time - s.meanRR;
+                if (std::abs(back - q5.time) <= s.rrDeviation + t42 && s.beatCount > fitsBeats) {
+                    fits = m_Queue[std::size_t(k)].shape;
+                    fitsBeats = s.beatCount;
+                }
+                if (expected >= 0 && std::abs(m_Queue[std::size_t(k)].time - expected) <= t100)
+                    lateNormal = true;
+            }
+        }
+        // Main rules.
+        if (early) {
+        } else if (!laterBeat && m_nCounter >= h) {
+            add(V, 6), add(S, 5), add(N, 6), bit(0, 0);
+        } else if (fits >= 0) {
+            if (has(0x200) && cur.beatCount < 8)
+                add(X, 7), bit(0, 1), bit(0, 2);
+            else
+                add(X, 4), bit(0, 1);
+        } else if (std::abs(RR - M) <= std::max(M / 8, t42)) {
+            add(V, 1), add(S, 1), add(N, 1), bit(0, 3);
+        }
+        if (lateNormal)
+            add(X, 2), bit(0, 5);
+        // Rhythm rules.
+        const int c = Mn - Mn / 4;
+        const bool prev4000 = (prev.flags & 0x4000) != 0;
+        if (next == q6.shape) {
+            if (RR < c)
+                add(V, 3), add(S, 3), bit(1, 0);
+            else
+                add(N, 3), bit(1, 0), bit(1, 2);
+        } else if (next2 == q6.shape && has(0x4000)) {
+            add(V, 3), add(S, 3), add(N, 3), bit(1, 3);
+        } else if (RR < c && RRn > 0 && RRn < Mn && RR < t350 && prev4000) {
+            add(X, 3), bit(1, 4);
+        } else if (RR < c && RRn > Mn) {
+            add(V, 2), add(S, 2), bit(1, 1);
+        } else if (RR < c && RRn > 0 && RRn <= c && fits < 0 && !prev4000 && next >= 0 &&
+                   m_Shapes[std::size_t(next)].cls == V) {
+            add(V, 2), bit(1, 5);
+        }
+        // Morphology and rhythm rules.
+        if (cur.beatCount > 2 && cur.rrDeviation < cur.meanRR / 8)
+            add(X, -2), bit(1, 8);
+        if (cur.sameCount > 0 || next == q6.shape)
+            add(X, -6), bit(1, 9);
+        if (cur.sameCount > 10) {
+            if (RR < c || RR < t400)
+                add(V, 3), add(S, 3);
+            else
+                add(N, 3);
+            bit(1, 10);
+        }
+        if (cur.width < t42)
+            add(X, 2), add(N, 1), bit(1, 11);
+        if (cur.width > dom.width + (cur.beatCount > 8 ? 1 : 0)) {
+            const int m = std::min(cur.width - dom.width, t50);
+            add(X, m), add(V, m), bit(1, 13);
+            if (has(0x400))
+                add(X, 2), add(V, 2), bit(1, 14);
+        } else if (!has(0x400) || dom.cls == kClassPaced) {
+            add(N, 3), add(S, 1), bit(1, 12);
+        }
+        if (cur.width > t117 && dom.width < t100)
+            add(X, 2), add(V, 2), bit(1, 15);
+        add(N, 1);
+        const bool fast = cur.meanRR < Mn - Dn - t40;
+        const bool inverted = (has(0x400) || !has(0x8)) && dom.cls != kClassPaced;
+        if (cur.meanRR < Mn - Dn - t200) {
+            add(X, 2), add(S, 2), add(V, 2), bit(1, 23);
+            if (inverted)
+                add(X, 2), add(V, 2), bit(1, 24);
+        } else if (fast) {
+            add(X, 1), add(V, 1), add(S, 1), bit(1, 25);
+            if (inverted)
+                add(X, 2), add(V, 2), bit(1, 26);
+        } else {
+            add(N, 2), bit(1, 27);
+            if (cur.meanRR > Mn + Dn)
+                add(N, 2), bit(1, 28);
+            if (has(0x4))
+                add(N, 2), bit(1, 29);
+            if (has(0x4) && has(0x400))
+                add(V, 1), bit(2, 30);
+            if (!has(0x4))
+                add(V, 1), bit(2, 29);
+            if (cur.meanRR >= Mn + 2 * Dn)
+                add(N, 1), bit(1, 30);
+        }
+        const bool narrowEarly = has(0x8) && !has(0x400) && RR < c && prev.cls >= kClassPaced;
+        if (narrowEarly && RR < t670)
+            add(S, 4), bit(1, 31);
+        else if (narrowEarly)
+            add(N, 6), bit(2, 0);
+        if (cur.bornPremature)
+            add(N, -4), bit(2, 2);
+        else if (!narrowEarly)
+            sc[S] = 0, bit(2, 1);
+        if (RR > t670 || RR > c)
+            add(S, -6), add(N, 2), add(V, 1), bit(2, 3);
+        if (next == q6.shape && q5.shape == q6.shape && cur.rrTrend > t600 && cur.trendDeviation < t75)
+            add(N, 2), bit(2, 4);
+        if (has(0x80) && !(dom.flags & 0x80)) {
+            add(X, 1), add(V, 2), bit(2, 7);
+            if (fast)
+                add(V, 2), bit(2, 8);
+            if (!has(0x40)) {
+                add(N, -1), add(S, -1), bit(2, 9);
+                if (fast)
+                    add(N, -1), add(S, -1), bit(2, 10);
+            }
+        }
+        if (has(0x10))
+            add(X, 1), bit(2, 12);
+        if (has(0x8)) {
+            add(S, 2), add(N, 2), bit(2, 13);
+        } else if (!has(0x4)) {
+            add(S, -2), add(N, -2), bit(2, 14);
+            if (cur.beatCount > 16)
+                add(S, -2), add(N, -2), bit(2, 6);
+        }
+        if (has(0x400) && dom.cls != kClassPaced)
+            add(X, 3), add(V, 4), bit(2, 15);
+        if (has(0x2000))
+            add(S, 2), add(N, 2), add(V, 1), bit(2, 16);
+        // Further main rules.
+        if (nearN && !has(0x800))
+            add(X, 2), bit(0, 9);
+        const int g = std::min(std::min(dom.width + 2, t110) - (cur.beatCount < 9 ? 1 : 0) - cur.width, t25);
+        if (g > 0)
+            add(V, -g), bit(0, 12);
+        if (cur.signChanges == 0)
+            add(N, -1), bit(0, 13);
+        if (cur.beatCount < 8 && cur.signChanges > 4)
+            bit(0, 15);
+        // Wide beats.
+        if (cur.width > t100 && cur.meanRR <= std::min<std::int64_t>(t400, 5 * (q5.time - q4.time) / 8)) {
+            if (cur.width > t250)
+                add(N, -4), bit(0, 17);
+            if (prev.cls == N && cur.onset + RR - prev.offset < t200)
+                add(X, 2), bit(0, 18);
+            if (RR < t300 && cur.lead[std::size_t(cur.largestLead)].amplitude <
+                                 prev.lead[std::size_t(prev.largestLead)].amplitude / 2)
+                add(X, 2), bit(0, 19);
+            if (cur.energy < prev.energy / 2)
+                add(X, 1), bit(0, 20);
+            if (cur.energy < prev.energy / 4)
+                add(X, 1), bit(0, 21);
+            if (!has(0x20))
+                add(V, 1), bit(0, 23);
+            else
+                add(X, 1), bit(0, 22);
+            add(V, 1);
+            int after = 0;
+            for (int l = 0; l < m_nLeads; ++l)
+                after += std::abs(cur.lead[std::size_t(l)].afterWave);
+            if (after < m_nLeads * 80)
+                add(X, 1), bit(0, 24);
+            else
+                bit(0, 25);
+            add(V, 1);
+            if (has(0x100))
+                add(X, 1), bit(0, 26);
+            else
+                bit(0, 27);
+        }
+        if (next >= 0 && RRn < t300) {
+            const int nextEnergy = m_Shapes[std::size_t(next)].energy;
+            if (cur.energy < nextEnergy / 2)
+                add(X, 2), add(V, 1), bit(0, 28);
+            if (cur.energy < nextEnergy / 4)
+                add(X, 2), add(V, 1), bit(0, 29);
+        }
+        // New shapes.
+        if (cur.beatCount < 3) {
+            if (isBit(0, 2))
+                add(X, 8);
+            else if (isBit(0, 0) && isBit(2, 16))
+                add(N, 7);
+            else if (isBit(0, 0) && isBit(2, 15) && !isBit(2, 16) && !isBit(1, 27))
+                add(V, 8);
+            else if (isBit(0, 24))
+                add(X, 7);
+            else if (isBit(0, 9))
+                add(X, 5);
+            else if (isBit(0, 3))
+                add(N, 6);
+            if (cur.width > 24)
+                add(V, -11), bit(2, 27);
+            else if (cur.width > 20 || cur.width < 10)
+                add(V, -4), bit(2, 27);
+            if (cur.width < 8)
+                add(V, -7);
+            if (RR > Mn - Mn / 32 - Mn / 16)
+                add(V, -8), bit(2, 26);
+        }
+        // Decision.
+        Y = HighestClass(sc);
+        bool decided = false;
+        if (Dn > Mn / 4) {
+            Y = N; // irregular rhythm
+        } else {
+            if (Y == V) {
+                if (cur.tid != kNoTid) {
+                    std::array<int, 16> second{};
+                    if (isBit(0, 17))
+                        second[V] += 3;
+                    if (isBit(2, 4) && !isBit(2, 14))
+                        second[N] += 4, second[X] -= 3;
+                    if (isBit(2, 29))
+                        second[N] += 2;
+                    for (int b : {23, 24, 25, 26})
+                        if (isBit(1, b))
+                            second[V] += 1;
+                    if (isBit(0, 15))
+                        second[N] += 1, second[X] += 1;
+                    if (isBit(0, 19))
+                        second[X] += 4;
+                    if (isBit(0, 20))
+                        second[X] += 2;
+                    Y = HighestClass(second);
+                }
+            }
+            if (Y == X) {
+                if (RR + RRn > 4 * Mn || 2 * (RR + RRn) > 3 * Mn) {
+                    const int points = RR + RRn > 4 * Mn ? 8 : 6;
+                    add(V, points), add(N, points);
+                    if (RR < c)
+                        add(V, 4);
+                }
+                add(V, -28);
+                Y = HighestClass(sc);
+            }
+            decided = Y < 13;
+        }
+        if (!decided && has(0x400))
+            Y = V;
+    }
+    // Vote.
+    ++cur.votes[std::size_t(Y)];
+    if (cur.votes[std::size_t(Y)] > cur.votes[std::size_t(cur.cls)])
+        cur.cls = Y;
+    UpdateRRStatistics(cur.cls, RR);
+}
+
+void CBeatDetectionState::UpdateRRStatistics(int cls, int rr) {
+    if (m_Queue[5].noiseAfter || rr >= 360)
+        return;
+    if ((cls == kClassPaced || cls > 12) && rr - m_nMn < m_nMn) {
+        const int old = m_nMn;
+        m_nMn8 += rr - m_nMn;
+        m_nMn = m_nMn8 / 8;
+        m_nDn += Sign(std::abs(rr - old) - m_nDn);
+    }
+    if (cls >= 7 && rr - m_nM < m_nM) {
+        const int old = m_nM;
+        m_nM8 += rr - m_nM;
+        m_nM = m_nM8 / 8;
+        m_nDm += Sign(std::abs(rr - old) - m_nDm);
+    }
+}
+
+} // namespace Velt::Sordel

@@ -1,0 +1,747 @@
+#include "analysis/detector/BeatDetectionState.h"
+
+#include "analysis/detector/BeatDetectorLogger.h"
+#include "analysis/detector/DetectorMedian.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Velt::Sordel {
+
+namespace {
+constexpr int kInfo = 5;
+}
+
+void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads, int rate, std::int64_t skip,
+                                CEventStore* events, BeatDetectorLogger* log) {
+    m_pSettings = &settings;
+    m_pEvents = events;
+    m_pLog = log;
+    m_nLeads = std::clamp(leads, 1, kMaxDetectorLeads);
+    m_nRate = rate;
+    m_bTorvi = settings.DoTorviTest != 0;
+    m_bPace = settings.DoPaceDetection != 0;
+    m_bAdaptive = settings.GetAdaptiveNoiseThresholds();
+    m_nSkip = skip;
+    m_bPrimed = false;
+    t25 = Ms(25), t40 = Ms(40), t42 = Ms(42), t50 = Ms(50), t75 = Ms(75), t100 = Ms(100), t110 = Ms(110);
+    t117 = Ms(117), t200 = Ms(200), t250 = Ms(250), t300 = Ms(300), t350 = Ms(350), t367 = Ms(367);
+    t400 = Ms(400), t600 = Ms(600), t670 = Ms(670), t850 = Ms(850), t2s = 2 * rate, t3s = 3 * rate;
+    m_nSlopeCap = 50000 / rate / 10;
+    m_nSlopeBase = 10000 / rate / 10;
+    m_nPeakFloor = 2880 / rate;
+    m_bInNoise = m_bAnyActive = m_bNoiseSeen = false;
+    m_nNoiseStart = m_nLastNoisy = 0;
+    m_nCounter = 45;
+    m_nInactive = 0;
+    m_nClassHint = kClassNormal;
+    m_nDrain = t2s;
+    m_nWrite = kLookAhead;
+    m_n16 = m_n4 = 0;
+    m_nMn = m_nM = Ms(857);
+    m_nDn = m_nDm = Ms(857) / 8;
+    m_nMn8 = m_nM8 = 8 * m_nMn;
+    m_nLastBeat = m_nDomNext = m_nExpectedNormal = 0;
+    m_Queue.fill(SQueueEntry{});
+    m_nQueued = m_nBeatsEntered = m_nBeatsCounted = 0;
+    m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
+    m_nDom = m_nPrev = -1;
+    m_nJoiningRuns = 0;
+    const int mask = settings.GetNoiseDetectorMask();
+    m_Channels.clear();
+    for (int l = 0; l < m_nLeads; ++l) {
+        auto c = std::make_unique<CChannelState>();
+        c->readySample = skip + 94;
+        for (int d = 0; d < 6; ++d)
+            c->detectors[std::size_t(d)] = MakeNoiseDetector(d, mask, c->ring.data(), rate, c->amplitudeThreshold,
+                                                             c->slopeThreshold, settings.GetDiff2Mode());
+        m_Channels.push_back(std::move(c));
+    }
+    m_nSincePeak = 100;
+    ClearCandidate();
+}
+
+void CBeatDetectionState::SetSlopeThresholds(int lead, int rising, int falling) {
+    CChannelState& c = *m_Channels[std::size_t(lead)];
+    c.upper = std::min(m_nSlopeBase + rising / 4, m_nSlopeCap);
+    c.lower = std::max(falling / 4 - m_nSlopeBase, -m_nSlopeCap);
+}
+
+void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int index)>& sample) {
+    for (int l = 0; l < m_nLeads; ++l) {
+        CChannelState& c = *m_Channels[std::size_t(l)];
+        const std::int16_t first = sample(l, 0);
+        std::fill(c.ring.begin(), c.ring.end(), first);
+        for (int i = 0; i < kLookAhead; ++i)
+            c.ring[std::size_t(i)] = sample(l, i);
+        for (auto& d : c.detectors)
+            for (int s = 0; s < d->GetWindow(); ++s)
+                c.hold = std::max(c.hold, d->Step());
+        c.noise = c.hold > 0;
+    }
+    // Start alignment: the leads' detection does not count until the first complete QRS can be seen.
+    for (auto& c : m_Channels)
+        c->readySample += 5;
+    m_bPrimed = true;
+}
+
+void CBeatDetectionState::ClearCandidate() {
+    m_nPeakValue = m_nPeakFloor;
+    m_nMatched = -1;
+    m_nBestScore = 0;
+    m_nSincePeak = 100;
+    for (auto& c : m_Channels)
+        c->peak = 0;
+}
+
+void CBeatDetectionState::DetectionFunction() {
+    bool anyActive = false;
+    for (auto& cp : m_Channels) {
+        CChannelState& c = *cp;
+        const std::int16_t* r = c.ring.data();
+        const int x41 = r[Tap(41)], x45 = r[Tap(45)], x49 = r[Tap(49)];
+        int d2 = x41 + x49 - 2 * x45;
+        c.tap41[std::size_t(m_n16)] = std::int16_t(x41);
+        c.rising = std::uint16_t(c.rising << 1);
+        c.falling = std::uint16_t(c.falling << 1);
+        if (m_bPace) {
+            c.paceHistory = std::uint16_t(c.paceHistory << 1);
+            const int p4 = c.pace[std::size_t((m_n4 + 1) & 3)]; // the value found 4 samples earlier
+            if ((c.paceHistory & 0x10) && d2 != 0 && p4 != 0) {
+                const int a = std::abs(d2), b = std::abs(p4);
+                if (a * 5 < b * 6 && b * 5 < a * 6) {
+                    d2 = 0;
+                    c.rising &= std::uint16_t(~0x10u);
+                    c.falling &= std::uint16_t(~0x10u);
+                }
+            }
+            const int x39 = r[Tap(39)], x43 = r[Tap(43)];
+            const int p = x39 - 2 * x41 + x43;
+            c.pace[std::size_t(m_n4)] = p;
+            const int s1 = x39 - x41, s2 = x41 - x43;
+            if ((s1 > 0) != (s2 > 0) && s1 != 0 && s2 != 0 && std::abs(p) > 100) {
+                const int a = std::abs(s1), b = std::abs(s2);
+                if (a * 5 < b * 6 && b * 5 < a * 6)
+                    c.paceHistory |= 1;
+            }
+        }
+        const int slope = x41 - x45;
+        if (slope > c.upper)
+            c.rising |= 1;
+        else if (slope < c.lower)
+            c.falling |= 1;
+        c.qrsLike = c.rising && c.falling && !c.noise;
+        anyActive = anyActive || c.qrsLike;
+        const int v = std::abs(d2) - c.level / 8;
+        if (v >= 0)
+            c.level += 5;
+        else if (c.level > 0)
+            c.level -= 1;
+        if (c.noise)
+            c.peak = 0;
+        else if (m_nCounter >= c.readySample)
+            c.peak = std::max(c.peak, v);
+    }
+    m_bAnyActive = anyActive;
+}
+
+void CBeatDetectionState::FollowCandidate() {
+    if (m_nSincePeak <= 29 && m_Channels[std::size_t(m_nPeakLead)]->noise) {
+        int best = 0;
+        for (int l = 1; l < m_nLeads; ++l)
+            if (m_Channels[std::size_t(l)]->peak > m_Channels[std::size_t(best)]->peak)
+                best = l;
+        m_nPeakLead = best;
+        m_nPeakValue = m_Channels[std::size_t(best)]->peak;
+    }
+    for (int l = 0; l < m_nLeads; ++l) {
+        const int p = m_Channels[std::size_t(l)]->peak;
+        if (p > m_nPeakValue) {
+            m_nPeakValue = p;
+            m_nPeakLead = l;
+            m_nPeakTime = m_nCounter;
+            if (m_nMatched < 0)
+                m_nSincePeak = 0;
+        }
+    }
+    if (m_nSincePeak <= 29 && m_nMatched < 0 && m_nPeakValue == 0)
+        ClearCandidate();
+}
+
+void CBeatDetectionState::EnterNoise() {
+    m_bInNoise = true;
+    m_bNoiseSeen = true;
+    m_nNoiseStart = m_nLastNoisy = m_nCounter - 33;
+    m_pEvents->Record(m_nCounter - 45, CEventStore::kNoiseStart);
+}
+
+void CBeatDetectionState::ProcessSample() {
+    // 1. Noise.
+    bool all = true;
+    for (auto& cp : m_Channels) {
+        CChannelState& c = *cp;
+        int hold = c.hold;
+        for (auto& d : c.detectors)
+            hold = std::max(hold, d->Step());
+        const bool was = c.noise;
+        c.hold = hold;
+        c.noise = hold > 0;
+        if (was && !c.noise) {
+            int q = 0, qValue = 0, n = 0, nValue = 0;
+            const int offset = Alignment(c, 0, nValue, q, qValue, n);
+            if (offset != 0)
+                c.readySample = m_nCounter + offset;
+        }
+        if (c.hold > 0)
+            --c.hold;
+        all = all && c.noise;
+    }
+    const bool wasInNoise = m_bInNoise;
+    // 2. Detection function and candidate.
+    DetectionFunction();
+    FollowCandidate();
+    if (all) {
+        // 3. In noise.
+        m_nLastNoisy = m_nCounter - 33;
+        if (!wasInNoise) {
+            EnterNoise();
+            if (m_nSincePeak < 30)
+                ClearCandidate();
+        }
+    } else {
+        // 4. Out of noise: matching.
+        if (wasInNoise) {
+            m_bInNoise = false;
+            m_pEvents->Record(m_nCounter - 45, CEventStore::kNoiseEnd);
+        }
+        if (m_nSincePeak <= 12) {
+            const int match = MatchShapes();
+            if (match >= 0) {
+                m_nSincePeak = 6;
+                m_nMatched = match;
+            }
+        }
+    }
+    // 5 and 6.
+    if (m_nSincePeak == 6)
+        AtDetectionPoint();
+    if (m_nSincePeak == 29)
+        AtBeat();
+    // 7. Adaptive noise thresholds.
+    if (m_bAdaptive && (m_nCounter % 1024) == 0)
+        AdaptNoiseThresholds();
+    // 8. Drain.
+    if (--m_nDrain <= 0)
+        Drain(false);
+    // 9. Advance.
+    ++m_nCounter;
+    if (m_nSincePeak < 100)
+        ++m_nSincePeak;
+    if (++m_nWrite == kDetectorRingSize)
+        m_nWrite = 0;
+    m_n16 = (m_n16 + 1) & 15;
+    m_n4 = (m_n4 + 1) & 3;
+}
+
+void CBeatDetectionState::AtDetectionPoint() {
+    if (m_bAnyActive || m_nMatched >= 0) {
+        if (m_nInactive < 32)
+            m_nInactive = 0;
+        bool all = true;
+        for (auto& cp : m_Channels) {
+            CChannelState& c = *cp;
+            if (c.rising == 0 && c.falling == 0) {
+                if (c.inactivity < 8)
+                    ++c.inactivity;
+                if (c.inactivity == 8) {
+                    c.noActivity = true;
+                    c.noise = true;
+                    c.hold = std::max(c.hold, t3s);
+                }
+            } else {
+                if (c.inactivity > 0)
+                    --c.inactivity;
+                c.noActivity = false;
+            }
+            all = all && c.noise;
+        }
+        if (all) {
+            if (!m_bInNoise)
+                EnterNoise();
+            ClearCandidate();
+            return;
+        }
+        m_nBeatNoisy = 0;
+        for (int l = 0; l < m_nLeads; ++l) {
+            const CChannelState& c = *m_Channels[std::size_t(l)];
+            if (c.noise) {
+                m_nBeatNoisy |= std::uint8_t(1u << l);
+                continue;
+            }
+            m_aBeatLevel[std::size_t(l)] = c.level / 8;
+            m_aBeatRising[std::size_t(l)] = c.rising;
+            m_aBeatFalling[std::size_t(l)] = c.falling;
+            m_aBeatPeak[std::size_t(l)] = c.peak;
+        }
+        m_nClassHint = (m_nCounter < m_nExpectedNormal + 6 && m_nDn < m_nMn / 2) ? kClassSupraventricular
+                                                                                 : kClassNormal;
+    } else if (m_nInactive < 32) {
+        if (++m_nInactive == 32) {
+            for (auto& c : m_Channels) {
+                c->upper = std::min(c->upper, 20);
+                c->lower = std::max(c->lower, -20);
+            }
+            for (int s = 0; s < int(m_Shapes.size()); ++s)
+                if (m_Shapes[std::size_t(s)].tid != 0 && s != m_nDom)
+                    SetPatterns(s);
+            m_nInactive = 33;
+        }
+    }
+}
+
+void CBeatDetectionState::AtBeat() {
+    int slot = m_nMatched;
+    if (slot >= 0) {
+        AddBeatToShape(slot);
+    } else {
+        if (m_nPrev >= 0 && m_Shapes[std::size_t(m_nPrev)].cls > 7 && m_nCounter - m_nLastBeat < t400 &&
+            m_Channels[std::size_t(m_nPeakLead)]->peak * 2 <
+                m_Shapes[std::size_t(m_nPrev)].lead[std::size_t(m_nPeakLead)].amplitude) {
+            ClearCandidate(); // a late wave of the beat before
+            return;
+        }
+        slot = NewShape();
+        if (slot < 0) {
+            ClearCandidate();
+            return;
+        }
+    }
+    EnqueueBeat(slot);
+    Drain(false);
+    if (slot == m_nDom)
+        m_nDomNext = m_nCounter + (m_nMn + 1) / 2 - 28;
+    ClearCandidate();
+}
+
+int CBeatDetectionState::MatchShapes() {
+    if (m_bTorvi && !m_bAnyActive)
+        return -1;
+    if (m_nSincePeak > 12)
+        return -1;
+    const int w = m_nSincePeak == 6 ? 2 : ((m_nSincePeak == 5 || m_nSincePeak == 7) ? 1 : 0);
+    std::array<int, kMaxDetectorLeads> hi{}, lo{};
+    for (int l = 0; l < m_nLeads; ++l) {
+        const CChannelState& c = *m_Channels[std::size_t(l)];
+        const int current = c.tap41[std::size_t(m_n16)];
+        const auto [mn, mx] = std::minmax_element(c.tap41.begin(), c.tap41.end());
+        hi[std::size_t(l)] = *mx - current;
+        lo[std::size_t(l)] = *mn - current;
+    }
+    const bool premature = m_nCounter < m_nExpectedNormal;
+    const std::int64_t rr = m_nCounter - m_nLastBeat + 23;
+    int found = -1;
+    for (int s = 0; s < int(m_Shapes.size()); ++s) {
+        const CBeatShape& shape = m_Shapes[std::size_t(s)];
+        if (shape.tid == 0 || shape.noise || (s == m_nDom && m_nCounter < m_nDomNext))
+            continue;
+        const bool tooEarly = s == m_nPrev && m_nCounter - shape.lastTime + 23 < m_nMn - m_nMn / 4;
+        if (premature && m_nDn > m_nMn / 2 && shape.cls == kClassSupraventricular)
+            continue;
+        if (premature && m_nDn <= m_nMn / 2 && shape.cls == kClassNormal && !shape.bornPremature)
+            continue;
+        if (!premature && shape.cls == kClassSupraventricular && !tooEarly)
+            continue;
+        int score = 0, passed = 0;
+        bool rejected = false;
+        for (int l = 0; l < m_nLeads && !rejected; ++l) {
+            const CChannelState& c = *m_Channels[std::size_t(l)];
+            if (!shape.LeadValid(l) || c.noise)
+                continue;
+            const SShapeLead& sl = shape.lead[std::size_t(l)];
+            const int h = hi[std::size_t(l)], lw = lo[std::size_t(l)];
+            if (h < sl.positiveLower || h > sl.positiveUpper || lw < sl.negativeLower || lw > sl.negativeUpper) {
+                rejected = true;
+                break;
+            }
+            const int d = SlopePatternDistance(c.rising, c.falling, sl.rising, sl.falling, sl.waveCount);
+            if (d < 0) {
+                rejected = true;
+                break;
+            }
+            score += w - d + 16;
+            ++passed;
+        }
+        if (rejected || passed == 0)
+            continue;
+        if (s == m_nDom && shape.trendSet && shape.rrTrend > 0)
+            score += 5;
+        else if (tooEarly)
+            score += 10;
+        if (shape.cls > 6)
+            score += 2;
+        if (shape.meanRR > 0 && std::abs(rr - shape.meanRR) < shape.meanRR / 8)
+            score += 2;
+        if ((premature && !shape.bornPremature) || (!premature && !tooEarly && shape.bornPremature))
+            score /= 2;
+        if (shape.cls == kClassArtefact && m_nSincePeak > t100 && m_nSincePeak <= 29)
+            score = 0;
+        if (score > m_nBestScore) {
+            m_nBestScore = score;
+            found = s;
+        }
+    }
+    return found;
+}
+
+void CBeatDetectionState::CopyWindow(int lead, std::int64_t detectionSample,
+                                     std::array<std::int16_t, kShapeWindow>& out) const {
+    const CChannelState& c = *m_Channels[std::size_t(lead)];
+    const std::int64_t back = (m_nCounter - 45) - detectionSample; // samples before the one at W - 512
+    int p = int(m_nWrite - kLookAhead - back - kDetectionPoint);
+    while (p < 0)
+        p += kDetectorRingSize;
+    for (int i = 0; i < kShapeWindow; ++i) {
+        out[std::size_t(i)] = c.ring[std::size_t(p)];
+        if (++p == kDetectorRingSize)
+            p = 0;
+    }
+}
+
+void CBeatDetectionState::SetLeadWindows(CBeatShape& shape, int lead) {
+    const auto& w = shape.wave[std::size_t(lead)];
+    const int r = w[65];
+    int mx = w[50], mn = w[50];
+    for (int i = 51; i <= 65; ++i) {
+        mx = std::max<int>(mx, w[std::size_t(i)]);
+        mn = std::min<int>(mn, w[std::size_t(i)]);
+    }
+    const int p = mx - r, n = mn - r;
+    const int m = std::max({p, 80, -n});
+    const int h = m / 2 < 200 ? m / 2 : 100;
+    SShapeLead& sl = shape.lead[std::size_t(lead)];
+    sl.positiveLower = p - h;
+    sl.positiveUpper = p + h;
+    sl.negativeLower = n - h;
+    sl.negativeUpper = n + h;
+}
+
+void CBeatDetectionState::InitialiseLead(CBeatShape& shape, int lead) {
+    CopyWindow(lead, m_nCounter - 119, shape.wave[std::size_t(lead)]);
+    SShapeLead& sl = shape.lead[std::size_t(lead)];
+    sl.amplitude = m_aBeatPeak[std::size_t(lead)];
+    sl.level8 = m_aBeatLevel[std::size_t(lead)];
+    sl.rising = m_aBeatRising[std::size_t(lead)];
+    sl.falling = m_aBeatFalling[std::size_t(lead)];
+    sl.waveCount = WaveCount(sl.rising, sl.falling);
+    SetLeadWindows(shape, lead);
+    shape.invalidLeads &= std::uint8_t(~(1u << lead));
+    shape.uninitialisedLeads |= std::uint8_t(1u << lead);
+}
+
+int CBeatDetectionState::NewShape() {
+    if (m_Tids.GetCount() >= m_Tids.GetCapacity() && !m_Tids.Saturated())
+        MergeShapes(false);
+    auto held = [this](int s) {
+        for (int i = 5; i < m_nQueued; ++i)
+            if (m_Queue[std::size_t(i)].shape == s)
+                return true;
+        return false;
+    };
+    int slot = -1;
+    for (int s = 0; s < int(m_Shapes.size()) && slot < 0; ++s) {
+        const CBeatShape& shape = m_Shapes[std::size_t(s)];
+        if (shape.tid == 0 || (shape.noise && s != m_nDom && !held(s)))
+            slot = s;
+    }
+    if (slot < 0) {
+        std::int64_t lowest = 0;
+        for (int s = 0; s < int(m_Shapes.size()); ++s) {
+            if (s == m_nDom || held(s))
+                continue;
+            const CBeatShape& shape = m_Shapes[std::size_t(s)];
+            std::int64_t value = std::min(shape.beatCount, 150);
+            if (shape.cls == kClassVentricular)
+                value += 70;
+            else if (shape.cls == kClassSupraventricular)
+                value += 50;
+            const std::int64_t seconds = (m_nCounter - shape.lastTime) / m_nRate;
+            if (seconds < 60)
+                value += 60 - seconds;
+            if (slot < 0 || value < lowest) {
+                slot = s;
+                lowest = value;
+            }
+        }
+    }
+    if (slot < 0)
+        return -1;
+    CBeatShape& shape = m_Shapes[std::size_t(slot)];
+    if (shape.tid != 0)
+        m_Tids.Save(shape, false, m_nLeads);
+    if (slot == m_nPrev)
+        m_nPrev = -1;
+    shape = CBeatShape{};
+    shape.tid = m_Tids.NewTid();
+    shape.cls = m_nClassHint;
+    shape.bornPremature = m_nClassHint == kClassSupraventricular;
+    shape.largestLead = m_nPeakLead;
+    shape.birthTime = shape.lastTime = m_nCounter;
+    shape.upperRRWindow = m_nM < 120 ? 5 * m_nM + 360 : 960;
+    shape.onset = 31;
+    for (int l = 0; l < m_nLeads; ++l)
+        if (!(m_nBeatNoisy & (1u << l)) && !m_Channels[std::size_t(l)]->noise)
+            InitialiseLead(shape, l);
+    if (m_nDom < 0)
+        m_nDom = slot;
+    m_Tids.Save(shape, true, m_nLeads);
+    return slot;
+}
+
+void CBeatDetectionState::AddBeatToShape(int slot) {
+    CBeatShape& shape = m_Shapes[std::size_t(slot)];
+    if (shape.mergedBeats < 255)
+        ++shape.mergedBeats;
+    bool changed = false;
+    std::array<std::int16_t, kShapeWindow> beat{};
+    std::array<int, 30> diffs{};
+    bool recorded = false;
+    for (int l = 0; l < m_nLeads; ++l) {
+        CChannelState& c = *m_Channels[std::size_t(l)];
+        if (c.noise)
+            continue;
+        CopyWindow(l, m_nCounter - 119, beat);
+        if (shape.cls >= 8) {
+            const auto [mn, mx] = std::minmax_element(beat.begin() + 43, beat.begin() + 67);
+            c.recentAmplitudes[std::size_t(m_n16)] = *mx - *mn;
+            c.recentPeaks[std::size_t(m_n16)] = c.peak;
+            recorded = true;
+        }
+        auto& w = shape.wave[std::size_t(l)];
+        if (!shape.LeadValid(l)) {
+            InitialiseLead(shape, l);
+            changed = true;
+        } else if (shape.uninitialisedLeads & (1u << l)) {
+            for (int i = 0; i < kShapeWindow; ++i)
+                w[std::size_t(i)] = std::int16_t((w[std::size_t(i)] + beat[std::size_t(i)]) / 2);
+            shape.uninitialisedLeads &= std::uint8_t(~(1u << l));
+            changed = true;
+        } else if (shape.mergedBeats < 255) {
+            for (int i = 0; i < 30; ++i)
+                diffs[std::size_t(i)] = w[std::size_t(18 + i)] - beat[std::size_t(18 + i)];
+            const int offset = DetectorMedian(diffs.data(), diffs.size());
+            for (int i = 0; i < kShapeWindow; ++i) {
+                const int target = beat[std::size_t(i)] + offset;
+                if (w[std::size_t(i)] < target)
+                    ++w[std::size_t(i)];
+                else if (w[std::size_t(i)] > target)
+                    --w[std::size_t(i)];
+            }
+        }
+    }
+    (void)recorded;
+    if (changed)
+        SetPatterns(slot);
+}
+
+void CBeatDetectionState::SetPatterns(int slot) {
+    CBeatShape& shape = m_Shapes[std::size_t(slot)];
+    if (slot == m_nDom) {
+        for (int l = 0; l < m_nLeads; ++l) {
+            if (!shape.LeadValid(l))
+                continue;
+            CChannelState& c = *m_Channels[std::size_t(l)];
+            if (m_nInactive >= 32) {
+                c.upper = std::min(c.upper, 20);
+                c.lower = std::max(c.lower, -20);
+                continue;
+            }
+            const auto& w = shape.wave[std::size_t(l)];
+            int largest = w[50] - w[46], smallest = largest;
+            for (int k = 50; k <= 65; ++k) {
+                const int d = w[std::size_t(k)] - w[std::size_t(k - 4)];
+                largest = std::max(largest, d);
+                smallest = std::min(smallest, d);
+            }
+            c.upper = std::min(m_nSlopeBase + largest / 4, m_nSlopeCap);
+            c.lower = std::max(smallest / 4 - m_nSlopeBase, -m_nSlopeCap);
+        }
+    }
+    auto patterns = [this](CBeatShape& s) {
+        for (int l = 0; l < m_nLeads; ++l) {
+            if (!s.LeadValid(l))
+                continue;
+            const CChannelState& c = *m_Channels[std::size_t(l)];
+            SShapeLead& sl = s.lead[std::size_t(l)];
+            WindowPatterns(s.wave[std::size_t(l)], c.upper, c.lower, sl.rising, sl.falling);
+            sl.waveCount = WaveCount(sl.rising, sl.falling);
+            SetLeadWindows(s, l);
+        }
+    };
+    patterns(shape);
+    if (slot == m_nDom) {
+        for (int s = 0; s < int(m_Shapes.size()); ++s)
+            if (s != slot && m_Shapes[std::size_t(s)].tid != 0)
+                patterns(m_Shapes[std::size_t(s)]);
+        m_nInactive = m_nInactive >= 32 ? 33 : 0;
+    }
+}
+
+void CBeatDetectionState::EnqueueBeat(int slot) {
+    int index = m_nQueued < kQueueSize ? m_nQueued++ : kQueueSize - 1;
+    SQueueEntry& e = m_Queue[std::size_t(index)];
+    e = SQueueEntry{slot, m_nCounter, false, false};
+    CBeatShape& shape = m_Shapes[std::size_t(slot)];
+    if (index > 0) {
+        SQueueEntry& before = m_Queue[std::size_t(index - 1)];
+        if (before.noiseAfter) {
+            e.noiseBefore = true;
+        } else if (m_bNoiseSeen && m_nNoiseStart < m_nCounter && m_nLastNoisy > before.time) {
+            e.noiseBefore = true;
+            before.noiseAfter = true;
+        }
+        const int interval = int(std::min<std::int64_t>(m_nCounter - before.time, 240));
+        shape.lowerRRWindow = std::max(std::max(shape.lowerRRWindow, 360 - 4 * interval) - 1, 0);
+        if (before.shape >= 0) {
+            CBeatShape& previous = m_Shapes[std::size_t(before.shape)];
+            previous.upperRRWindow = std::min(std::min(previous.upperRRWindow, 5 * interval + 360) + 1, 960);
+        }
+    } else {
+        e.noiseBefore = m_bNoiseSeen && m_nNoiseStart < m_nCounter;
+        e.noiseAfter = m_nLastNoisy > m_nCounter;
+    }
+    shape.lastTime = m_nCounter;
+    if (shape.cls > 6) {
+        m_nPrev = slot;
+        m_nLastBeat = m_nCounter;
+        if (shape.cls > 8 && (shape.beatCount > 0 || slot == m_nPrev || slot == m_nDom))
+            m_nExpectedNormal =
+                m_nCounter + std::min(m_nMn - std::max(m_nDn + t100, m_nMn / 4), t670) - t250 + 7;
+    }
+    if (m_nBeatsEntered < 6) {
+        ++shape.beatCount;
+        ++m_nBeatsCounted;
+        RecordBeat(e);
+    }
+    ++m_nBeatsEntered;
+}
+
+void CBeatDetectionState::RecordBeat(const SQueueEntry& e) {
+    const CBeatShape& shape = m_Shapes[std::size_t(e.shape)];
+    m_pEvents->Record(std::max<std::int64_t>(0, e.time - 119), shape.tid == 0 ? kNoTid : shape.tid);
+}
+
+void CBeatDetectionState::RemoveQueueEntry(int index) {
+    for (int i = index; i + 1 < m_nQueued; ++i)
+        m_Queue[std::size_t(i)] = m_Queue[std::size_t(i + 1)];
+    --m_nQueued;
+}
+
+void CBeatDetectionState::Drain(bool force) {
+    m_nDrain = t2s;
+    while (m_nQueued > 6 && (force || m_nCounter - m_Queue[5].time > t2s)) {
+        const SQueueEntry e = m_Queue[6];
+        CBeatShape& shape = m_Shapes[std::size_t(e.shape)];
+        ++shape.beatCount;
+        ++m_nBeatsCounted;
+        MeasureFeatures(e.shape, e);
+        UpdateShapeRhythm();
+        Classify();
+        RecordBeat(e);
+        if (m_Shapes[std::size_t(e.shape)].cls < 7)
+            RemoveQueueEntry(6);
+        else
+            RemoveQueueEntry(0);
+    }
+}
+
+void CBeatDetectionState::AdaptNoiseThresholds() {
+    for (auto& c : m_Channels) {
+        c->amplitudeThreshold = DetectorMedian(c->recentAmplitudes.data(), c->recentAmplitudes.size());
+        c->slopeThreshold = DetectorMedian(c->recentPeaks.data(), c->recentPeaks.size());
+        c->detectors[3]->SetThreshold(c->amplitudeThreshold);
+        c->detectors[4]->SetThreshold(c->amplitudeThreshold);
+        c->detectors[5]->SetThreshold(c->slopeThreshold);
+    }
+}
+
+int CBeatDetectionState::Alignment(CChannelState&, int, int&, int&, int&, int&) const {
+    // Detection on a lead that leaves noise counts again at once; the look-ahead search for the first complete QRS
+    // is not done.
+    return 0;
+}
+
+void CBeatDetectionState::Flush() {
+    m_pEvents->Record(std::max<std::int64_t>(0, m_nCounter - 86), CEventStore::kEndOfData);
+    for (auto& c : m_Channels) {
+        const int newest = RingIndex(m_nWrite - 1);
+        const std::int16_t last = c->ring[std::size_t(newest)];
+        for (int p = m_nWrite, n = 0; n < kDetectorRingSize - kLookAhead - 130; ++n) {
+            c->ring[std::size_t(p)] = last;
+            if (++p == kDetectorRingSize)
+                p = 0;
+        }
+    }
+    for (int i = 0; i < m_nRate * 10; ++i) {
+        for (auto& c : m_Channels)
+            c->ring[std::size_t(m_nWrite)] = c->ring[std::size_t(RingIndex(m_nWrite - 1))];
+        ProcessSample();
+    }
+    Drain(true);
+    if (m_pLog)
+        m_pLog->Log(kInfo, "FLUSH", "Starting the last MergeShapes()");
+    MergeShapes(true);
+}
+
+void CBeatDetectionState::MergeShapes(bool final) {
+    if (!final && m_Tids.Saturated())
+        return;
+    for (const CBeatShape& s : m_Shapes)
+        if (s.tid != 0)
+            m_Tids.Save(s, true, m_nLeads);
+    std::array<int, kMaxDetectorLeads> upper{}, lower{};
+    auto floorDiv16 = [](int t) { return t >= 0 ? t / 16 : -((-t + 15) / 16); };
+    for (int l = 0; l < m_nLeads; ++l) {
+        const int u = m_Channels[std::size_t(l)]->upper, w = m_Channels[std::size_t(l)]->lower;
+        upper[std::size_t(l)] = u - floorDiv16(u);
+        lower[std::size_t(l)] = w - floorDiv16(w);
+    }
+    if (m_pLog)
+        m_pLog->Log(kInfo, "MERGE", "starting joining templates pass, %d target count", m_pSettings->TargetTemplateCnt);
+    const int domTid = m_nDom >= 0 ? m_Shapes[std::size_t(m_nDom)].tid : 0;
+    const std::vector<std::uint16_t> map = m_Tids.Join(final, domTid, upper, lower, m_nJoiningRuns);
+    m_pEvents->RemapBeats(map);
+    for (CBeatShape& s : m_Shapes)
+        if (s.tid != 0 && s.tid != kNoTid && s.tid < map.size())
+            s.tid = map[s.tid];
+    // Active shapes that now share a tid: the one with the most beats keeps it.
+    for (int a = 0; a < int(m_Shapes.size()); ++a) {
+        CBeatShape& keep = m_Shapes[std::size_t(a)];
+        if (keep.tid == 0 || keep.tid == kNoTid)
+            continue;
+        for (int b = a + 1; b < int(m_Shapes.size()); ++b) {
+            CBeatShape& other = m_Shapes[std::size_t(b)];
+            if (other.tid != keep.tid)
+                continue;
+            const bool otherKeeps = other.beatCount > keep.beatCount && b != m_nDom && a != m_nDom;
+            const int kept = otherKeeps || b == m_nDom ? b : a, freed = kept == a ? b : a;
+            for (int i = 6; i < m_nQueued; ++i)
+                if (m_Queue[std::size_t(i)].shape == freed)
+                    m_Queue[std::size_t(i)].shape = kept;
+            if (m_nPrev == freed)
+                m_nPrev = kept;
+            m_Shapes[std::size_t(freed)].tid = 0;
+            if (kept == b)
+                break;
+        }
+    }
+    for (CBeatShape& s : m_Shapes) {
+        if (s.tid == 0 || s.tid == kNoTid)
+            continue;
+        const STidRecord& r = m_Tids.Record(s.tid);
+        s.votes = r.votes;
+        s.cls = r.cls;
+        s.beatCount = int(r.beatCount);
+    }
+}
+
+} // namespace Velt::Sordel

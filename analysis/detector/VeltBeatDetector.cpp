@@ -1,0 +1,337 @@
+#include "analysis/detector/VeltBeatDetector.h"
+
+#include "model/AnnotationSpecification.h"
+#include "model/ECGAnnotationSet.h"
+#include "model/Holter.h"
+#include "model/TemplateECG.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Velt::Sordel {
+
+namespace {
+
+constexpr int kInfo = 5, kWarning = 6;
+
+const char* const kSetUpErrors[] = {"",
+                                    "No Holter available",
+                                    "Some of the requested leads are not available",
+                                    "Unsupported Sample Rate",
+                                    "Illegal Scale Factor",
+                                    "Not Enough Memory",
+                                    "Could not access the Holter data"};
+
+} // namespace
+
+CVeltBeatDetector::CVeltBeatDetector(const SBeatDetectorSettings* settings) : m_pSettings(settings) {}
+
+CVeltBeatDetector::~CVeltBeatDetector() = default;
+
+int CVeltBeatDetector::AnnotationTypeOfClass(int cls) {
+    using namespace AnnotationSpecification;
+    switch (cls) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        return AT_BEAT_ARTEFACT;
+    case 7:
+        return AT_BEAT_VESC;
+    case 8:
+        return AT_BEAT_PVC;
+    case 10:
+    case 14:
+        return AT_BEAT_PACE;
+    case 11:
+        return AT_BEAT_FUSION;
+    case 12:
+        return AT_BEAT_BBB;
+    case 13:
+        return AT_BEAT_SPRVNT;
+    case 15:
+        return AT_BEAT_NORMAL;
+    default:
+        return AT_BEAT_UNKNOWN;
+    }
+}
+
+bool CVeltBeatDetector::Progress(int percent) {
+    m_nPercent = percent;
+    m_nStage = 1;
+    return m_bContinue;
+}
+
+int CVeltBeatDetector::GetOverallProgress() const {
+    switch (m_nStage.load()) {
+    case 0:
+        return 0;
+    case 1:
+        return m_nDetectionShare * m_nPercent / 100;
+    case 2:
+        return m_nDetectionShare;
+    default:
+        return 100;
+    }
+}
+
+bool CVeltBeatDetector::Analyze(CHolter* holter, CECGAnnotationSet* output, CTemplatesContainer* templates) {
+    if (!holter)
+        throw std::runtime_error("Invalid holter");
+    if (!output)
+        throw std::runtime_error("Invalid output annotationSet");
+    const SBeatDetectorSettings& settings = m_pSettings ? *m_pSettings : m_Defaults;
+    m_pHolter = holter;
+    m_pOutput = output;
+    m_pTemplates = templates;
+    m_nStage = 0;
+    m_bContinue = true;
+    m_nPercent = 0;
+    const int code = m_Input.Open(holter, settings, *this);
+    if (code != 0)
+        throw std::runtime_error(kSetUpErrors[code]);
+    if (settings.DoTemplates == 0 || settings.DoTemplates == 999) {
+        m_nDetectionShare = 100;
+        m_nTemplateShare = 0;
+    } else if (settings.AutoMerge) {
+        m_nDetectionShare = 25;
+        m_nTemplateShare = 75;
+    } else {
+        m_nDetectionShare = 85;
+        m_nTemplateShare = 15;
+    }
+    return RunAnalysis();
+}
+
+void CVeltBeatDetector::LogConfiguration() {
+    const SBeatDetectorSettings& s = m_pSettings ? *m_pSettings : m_Defaults;
+    Log(kInfo, "CONFIG", s.DoTorviTest ? "TORVI test ON" : "TORVI test OFF");
+    Log(kInfo, "CONFIG", "%d templates being used for correlation", s.CorrTemplateCnt);
+    Log(kInfo, "CONFIG", "target template count is %d", s.TargetTemplateCnt);
+    Log(kInfo, "CONFIG", "Continuous noise detection ON");
+    Log(kInfo, "CONFIG", s.GetAdaptiveNoiseThresholds() ? "Noise Detection Adaptive Thresholds ON"
+                                                        : "Noise Detection Adaptive Thresholds OFF");
+    const char* names[] = {"FLAT", "LEAD_OFF", "SAT", "SXP", "SEER", "DIFF2"};
+    for (int i = 0; i < 6; ++i)
+        Log(kInfo, "CONFIG", "%s detection %s", names[i], (s.GetNoiseDetectorMask() & (1 << i)) ? "ON" : "OFF");
+    Log(kInfo, "CONFIG", "Calibration pulses duration = %ld",
+        long(m_Input.GetPulseCount()) * long(m_Input.GetInternalRate()));
+}
+
+void CVeltBeatDetector::Reset() {
+    const SBeatDetectorSettings& s = m_pSettings ? *m_pSettings : m_Defaults;
+    const int spm = m_Input.GetSamplesPerMinute();
+    m_Events.Reset(m_Input.GetEndMinute() - m_Input.GetStartMinute(), spm);
+    const std::int64_t first = std::int64_t(m_Input.GetStartMinute()) * spm;
+    const std::int64_t skip = std::max<std::int64_t>(0, m_Input.GetAnalysisStart() - first);
+    m_State.Reset(s, m_Input.GetSelectedCount(), m_Input.GetInternalRate(), skip, &m_Events, this);
+    for (int l = 0; l < m_Input.GetSelectedCount(); ++l)
+        m_State.SetSlopeThresholds(l, m_Input.GetRisingLevel(l), m_Input.GetFallingLevel(l));
+    m_State.Tids().Init(m_Input.GetSelectedCount(), m_Input.GetInternalRate(), s.CorrTemplateCnt,
+                        s.TargetTemplateCnt, s.TreatSasN != 0, 1500);
+    Log(kInfo, "RESET", "Reset called");
+}
+
+bool CVeltBeatDetector::RunAnalysis() {
+    LogConfiguration();
+    Log(kInfo, "ANALYSIS", "Start Analysis ");
+    Reset();
+    const int spm = m_Input.GetSamplesPerMinute();
+    const std::int64_t first = std::int64_t(m_Input.GetStartMinute()) * spm;
+    if (first < m_Input.GetAnalysisStart()) {
+        const int kept = std::min(m_Input.GetPulseCount(), CBeatDetectorInput::kPulseRing);
+        for (int i = m_Input.GetPulseCount() - kept; i < m_Input.GetPulseCount(); ++i)
+            if (m_Input.GetPulsePosition(i) > first)
+                m_Events.Record(m_Input.GetPulsePosition(i) - first, CEventStore::kCalibration);
+    }
+    const int start = m_Input.GetStartMinute(), end = m_Input.GetEndMinute(), total = end - start;
+    int lastReported = -1;
+    for (int m = start; m < end; ++m) {
+        const int percent = total > 0 ? 99 * (m - start) / total : 0;
+        if (percent > lastReported) {
+            lastReported = percent;
+            if (!Progress(percent)) {
+                Log(kInfo, "ANALYSIS", "Analysis stopped by the user at minute %d", m + 1);
+                return false;
+            }
+        }
+        Log(kInfo, "ANALYSIS", "Analyzing minute %d", m + 1);
+        const int n = m_Input.NextMinute(m);
+        if (n == 0) {
+            Log(kInfo, "ANALYSIS", "out of data at minute %d", m + 1);
+            break;
+        }
+        FeedMinute(n, m + 1 == end);
+    }
+    if (!Progress(99)) {
+        Log(kInfo, "ANALYSIS", "Analysis stopped by the user before the last MergeShapes");
+        return false; // nothing has been written yet
+    }
+    if (m_State.Primed())
+        m_State.Flush();
+    WriteAnnotations();
+    const int tids = m_State.Tids().GetCount();
+    Log(kInfo, "ANALYSIS", "TidFlush = %d,  tidhi = %d", m_State.GetBeatsCounted(), tids);
+    if (!Progress(100)) {
+        Log(kInfo, "ANALYSIS", "Analysis stopped at the end of the Beat Detection");
+        ClearOutput();
+        return false;
+    }
+    // The template step belongs to the template waveform generator of the analysis library; the detector's own
+    // output is complete here.
+    Log(kInfo, "ANALYSIS", "Analysis done");
+    m_nStage = 4;
+    return true;
+}
+
+void CVeltBeatDetector::ClearOutput() {
+    m_pOutput->Clear();
+    if (m_pTemplates)
+        m_pTemplates->clear();
+    Log(kInfo, "ANALYSIS", "Analysis stopped by the user");
+}
+
+void CVeltBeatDetector::FeedMinute(int n, bool last) {
+    int e = 0;
+    if (m_State.SamplesToSkip() > 0) {
+        const std::int64_t skip = std::min<std::int64_t>(m_State.SamplesToSkip(), n);
+        m_State.ConsumeSkip(skip);
+        e = int(skip);
+    }
+    if (m_State.SamplesToSkip() > 0)
+        return;
+    const int spm = m_Input.GetSamplesPerMinute();
+    const int leads = m_Input.GetSelectedCount();
+    auto sampleAt = [this, spm](int lead, int index) -> std::int16_t {
+        return index < spm ? m_Input.Current(lead)[index] : m_Input.Next(lead)[std::min(index - spm, spm - 1)];
+    };
+    if (!m_State.Primed()) {
+        const int from = e;
+        m_State.Prime([&](int lead, int i) { return sampleAt(lead, from + i); });
+    }
+    const int to = last ? n + 41 : n;
+    for (; e < to; ++e) {
+        for (int l = 0; l < leads; ++l)
+            m_State.WriteSlot(l) = sampleAt(l, e + CBeatDetectionState::kLookAhead);
+        m_State.ProcessSample();
+    }
+}
+
+void CVeltBeatDetector::WriteAnnotations() {
+    using namespace AnnotationSpecification;
+    const SBeatDetectorSettings& s = m_pSettings ? *m_pSettings : m_Defaults;
+    m_Events.CloseAll();
+    const int spm = m_Input.GetSamplesPerMinute(), scale = m_Input.GetSampleRateScale();
+    const std::int64_t first = std::int64_t(m_Input.GetStartMinute()) * spm;
+    auto toSource = [&](std::int64_t p) { return double((first + p) * scale); };
+    const std::int64_t D = std::int64_t(s.MinimumNoiseDistance) * m_Input.GetInternalRate() / 1000;
+    const std::int64_t origin = std::max<std::int64_t>(0, m_Input.GetAnalysisStart() - first);
+    std::int64_t S = origin, E = origin, F = 0;
+    bool pending = false, inNoise = false, flowing = false, firstBeat = true, done = false;
+    std::vector<CEventStore::SEvent> held;
+    CECGAnnotationSet::sibling_iterator hint = m_pOutput->BeginTop();
+    bool haveHint = false;
+    auto insert = [&](const CECGAnnotation& a) {
+        auto it = haveHint ? m_pOutput->AddSiblingAnnotationTimeOrdered(&a, hint)
+                           : m_pOutput->AddSiblingAnnotationTimeOrdered(&a);
+        hint = CECGAnnotationSet::sibling_iterator(it);
+        haveHint = true;
+    };
+    auto writeBeat = [&](const CEventStore::SEvent& e) {
+        const CTidTable& tids = m_State.Tids();
+        int cls = 0;
+        if (e.code >= 1 && e.code <= tids.GetCount())
+            cls = tids.Record(e.code).cls;
+        const int type = AnnotationTypeOfClass(cls);
+        if (type == AT_BEAT_UNKNOWN)
+            Log(kWarning, "WRITING", "unknown annotation type");
+        CECGAnnotation a{CAnnotationID(ANNOTATION_TYPE(type))};
+        a.SetStart(toSource(e.position));
+        a.SetTemplateNumber(e.code);
+        insert(a);
+    };
+    auto writeRegion = [&](std::int64_t from, std::int64_t to) {
+        if (to <= from) {
+            Log(kWarning, "WRITING", "attempted to write a non-region");
+            return;
+        }
+        CECGAnnotation a{CAnnotationID(AM_NOISE, "Noise Region")};
+        a.SetStart(toSource(from));
+        a.SetEnd(toSource(to));
+        insert(a);
+    };
+    m_Events.ForEach([&](const CEventStore::SEvent& e) {
+        if (done)
+            return;
+        switch (e.code) {
+        case CEventStore::kNoiseEnd:
+            E = e.position;
+            inNoise = false;
+            pending = true;
+            break;
+        case CEventStore::kNoiseStart:
+            firstBeat = true;
+            if (flowing)
+                S = E = e.position;
+            else
+                held.clear();
+            inNoise = true;
+            flowing = false;
+            break;
+        case CEventStore::kCalibration: {
+            CECGAnnotation a{CAnnotationID(AT_BEAT_CALIB)};
+            a.SetStart(toSource(e.position));
+            a.SetTemplateNumber(32768);
+            insert(a);
+            break;
+        }
+        case CEventStore::kEndOfData:
+            if (pending || inNoise)
+                writeRegion(S, e.position);
+            done = true;
+            break;
+        default:
+            if (inNoise)
+                break;
+            if (firstBeat) {
+                F = e.position;
+                firstBeat = false;
+            }
+            if (flowing) {
+                writeBeat(e);
+            } else if (e.position <= F + D) {
+                held.push_back(e);
+            } else {
+                flowing = true;
+                if (pending) {
+                    writeRegion(S, E);
+                    pending = false;
+                }
+                for (const auto& h : held)
+                    writeBeat(h);
+                held.clear();
+                writeBeat(e);
+            }
+            break;
+        }
+    });
+    // RR values of the beats, in milliseconds at the source rate.
+    const double rate = double(m_Input.GetInternalRate() * scale);
+    double previous = -1;
+    for (auto it = m_pOutput->BeginTop(); it != m_pOutput->EndTop(); ++it) {
+        const auto& a = *it;
+        if (a->GetMode() != AM_BEAT || a->GetType() == AT_BEAT_CALIB)
+            continue;
+        if (previous >= 0) {
+            auto rr = m_pOutput->AddAnnotationOfTypeUnder(AT_RR_VALUE, a.get());
+            rr->SetStart(a->GetStart());
+            rr->SetValue(std::to_string(int((a->GetStart() - previous) * 1000.0 / rate)) + " ms");
+        }
+        previous = a->GetStart();
+    }
+}
+
+} // namespace Velt::Sordel

@@ -1,0 +1,72 @@
+#pragma once
+// The automatic beat detector: one call of Analyze reads a range of whole minutes of a recording, detects every QRS
+// complex on up to eight leads at once, classifies the beats over its own table of beat shapes, detects noise, and
+// at the end writes beat annotations, calibration beats and noise regions into an annotation set. It runs on a
+// worker thread; Progress reports the percentage and returns false once a stop was requested.
+
+#include "analysis/detector/BeatDetectionState.h"
+#include "analysis/detector/BeatDetectorInput.h"
+#include "analysis/detector/BeatDetectorLogger.h"
+#include "analysis/detector/BeatDetectorSettings.h"
+#include "analysis/detector/EventStore.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Velt {
+class CHolter;
+class CECGAnnotationSet;
+class CTemplatesContainer;
+} // namespace Velt
+
+namespace Velt::Sordel {
+
+class CVeltBeatDetector : public BeatDetectorLogger {
+public:
+    explicit CVeltBeatDetector(const SBeatDetectorSettings* settings = nullptr);
+    ~CVeltBeatDetector() override;
+
+    void SetOptions(const SBeatDetectorSettings* settings) { m_pSettings = settings; }
+    // True when the analysis finished, false when it was stopped. Null pointers and set-up failures throw
+    // std::runtime_error.
+    bool Analyze(CHolter* holter, CECGAnnotationSet* output, CTemplatesContainer* templates);
+    // Stores the percentage, enters the detecting stage and returns the continue flag.
+    virtual bool Progress(int percent);
+    // Asks the running analysis to stop at its next progress report.
+    void Stop() { m_bContinue = false; }
+
+    int GetStage() const { return m_nStage; }
+    int GetPercent() const { return m_nPercent; }
+    // The overall percentage the progress dialog shows.
+    int GetOverallProgress() const;
+    const CEventStore& Events() const { return m_Events; }
+    const CBeatDetectorInput& Input() const { return m_Input; }
+    const CBeatDetectionState& State() const { return m_State; }
+
+    // The annotation type of a detector class.
+    static int AnnotationTypeOfClass(int cls);
+
+private:
+    bool RunAnalysis();
+    void Reset();
+    void FeedMinute(int n, bool last);
+    void WriteAnnotations();
+    void ClearOutput();
+    void LogConfiguration();
+
+    const SBeatDetectorSettings* m_pSettings = nullptr;
+    SBeatDetectorSettings m_Defaults;
+    CBeatDetectorInput m_Input;
+    CEventStore m_Events;
+    CBeatDetectionState m_State;
+    CHolter* m_pHolter = nullptr;
+    CECGAnnotationSet* m_pOutput = nullptr;
+    CTemplatesContainer* m_pTemplates = nullptr;
+    std::atomic<int> m_nStage{0};
+    std::atomic<bool> m_bContinue{true};
+    std::atomic<int> m_nPercent{0};
+    int m_nDetectionShare = 100;
+    int m_nTemplateShare = 0;
+};
+
+} // namespace Velt::Sordel
