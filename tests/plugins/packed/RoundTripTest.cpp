@@ -151,6 +151,23 @@ TEST_F(PackedRoundTripTest, AnIndependentZlibInflatesTheCodesOfTheFormat) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+TEST_F(PackedRoundTripTest, SettingsBesideTheLoadedPluginApply) {
+    std::ofstream(m_Plugins.Path() / "PackedReader.ini")
+        << "[HOLTER-PARAMETRS]\nLEADS_NUMBER=2\n[FIXED-INPUT]\nSUBJECTLASTNAME=Anonymous\n";
+    std::ofstream(m_Plugins.Path() / "AlarmsMapping.ini") << "[ALARMS_FILENAMES]\nREFERENCE=ref.csv\n";
+    m_Data.AddFile("ref.csv", "Id,Kind,Label,Start,End\n1,a,Pause,2024-01-15 08:15:40,2024-01-15 08:15:45\n");
+    CMemoryHolter source(200, 200, {"I", "II", "III"}, std::vector<Lead>(3, Lead(4000, 7)), TestStart());
+    const std::string path = m_Data.File("rec.QZecg");
+    m_Kernel->GetOutputRegistry().Save(&source, "VELT Compress", path);
+
+    std::unique_ptr<CHolter> opened = m_Kernel->GetInputRegistry().Open(path);
+    EXPECT_EQ(opened->GetNumberOfLeads(), 2);
+    EXPECT_EQ(opened->GetECG(0u, 10u, false)->size(), 2u);
+    EXPECT_EQ(Aecg::GetSubjectLastName(*opened->GetAnnotatedECG()), "Anonymous");
+    ASSERT_EQ(opened->GetAnnotationSet().Size(), 1u);
+    EXPECT_EQ(opened->GetAnnotationSet().begin()->get()->GetType(), AnnotationSpecification::AT_ALARM_PAUSE);
+}
+
 TEST_F(PackedRoundTripTest, TheReaderRegistersUnderItsFormatName) {
     EXPECT_EQ(m_Kernel->GetPluginName((m_Plugins.Path() / "PackedReader.so").generic_string()),
               std::string("VELT Compress Input plugin"));
