@@ -439,3 +439,31 @@ TEST(RhythmAnalysis, AnalyzeRangeWidensByThreeNormalBeatsAndStopsOnEmptySpans) {
     EXPECT_TRUE(removed.empty());
     EXPECT_EQ(empty.GetAnnotationSet().TopLevelCount(), 1u);
 }
+
+TEST(RhythmAnalysis, SupraventricularBeatsCutAtrialFibrillation) {
+    std::string letters(400, 'N');
+    letters[200] = 'S';
+    std::vector<int> rr(letters.size(), 800);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> irregular(420, 1150);
+    for (std::size_t i = 100; i < 300; ++i)
+        rr[i] = irregular(random);
+    for (int detectS : {0, 1}) {
+        CBeatSequence beats(letters, rr);
+        CVELTRhythmAnalysisOptions options;
+        options.SetDetectSBeats(detectS);
+        CVELTRhythmAnalysis analysis(&options);
+        analysis.Analyze(&beats.Recording(), nullptr);
+        const auto af = EpisodesOfType(beats.Set(), AS::AT_AFIB);
+        if (detectS) {
+            // The supraventricular label is set back to normal before the AF step: nothing is cut.
+            EXPECT_EQ(af.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(af.size(), 2u);
+        EXPECT_EQ(af[0].end, beats.Start(199));
+        EXPECT_EQ(af[1].start, beats.Start(201));
+        EXPECT_LT(af[0].start, beats.Start(140));
+        EXPECT_GT(af[1].end, beats.Start(260));
+    }
+}
