@@ -2,6 +2,7 @@
 
 #include "aecg/FieldKeys.h"
 #include "aecg/TagWriter.h"
+#include "aecg/TextJoin.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -90,12 +91,12 @@ bool CTag::AccessPath(const char* path, std::string& value, bool read) {
             GetChildren(children);
             for (CTag* single : children) {
                 if (boost::algorithm::iequals(single->GetName(), child)) {
-                    if (single->AccessPath(("/" + child + rest).c_str(), value, read))
+                    if (single->AccessPath(Join({"/", child, rest}).c_str(), value, read))
                         return true;
                     break;
                 }
             }
-            childIndex = "0";
+            childIndex.assign(1, '0');
         }
         int index = 0;
         if (!ParseIndex(childIndex, index))
@@ -111,7 +112,7 @@ bool CTag::AccessPath(const char* path, std::string& value, bool read) {
             }
             CTag* item = GetChildListItem(list, index);
             return item != nullptr &&
-                   item->AccessPath(("/" + child + "[" + childIndex + "]" + rest).c_str(), value, read);
+                   item->AccessPath(Join({"/", child, "[", childIndex, "]", rest}).c_str(), value, read);
         }
         return false;
     }

@@ -1,5 +1,7 @@
 #include "aecg/TagWriter.h"
 
+#include "aecg/TextJoin.h"
+
 #include <boost/algorithm/string.hpp>
 
 #include <cstdio>
@@ -170,7 +172,7 @@ bool CTagAttributes::Write(std::string* out) const {
     if (m_Tag->HasXsiType()) {
         const std::string* type = m_Tag->GetXsiType();
         if (type != nullptr && !type->empty())
-            text += " xsi:type=\"" + EscapeXmlText(*type) + "\"";
+            text += Join({" xsi:type=\"", EscapeXmlText(*type), "\""});
     }
     for (const auto& entry : m_Entries) {
         const std::string& value = entry.m_Value->Get();
