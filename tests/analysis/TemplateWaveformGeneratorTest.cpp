@@ -284,3 +284,56 @@ TEST_F(TemplateGeneration, RhythmAnalysisMovesRelabelledBeatsToNewTemplates) {
         for (const auto& beat : templ->m_vBeats)
             EXPECT_EQ(int((*beat)->GetType()), templ->m_nBeatType);
 }
+
+TEST_F(TemplateGeneration, EditsKeepTemplatesConsistentWithTheirBeats) {
+    Build(TwoMorphologies());
+    m_Options.SetAutoMerge(0);
+    CTemplateWaveformGenerator generator(m_pRecording.get(), &m_Options, nullptr);
+    ASSERT_TRUE(generator.GenerateTemplates());
+    CTemplatesContainer& templates = m_pRecording->GetTemplates();
+    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+
+    // Removing beats recomputes their template; the last beat of a template takes the template with it.
+    CTemplateECG* ventricular = templates.GetTemplate(3);
+    ASSERT_NE(ventricular, nullptr);
+    std::vector<CECGAnnotationSet::iterator> all(ventricular->m_vBeats);
+    std::vector<CECGAnnotationSet::iterator> some(all.begin(), all.begin() + 2);
+    generator.DeleteBeatsFromTemplates(some);
+    for (auto& beat : some)
+        (*beat)->SetTemplateNumber(-1);
+    std::vector<double> rest;
+    for (std::size_t i = 2; i < all.size(); ++i)
+        rest.push_back((*all[i])->GetStart());
+    ExpectWaveform(*templates.GetTemplate(3), rest);
+    generator.DeleteBeatsFromTemplates(std::vector<CECGAnnotationSet::iterator>(all.begin() + 2, all.end()));
+    EXPECT_EQ(templates.GetTemplate(3), nullptr);
+
+    // A beat without a template gets a number above every number in use; its new template is merged into one of
+    // the same shape, the templates with most beats tried first.
+    m_Options.SetAutoMerge(1);
+    generator.AddBeatsToTemplates({some[0]});
+    EXPECT_EQ((*some[0])->GetTemplateNumber(), 4);
+    ASSERT_NE(templates.GetTemplate(4), nullptr);
+    EXPECT_EQ(templates.GetTemplate(4)->m_nBeatCount, 1);
+    std::vector<CECGAnnotationSet::iterator> normal;
+    for (auto it = set.BeginTop(); it != set.EndTop() && normal.size() < 1; ++it)
+        if ((*it)->GetType() == AS::AT_BEAT_NORMAL && (*it)->GetTemplateNumber() == 2)
+            normal.push_back(CECGAnnotationSet::iterator(it));
+    const int before = templates.GetTemplate(1)->m_nBeatCount;
+    (*normal[0])->SetTemplateNumber(-1);
+    templates.GetTemplate(2)->RemoveBeat(normal[0]);
+    generator.AddBeatsToTemplates(normal);
+    EXPECT_EQ(templates.GetTemplate(5), nullptr); // merged at once
+    EXPECT_EQ(templates.GetTemplate(1)->m_nBeatCount, before + 1);
+    EXPECT_EQ((*normal[0])->GetTemplateNumber(), 1);
+
+    // A shifted beat is recorded as a change, before and after.
+    CTemplateWaveformGenerator::ChangeList changes;
+    const double start = (*normal[0])->GetStart();
+    generator.ShiftBeat(normal[0], 3, &changes);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].m_pOldAnnotation->GetStart(), start);
+    EXPECT_EQ(changes[0].m_pAnnotation->GetStart(), start + 3);
+    generator.ShiftBeat(normal[0], 0, &changes);
+    EXPECT_EQ(changes.size(), 1u);
+}
