@@ -2,6 +2,7 @@
 
 #include "aecg/AnnotatedECG.h"
 #include "model/TextFormat.h"
+#include "plugins/common/ParameterFile.h"
 #include "plugins/ishne/SideFiles.h"
 
 #include <boost/interprocess/exceptions.hpp>
@@ -62,7 +63,7 @@ std::int16_t ShiftSample(std::int16_t sample, int offset) {
 
 } // namespace
 
-CISHNEHolter::CISHNEHolter(const std::string& path)
+CISHNEHolter::CISHNEHolter(const std::string& path, const std::string& libraryPath)
     : CHolter("ISHNE", path), m_File(OpenMapping(path)), m_nFileSize(FileSize(path)) {
     if (m_nFileSize < kVariableBlockStart)
         throw std::runtime_error(FormatText("Invalid ISHNE file %s: it is shorter than its header", path.c_str()));
@@ -86,6 +87,8 @@ CISHNEHolter::CISHNEHolter(const std::string& path)
     ReadSubject();
     ReadExtension();
     m_Properties.SetProperty("ISHNE_Header", m_Header);
+    if (!libraryPath.empty())
+        ApplyParameterFile(libraryPath);
 
     if (!ReadSideFiles())
         AddReadingProcessInfo(3, "Unable to read annotations file");
@@ -171,6 +174,31 @@ void CISHNEHolter::ReadExtension() {
     m_Properties.SetProperty("ISHNE_Special_Extension_2", extension);
 }
 
+void CISHNEHolter::ApplyParameterFile(const std::string& libraryPath) {
+    Aecg::CAnnotatedECG* doc = GetAnnotatedECG();
+    if (!doc)
+        return;
+    PluginSystem::CRecordingParameters values;
+    values.samplingRate = std::int32_t(m_nSampleRate);
+    values.resolution = m_nResolution;
+    values.leadCount = m_nLeads;
+    values.samplesPerLead = m_nSamplesPerLead;
+    values.baselineOffset = m_nBaselineOffset;
+    PluginSystem::ApplyParameterFile(libraryPath, *doc, values);
+    // Values that no recording can have are not taken: the file's own stay.
+    if (values.samplingRate > 0)
+        m_nSampleRate = unsigned(values.samplingRate);
+    if (values.resolution > 0 && values.resolution <= 65535 && values.resolution != m_nResolution) {
+        m_nResolution = static_cast<unsigned short>(values.resolution);
+        m_bResolutionOverridden = true;
+    }
+    if (values.leadCount > 0)
+        m_nLeads = values.leadCount;
+    if (values.samplesPerLead >= 0)
+        m_nSamplesPerLead = values.samplesPerLead;
+    m_nBaselineOffset = values.baselineOffset;
+}
+
 void CISHNEHolter::AddRelatedFiles() {
     for (const char* extension : {"ann", "cba", "txt"}) {
         fs::path related(m_FilePath);
@@ -208,7 +236,9 @@ CHolterECGPtr CISHNEHolter::GetChunck(unsigned startSample, unsigned sampleCount
                     break;
             }
         }
-        chunk->AddChannel(lead, CountsPerMillivolt(m_Header.Resolution[slot]), rate, sampleCount);
+        const unsigned short resolution =
+            m_bResolutionOverridden ? m_nResolution : CountsPerMillivolt(m_Header.Resolution[slot]);
+        chunk->AddChannel(lead, resolution, rate, sampleCount);
     }
     ReadData(*chunk);
     return chunk;

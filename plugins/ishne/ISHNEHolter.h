@@ -16,8 +16,9 @@ namespace Velt {
 class CISHNEHolter : public CHolter {
 public:
     // Opens and reads the file; throws std::runtime_error when it cannot be opened, when its header cannot describe
-    // a recording, or when its header and variable-length block reach past its end.
-    explicit CISHNEHolter(const std::string& path);
+    // a recording, or when its header and variable-length block reach past its end. The parameter file beside the
+    // library (IshneReader.so: IshneReader.ini) corrects the values; without a library path none is read.
+    explicit CISHNEHolter(const std::string& path, const std::string& libraryPath = {});
     ~CISHNEHolter() override;
 
     CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override;
@@ -37,11 +38,14 @@ private:
     void ReadTimes();
     void ReadSubject();
     void ReadExtension();
+    void ApplyParameterFile(const std::string& libraryPath);
     void AddRelatedFiles();
 
     boost::interprocess::file_mapping m_File;
     std::uint64_t m_nFileSize = 0;
     Ishne::HDRBLK m_Header;
+    // Set when the parameter file gave the amplitude resolution: every channel then takes it instead of its slot's.
+    bool m_bResolutionOverridden = false;
 };
 
 } // namespace Velt

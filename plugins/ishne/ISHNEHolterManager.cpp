@@ -10,7 +10,7 @@ bool CISHNEHolterManager::CanRead(const std::string& path) {
 }
 
 std::unique_ptr<CHolter> CISHNEHolterManager::Open(const std::string& path) {
-    return std::make_unique<CISHNEHolter>(path);
+    return std::make_unique<CISHNEHolter>(path, m_LibraryPath);
 }
 
 } // namespace Velt

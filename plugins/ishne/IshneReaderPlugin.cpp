@@ -1,10 +1,13 @@
 // The entry points of the IshneReader plug-in: it registers one ISHNE reader in the kernel's input registry.
 
+#include "plugins/common/ParameterFile.h"
 #include "plugins/ishne/ISHNEHolterManager.h"
 #include "plugins/kernel/PluginExport.h"
 
 namespace {
 constexpr const char* kBuiltForRevision = "1.4";
+// An address inside this library and no other, to find the library's own file (and so its parameter file).
+const char kLibraryAnchor = 0;
 } // namespace
 
 VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
@@ -12,7 +15,8 @@ VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
     auto& registry = kernel.GetInputRegistry();
     if (registry.GetRevision() != kBuiltForRevision)
         return false;
-    registry.Register(std::make_unique<Velt::CISHNEHolterManager>());
+    registry.Register(
+        std::make_unique<Velt::CISHNEHolterManager>(Velt::PluginSystem::GetLibraryPathOf(&kLibraryAnchor)));
     return true;
 }
 VELT_PLUGIN_EXPORT const char* GetPluginVersion() {

@@ -396,6 +396,37 @@ TEST_F(IshneReaderTest, BaselineOffsetSaturatesAndLeavesInvalidSamples) {
     EXPECT_EQ(Channel(holter, 0, 5, 0), (std::vector<std::int16_t>{-95, 32667, -32768, -32767, 32600}));
 }
 
+TEST_F(IshneReaderTest, TakesCorrectionsFromTheParameterFileBesideTheLibrary) {
+    SIshneHeader header;
+    header.leads = 1;
+    header.lastName = "Doe";
+    CIshneBytes bytes(header);
+    bytes.SetSamples(std::vector<std::int16_t>(1000, 5)).UpdateChecksum();
+    const std::string path = m_Folder.File("param.ecg");
+    bytes.WriteTo(path);
+    m_Folder.Write("IshneReader.ini", std::string("[HOLTER-PARAMETRS]\nSAMPLE_RATE = 250\nBASELINE_ADJUST=-20\n"
+                                                  "DATE_OF_RECORDING=20190430081500\n[FIXED-INPUT]\n"
+                                                  "SUBJECTLASTNAME=Anonymous\n"));
+
+    CISHNEHolter holter(path, m_Folder.File("IshneReader.so"));
+    EXPECT_EQ(holter.GetSampleRate(), 250u);
+    EXPECT_EQ(holter.GetStartTime(), time_from_string("2019-04-30 08:15:00"));
+    EXPECT_EQ(holter.GetEndTime(), time_from_string("2019-04-30 08:15:04"));
+    EXPECT_EQ(Aecg::GetSubjectLastName(*holter.GetAnnotatedECG()), "Anonymous");
+    const CHolterECGPtr chunk = holter.GetECG(0, 3, false);
+    ASSERT_EQ(chunk->size(), 1u);
+    EXPECT_EQ(chunk->at(0)->GetSampleRate(), 250) << "channels and recording agree";
+    EXPECT_EQ(std::vector<std::int16_t>(chunk->at(0)->begin(), chunk->at(0)->end()),
+              (std::vector<std::int16_t>{-15, -15, -15}));
+
+    // The plug-in finds the file beside its own library.
+    const std::string library = m_Folder.File("IshneReader.so");
+    std::filesystem::copy_file(VELT_ISHNE_PLUGIN, library);
+    PluginSystem::CKernel kernel;
+    kernel.LoadPluginsFromFolder(library, nullptr, false);
+    EXPECT_EQ(kernel.GetInputRegistry().Open(path)->GetSampleRate(), 250u);
+}
+
 TEST_F(IshneReaderTest, ReadsSamplesLyingBeyondTwoGibibytes) {
     // A sparse file: one lead, 1.2 billion samples (2.4 GB); only the last ten are written.
     constexpr std::int32_t kSamples = 1'200'000'000;
