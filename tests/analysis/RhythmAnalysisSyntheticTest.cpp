@@ -1,0 +1,107 @@
+// The whole rhythm analysis on two hours of synthetic beats with known events: every couplet, ventricular run,
+// bigeminy and pause of the truth list is found, and atrial fibrillation is found where the truth has it.
+
+#include "analysis/VELTRhythmAnalysis.h"
+
+#include "tests/analysis/RhythmTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velt;
+using namespace Velt::Sordel;
+using namespace Velt::Testing;
+namespace TS = Velt::TestSupport;
+
+namespace {
+
+AS::ANNOTATION_TYPE LabelOf(TS::EBeatType type) {
+    switch (type) {
+    case TS::EBeatType::Supraventricular:
+        return AS::AT_BEAT_SPRVNT;
+    case TS::EBeatType::Ventricular:
+        return AS::AT_BEAT_PVC;
+    case TS::EBeatType::Paced:
+        return AS::AT_BEAT_PACE;
+    default:
+        return AS::AT_BEAT_NORMAL;
+    }
+}
+
+bool Covered(const std::vector<SEpisode>& found, const std::vector<unsigned>& types, double start, double end) {
+    for (const SEpisode& e : found)
+        if (std::find(types.begin(), types.end(), e.type) != types.end() && e.start <= start && end <= e.end)
+            return true;
+    return false;
+}
+
+double Overlap(double a0, double a1, double b0, double b1) {
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+} // namespace
+
+TEST(RhythmAnalysisOnSyntheticBeats, FindsTheEventsOfTheTruthList) {
+    TS::SSyntheticHolterOptions generator;
+    generator.durationSeconds = 7200;
+    generator.seed = 5;
+    generator.mix = TS::SEventMix::None();
+    generator.mix.svpbPerHour = 30;
+    generator.mix.vpbPerHour = 30;
+    generator.mix.coupletsPerHour = 4;
+    generator.mix.ventricularRunsPerHour = 3;
+    generator.mix.supraventricularRunsPerHour = 3;
+    generator.mix.bigeminyPerHour = 2;
+    generator.mix.pausesPerHour = 3;
+    generator.mix.afEpisodesPerHour = 1;
+    const TS::CSyntheticHolter holter(generator);
+    const TS::SHolterTruth& truth = holter.Truth();
+
+    CAnalysisTestRecording recording(unsigned(truth.samplingRate), int(truth.samplesPerLead));
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    auto hint = set.BeginTop();
+    std::int64_t previous = -1;
+    for (const TS::SBeat& beat : truth.beats) {
+        auto annotation = std::make_shared<CECGAnnotation>(CAnnotationID(LabelOf(beat.type)));
+        annotation->SetStart(double(beat.sample));
+        auto at = set.AddSiblingAnnotationTimeOrdered(annotation, hint);
+        hint = CECGAnnotationSet::sibling_iterator(at);
+        if (previous >= 0)
+            set.AddAnnotationOfType(AS::AT_RR_VALUE, at)
+                ->SetValue(std::to_string((beat.sample - previous) * 1000 / truth.samplingRate) + " ms");
+        previous = beat.sample;
+    }
+
+    CVELTRhythmAnalysisOptions options;
+    options.SetPauseThreshold(1900); // every truth pause is longer than 2 s
+    CVELTRhythmAnalysis analysis(&options);
+    analysis.Analyze(&recording, nullptr);
+    const std::vector<SEpisode> found = Episodes(set);
+
+    const auto check = [&](TS::EEpisodeKind kind, const std::vector<unsigned>& types) {
+        const auto episodes = truth.EpisodesOf(kind);
+        for (const TS::SEpisode& e : episodes)
+            EXPECT_TRUE(Covered(found, types, double(e.start), double(e.end)))
+                << TS::EpisodeKindName(kind) << " " << e.start << "-" << e.end;
+        return episodes.size();
+    };
+    EXPECT_GT(check(TS::EEpisodeKind::Couplet, {AS::AT_V_COUPLED}), 0u);
+    EXPECT_GT(check(TS::EEpisodeKind::VentricularRun, {AS::AT_V_RUN, AS::AT_VENT_TACHY}), 0u);
+    EXPECT_GT(check(TS::EEpisodeKind::Bigeminy, {AS::AT_V_BIGEMINY}), 0u);
+    EXPECT_GT(check(TS::EEpisodeKind::Pause, {AS::AT_PAUSE}), 0u);
+
+    // Atrial fibrillation: most of each truth episode is found, and little is found elsewhere.
+    double truthAF = 0, foundAF = 0, agreed = 0;
+    const auto af = truth.EpisodesOf(TS::EEpisodeKind::AtrialFibrillation);
+    ASSERT_FALSE(af.empty());
+    for (const TS::SEpisode& e : af)
+        truthAF += double(e.end - e.start);
+    for (const SEpisode& f : found) {
+        if (f.type != AS::AT_AFIB)
+            continue;
+        foundAF += f.end - f.start;
+        for (const TS::SEpisode& e : af)
+            agreed += Overlap(f.start, f.end, double(e.start), double(e.end));
+    }
+    EXPECT_GT(agreed, 0.8 * truthAF);
+    EXPECT_LT(foundAF - agreed, 0.1 * truthAF);
+}
