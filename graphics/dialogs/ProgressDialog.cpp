@@ -1,6 +1,7 @@
 #include "graphics/dialogs/ProgressDialog.h"
 
 #include "platform/os/Console.h"
+#include "platform/ui/Application.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -30,6 +31,7 @@ CProgressDialog::CProgressDialog(const std::string& title, unsigned short refres
       m_bEstimate(estimate), m_bShowStop(showStop), m_nRefreshMs(refreshMs) {}
 
 CProgressDialog::~CProgressDialog() {
+    *m_pAlive = false;
     m_bStopRequested = true;
     if (m_Worker.joinable())
         m_Worker.join();
@@ -164,9 +166,14 @@ void CProgressDialog::GoThread() {
     }
     m_iResult = result;
     m_bRunning = false;
-    // The dialog ends at its next tick; posting (never waiting) keeps the worker free to be joined.
-    if (IsWindow())
-        PostMessage(WM_COMMAND, static_cast<WPARAM>(result), 0);
+    if (IsBatchMode())
+        return;
+    // The dialog ends at its next tick at the latest; this ends it at once. The worker never waits for the user
+    // interface (DoModal joins the worker), and the queued call checks that the dialog object still exists.
+    PostToGuiThread([alive = m_pAlive, this, result] {
+        if (*alive && IsWindow() && !IsEnded())
+            EndDialog(m_bStopRequested ? IDCANCEL : result);
+    });
 }
 
 bool CProgressDialog::OnInitDialog() {

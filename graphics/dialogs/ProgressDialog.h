@@ -18,6 +18,7 @@
 #include <chrono>
 #include <ctime>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -154,6 +155,7 @@ private:
     Velt::Platform::CFont m_Font;
     int m_iMarquee = 0;
     std::thread m_Worker;
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true); // read on the GUI thread only
     mutable std::mutex m_FailureMutex;
     std::vector<std::string> m_Failures;
 };

@@ -644,12 +644,37 @@ CPoint CDC::MoveTo(int x, int y) {
 }
 
 void CDC::DrawLineSegment(const CPoint& from, const CPoint& to) {
-    const QPen pen = m_pPainter->pen();
+    QPen pen = m_pPainter->pen();
     if (pen.style() == Qt::NoPen || from == to)
         return;
-    // A cosmetic pen with flat caps leaves out the last pixel, as thin lines must, so that lines joined end to end
-    // draw each pixel once (which matters for inverting mix modes).
-    m_pPainter->drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
+    if (!(pen.isCosmetic() && pen.widthF() <= 1.0)) {
+        m_pPainter->drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
+        return;
+    }
+    // A thin line covers its first pixel and leaves out its last one, so that lines joined end to end draw each
+    // pixel once (which matters for inverting mix modes): it is drawn with both ends up to one step short of the
+    // end point along its major axis, in device pixels.
+    const QTransform t = m_pPainter->worldTransform();
+    const QPointF da = t.map(QPointF(from.x, from.y)), db = t.map(QPointF(to.x, to.y));
+    const QPoint a(static_cast<int>(std::lround(da.x())), static_cast<int>(std::lround(da.y())));
+    const QPoint b(static_cast<int>(std::lround(db.x())), static_cast<int>(std::lround(db.y())));
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    const int major = std::max(std::abs(dx), std::abs(dy));
+    if (major == 0)
+        return;
+    const QPoint end(b.x() - static_cast<int>(std::lround(static_cast<double>(dx) / major)),
+                     b.y() - static_cast<int>(std::lround(static_cast<double>(dy) / major)));
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
+    if (pen.style() == Qt::SolidLine) {
+        pen.setCapStyle(Qt::SquareCap);
+        m_pPainter->setPen(pen);
+    }
+    if (end == a)
+        m_pPainter->drawPoint(a);
+    else
+        m_pPainter->drawLine(a, end);
+    m_pPainter->restore();
 }
 
 bool CDC::LineTo(int x, int y) {
@@ -667,6 +692,8 @@ bool CDC::Polyline(const POINT* points, int count) {
         return false;
     if (!SetMix())
         return m_pPainter->isActive();
+    // Segment by segment: each leaves out its last pixel, so every joint is drawn once (by the next segment) and
+    // the polyline's own last point is left out, as inverting mix modes need.
     for (int i = 1; i < count; ++i)
         DrawLineSegment(points[i - 1], points[i]);
     ResetMix();

@@ -80,6 +80,7 @@ bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs) {
 
 // The application lives until the process ends, so the font configuration it loaded is never released; the leak
 // checker of sanitizer builds is told that this is expected. (Read only by sanitizer builds.)
-extern "C" const char* __lsan_default_suppressions() {
+// Weak, so that a test program with suppressions of its own keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }

@@ -165,7 +165,9 @@ TEST_F(DCTest, XorRubberBandDrawnTwiceRestoresThePicture) {
     };
     band();
     EXPECT_NE(dc.Picture(), before);
-    EXPECT_EQ(dc.GetPixel(2, 3), kBlack); // black pen inverts white
+    EXPECT_EQ(dc.GetPixel(2, 3), kBlack);   // black pen inverts white
+    EXPECT_EQ(dc.GetPixel(45, 35), kBlack); // a polyline's joint is inverted once, not twice
+    EXPECT_EQ(dc.GetPixel(10, 38), kWhite); // and its last point is left out
     band();
     EXPECT_EQ(dc.Picture(), before);
 
