@@ -1,7 +1,6 @@
 #include "plugins/packed/CompressHeader.h"
 
 #include "plugins/packed/ByteIo.h"
-#include "plugins/packed/SeriesDevice.h"
 
 #include "aecg/AnnotatedECG.h"
 #include "model/Holter.h"
@@ -175,8 +174,7 @@ bool CCompressHeader::FillFrom(CHolter& recording) {
     const auto text = [document](auto getter) { return document ? getter(*document) : std::string(); };
     AddProperty(CP_SUBJECT_ID, text([](Aecg::CAnnotatedECG& d) { return Aecg::GetSubjectId(d, ""); }));
     AddProperty(CP_SUBJECT_FULL_NAME, text([](Aecg::CAnnotatedECG& d) { return Aecg::GetSubjectFullName(d, ""); }));
-    AddProperty(CP_SERIES_DEVICE,
-                text([](Aecg::CAnnotatedECG& d) { return PluginSystem::GetSeriesDeviceText(d, 0, ""); }));
+    AddProperty(CP_SERIES_DEVICE, text([](Aecg::CAnnotatedECG& d) { return Aecg::GetSeriesDeviceText(d, 0, ""); }));
     AddProperty(CP_TIMEPOINT_EVENT_CODE,
                 text([](Aecg::CAnnotatedECG& d) { return Aecg::GetTimepointEventCode(d, ""); }));
     return true;

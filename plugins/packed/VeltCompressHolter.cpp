@@ -3,7 +3,6 @@
 #include "plugins/common/IniFile.h"
 #include "plugins/common/ParameterFile.h"
 #include "plugins/packed/AlarmList.h"
-#include "plugins/packed/SeriesDevice.h"
 
 #include "aecg/AnnotatedECG.h"
 #include "model/TextFormat.h"
@@ -77,7 +76,7 @@ CVeltCompressHolter::CVeltCompressHolter(const std::string& path, const std::str
     if (Aecg::CAnnotatedECG* document = GetAnnotatedECG()) {
         Aecg::SetSubjectId(*document, m_Header.GetProperty(CP_SUBJECT_ID));
         Aecg::SetSubjectFullName(*document, m_Header.GetProperty(CP_SUBJECT_FULL_NAME));
-        PluginSystem::SetSeriesDeviceText(*document, m_Header.GetProperty(CP_SERIES_DEVICE), 0);
+        Aecg::SetSeriesDeviceText(*document, m_Header.GetProperty(CP_SERIES_DEVICE), 0);
         Aecg::SetTimepointEventCode(*document, m_Header.GetProperty(CP_TIMEPOINT_EVENT_CODE));
 
         if (!pluginPath.empty()) {

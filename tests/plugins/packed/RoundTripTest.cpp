@@ -92,6 +92,8 @@ TEST_F(PackedRoundTripTest, EverySampleComesBackThroughTheKernel) {
     CMemoryHolter source(200, 200, {"II", "V1", kLongLabel}, leads, TestStart());
     Aecg::SetSubjectId(*source.GetAnnotatedECG(), "SUBJ-7");
     Aecg::SetTimepointEventCode(*source.GetAnnotatedECG(), "VISIT2");
+    Aecg::SetSubjectFullName(*source.GetAnnotatedECG(), "Jane Q Public");
+    Aecg::SetSeriesDeviceText(*source.GetAnnotatedECG(), "Recorder 9", 0);
     const std::string path = m_Data.File("rec.QZecg");
     m_Kernel->GetOutputRegistry().Save(&source, "VELT Compress", path);
 
@@ -105,6 +107,8 @@ TEST_F(PackedRoundTripTest, EverySampleComesBackThroughTheKernel) {
     EXPECT_EQ(opened->GetEndTime(), TestStart() + boost::posix_time::minutes(25));
     EXPECT_EQ(Aecg::GetSubjectId(*opened->GetAnnotatedECG()), "SUBJ-7");
     EXPECT_EQ(Aecg::GetTimepointEventCode(*opened->GetAnnotatedECG()), "VISIT2");
+    EXPECT_EQ(Aecg::GetSubjectFullName(*opened->GetAnnotatedECG()), "Jane Q Public");
+    EXPECT_EQ(Aecg::GetSeriesDeviceText(*opened->GetAnnotatedECG(), 0), "Recorder 9");
 
     Lead expected0 = leads[0];
     expected0[130000] = 16383; // the one step the format cannot carry lands one count closer
