@@ -88,6 +88,8 @@ TEST(RhythmAnalysisOnSyntheticBeats, FindsTheEventsOfTheTruthList) {
     EXPECT_GT(check(TS::EEpisodeKind::VentricularRun, {AS::AT_V_RUN, AS::AT_VENT_TACHY}), 0u);
     EXPECT_GT(check(TS::EEpisodeKind::Bigeminy, {AS::AT_V_BIGEMINY}), 0u);
     EXPECT_GT(check(TS::EEpisodeKind::Pause, {AS::AT_PAUSE}), 0u);
+    // Supraventricular runs are found by their timing: the analysis relabels their beats itself.
+    EXPECT_GT(check(TS::EEpisodeKind::SupraventricularRun, {AS::AT_SV_RUN, AS::AT_SPRVNT_TACHY}), 0u);
 
     // Atrial fibrillation: most of each truth episode is found, and little is found elsewhere.
     double truthAF = 0, foundAF = 0, agreed = 0;
