@@ -283,8 +283,8 @@ void CBeatDetectionState::AtDetectionPoint() {
             m_aBeatFalling[std::size_t(l)] = c.falling;
             m_aBeatPeak[std::size_t(l)] = c.peak;
         }
-        m_nClassHint = (m_nCounter < m_nExpectedNormal + 6 && m_nDn < m_nMn / 2) ? kClassSupraventricular
-                                                                                 : kClassNormal;
+        m_nClassHint =
+            (m_nCounter < m_nExpectedNormal + 6 && m_nDn < m_nMn / 2) ? kClassSupraventricular : kClassNormal;
     } else if (m_nInactive < 32) {
         if (++m_nInactive == 32) {
             for (auto& c : m_Channels) {
@@ -614,8 +614,7 @@ void CBeatDetectionState::EnqueueBeat(int slot) {
         m_nPrev = slot;
         m_nLastBeat = m_nCounter;
         if (shape.cls > 8 && (shape.beatCount > 0 || slot == m_nPrev || slot == m_nDom))
-            m_nExpectedNormal =
-                m_nCounter + std::min(m_nMn - std::max(m_nDn + t100, m_nMn / 4), t670) - t250 + 7;
+            m_nExpectedNormal = m_nCounter + std::min(m_nMn - std::max(m_nDn + t100, m_nMn / 4), t670) - t250 + 7;
     }
     if (m_nBeatsEntered < 6) {
         ++shape.beatCount;

@@ -93,7 +93,9 @@ private:
             p += kDetectorRingSize;
         return p;
     }
-    int RingIndex(int p) const { return p < 0 ? p + kDetectorRingSize : (p >= kDetectorRingSize ? p - kDetectorRingSize : p); }
+    int RingIndex(int p) const {
+        return p < 0 ? p + kDetectorRingSize : (p >= kDetectorRingSize ? p - kDetectorRingSize : p);
+    }
     void DetectionFunction();
     void FollowCandidate();
     void ClearCandidate();

@@ -146,7 +146,7 @@ int CBeatDetectorInput::Open(CHolter* holter, const SBeatDetectorSettings& setti
     if (first == 0)
         return 6;
     const int second = first == m_nSamplesPerMinute ? ReadMinute(1, m_pNext) : 0;
-    std::vector<std::vector<std::int16_t>> leads(std::size_t(m_nSelected));
+    std::vector<std::vector<std::int16_t>> leads(static_cast<std::size_t>(m_nSelected));
     for (int l = 0; l < m_nSelected; ++l) {
         leads[std::size_t(l)].assign(Current(l), Current(l) + first);
         leads[std::size_t(l)].insert(leads[std::size_t(l)].end(), Next(l), Next(l) + second);
@@ -328,10 +328,9 @@ void CBeatDetectorInput::FindCalibrationPulses(const std::vector<std::vector<std
     std::size_t start = length;
     for (const auto& x : leads) {
         std::size_t e = lastEnd;
-        const int base = x[lastEnd], plateauLevel = base + (x[lastBegin] < x[lastBegin + 1] ? 1 : -1) * 0;
+        const int base = x[lastEnd];
         const int high = std::max(int(x[lastBegin]), int(x[lastBegin + 1]));
         const int low = std::min(int(x[lastBegin]), int(x[lastBegin + 1]));
-        (void)plateauLevel;
         while (e + 1 < length && e + 1 < std::size_t(2 * m_nSamplesPerMinute) &&
                (x[e + 1] == base || x[e + 1] == high || x[e + 1] == low))
             ++e;

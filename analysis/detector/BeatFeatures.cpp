@@ -62,8 +62,8 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
             A[std::size_t(k)] += std::abs(x[std::size_t(10 + k)]);
         std::array<int, 118> v{}, d1{}, d2{};
         for (int i = 0; i <= 117; ++i) {
-            const int sum = x[std::size_t(9 + i)] + x[std::size_t(10 + i)] + x[std::size_t(11 + i)] +
-                            x[std::size_t(12 + i)];
+            const int sum =
+                x[std::size_t(9 + i)] + x[std::size_t(10 + i)] + x[std::size_t(11 + i)] + x[std::size_t(12 + i)];
             v[std::size_t(i)] = sum >= 0 ? sum / 4 : -((-sum + 3) / 4);
         }
         for (int i = 2; i <= 117; ++i)
@@ -90,8 +90,8 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
         const int start = std::max(peakAt, 31);
         for (int p = start; p < 59; ++p) {
             if (E[std::size_t(p)] <= c &&
-                (p > 44 || E[std::size_t(p)] + E[std::size_t(p + 1)] + E[std::size_t(p + 2)] + E[std::size_t(p + 3)] <=
-                               4 * c)) {
+                (p > 44 ||
+                 E[std::size_t(p)] + E[std::size_t(p + 1)] + E[std::size_t(p + 2)] + E[std::size_t(p + 3)] <= 4 * c)) {
                 cur.offset = p + 12;
                 break;
             }
@@ -106,8 +106,8 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
         const int t = headMin + std::min(E[std::size_t(onsetPeak)] - headMin, valid * 125) / 8;
         for (int p = std::min(29, onsetPeak); p >= 2; --p) {
             if (E[std::size_t(p)] <= t &&
-                (p <= 14 || E[std::size_t(p)] + E[std::size_t(p - 1)] + E[std::size_t(p - 2)] + E[std::size_t(p - 3)] <=
-                                4 * t)) {
+                (p <= 14 ||
+                 E[std::size_t(p)] + E[std::size_t(p - 1)] + E[std::size_t(p - 2)] + E[std::size_t(p - 3)] <= 4 * t)) {
                 cur.onset = p + 16;
                 break;
             }
@@ -128,8 +128,10 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
             if (!cur.LeadValid(l) || !dom->LeadValid(l))
                 continue;
             const SShapeLead &a = cur.lead[std::size_t(l)], &b = dom->lead[std::size_t(l)];
-            const int same = std::popcount(unsigned(a.rising & b.rising)) + std::popcount(unsigned(a.falling & b.falling));
-            const int differ = std::popcount(unsigned(a.rising ^ b.rising)) + std::popcount(unsigned(a.falling ^ b.falling));
+            const int same =
+                std::popcount(unsigned(a.rising & b.rising)) + std::popcount(unsigned(a.falling & b.falling));
+            const int differ =
+                std::popcount(unsigned(a.rising ^ b.rising)) + std::popcount(unsigned(a.falling ^ b.falling));
             if (same > differ)
                 cur.flags |= 0x2000;
         }
@@ -260,7 +262,8 @@ void CBeatDetectionState::UpdateShapeRhythm() {
         CBeatShape& dom = m_Shapes[std::size_t(m_nDom)];
         if (cur.beatCount > dom.beatCount / 4) {
             const bool favoured = (dom.beatCount < 500 || cur.cls > 6) && cur.beatCount > dom.beatCount / 2;
-            int score = (favoured ? 450 : 400) + cur.sameCount - std::abs(t850 - cur.meanRR) - 4 * std::abs(t75 - cur.width);
+            int score =
+                (favoured ? 450 : 400) + cur.sameCount - std::abs(t850 - cur.meanRR) - 4 * std::abs(t75 - cur.width);
             if (cur.trendSet)
                 score -= std::abs(t850 - cur.rrTrend);
             cur.dominance = score;

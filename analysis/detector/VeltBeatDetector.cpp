@@ -112,8 +112,9 @@ void CVeltBeatDetector::LogConfiguration() {
     Log(kInfo, "CONFIG", "%d templates being used for correlation", s.CorrTemplateCnt);
     Log(kInfo, "CONFIG", "target template count is %d", s.TargetTemplateCnt);
     Log(kInfo, "CONFIG", "Continuous noise detection ON");
-    Log(kInfo, "CONFIG", s.GetAdaptiveNoiseThresholds() ? "Noise Detection Adaptive Thresholds ON"
-                                                        : "Noise Detection Adaptive Thresholds OFF");
+    Log(kInfo, "CONFIG",
+        s.GetAdaptiveNoiseThresholds() ? "Noise Detection Adaptive Thresholds ON"
+                                       : "Noise Detection Adaptive Thresholds OFF");
     const char* names[] = {"FLAT", "LEAD_OFF", "SAT", "SXP", "SEER", "DIFF2"};
     for (int i = 0; i < 6; ++i)
         Log(kInfo, "CONFIG", "%s detection %s", names[i], (s.GetNoiseDetectorMask() & (1 << i)) ? "ON" : "OFF");
@@ -130,8 +131,8 @@ void CVeltBeatDetector::Reset() {
     m_State.Reset(s, m_Input.GetSelectedCount(), m_Input.GetInternalRate(), skip, &m_Events, this);
     for (int l = 0; l < m_Input.GetSelectedCount(); ++l)
         m_State.SetSlopeThresholds(l, m_Input.GetRisingLevel(l), m_Input.GetFallingLevel(l));
-    m_State.Tids().Init(m_Input.GetSelectedCount(), m_Input.GetInternalRate(), s.CorrTemplateCnt,
-                        s.TargetTemplateCnt, s.TreatSasN != 0, 1500);
+    m_State.Tids().Init(m_Input.GetSelectedCount(), m_Input.GetInternalRate(), s.CorrTemplateCnt, s.TargetTemplateCnt,
+                        s.TreatSasN != 0, 1500);
     Log(kInfo, "RESET", "Reset called");
 }
 
@@ -199,6 +200,7 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
     if (m_State.SamplesToSkip() > 0) {
         const std::int64_t skip = std::min<std::int64_t>(m_State.SamplesToSkip(), n);
         m_State.ConsumeSkip(skip);
+        m_State.Skip(skip);
         e = int(skip);
     }
     if (m_State.SamplesToSkip() > 0)

@@ -1,0 +1,257 @@
+// The beat detector on synthetic recordings with a truth list of every beat: detection sensitivity and positive
+// predictivity within 150 ms, the ventricular class, calibration pulses, noise regions, refused rates and stops.
+
+#include "analysis/detector/VeltBeatDetector.h"
+
+#include "model/AnnotationSpecification.h"
+#include "model/ECGAnnotationSet.h"
+#include "tests/analysis/detector/SyntheticRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace Velt;
+using namespace Velt::Sordel;
+using namespace Velt::TestSupport;
+using namespace Velt::AnnotationSpecification;
+
+namespace {
+
+struct SDetected {
+    double sample;
+    int type;
+};
+
+std::vector<SDetected> Beats(const CECGAnnotationSet& set) {
+    std::vector<SDetected> out;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetMode() == AM_BEAT && (*it)->GetType() != AT_BEAT_CALIB)
+            out.push_back({(*it)->GetStart(), int((*it)->GetType())});
+    return out;
+}
+
+struct SScore {
+    std::size_t truth = 0, detected = 0, matched = 0;
+    std::size_t truthV = 0, detectedV = 0, matchedV = 0;
+    double Se() const { return truth ? double(matched) / double(truth) : 1.0; }
+    double PPV() const { return detected ? double(matched) / double(detected) : 1.0; }
+    double SeV() const { return truthV ? double(matchedV) / double(truthV) : 1.0; }
+    double PPVV() const { return detectedV ? double(matchedV) / double(detectedV) : 1.0; }
+};
+
+// Beat-by-beat comparison: each truth beat matches the nearest unmatched detection within 150 ms. Truth beats
+// inside the excluded ranges (calibration, noise the detector reported) are left out on both sides.
+SScore Compare(const SHolterTruth& truth, const std::vector<SDetected>& found,
+               const std::vector<std::pair<double, double>>& excluded = {}) {
+    const double window = 0.150 * truth.samplingRate;
+    auto outside = [&](double s) {
+        for (const auto& [a, b] : excluded)
+            if (s >= a - window && s <= b + window)
+                return false;
+        return true;
+    };
+    SScore score;
+    std::size_t j = 0;
+    std::vector<bool> used(found.size(), false);
+    for (const SBeat& b : truth.beats) {
+        if (!outside(double(b.sample)))
+            continue;
+        ++score.truth;
+        const bool isV = b.type == EBeatType::Ventricular;
+        score.truthV += isV;
+        while (j < found.size() && found[j].sample < double(b.sample) - window)
+            ++j;
+        for (std::size_t k = j; k < found.size() && found[k].sample <= double(b.sample) + window; ++k) {
+            if (used[k])
+                continue;
+            used[k] = true;
+            ++score.matched;
+            if (isV && found[k].type == AT_BEAT_PVC)
+                ++score.matchedV;
+            break;
+        }
+    }
+    for (const SDetected& d : found) {
+        if (!outside(d.sample))
+            continue;
+        ++score.detected;
+        score.detectedV += d.type == AT_BEAT_PVC;
+    }
+    return score;
+}
+
+SSyntheticHolterOptions Clean(int rate, double seconds, std::uint64_t seed = 3) {
+    SSyntheticHolterOptions o;
+    o.leads = 3;
+    o.samplingRate = rate;
+    o.durationSeconds = seconds;
+    o.mix = SEventMix::None();
+    o.seed = seed;
+    return o;
+}
+
+} // namespace
+
+TEST(BeatDetectorAccuracy, FindsEveryBeatOfCleanSinusRhythm) {
+    CSyntheticRecording rec(Clean(200, 600));
+    CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    const SScore s = Compare(rec.Generator().Truth(), Beats(out));
+    RecordProperty("Se", std::to_string(s.Se()));
+    RecordProperty("PPV", std::to_string(s.PPV()));
+    EXPECT_GE(s.Se(), 0.99) << s.matched << " of " << s.truth;
+    EXPECT_GE(s.PPV(), 0.99) << s.matched << " of " << s.detected;
+    EXPECT_EQ(detector.GetStage(), 4);
+}
+
+class BeatDetectorRates : public testing::TestWithParam<int> {};
+
+TEST_P(BeatDetectorRates, FindsTheBeatsAtEverySupportedRate) {
+    CSyntheticRecording rec(Clean(GetParam(), 180, 11));
+    CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    const SScore s = Compare(rec.Generator().Truth(), Beats(out));
+    EXPECT_GE(s.Se(), 0.97) << GetParam() << " Hz: " << s.matched << " of " << s.truth;
+    EXPECT_GE(s.PPV(), 0.97) << GetParam() << " Hz: " << s.matched << " of " << s.detected;
+    EXPECT_EQ(detector.Input().GetInternalRate() * detector.Input().GetSampleRateScale(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BeatDetectorRates, testing::Values(128, 200, 250, 360, 500, 1000));
+
+TEST(BeatDetectorAccuracy, RefusesAnUnsupportedRate) {
+    CSyntheticRecording rec(Clean(300, 60));
+    CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    try {
+        detector.Analyze(&rec, &out, nullptr);
+        FAIL() << "a 300 Hz recording was analysed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unsupported Sample Rate");
+    }
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_THROW(detector.Analyze(nullptr, &out, nullptr), std::runtime_error);
+    EXPECT_THROW(detector.Analyze(&rec, nullptr, nullptr), std::runtime_error);
+}
+
+TEST(BeatDetectorAccuracy, LabelsVentricularBeats) {
+    SSyntheticHolterOptions o = Clean(200, 900, 5);
+    o.mix.vpbPerHour = 240;
+    CSyntheticRecording rec(o);
+    CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    const SScore s = Compare(rec.Generator().Truth(), Beats(out));
+    RecordProperty("SeV", std::to_string(s.SeV()));
+    RecordProperty("PPVV", std::to_string(s.PPVV()));
+    ASSERT_GT(s.truthV, 30u);
+    EXPECT_GE(s.Se(), 0.98);
+    EXPECT_GE(s.PPV(), 0.98);
+    std::cout << "V: Se " << s.SeV() << " PPV " << s.PPVV() << " (" << s.truthV << " true, " << s.detectedV
+              << " found); all: Se " << s.Se() << " PPV " << s.PPV() << "\n";
+}
+
+TEST(BeatDetectorAccuracy, WritesCalibrationPulsesAndAnalysesAfterThem) {
+    SSyntheticHolterOptions o = Clean(200, 120, 9);
+    o.mix.calibrationSeconds = 4;
+    CSyntheticRecording rec(o);
+    CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    int calibration = 0;
+    for (auto it = out.BeginTop(); it != out.EndTop(); ++it) {
+        if ((*it)->GetType() == AT_BEAT_CALIB) {
+            ++calibration;
+            EXPECT_LT((*it)->GetStart(), 4 * 200.0);
+            EXPECT_EQ((*it)->GetTemplateNumber(), 32768);
+        } else if ((*it)->GetMode() == AM_BEAT) {
+            EXPECT_GE((*it)->GetStart(), 4 * 200.0 - 30) << "a beat inside the calibration pulses";
+        }
+    }
+    EXPECT_GE(calibration, 2);
+    EXPECT_GT(detector.Input().GetAnalysisStart(), 0);
+    const SScore s = Compare(rec.Generator().Truth(), Beats(out), {{0, 4 * 200.0}});
+    EXPECT_GE(s.Se(), 0.97);
+    EXPECT_GE(s.PPV(), 0.97);
+}
+
+TEST(BeatDetectorAccuracy, ReportsAFlatStretchAsNoiseAndFindsNoBeatsInIt) {
+    SSyntheticHolterOptions o = Clean(200, 240, 21);
+    o.leads = 1;
+    o.mix.leadOffPerHour = 60;
+    CSyntheticRecording rec(o);
+    const auto episodes = rec.Generator().Truth().EpisodesOf(EEpisodeKind::LeadOff);
+    ASSERT_FALSE(episodes.empty());
+    CVeltBeatDetector detector;
+    SBeatDetectorSettings settings;
+    settings.ChnlMask = 1;
+    detector.SetOptions(&settings);
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    std::vector<std::pair<double, double>> regions;
+    for (auto it = out.BeginTop(); it != out.EndTop(); ++it)
+        if ((*it)->GetMode() == AM_NOISE) {
+            EXPECT_EQ((*it)->GetAnnotationID().GetLabel(), "Noise Region");
+            regions.emplace_back((*it)->GetStart(), (*it)->GetEnd());
+        }
+    ASSERT_FALSE(regions.empty());
+    for (const SEpisode& e : episodes) {
+        if (e.end - e.start < 2 * 200)
+            continue;
+        bool covered = false;
+        for (const auto& [a, b] : regions)
+            covered = covered || (a <= double(e.start) + 2 * 200 && b >= double(e.end) - 1);
+        EXPECT_TRUE(covered) << "lead-off " << e.start << " to " << e.end;
+    }
+    for (const SDetected& d : Beats(out))
+        for (const SEpisode& e : episodes)
+            EXPECT_FALSE(d.sample > double(e.start) + 40 && d.sample < double(e.end)) << "beat at " << d.sample;
+}
+
+namespace {
+
+// Stops when the progress reaches a given percentage.
+class CStoppingDetector : public CVeltBeatDetector {
+public:
+    explicit CStoppingDetector(int at) : m_nAt(at) {}
+    bool Progress(int percent) override {
+        const bool go = CVeltBeatDetector::Progress(percent);
+        if (percent >= m_nAt)
+            Stop();
+        return go && percent < m_nAt;
+    }
+
+private:
+    int m_nAt;
+};
+
+} // namespace
+
+TEST(BeatDetectorAccuracy, AStopLeavesTheOutputAsItWasOrEmpty) {
+    CSyntheticRecording rec(Clean(200, 300, 4));
+    for (int at : {0, 40, 99}) {
+        CStoppingDetector detector(at);
+        CECGAnnotationSet out;
+        out.AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(5);
+        EXPECT_FALSE(detector.Analyze(&rec, &out, nullptr)) << at;
+        EXPECT_EQ(out.TopLevelCount(), 1u) << "stopped at " << at;
+    }
+    CStoppingDetector atTheEnd(100);
+    CECGAnnotationSet out;
+    out.AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(5);
+    EXPECT_FALSE(atTheEnd.Analyze(&rec, &out, nullptr));
+    EXPECT_TRUE(out.IsEmpty());
+}
+
+TEST(BeatDetectorAccuracy, GivesTheSameEventsEveryTime) {
+    CSyntheticRecording rec(Clean(250, 120, 8));
+    CVeltBeatDetector a, b;
+    CECGAnnotationSet outA, outB;
+    ASSERT_TRUE(a.Analyze(&rec, &outA, nullptr));
+    ASSERT_TRUE(b.Analyze(&rec, &outB, nullptr));
+    EXPECT_EQ(a.Events().Events(), b.Events().Events());
+    EXPECT_GT(a.Events().Events().size(), 100u);
+}

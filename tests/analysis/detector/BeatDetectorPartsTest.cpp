@@ -1,0 +1,137 @@
+// The detector's parts on crafted inputs: noise detector constants, the event store, the median, slope patterns,
+// votes and the class-to-annotation-type table.
+
+#include "analysis/detector/BeatShapes.h"
+#include "analysis/detector/DetectorMedian.h"
+#include "analysis/detector/EventStore.h"
+#include "analysis/detector/NoiseDetector.h"
+#include "analysis/detector/VeltBeatDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace Velt::Sordel;
+
+TEST(NoiseDetectors, ConstantsFollowTheRate) {
+    std::array<std::int16_t, kDetectorRingSize> ring{};
+    struct SRow {
+        int index, window, hold, threshold;
+    };
+    const int r = 125;
+    const SRow rows[] = {{0, r * 1500 / 1000, r * 3500 / 1000, 1},  {1, r * 64 / 1000, r * 4064 / 1000, 600},
+                         {2, r * 500 / 1000, r * 4000 / 1000, 250}, {3, r * 200 / 1000, r * 4000 / 1000, 40},
+                         {4, r * 600 / 1000, r * 4100 / 1000, 30},  {5, r * 1600 / 1000, r * 4700 / 1000, 54}};
+    const char* names[] = {"Flat", "LeadOff", "Sat", "Sxp", "Seer", "Diff2"};
+    for (const SRow& row : rows) {
+        auto d = MakeNoiseDetector(row.index, 63, ring.data(), r, 100, 150, 2);
+        EXPECT_STREQ(d->GetName(), names[row.index]);
+        EXPECT_EQ(d->GetWindow(), row.window) << names[row.index];
+        EXPECT_EQ(d->GetHold(), row.hold) << names[row.index];
+        EXPECT_EQ(d->GetThreshold(), row.threshold) << names[row.index];
+    }
+    EXPECT_STREQ(MakeNoiseDetector(2, 51, ring.data(), r, 100, 150, 2)->GetName(), "Null");
+}
+
+TEST(NoiseDetectors, ThresholdsAdaptAsSpecified) {
+    std::array<std::int16_t, kDetectorRingSize> ring{};
+    SxpNoiseDetector sxp(ring.data(), 100, 100);
+    SeerNoiseDetector seer(ring.data(), 100, 100);
+    sxp.SetThreshold(30);
+    seer.SetThreshold(30);
+    EXPECT_EQ(sxp.GetThreshold(), 40);
+    EXPECT_EQ(seer.GetThreshold(), 30);
+    Diff2NoiseDetector diff2(ring.data(), 100, 150, 2);
+    diff2.SetThreshold(50);
+    EXPECT_EQ(diff2.GetThreshold(), 40);
+    EXPECT_EQ(diff2.GetOffLevel(), 30);
+    EXPECT_EQ(diff2.GetStepSize(), 4);
+    Diff2NoiseDetector mode0(ring.data(), 100, 150, 0);
+    EXPECT_EQ(mode0.GetThreshold(), 100);
+    mode0.SetThreshold(800);
+    EXPECT_EQ(mode0.GetThreshold(), 200);
+}
+
+TEST(NoiseDetectors, FlatLineIsNoiseAfterOneAndAHalfSecondsAndHoldsForThreeAndAHalf) {
+    const int rate = 100;
+    std::array<std::int16_t, kDetectorRingSize> ring{};
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        ring[i] = std::int16_t((i % 2) ? 30 : -30);
+    FlatDetector flat(ring.data(), rate);
+    // Reads start 46 positions before ring position 0; flat from position 300 to 600.
+    for (int p = 300; p < 600; ++p)
+        ring[std::size_t(p)] = 7;
+    int firstNoisy = -1, lastNoisy = -1;
+    for (int step = 0; step < 1400; ++step) {
+        const int position = (kDetectorRingSize - 46 + 1 + step) % kDetectorRingSize;
+        if (flat.Step() > 0) {
+            if (firstNoisy < 0)
+                firstNoisy = position;
+            lastNoisy = position;
+        }
+    }
+    // The run counts the samples after the first flat one and must exceed the window; the hold counts down from
+    // the last flat sample.
+    EXPECT_EQ(firstNoisy, 300 + 150 + 1);
+    EXPECT_EQ(lastNoisy, 599 + 350 - 1);
+}
+
+TEST(EventStore, KeepsTimeOrderFillersAndRemapsBeats) {
+    CEventStore store;
+    store.Reset(10, 6000);
+    store.Record(10, 3);
+    store.Record(5, CEventStore::kNoiseStart); // out of order within the open minute
+    store.Record(6100, 4);
+    store.Record(6000 * 4 + 17, 3); // beyond the next minute: closes the earlier ones, with fillers between
+    store.Record(6000 * 9 + 1, CEventStore::kEndOfData);
+    store.RemapBeats({0, 1, 1, 2, 2});
+    store.CloseAll();
+    const std::vector<CEventStore::SEvent> expected = {
+        {5, CEventStore::kNoiseStart}, {10, 2}, {6100, 2}, {24017, 2}, {54001, CEventStore::kEndOfData}};
+    EXPECT_EQ(store.Events(), expected);
+    // Gaps beyond 65535 samples pass through fillers.
+    CEventStore wide;
+    wide.Reset(100, 30000);
+    wide.Record(1, 1);
+    wide.Record(200000, 1);
+    wide.CloseAll();
+    EXPECT_EQ(wide.Events(), (std::vector<CEventStore::SEvent>{{1, 1}, {200000, 1}}));
+}
+
+TEST(DetectorMedian, TakesTheFirstValueWithAtMostHalfOnEitherSide) {
+    const int a[] = {5, 1, 9, 3, 7};
+    EXPECT_EQ(DetectorMedian(a, 5), 5);
+    const int b[] = {4, 1, 2, 3};
+    EXPECT_EQ(DetectorMedian(b, 4), 2);
+    const int c[] = {8, 8, 8};
+    EXPECT_EQ(DetectorMedian(c, 3), 8);
+    EXPECT_EQ(DetectorMedian(c, 0), 0);
+}
+
+TEST(BeatShapes, WaveCountAndSlopeDistance) {
+    EXPECT_EQ(WaveCount(0, 0), 0);
+    EXPECT_EQ(WaveCount(0x0100, 0), 3);
+    EXPECT_EQ(WaveCount(0x0100, 0x0010), 4);
+    EXPECT_EQ(WaveCount(0x0101, 0x0010), 5);
+    EXPECT_EQ(WaveCount(0x1111, 0x2222), 6);
+    EXPECT_EQ(SlopePatternDistance(0x00F0, 0x000F, 0x00F0, 0x000F, 3), 0);
+    EXPECT_EQ(SlopePatternDistance(0x00F0, 0x000F, 0x00E0, 0x000F, 3), 1);
+    EXPECT_EQ(SlopePatternDistance(0x00F0, 0x000F, 0x00C0, 0x000F, 3), -1); // two adjacent differing bits
+    EXPECT_EQ(SlopePatternDistance(0x00A0, 0x0005, 0x0000, 0x0000, 6), -1); // nothing shared
+}
+
+TEST(BeatShapes, VotesDecideTheClass) {
+    std::array<std::uint32_t, 16> v{};
+    EXPECT_EQ(ClassByVotes(v), 8); // no votes: ventricular
+    v[15] = 3, v[8] = 3;
+    EXPECT_EQ(ClassByVotes(v), 8);
+    v[13] = 4, v[15] = 4;
+    EXPECT_EQ(ClassByVotes(v), 15);
+}
+
+TEST(BeatDetectorTables, ClassesMapToAnnotationTypes) {
+    const int expected[16] = {70, 70, 71, 71, 71, 71, 71, 78, 77, 70, 76, 79, 75, 73, 76, 72};
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(CVeltBeatDetector::AnnotationTypeOfClass(c), expected[c]) << c;
+    EXPECT_EQ(CVeltBeatDetector::AnnotationTypeOfClass(16), 70);
+}
