@@ -1,0 +1,92 @@
+#include "app/CommandLine.h"
+
+#include "app/ProductInfo.h"
+
+#include <fstream>
+
+namespace Quorvel {
+
+std::string UsageCaption() {
+    return std::string("\nUsage: ") + kProductName + ".exe [Options]\n\nAvailable Options";
+}
+
+void BuildOptionsDescription(po::options_description& complete, po::options_description& visible,
+                             const ModuleGroupsCallback& moduleGroups, bool mergeAvailable) {
+    po::options_description input("Input options", 80);
+    input.add_options()("input,i", po::value<std::string>(), "Path to input record ")(
+        "demographics,d", po::value<std::string>(), "Path to INI file containing demographics values to be added.")(
+        "saveSession", "Automatically Save Session file")("hide,h", "Hide program GUI");
+    visible.add(input);
+
+    if (moduleGroups)
+        moduleGroups(visible);
+
+    po::options_description plugins("Plugins options", 80);
+    plugins.add_options()("plugins,p", po::value<std::vector<std::string>>()->composing(),
+                          "Path to folder/s (multiple values allowed) containing the plugins to load. The default is "
+                          ".\\Plugins")("recursePlugins,c", "recurse in the plugins folder.")("listPlugins,t",
+                                                                                              "List loaded plugins.");
+    visible.add(plugins);
+
+    po::options_description help("Help Options", 80);
+    help.add_options()("version", "Print version message")("help,?", "Produce help message");
+    visible.add(help);
+
+    if (mergeAvailable) {
+        po::options_description merging("Merging options", 80);
+        merging.add_options()("merge", po::value<std::vector<std::string>>()->composing(),
+                              "Merge with the record at this path. Multipe values allowed. ");
+        visible.add(merging);
+    }
+
+    po::options_description hidden("Hidden options", 80);
+    hidden.add_options()("patList",
+                         "Used by patient list to communicate to quorvel it is the caller of the command line")(
+        "nextFilesPatList", po::value<std::string>(), "File containing a list of paths for next button")(
+        "configFolder", po::value<std::string>(), "Set the configuration folder path")(
+        "unconfirm", "Unconfirm a record if confirmed")("logger", "Activate logger");
+
+    complete.add(visible).add(hidden);
+}
+
+SEarlyOptions ParseEarlyCommandLine(const std::vector<std::string>& words) {
+    SEarlyOptions early;
+    po::options_description visible(UsageCaption(), 80);
+    po::options_description complete(80);
+    BuildOptionsDescription(complete, visible, {}, true);
+    po::variables_map map;
+    try {
+        po::store(po::command_line_parser(words).options(complete).allow_unregistered().run(), map);
+    } catch (const std::exception&) {
+        return early; // a command line that cannot be read at all leaves every start-up value at its default
+    }
+    early.hide = map.count("hide") != 0;
+    early.patList = map.count("patList") != 0;
+    early.logger = map.count("logger") != 0;
+    if (map.count("configFolder")) {
+        early.configFolderGiven = true;
+        early.configFolder = map["configFolder"].as<std::string>() + "/";
+    }
+    return early;
+}
+
+po::variables_map ParseFullCommandLine(const std::vector<std::string>& words, const po::options_description& complete) {
+    po::variables_map map;
+    po::store(po::command_line_parser(words).options(complete).run(), map);
+    po::notify(map);
+    return map;
+}
+
+std::vector<std::string> ReadNextFilesList(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace Quorvel

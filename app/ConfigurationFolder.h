@@ -1,0 +1,35 @@
+#pragma once
+// The per-user configuration folder of the main program: where it is, making sure it exists, and clearing out the
+// settings of another program version while keeping the user's own choices.
+
+#include <string>
+
+namespace Quorvel {
+
+// Files a purge keeps: the user's choices, valid across versions.
+extern const char* const kKeptConfigurationFiles[5];
+// Files the program (and its framework) write there whose layout depends on the version: what a purge deletes.
+extern const char* const kPurgedConfigurationFiles[3];
+
+// The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config; the executable's folder when neither can be
+// found), joined with subPath whose missing folders are created. Raises std::runtime_error for a file-system error.
+std::string GetUserProfilePath(const std::string& subPath);
+
+// The configuration path for a run: the given folder, or the default "Velt/<application>/" under the user's
+// configuration directory, with a per-run "{GUID}/" below it when perRun is set. Separators are "/", no "//", and
+// the path ends with "/".
+std::string MakeConfigurationPath(const std::string& givenFolder, bool folderGiven, const std::string& application,
+                                  bool perRun);
+std::string NormalizeConfigurationPath(std::string path);
+
+bool CheckFolderAccess(const std::string& folder, bool testWrite);
+bool EnsureFolderExists(const std::string& folder);
+// Removes the folder and its content; without evenIfNotEmpty a folder holding files is kept. True when something was
+// removed.
+bool RemoveFolder(const std::string& folder, bool evenIfNotEmpty);
+// Deletes the version-dependent files of the program in the folder; every other file, and every sub-folder, stays.
+void PurgeConfigurationFolder(const std::string& folder);
+// Makes sure the folder exists; when its Ver.txt is not exactly versionText, purges it and writes Ver.txt anew.
+void SettleConfigurationFolder(const std::string& folder, const std::string& versionText);
+
+} // namespace Quorvel

@@ -1,0 +1,586 @@
+#include "app/QuorvelApp.h"
+
+#include "app/CommandLine.h"
+#include "app/ConfigurationFolder.h"
+#include "app/Demographics.h"
+#include "app/ProductInfo.h"
+#include "framework/CommunicationManager.h"
+#include "framework/MainFrameWnd.h"
+#include "model/HolterMerger.h"
+#include "platform/os/UserPrompt.h"
+#include "plugins/kernel/Kernel.h"
+
+#include <QCloseEvent>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace po = boost::program_options;
+using namespace Velt::Platform;
+
+namespace Quorvel {
+
+namespace {
+
+// The main frame of the program: its own menu commands go back to the application.
+class CQuorvelMainFrame : public Velt::Framework::CMainFrameWnd {
+public:
+    CQuorvelMainFrame(CQuorvelApp& app, const std::string& configFolder, const Velt::Framework::CMainFrameCfg& cfg)
+        : CMainFrameWnd(kProductName, configFolder, app.Manager(), cfg), m_App(app) {}
+
+protected:
+    void OnHostCommand(unsigned int id) override { m_App.OnCommand(id); }
+    void OnUpdateHostCommand(Velt::Framework::CCmdUI* pCmdUI) override { pCmdUI->Enable(true); }
+    void closeEvent(QCloseEvent* event) override {
+        if (!m_App.CanCloseMainFrame()) {
+            event->ignore();
+            return;
+        }
+        CMainFrameWnd::closeEvent(event);
+    }
+
+private:
+    CQuorvelApp& m_App;
+};
+
+// Module libraries of the main frame, in the order they are named.
+enum class EKind { Left, Right, Floating, Command, MultiCommand, Direct };
+struct SLibrary {
+    const char* name;
+    EKind kind;
+};
+const SLibrary kLibraries[] = {
+    {"RecordingEditor.dll", EKind::MultiCommand},
+    {"HlSevenExport.dll", EKind::MultiCommand},
+    {"WindowList.dll", EKind::Floating},
+    {"RestEcgView.dll", EKind::Right},
+    {"SignalView.dll", EKind::Right},
+    {"NotesView.dll", EKind::Floating},
+    {"TemplateView.dll", EKind::Floating},
+    {"TrendGraphs.dll", EKind::Floating},
+    {"RhythmList.dll", EKind::Floating},
+    {"HistoView.dll", EKind::Floating},
+    {"ReviewTable.dll", EKind::Floating},
+    {"StripEditor.dll", EKind::Right},
+    {"QuickScan.dll", EKind::MultiCommand},
+    {"RhythmClassifier.dll", EKind::MultiCommand},
+    {"ScanEngine.dll", EKind::MultiCommand},
+    {"RecordExport.dll", EKind::Command},
+    {"ReportMaker.dll", EKind::Command},
+    {"TemplateBuilder.dll", EKind::MultiCommand},
+    {"BeatByBeat.dll", EKind::MultiCommand},
+    {"MeasureGrid.dll", EKind::Floating},
+    {"StepTool.dll", EKind::Direct},
+    {"HrvMetrics.dll", EKind::MultiCommand},
+    {"JitterCheck.dll", EKind::MultiCommand},
+    {"AlertsView.dll", EKind::Floating},
+    {"AlertCommands.dll", EKind::MultiCommand},
+    {"RingTool.dll", EKind::Command},
+    {"AlertReview.dll", EKind::MultiCommand},
+    {"NoiseInjector.dll", EKind::MultiCommand},
+    {"HrvTimeDomain.dll", EKind::MultiCommand},
+    {"StSegment.dll", EKind::Command},
+    {"ExcerptWriter.dll", EKind::Command},
+    {"Rescaler.dll", EKind::Direct},
+    {"DravekModule.dll", EKind::Direct},
+};
+
+} // namespace
+
+std::string FormatDorTime(const boost::posix_time::ptime& time) {
+    std::ostringstream out;
+    out.imbue(std::locale(std::locale::classic(), new boost::posix_time::time_facet("%d-%b-%Y %H:%M:%S.%f")));
+    out << time;
+    return out.str();
+}
+
+std::string FormatLength(const boost::posix_time::time_duration& length) {
+    const long long us = length.total_microseconds();
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", us / 3600000000LL, (us / 60000000LL) % 60,
+                  (us / 1000000LL) % 60);
+    return text;
+}
+
+CQuorvelApp::CQuorvelApp(std::vector<std::string> words, std::unique_ptr<ISessionStore> sessions)
+    : CModule(kAppModuleName), m_Words(std::move(words)), m_pKernel(&Velt::PluginSystem::CKernel::Instance()),
+      m_pManager(std::make_unique<Velt::Framework::CCommunicationManager>(kNameVersion)),
+      m_pSessions(sessions ? std::move(sessions) : std::make_unique<CUnavailableSessionStore>()) {}
+
+CQuorvelApp::~CQuorvelApp() {
+    m_pMainFrame.reset();
+    m_pRecording.reset();
+    m_pManager.reset();
+    if (m_bPerRunFolder)
+        RemoveFolder(m_ConfigurationPath, true);
+}
+
+std::optional<int> CQuorvelApp::InitInstance() {
+    m_pManager->SetOwnerThread();
+    m_pManager->RegisterModule(this);
+    m_pManager->RegisterModule(&m_StatusModule);
+
+    const SEarlyOptions early = ParseEarlyCommandLine(m_Words);
+    m_bWindowShown = !early.hide;
+    m_bCalledFromPatientList = early.patList;
+    m_bLoggerRequested = early.logger;
+    m_bConfigFolderGiven = early.configFolderGiven;
+    if (m_bConfigFolderGiven)
+        m_ConfigurationPath = early.configFolder;
+
+    SetUpConfigurationFolder();
+    m_Options.Load(m_ConfigurationPath);
+    m_Options.ShortCutKeys.AddFeature("SaveSession", 17, 83, "Save Session", "General");
+    m_Options.ShortCutKeys.AddFeature("OpenPatientList", 0, 112, "Open CaseKeeper", "General");
+    m_Options.ShortCutKeys.AddFeature("OpenPrevFile", 0, 113, "Go to previous selected record", "General");
+    m_Options.ShortCutKeys.AddFeature("OpenNextFile", 0, 114, "Go to next selected record", "General");
+
+    if (m_bLoggerRequested)
+        m_Options.bLoggerActive = true;
+    else if (!m_bWindowShown)
+        m_Options.bLoggerActive = false;
+
+    PublishSharedObjects();
+    m_pManager->LoadDllModule("RecordJoiner.dll");
+    CreateMainFrame();
+
+    std::vector<std::string> names;
+    m_pManager->GetRegisteredModules(names);
+    auto* logger = m_pManager->GetLogger();
+    for (const auto& name : names)
+        logger->Log(Velt::Logging::INFO, __FILE__, __LINE__, "Registered Module " + name);
+    logger->Log(Velt::Logging::INFO, __FILE__, __LINE__, "Configuration Path = " + m_ConfigurationPath);
+    logger->Log(Velt::Logging::INFO, __FILE__, __LINE__, "Initialization complete");
+
+    if (m_pMainFrame) {
+        m_pMainFrame->hide();
+        if (m_bWindowShown)
+            m_pMainFrame->showMaximized();
+    }
+
+    const int result = ProcessCommandLine();
+    if (result == kResultHelpPrinted || result == kResultParseError || !m_bWindowShown)
+        return result;
+    return std::nullopt;
+}
+
+void CQuorvelApp::ExitInstance() {
+    m_Options.Save(m_ConfigurationPath);
+}
+
+void CQuorvelApp::SetUpConfigurationFolder() {
+    m_bPerRunFolder = !m_bConfigFolderGiven && !m_bWindowShown;
+    try {
+        m_ConfigurationPath =
+            MakeConfigurationPath(m_ConfigurationPath, m_bConfigFolderGiven, kProductName, m_bPerRunFolder);
+    } catch (const std::exception& e) {
+        // Without a folder of its own the program still runs; option files then keep their defaults.
+        std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
+        m_bPerRunFolder = false;
+        return;
+    }
+    SettleConfigurationFolder(m_ConfigurationPath, kNameVersion);
+}
+
+void CQuorvelApp::PublishSharedObjects() {
+    auto& map = *m_pManager;
+    map.SetProperty("QuorvelNameVersion", std::string(kNameVersion));
+    map.SetProperty("Kernel", m_pKernel);
+    map.SetProperty("ConfigurationPath", m_ConfigurationPath);
+    map.SetProperty("GridOptions", &m_Options.GridOptions);
+    map.SetProperty("SignalOption", &m_Options.SignalOptions);
+    map.SetProperty("AnnOptions", &m_Options.AnnOptions);
+    map.SetProperty("SelectedRegionColor", &m_Options.SelectedRegionColor);
+    map.SetProperty("ShortCutKeysMap", &m_Options.ShortCutKeys);
+    map.SetProperty("CalledFromPatientList", m_bCalledFromPatientList);
+    map.SetProperty("DataEditingOptions", &m_Options.DataEditingOptions);
+    PublishAnnotationEditingOptions();
+}
+
+void CQuorvelApp::PublishAnnotationEditingOptions() {
+    bool multiday = false;
+    if (m_pRecording)
+        multiday = IsMultidayAnalysisDone() || Velt::IsTooLongForRhythmAnalysis(m_pRecording.get());
+    m_pPublishedRights = multiday ? &m_Options.MultidayAnnotationEditingOptions : &m_Options.AnnotationEditingOptions;
+    m_pManager->SetProperty("AnnotationEditingOptions", m_pPublishedRights);
+}
+
+void CQuorvelApp::CreateMainFrame() {
+    Velt::Framework::CMainFrameCfg cfg;
+    using Velt::Framework::CMenuSpec;
+    cfg.AddStatusBar();
+    cfg.SetMenu({CMenuSpec::Popup("File", {CMenuSpec::Item(ID_FILE_OPEN, "Open Record"),
+                                           CMenuSpec::Item(ID_OPEN_AND_MERGE, "Open&Merge Record"),
+                                           CMenuSpec::Item(ID_SAVE_SESSION, "Save Session"), CMenuSpec::Separator(),
+                                           CMenuSpec::Item(ID_APP_EXIT, "Exit")}),
+                 CMenuSpec::Popup("Options", {CMenuSpec::Item(ID_EDITING_SETTINGS, "Editing Settings"),
+                                              CMenuSpec::Item(ID_ANNOTATION_EDITING, "Annotation Editing")})});
+    if (m_Options.bLoggerActive)
+        cfg.AddLeftModule("LogView.dll");
+    for (const auto& library : kLibraries) {
+        switch (library.kind) {
+        case EKind::Left:
+            cfg.AddLeftModule(library.name);
+            break;
+        case EKind::Right:
+            cfg.AddRightModule(library.name);
+            break;
+        case EKind::Floating:
+            cfg.AddFloatingModule(library.name);
+            break;
+        case EKind::Command:
+            cfg.AddCommandModule(library.name);
+            break;
+        case EKind::MultiCommand:
+            cfg.AddMultiCommandsModule(library.name);
+            break;
+        case EKind::Direct:
+            m_pManager->LoadDllModule(library.name);
+            break;
+        }
+    }
+    m_pMainFrame = std::make_unique<CQuorvelMainFrame>(*this, m_ConfigurationPath, cfg);
+    m_pMainFrame->RegisterCommand(&m_ConfirmModule);
+}
+
+void CQuorvelApp::BuildOptionsDescription(po::options_description& complete, po::options_description& visible,
+                                          bool askModules) {
+    ModuleGroupsCallback groups;
+    if (askModules) {
+        groups = [this](po::options_description& description) {
+            std::vector<std::string> names;
+            m_pManager->GetRegisteredModules(names);
+            for (const auto& name : names)
+                AskData(kDataCommandLine, &description, name);
+        };
+    }
+    Quorvel::BuildOptionsDescription(complete, visible, groups, m_pManager->IsModuleRegistered(kMergerModuleName));
+}
+
+int CQuorvelApp::ProcessCommandLine() {
+    po::options_description visible(UsageCaption(), 80);
+    po::options_description complete(80);
+    BuildOptionsDescription(complete, visible, true);
+    po::variables_map map;
+    try {
+        map = ParseFullCommandLine(m_Words, complete);
+    } catch (const po::error& e) {
+        std::cerr << "Option parsing error: " << e.what() << std::endl;
+        return kResultParseError;
+    } catch (...) {
+        std::cerr << "Unknown option parsing exception" << std::endl;
+        return kResultParseError;
+    }
+    if (map.count("help")) {
+        std::cout << visible << std::flush;
+        return kResultHelpPrinted;
+    }
+    if (map.count("version")) {
+        std::cout << kProductName << " " << kProductVersion << "\n"
+                  << "Holter recording review and analysis\n"
+                  << "Loaded plug-ins:" << m_pKernel->ListPlugins("\n") << "\n\n"
+                  << "Registered Modules: \n";
+        std::vector<std::string> names;
+        m_pManager->GetRegisteredModules(names);
+        for (const auto& name : names)
+            std::cout << name << "\n";
+        std::cout << std::flush;
+        return kResultHelpPrinted;
+    }
+    m_bCalledFromPatientList = map.count("patList") != 0;
+    m_pManager->SetProperty("CalledFromPatientList", m_bCalledFromPatientList);
+    LoadPluginFolders(map);
+    if (map.count("hide")) {
+        m_bWindowShown = false;
+        std::cout << "\n" << kProductName << " " << kProductVersion << "\n" << std::string(63, '-') << "\n";
+    }
+    if (!map.count("input"))
+        return kResultDone;
+    return RunInput(map);
+}
+
+int CQuorvelApp::RunInput(const po::variables_map& map) {
+    const std::string input = map["input"].as<std::string>();
+    const std::string demographics = map.count("demographics") ? map["demographics"].as<std::string>() : "";
+    try {
+        std::cout << "Starting operation/s\n"
+                  << "Reading waveforms and annotations...\n"
+                  << std::flush;
+        SendNullData(kDataClear);
+        const bool opened = OpenRecord(input, demographics, true);
+        if (opened)
+            SendData(kDataRecording, m_pRecording.get());
+        SendNullData(kDataLoadingEnded);
+        std::cout << "\n";
+        if (!opened)
+            return kResultCannotOpen;
+        if (map.count("merge"))
+            ReportMerge(map["merge"].as<std::vector<std::string>>());
+        po::variables_map* parsed = const_cast<po::variables_map*>(&map);
+        SendData(kDataCommandLine, parsed);
+        std::cout << "Operation/s ended\n" << std::flush;
+        if (map.count("saveSession"))
+            SaveSession(false);
+        if (m_bCalledFromPatientList && map.count("nextFilesPatList")) {
+            m_NextFiles.clear();
+            m_NextFiles.push_back(input);
+            for (auto& line : ReadNextFilesList(map["nextFilesPatList"].as<std::string>()))
+                m_NextFiles.push_back(std::move(line));
+            m_NextFile = m_NextFiles.begin();
+        }
+    } catch (...) {
+        ShowMessage("Unhandled exception while working on file " + input, MB_OK);
+        return kResultException;
+    }
+    return kResultDone;
+}
+
+void CQuorvelApp::ReportMerge(const std::vector<std::string>& paths) {
+    std::cout << "First holter DOR: " << FormatDorTime(m_pRecording->GetStartTime()) << " - "
+              << FormatDorTime(m_pRecording->GetEndTime()) << " [Length "
+              << FormatLength(m_pRecording->GetEndTime() - m_pRecording->GetStartTime()) << "]\n\n";
+    int merged = 1;
+    for (const auto& path : paths)
+        if (MergeRecord(path))
+            ++merged;
+    std::cout << "\nMerged holters: " << merged << " of " << paths.size() + 1 << "\n";
+    if (auto* merger = dynamic_cast<Velt::CHolterMerger*>(m_pRecording.get())) {
+        try {
+            std::cout << merger->Describe();
+        } catch (const std::exception&) {
+        }
+    }
+    std::cout << std::flush;
+}
+
+void CQuorvelApp::LoadPluginFolders(const po::variables_map& map) {
+    const bool recurse = map.count("recursePlugins") != 0;
+    if (map.count("plugins")) {
+        for (const auto& folder : map["plugins"].as<std::vector<std::string>>()) {
+            try {
+                m_pKernel->LoadPluginsFromFolder(folder, Velt::PluginSystem::kPluginExtension, recurse);
+            } catch (const std::runtime_error& e) {
+                m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, e.what());
+            }
+        }
+    }
+    if (map.count("listPlugins")) {
+        std::list<std::string> names;
+        m_pKernel->GetInputRegistry().GetFormatNames(names);
+        std::cout << "\nLoaded Plugins:\n\n*** INPUT Plugins *** \n";
+        for (const auto& name : names)
+            std::cout << name << "\n";
+        names.clear();
+        m_pKernel->GetOutputRegistry().GetNames(names);
+        if (!names.empty()) {
+            std::cout << "\n*** OUTPUT Plugins *** \n";
+            for (const auto& name : names)
+                std::cout << name << "\n";
+        }
+        std::cout << "\n" << std::flush;
+    }
+}
+
+int CQuorvelApp::ShowMessage(const std::string& text, unsigned type) {
+    if (m_bWindowShown)
+        return MessageBox(text, kProductName, type);
+    std::cout << text << std::endl;
+    return IDOK;
+}
+
+CHolterStatus CQuorvelApp::AskStatus() {
+    CHolterStatus status;
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    AskData(kDataStatus, &status, kStatusModuleName);
+    if (!wasOn)
+        DisableOutBoundCommunication();
+    return status;
+}
+
+void CQuorvelApp::SendStatus(CHolterStatus& status) {
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    SendData(kDataStatus, &status, kStatusModuleName);
+    if (!wasOn)
+        DisableOutBoundCommunication();
+}
+
+bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demographicsPath, bool closeFirst) {
+    if (closeFirst)
+        CloseRecord();
+    m_Options.DataEditingOptions.bExcludeVBeatsFromHRComputationFromSession =
+        m_Options.DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings;
+    std::shared_ptr<Velt::CHolter> previous = m_pRecording;
+    CWaitCursorScope wait;
+    try {
+        if (!std::ifstream(path, std::ios::binary))
+            throw std::runtime_error("Unable to open file: " + path);
+        std::unique_ptr<Velt::CHolter> opened = m_pKernel->GetInputRegistry().Open(path);
+        if (!opened)
+            throw std::runtime_error("Unsupported file: " + path);
+        m_pRecording = std::move(opened);
+        if (m_pRecording->GetAnnotationSet().Size() > 0) {
+            CHolterStatus status = AskStatus();
+            status.SetFlag(CHolterStatus::kOriginalAnnotations, true);
+            SendStatus(status);
+        }
+    } catch (const std::exception& e) {
+        m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, e.what());
+        ShowMessage(e.what(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    try {
+        std::string storedStatus;
+        const std::string sessionPath = SessionPathOf(m_pRecording->GetFilePath());
+        m_pSessions->LoadSessionFile(sessionPath, *m_pRecording, storedStatus);
+        CHolterStatus status = AskStatus();
+        if (!storedStatus.empty() && (status.FromString(storedStatus) || status.FromOptionsText(storedStatus, "")))
+            SendStatus(status);
+        status.ApplyDataEditingOptions(m_Options.DataEditingOptions);
+    } catch (const std::runtime_error& e) {
+        ShowMessage(std::string("Problem reading session file: ") + e.what(), MB_OK);
+    }
+    try {
+        if (!demographicsPath.empty())
+            ApplyDemographicsFile(demographicsPath, m_pRecording->GetAnnotatedECG());
+        PublishAnnotationEditingOptions();
+    } catch (const std::exception& e) {
+        m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, e.what());
+        ShowMessage(e.what(), MB_OK | MB_ICONERROR);
+    }
+    return true;
+}
+
+bool CQuorvelApp::SaveSession(bool confirmed) {
+    if (!m_pRecording)
+        return false;
+    CHolterStatus status = AskStatus();
+    if (status.IsConfirmed() && !confirmed)
+        return false;
+    CWaitCursorScope wait;
+    CHolterStatus saved = status;
+    saved.SetDataEditingOptionsText(m_Options.DataEditingOptions);
+    saved.ClearModified();
+    const std::string path = SessionPathOf(m_pRecording->GetFilePath());
+    const bool written = m_pSessions->SaveSessionFile(path, kNameVersion, *m_pRecording, saved.ToString());
+    if (!written) {
+        const std::string reason = m_pSessions->LastError();
+        m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, reason);
+        if (m_bWindowShown)
+            MessageBox("Unable to save session file!\n" + reason, kProductName, MB_OK | MB_ICONERROR);
+        else
+            std::cout << "Unable to save session file!\n" << reason << std::endl;
+        // The edits are still unsaved: the status keeps its modified flag so the next question is asked.
+        return false;
+    }
+    SendStatus(saved);
+    return true;
+}
+
+bool CQuorvelApp::AskToSave() {
+    if (!m_pRecording)
+        return true;
+    const CHolterStatus status = AskStatus();
+    if (!status.IsConfirmed() && status.IsModified()) {
+        const int answer = ShowMessage("Some editing has been performed since the last save.\r\nDo you want to save "
+                                       "the data before continuing?\r\n\r\nBy clicking 'NO' you will lose the "
+                                       "modifications",
+                                       MB_YESNOCANCEL);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer == IDYES || answer == IDOK)
+            SaveSession(false);
+    }
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    SendNullData(kDataClosing);
+    if (!wasOn)
+        DisableOutBoundCommunication();
+    CloseRecord();
+    return true;
+}
+
+void CQuorvelApp::CloseRecord() {
+    m_pRecording.reset();
+}
+
+bool CQuorvelApp::MergeRecord(const std::string& path) {
+    if (path.empty() || !m_pRecording)
+        return false;
+    auto merger = std::dynamic_pointer_cast<Velt::CHolterMerger>(m_pRecording);
+    if (!merger)
+        merger = std::make_shared<Velt::CHolterMerger>(m_pRecording, m_pManager->GetLogger());
+    CWaitCursorScope wait;
+    if (!OpenRecord(path, "", false)) {
+        m_pRecording = merger->GetPieces().size() > 1 ? merger : merger->GetPieces().front().recording;
+        return false;
+    }
+    std::shared_ptr<Velt::CHolter> added = m_pRecording;
+    if (!merger->AddHolter(added)) {
+        ShowMessage("Unable to merge file: " + path + ", because : " + merger->GetLastError(), MB_OK);
+        m_pRecording = merger;
+        return false;
+    }
+    const std::string text = "Loading holter to merge... DOR: " + FormatDorTime(added->GetStartTime()) + " - " +
+                             FormatDorTime(added->GetEndTime()) + " [Length " +
+                             FormatLength(added->GetEndTime() - added->GetStartTime()) + "]";
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    SendNullData(kDataClear);
+    m_pRecording = merger;
+    SendData(kDataRecording, m_pRecording.get());
+    SendNullData(kDataLoadingEnded);
+    if (!wasOn)
+        DisableOutBoundCommunication();
+    std::cout << text << std::endl;
+    return true;
+}
+
+bool CQuorvelApp::IsRecordConfirmed() {
+    return AskStatus().IsConfirmed();
+}
+
+bool CQuorvelApp::IsMultidayAnalysisDone() {
+    return AskStatus().IsMultidayAnalysisDone();
+}
+
+bool CQuorvelApp::CanCloseMainFrame() {
+    return AskToSave();
+}
+
+void CQuorvelApp::OnCommand(unsigned int id) {
+    switch (id) {
+    case ID_SAVE_SESSION:
+        SaveSession(false);
+        break;
+    case ID_APP_EXIT:
+        if (AskToSave() && m_pMainFrame)
+            m_pMainFrame->close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuorvelApp::ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataEdited) {
+        PublishAnnotationEditingOptions();
+        return;
+    }
+    if (uiDataId != kDataShortcutFeature)
+        return;
+    std::string feature;
+    Velt::Framework::CastData(data, feature);
+    if (feature == "SaveSession") {
+        EnableOutBoundCommunication();
+        SaveSession(sender && std::string(sender) == "ConfirmStatus");
+        DisableOutBoundCommunication();
+    }
+}
+
+} // namespace Quorvel

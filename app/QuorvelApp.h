@@ -1,0 +1,130 @@
+#pragma once
+// The main program's application object, also the framework module "01A_QuorvelApp": start-up, the command line
+// and batch mode, the configuration folder, opening, merging and saving recordings, and the shared objects it
+// publishes for the modules.
+
+#include "app/HolterStatus.h"
+#include "app/QuorvelOptions.h"
+#include "app/SessionStore.h"
+#include "app/StatusModules.h"
+#include "framework/Module.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/program_options.hpp>
+
+#include <iosfwd>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velt {
+class CHolter;
+}
+namespace Velt::Framework {
+class CCommunicationManager;
+class CMainFrameWnd;
+} // namespace Velt::Framework
+namespace Velt::PluginSystem {
+class CKernel;
+}
+
+namespace Quorvel {
+
+// Command ids of the application's own commands.
+enum ECommandId : unsigned int {
+    ID_APP_ABOUT = 57664,
+    ID_FILE_OPEN = 57601,
+    ID_RECORD_DEMOGRAPHICS = 32809,
+    ID_APP_EXIT = 32812,
+    ID_SAVE_SESSION = 32814,
+    ID_ANNOTATION_EDITING = 32816,
+    ID_CASEKEEPER = 32819,
+    ID_OPEN_AND_MERGE = 32823,
+    ID_EDITING_SETTINGS = 32827,
+};
+
+class CQuorvelApp : public Velt::Framework::CModule {
+public:
+    // words: the command line without the program name.
+    explicit CQuorvelApp(std::vector<std::string> words, std::unique_ptr<ISessionStore> sessions = {});
+    ~CQuorvelApp() override;
+    CQuorvelApp(const CQuorvelApp&) = delete;
+    CQuorvelApp& operator=(const CQuorvelApp&) = delete;
+
+    // Runs the start-up. An exit code when the program ends right after it (hidden window, help, version, a command
+    // line that cannot be parsed); nothing when the message loop should run.
+    std::optional<int> InitInstance();
+    // End of a windowed run: the options are saved.
+    void ExitInstance();
+
+    int ProcessCommandLine();
+    void LoadPluginFolders(const boost::program_options::variables_map& map);
+
+    // True when the file became the current recording.
+    bool OpenRecord(const std::string& path, const std::string& demographicsPath, bool closeFirst);
+    bool SaveSession(bool confirmed);
+    bool AskToSave();
+    void CloseRecord();
+    bool MergeRecord(const std::string& path);
+    bool IsRecordConfirmed();
+    bool IsMultidayAnalysisDone();
+    bool IsBeatEditingLocked() { return IsRecordConfirmed(); }
+    void PublishAnnotationEditingOptions();
+    bool CanCloseMainFrame();
+
+    // A message box with the window shown; the text on standard output otherwise (result IDOK).
+    int ShowMessage(const std::string& text, unsigned type);
+
+    void OnCommand(unsigned int id);
+
+    // Module side.
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) override;
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+
+    const std::string& ConfigurationPath() const { return m_ConfigurationPath; }
+    bool IsPerRunFolder() const { return m_bPerRunFolder; }
+    bool IsWindowShown() const { return m_bWindowShown; }
+    Velt::CHolter* CurrentRecording() const { return m_pRecording.get(); }
+    Velt::Framework::CCommunicationManager& Manager() { return *m_pManager; }
+    Options::CQuorvelOptions& GetOptions() { return m_Options; }
+
+private:
+    void SetUpConfigurationFolder();
+    void PublishSharedObjects();
+    void CreateMainFrame();
+    void BuildOptionsDescription(boost::program_options::options_description& complete,
+                                 boost::program_options::options_description& visible, bool askModules);
+    int RunInput(const boost::program_options::variables_map& map);
+    void ReportMerge(const std::vector<std::string>& paths);
+    CHolterStatus AskStatus();
+    void SendStatus(CHolterStatus& status);
+
+    std::vector<std::string> m_Words;
+    Velt::PluginSystem::CKernel* m_pKernel;
+    std::unique_ptr<Velt::Framework::CCommunicationManager> m_pManager;
+    std::unique_ptr<ISessionStore> m_pSessions;
+    std::string m_ConfigurationPath;
+    bool m_bPerRunFolder = false;
+    Options::CQuorvelOptions m_Options;
+    std::shared_ptr<Velt::CHolter> m_pRecording;
+    CHolterStatusModule m_StatusModule;
+    CConfirmStatusModule m_ConfirmModule;
+    Options::AnnotationRights* m_pPublishedRights = nullptr;
+    std::unique_ptr<Velt::Framework::CMainFrameWnd> m_pMainFrame;
+    bool m_bCalledFromPatientList = false;
+    bool m_bLoggerRequested = false;
+    bool m_bConfigFolderGiven = false;
+    bool m_bWindowShown = true;
+    std::list<std::string> m_NextFiles;
+    std::list<std::string>::iterator m_NextFile = m_NextFiles.end();
+};
+
+// Formats a time as "%d-%b-%Y %H:%M:%S.%f" and a length as "%02d:%02d:%02d".
+std::string FormatDorTime(const boost::posix_time::ptime& time);
+std::string FormatLength(const boost::posix_time::time_duration& length);
+
+} // namespace Quorvel

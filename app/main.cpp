@@ -1,0 +1,38 @@
+// The Quorvel program: starts Qt (offscreen when hidden or without a display, so that batch runs never wait for a
+// person), runs the start-up and the command line, and then the message loop of a windowed run.
+
+#include "app/CommandLine.h"
+#include "app/QuorvelApp.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/QtUserPrompter.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    const Quorvel::SEarlyOptions early = Quorvel::ParseEarlyCommandLine(words);
+    const bool noDisplay =
+        Velt::Platform::GetEnvironment("DISPLAY").empty() && Velt::Platform::GetEnvironment("WAYLAND_DISPLAY").empty();
+    if (early.hide || noDisplay)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication application(argc, argv);
+    if (!early.hide)
+        Velt::Platform::CQtUserPrompter::Install();
+
+    int exitCode = 0;
+    {
+        Quorvel::CQuorvelApp app(std::move(words));
+        if (const auto result = app.InitInstance()) {
+            exitCode = *result;
+        } else {
+            exitCode = QApplication::exec();
+            app.ExitInstance();
+        }
+    }
+    return exitCode;
+}

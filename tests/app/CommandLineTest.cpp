@@ -1,0 +1,72 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using Quorvel::ParseEarlyCommandLine;
+
+TEST(CommandLineTest, EarlyPassReadsStartUpValuesAndIgnoresUnknownOptions) {
+    const auto early = ParseEarlyCommandLine(
+        {"--analyzeRhythm", "-h", "--patList", "--logger", "--configFolder", "/tmp/cfg", "--input", "x.ecg"});
+    EXPECT_TRUE(early.hide);
+    EXPECT_TRUE(early.patList);
+    EXPECT_TRUE(early.logger);
+    EXPECT_TRUE(early.configFolderGiven);
+    EXPECT_EQ(early.configFolder, "/tmp/cfg/");
+}
+
+TEST(CommandLineTest, EarlyPassKeepsDefaultsWhenTheLineCannotBeRead) {
+    const auto early = ParseEarlyCommandLine({"--hide", "--input"}); // value missing: the parser fails
+    EXPECT_FALSE(early.hide);
+    EXPECT_FALSE(early.configFolderGiven);
+    EXPECT_FALSE(ParseEarlyCommandLine({}).hide);
+}
+
+TEST(CommandLineTest, FullPassRefusesUndeclaredOptionsAndKeepsListValuesInOrder) {
+    namespace po = boost::program_options;
+    po::options_description visible(Quorvel::UsageCaption(), 80), complete(80);
+    Quorvel::BuildOptionsDescription(complete, visible, {}, false);
+    EXPECT_THROW(Quorvel::ParseFullCommandLine({"--merge", "a"}, complete), po::error);
+    EXPECT_THROW(Quorvel::ParseFullCommandLine({"--analyzeRhythm"}, complete), po::error);
+    const auto map =
+        Quorvel::ParseFullCommandLine({"-p", "b", "--plugins", "a", "-i", "in.ecg", "--unconfirm"}, complete);
+    EXPECT_EQ(map["plugins"].as<std::vector<std::string>>(), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(map["input"].as<std::string>(), "in.ecg");
+    EXPECT_EQ(map.count("unconfirm"), 1u);
+}
+
+TEST(CommandLineTest, ModuleGroupsAndMergingGroupJoinTheDescription) {
+    namespace po = boost::program_options;
+    po::options_description visible(Quorvel::UsageCaption(), 80), complete(80);
+    Quorvel::BuildOptionsDescription(
+        complete, visible,
+        [](po::options_description& description) {
+            po::options_description group("Rhythm options");
+            group.add_options()("analyzeRhythm", "Run the rhythm analysis");
+            description.add(group);
+        },
+        true);
+    const auto map = Quorvel::ParseFullCommandLine({"--analyzeRhythm", "--merge", "a", "--merge", "b"}, complete);
+    EXPECT_EQ(map.count("analyzeRhythm"), 1u);
+    EXPECT_EQ(map["merge"].as<std::vector<std::string>>().size(), 2u);
+    std::ostringstream text;
+    text << visible;
+    EXPECT_EQ(text.str().rfind("\nUsage: Qenda.exe [Options]\n\nAvailable Options", 0), 0u);
+    EXPECT_LT(text.str().find("Rhythm options"), text.str().find("Plugins options"));
+    EXPECT_LT(text.str().find("Help Options"), text.str().find("Merging options"));
+}
+
+TEST(CommandLineTest, NextFilesListKeepsEmptyLines) {
+    const auto path = std::filesystem::temp_directory_path() / ("next-files-" + std::to_string(::getpid()));
+    std::ofstream(path) << "a.ecg\r\n\nb.ecg\n";
+    EXPECT_EQ(Quorvel::ReadNextFilesList(path.string()), (std::vector<std::string>{"a.ecg", "", "b.ecg"}));
+    std::filesystem::remove(path);
+    EXPECT_TRUE(Quorvel::ReadNextFilesList(path.string()).empty());
+}
+
+} // namespace

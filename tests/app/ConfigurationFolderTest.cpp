@@ -1,0 +1,92 @@
+#include "app/ConfigurationFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConfigurationFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Folder = fs::temp_directory_path() / ("quorvel-config-" + std::to_string(::getpid()));
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+    }
+    void TearDown() override { fs::remove_all(m_Folder); }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    fs::path m_Folder;
+};
+
+TEST_F(ConfigurationFolderTest, PathsUseForwardSlashesAndOneFinalSlash) {
+    for (const auto& [given, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"C:\\cfg\\dir", "C:/cfg/dir/"}, {"/tmp//a/", "/tmp/a/"}, {"/tmp/a\\", "/tmp/a/"}})
+        EXPECT_EQ(Quorvel::MakeConfigurationPath(given, true, "Qenda", false), expected) << given;
+}
+
+TEST_F(ConfigurationFolderTest, DefaultFolderLiesUnderXdgConfigHomeAndPerRunFoldersDiffer) {
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", m_Folder.c_str(), 1);
+    const std::string windowed = Quorvel::MakeConfigurationPath("", false, "My App", false);
+    const std::string run1 = Quorvel::MakeConfigurationPath("", false, "My App", true);
+    const std::string run2 = Quorvel::MakeConfigurationPath("", false, "My App", true);
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(windowed, m_Folder.generic_string() + "/Velt/My_App/");
+    EXPECT_TRUE(fs::is_directory(windowed));
+    EXPECT_EQ(run1.rfind(windowed + "{", 0), 0u) << run1;
+    EXPECT_NE(run1, run2);
+}
+
+TEST_F(ConfigurationFolderTest, PurgeDeletesOnlyTheProgramsOwnVersionedFiles) {
+    for (const char* name :
+         {"Kernel.txt", "MainFrame.txt", "QuorvelOptions.txt", "DrawingOptions.txt", "ShortcutKeys.txt",
+          "PatientList.txt", "PredefinedReportStrings.txt", "thesis.docx", "test.txt"})
+        std::ofstream(m_Folder / name) << name;
+    fs::create_directories(m_Folder / "sub");
+    std::ofstream(m_Folder / "sub" / "Kernel.txt") << "x";
+    Quorvel::SettleConfigurationFolder(m_Folder.string(), "Qenda v3.2.0");
+    EXPECT_FALSE(fs::exists(m_Folder / "Kernel.txt"));
+    EXPECT_FALSE(fs::exists(m_Folder / "MainFrame.txt"));
+    for (const char* name : {"QuorvelOptions.txt", "DrawingOptions.txt", "ShortcutKeys.txt", "PatientList.txt",
+                             "PredefinedReportStrings.txt", "thesis.docx", "test.txt"})
+        EXPECT_EQ(Read(m_Folder / name), name) << name;
+    EXPECT_TRUE(fs::exists(m_Folder / "sub" / "Kernel.txt"));
+    EXPECT_EQ(Read(m_Folder / "Ver.txt"), "Qenda v3.2.0");
+}
+
+TEST_F(ConfigurationFolderTest, VersionFileDecidesWhetherToPurge) {
+    std::ofstream(m_Folder / "Ver.txt", std::ios::binary) << "Qenda v3.2.0";
+    std::ofstream(m_Folder / "Kernel.txt") << "kept";
+    Quorvel::SettleConfigurationFolder(m_Folder.string(), "Qenda v3.2.0");
+    EXPECT_TRUE(fs::exists(m_Folder / "Kernel.txt"));
+    // A trailing line end counts as another version.
+    std::ofstream(m_Folder / "Ver.txt", std::ios::binary) << "Qenda v3.2.0\n";
+    Quorvel::SettleConfigurationFolder(m_Folder.string(), "Qenda v3.2.0");
+    EXPECT_FALSE(fs::exists(m_Folder / "Kernel.txt"));
+    EXPECT_EQ(Read(m_Folder / "Ver.txt"), "Qenda v3.2.0");
+}
+
+TEST_F(ConfigurationFolderTest, AccessProbeNeverTouchesTheUsersFiles) {
+    std::ofstream(m_Folder / "test.txt") << "mine";
+    EXPECT_TRUE(Quorvel::CheckFolderAccess(m_Folder.string(), true));
+    EXPECT_EQ(Read(m_Folder / "test.txt"), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Folder), fs::directory_iterator()), 1);
+    EXPECT_TRUE(Quorvel::EnsureFolderExists((m_Folder / "new").string()));
+    EXPECT_TRUE(Quorvel::RemoveFolder((m_Folder / "new").string(), true));
+    EXPECT_FALSE(Quorvel::RemoveFolder(m_Folder.string(), false));
+}
+
+} // namespace

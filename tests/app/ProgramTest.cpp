@@ -1,0 +1,174 @@
+// Runs the built Quorvel as a child process, as scripts and CaseKeeper do, and checks its texts and exit codes.
+
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VELT_BIN_DIR");
+        if (!bin || !fs::exists(fs::path(bin) / "Quorvel"))
+            GTEST_SKIP() << "the Quorvel program is not built (VELT_BIN_DIR)";
+        m_Program = fs::path(bin) / "Quorvel";
+        m_Folder = fs::temp_directory_path() / ("quorvel-program-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "config");
+    }
+    void TearDown() override {
+        if (!m_Folder.empty())
+            fs::remove_all(m_Folder);
+    }
+
+    SRun Run(const std::vector<std::string>& arguments) {
+        const fs::path out = m_Folder / "stdout.txt";
+        const fs::path err = m_Folder / "stderr.txt";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("XDG_CONFIG_HOME", (m_Folder / "config").c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+                ::_exit(127);
+            std::vector<std::string> words{m_Program.string()};
+            words.insert(words.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (auto& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv(m_Program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        SRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadAll(out);
+        run.err = ReadAll(err);
+        return run;
+    }
+
+    fs::path m_Program;
+    fs::path m_Folder;
+};
+
+const std::string kHeader = "\nQenda 3.2.0\n" + std::string(63, '-') + "\n";
+
+TEST_F(ProgramTest, HelpPrintsTheUsageAndExitsWithMinusThree) {
+    const SRun run = Run({"--hide", "--help"});
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(run.out.rfind("\nUsage: Qenda.exe [Options]\n\nAvailable Options", 0), 0u) << run.out;
+    for (const char* text : {"Input options:", "Path to input record ", "Automatically Save Session file",
+                             "Plugins options:", "List loaded plugins.", "Help Options:", "Produce help message"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    // Hidden options and the merging group (no merging module) are never printed.
+    EXPECT_EQ(run.out.find("configFolder"), std::string::npos);
+    EXPECT_EQ(run.out.find("merge"), std::string::npos);
+}
+
+TEST_F(ProgramTest, HelpWithInputOpensNothing) {
+    const SRun run = Run({"--hide", "--help", "--input", (m_Folder / "missing.ecg").string()});
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(run.out.find("Starting operation/s"), std::string::npos);
+}
+
+TEST_F(ProgramTest, VersionListsTheRegisteredModules) {
+    const SRun run = Run({"--hide", "--version"});
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(run.out.rfind("Qenda 3.2.0", 0), 0u) << run.out;
+    const auto modules = run.out.find("\n\nRegistered Modules: \n");
+    ASSERT_NE(modules, std::string::npos) << run.out;
+    for (const char* name : {"01A_QuorvelApp\n", "01B_HolterStatus\n", "ConfirmStatus\n"})
+        EXPECT_NE(run.out.find(name, modules), std::string::npos) << name;
+}
+
+TEST_F(ProgramTest, ListPluginsPrintsTheInputSectionAndTheHeader) {
+    const SRun run = Run({"--hide", "--listPlugins"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.rfind("\nLoaded Plugins:\n\n*** INPUT Plugins *** \n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(kHeader), std::string::npos);
+}
+
+TEST_F(ProgramTest, UnknownOptionIsAParseErrorWithExitCodeZero) {
+    const SRun run = Run({"--hide", "--noSuchOption"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("Option parsing error: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("noSuchOption"), std::string::npos);
+    // merge is declared only with the merging module.
+    EXPECT_EQ(Run({"--hide", "--merge", "x.ecg"}).exitCode, 0);
+}
+
+TEST_F(ProgramTest, HideWithoutInputPrintsTheHeaderAndEndsDone) {
+    const SRun run = Run({"--hide"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, kHeader);
+    // The per-run configuration folder is gone once the process ends.
+    const fs::path defaultFolder = m_Folder / "config" / "Velt" / "Qenda";
+    ASSERT_TRUE(fs::is_directory(defaultFolder));
+    for (const auto& entry : fs::directory_iterator(defaultFolder))
+        EXPECT_FALSE(entry.is_directory()) << entry.path();
+}
+
+TEST_F(ProgramTest, MissingInputExitsMinusOneAndSavesNothing) {
+    const fs::path input = m_Folder / "missing.ecg";
+    const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.out.find("Starting operation/s\nReading waveforms and annotations...\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Unable to open file: " + input.string()), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Operation/s ended"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_Folder / "missing.ovra"));
+}
+
+TEST_F(ProgramTest, GivenConfigFolderIsUsedAndKept) {
+    const fs::path folder = m_Folder / "given";
+    fs::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "user file";
+    const SRun run = Run({"--hide", "--configFolder", folder.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ReadAll(folder / "Ver.txt"), "Qenda v3.2.0");
+    EXPECT_EQ(ReadAll(folder / "notes.txt"), "user file");
+}
+
+TEST_F(ProgramTest, OpensAnIshneRecordingInBatchMode) {
+    const fs::path plugin = m_Program.parent_path() / "Plugins" / "IshneReader.so";
+    if (!fs::exists(plugin))
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.durationSeconds = 60;
+    options.leads = 2;
+    options.samplingRate = 200;
+    const fs::path input = m_Folder / "short.ecg";
+    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
+    const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Operation/s ended\n"), std::string::npos) << run.out;
+    // Session files cannot be written by this build: the run says so and claims nothing.
+    EXPECT_NE(run.out.find("Unable to save session file!"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(m_Folder / "short.ovra"));
+}
+
+} // namespace
