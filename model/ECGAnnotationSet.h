@@ -72,6 +72,35 @@ public:
     iterator FindAnnotation(const CECGAnnotation& annotation, sibling_iterator from, sibling_iterator to,
                             bool sortFirst = false);
 
+    // The same queries and insertions with the annotation given by its shared pointer.
+    iterator FindNode(const CECGAnnotationPtr& annotation) const { return FindNode(annotation.get()); }
+    AnnotationList& GetAnnotationsOfType(AnnotationSpecification::ANNOTATION_TYPE type,
+                                         const CECGAnnotationPtr& parent) {
+        return GetAnnotationsOfType(type, parent.get());
+    }
+    AnnotationList& GetAnnotationsOfMode(AnnotationSpecification::ANNOTATION_MODE mode,
+                                         const CECGAnnotationPtr& parent) {
+        return GetAnnotationsOfMode(mode, parent.get());
+    }
+    AnnotationList& GetAnnotationsBelow(const CECGAnnotationPtr& annotation) {
+        return GetAnnotationsBelow(annotation.get());
+    }
+    CECGAnnotationPtr FindAnnotationOfType(AnnotationSpecification::ANNOTATION_TYPE type,
+                                           const CECGAnnotationPtr& parent) {
+        return FindAnnotationOfType(type, parent.get());
+    }
+    CECGAnnotationPtr AddAnnotationUnder(const CAnnotationID& id, const CECGAnnotationPtr& parent) {
+        return AddAnnotationUnder(id, parent.get());
+    }
+    CECGAnnotationPtr AddAnnotationOfTypeUnder(AnnotationSpecification::ANNOTATION_TYPE type,
+                                               const CECGAnnotationPtr& parent) {
+        return AddAnnotationOfTypeUnder(type, parent.get());
+    }
+    CECGAnnotationPtr AddCustomAnnotationUnder(AnnotationSpecification::ANNOTATION_MODE mode, const std::string& label,
+                                               const CECGAnnotationPtr& parent) {
+        return AddCustomAnnotationUnder(mode, label, parent.get());
+    }
+
     // Insertion; a null parent (or end()) means the end of the top level.
     CECGAnnotationPtr AddAnnotation(const CAnnotationID& id, iterator parent = iterator());
     CECGAnnotationPtr AddAnnotationOfType(AnnotationSpecification::ANNOTATION_TYPE type, iterator parent = iterator());

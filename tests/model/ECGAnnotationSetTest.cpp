@@ -57,10 +57,11 @@ TEST(ECGAnnotationSet, QueriesByTypeBelowAParent) {
     set.AddAnnotationOfTypeUnder(AT_RR_VALUE, b1.get())->SetValue("800 ms");
     set.AddAnnotationOfTypeUnder(AT_HR, b1.get())->SetValue("75 bpm");
     set.AddAnnotationOfTypeUnder(AT_HR, b2.get())->SetValue("70 bpm");
-    auto& below = set.GetAnnotationsOfType(AT_HR, b2.get());
+    auto& below = set.GetAnnotationsOfType(AT_HR, b2);
     ASSERT_EQ(below.size(), 1u);
     EXPECT_EQ(below[0]->GetValueText(), "70 bpm");
     EXPECT_EQ(set.GetAnnotationsOfType(AT_HR).size(), 2u);
+    EXPECT_EQ(set.GetAnnotationsOfType(AT_HR, nullptr).size(), 2u);
     CECGAnnotation stranger{CAnnotationID(AT_BEAT_NORMAL)};
     EXPECT_TRUE(set.GetAnnotationsOfType(AT_HR, &stranger).empty());
     EXPECT_EQ(set.GetAnnotationsBelow(b1.get()).size(), 2u);

@@ -117,3 +117,22 @@ TEST(ModulePath, ExecutableAndItsFolder) {
     EXPECT_EQ(fs::path(exe).parent_path().string(), folder);
     EXPECT_THROW(GetModuleFilePath("no_such_library_velt.so", exe), std::runtime_error);
 }
+
+TEST_F(FileTree, SortsByWriteTime) {
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(root / "b10.txt", now - std::chrono::hours(3));
+    fs::last_write_time(root / "b2.txt", now - std::chrono::hours(1));
+    fs::last_write_time(root / "skip.dat", now - std::chrono::hours(2));
+    std::vector<fs::path> paths;
+    FindFilePaths(root.string(), paths, false, boost::regex(".*"), FSO_WRITE_TIME_ASCENDING);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0].filename(), "b10.txt");
+    EXPECT_EQ(paths[2].filename(), "b2.txt");
+    FindFilePaths(root.string(), paths, false, boost::regex(".*"), FSO_WRITE_TIME_DESCENDING);
+    EXPECT_EQ(paths[0].filename(), "b2.txt");
+    // Folders are entries of their own when asked for, and never matched against the pattern.
+    FileSearchList entries;
+    FindFilesSorted(root.string(), entries, true, false, boost::regex("nothing"), FSO_PATH_ASCENDING);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.front().data.bDirectory);
+}
