@@ -217,6 +217,26 @@ bool CISHNEHolter::ReadSideFiles() {
     return Ishne::ReadSideFiles(m_FilePath, m_Annotations, int(m_nSampleRate), m_nSamplesPerLead);
 }
 
+bool CISHNEHolter::ReadAnnotationFile() {
+    return Ishne::ReadAnnotationFile(SideFilePath(m_FilePath, ".ann"), m_Annotations);
+}
+
+bool CISHNEHolter::ReadBeatListFile() {
+    return Ishne::ReadBeatListFile(SideFilePath(m_FilePath, ".cba"), m_Annotations);
+}
+
+bool CISHNEHolter::ReadRRExportText() {
+    return Ishne::ReadRRExportText(SideFilePath(m_FilePath, ".txt"), m_Annotations, int(m_nSampleRate));
+}
+
+bool CISHNEHolter::ReadBeatTypeText() {
+    return Ishne::ReadBeatTypeText(SideFilePath(m_FilePath, ".txt"), m_Annotations, int(m_nSampleRate));
+}
+
+bool CISHNEHolter::ReadBeatCodeText() {
+    return Ishne::ReadBeatCodeText(SideFilePath(m_FilePath, ".txt"), m_Annotations, int(m_nSampleRate));
+}
+
 CHolterECGPtr CISHNEHolter::GetChunck(unsigned startSample, unsigned sampleCount) {
     CHolterECGPtr chunk = CreateChunk(startSample, sampleCount);
     if (sampleCount == 0)

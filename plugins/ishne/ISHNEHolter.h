@@ -28,6 +28,11 @@ public:
     // The side file beside the recording, read into the annotation set (the readers are in SideFiles.h).
     int DetectSideFile() const;
     bool ReadSideFiles();
+    bool ReadAnnotationFile();
+    bool ReadBeatListFile();
+    bool ReadRRExportText();
+    bool ReadBeatTypeText();
+    bool ReadBeatCodeText();
 
     const Ishne::HDRBLK& GetHeader() const { return m_Header; }
     // The recording's properties hold "Read Checksum", "Computed Checksum" (std::uint16_t), "ISHNE_Header"
