@@ -3,6 +3,7 @@
 #include "platform/gdi/QtConvert.h"
 
 #include <QFontMetrics>
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainterPath>
 #include <QPolygon>
@@ -198,6 +199,40 @@ int CDC::GetDeviceCaps(int index) const {
 void CDC::SetSystemClip(const std::optional<QRegion>& region) {
     m_SystemClip = region;
     ApplyClip();
+}
+
+// ---- documents ----
+
+int CDC::StartDoc(const std::string& /*documentName*/) {
+    m_iPagesStarted = 0;
+    return m_pDevice ? 1 : -1;
+}
+
+int CDC::StartPage() {
+    auto* paged = dynamic_cast<QPagedPaintDevice*>(m_pDevice);
+    if (!paged)
+        return m_pDevice ? 1 : -1;
+    // The device is on its first sheet when painting begins; every later page asks for a new one.
+    if (m_iPagesStarted++ > 0 && !paged->newPage())
+        return -1;
+    return 1;
+}
+
+int CDC::EndPage() {
+    return m_pDevice ? 1 : -1;
+}
+
+int CDC::EndDoc() {
+    if (!m_pDevice)
+        return -1;
+    EndPainter(); // finishes the document of a printer or PDF writer
+    m_pDevice = nullptr;
+    m_pImage = nullptr;
+    return 1;
+}
+
+int CDC::AbortDoc() {
+    return EndDoc();
 }
 
 // ---- objects and attributes ----

@@ -72,6 +72,14 @@ public:
     // A system region: drawing never leaves it (the update region of a paint, for instance).
     void SetSystemClip(const std::optional<QRegion>& region);
 
+    // ---- documents on paged devices (printers, PDF writers) ----
+    // Attaching a paged device starts its first page; StartPage of a later page moves to a new sheet.
+    int StartDoc(const std::string& documentName);
+    int StartPage();
+    int EndPage();
+    int EndDoc();
+    int AbortDoc();
+
     // ---- objects and attributes ----
     CPen* SelectObject(CPen* pen);
     CBrush* SelectObject(CBrush* brush);
@@ -251,6 +259,7 @@ private:
     QPainter m_Painter;
     QPainter* m_pPainter = &m_Painter; // another context's painter while sharing its device
     CDC* m_pShared = nullptr;
+    int m_iPagesStarted = 0;
     bool m_bPrinting = false;
     bool m_bMemory = false;
     CBitmap* m_pBitmap = nullptr;

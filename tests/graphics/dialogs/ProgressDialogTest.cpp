@@ -112,6 +112,31 @@ TEST_F(ProgressDialogTest, BatchModeRunsJobsInline) {
     EXPECT_EQ(ran[1], caller);
 }
 
+TEST_F(ProgressDialogTest, CountModeShowsJobCountStartAndEstimateTexts) {
+    std::atomic<bool> release{false};
+    auto blocking = [&] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    CProgressDialog dlg("Archive", 10, false, true, false);
+    dlg.SetJOBS(std::list<CProgressDialog::JobPair>{{blocking, "first"}, {[] {}, "second"}, {[] {}, "third"}});
+    CScopedDialogAnswerer answer([&](CDialog& d) {
+        auto& p = dynamic_cast<CProgressDialog&>(d);
+        EXPECT_EQ(p.GetWindowText(), "Archive");
+        EXPECT_EQ(p.StartLine().rfind("Started at ", 0), 0u);
+        EXPECT_EQ(p.StartLine().size(), std::string("Started at 00:00:00").size());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return p.JobLine() == "first"; }, 5000));
+        EXPECT_EQ(p.Bar().DisplayText(), "1 of 3");
+        EXPECT_EQ(p.TimeLine(), "Calculating estimated time...");
+        EXPECT_EQ(p.GetDlgItemText(CProgressDialog::kJobLineId), "first");
+        d.ClickButton(IDCANCEL); // Escape is ignored while jobs run
+        EXPECT_FALSE(d.IsEnded());
+        release = true;
+        EXPECT_TRUE(d.WaitUntilEnded(5000));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
 TEST_F(ProgressDialogTest, NoJobsReturnsOkWithoutWindow) {
     CProgressDialog dlg("Nothing", 500, false, false, false);
     EXPECT_EQ(dlg.DoModal(), IDOK);

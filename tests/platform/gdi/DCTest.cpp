@@ -309,3 +309,36 @@ TEST(TextDecoding, Utf8StaysAndOtherBytesAreWindows1252) {
 }
 
 } // namespace
+
+#include <QFile>
+#include <QPdfWriter>
+#include <filesystem>
+
+namespace {
+
+TEST(PrinterContext, PagesOfAPdfDocument) {
+    EnsureGuiApplication();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "velt-dc-pages.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(file.string()));
+        CDC dc;
+        dc.AttachDevice(&writer, true);
+        EXPECT_TRUE(dc.IsPrinting());
+        EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+        ASSERT_EQ(dc.StartDoc("Report"), 1);
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(dc.StartPage(), 1);
+            dc.TextOut(100, 100, "Page " + std::to_string(page + 1));
+            dc.EndPage();
+        }
+        EXPECT_EQ(dc.EndDoc(), 1);
+    }
+    QFile pdf(QString::fromStdString(file.string()));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+    std::filesystem::remove(file);
+}
+
+} // namespace
