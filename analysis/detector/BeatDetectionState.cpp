@@ -46,6 +46,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nQueued = m_nBeatsEntered = m_nBeatsCounted = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
     m_nDom = m_nPrev = -1;
+    m_nUsedSlots = 0;
     m_nJoiningRuns = 0;
     const int mask = settings.GetNoiseDetectorMask();
     m_Channels.clear();
@@ -340,7 +341,7 @@ int CBeatDetectionState::MatchShapes() {
     const bool premature = m_nCounter < m_nExpectedNormal;
     const std::int64_t rr = m_nCounter - m_nLastBeat + 23;
     int found = -1;
-    for (int s = 0; s < int(m_Shapes.size()); ++s) {
+    for (int s = 0; s < m_nUsedSlots; ++s) {
         const CBeatShape& shape = m_Shapes[std::size_t(s)];
         if (shape.tid == 0 || shape.noise || (s == m_nDom && m_nCounter < m_nDomNext))
             continue;
@@ -475,6 +476,7 @@ int CBeatDetectionState::NewShape() {
     }
     if (slot < 0)
         return -1;
+    m_nUsedSlots = std::max(m_nUsedSlots, slot + 1);
     CBeatShape& shape = m_Shapes[std::size_t(slot)];
     if (shape.tid != 0)
         m_Tids.Save(shape, false, m_nLeads);

@@ -171,6 +171,7 @@ private:
     std::vector<CBeatShape> m_Shapes;
     int m_nDom = -1;
     int m_nPrev = -1;
+    int m_nUsedSlots = 0; // slots at and beyond this one have never held a shape
     std::vector<std::unique_ptr<CChannelState>> m_Channels;
     CTidTable m_Tids;
     int m_nJoiningRuns = 0;

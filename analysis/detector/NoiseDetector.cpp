@@ -122,8 +122,12 @@ int SxpNoiseDetector::CountReversals() const {
 int SxpNoiseDetector::Step() {
     CountDown();
     ReadNext();
+    // The span's total variation, kept as it slides, bounds the count: more than 6 reversals need six disjoint
+    // swings larger than the threshold, so a span that moves less cannot be noise and is not scanned.
+    m_nVariation += std::abs(Behind(m_nLag) - Behind(m_nLag + 1)) -
+                    std::abs(Behind(m_nLag + m_nSpan - 1) - Behind(m_nLag + m_nSpan));
     // Continuous detection is always on: the window is evaluated at every sample.
-    if (CountReversals() > 6)
+    if (m_nVariation > 6 * m_nThreshold && CountReversals() > 6)
         m_nCountdown = m_nHold;
     if (++m_nPhase >= m_nSpan / 2)
         m_nPhase = 0;
@@ -165,7 +169,10 @@ int SeerNoiseDetector::CountAlternations() const {
 int SeerNoiseDetector::Step() {
     CountDown();
     ReadNext();
-    if (CountAlternations() > 8)
+    // More than 8 alternations need the signal to move by more than the threshold nine times over.
+    m_nVariation +=
+        std::abs(Behind(m_nSpan) - Behind(m_nSpan + 1)) - std::abs(Behind(2 * m_nSpan - 1) - Behind(2 * m_nSpan));
+    if (m_nVariation > 9 * m_nThreshold && CountAlternations() > 8)
         m_nCountdown = m_nHold;
     if (++m_nPhase >= m_nSpan / 2)
         m_nPhase = 0;

@@ -108,6 +108,7 @@ private:
     int m_nSpan;
     int m_nLag;
     int m_nPhase = 0;
+    int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
 };
 
 // Counts alternations of rises and falls larger than the threshold over 0.4 s; more than 8 is noise.
@@ -122,6 +123,7 @@ public:
 private:
     int m_nSpan;
     int m_nPhase = 0;
+    int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
 };
 
 class Diff2NoiseDetector : public NoiseDetector {

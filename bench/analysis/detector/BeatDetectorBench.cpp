@@ -1,0 +1,90 @@
+// Beat detector throughput: samples per second per lead, and the time for a 24-hour, 3-lead, 200 Hz recording on
+// one core. The recording is rendered into memory first, so that only the detector (with the minute reads through
+// the recording model) is timed.
+
+#include "analysis/detector/VeltBeatDetector.h"
+
+#include "model/ECGAnnotationSet.h"
+#include "model/Holter.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <memory>
+#include <vector>
+
+using namespace Velt;
+using namespace Velt::TestSupport;
+
+namespace {
+
+class CRenderedRecording : public CHolter {
+public:
+    explicit CRenderedRecording(const SSyntheticHolterOptions& options) : CHolter("RENDERED", "") {
+        CSyntheticHolter gen(options);
+        m_nLeads = gen.Leads();
+        SetSampleRate(unsigned(options.samplingRate));
+        SetResolution(200);
+        SetNumberOfLeads(m_nLeads);
+        SetSamplesPerLead(int(gen.SamplesPerLead()));
+        const auto start = boost::posix_time::ptime(boost::gregorian::date(2024, 1, 15), {8, 0, 0});
+        SetStartTime(start);
+        SetEndTime(start + boost::posix_time::milliseconds(gen.SamplesPerLead() * 1000 / options.samplingRate));
+        m_Samples = gen.RenderAll();
+    }
+
+    CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
+        CHolterECGPtr chunk = CreateChunk(startSample, sampleCount);
+        for (int lead = 0; lead < m_nLeads; ++lead) {
+            auto* channel = chunk->AddChannel(LeadSpecification::LEAD_SPECIFICATION(LeadSpecification::LEAD_I + lead),
+                                              GetResolution(), int(GetSampleRate()), sampleCount);
+            channel->resize(sampleCount);
+            const std::int16_t* from = m_Samples.data() + std::size_t(startSample) * std::size_t(m_nLeads);
+            for (unsigned i = 0; i < sampleCount; ++i)
+                (*channel)[i] = from[std::size_t(i) * std::size_t(m_nLeads) + std::size_t(lead)];
+        }
+        return chunk;
+    }
+
+private:
+    int m_nLeads = 0;
+    std::vector<std::int16_t> m_Samples;
+};
+
+SSyntheticHolterOptions Options(double seconds) {
+    SSyntheticHolterOptions o;
+    o.leads = 3;
+    o.samplingRate = 200;
+    o.durationSeconds = seconds;
+    o.mix = SEventMix::Typical();
+    o.seed = 17;
+    return o;
+}
+
+void Run(benchmark::State& state, CRenderedRecording& recording) {
+    const double leadSamples = double(recording.GetSamplesPerLead()) / 2.0; // at the internal rate
+    for (auto _ : state) {
+        Sordel::CVeltBeatDetector detector;
+        CECGAnnotationSet out;
+        benchmark::DoNotOptimize(detector.Analyze(&recording, &out, nullptr));
+        state.counters["beats"] = double(out.TopLevelCount());
+    }
+    state.counters["samples/s per lead"] =
+        benchmark::Counter(leadSamples * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_DetectorOneHour(benchmark::State& state) {
+    static CRenderedRecording recording(Options(3600));
+    Run(state, recording);
+}
+BENCHMARK(BM_DetectorOneHour)->Unit(benchmark::kMillisecond);
+
+void BM_DetectorDayThreeLeads200Hz(benchmark::State& state) {
+    static CRenderedRecording recording(Options(24 * 3600));
+    Run(state, recording);
+}
+BENCHMARK(BM_DetectorDayThreeLeads200Hz)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
