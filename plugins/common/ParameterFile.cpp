@@ -34,7 +34,8 @@ void GetIniNumber(const boost::property_tree::ptree& tree, const std::string& se
         T parsed{};
         const char* first = text.data();
         const char* last = text.data() + text.size();
-        if (std::is_unsigned_v<T> && *first == '+')
+        // A sign of "+" is written by hand often enough; from_chars takes none.
+        if (*first == '+' && last - first > 1 && first[1] != '-')
             ++first;
         const auto [end, error] = std::from_chars(first, last, parsed);
         if (error == std::errc() && end == last)

@@ -73,9 +73,11 @@ TEST_F(ParameterFileTest, NumbersMustBeWholeAndPlausible) {
     struct Case {
         const char* line;
         std::int32_t expectedRate;
-    } cases[] = {
-        {"SAMPLE_RATE=250Hz", 200}, {"SAMPLE_RATE=  250  ", 250},    {"SAMPLE_RATE=250", 250}, {"SAMPLE_RATE=0", 200},
-        {"SAMPLE_RATE=-5", 200},    {"SAMPLE_RATE=4294967295", 200}, {"SAMPLE_RATE=", 200},    {"OTHER=1", 200}};
+    } cases[] = {{"SAMPLE_RATE=250Hz", 200}, {"SAMPLE_RATE=  250  ", 250},
+                 {"SAMPLE_RATE=250", 250},   {"SAMPLE_RATE=0", 200},
+                 {"SAMPLE_RATE=-5", 200},    {"SAMPLE_RATE=4294967295", 200},
+                 {"SAMPLE_RATE=", 200},      {"SAMPLE_RATE=+250", 250},
+                 {"SAMPLE_RATE=+-250", 200}, {"OTHER=1", 200}};
     for (const Case& c : cases) {
         m_Values.samplingRate = 200;
         WriteIni(std::string("[HOLTER-PARAMETRS]\n") + c.line + "\n");
