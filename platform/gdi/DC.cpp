@@ -1041,22 +1041,42 @@ QFont CDC::CurrentQFont() const {
     return font.ToQFont();
 }
 
+double CDC::ScaleX() const {
+    return std::abs(static_cast<double>(m_State.vpExt.cx) / m_State.winExt.cx);
+}
+double CDC::ScaleY() const {
+    return std::abs(static_cast<double>(m_State.vpExt.cy) / m_State.winExt.cy);
+}
+
+// Text is laid out in device pixels with the font scaled by the mapping, so that it stays upright in mapping
+// modes whose y axis points up, and sizes come back in logical units.
+QFont CDC::DeviceFont() const {
+    QFont font = CurrentQFont();
+    if (font.pixelSize() > 0 && ScaleY() != 1.0)
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * ScaleY()))));
+    return font;
+}
+
 CSize CDC::GetTextExtent(const std::string& text) const {
-    const QFontMetrics fm(CurrentQFont());
-    return CSize(fm.horizontalAdvance(Expand(text)), fm.height());
+    const QFontMetrics fm(DeviceFont());
+    return CSize(static_cast<int>(std::lround(fm.horizontalAdvance(Expand(text)) / ScaleX())),
+                 static_cast<int>(std::lround(fm.height() / ScaleY())));
 }
 
 bool CDC::GetTextMetrics(TEXTMETRIC* tm) const {
     if (!tm)
         return false;
-    const QFontMetrics fm(CurrentQFont());
-    tm->tmAscent = fm.ascent();
-    tm->tmDescent = fm.descent();
-    tm->tmHeight = fm.height();
-    tm->tmExternalLeading = std::max(0, fm.leading());
-    tm->tmInternalLeading = std::max(0, fm.height() - CurrentQFont().pixelSize());
-    tm->tmAveCharWidth = fm.averageCharWidth();
-    tm->tmMaxCharWidth = fm.maxWidth();
+    const QFont font = DeviceFont();
+    const QFontMetrics fm(font);
+    auto logicalY = [this](int v) { return static_cast<LONG>(std::lround(v / ScaleY())); };
+    auto logicalX = [this](int v) { return static_cast<LONG>(std::lround(v / ScaleX())); };
+    tm->tmAscent = logicalY(fm.ascent());
+    tm->tmDescent = logicalY(fm.descent());
+    tm->tmHeight = logicalY(fm.height());
+    tm->tmExternalLeading = logicalY(std::max(0, fm.leading()));
+    tm->tmInternalLeading = logicalY(std::max(0, fm.height() - font.pixelSize()));
+    tm->tmAveCharWidth = logicalX(fm.averageCharWidth());
+    tm->tmMaxCharWidth = logicalX(fm.maxWidth());
     tm->tmWeight = m_State.font.lfWeight == 0 ? FW_NORMAL : m_State.font.lfWeight;
     return true;
 }
@@ -1064,7 +1084,7 @@ bool CDC::GetTextMetrics(TEXTMETRIC* tm) const {
 bool CDC::TextOut(int x, int y, const std::string& text) {
     if (!m_pPainter->isActive())
         return false;
-    const QFont font = CurrentQFont();
+    const QFont font = DeviceFont();
     const QFontMetrics fm(font);
     const QString s = Expand(text);
     const int width = fm.horizontalAdvance(s);
@@ -1073,36 +1093,39 @@ bool CDC::TextOut(int x, int y, const std::string& text) {
         x = m_State.pos.x;
         y = m_State.pos.y;
     }
-    int left = x;
+    POINT ref{x, y};
+    LPtoDP(&ref);
+    int left = ref.x;
     switch (m_State.textAlign & TA_CENTER) {
     case TA_RIGHT:
-        left = x - width;
+        left = ref.x - width;
         break;
     case TA_CENTER:
-        left = x - width / 2;
+        left = ref.x - width / 2;
         break;
     default:
         break;
     }
-    int top = y;
+    int top = ref.y;
     switch (m_State.textAlign & TA_BASELINE) {
     case TA_BOTTOM:
-        top = y - fm.height();
+        top = ref.y - fm.height();
         break;
     case TA_BASELINE:
-        top = y - fm.ascent();
+        top = ref.y - fm.ascent();
         break;
     default:
         break;
     }
     m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
     m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_pPainter->setBackgroundMode(Qt::TransparentMode);
     if (m_State.font.lfEscapement != 0) {
         // The text turns about its reference point, counter-clockwise on the screen.
-        m_pPainter->translate(x, y);
+        m_pPainter->translate(ref.x, ref.y);
         m_pPainter->rotate(-m_State.font.lfEscapement / 10.0);
-        m_pPainter->translate(-x, -y);
+        m_pPainter->translate(-ref.x, -ref.y);
     }
     m_pPainter->setFont(font);
     if (m_State.bkMode == OPAQUE)
@@ -1110,19 +1133,22 @@ bool CDC::TextOut(int x, int y, const std::string& text) {
     m_pPainter->setPen(ToQColor(m_State.text));
     m_pPainter->drawText(QPoint(left, top + fm.ascent()), s);
     m_pPainter->restore();
+    const int logicalWidth = static_cast<int>(std::lround(width / ScaleX()));
     if (updateCp && (m_State.textAlign & TA_CENTER) == TA_LEFT)
-        m_State.pos.x += width;
+        m_State.pos.x += logicalWidth;
     else if (updateCp && (m_State.textAlign & TA_CENTER) == TA_RIGHT)
-        m_State.pos.x -= width;
+        m_State.pos.x -= logicalWidth;
     return true;
 }
 
 int CDC::DrawText(const std::string& text, RECT* rect, UINT format) {
     if (!rect)
         return 0;
-    const QFont font = CurrentQFont();
+    const QFont font = DeviceFont();
     const QFontMetrics fm(font);
-    CRect rc(*rect);
+    CRect device(*rect);
+    LPtoDP(static_cast<RECT*>(device));
+    device.NormalizeRect();
     QString s = Expand(text);
     if (!(format & DT_NOPREFIX))
         s = StripPrefix(s);
@@ -1136,14 +1162,14 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format) {
     } else {
         const QStringList paragraphs = QString(s).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n');
         for (const QString& para : paragraphs) {
-            if (!(format & DT_WORDBREAK) || fm.horizontalAdvance(para) <= rc.Width()) {
+            if (!(format & DT_WORDBREAK) || fm.horizontalAdvance(para) <= device.Width()) {
                 lines << para;
                 continue;
             }
             QString line;
             for (const QString& word : para.split(' ')) {
                 const QString candidate = line.isEmpty() ? word : line + ' ' + word;
-                if (!line.isEmpty() && fm.horizontalAdvance(candidate) > rc.Width()) {
+                if (!line.isEmpty() && fm.horizontalAdvance(candidate) > device.Width()) {
                     lines << line;
                     line = word;
                 } else {
@@ -1156,44 +1182,48 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format) {
     if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
         const Qt::TextElideMode mode = (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
         for (QString& line : lines)
-            line = fm.elidedText(line, mode, std::max(0, rc.Width()));
+            line = fm.elidedText(line, mode, std::max(0, device.Width()));
     }
     const int lineHeight = fm.height();
     const int height = lineHeight * static_cast<int>(lines.size());
+    auto logicalY = [this](int v) { return static_cast<int>(std::lround(v / ScaleY())); };
+    const int ySign = (m_State.vpExt.cy < 0) != (m_State.winExt.cy < 0) ? -1 : 1;
 
     if (format & DT_CALCRECT) {
         int widest = 0;
         for (const QString& line : lines)
             widest = std::max(widest, fm.horizontalAdvance(line));
-        if ((format & DT_SINGLELINE) || !(format & DT_WORDBREAK) || widest > rc.Width())
-            rc.right = rc.left + widest;
-        rc.bottom = rc.top + height;
+        CRect rc(*rect);
+        if ((format & DT_SINGLELINE) || !(format & DT_WORDBREAK) || widest > device.Width())
+            rc.right = rc.left + static_cast<int>(std::lround(widest / ScaleX()));
+        rc.bottom = rc.top + ySign * logicalY(height);
         *rect = rc;
-        return height;
+        return logicalY(height);
     }
 
-    int top = rc.top;
+    int top = device.top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER)
-            top = rc.top + (rc.Height() - lineHeight) / 2;
+            top = device.top + (device.Height() - lineHeight) / 2;
         else if (format & DT_BOTTOM)
-            top = rc.bottom - lineHeight;
+            top = device.bottom - lineHeight;
     }
     if (m_pPainter->isActive()) {
         m_pPainter->save();
+        m_pPainter->setWorldTransform(QTransform());
         m_pPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         m_pPainter->setBackgroundMode(Qt::TransparentMode);
         if (!(format & DT_NOCLIP))
-            m_pPainter->setClipRect(ToQRect(rc), Qt::IntersectClip);
+            m_pPainter->setClipRect(ToQRect(device), m_pPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         m_pPainter->setFont(font);
         int y = top;
         for (const QString& line : lines) {
             const int w = fm.horizontalAdvance(line);
-            int x = rc.left;
+            int x = device.left;
             if (format & DT_CENTER)
-                x = rc.left + (rc.Width() - w) / 2;
+                x = device.left + (device.Width() - w) / 2;
             else if (format & DT_RIGHT)
-                x = rc.right - w;
+                x = device.right - w;
             if (m_State.bkMode == OPAQUE)
                 m_pPainter->fillRect(QRect(x, y, w, lineHeight), ToQColor(m_State.bk));
             m_pPainter->setPen(ToQColor(m_State.text));
@@ -1203,8 +1233,8 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format) {
         m_pPainter->restore();
     }
     if (format & (DT_VCENTER | DT_BOTTOM))
-        return top - rc.top + height;
-    return height;
+        return logicalY(top - device.top + height);
+    return logicalY(height);
 }
 
 // ---- block transfers ----

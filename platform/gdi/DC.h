@@ -242,6 +242,9 @@ private:
     };
 
     QTransform Mapping() const;
+    double ScaleX() const;
+    double ScaleY() const;
+    QFont DeviceFont() const;
     QRegion EffectiveClip() const;
     void ApplyClip();
     void ApplyTransform();

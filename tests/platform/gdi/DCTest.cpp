@@ -342,3 +342,44 @@ TEST(PrinterContext, PagesOfAPdfDocument) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MappedText, StaysUprightAndMeasuresInLogicalUnits) {
+    EnsureGuiApplication();
+    CImageDC dc(200, 200);
+    CFont font;
+    font.CreateFont(-60, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    const CSize unmapped = [&] {
+        dc.SelectObject(&font);
+        return dc.GetTextExtent("TTT");
+    }();
+    dc.SetMapMode(MM_LOMETRIC); // tenths of a millimetre, y up
+    const CSize mapped = dc.GetTextExtent("TTT");
+    EXPECT_NEAR(mapped.cy, unmapped.cy, 3); // the same logical size, whatever the mapping
+    EXPECT_NEAR(mapped.cx, unmapped.cx, 6);
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(100, -100, "T");
+    POINT ref{100, -100};
+    dc.LPtoDP(&ref);
+    const QImage& img = dc.Picture();
+    int top = -1, bottom = -1, widestRow = -1, widest = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        int dark = 0;
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+        if (dark > 0) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+        if (dark > widest) {
+            widest = dark;
+            widestRow = y;
+        }
+    }
+    ASSERT_GE(top, 0);
+    EXPECT_GE(top, ref.y);                          // the text hangs below its reference point, as on the screen
+    EXPECT_LT(widestRow - top, (bottom - top) / 3); // the bar of the T is at the top: upright
+}
+
+} // namespace
