@@ -1,11 +1,15 @@
 #include "analysis/detector/VeltBeatDetector.h"
 
+#include "analysis/TemplateWaveformGenerator.h"
+#include "analysis/TemplatesModifier.h"
+#include "analysis/VeltBeatDetectorOptions.h"
 #include "model/AnnotationSpecification.h"
 #include "model/ECGAnnotationSet.h"
 #include "model/Holter.h"
 #include "model/TemplateECG.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,7 +30,36 @@ const char* const kSetUpErrors[] = {"",
 
 } // namespace
 
-CVeltBeatDetector::CVeltBeatDetector(const SBeatDetectorSettings* settings) : m_pSettings(settings) {}
+SBeatDetectorSettings SettingsFromOptions(const CVeltBeatDetectorOptions& o) {
+    SBeatDetectorSettings s;
+    s.StartMinute = o.GetStartMinute();
+    s.EndMinute = o.GetEndMinute();
+    s.ChnlMask = o.GetChnlMask();
+    s.ChnlMaskTemplates = o.GetChnlMaskTemplates();
+    s.NoiseDetectorSensitivity = o.GetNoiseDetectorSensitivity();
+    s.AutoMerge = o.GetAutoMerge();
+    s.MinimumNoiseDistance = o.GetMinimumNoiseDistance();
+    s.TargetTemplateCnt = o.GetTargetTemplateCnt();
+    s.CorrTemplateCnt = o.GetCorrTemplateCnt();
+    s.DoTorviTest = o.GetDoTorviTest();
+    s.DoPaceDetection = o.GetDoPaceDetection();
+    s.TreatSasN = o.GetTreatSasN();
+    s.DoTemplates = o.GetDoTemplates();
+    // The custom set-up counts only with sensitivity 3; the getters already answer for the others.
+    s.CustomNoiseDetectorMask = o.GetNoiseDetectorMask();
+    s.CustomAdaptiveNoiseThresholds = o.GetAdaptiveNoiseThresholds();
+    s.CustomDiff2Mode = o.GetDiff2Mode();
+    return s;
+}
+
+CVeltBeatDetector::CVeltBeatDetector(CVeltBeatDetectorOptions* options) : m_pOptions(options) {}
+
+void CVeltBeatDetector::Stop() {
+    m_bContinue = false;
+    std::lock_guard<std::mutex> lock(m_GeneratorMutex);
+    if (m_pGenerator)
+        m_pGenerator->RequestStop();
+}
 
 CVeltBeatDetector::~CVeltBeatDetector() = default;
 
@@ -71,8 +104,11 @@ int CVeltBeatDetector::GetOverallProgress() const {
         return 0;
     case 1:
         return m_nDetectionShare * m_nPercent / 100;
-    case 2:
-        return m_nDetectionShare;
+    case 2: {
+        std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m_GeneratorMutex));
+        const int generator = m_pGenerator ? m_pGenerator->GetProgress() : 100;
+        return m_nDetectionShare + m_nTemplateShare * generator / 100;
+    }
     default:
         return 100;
     }
@@ -83,7 +119,8 @@ bool CVeltBeatDetector::Analyze(CHolter* holter, CECGAnnotationSet* output, CTem
         throw std::runtime_error("Invalid holter");
     if (!output)
         throw std::runtime_error("Invalid output annotationSet");
-    const SBeatDetectorSettings& settings = m_pSettings ? *m_pSettings : m_Defaults;
+    m_Settings = m_pOptions ? SettingsFromOptions(*m_pOptions) : SBeatDetectorSettings{};
+    const SBeatDetectorSettings& settings = m_Settings;
     m_pHolter = holter;
     m_pOutput = output;
     m_pTemplates = templates;
@@ -107,7 +144,7 @@ bool CVeltBeatDetector::Analyze(CHolter* holter, CECGAnnotationSet* output, CTem
 }
 
 void CVeltBeatDetector::LogConfiguration() {
-    const SBeatDetectorSettings& s = m_pSettings ? *m_pSettings : m_Defaults;
+    const SBeatDetectorSettings& s = m_Settings;
     Log(kInfo, "CONFIG", s.DoTorviTest ? "TORVI test ON" : "TORVI test OFF");
     Log(kInfo, "CONFIG", "%d templates being used for correlation", s.CorrTemplateCnt);
     Log(kInfo, "CONFIG", "target template count is %d", s.TargetTemplateCnt);
@@ -123,7 +160,7 @@ void CVeltBeatDetector::LogConfiguration() {
 }
 
 void CVeltBeatDetector::Reset() {
-    const SBeatDetectorSettings& s = m_pSettings ? *m_pSettings : m_Defaults;
+    const SBeatDetectorSettings& s = m_Settings;
     const int spm = m_Input.GetSamplesPerMinute();
     m_Events.Reset(m_Input.GetEndMinute() - m_Input.GetStartMinute(), spm);
     const std::int64_t first = std::int64_t(m_Input.GetStartMinute()) * spm;
@@ -181,11 +218,76 @@ bool CVeltBeatDetector::RunAnalysis() {
         ClearOutput();
         return false;
     }
-    // The template step belongs to the template waveform generator of the analysis library; the detector's own
-    // output is complete here.
+    if (!BuildTemplates()) {
+        ClearOutput();
+        return false;
+    }
     Log(kInfo, "ANALYSIS", "Analysis done");
     m_nStage = 4;
     return true;
+}
+
+bool CVeltBeatDetector::BuildTemplates() {
+    if (!m_pTemplates || m_Settings.DoTemplates == 0)
+        return true;
+    // The templates cover the analysed leads. The caller's options stay as they are: the generator gets a copy.
+    CVeltBeatDetectorOptions options = m_pOptions ? *m_pOptions : CVeltBeatDetectorOptions();
+    options.SetChnlMaskTemplates(options.GetChnlMask());
+    if (m_Settings.DoTemplates == 999) {
+        Filltemplates();
+        return true;
+    }
+    CTemplateWaveformGenerator generator(m_pHolter, m_pOutput, m_pTemplates, &options, GetLogger());
+    {
+        std::lock_guard<std::mutex> lock(m_GeneratorMutex);
+        m_pGenerator = &generator;
+        m_nStage = 2;
+        if (!m_bContinue)
+            generator.RequestStop();
+    }
+    const bool done = generator.GenerateTemplates();
+    {
+        std::lock_guard<std::mutex> lock(m_GeneratorMutex);
+        m_pGenerator = nullptr;
+        m_nStage = 2;
+    }
+    return done;
+}
+
+void CVeltBeatDetector::Filltemplates() {
+    using namespace AnnotationSpecification;
+    Log(kInfo, "TEMPLATES", "Filltemplates start");
+    const int rate = m_Input.GetInternalRate();
+    const int pre = int(std::lround(kDetectionPoint - 400.0 * rate / 1000.0));
+    const int length = int(std::lround(1200.0 * rate / 1000.0));
+    if (pre >= 0 && length >= 0 && length <= kShapeWindow && pre + length <= kShapeWindow) {
+        m_pTemplates->clear();
+        CTemplatesModifier modifier(m_pTemplates);
+        modifier.AddBeats(*m_pOutput);
+        // Lead identifiers from the first samples of the recording.
+        CHolterECGPtr head = m_pHolter->GetChunck(0, 100);
+        const CTidTable& tids = m_State.Tids();
+        for (int tid = 1; tid <= tids.GetCount(); ++tid) {
+            CTemplateECG* templ = m_pTemplates->GetTemplate(tid);
+            if (!templ)
+                continue;
+            const STidRecord& record = tids.Record(tid);
+            for (int l = 0; l < m_Input.GetSelectedCount(); ++l) {
+                const auto* source = head ? head->GetLead(unsigned(m_Input.GetSelectedLead(l))) : nullptr;
+                if (!source)
+                    continue;
+                CDataChannel<std::int16_t> channel(source->GetLeadID(), 100, rate);
+                channel.reserve(300);
+                for (int i = 0; i < length; ++i)
+                    channel.push_back(record.wave[std::size_t(l)][std::size_t(pre + i)]);
+                templ->AddChannelCopy(channel);
+            }
+            CECGAnnotationSet* set =
+                templ->GetAnnotationSetCount() > 0 ? templ->GetAnnotationSet(0) : templ->AddAnnotationSet();
+            set->AddAnnotationOfType(ANNOTATION_TYPE(templ->m_nBeatType))->SetStart(double(kDetectionPoint - pre));
+        }
+    }
+    Log(kInfo, "TEMPLATES", "Filltemplates end");
 }
 
 void CVeltBeatDetector::ClearOutput() {
@@ -224,7 +326,7 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
 
 void CVeltBeatDetector::WriteAnnotations() {
     using namespace AnnotationSpecification;
-    const SBeatDetectorSettings& s = m_pSettings ? *m_pSettings : m_Defaults;
+    const SBeatDetectorSettings& s = m_Settings;
     m_Events.CloseAll();
     const int spm = m_Input.GetSamplesPerMinute(), scale = m_Input.GetSampleRateScale();
     const std::int64_t first = std::int64_t(m_Input.GetStartMinute()) * spm;

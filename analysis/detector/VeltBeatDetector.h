@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace Velt {
 class CHolter;
@@ -21,19 +22,27 @@ class CTemplatesContainer;
 
 namespace Velt::Sordel {
 
+class CVeltBeatDetectorOptions;
+class CTemplateWaveformGenerator;
+
+// The detector's record of the "BeatDetection" keys of an options object.
+SBeatDetectorSettings SettingsFromOptions(const CVeltBeatDetectorOptions& options);
+
 class CVeltBeatDetector : public BeatDetectorLogger {
 public:
-    explicit CVeltBeatDetector(const SBeatDetectorSettings* settings = nullptr);
+    // The options are borrowed; without any the defaults hold.
+    explicit CVeltBeatDetector(CVeltBeatDetectorOptions* options = nullptr);
     ~CVeltBeatDetector() override;
 
-    void SetOptions(const SBeatDetectorSettings* settings) { m_pSettings = settings; }
+    void SetOptions(CVeltBeatDetectorOptions* options) { m_pOptions = options; }
+    CVeltBeatDetectorOptions* GetOptions() const { return m_pOptions; }
     // True when the analysis finished, false when it was stopped. Null pointers and set-up failures throw
     // std::runtime_error.
     bool Analyze(CHolter* holter, CECGAnnotationSet* output, CTemplatesContainer* templates);
     // Stores the percentage, enters the detecting stage and returns the continue flag.
     virtual bool Progress(int percent);
-    // Asks the running analysis to stop at its next progress report.
-    void Stop() { m_bContinue = false; }
+    // Asks the running analysis to stop at its next progress report (or the running template generator).
+    void Stop();
 
     int GetStage() const { return m_nStage; }
     int GetPercent() const { return m_nPercent; }
@@ -53,9 +62,13 @@ private:
     void WriteAnnotations();
     void ClearOutput();
     void LogConfiguration();
+    bool BuildTemplates();
+    void Filltemplates();
 
-    const SBeatDetectorSettings* m_pSettings = nullptr;
-    SBeatDetectorSettings m_Defaults;
+    CVeltBeatDetectorOptions* m_pOptions = nullptr;
+    SBeatDetectorSettings m_Settings;
+    std::mutex m_GeneratorMutex;
+    CTemplateWaveformGenerator* m_pGenerator = nullptr;
     CBeatDetectorInput m_Input;
     CEventStore m_Events;
     CBeatDetectionState m_State;

@@ -3,6 +3,9 @@
 
 #include "analysis/detector/VeltBeatDetector.h"
 
+#include "analysis/VeltBeatDetectorOptions.h"
+#include "model/TemplateECG.h"
+
 #include "model/AnnotationSpecification.h"
 #include "model/ECGAnnotationSet.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
@@ -186,9 +189,9 @@ TEST(BeatDetectorAccuracy, ReportsAFlatStretchAsNoiseAndFindsNoBeatsInIt) {
     const auto episodes = rec.Generator().Truth().EpisodesOf(EEpisodeKind::LeadOff);
     ASSERT_FALSE(episodes.empty());
     CVeltBeatDetector detector;
-    SBeatDetectorSettings settings;
-    settings.ChnlMask = 1;
-    detector.SetOptions(&settings);
+    CVeltBeatDetectorOptions options;
+    options.SetChnlMask(1);
+    detector.SetOptions(&options);
     CECGAnnotationSet out;
     ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
     std::vector<std::pair<double, double>> regions;
@@ -254,4 +257,30 @@ TEST(BeatDetectorAccuracy, GivesTheSameEventsEveryTime) {
     ASSERT_TRUE(b.Analyze(&rec, &outB, nullptr));
     EXPECT_EQ(a.Events().Events(), b.Events().Events());
     EXPECT_GT(a.Events().Events().size(), 100u);
+}
+
+TEST(BeatDetectorAccuracy, BuildsTemplatesFromTheTidTableOrThroughTheGenerator) {
+    CSyntheticRecording rec(Clean(200, 120, 12));
+    for (int doTemplates : {999, 1}) {
+        SCOPED_TRACE(doTemplates);
+        CVeltBeatDetectorOptions options;
+        options.SetDoTemplates(doTemplates);
+        options.SetChnlMask(7);
+        CVeltBeatDetector detector(&options);
+        CECGAnnotationSet out;
+        CTemplatesContainer templates;
+        ASSERT_TRUE(detector.Analyze(&rec, &out, &templates));
+        ASSERT_FALSE(templates.empty());
+        std::size_t beats = 0;
+        for (const auto& [number, templ] : templates)
+            beats += templ->m_vBeats.size();
+        EXPECT_EQ(beats, Beats(out).size());
+        EXPECT_EQ(options.GetChnlMaskTemplates(), 3) << "the caller's options are left as they were";
+        if (doTemplates == 999) {
+            const CTemplateECG* first = templates.begin()->second.get();
+            ASSERT_EQ(first->size(), 3u);
+            EXPECT_EQ(first->GetLead(0)->size(), 120u); // 1.2 s at 100 samples per second
+            EXPECT_EQ(first->GetLead(0)->GetResolution(), 100);
+        }
+    }
 }
