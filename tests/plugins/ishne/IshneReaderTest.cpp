@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Velt::Ishne {
 namespace {
@@ -326,6 +329,33 @@ TEST_F(IshneReaderTest, LabelsLeadsWithoutAPlaceOfTheirOwnByNumberAndSkipsEmptyS
                                              std::int16_t(100 * slots[c] + 2), std::int16_t(100 * slots[c] + 3)}))
             << "each channel gets its own slot's samples";
     }
+}
+
+TEST_F(IshneReaderTest, RefusesEveryWindowOfARecordingWithTwoSlotsOfTheSameStandardLead) {
+    SIshneHeader header;
+    header.leads = 2;
+    header.leadCodes = {6, 6};
+    CIshneBytes bytes(header);
+    bytes.SetSamples(std::vector<std::int16_t>(8, 1)).UpdateChecksum();
+    const std::string path = m_Folder.File("twice.ecg");
+    bytes.WriteTo(path);
+    const std::unique_ptr<CHolter> holter = Open(path);
+    EXPECT_EQ(holter->GetSamplesPerLead(), 4);
+    EXPECT_THROW(holter->GetECG(0, 4, false), std::runtime_error);
+}
+
+TEST_F(IshneReaderTest, RefusesAFileThatAnotherProgramHoldsExclusively) {
+    SIshneHeader header;
+    header.leads = 1;
+    const std::string path = m_Folder.File("held.ecg");
+    CIshneBytes(header).WriteTo(path);
+    const int handle = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(::flock(handle, LOCK_EX), 0);
+    EXPECT_NE(OpenError(path).find("because it seems to be open by another program"), std::string::npos);
+    ::flock(handle, LOCK_UN);
+    ::close(handle);
+    EXPECT_TRUE(Open(path));
 }
 
 TEST_F(IshneReaderTest, RefusesHeadersThatCannotDescribeARecording) {
