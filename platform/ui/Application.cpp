@@ -1,17 +1,24 @@
 #include "platform/ui/Application.h"
 
+#include "platform/os/Console.h"
 #include "platform/ui/QtUserPrompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
+#include <cstdlib>
 #include <exception>
 
 namespace Velt::Platform {
 
 void EnsureApplication() {
     if (!QCoreApplication::instance()) {
+        // Batch mode, or no display to connect to: Qt runs on the offscreen platform, where nothing waits for a
+        // person.
+        const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+        if (!std::getenv("QT_QPA_PLATFORM") && (IsBatchMode() || noDisplay))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "velt";
         static char* argv[] = {name, nullptr};

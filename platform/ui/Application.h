@@ -9,7 +9,8 @@
 namespace Velt::Platform {
 
 // Creates the QApplication when there is none (tests and batch runs), and installs the window prompter for
-// message boxes. Safe to call more than once.
+// message boxes. In batch mode, or without a display, Qt starts on the offscreen platform (unless QT_QPA_PLATFORM
+// says otherwise). Safe to call more than once.
 void EnsureApplication();
 
 // True when no person can answer a window: the offscreen or minimal platform, or no application.
