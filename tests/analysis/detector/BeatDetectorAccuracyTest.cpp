@@ -284,3 +284,26 @@ TEST(BeatDetectorAccuracy, BuildsTemplatesFromTheTidTableOrThroughTheGenerator) 
         }
     }
 }
+
+TEST(BeatDetectorAccuracy, CopesWithATypicalHourOfEctopyRhythmsAndArtefacts) {
+    SSyntheticHolterOptions o = Clean(200, 3600, 2);
+    o.mix = SEventMix::Typical();
+    o.mix.vpbPerHour = 60;
+    CSyntheticRecording rec(o);
+    CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    std::vector<std::pair<double, double>> excluded;
+    for (auto it = out.BeginTop(); it != out.EndTop(); ++it)
+        if ((*it)->GetMode() == AM_NOISE)
+            excluded.emplace_back((*it)->GetStart(), (*it)->GetEnd());
+    for (const SEpisode& e : rec.Generator().Truth().EpisodesOf(EEpisodeKind::Calibration))
+        excluded.emplace_back(double(e.start), double(e.end));
+    const SScore s = Compare(rec.Generator().Truth(), Beats(out), excluded);
+    std::cout << "typical hour: Se " << s.Se() << " PPV " << s.PPV() << "; V: Se " << s.SeV() << " PPV " << s.PPVV()
+              << " (" << s.truthV << " true)\n";
+    EXPECT_GE(s.Se(), 0.99);
+    EXPECT_GE(s.PPV(), 0.99);
+    EXPECT_GE(s.SeV(), 0.9);
+    EXPECT_GE(s.PPVV(), 0.9);
+}
