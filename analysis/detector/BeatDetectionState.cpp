@@ -80,9 +80,8 @@ void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int i
                 c.hold = std::max(c.hold, d->Step());
         c.noise = c.hold > 0;
     }
-    // Start alignment: the leads' detection does not count until the first complete QRS can be seen.
-    for (auto& c : m_Channels)
-        c->readySample += 5;
+    // Start alignment: the leads' detection does not count before the first complete QRS.
+    StartAlignment();
     m_bPrimed = true;
 }
 
@@ -665,10 +664,96 @@ void CBeatDetectionState::AdaptNoiseThresholds() {
     }
 }
 
-int CBeatDetectionState::Alignment(CChannelState&, int, int&, int&, int&, int&) const {
-    // Detection on a lead that leaves noise counts again at once; the look-ahead search for the first complete QRS
-    // is not done.
-    return 0;
+int CBeatDetectionState::Alignment(CChannelState& c, int startAhead, int& nValue, int& q, int& qValue, int& n) const {
+    // The detection function over the lead's look-ahead, as the step would compute it sample by sample, with the
+    // lead's level held. Q is the largest value where the slopes look like a QRS, N the largest before it where
+    // they do not.
+    const int last = kLookAhead - 50;
+    std::uint16_t rising = 0, falling = 0;
+    q = n = -1;
+    qValue = nValue = 0;
+    std::array<int, kLookAhead> values{};
+    std::array<bool, kLookAhead> qrsLike{};
+    int j = startAhead;
+    for (; j <= last; ++j) {
+        auto x = [&](int k) { return int(c.ring[std::size_t(RingIndex(m_nWrite - kLookAhead - k + j))]); };
+        const int d2 = x(41) + x(49) - 2 * x(45);
+        rising = std::uint16_t(rising << 1);
+        falling = std::uint16_t(falling << 1);
+        const int slope = x(41) - x(45);
+        if (slope > c.upper)
+            rising |= 1;
+        else if (slope < c.lower)
+            falling |= 1;
+        const int v = std::abs(d2) - c.level / 8;
+        const int at = j - startAhead;
+        values[std::size_t(at)] = v;
+        qrsLike[std::size_t(at)] = rising && falling;
+        if (qrsLike[std::size_t(at)] && (q < 0 || v > qValue)) {
+            q = at;
+            qValue = v;
+        }
+        if (q >= 0 && at > q + 29)
+            break;
+    }
+    for (int at = 0; at < q; ++at)
+        if (!qrsLike[std::size_t(at)] && (n < 0 || values[std::size_t(at)] > nValue)) {
+            n = at;
+            nValue = values[std::size_t(at)];
+        }
+    if (q < 0 || n < 0)
+        return 0;
+    if (n < q - 29)
+        return n + 5;
+    if (nValue < qValue)
+        return 0;
+    if (n + 1 == q)
+        return q;
+    return n + (q - n) / 2;
+}
+
+void CBeatDetectionState::StartAlignment() {
+    struct SLead {
+        int n, nValue, q, qValue;
+    };
+    std::array<SLead, kMaxDetectorLeads> found{};
+    int qe = -1, ve = 0, qs = -1, vs = 0;
+    for (int l = 0; l < m_nLeads; ++l) {
+        CChannelState& c = *m_Channels[std::size_t(l)];
+        SLead& f = found[std::size_t(l)];
+        f = {-1, 0, -1, 0};
+        if (c.hold > 0)
+            continue;
+        Alignment(c, 49, f.nValue, f.q, f.qValue, f.n);
+        // Positions from 50 on count from the first analysed sample.
+        for (int* p : {&f.n, &f.q})
+            if (*p >= 50)
+                *p -= 49;
+        if (f.q > 4) {
+            if (qe < 0 || f.q < qe)
+                qe = f.q, ve = f.qValue;
+            if (qs < 0 || f.qValue > vs)
+                qs = f.q, vs = f.qValue;
+        }
+    }
+    int delay = 5;
+    if (qe >= 0) {
+        int latest = -1;
+        for (int l = 0; l < m_nLeads; ++l) {
+            const SLead& f = found[std::size_t(l)];
+            if (f.n <= 4 || f.n >= qs)
+                continue;
+            const bool qualifies = f.n + 29 < qe || (f.n < qe && f.nValue >= ve && (f.n + 29 < qs || f.nValue >= vs));
+            if (qualifies)
+                latest = std::max(latest, f.n);
+        }
+        if (latest >= 0) {
+            const int qq = qe < latest ? qs : qe;
+            delay = qq - latest > 9 ? latest + 5 : latest + (qq - latest) / 2;
+        }
+    }
+    for (auto& c : m_Channels)
+        c->readySample += delay;
 }
 
 void CBeatDetectionState::Flush() {

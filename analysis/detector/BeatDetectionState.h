@@ -117,7 +117,9 @@ private:
     void Classify();
     void UpdateRRStatistics(int cls, int rr);
     void AdaptNoiseThresholds();
+    // The resume offset of a lead that leaves noise (0: none); fills the positions and values it found.
     int Alignment(CChannelState& c, int startAhead, int& nValue, int& q, int& qValue, int& n) const;
+    void StartAlignment();
     void RemoveQueueEntry(int index);
 
     const SBeatDetectorSettings* m_pSettings = nullptr;
