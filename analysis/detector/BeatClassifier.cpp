@@ -273,7 +273,7 @@ void CBeatDetectionState::Classify() {
         }
         // Decision.
         Y = HighestClass(sc);
-        bool decided = false;
+        bool decided = false, voteNow = false, toStep6 = false;
         if (Dn > Mn / 4) {
             Y = N; // irregular rhythm
         } else {
@@ -296,9 +296,34 @@ void CBeatDetectionState::Classify() {
                     if (isBit(0, 20))
                         second[X] += 2;
                     Y = HighestClass(second);
+                } else if (next < 0) {
+                    voteNow = true; // a shape without a tid and no beat after it: ventricular as it stands
+                } else {
+                    const int nextClass = m_Shapes[std::size_t(next)].cls;
+                    if (nextClass > V && nextClass != S && RR + RRn < Mn + Mn / 4)
+                        Y = X, bit(0, 30);
+                    else if (prev.cls == V && nextClass == N && RR < t367)
+                        Y = X, bit(0, 31);
+                    for (int l = 0; l < m_nLeads; ++l) {
+                        const SShapeLead& sl = cur.lead[std::size_t(l)];
+                        if (sl.extrema > 6) {
+                            if (RR < c)
+                                Y = X, bit(2, 20);
+                            else
+                                Y = N, bit(2, 21);
+                            break;
+                        }
+                        if (sl.level8 > 100) {
+                            if (RR >= c)
+                                Y = N, toStep6 = true;
+                            else
+                                bit(2, 22);
+                            break;
+                        }
+                    }
                 }
             }
-            if (Y == X) {
+            if (Y == X && !voteNow && !toStep6) {
                 if (RR + RRn > 4 * Mn || 2 * (RR + RRn) > 3 * Mn) {
                     const int points = RR + RRn > 4 * Mn ? 8 : 6;
                     add(V, points), add(N, points);
@@ -308,7 +333,7 @@ void CBeatDetectionState::Classify() {
                 add(V, -28);
                 Y = HighestClass(sc);
             }
-            decided = Y < 13;
+            decided = voteNow || (!toStep6 && Y < 13);
         }
         if (!decided && has(0x400))
             Y = V;
