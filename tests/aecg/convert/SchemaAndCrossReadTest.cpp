@@ -1,0 +1,128 @@
+// A converted recording is a valid HL7 aECG document that an independent reader (the biosig tools) understands with
+// the samples and scale we wrote.
+#include "ConvertTestSupport.h"
+#include "tests/aecg/AecgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace Velt;
+using namespace Velt::Aecg;
+using namespace Velt::Aecg::Test;
+
+namespace {
+
+// A full document (subject, trial, visit) whose rhythm series is the converted ECG.
+std::string ConvertedDocument(CECG& ecg) {
+    CAnnotatedECG doc;
+    BuildRhythmDocument(doc, 10, 200);
+    WriteFdaEcg(&ecg, &doc.m_Component.GetAt(0).m_Series, true, "", {}, {}, nullptr);
+    return WriteXml(doc);
+}
+
+struct EdfSignal {
+    std::string label;
+    int samplesPerRecord = 0;
+    double physicalMin = 0, physicalMax = 0, digitalMin = 0, digitalMax = 0;
+    std::vector<double> values;
+};
+
+std::string Field(const std::string& bytes, std::size_t offset, std::size_t size) {
+    std::string text = bytes.substr(offset, size);
+    auto end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+bool ReadEdf(const std::filesystem::path& path, std::vector<EdfSignal>& signals, double& recordSeconds) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 256)
+        return false;
+    const int records = std::stoi(Field(bytes, 236, 8));
+    recordSeconds = std::stod(Field(bytes, 244, 8));
+    const int count = std::stoi(Field(bytes, 252, 4));
+    signals.assign(count, {});
+    auto column = [&](int width, int index, int columnStart) {
+        return Field(bytes, 256 + columnStart * count + index * width, width);
+    };
+    for (int i = 0; i < count; ++i) {
+        signals[i].label = column(16, i, 0);
+        signals[i].physicalMin = std::stod(column(8, i, 104));
+        signals[i].physicalMax = std::stod(column(8, i, 112));
+        signals[i].digitalMin = std::stod(column(8, i, 120));
+        signals[i].digitalMax = std::stod(column(8, i, 128));
+        signals[i].samplesPerRecord = std::stoi(column(8, i, 216));
+    }
+    std::size_t offset = 256 + 256 * static_cast<std::size_t>(count);
+    for (int r = 0; r < records; ++r)
+        for (auto& signal : signals) {
+            const double gain = (signal.physicalMax - signal.physicalMin) / (signal.digitalMax - signal.digitalMin);
+            for (int k = 0; k < signal.samplesPerRecord; ++k, offset += 2) {
+                if (offset + 2 > bytes.size())
+                    return false;
+                auto raw = static_cast<int16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                                (static_cast<unsigned char>(bytes[offset + 1]) << 8));
+                signal.values.push_back(signal.physicalMin + (raw - signal.digitalMin) * gain);
+            }
+        }
+    return true;
+}
+
+} // namespace
+
+TEST(AecgConvertSchema, ConvertedRecordingValidatesAgainstTheSchema) {
+    const auto folder = SharedAecgFolder();
+    if (folder.empty() || !HasProgram("xmllint"))
+        GTEST_SKIP() << "schema check skipped: the shared aECG folder or xmllint is absent";
+    CECG ecg;
+    BuildRecording(ecg, 250, 600);
+    // A missing sample is written "\NA", which the schema's integer list does not know; the rest must be valid.
+    (*ecg.front())[5] = 0;
+    CMedianECG& beat = *ecg.AddMedianECG();
+    FillChannel(*beat.AddChannel(LEAD_II, 600, 250, 0), 150, 2);
+    beat.m_fRR = 800;
+    Add(*beat.AddAnnotationSet(), AT_PR, 20, 45, LEAD_II);
+    const auto path = TempFile("converted.xml");
+    std::ofstream(path, std::ios::binary) << ConvertedDocument(ecg);
+    std::string output;
+    EXPECT_EQ(RunCommand("xmllint --noout --schema '" + (folder / "schema/schema/PORT_MT020001.xsd").string() + "' '" +
+                             path.string() + "'",
+                         &output),
+              0)
+        << output;
+}
+
+TEST(AecgConvertSchema, IndependentReaderSeesOurSamplesAndScale) {
+    if (!HasProgram("save2gdf"))
+        GTEST_SKIP() << "save2gdf (Debian package biosig-tools) is not installed";
+    const int count = 1000;
+    const unsigned short resolution = 400; // 2.5 uV per count
+    CECG ecg;
+    for (auto lead : {LEAD_I, LEAD_II, LEAD_V1})
+        FillChannel(*ecg.AddChannel(lead, resolution, 250, 0), count, lead);
+    const auto source = TempFile("converted-cross.xml");
+    const auto target = TempFile("converted-cross.edf");
+    std::ofstream(source, std::ios::binary) << ConvertedDocument(ecg);
+    std::filesystem::remove(target);
+    std::string output;
+    ASSERT_EQ(RunCommand("save2gdf -f=EDF '" + source.string() + "' '" + target.string() + "'", &output), 0) << output;
+
+    std::vector<EdfSignal> signals;
+    double recordSeconds = 0;
+    ASSERT_TRUE(ReadEdf(target, signals, recordSeconds));
+    ASSERT_EQ(signals.size(), 3u);
+    const char* labels[] = {"I", "II", "V1"};
+    for (std::size_t lead = 0; lead < 3; ++lead) {
+        const EdfSignal& signal = signals[lead];
+        EXPECT_NE(signal.label.find(labels[lead]), std::string::npos) << signal.label;
+        EXPECT_NEAR(signal.samplesPerRecord / recordSeconds, 250.0, 1e-6);
+        ASSERT_GE(signal.values.size(), std::size_t(count));
+        const double unit = std::fabs(signal.physicalMax) < 10 ? 1000.0 : 1.0; // mV or uV
+        const double step = (signal.physicalMax - signal.physicalMin) / (signal.digitalMax - signal.digitalMin) * unit;
+        const CShortDataChannel& channel = *ecg[lead];
+        for (int i = 0; i < count; i += 37)
+            EXPECT_NEAR(signal.values[i] * unit, channel[i] * 2.5, step + 1e-6) << "lead " << lead << " sample " << i;
+    }
+}

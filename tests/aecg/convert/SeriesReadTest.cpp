@@ -1,0 +1,177 @@
+// Reading series: what other writers put in documents, damaged digits, and the rules that keep a save from losing
+// or repeating annotations.
+#include "ConvertTestSupport.h"
+#include "tests/aecg/AecgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velt;
+using namespace Velt::Aecg;
+using namespace Velt::Aecg::Test;
+
+TEST(AecgConvertWrite, WritingTwiceIntoOneSeriesDoesNotRepeatAnnotations) {
+    CECG ecg;
+    BuildRecording(ecg, 250, 200);
+    CAnnotatedECG doc;
+    CSeries& series = doc.m_Component.GetAt(0).m_Series;
+    series.m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+    WriteFdaEcg(&ecg, &series, true, "", {}, {}, nullptr);
+    const int once = series.m_SubjectOf.GetAt(0).m_AnnotationSet.m_Component.size();
+    const std::string id = series.m_Id.m_Root.Get();
+    WriteFdaEcg(&ecg, &series, true, "", {}, {}, nullptr);
+    EXPECT_EQ(series.m_SubjectOf.GetAt(0).m_AnnotationSet.m_Component.size(), once);
+    EXPECT_EQ(series.m_Component.size(), 2); // I, II, V7 together; V1 starts later
+    EXPECT_EQ(series.m_Id.m_Root.Get(), id);
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(series.m_EffectiveTime.m_High.m_Value.Get(), "20240102030405.256"); // 64 samples at 250 Hz
+}
+
+TEST(AecgConvertWrite, AnnotationThatCannotBeWrittenIsLeftOutAndTheRestIsWritten) {
+    CECG ecg;
+    FillChannel(*ecg.AddChannel(LEAD_II, 200, 250, 0), 100, 1);
+    CECGAnnotationSet& set = *ecg.AddAnnotationSet();
+    Add(set, AT_BEAT_NORMAL, 10);
+    Add(set, AT_PR, 20, NAN, LEAD_II);  // an interval without an end
+    Add(set, AT_RAMP, 30, 35, LEAD_II); // an amplitude without levels
+    Add(set, AT_BEAT_NORMAL, 60);
+    CAnnotatedECG doc;
+    CECG back;
+    ReadEcgDocument(WriteEcgDocument(ecg), back, doc);
+    CECGAnnotationSet expected;
+    Add(expected, AT_BEAT_NORMAL, 10);
+    Add(expected, AT_BEAT_NORMAL, 60);
+    ExpectSameAnnotations(expected, *back.GetAnnotationSet(0), "kept");
+}
+
+TEST(AecgConvertWrite, EmptyEcgKeepsItsIdAndGetsADefaultStartTime) {
+    CECG ecg;
+    CSeries series;
+    WriteFdaEcg(&ecg, &series, true, "", {}, {}, nullptr);
+    EXPECT_EQ(series.m_EffectiveTime.m_Low.m_Value.Get(), "19000101000000.000");
+    EXPECT_FALSE(series.m_Id.m_Root.IsEmpty());
+    EXPECT_EQ(series.m_Component.size(), 0);
+}
+
+TEST(AecgConvertRead, DigitsOutsideSixteenBitsAreClampedAndBadPiecesSkipped) {
+    CECG ecg;
+    FillChannel(*ecg.AddChannel(LEAD_I, 200, 500, 0), 4, 1);
+    CAnnotatedECG doc;
+    CaECG_IO io(&doc);
+    ASSERT_TRUE(io.ReadXMLFromMemory(WriteEcgDocument(ecg)));
+    CSeries& series = doc.m_Component.GetAt(0).m_Series;
+    CSequence& lead = series.m_Component.GetAt(0).m_SequenceSet.m_Component.GetAt(1).m_Sequence;
+    lead.m_Value.m_SList.m_Digits.SetText("40000 -40000 \\NA 7 x1\n-32768\t8");
+    CECG back;
+    VocabularyManagement::CCodeSystemCollection standard, priv;
+    ReadFdaEcg(series, back, standard, priv, nullptr);
+    ASSERT_EQ(back.size(), 1u);
+    const std::vector<std::int16_t> want = {32767, -32767, CShortDataChannel::kInvalidSample, 7, -32767, 8};
+    EXPECT_EQ(static_cast<const std::vector<std::int16_t>&>(*back.front()), want);
+}
+
+TEST(AecgConvertRead, OtherWritersScalesIncrementsAndHeads) {
+    struct Case {
+        const char* increment;
+        const char* unit;
+        const char* scale;
+        const char* scaleUnit;
+        const char* head;
+        int rate;
+        unsigned short resolution;
+        int offset;
+        std::int16_t firstSample;
+    } cases[] = {
+        {"0.004", "s", "5", "uV", "20240102030405.000", 250, 200, 0, 1234},
+        {"4", "ms", "0.005", "mV", "20240102030415.000", 250, 200, 2500, 1234},
+        {"0.002", "s", "2.5", "", "20240102030405.500", 500, 400, 250, 1234},
+        {"0.002", "s", "0.0000005", "V", "20240102030405.000", 500, 2000, 0, 1234},
+        {"0.002", "s", "5", "nV", "20240102030405.000", 500, 20000, 0, 123},
+        {"0.002", "s", "5", "uV", "20240102040405.000", 500, 200, 0, 1234}, // head after the series end
+    };
+    for (const Case& c : cases) {
+        CAnnotatedECG doc;
+        CSeries& series = doc.m_Component.GetAt(0).m_Series;
+        series.m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+        series.m_EffectiveTime.m_High.m_Value.SetString("20240102030505.000");
+        CSequenceSet& set = series.m_Component.GetAt(0).m_SequenceSet;
+        CSequence& time = set.m_Component.GetAt(0).m_Sequence;
+        time.m_Code = MakeActCode("TIME_ABSOLUTE");
+        time.m_Value.m_XsiType = "GLIST_TS";
+        time.m_Value.m_GList.m_Head.m_Value.SetString(c.head);
+        time.m_Value.m_GList.m_Increment.m_Value.SetString(c.increment);
+        time.m_Value.m_GList.m_Increment.m_Unit.SetString(c.unit);
+        CSequence& lead = set.m_Component.GetAt(1).m_Sequence;
+        lead.m_Code = MakeMdcCode("mdc_ecg_lead_avrneg");
+        lead.m_Value.m_XsiType = "SLIST_PQ";
+        lead.m_Value.m_SList.m_Scale.m_Value.SetString(c.scale);
+        lead.m_Value.m_SList.m_Scale.m_Unit.SetString(c.scaleUnit);
+        lead.m_Value.m_SList.m_Digits.SetText("1234 5 \\NA");
+        CECG ecg;
+        VocabularyManagement::CCodeSystemCollection standard, priv;
+        ReadFdaEcg(series, ecg, standard, priv, nullptr);
+        ASSERT_EQ(ecg.size(), 1u) << c.scale;
+        const CShortDataChannel& channel = *ecg.front();
+        EXPECT_EQ(channel.GetLeadID().GetSpec(), LEAD_AVR);
+        EXPECT_EQ(channel.GetLeadID().GetLabel(), "aVRneg");
+        EXPECT_EQ(channel.GetSampleRate(), c.rate) << c.increment;
+        EXPECT_EQ(channel.GetResolution(), c.resolution) << c.scale << c.scaleUnit;
+        EXPECT_EQ(channel.GetOffset(), c.offset) << c.head;
+        ASSERT_EQ(channel.size(), 3u);
+        EXPECT_EQ(channel[0], c.firstSample) << c.scale << c.scaleUnit;
+        EXPECT_EQ(channel[2], channel.GetInvalidSample());
+    }
+}
+
+TEST(AecgConvertRead, UnreadableTimeSequenceEndsTheConversion) {
+    CSeries series;
+    CSequence& time = series.m_Component.GetAt(0).m_SequenceSet.m_Component.GetAt(0).m_Sequence;
+    time.m_Code = MakeActCode("TIME_RELATIVE");
+    time.m_Value.m_XsiType = "GLIST_PQ";
+    time.m_Value.m_GList.m_Increment.m_Value.SetString("fast");
+    CECG ecg;
+    VocabularyManagement::CCodeSystemCollection standard, priv;
+    try {
+        ReadFdaEcg(series, ecg, standard, priv, nullptr);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "Unable to decode the time sequence of component 1, sequenceSet 1. Cannot load file.");
+    }
+}
+
+TEST(AecgConvertRead, SchemaExampleBecomesARecording) {
+    const auto folder = SharedAecgFolder();
+    if (folder.empty())
+        GTEST_SKIP() << "the shared aECG folder (VELT_SHARED_DATA/aecg) is absent";
+    CAnnotatedECG doc;
+    CaECG_IO io(&doc);
+    ASSERT_TRUE(io.ReadXML((folder / "examples/example-aecg.xml").c_str())) << io.GetLastError();
+    CECG ecg;
+    VocabularyManagement::CCodeSystemCollection standard, priv;
+    ReadFdaEcg(doc.m_Component.GetAt(0).m_Series, ecg, standard, priv, nullptr);
+    ASSERT_EQ(ecg.size(), 12u);
+    const LEAD_SPECIFICATION leads[] = {LEAD_I,  LEAD_II, LEAD_V1,  LEAD_V2,  LEAD_V3,  LEAD_V4,
+                                        LEAD_V5, LEAD_V6, LEAD_III, LEAD_AVR, LEAD_AVL, LEAD_AVF};
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(ecg[i]->GetLeadID().GetSpec(), leads[i]) << i;
+        EXPECT_EQ(ecg[i]->GetSampleRate(), 500) << i;
+        EXPECT_EQ(ecg[i]->GetResolution(), 400) << i; // 2.5 uV per count
+        EXPECT_EQ(ecg[i]->GetOffset(), 0) << i;
+        EXPECT_EQ(ecg[i]->size(), ecg[0]->size()) << i;
+    }
+    EXPECT_EQ((*ecg[0])[0], -2);
+    ASSERT_GE(ecg.GetAnnotationSetCount(), 1u);
+    CECGAnnotationSet& set = *ecg.GetAnnotationSet(0);
+    // The rhythm over the ten seconds, the beats as containers of their wave points and numbers.
+    const auto& rhythms = set.GetAnnotationsOfMode(AM_RHYTHM);
+    ASSERT_EQ(rhythms.size(), 1u);
+    EXPECT_EQ(rhythms.front()->GetAnnotationID().GetLabel(), "MDC_ECG_RHY_SINUS_RHY");
+    EXPECT_DOUBLE_EQ(rhythms.front()->GetStart(), 0);
+    EXPECT_DOUBLE_EQ(rhythms.front()->GetEnd(), 5000);
+    EXPECT_FALSE(set.GetAnnotationsOfType(AT_QON).empty());
+    EXPECT_FALSE(set.GetAnnotationsOfType(AT_SOFF).empty());
+    EXPECT_FALSE(set.GetAnnotationsOfType(AT_PON).empty());
+    EXPECT_FALSE(set.GetAnnotationsOfType(AT_TOFF).empty());
+    EXPECT_FALSE(set.GetAnnotationsOfType(AT_PR_VALUE).empty());
+    EXPECT_FALSE(set.GetAnnotationsOfType(AT_QT_VALUE).empty());
+}
