@@ -3,10 +3,13 @@
 #include "app/CommandLine.h"
 #include "app/ConfigurationFolder.h"
 #include "app/Demographics.h"
+#include "app/EditingOptionsDlg.h"
 #include "app/ProductInfo.h"
 #include "framework/CommunicationManager.h"
 #include "framework/MainFrameWnd.h"
 #include "model/HolterMerger.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Process.h"
 #include "platform/os/UserPrompt.h"
 #include "plugins/kernel/Kernel.h"
 
@@ -109,7 +112,9 @@ std::string FormatLength(const boost::posix_time::time_duration& length) {
 CQuorvelApp::CQuorvelApp(std::vector<std::string> words, std::unique_ptr<ISessionStore> sessions)
     : CModule(kAppModuleName), m_Words(std::move(words)), m_pKernel(&Velt::PluginSystem::CKernel::Instance()),
       m_pManager(std::make_unique<Velt::Framework::CCommunicationManager>(kNameVersion)),
-      m_pSessions(sessions ? std::move(sessions) : std::make_unique<CUnavailableSessionStore>()) {}
+      m_pSessions(sessions ? std::move(sessions) : std::make_unique<CUnavailableSessionStore>()),
+      m_StartProcess(
+          [](const std::vector<std::string>& arguments) { return Velt::Platform::StartProcess(arguments).bStarted; }) {}
 
 CQuorvelApp::~CQuorvelApp() {
     m_pMainFrame.reset();
@@ -326,11 +331,10 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
         if (map.count("saveSession"))
             SaveSession(false);
         if (m_bCalledFromPatientList && map.count("nextFilesPatList")) {
-            m_NextFiles.clear();
-            m_NextFiles.push_back(input);
+            std::list<std::string> files{input};
             for (auto& line : ReadNextFilesList(map["nextFilesPatList"].as<std::string>()))
-                m_NextFiles.push_back(std::move(line));
-            m_NextFile = m_NextFiles.begin();
+                files.push_back(std::move(line));
+            SetNextFiles(std::move(files));
         }
     } catch (...) {
         ShowMessage("Unhandled exception while working on file " + input, MB_OK);
@@ -456,6 +460,53 @@ bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demogra
     return true;
 }
 
+void CQuorvelApp::LoadRecord(const std::string& path) {
+    if (!AskToSave())
+        return;
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    SendNullData(kDataClear);
+    if (OpenRecord(path, "", true)) {
+        SendData(kDataRecording, m_pRecording.get());
+        m_pManager->GetLogger()->Log(Velt::Logging::FINE, __FILE__, __LINE__,
+                                     "Read file: " + m_pRecording->GetFilePath() + " sampling rate " +
+                                         std::to_string(m_pRecording->GetSampleRate()) + " Hz [" +
+                                         FormatLength(m_pRecording->GetEndTime() - m_pRecording->GetStartTime()) + "]");
+    }
+    SendNullData(kDataLoadingEnded);
+    if (!wasOn)
+        DisableOutBoundCommunication();
+}
+
+void CQuorvelApp::SetNextFiles(std::list<std::string> files) {
+    m_NextFiles = std::move(files);
+    m_NextFile = m_NextFiles.begin();
+}
+
+const std::string* CQuorvelApp::CurrentNextFile() const {
+    return m_NextFile == m_NextFiles.end() ? nullptr : &*m_NextFile;
+}
+
+void CQuorvelApp::OnNextRecord() {
+    if (m_NextFiles.empty() || m_NextFile == m_NextFiles.end() || std::next(m_NextFile) == m_NextFiles.end())
+        return;
+    if (!AskToSave())
+        return;
+    ++m_NextFile;
+    CWaitCursorScope wait;
+    LoadRecord(*m_NextFile);
+}
+
+void CQuorvelApp::OnPreviousRecord() {
+    if (m_NextFiles.empty() || m_NextFile == m_NextFiles.begin() || m_NextFile == m_NextFiles.end())
+        return;
+    if (!AskToSave())
+        return;
+    --m_NextFile;
+    CWaitCursorScope wait;
+    LoadRecord(*m_NextFile);
+}
+
 bool CQuorvelApp::SaveSession(bool confirmed) {
     if (!m_pRecording)
         return false;
@@ -550,7 +601,62 @@ bool CQuorvelApp::IsMultidayAnalysisDone() {
 }
 
 bool CQuorvelApp::CanCloseMainFrame() {
-    return AskToSave();
+    if (!AskToSave())
+        return false;
+    if (m_bCalledFromPatientList) {
+        // Leaving a recording that CaseKeeper opened hands the user back to it, once.
+        m_bCalledFromPatientList = false;
+        StartCaseKeeper();
+    }
+    return true;
+}
+
+std::vector<std::string> CQuorvelApp::CaseKeeperArguments() const {
+    return {(Velt::Platform::ExecutableFolder() / "CaseKeeper").string(), "--configFolder", m_ConfigurationPath};
+}
+
+void CQuorvelApp::StartCaseKeeper() {
+    if (!m_StartProcess(CaseKeeperArguments()))
+        m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, "Cannot start CaseKeeper");
+}
+
+void CQuorvelApp::OnCaseKeeper() {
+    if (!AskToSave())
+        return;
+    m_bCalledFromPatientList = false;
+    ExitInstance();
+    StartCaseKeeper();
+    CloseRecord();
+    if (m_pMainFrame)
+        m_pMainFrame->close();
+}
+
+void CQuorvelApp::OnExit() {
+    // Cancel in the question about unsaved edits always cancels the exit, also for a program CaseKeeper started.
+    if (!AskToSave())
+        return;
+    if (m_bCalledFromPatientList) {
+        m_bCalledFromPatientList = false;
+        StartCaseKeeper();
+    }
+    CloseRecord();
+    if (m_pMainFrame)
+        m_pMainFrame->close();
+}
+
+void CQuorvelApp::Restart() {
+    if (MessageBox("This operation will restart the application.\r\nDo you want to proceed?", kProductName, MB_YESNO) !=
+        IDYES)
+        return;
+    if (!AskToSave())
+        return;
+    m_Options.bLoggerActive = !m_Options.bLoggerActive;
+    ExitInstance();
+    m_StartProcess({Velt::Platform::ExecutablePath().string()});
+    m_bCalledFromPatientList = false;
+    CloseRecord();
+    if (m_pMainFrame)
+        m_pMainFrame->close();
 }
 
 void CQuorvelApp::OnCommand(unsigned int id) {
@@ -559,12 +665,43 @@ void CQuorvelApp::OnCommand(unsigned int id) {
         SaveSession(false);
         break;
     case ID_APP_EXIT:
-        if (AskToSave() && m_pMainFrame)
-            m_pMainFrame->close();
+        OnExit();
+        break;
+    case ID_CASEKEEPER:
+        OnCaseKeeper();
+        break;
+    case ID_RESTART:
+        Restart();
+        break;
+    case ID_ANNOTATION_EDITING:
+        OnAnnotationEditingOptions();
+        break;
+    case ID_EDITING_SETTINGS:
+        if (!m_pRecording || !IsMultidayAnalysisDone())
+            OnEditingSettings();
         break;
     default:
         break;
     }
+}
+
+void CQuorvelApp::OnAnnotationEditingOptions() {
+    CAnnotationEditingDlg dialog(m_Options.AnnotationEditingOptions);
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_pPublishedRights = &m_Options.AnnotationEditingOptions;
+    m_pManager->SetProperty("AnnotationEditingOptions", m_pPublishedRights);
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    SendNullData(kDataOptionsChanged);
+    if (!wasOn)
+        DisableOutBoundCommunication();
+}
+
+void CQuorvelApp::OnEditingSettings() {
+    CEditingOptionsDlg dialog(m_Options.DataEditingOptions);
+    if (dialog.DoModal() == IDOK)
+        m_pManager->SetProperty("DataEditingOptions", &m_Options.DataEditingOptions);
 }
 
 void CQuorvelApp::ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) {
@@ -576,11 +713,17 @@ void CQuorvelApp::ReceiveData(const char* sender, unsigned int uiDataId, boost::
         return;
     std::string feature;
     Velt::Framework::CastData(data, feature);
-    if (feature == "SaveSession") {
-        EnableOutBoundCommunication();
+    // A module cannot send while it handles a message, so the application switches its sending on for the command.
+    EnableOutBoundCommunication();
+    if (feature == "SaveSession")
         SaveSession(sender && std::string(sender) == "ConfirmStatus");
-        DisableOutBoundCommunication();
-    }
+    else if (feature == "OpenNextFile")
+        OnNextRecord();
+    else if (feature == "OpenPrevFile")
+        OnPreviousRecord();
+    else if (feature == "OpenPatientList")
+        OnCaseKeeper();
+    DisableOutBoundCommunication();
 }
 
 } // namespace Quorvel

@@ -12,6 +12,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/program_options.hpp>
 
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <memory>
@@ -42,6 +43,7 @@ enum ECommandId : unsigned int {
     ID_ANNOTATION_EDITING = 32816,
     ID_CASEKEEPER = 32819,
     ID_OPEN_AND_MERGE = 32823,
+    ID_RESTART = 32830,
     ID_EDITING_SETTINGS = 32827,
 };
 
@@ -64,6 +66,12 @@ public:
 
     // True when the file became the current recording.
     bool OpenRecord(const std::string& path, const std::string& demographicsPath, bool closeFirst);
+    // The interactive open: asks to save, opens, and tells the modules (0, then 3 when open, then 1).
+    void LoadRecord(const std::string& path);
+    void OnNextRecord();
+    void OnPreviousRecord();
+    void SetNextFiles(std::list<std::string> files);
+    const std::string* CurrentNextFile() const;
     bool SaveSession(bool confirmed);
     bool AskToSave();
     void CloseRecord();
@@ -74,10 +82,24 @@ public:
     void PublishAnnotationEditingOptions();
     bool CanCloseMainFrame();
 
+    // Programs are started with an argument vector, never through a shell; tests replace the starter.
+    using ProcessStarter = std::function<bool(const std::vector<std::string>& arguments)>;
+    void SetProcessStarter(ProcessStarter starter) { m_StartProcess = std::move(starter); }
+    // CaseKeeper's argument vector: "<program folder>/CaseKeeper", "--configFolder", the configuration path.
+    std::vector<std::string> CaseKeeperArguments() const;
+    void StartCaseKeeper();
+    void OnCaseKeeper();
+    void OnExit();
+    void Restart();
+    bool IsCalledFromPatientList() const { return m_bCalledFromPatientList; }
+
     // A message box with the window shown; the text on standard output otherwise (result IDOK).
     int ShowMessage(const std::string& text, unsigned type);
 
     void OnCommand(unsigned int id);
+    // The editing option dialogs: OK publishes the edited objects again.
+    void OnAnnotationEditingOptions();
+    void OnEditingSettings();
 
     // Module side.
     void OnRegister() override {}
@@ -91,6 +113,7 @@ public:
     Velt::CHolter* CurrentRecording() const { return m_pRecording.get(); }
     Velt::Framework::CCommunicationManager& Manager() { return *m_pManager; }
     Options::CQuorvelOptions& GetOptions() { return m_Options; }
+    CConfirmStatusModule& ConfirmModule() { return m_ConfirmModule; }
 
 private:
     void SetUpConfigurationFolder();
@@ -119,6 +142,7 @@ private:
     bool m_bLoggerRequested = false;
     bool m_bConfigFolderGiven = false;
     bool m_bWindowShown = true;
+    ProcessStarter m_StartProcess;
     std::list<std::string> m_NextFiles;
     std::list<std::string>::iterator m_NextFile = m_NextFiles.end();
 };

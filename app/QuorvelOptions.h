@@ -7,8 +7,8 @@
 #include "graphics/options/AnnModesOptions.h"
 #include "graphics/options/GridOptions.h"
 #include "graphics/options/SignalOptions.h"
-#include "graphics/options/VeltColorref.h"
 #include "plugins/kernel/KernelOptions.h"
+#include "vcore/VeltColorref.h"
 
 #include <boost/serialization/version.hpp>
 

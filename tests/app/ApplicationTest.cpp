@@ -1,0 +1,215 @@
+// The application object in the test process: start-up in batch mode, the shared objects it publishes, and the
+// save, close and confirm paths with a session store that records what it is asked to write.
+
+#include "platform/ui/Application.h"
+#include "app/ProductInfo.h"
+#include "app/QuorvelApp.h"
+#include "framework/CommunicationManager.h"
+#include "model/Holter.h"
+#include "platform/os/UserPrompt.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Quorvel::CHolterStatus;
+using Quorvel::CQuorvelApp;
+
+namespace {
+
+class CRecordingSessions : public Quorvel::ISessionStore {
+public:
+    bool LoadSessionFile(const std::string&, Velt::CHolter&, std::string&) override { return false; }
+    bool SaveSessionFile(const std::string& path, const std::string& writer, Velt::CHolter&,
+                         const std::string& status) override {
+        if (!*m_pWritable)
+            return false;
+        ++*m_pSaves;
+        m_LastPath = path;
+        m_LastWriter = writer;
+        *m_pLastStatus = status;
+        return true;
+    }
+    std::string LastError() const override { return "read-only"; }
+
+    bool* m_pWritable = nullptr;
+    int* m_pSaves = nullptr;
+    std::string* m_pLastStatus = nullptr;
+    std::string m_LastPath;
+    std::string m_LastWriter;
+};
+
+// Stands for an editing module: only registered modules may send.
+class CProbeModule : public Velt::Framework::CModule {
+public:
+    CProbeModule() : CModule("RecordingEditor") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int, boost::any&) override {}
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void Edit() { SendNullData(Quorvel::kDataEdited, Quorvel::kStatusModuleName); }
+    CHolterStatus Status() {
+        CHolterStatus status;
+        AskData(Quorvel::kDataStatus, &status, Quorvel::kStatusModuleName);
+        return status;
+    }
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Velt::Platform::EnsureApplication();
+        m_Folder = fs::temp_directory_path() / ("quorvel-app-" + std::to_string(::getpid()));
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+    }
+    void TearDown() override {
+        if (m_App)
+            m_App->Manager().UnRegisterModule(&m_Probe);
+        m_App.reset();
+        fs::remove_all(m_Folder);
+    }
+
+    std::vector<std::string> BaseWords() const { return {"--hide", "--configFolder", (m_Folder / "cfg").string()}; }
+
+    void Start(std::vector<std::string> words) {
+        auto sessions = std::make_unique<CRecordingSessions>();
+        sessions->m_pWritable = &m_bWritable;
+        sessions->m_pSaves = &m_iSaves;
+        sessions->m_pLastStatus = &m_LastStatus;
+        m_App = std::make_unique<CQuorvelApp>(std::move(words), std::move(sessions));
+        m_App->SetProcessStarter([this](const std::vector<std::string>& arguments) {
+            m_Started.push_back(arguments);
+            return true;
+        });
+        m_Result = m_App->InitInstance();
+        m_App->Manager().RegisterModule(&m_Probe);
+    }
+
+    // Opens a short synthetic ISHNE recording through the kernel; false when the reader plug-in is not built.
+    bool StartWithRecording() {
+        const char* bin = std::getenv("VELT_BIN_DIR");
+        if (!bin || !fs::exists(fs::path(bin) / "Plugins" / "IshneReader.so"))
+            return false;
+        Velt::TestSupport::SSyntheticHolterOptions options;
+        options.durationSeconds = 30;
+        options.leads = 2;
+        Velt::TestSupport::CSyntheticHolter(options).WriteIshne(m_Folder / "rec.ecg");
+        auto words = BaseWords();
+        words.insert(words.end(),
+                     {"--plugins", (fs::path(bin) / "Plugins").string(), "--input", (m_Folder / "rec.ecg").string()});
+        Start(words);
+        return m_App->CurrentRecording() != nullptr;
+    }
+
+    CHolterStatus Status() { return m_Probe.Status(); }
+    void Edit() { m_Probe.Edit(); }
+
+    fs::path m_Folder;
+    CProbeModule m_Probe;
+    std::unique_ptr<CQuorvelApp> m_App;
+    std::optional<int> m_Result;
+    bool m_bWritable = true;
+    int m_iSaves = 0;
+    std::string m_LastStatus;
+    std::vector<std::vector<std::string>> m_Started;
+};
+
+TEST_F(ApplicationTest, HiddenStartPublishesTheSharedObjectsAndEndsDone) {
+    Start(BaseWords());
+    ASSERT_TRUE(m_Result.has_value());
+    EXPECT_EQ(*m_Result, 1);
+    EXPECT_EQ(m_App->ConfigurationPath(), (m_Folder / "cfg").generic_string() + "/");
+    EXPECT_FALSE(m_App->IsPerRunFolder());
+    auto& manager = m_App->Manager();
+    for (const char* name : {"QuorvelNameVersion", "Kernel", "ConfigurationPath", "GridOptions", "SignalOption",
+                             "AnnOptions", "SelectedRegionColor", "ShortCutKeysMap", "CalledFromPatientList",
+                             "DataEditingOptions", "AnnotationEditingOptions"})
+        EXPECT_TRUE(manager.HasProperty(name)) << name;
+    std::string version;
+    manager.CopyProperty("QuorvelNameVersion", version);
+    EXPECT_EQ(version, "Qenda v3.2.0");
+    Quorvel::Options::AnnotationRights* rights = nullptr;
+    manager.CopyProperty("AnnotationEditingOptions", rights);
+    EXPECT_EQ(rights, &m_App->GetOptions().AnnotationEditingOptions);
+    EXPECT_EQ(m_App->GetOptions().ShortCutKeys.OnKeyDown(83, Quorvel::kCtrlFlag), "SaveSession");
+    EXPECT_TRUE(manager.IsModuleRegistered("ConfirmStatus"));
+}
+
+TEST_F(ApplicationTest, ExitOfAProgramCaseKeeperStartedStartsCaseKeeperOnceWithAnArgumentVector) {
+    auto words = BaseWords();
+    words.push_back("--patList");
+    Start(words);
+    m_App->OnExit();
+    EXPECT_TRUE(m_App->CanCloseMainFrame()); // closing the window afterwards starts nothing more
+    ASSERT_EQ(m_Started.size(), 1u);
+    const auto& arguments = m_Started.front();
+    ASSERT_EQ(arguments.size(), 3u);
+    EXPECT_EQ(fs::path(arguments[0]).filename(), "CaseKeeper");
+    EXPECT_EQ(arguments[1], "--configFolder");
+    EXPECT_EQ(arguments[2], m_App->ConfigurationPath());
+}
+
+TEST_F(ApplicationTest, FailedSaveKeepsTheEditsUnsaved) {
+    if (!StartWithRecording())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    Edit();
+    ASSERT_TRUE(Status().IsModified());
+    m_bWritable = false;
+    EXPECT_FALSE(m_App->SaveSession(false));
+    EXPECT_TRUE(Status().IsModified());
+    m_bWritable = true;
+    EXPECT_TRUE(m_App->SaveSession(false));
+    EXPECT_FALSE(Status().IsModified());
+    EXPECT_EQ(m_iSaves, 1);
+    CHolterStatus stored;
+    ASSERT_TRUE(stored.FromString(m_LastStatus));
+    EXPECT_EQ(stored.GetText(CHolterStatus::kOptionsText), "[OPTIONS]\nuseVbeatsForHR=0\n");
+}
+
+TEST_F(ApplicationTest, BatchQuestionAboutUnsavedEditsSavesAndCloses) {
+    if (!StartWithRecording())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    Edit();
+    EXPECT_TRUE(m_App->AskToSave());
+    EXPECT_EQ(m_iSaves, 1);
+    EXPECT_EQ(m_App->CurrentRecording(), nullptr);
+}
+
+TEST_F(ApplicationTest, ConfirmCommandLocksSavesAndUnlocks) {
+    if (!StartWithRecording())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    std::vector<std::string> texts;
+    Velt::Platform::CScopedAnswerer answerer([&](const std::string& text, const std::string&, unsigned) {
+        texts.push_back(text);
+        return Velt::Platform::IDOK;
+    });
+    Edit();
+    m_App->ConfirmModule().Execute();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts.back().rfind("Some editing has been performed since the last saving.", 0), 0u);
+    EXPECT_EQ(Status().GetState(), CHolterStatus::NEW);
+    EXPECT_EQ(m_iSaves, 0);
+
+    ASSERT_TRUE(m_App->SaveSession(false));
+    m_App->ConfirmModule().Execute();
+    EXPECT_EQ(texts.back(), "The recording has been confirmed.\r\nModifications are no longer allowed");
+    EXPECT_TRUE(Status().IsConfirmed());
+    EXPECT_EQ(m_iSaves, 2); // the confirmation itself is written
+    EXPECT_FALSE(m_App->SaveSession(false));
+    EXPECT_EQ(m_iSaves, 2);
+    Velt::Platform::CCmdUI ui;
+    m_App->ConfirmModule().UpdateUI(&ui);
+    EXPECT_EQ(ui.Text().value_or(""), "Uncomfirm Record");
+
+    m_App->ConfirmModule().Execute();
+    EXPECT_EQ(texts.back(), "The recording has been UN-confirmed.");
+    EXPECT_EQ(Status().GetState(), CHolterStatus::UNCONFIRMED);
+    EXPECT_EQ(m_iSaves, 3);
+}
+
+} // namespace
