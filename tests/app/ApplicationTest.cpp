@@ -6,6 +6,7 @@
 #include "app/QuorvelApp.h"
 #include "framework/CommunicationManager.h"
 #include "model/Holter.h"
+#include "model/HolterMerger.h"
 #include "platform/os/UserPrompt.h"
 #include "tests/support/SyntheticHolter.h"
 
@@ -90,15 +91,21 @@ protected:
         m_App->Manager().RegisterModule(&m_Probe);
     }
 
+    static void WriteRecording(const fs::path& path, int startMinute, int rate = 200) {
+        Velt::TestSupport::SSyntheticHolterOptions options;
+        options.durationSeconds = 30;
+        options.leads = 2;
+        options.samplingRate = rate;
+        options.start.minute = startMinute;
+        Velt::TestSupport::CSyntheticHolter(options).WriteIshne(path);
+    }
+
     // Opens a short synthetic ISHNE recording through the kernel; false when the reader plug-in is not built.
     bool StartWithRecording() {
         const char* bin = std::getenv("VELT_BIN_DIR");
         if (!bin || !fs::exists(fs::path(bin) / "Plugins" / "IshneReader.so"))
             return false;
-        Velt::TestSupport::SSyntheticHolterOptions options;
-        options.durationSeconds = 30;
-        options.leads = 2;
-        Velt::TestSupport::CSyntheticHolter(options).WriteIshne(m_Folder / "rec.ecg");
+        WriteRecording(m_Folder / "rec.ecg", 0);
         auto words = BaseWords();
         words.insert(words.end(),
                      {"--plugins", (fs::path(bin) / "Plugins").string(), "--input", (m_Folder / "rec.ecg").string()});
@@ -210,6 +217,31 @@ TEST_F(ApplicationTest, ConfirmCommandLocksSavesAndUnlocks) {
     EXPECT_EQ(texts.back(), "The recording has been UN-confirmed.");
     EXPECT_EQ(Status().GetState(), CHolterStatus::UNCONFIRMED);
     EXPECT_EQ(m_iSaves, 3);
+}
+
+TEST_F(ApplicationTest, MergeJoinsALaterRecordingAndRefusesAnotherRate) {
+    if (!StartWithRecording())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    WriteRecording(m_Folder / "later.ecg", 5);
+    WriteRecording(m_Folder / "faster.ecg", 10, 250);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(m_App->MergeRecord((m_Folder / "later.ecg").string()));
+    EXPECT_FALSE(m_App->MergeRecord((m_Folder / "faster.ecg").string()));
+    EXPECT_FALSE(m_App->MergeRecord((m_Folder / "missing.ecg").string()));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Loading holter to merge... DOR: 15-Jan-2024 08:05:00.000000 - 15-Jan-2024 08:05:30.000000 "
+                       "[Length 00:00:30]\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find("Unable to merge file: " + (m_Folder / "faster.ecg").string() + ", because : Different sample rate"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Unable to open file: "), std::string::npos);
+    // The merger stays current after the refusals, holding the two joined recordings.
+    auto* merger = dynamic_cast<Velt::CHolterMerger*>(m_App->CurrentRecording());
+    ASSERT_NE(merger, nullptr);
+    EXPECT_EQ(Quorvel::FormatLength(merger->GetEndTime() - merger->GetStartTime()), "00:05:30");
 }
 
 } // namespace
