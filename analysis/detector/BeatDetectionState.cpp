@@ -791,14 +791,19 @@ void CBeatDetectionState::MergeShapes(bool final) {
         upper[std::size_t(l)] = u - floorDiv16(u);
         lower[std::size_t(l)] = w - floorDiv16(w);
     }
-    if (m_pLog)
-        m_pLog->Log(kInfo, "MERGE", "starting joining templates pass, %d target count", m_pSettings->TargetTemplateCnt);
     const int domTid = m_nDom >= 0 ? m_Shapes[std::size_t(m_nDom)].tid : 0;
-    const std::vector<std::uint16_t> map = m_Tids.Join(final, domTid, upper, lower, m_nJoiningRuns);
+    auto log = [this](const std::string& text) {
+        if (m_pLog)
+            m_pLog->Log(kInfo, "MERGE", "%s", text.c_str());
+    };
+    const std::vector<std::uint16_t> map = m_Tids.Join(final, domTid, upper, lower, m_nJoiningRuns, log);
     m_pEvents->RemapBeats(map);
-    for (CBeatShape& s : m_Shapes)
+    for (CBeatShape& s : m_Shapes) {
         if (s.tid != 0 && s.tid != kNoTid && s.tid < map.size())
             s.tid = map[s.tid];
+        if (s.tid != 0 && s.tid == m_Tids.GetBigNoiseTid())
+            s.noise = true;
+    }
     // Active shapes that now share a tid: the one with the most beats keeps it.
     for (int a = 0; a < int(m_Shapes.size()); ++a) {
         CBeatShape& keep = m_Shapes[std::size_t(a)];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <tuple>
 
 namespace Velt::Sordel {
 
@@ -57,6 +58,154 @@ void WindowPatterns(const std::array<std::int16_t, kShapeWindow>& wave, int uppe
         else if (d < lower)
             falling |= 1;
     }
+}
+
+SWaveSignature MeasureWaves(const std::int16_t* x, bool& overflow) {
+    SWaveSignature sig;
+    overflow = false;
+    int sum = 0, mx = x[0], mn = x[0];
+    for (int i = 0; i < 24; ++i) {
+        sum += x[i];
+        mx = std::max<int>(mx, x[i]);
+        mn = std::min<int>(mn, x[i]);
+    }
+    auto floorDiv4 = [](int v) { return v >= 0 ? v / 4 : -((-v + 3) / 4); };
+    const int m = sum / 24, upper = m + floorDiv4(mx - m), lower = m + floorDiv4(mn - m);
+    std::array<int, 24> level{};
+    for (int i = 0; i < 24; ++i)
+        level[std::size_t(i)] = x[i] > upper ? 1 : (x[i] < lower ? -1 : 0);
+    struct SWave {
+        int polarity, position;
+    };
+    std::array<SWave, 6> waves{};
+    int count = 0;
+    for (int i = 0; i < 24;) {
+        int j = i;
+        while (j + 1 < 24 && level[std::size_t(j + 1)] == level[std::size_t(i)])
+            ++j;
+        if (level[std::size_t(i)] != 0 && j < 23) {
+            const int polarity = level[std::size_t(i)];
+            int position = -1;
+            for (int k = i; k <= j; ++k) {
+                if (k == 0 && j > 0)
+                    continue; // sample 0 counts only in a run of that one sample
+                if (position < 0 || (polarity > 0 ? x[k] > x[position] : x[k] < x[position]))
+                    position = k;
+            }
+            if (count == 5) {
+                sig.status = 1;
+                return sig;
+            }
+            waves[std::size_t(count++)] = {polarity, position};
+        }
+        i = j + 1;
+    }
+    if (count == 0 || waves[0].position == 0) {
+        sig.status = -1;
+        return sig;
+    }
+    std::array<int, 5> slotOf{};
+    int slot = 0;
+    for (int w = 0; w < count; ++w) {
+        while (slot <= 4 && ((slot % 2 == 0) ? -1 : 1) != waves[std::size_t(w)].polarity)
+            ++slot;
+        if (slot > 4) {
+            overflow = true;
+            sig.status = 1;
+            sig.amplitude.fill(0);
+            return sig;
+        }
+        slotOf[std::size_t(w)] = slot++;
+    }
+    sig.status = 0;
+    std::array<int, 5> width{};
+    for (int w = 0; w < count; ++w) {
+        const int p = waves[std::size_t(w)].position, polarity = waves[std::size_t(w)].polarity;
+        const int left = w == 0 ? 0 : waves[std::size_t(w - 1)].position;
+        const int right = w + 1 == count ? 23 : waves[std::size_t(w + 1)].position;
+        const int extreme = x[p];
+        int a = p, b = p;
+        while (a - 1 >= 0 && x[a - 1] == extreme)
+            --a;
+        while (b + 1 < 24 && x[b + 1] == extreme)
+            ++b;
+        if (!(a - 1 > left && b + 1 < right))
+            continue;
+        auto onSide = [polarity](int v) { return polarity > 0 ? v > 0 : v < 0; };
+        auto base = [&](int from, int step, int bound) {
+            int at = from;
+            while (true) {
+                const int next = at + step;
+                if ((step < 0 ? next < bound : next > bound) || !onSide(x[next]))
+                    break;
+                const int back = polarity > 0 ? x[next] - x[at] : x[at] - x[next];
+                at = next;
+                if (back > 10)
+                    break;
+            }
+            return x[at];
+        };
+        const int leftDepth = std::abs(extreme - base(a - 1, -1, left));
+        const int rightDepth = std::abs(extreme - base(b + 1, 1, right));
+        const int amplitude = std::max(leftDepth, rightDepth);
+        auto halfway = [&](int step, int bound, int depth) {
+            int at = p + step;
+            while (at != bound + step && at >= 0 && at < 24 && std::abs(extreme - x[at]) < depth / 2)
+                at += step;
+            return at;
+        };
+        const int wLeft = halfway(-1, left, leftDepth), wRight = halfway(1, right, rightDepth);
+        sig.amplitude[std::size_t(slotOf[std::size_t(w)])] = amplitude;
+        width[std::size_t(slotOf[std::size_t(w)])] = wRight - wLeft;
+    }
+    int bestEven = -1, bestOdd = -1;
+    for (int k = 0; k < 5; ++k) {
+        int& best = (k % 2 == 0) ? bestEven : bestOdd;
+        if (best < 0 || sig.amplitude[std::size_t(k)] > sig.amplitude[std::size_t(best)])
+            best = k;
+    }
+    sig.evenWidth = width[std::size_t(bestEven)];
+    sig.oddWidth = width[std::size_t(bestOdd)];
+    return sig;
+}
+
+int CompareWaveSignatures(const SWaveSignature* a, const SWaveSignature* b, int leads, int pass, int cls) {
+    int score = 0;
+    bool compared = false;
+    for (int l = 0; l < leads; ++l) {
+        const SWaveSignature &p = a[l], &q = b[l];
+        if (pass == 2 && (p.status == 1 || q.status == 1)) {
+            if (p.status == 1 && q.status == 1 && cls == kClassArtefact)
+                compared = true;
+            continue;
+        }
+        if (p.status != q.status)
+            return -1;
+        if (p.status != 0)
+            continue;
+        const int dp = *std::max_element(p.amplitude.begin(), p.amplitude.end()) / 4;
+        const int dq = *std::max_element(q.amplitude.begin(), q.amplitude.end()) / 4;
+        bool odd = false, even = false;
+        for (int k = 0; k < 5; ++k) {
+            const int x = p.amplitude[std::size_t(k)], y = q.amplitude[std::size_t(k)];
+            const int diff = std::abs(x - y);
+            score += (x == 0 && y == 0) ? 1 : diff;
+            if ((x >= dp || y >= dq) && diff > std::max(x, y) / 4)
+                return -1;
+            if (x >= dp || y >= dq)
+                (k % 2 ? odd : even) = true;
+        }
+        for (auto [use, wp, wq] :
+             {std::tuple{odd, p.oddWidth, q.oddWidth}, std::tuple{even, p.evenWidth, q.evenWidth}}) {
+            if (!use)
+                continue;
+            if (std::abs(wp - wq) > 1)
+                return -1;
+            score += 64 * std::abs(wp - wq);
+        }
+        compared = true;
+    }
+    return compared ? score : -1;
 }
 
 void CTidTable::Init(int leads, int rate, int corrTemplateCnt, int targetTemplateCnt, bool treatSasN, int capacity) {
@@ -170,10 +319,128 @@ void CTidTable::JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>
     }
 }
 
+int CTidTable::CountRoots() const {
+    int roots = 0;
+    for (int t = 1; t <= m_nCount; ++t)
+        roots += m_Records[std::size_t(t)].parent == 0;
+    return roots;
+}
+
+void CTidTable::JoinClassByWaves(int cls, int pass, const std::function<void(const std::string&)>& log) {
+    std::vector<int> members;
+    for (int t = 1; t <= m_nCount; ++t)
+        if (m_Records[std::size_t(t)].cls == cls && m_Records[std::size_t(t)].parent == 0)
+            members.push_back(t);
+    if (members.size() < 2)
+        return;
+    struct SRep {
+        int tid;
+        std::array<SWaveSignature, kMaxDetectorLeads> sig;
+    };
+    std::vector<SRep> representatives;
+    for (int t : members) {
+        SRep me{t, {}};
+        const STidRecord& r = m_Records[std::size_t(t)];
+        for (int l = 0; l < m_nLeads; ++l) {
+            bool overflow = false;
+            me.sig[std::size_t(l)] = MeasureWaves(r.wave[std::size_t(l)].data() + 42, overflow);
+            if (overflow && log)
+                log("did not use all waves in tid " + std::to_string(t));
+        }
+        int best = -1, bestTid = 0;
+        for (const SRep& rep : representatives) {
+            const int score = CompareWaveSignatures(me.sig.data(), rep.sig.data(), m_nLeads, pass, cls);
+            if (score > 0 && (best < 0 || score < best))
+                best = score, bestTid = rep.tid;
+        }
+        if (bestTid != 0)
+            m_Records[std::size_t(t)].parent = std::int16_t(bestTid);
+        else
+            representatives.push_back(me);
+    }
+}
+
+int CTidTable::BigNoiseSqueeze(int n, const std::function<void(const std::string&)>& log) {
+    // Groups (by root) that hold artefact tids, with the beats of their artefact members.
+    std::vector<std::uint64_t> artefactBeats(std::size_t(m_nCount) + 1, 0);
+    int artefactRoots = 0;
+    std::uint64_t total = 0;
+    for (int t = 1; t <= m_nCount; ++t) {
+        const STidRecord& r = m_Records[std::size_t(t)];
+        if (r.parent == 0 && r.cls == kClassArtefact)
+            ++artefactRoots;
+        if (r.cls == kClassArtefact) {
+            artefactBeats[std::size_t(Root(t))] += r.beatCount;
+            total += r.beatCount;
+        }
+    }
+    if (!(n > 2 * m_nTarget && artefactRoots > n / 2))
+        return 0;
+    if (log)
+        log("too many templates (" + std::to_string(artefactRoots) + " ARTF, " + std::to_string(n) +
+            " total), performing big noise squeeze");
+    std::vector<int> groups;
+    for (int t = 1; t <= m_nCount; ++t)
+        if (artefactBeats[std::size_t(t)] > 0)
+            groups.push_back(t);
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](int a, int b) { return artefactBeats[std::size_t(a)] > artefactBeats[std::size_t(b)]; });
+    if (groups.size() > 20)
+        groups.resize(20);
+    std::uint64_t accumulated = 0;
+    std::size_t keep = groups.size();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        accumulated += artefactBeats[std::size_t(groups[i])];
+        if (i + 1 >= 12 && 1.4 * double(accumulated) > double(total)) {
+            keep = i + 1;
+            break;
+        }
+    }
+    groups.resize(keep);
+    auto kept = [&groups](int root) { return std::find(groups.begin(), groups.end(), root) != groups.end(); };
+    std::vector<int> roots(std::size_t(m_nCount) + 1);
+    for (int t = 1; t <= m_nCount; ++t)
+        roots[std::size_t(t)] = Root(t);
+    int squeezeRoot = 0;
+    for (int t = 1; t <= m_nCount; ++t) {
+        STidRecord& r = m_Records[std::size_t(t)];
+        if (r.cls != kClassArtefact || kept(roots[std::size_t(t)]))
+            continue;
+        if (squeezeRoot == 0) {
+            squeezeRoot = t;
+            r.parent = 0;
+        } else {
+            r.parent = std::int16_t(squeezeRoot);
+        }
+    }
+    // Members of the old groups whose root moved into the squeeze group follow it.
+    for (int t = 1; t <= m_nCount; ++t) {
+        STidRecord& r = m_Records[std::size_t(t)];
+        if (r.cls != kClassArtefact && roots[std::size_t(t)] != t &&
+            m_Records[std::size_t(roots[std::size_t(t)])].cls == kClassArtefact && !kept(roots[std::size_t(t)]) &&
+            squeezeRoot != 0)
+            r.parent = std::int16_t(squeezeRoot);
+    }
+    int artefactTemplates = 0;
+    for (int t = 1; t <= m_nCount; ++t)
+        artefactTemplates += m_Records[std::size_t(t)].parent == 0 && m_Records[std::size_t(t)].cls == kClassArtefact;
+    if (log)
+        log("joining templates pass 3 complete, " + std::to_string(artefactTemplates) + " ARTF templates, total " +
+            std::to_string(CountRoots()));
+    return squeezeRoot;
+}
+
 std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const std::array<int, kMaxDetectorLeads>& upper,
-                                           const std::array<int, kMaxDetectorLeads>& lower, int& joiningRuns) {
+                                           const std::array<int, kMaxDetectorLeads>& lower, int& joiningRuns,
+                                           const std::function<void(const std::string&)>& log) {
     ++joiningRuns;
     const int n = m_nCount;
+    if (log)
+        log("starting joining templates pass, " + std::to_string(m_nTarget) + " target count");
+    if (m_nBigNoise > n)
+        m_nBigNoise = 0;
+    if (m_nBigNoise != 0)
+        m_Records[std::size_t(m_nBigNoise)].cls = kClassBigNoise;
     for (int t = 1; t <= n; ++t) {
         STidRecord& r = m_Records[std::size_t(t)];
         r.parent = 0;
@@ -185,15 +452,48 @@ std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const st
         if (r.cls != kClassBigNoise)
             r.cls = kClassToDecide;
     }
-    if (final || n > m_nTarget)
-        for (int c = 1; c <= 15; ++c)
-            JoinClassPass0(c, upper, lower);
+    int groups = n;
+    auto pass = [&](int number, int lastClass) {
+        if (log)
+            log("joining templates pass " + std::to_string(number) + ", template count = " + std::to_string(groups));
+        for (int c = 1; c <= lastClass; ++c) {
+            if (number == 0)
+                JoinClassPass0(c, upper, lower);
+            else
+                JoinClassByWaves(c, number, log);
+        }
+        groups = CountRoots();
+        if (log)
+            log("joining templates pass " + std::to_string(number) +
+                " complete, template count = " + std::to_string(groups));
+    };
+    if (final || groups > m_nTarget)
+        pass(0, 15);
+    if (groups > m_nTarget)
+        pass(1, 15);
     for (int t = 1; t <= n; ++t) {
         STidRecord& r = m_Records[std::size_t(t)];
         if (r.cls == kClassToDecide) {
             r.cls = std::int16_t(ClassByVotes(r.votes));
             if (m_bTreatSasN && r.cls == kClassSupraventricular)
                 r.cls = kClassNormal;
+        }
+    }
+    // Normal templates are not joined in the last pass.
+    if (groups > m_nTarget)
+        pass(2, 14);
+    const int squeeze = BigNoiseSqueeze(groups, log);
+    if (squeeze != 0) {
+        if (m_nBigNoise != 0 && m_nBigNoise != squeeze) {
+            STidRecord& bigNoise = m_Records[std::size_t(m_nBigNoise)];
+            bigNoise.cls = kClassArtefact;
+            bigNoise.parent = 0;
+            for (int t = 1; t <= n; ++t)
+                if (m_Records[std::size_t(t)].parent == squeeze)
+                    m_Records[std::size_t(t)].parent = std::int16_t(m_nBigNoise);
+            m_Records[std::size_t(squeeze)].parent = std::int16_t(m_nBigNoise);
+        } else {
+            m_nBigNoise = squeeze;
         }
     }
     // Every member points at its group's root; the root becomes the group's best member.
@@ -253,11 +553,12 @@ std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const st
     m_nCount = roots;
     for (int t = 1; t <= m_nCount; ++t) {
         STidRecord& r = m_Records[std::size_t(t)];
-        if (r.cls != kClassBigNoise)
-            r.cls = std::int16_t(ClassByVotes(r.votes));
+        r.cls = std::int16_t(ClassByVotes(r.votes));
         if (m_bTreatSasN && r.cls == kClassSupraventricular)
             r.cls = kClassNormal;
     }
+    // The big-noise template follows its group.
+    m_nBigNoise = m_nBigNoise != 0 ? map[std::size_t(m_nBigNoise)] : 0;
     return map;
 }
 

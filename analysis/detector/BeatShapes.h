@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace Velt::Sordel {
@@ -78,6 +80,20 @@ struct CBeatShape {
     bool LeadValid(int l) const { return !(invalidLeads & (1u << l)); }
 };
 
+// The waves of one lead of a template, measured on window samples 42 to 65: status (0 measured, 1 too many waves,
+// -1 none), amplitudes of five slots of alternating polarity (-, +, -, +, -), and the widths of the largest wave in
+// the even and in the odd slots.
+struct SWaveSignature {
+    int status = -1;
+    std::array<int, 5> amplitude{};
+    int evenWidth = 0;
+    int oddWidth = 0;
+};
+// "did not use all waves" sets overflow.
+SWaveSignature MeasureWaves(const std::int16_t* samples24, bool& overflow);
+// The distance of two templates' signatures over the leads (pass 1 or 2); -1 when they are not comparable.
+int CompareWaveSignatures(const SWaveSignature* a, const SWaveSignature* b, int leads, int pass, int cls);
+
 struct STidRecord {
     std::uint32_t beatCount = 0;
     std::int16_t parent = 0;
@@ -114,12 +130,18 @@ public:
     void Save(const CBeatShape& shape, bool active, int leads);
     // Joins the tids; returns the old-to-new map (index = old tid). Pass 0 joins tids of one class whose slope
     // signatures agree; every record then takes the class its votes give, and the table is compacted.
+    // Log receives the joining messages (level 5).
     std::vector<std::uint16_t> Join(bool final, int dominantTid, const std::array<int, kMaxDetectorLeads>& upper,
-                                    const std::array<int, kMaxDetectorLeads>& lower, int& joiningRuns);
+                                    const std::array<int, kMaxDetectorLeads>& lower, int& joiningRuns,
+                                    const std::function<void(const std::string&)>& log = {});
+    int GetBigNoiseTid() const { return m_nBigNoise; }
 
 private:
     void JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>& upper,
                         const std::array<int, kMaxDetectorLeads>& lower);
+    void JoinClassByWaves(int cls, int pass, const std::function<void(const std::string&)>& log);
+    int CountRoots() const;
+    int BigNoiseSqueeze(int n, const std::function<void(const std::string&)>& log);
     int Root(int tid) const;
 
     std::vector<STidRecord> m_Records;
@@ -130,6 +152,7 @@ private:
     int m_nCorr = 150;
     int m_nTarget = 100;
     bool m_bTreatSasN = true;
+    int m_nBigNoise = 0;
 };
 
 } // namespace Velt::Sordel

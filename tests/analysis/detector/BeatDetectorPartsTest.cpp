@@ -135,3 +135,89 @@ TEST(BeatDetectorTables, ClassesMapToAnnotationTypes) {
         EXPECT_EQ(CVeltBeatDetector::AnnotationTypeOfClass(c), expected[c]) << c;
     EXPECT_EQ(CVeltBeatDetector::AnnotationTypeOfClass(16), 70);
 }
+
+namespace {
+
+// A template window of one lead with a Q, R and S wave around the detection point (window sample 55).
+std::array<std::int16_t, kShapeWindow> QrsWindow(int scale) {
+    std::array<std::int16_t, kShapeWindow> w{};
+    const int wave[24] = {0, 0, 0, -20, -40, -20, 0, 50, 150, 300, 150, 50, 0, -30, -60, -30, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 24; ++i)
+        w[std::size_t(42 + i)] = std::int16_t(wave[i] * scale);
+    return w;
+}
+
+} // namespace
+
+TEST(BeatShapes, MeasuresTheWavesOfATemplate) {
+    const auto w = QrsWindow(1);
+    bool overflow = true;
+    const SWaveSignature sig = MeasureWaves(w.data() + 42, overflow);
+    EXPECT_FALSE(overflow);
+    EXPECT_EQ(sig.status, 0);
+    EXPECT_EQ(sig.amplitude, (std::array<int, 5>{20, 250, 30, 0, 0}));
+    EXPECT_EQ(sig.oddWidth, 2);
+    EXPECT_EQ(sig.evenWidth, 2);
+    // A flat window has no wave.
+    const std::array<std::int16_t, 24> flat{};
+    EXPECT_EQ(MeasureWaves(flat.data(), overflow).status, -1);
+    // Comparable with itself, not with its mirror image.
+    std::array<SWaveSignature, 1> a{sig}, b{sig};
+    EXPECT_EQ(CompareWaveSignatures(a.data(), b.data(), 1, 1, 15), 2); // the two empty slots score 1 each
+    const auto inverted = QrsWindow(-1);
+    b[0] = MeasureWaves(inverted.data() + 42, overflow);
+    EXPECT_EQ(CompareWaveSignatures(a.data(), b.data(), 1, 1, 15), -1);
+}
+
+TEST(TidTable, JoinsSimilarTemplatesAndClassesThemByTheirVotes) {
+    CTidTable table;
+    table.Init(1, 100, 8, 2, true, 0);
+    EXPECT_EQ(table.GetCapacity(), 1500);
+    // Tids 1-3 upright and voted normal, 4-5 inverted and voted ventricular, 6 upright with S votes, 7 never voted.
+    for (int t = 1; t <= 7; ++t) {
+        ASSERT_EQ(table.NewTid(), t);
+        CBeatShape shape;
+        shape.tid = std::uint16_t(t);
+        shape.invalidLeads = 0;
+        shape.beatCount = 10 * t;
+        shape.wave[0] = QrsWindow((t == 4 || t == 5) ? -1 : 1);
+        if (t <= 3)
+            shape.votes[15] = 5;
+        else if (t <= 5)
+            shape.votes[8] = 5;
+        else if (t == 6)
+            shape.votes[13] = 9;
+        table.Save(shape, false, 1);
+    }
+    int runs = 0;
+    std::vector<std::string> log;
+    const auto map = table.Join(true, 0, {10}, {-10}, runs, [&log](const std::string& t) { log.push_back(t); });
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(map.size(), 8u);
+    // One group for the upright ones (their votes decide: normal, the S votes count as normal), one for the
+    // inverted ones.
+    EXPECT_EQ(map[1], map[2]);
+    EXPECT_EQ(map[1], map[3]);
+    EXPECT_EQ(map[4], map[5]);
+    EXPECT_NE(map[1], map[4]);
+    EXPECT_EQ(table.Record(map[1]).cls, 15);
+    EXPECT_EQ(table.Record(map[4]).cls, 8);
+    EXPECT_EQ(table.Record(map[4]).beatCount, 90u);
+    for (int t = 1; t <= table.GetCount(); ++t)
+        EXPECT_NE(table.Record(t).cls, 13) << "S templates are treated as normal";
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "starting joining templates pass, 2 target count");
+}
+
+TEST(TidTable, ATemplateWithoutVotesEndsVentricular) {
+    CTidTable table;
+    table.Init(1, 100, 8, 100, false, 10);
+    table.NewTid();
+    CBeatShape shape;
+    shape.tid = 1;
+    shape.invalidLeads = 0;
+    table.Save(shape, false, 1);
+    int runs = 0;
+    table.Join(true, 0, {10}, {-10}, runs);
+    EXPECT_EQ(table.Record(1).cls, 8);
+}
