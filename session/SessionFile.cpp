@@ -1,0 +1,92 @@
+#include "session/SessionFile.h"
+
+#include "session/SessionReader.h"
+#include "session/SessionWriter.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <fstream>
+
+namespace Velt::Session {
+
+namespace {
+
+CSessionSource SourceOf(CHolter& recording, const std::string& statusText) {
+    CSessionSource source;
+    source.recording = &recording;
+    source.statusText = statusText;
+    source.templates = &recording.GetTemplates();
+    source.protocolData = &recording.GetProtocolData();
+    return source;
+}
+
+CSessionTarget TargetOf(CHolter& recording, std::string* statusText) {
+    CSessionTarget target;
+    target.recording = &recording;
+    target.statusText = statusText;
+    target.templates = &recording.GetTemplates();
+    target.protocolData = &recording.GetProtocolData();
+    return target;
+}
+
+ELoadResult Apply(const SessionRecord& record, CHolter& recording, std::string* statusText) {
+    try {
+        return ApplySession(record, TargetOf(recording, statusText)) ? ELoadResult::Loaded
+                                                                     : ELoadResult::OtherRecording;
+    } catch (const std::exception& e) {
+        throw CSessionError(std::string("Unable to load the session: ") + e.what());
+    }
+}
+
+SessionRecord Decode(const std::string& bytes, const std::string& what) {
+    SessionRecord record;
+    try {
+        record.Decode(bytes);
+    } catch (const std::exception& e) {
+        throw CSessionError("Unable to read " + what + ": " + e.what());
+    }
+    return record;
+}
+
+} // namespace
+
+std::string SessionPathFor(const std::string& recordingPath) {
+    return boost::filesystem::path(recordingPath).replace_extension("ovra").string();
+}
+
+void SaveRecordingSession(CHolter& recording, const std::string& sessionPath, const std::string& statusText,
+                          const std::string& creator) {
+    try {
+        SessionRecord record;
+        BuildSessionRecord(record, creator, SourceOf(recording, statusText));
+        record.WriteToFileOrThrow(sessionPath);
+    } catch (const std::exception& e) {
+        throw CSessionError(std::string("Unable to save session file! ") + e.what());
+    }
+}
+
+ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionPath, std::string* statusText) {
+    std::ifstream in(sessionPath, std::ios::binary);
+    if (!in.is_open())
+        return ELoadResult::NoSessionFile;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw CSessionError("Unable to read the session file \"" + sessionPath + "\"");
+    return Apply(Decode(bytes, "the session file \"" + sessionPath + "\""), recording, statusText);
+}
+
+std::string SaveSessionImage(CHolter& recording, const std::string& statusText) {
+    try {
+        SessionRecord record;
+        BuildSessionRecord(record, kDefaultCreator, SourceOf(recording, statusText));
+        return record.Encode();
+    } catch (const std::exception& e) {
+        throw CSessionError(std::string("Unable to keep the session: ") + e.what());
+    }
+}
+
+ELoadResult LoadSessionImage(CHolter& recording, const std::string& image, std::string* statusText) {
+    return Apply(Decode(image, "the kept session"), recording, statusText);
+}
+
+} // namespace Velt::Session

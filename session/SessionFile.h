@@ -1,0 +1,43 @@
+#pragma once
+// The session of a recording in one call each way, for the main program's save, open, undo and revert commands.
+// Every failure is a CSessionError whose message can be shown to the user as it stands.
+
+#include "model/Holter.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Velt::Session {
+
+class CSessionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kDefaultCreator = "Qenda v3.2.0";
+
+// The session file of a recording: its path with the extension replaced by "ovra".
+std::string SessionPathFor(const std::string& recordingPath);
+
+// Saves the recording's annotations, templates, protocol data, event strips and demographics, with the status
+// text, to the path. The previous file is replaced only by a complete new one; on any failure it stays as it was
+// and CSessionError says why ("Unable to save session file!" followed by the reason).
+void SaveRecordingSession(CHolter& recording, const std::string& sessionPath, const std::string& statusText,
+                          const std::string& creator = kDefaultCreator);
+
+enum class ELoadResult {
+    Loaded,        // the session was applied; the status text was filled
+    NoSessionFile, // there is no file at the path; nothing changed
+    OtherRecording // the file describes another signal (rate, resolution, leads, length); nothing changed
+};
+
+// Loads the session at the path into the recording (annotations, templates, protocol data, event strips,
+// demographics), replacing what it held. A damaged file, or one whose contents the recording refuses, throws
+// CSessionError and leaves the recording as it was.
+ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionPath, std::string* statusText);
+
+// The session as bytes in memory, and back: the undo command's snapshots.
+std::string SaveSessionImage(CHolter& recording, const std::string& statusText);
+ELoadResult LoadSessionImage(CHolter& recording, const std::string& image, std::string* statusText);
+
+} // namespace Velt::Session

@@ -1,0 +1,463 @@
+#include "session/SessionReader.h"
+
+#include "aecg/AnnotatedECG.h"
+#include "aecg/Series.h"
+#include "aecg/aECG_IO.h"
+#include "analysis/TemplatesModifier.h"
+#include "model/TextFormat.h"
+#include "session/Base64.h"
+#include "session/CodeMaps.h"
+#include "session/StripCodec.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace Velt::Session {
+
+namespace AS = AnnotationSpecification;
+
+namespace {
+
+bool ParseInt32(const std::string& text, std::int32_t& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+// The record information must name this recording's signal: exactly one matching label of each of the four.
+bool RecordInformationMatches(const SessionRecord& record, const CHolter& recording) {
+    int matches = 0;
+    for (const LabelItem& label : record.m_RecordInfo.items) {
+        std::string expected;
+        switch (label.code) {
+        case kLabelSamplingRate:
+            expected = std::to_string(recording.GetSampleRate());
+            break;
+        case kLabelResolution:
+            expected = std::to_string(unsigned(recording.GetResolution()));
+            break;
+        case kLabelSamplesPerLead:
+            expected = std::to_string(recording.GetSamplesPerLead());
+            break;
+        case kLabelLeads:
+            expected = std::to_string(recording.GetNumberOfLeads());
+            break;
+        default:
+            continue;
+        }
+        if (label.GetValue() == expected)
+            ++matches;
+    }
+    return matches == 4;
+}
+
+// Everything a load may change, kept so that a load failing part-way gives the recording back as it was.
+class CTargetBackup {
+public:
+    explicit CTargetBackup(const CSessionTarget& target)
+        : m_Target(target), m_Annotations(*target.annotations), m_Alarms(target.recording->GetAlarms()),
+          m_Own(target.annotations == &target.recording->GetAnnotationSet()
+                    ? std::nullopt
+                    : std::optional<CECGAnnotationSet>(target.recording->GetAnnotationSet())),
+          m_Strips(target.recording->GetStrips()) {
+        if (target.statusText)
+            m_Status = *target.statusText;
+        if (target.templates) {
+            m_Templates = *target.templates;
+            for (const auto& [key, templ] : m_Templates)
+                if (templ)
+                    m_BeatCounts[key] = templ->m_nBeatCount;
+        }
+        if (target.protocolData)
+            m_Protocol = *target.protocolData;
+        if (target.families)
+            m_Families = *target.families;
+        if (const Aecg::CAnnotatedECG* document = target.recording->GetAnnotatedECG())
+            m_Document = std::make_unique<Aecg::CAnnotatedECG>(*document);
+    }
+
+    void Restore() noexcept {
+        try {
+            *m_Target.annotations = m_Annotations;
+            m_Target.recording->GetAlarms() = m_Alarms;
+            if (m_Own)
+                m_Target.recording->GetAnnotationSet() = *m_Own;
+            m_Target.recording->GetStrips() = m_Strips;
+            if (m_Target.statusText)
+                *m_Target.statusText = m_Status;
+            if (m_Target.protocolData)
+                *m_Target.protocolData = m_Protocol;
+            if (m_Target.families)
+                *m_Target.families = m_Families;
+            if (m_Document && m_Target.recording->GetAnnotatedECG())
+                *m_Target.recording->GetAnnotatedECG() = *m_Document;
+            if (m_Target.templates)
+                RestoreTemplates();
+        } catch (...) {
+            // Restoring only copies what was held a moment ago; there is nothing better to do if memory runs out.
+        }
+    }
+
+private:
+    // The templates come back as they were; their beat positions are found again in the restored set, since the
+    // positions they held belonged to the annotations the load replaced.
+    void RestoreTemplates() {
+        *m_Target.templates = m_Templates;
+        for (const auto& [key, templ] : *m_Target.templates)
+            if (templ)
+                templ->m_vBeats.clear();
+        CECGAnnotationSet& set = *m_Target.annotations;
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            const CECGAnnotation& beat = **it;
+            if (!beat.HasTemplate() || beat.GetMode() != AS::AM_BEAT)
+                continue;
+            if (CTemplateECG* templ = m_Target.templates->GetTemplate(beat.GetTemplateNumber()))
+                templ->m_vBeats.push_back(it);
+        }
+        for (const auto& [key, templ] : *m_Target.templates) {
+            if (!templ)
+                continue;
+            std::stable_sort(templ->m_vBeats.begin(), templ->m_vBeats.end(),
+                             [](const auto& a, const auto& b) { return (*a)->GetStart() < (*b)->GetStart(); });
+            templ->m_nBeatCount = m_BeatCounts[key];
+        }
+    }
+
+    CSessionTarget m_Target;
+    CECGAnnotationSet m_Annotations;
+    CECGAnnotationSet m_Alarms;
+    std::optional<CECGAnnotationSet> m_Own;
+    std::vector<CECGAnnotation> m_Strips;
+    std::string m_Status;
+    CTemplatesContainer m_Templates;
+    std::map<unsigned, int> m_BeatCounts;
+    CProtocolData m_Protocol;
+    std::vector<BeatsFamilyItem> m_Families;
+    std::unique_ptr<Aecg::CAnnotatedECG> m_Document;
+};
+
+CECGAnnotationSet::iterator AppendTop(CECGAnnotationSet& set, const CECGAnnotation& annotation) {
+    set.AddAnnotationCopy(annotation);
+    return CECGAnnotationSet::iterator(set.GetTree().TopLevel().back());
+}
+
+void ApplySoftwareLabels(const SessionRecord& record, const CSessionTarget& target) {
+    for (const LabelItem& label : record.m_RecordInfo.items) {
+        if (label.code == kLabelSoftwareConfiguration && target.statusText) {
+            *target.statusText = label.GetValue();
+            continue;
+        }
+        if (label.code != kLabelSoftwareName && label.code != kLabelSoftwareManufacturer)
+            continue;
+        Aecg::CFdaAnnotationSet* fda = target.annotations->GetFdaAnnotationSet();
+        if (fda == nullptr)
+            continue;
+        auto& device = fda->m_Author.GetAt(0).m_AssignedEntity.m_AssignedAuthorType.m_AssignedDevice;
+        if (label.code == kLabelSoftwareName)
+            device.m_SoftwareName.m_Text = label.GetValue();
+        else if (!label.GetValue().empty())
+            device.m_PlayedManufacturedDevice.m_ManufacturerOrganization.m_Name.SetText(label.GetValue());
+    }
+}
+
+void ApplyDemographics(const SessionRecord& record, CHolter& recording) {
+    // Long documents are stored in consecutive labels; they are joined again here.
+    std::string text;
+    bool found = false;
+    for (const LabelItem& label : record.m_Demographics.items)
+        if (label.code == kLabelDemographics) {
+            text += label.GetValue();
+            found = true;
+        }
+    Aecg::CAnnotatedECG* document = recording.GetAnnotatedECG();
+    if (!found || document == nullptr)
+        return;
+    // Parsed from memory: the patient's data never pass through a shared temporary folder.
+    Aecg::CAnnotatedECG copy(*document);
+    Aecg::CaECG_IO io(&copy);
+    if (io.ReadXMLFromMemory(text))
+        *document = copy;
+}
+
+void ApplyBeats(const std::vector<BeatItem>& items, CECGAnnotationSet& set, bool unconfirmed) {
+    for (const BeatItem& item : items) {
+        CAnnotationID id(BeatCodeToType(item.code));
+        if (unconfirmed)
+            id.SetUnconfirmed();
+        CECGAnnotation beat(id);
+        beat.SetStart(item.position);
+        ApplyItemLabels(item.labels, AppendTop(set, beat), set);
+    }
+}
+
+void ApplyAlarms(const std::vector<AlarmItem>& items, CECGAnnotationSet& set) {
+    for (const AlarmItem& item : items) {
+        const AS::ANNOTATION_TYPE type = AlarmCodeToType(item.code);
+        CECGAnnotation alarm(type == AS::AT_CUSTOM ? CAnnotationID(AS::AM_ALARM, item.text)
+                                                   : CAnnotationID(type, item.text));
+        alarm.SetStart(item.start);
+        alarm.SetEnd(item.end);
+        if (!item.secondText.empty())
+            alarm.SetValue(item.secondText);
+        set.AddAnnotationCopy(alarm);
+    }
+}
+
+CECG MakeEcgFromLeads(const LeadBlock& leads, std::int16_t resolution, std::int32_t samplingRate) {
+    CECG ecg;
+    for (std::size_t i = 0; i < leads.labels.size(); ++i) {
+        CShortDataChannel* channel = ecg.AddChannel(MakeLeadIDFromLabel(leads.labels[i].GetValue()),
+                                                    std::uint16_t(resolution), samplingRate, leads.samples[i].size());
+        channel->assign(leads.samples[i].begin(), leads.samples[i].end());
+    }
+    return ecg;
+}
+
+void ApplyTemplates(const SessionRecord& record, CTemplatesContainer& templates) {
+    templates.clear();
+    Sordel::CTemplatesModifier modifier(&templates);
+    for (const TemplateItem& item : record.m_Templates.items) {
+        CTemplateECG* templ = modifier.GetOrCreateTemplate(item.templateId, BeatCodeToType(item.code));
+        if (templ == nullptr)
+            throw std::runtime_error("Invalid TemplateItem: template id " + std::to_string(item.templateId));
+        CECGAnnotationSet* set = templ->GetAnnotationSetCount() > 0 ? templ->GetAnnotationSet(0) : nullptr;
+        if (set == nullptr)
+            set = templ->AddAnnotationSet();
+        set->Clear();
+        set->AddAnnotationOfTypeUnder(AS::ANNOTATION_TYPE(templ->m_nBeatType), nullptr)->SetStart(item.position);
+        if (!item.leads.labels.empty()) {
+            const CECG waveform = MakeEcgFromLeads(item.leads, item.resolution, item.samplingRate);
+            templ->clear();
+            for (const CDataChannelPtr& channel : waveform)
+                templ->AddChannelCopy(*channel);
+        }
+    }
+}
+
+void ApplyProtocolData(const SessionRecord& record, CHolter& recording, CProtocolData& data) {
+    // A load replaces what the recording held, so reloading (undo, revert) never duplicates windows or events.
+    data.Clear();
+    for (const TimePointWindowItem& item : record.m_TimePoints.items) {
+        CTimePointWindow* window =
+            data.AddTimePointWindow(item.startTime, item.startTime + boost::posix_time::seconds(item.duration),
+                                    item.name, item.secondText, &recording, true);
+        window->SetInteger(item.value);
+        for (const AnalysisWindowItem& aw : item.windows) {
+            std::string xml;
+            DecodeBase64(aw.thirdText.data(), aw.thirdText.size(), xml);
+            CECG ecg;
+            GetStripCodec().fromXml(xml, ecg);
+            data.AddAnalysisWindow(aw.startTime, aw.startTime + boost::posix_time::seconds(aw.duration), &ecg, aw.name,
+                                   aw.secondText, &recording);
+        }
+    }
+    for (const ProtocolEventItem& item : record.m_ProtocolEvents.items)
+        data.AddProtocolEvent(item.time, item.name, item.secondText, &recording);
+}
+
+void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
+    CHolter& recording = *target.recording;
+    CECGAnnotationSet& set = *target.annotations;
+    set.Clear();
+    recording.GetAlarms().Clear();
+
+    ApplySoftwareLabels(record, target);
+    ApplyDemographics(record, recording);
+    ApplyBeats(record.m_Beats.items, set, false);
+    for (const RhythmItem& item : record.m_Rhythms.items) {
+        const AS::ANNOTATION_TYPE type = RhythmCodeToType(item.code);
+        if (type == AS::AT_CUSTOM)
+            continue;
+        CECGAnnotation rhythm{CAnnotationID(type)};
+        rhythm.SetStart(item.start);
+        rhythm.SetEnd(item.end);
+        ApplyItemLabels(item.labels, AppendTop(set, rhythm), set);
+    }
+    ApplyAlarms(record.m_Alarms.items, set);
+    ApplyAlarms(record.m_Alarms2.items, recording.GetAlarms());
+    for (const NoiseItem& item : record.m_Noise.items) {
+        CECGAnnotation noise(NoiseRegionAnnotationID());
+        noise.SetStart(item.start);
+        noise.SetEnd(item.end);
+        set.AddAnnotationCopy(noise);
+    }
+    if (target.templates)
+        ApplyTemplates(record, *target.templates);
+    if (target.protocolData)
+        ApplyProtocolData(record, recording, *target.protocolData);
+    ApplyBeats(record.m_BeatsInNoise.items, set, true);
+    // Families are rebuilt from the beats by the families model; here they are handed over as stored.
+    if (target.families)
+        *target.families = record.m_Families.items;
+
+    recording.GetStrips().clear();
+    for (const EventStripItem& item : record.m_EventStrips.items)
+        AddEventStrip(recording, item);
+
+    CECGAnnotationSet& own = recording.GetAnnotationSet();
+    for (const RRItem& item : record.m_RR.items) {
+        CECGAnnotation rr{CAnnotationID(AS::AT_RR_VALUE)};
+        rr.SetStart(item.position);
+        rr.SetValue(std::to_string(item.value) + " ms");
+        own.AddAnnotationCopy(rr);
+    }
+    for (const RhythmItem& item : record.m_HREvents.items) {
+        const AS::ANNOTATION_TYPE type = RhythmCodeToType(item.code);
+        if (type == AS::AT_CUSTOM || item.labels.empty() || item.labels.front().GetValue().empty())
+            continue;
+        CECGAnnotation event{CAnnotationID(type)};
+        event.SetStart(item.start);
+        event.SetEnd(item.end);
+        event.SetValue(item.labels.front().GetValue());
+        set.AddAnnotationCopy(event);
+    }
+    set.SortByTime();
+    if (&own != &set)
+        own.SortByTime();
+    recording.GetAlarms().SortByTime();
+
+    // Beats go into their templates once the whole set stands, so that every position stays valid.
+    if (target.templates && !target.templates->empty()) {
+        Sordel::CTemplatesModifier modifier(target.templates);
+        modifier.AddBeats(set);
+    }
+}
+
+} // namespace
+
+void SetTemplateNumberText(CECGAnnotation& annotation, const std::string& text) {
+    if (text.empty()) {
+        annotation.SetTemplateNumber(-1);
+        return;
+    }
+    std::int32_t number = 0;
+    if (!ParseInt32(text, number))
+        throw std::runtime_error("Error while casting annotation category");
+    annotation.SetTemplateNumber(number);
+}
+
+bool LabelNameToAnnotationID(LabelItem& label, CAnnotationID& id) {
+    const std::string name = label.GetName();
+    for (AS::ANNOTATION_TYPE type :
+         {AS::AT_HRe_MAX, AS::AT_HRe_MIN, AS::AT_HRe_AVR, AS::AT_NR_OF_BEATS, AS::AT_FIRST_RR})
+        if (name == GetAnnotationTypeLabel(type)) {
+            id = CAnnotationID(type);
+            return true;
+        }
+    if (name == "longest RR" || name == "shortest RR")
+        return false;
+    if (name == "average RR") {
+        std::int32_t rr = 0;
+        if (!ParseInt32(label.GetValue(), rr) || rr < 0)
+            throw std::runtime_error("Error while casting average RR: " + label.GetValue());
+        // An average RR of 0 has no heart rate; the label adds nothing rather than dividing by zero.
+        if (rr == 0)
+            return false;
+        label.Set(std::to_string(60000 / rr), GetAnnotationTypeLabel(AS::AT_HRe_AVR));
+        id = CAnnotationID(AS::AT_HRe_AVR);
+        return true;
+    }
+    // A label without a name (never written by this program) is passed over instead of failing the whole load.
+    if (name.empty())
+        return false;
+    id = CAnnotationID(AS::AM_NUMERIC, name);
+    return true;
+}
+
+bool ApplyItemLabels(const std::vector<LabelItem>& labels, CECGAnnotationSet::iterator annotation,
+                     CECGAnnotationSet& set) {
+    CECGAnnotation& target = const_cast<CECGAnnotation&>(**annotation);
+    for (LabelItem label : labels) {
+        switch (label.code) {
+        case kLabelUndef: {
+            CAnnotationID id;
+            if (LabelNameToAnnotationID(label, id))
+                set.AddAnnotation(id, annotation)->SetValue(label.GetValue());
+            break;
+        }
+        case kLabelTemplateId:
+            SetTemplateNumberText(target, label.GetValue());
+            break;
+        case kLabelRR: {
+            auto rr = set.AddAnnotationOfType(AS::AT_RR_VALUE, annotation);
+            rr->SetValue(label.GetValue());
+            rr->SetStart(target.GetStart());
+            break;
+        }
+        case kLabelLead:
+            if (!label.GetValue().empty())
+                target.SetLeadID(MakeLeadIDFromLabel(label.GetValue()));
+            break;
+        case kLabelHR:
+            set.AddAnnotationOfType(AS::AT_HR, annotation)->SetValue(label.GetValue());
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void AddEventStrip(CHolter& recording, const EventStripItem& item) {
+    CECGAnnotation strip(CAnnotationID(AS::AM_TIME_PERIOD, item.text));
+    strip.SetStart(item.start);
+    strip.SetEnd(item.end);
+    recording.GetStrips().push_back(strip);
+}
+
+void AddFamilyEntryAnnotations(const std::vector<FamilyEntryItem>& entries, CECGAnnotationSet& set) {
+    for (const FamilyEntryItem& entry : entries) {
+        const AS::ANNOTATION_TYPE type = MeasureCodeToType(entry.code);
+        const CAnnotationID id =
+            type == AS::AT_CUSTOM ? CAnnotationID(AS::AM_NUMERIC, entry.text) : CAnnotationID(type);
+        CECGAnnotation annotation(id);
+        annotation.SetLeadID(MakeLeadIDFromLabel(entry.label.GetValue()));
+        if (id.GetMode() == AS::AM_MARKER)
+            annotation.SetStart(entry.value);
+        else
+            annotation.SetValue(FormatText("%f", entry.value));
+        set.AddAnnotationCopy(annotation);
+    }
+}
+
+bool ApplySession(const SessionRecord& record, const CSessionTarget& given) {
+    if (given.recording == nullptr)
+        throw std::invalid_argument("A session needs its recording");
+    CSessionTarget target = given;
+    if (target.annotations == nullptr)
+        target.annotations = &target.recording->GetAnnotationSet();
+    // Checked before anything changes: a session of another recording must not cost this one its annotations.
+    if (!RecordInformationMatches(record, *target.recording))
+        return false;
+    CTargetBackup backup(target);
+    try {
+        ApplyRecord(record, target);
+    } catch (...) {
+        backup.Restore();
+        throw;
+    }
+    return true;
+}
+
+bool LoadSessionFile(const std::string& path, const CSessionTarget& target) {
+    SessionRecord record;
+    if (!record.ReadFromFile(path))
+        return false;
+    return ApplySession(record, target);
+}
+
+bool LoadSessionStream(std::istream& in, const CSessionTarget& target) {
+    SessionRecord record;
+    if (!record.ReadFromStream(in))
+        return false;
+    return ApplySession(record, target);
+}
+
+} // namespace Velt::Session

@@ -1,0 +1,48 @@
+#pragma once
+// Restores a recording's analysis and edits from a session: annotation sets, templates, protocol data, event
+// strips, demographics and the processing-status text.
+
+#include "model/Holter.h"
+#include "session/SessionRecord.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Velt::Session {
+
+// What a session is loaded into. The recording is required; the annotation set defaults to the recording's main
+// set; absent targets leave their sections unapplied.
+struct CSessionTarget {
+    CHolter* recording = nullptr;
+    CECGAnnotationSet* annotations = nullptr;
+    std::string* statusText = nullptr;
+    CTemplatesContainer* templates = nullptr;
+    CProtocolData* protocolData = nullptr;
+    // Receives the groups of beat families as stored (the families model binds here).
+    std::vector<BeatsFamilyItem>* families = nullptr;
+};
+
+// Applies a read record. False, with nothing changed, when the record information does not describe the
+// recording. An exception from any step restores every target to what it held before the call.
+bool ApplySession(const SessionRecord& record, const CSessionTarget& target);
+
+// False when the file cannot be opened; otherwise ApplySession. Damaged files throw before anything changes.
+bool LoadSessionFile(const std::string& path, const CSessionTarget& target);
+// The same from a stream holding a session (the undo snapshot); false when it is not good.
+bool LoadSessionStream(std::istream& in, const CSessionTarget& target);
+
+// Applies the labels of a beat or rhythm item to the annotation made for it (at its position in the set).
+bool ApplyItemLabels(const std::vector<LabelItem>& labels, CECGAnnotationSet::iterator annotation,
+                     CECGAnnotationSet& set);
+// The annotation id of a code-20 label; may rewrite the label ("average RR" becomes a heart rate); false when the
+// label is to be dropped.
+bool LabelNameToAnnotationID(LabelItem& label, CAnnotationID& id);
+// "" sets -1; any other text must be a decimal number ("Error while casting annotation category").
+void SetTemplateNumberText(CECGAnnotation& annotation, const std::string& text);
+// Appends one event strip (custom mode 12 titled by the item's text).
+void AddEventStrip(CHolter& recording, const EventStripItem& item);
+// Turns the measure entries of a family into top-level annotations of the set.
+void AddFamilyEntryAnnotations(const std::vector<FamilyEntryItem>& entries, CECGAnnotationSet& set);
+
+} // namespace Velt::Session

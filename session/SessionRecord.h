@@ -1,0 +1,84 @@
+#pragma once
+// The in-memory session: fifteen sections in fixed slots and the creator text, with the OVRA container that frames
+// them in a file: "OVRA 1.3", 20 bytes of creator text, the section count, then each non-empty section as
+// "OVRA_SECT@", id, payload length, payload and "OVRA_SECT!".
+
+#include "session/SessionItems.h"
+#include "session/TemplateItems.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Velt::Session {
+
+template <typename Item> struct SessionSection {
+    explicit SessionSection(std::int16_t sectionId) : id(sectionId) {}
+
+    // Header, payload and trailer appended to the output.
+    void Write(std::string& out) const;
+    // Decodes the payload's items and appends them; reading stops at the first invalid item.
+    void ReadPayload(std::string_view payload, float version);
+
+    const std::int16_t id;
+    std::vector<Item> items;
+};
+
+class SessionRecord {
+public:
+    SessionRecord();
+
+    // The whole file in memory. Throws the item writers' refusals before anything leaves the record.
+    std::string Encode();
+    // Writes the file; false, writing nothing, when the stream is not good on entry.
+    bool WriteToStream(std::ostream& out);
+    // Replaces the file without ever leaving a cut one: the bytes go to a temporary file beside it, which is
+    // synced and renamed over the old file. False when that fails; the old file then stays as it was.
+    bool WriteToFile(const std::string& path);
+    // As WriteToFile, with the reason of a failure in the message of a runtime_error.
+    void WriteToFileOrThrow(const std::string& path);
+
+    // Reads a whole file held in memory. Throws runtime_error with "Invalid file", "Invalid section",
+    // "Invalid file: unexpected sections" or an item's message.
+    void Decode(std::string_view bytes);
+    // Reads the stream from its beginning to its end; false when it is not good on entry.
+    bool ReadFromStream(std::istream& in);
+    // False when the file cannot be opened.
+    bool ReadFromFile(const std::string& path);
+
+    std::string m_Creator;
+
+    SessionSection<BeatItem> m_Beats{kSectionBeats};
+    SessionSection<RhythmItem> m_Rhythms{kSectionRhythms};
+    SessionSection<NoiseItem> m_Noise{kSectionNoise};
+    SessionSection<BeatItem> m_BeatsInNoise{kSectionBeatsInNoise};
+    SessionSection<TemplateItem> m_Templates{kSectionTemplates};
+    SessionSection<TimePointWindowItem> m_TimePoints{kSectionTimePoints};
+    SessionSection<ProtocolEventItem> m_ProtocolEvents{kSectionProtocolEvents};
+    SessionSection<LabelItem> m_RecordInfo{kSectionRecordInfo};
+    SessionSection<LabelItem> m_Demographics{kSectionDemographics};
+    SessionSection<BeatsFamilyItem> m_Families{kSectionFamilies};
+    SessionSection<EventStripItem> m_EventStrips{kSectionEventStrips};
+    SessionSection<RRItem> m_RR{kSectionRR};
+    SessionSection<AlarmItem> m_Alarms{kSectionAlarms};
+    SessionSection<RhythmItem> m_HREvents{kSectionHREvents};
+    SessionSection<AlarmItem> m_Alarms2{kSectionAlarms2};
+
+    int NonEmptySectionCount() const;
+
+private:
+    template <typename F> void ForEachSectionInWriteOrder(F&& f);
+    template <typename F> bool OfferToSlot(std::int16_t id, F&& f);
+};
+
+// Writes the bytes to a temporary file beside the path, syncs it and renames it over the path; a failure (with the
+// reason in its message) removes the temporary file and leaves the path as it was.
+void ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+inline constexpr std::string_view kSectionMarker = "OVRA_SECT@";
+inline constexpr std::string_view kSectionTrailer = "OVRA_SECT!";
+inline constexpr std::size_t kCreatorLength = 20;
+
+} // namespace Velt::Session

@@ -1,0 +1,296 @@
+#include "session/SessionWriter.h"
+
+#include "aecg/AnnotatedECG.h"
+#include "aecg/FdaDateTime.h"
+#include "aecg/Series.h"
+#include "aecg/aECG_IO.h"
+#include "session/Base64.h"
+#include "session/CodeMaps.h"
+#include "session/StripCodec.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace Velt::Session {
+
+namespace AS = AnnotationSpecification;
+
+namespace {
+
+// Demographics may exceed what one label can carry; they go out in consecutive labels that the reader joins.
+constexpr std::size_t kDemographicsChunk = 0xFFFF;
+
+Aecg::CAssignedAuthorType* FirstAuthorDevice(CECGAnnotationSet& set, bool create) {
+    Aecg::CFdaAnnotationSet* fda = set.GetFdaAnnotationSet();
+    if (fda == nullptr)
+        return nullptr;
+    if (fda->m_Author.size() == 0 && !create)
+        return nullptr;
+    return &fda->m_Author.GetAt(0).m_AssignedEntity.m_AssignedAuthorType;
+}
+
+void AddRecordInformation(SessionRecord& record, const CSessionSource& source) {
+    CHolter& recording = *source.recording;
+    auto& info = record.m_RecordInfo.items;
+    info.emplace_back(kLabelSamplingRate, std::to_string(recording.GetSampleRate()));
+    info.emplace_back(kLabelResolution, std::to_string(unsigned(recording.GetResolution())));
+    info.emplace_back(kLabelDateTime, Aecg::CFdaDateTime(recording.GetStartTime()).Format("%FDA"));
+    info.emplace_back(kLabelSamplesPerLead, std::to_string(recording.GetSamplesPerLead()));
+    info.emplace_back(kLabelLeads, std::to_string(recording.GetNumberOfLeads()));
+    Aecg::CAnnotatedECG* document = recording.GetAnnotatedECG();
+    info.emplace_back(kLabelPatientId, document ? Aecg::GetSubjectId(*document, "") : std::string());
+    if (Aecg::CAssignedAuthorType* author = FirstAuthorDevice(*source.annotations, false)) {
+        const std::string software = author->m_AssignedDevice.m_SoftwareName.m_Text;
+        const std::string maker =
+            author->m_AssignedDevice.m_PlayedManufacturedDevice.m_ManufacturerOrganization.m_Name.GetValue();
+        if (!software.empty())
+            info.emplace_back(kLabelSoftwareName, software);
+        if (!maker.empty())
+            info.emplace_back(kLabelSoftwareManufacturer, maker);
+    }
+    if (!source.statusText.empty())
+        info.emplace_back(kLabelSoftwareConfiguration, source.statusText);
+}
+
+void AddDemographics(SessionRecord& record, const CHolter& recording) {
+    const Aecg::CAnnotatedECG* document = recording.GetAnnotatedECG();
+    if (document == nullptr)
+        return;
+    Aecg::CAnnotatedECG copy(*document);
+    Aecg::CaECG_IO io(&copy);
+    std::string text;
+    if (!io.WriteXML(&text))
+        return;
+    std::size_t at = 0;
+    do {
+        record.m_Demographics.items.emplace_back(kLabelDemographics, text.substr(at, kDemographicsChunk));
+        at += kDemographicsChunk;
+    } while (at < text.size());
+}
+
+} // namespace
+
+std::int32_t StoredDurationSeconds(const boost::posix_time::ptime& start, const boost::posix_time::ptime& end) {
+    if (start.is_special() || end.is_special())
+        throw std::runtime_error("A protocol window without a valid start and end cannot be saved");
+    const std::int64_t microseconds = (end - start).total_microseconds();
+    std::int64_t seconds = microseconds / 1000000;
+    if (seconds == 0 && microseconds > 0)
+        seconds = 1;
+    if (seconds > std::numeric_limits<std::int32_t>::max())
+        throw std::runtime_error("A protocol window too long to be saved");
+    return std::int32_t(seconds);
+}
+
+bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Node& node) {
+    const CECGAnnotation& beat = *node.data;
+    if (beat.GetMode() != AS::AM_BEAT)
+        return false;
+    BeatItem item;
+    item.code = std::uint16_t(BeatTypeToCode(beat.GetType()));
+    item.position = beat.GetStart();
+    if (beat.GetTemplateNumber() != -1)
+        item.labels.emplace_back(kLabelTemplateId, std::to_string(beat.GetTemplateNumber()));
+    for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling) {
+        if (child->data->GetType() == AS::AT_RR_VALUE)
+            item.labels.emplace_back(kLabelRR, child->data->GetValueText());
+        else if (child->data->GetType() == AS::AT_HR)
+            item.labels.emplace_back(kLabelHR, child->data->GetValueText());
+    }
+    section.items.push_back(std::move(item));
+    return true;
+}
+
+bool AddRhythmItem(SessionRecord& record, const CECGAnnotationSet::Node& node) {
+    const CECGAnnotation& rhythm = *node.data;
+    if (rhythm.GetMode() != AS::AM_RHYTHM)
+        return false;
+    RhythmItem item;
+    item.code = std::uint16_t(RhythmTypeToCode(rhythm.GetType()));
+    item.start = rhythm.GetStart();
+    item.end = rhythm.GetEnd();
+    for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling) {
+        const std::string name = child->data->GetAnnotationID().GetLabel();
+        // A child without a name could not be told apart on reading; it is left out rather than written in a form
+        // that makes the whole session unreadable.
+        if (!name.empty())
+            item.labels.emplace_back(kLabelUndef, child->data->GetValueText(), name);
+    }
+    if (int(rhythm.GetLeadID().GetSpec()) != LeadSpecification::LEAD_NOT_PRESENT)
+        item.labels.emplace_back(kLabelLead, rhythm.GetLeadID().GetLabel());
+    record.m_Rhythms.items.push_back(std::move(item));
+    return true;
+}
+
+bool AddHeartRateEventItem(SessionRecord& record, const CECGAnnotation& value) {
+    const int type = value.GetType();
+    if (type < int(AS::AT_HR_MIN) || type > int(AS::AT_RR_MAX))
+        return false;
+    RhythmItem item;
+    item.code = std::uint16_t(RhythmTypeToCode(type));
+    item.start = value.GetStart();
+    item.end = value.GetEnd();
+    item.labels.emplace_back(kLabelUndef, value.GetValueText());
+    record.m_HREvents.items.push_back(std::move(item));
+    return true;
+}
+
+bool AddNoiseItem(SessionRecord& record, const CECGAnnotation& noise) {
+    if (noise.GetMode() != AS::AM_NOISE)
+        return false;
+    record.m_Noise.items.push_back(NoiseItem{301, noise.GetStart(), noise.GetEnd()});
+    return true;
+}
+
+bool AddAlarmItem(SessionRecord& record, const CECGAnnotation& alarm, bool main) {
+    if (alarm.GetMode() != AS::AM_ALARM)
+        return false;
+    AlarmItem item;
+    item.code = std::uint16_t(AlarmTypeToCode(alarm.GetType()));
+    item.text = alarm.GetAnnotationID().GetLabel();
+    item.start = alarm.GetStart();
+    item.end = alarm.GetEnd();
+    item.secondText = alarm.GetValueText();
+    (main ? record.m_Alarms : record.m_Alarms2).items.push_back(std::move(item));
+    return true;
+}
+
+void AddRRItem(SessionRecord& record, const CECGAnnotation& rr) {
+    const double number = rr.GetValue().GetNumber();
+    if (!std::isfinite(number) || std::fabs(number) > 2147483647.0)
+        throw std::runtime_error("An RR value out of range cannot be saved");
+    record.m_RR.items.push_back(RRItem{rr.GetStart(), std::int32_t(number)});
+}
+
+void AddTemplateItem(SessionRecord& record, const CTemplateECG& templ) {
+    TemplateItem item;
+    item.code = std::uint16_t(BeatTypeToCode(templ.m_nBeatType));
+    if (templ.GetAnnotationSetCount() > 0 && templ.GetAnnotationSet(0) != nullptr)
+        if (auto first = templ.GetAnnotationSet(0)->FindAnnotationOfType(AS::ANNOTATION_TYPE(templ.m_nBeatType)))
+            item.position = first->GetStart();
+    // The container's key: unique across beat types, and what the beats' "TemplateId" labels name.
+    item.templateId = templ.m_nTemplateNumber;
+    item.beatCount = templ.m_nBeatCount;
+    for (std::size_t lead = 0; lead < templ.size(); ++lead) {
+        const CShortDataChannel& channel = *templ.GetLead(unsigned(lead));
+        item.AddLead(channel.GetLeadID().GetLabel(), channel);
+        item.resolution = std::int16_t(channel.GetResolution());
+        item.samplingRate = channel.GetSampleRate();
+    }
+    record.m_Templates.items.push_back(std::move(item));
+}
+
+void AddTimePointWindowItem(SessionRecord& record, const CTimePointWindow& window) {
+    TimePointWindowItem item;
+    item.startTime = window.GetStart();
+    item.duration = StoredDurationSeconds(window.GetStart(), window.GetEnd());
+    item.name = window.GetFirstText();
+    item.secondText = window.GetSecondText();
+    item.value = window.GetInteger();
+    for (const CAnalysisWindow& analysis : window.GetAnalysisWindows()) {
+        AnalysisWindowItem& aw = item.windows.emplace_back();
+        aw.startTime = analysis.GetStart();
+        aw.duration = StoredDurationSeconds(analysis.GetStart(), analysis.GetEnd());
+        aw.name = analysis.GetFirstText();
+        aw.secondText = analysis.GetSecondText();
+        const std::string xml = GetStripCodec().toXml(analysis.GetECG());
+        EncodeBase64(xml.data(), xml.size(), aw.thirdText);
+    }
+    record.m_TimePoints.items.push_back(std::move(item));
+}
+
+void AddProtocolEventItem(SessionRecord& record, const CProtocolEvent& event) {
+    record.m_ProtocolEvents.items.push_back(ProtocolEventItem{event.m_Time, event.m_FirstText, event.m_SecondText});
+}
+
+void AddEventStripItem(SessionRecord& record, const CECGAnnotation& strip) {
+    record.m_EventStrips.items.push_back(
+        EventStripItem{strip.GetAnnotationID().GetLabel(), strip.GetStart(), strip.GetEnd()});
+}
+
+void BuildSessionRecord(SessionRecord& record, const std::string& creator, const CSessionSource& given) {
+    if (given.recording == nullptr)
+        throw std::invalid_argument("A session needs its recording");
+    CSessionSource source = given;
+    if (source.annotations == nullptr)
+        source.annotations = &source.recording->GetAnnotationSet();
+    CHolter& recording = *source.recording;
+
+    record.m_Creator = creator;
+    AddRecordInformation(record, source);
+
+    bool sawBeat = false;
+    CECGAnnotationSet& set = *source.annotations;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        const CECGAnnotation& annotation = **it;
+        switch (annotation.GetMode()) {
+        case AS::AM_BEAT:
+            sawBeat |= AddBeatItem(record.m_Beats, *it.node);
+            break;
+        case AS::AM_RHYTHM:
+            AddRhythmItem(record, *it.node);
+            break;
+        case AS::AM_NOISE:
+            AddNoiseItem(record, annotation);
+            break;
+        case AS::AM_NUMERIC:
+            AddHeartRateEventItem(record, annotation);
+            break;
+        case AS::AM_UNCONFIRMED_BEAT: {
+            // Written as the beat it would be once confirmed; the recording's annotation is not touched.
+            CAnnotationID id = annotation.GetAnnotationID();
+            if (id.ConfirmBeat()) {
+                CECGAnnotationSet::Node node = *it.node;
+                CECGAnnotation confirmed(annotation);
+                confirmed.SetAnnotationID(id);
+                node.data = CECGAnnotationPtr(&confirmed, [](CECGAnnotation*) {});
+                AddBeatItem(record.m_BeatsInNoise, node);
+            }
+            break;
+        }
+        case AS::AM_ALARM:
+            AddAlarmItem(record, annotation, true);
+            break;
+        default:
+            break;
+        }
+    }
+    for (auto it = recording.GetAlarms().begin(); it != recording.GetAlarms().end(); ++it)
+        AddAlarmItem(record, **it, false);
+
+    if (source.templates != nullptr)
+        for (const auto& [key, templ] : *source.templates)
+            if (templ)
+                AddTemplateItem(record, *templ);
+
+    if (source.protocolData != nullptr) {
+        auto& data = const_cast<CProtocolData&>(*source.protocolData);
+        for (unsigned i = 0; i < data.GetTimePointWindowCount(); ++i)
+            AddTimePointWindowItem(record, *data.GetTimePointWindow(i));
+        for (unsigned i = 0; i < data.GetProtocolEventCount(); ++i)
+            AddProtocolEventItem(record, *data.GetProtocolEvent(i));
+    }
+
+    AddDemographics(record, recording);
+
+    if (source.families != nullptr)
+        record.m_Families.items = *source.families;
+
+    for (const CECGAnnotation& strip : recording.GetStrips())
+        AddEventStripItem(record, strip);
+
+    if (!sawBeat) {
+        const CECGAnnotationSet::AnnotationList values = set.GetAnnotationsOfType(AS::AT_RR_VALUE);
+        for (const CECGAnnotationPtr& rr : values)
+            AddRRItem(record, *rr);
+    }
+}
+
+bool SaveSessionFile(const std::string& path, const std::string& creator, const CSessionSource& source) {
+    SessionRecord record;
+    BuildSessionRecord(record, creator, source);
+    return record.WriteToFile(path);
+}
+
+} // namespace Velt::Session

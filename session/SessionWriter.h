@@ -1,0 +1,46 @@
+#pragma once
+// Fills a session record from the in-memory recording and writes it beside the recording.
+
+#include "model/Holter.h"
+#include "session/SessionRecord.h"
+
+#include <string>
+#include <vector>
+
+namespace Velt::Session {
+
+// What a session is saved from. The recording is required; the annotation set defaults to the recording's main
+// set; absent templates or protocol data leave their sections empty.
+struct CSessionSource {
+    CHolter* recording = nullptr;
+    CECGAnnotationSet* annotations = nullptr;
+    std::string statusText;
+    const CTemplatesContainer* templates = nullptr;
+    const CProtocolData* protocolData = nullptr;
+    // Groups of beat families, already in their item form (the families model binds here).
+    const std::vector<BeatsFamilyItem>* families = nullptr;
+};
+
+void BuildSessionRecord(SessionRecord& record, const std::string& creator, const CSessionSource& source);
+
+// Builds the record and replaces the file with it (never leaving a cut file). False when the file cannot be
+// written; refusals of items (runtime_error) pass out before the file is touched.
+bool SaveSessionFile(const std::string& path, const std::string& creator, const CSessionSource& source);
+
+// The item writers; each returns true when it appended an item.
+bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Node& beat);
+bool AddRhythmItem(SessionRecord& record, const CECGAnnotationSet::Node& rhythm);
+bool AddHeartRateEventItem(SessionRecord& record, const CECGAnnotation& value);
+bool AddNoiseItem(SessionRecord& record, const CECGAnnotation& noise);
+bool AddAlarmItem(SessionRecord& record, const CECGAnnotation& alarm, bool main);
+void AddRRItem(SessionRecord& record, const CECGAnnotation& rr);
+void AddTemplateItem(SessionRecord& record, const CTemplateECG& templ);
+void AddTimePointWindowItem(SessionRecord& record, const CTimePointWindow& window);
+void AddProtocolEventItem(SessionRecord& record, const CProtocolEvent& event);
+void AddEventStripItem(SessionRecord& record, const CECGAnnotation& strip);
+
+// Whole seconds of a window as stored: truncated, but never 0 for a window of positive length, so that a window
+// shorter than a second is kept (as one second) instead of making the whole session unsavable.
+std::int32_t StoredDurationSeconds(const boost::posix_time::ptime& start, const boost::posix_time::ptime& end);
+
+} // namespace Velt::Session
