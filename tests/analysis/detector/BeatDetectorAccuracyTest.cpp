@@ -307,3 +307,121 @@ TEST(BeatDetectorAccuracy, CopesWithATypicalHourOfEctopyRhythmsAndArtefacts) {
     EXPECT_GE(s.SeV(), 0.9);
     EXPECT_GE(s.PPVV(), 0.9);
 }
+
+namespace {
+
+// A recording whose every lead is held flat over given sample ranges, and that fails to deliver the minutes from
+// a given one on.
+class CEditedRecording : public CSyntheticRecording {
+public:
+    CEditedRecording(const SSyntheticHolterOptions& o, std::vector<std::pair<unsigned, unsigned>> flat,
+                     unsigned lastSample = ~0u)
+        : CSyntheticRecording(o), m_Flat(std::move(flat)), m_nLast(lastSample) {}
+
+    CHolterECGPtr GetChunck(unsigned start, unsigned count) override {
+        if (start >= m_nLast)
+            return CreateChunk(start, count = 0);
+        CHolterECGPtr chunk = CSyntheticRecording::GetChunck(start, count);
+        for (std::size_t l = 0; l < chunk->size(); ++l) {
+            auto& channel = *chunk->GetLead(unsigned(l));
+            for (unsigned i = 0; i < channel.size(); ++i)
+                for (const auto& [from, to] : m_Flat)
+                    if (start + i >= from && start + i < to)
+                        channel[i] = 12;
+        }
+        return chunk;
+    }
+
+private:
+    std::vector<std::pair<unsigned, unsigned>> m_Flat;
+    unsigned m_nLast;
+};
+
+std::vector<std::pair<double, double>> NoiseRegions(const CECGAnnotationSet& set) {
+    std::vector<std::pair<double, double>> out;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetMode() == AM_NOISE)
+            out.emplace_back((*it)->GetStart(), (*it)->GetEnd());
+    return out;
+}
+
+} // namespace
+
+TEST(BeatDetectorAccuracy, JoinsNoiseEpisodesCloserThanTheMinimumNoiseDistance) {
+    const unsigned rate = 200;
+    struct SCase {
+        unsigned secondFlatStart;
+        std::size_t regions;
+    };
+    for (const SCase& c : {SCase{76, 1}, SCase{90, 2}}) {
+        SCOPED_TRACE(c.secondFlatStart);
+        CEditedRecording rec(Clean(int(rate), 180, 31),
+                             {{60 * rate, 70 * rate}, {c.secondFlatStart * rate, (c.secondFlatStart + 10) * rate}});
+        CVeltBeatDetector detector;
+        CECGAnnotationSet out;
+        ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+        const auto regions = NoiseRegions(out);
+        ASSERT_EQ(regions.size(), c.regions);
+        // The flat-line detector reads 1.05 s ahead of the sample being analysed: noise begins 1.5 s into the flat
+        // stretch and ends 3.5 s after it, both seen that much earlier.
+        EXPECT_NEAR(regions.front().first, (60 + 1.5 - 1.05) * rate, 0.1 * rate);
+        EXPECT_NEAR(regions.back().second, (c.secondFlatStart + 10 + 3.5 - 1.05) * rate, 0.1 * rate);
+        for (const SDetected& d : Beats(out))
+            for (const auto& [a, b] : regions)
+                EXPECT_FALSE(d.sample > a && d.sample < b) << "beat at " << d.sample << " inside noise";
+        const SScore s = Compare(rec.Generator().Truth(), Beats(out), regions);
+        EXPECT_GE(s.Se(), 0.98);
+        EXPECT_GE(s.PPV(), 0.98);
+    }
+}
+
+TEST(BeatDetectorAccuracy, WritesWhatWasFoundBeforeAMinuteThatCannotBeRead) {
+    const unsigned rate = 200;
+    CEditedRecording rec(Clean(int(rate), 300, 32), {}, 120 * rate);
+    CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    const auto beats = Beats(out);
+    ASSERT_GT(beats.size(), 100u);
+    EXPECT_LT(beats.back().sample, 120.0 * rate);
+    EXPECT_GT(beats.back().sample, 115.0 * rate);
+}
+
+TEST(BeatDetectorAccuracy, AnalysesTheFirstEightMaskedLeadsAndClampsTheRange) {
+    SSyntheticHolterOptions o = Clean(200, 150, 33);
+    o.leads = 12;
+    CSyntheticRecording rec(o);
+    CVeltBeatDetectorOptions options;
+    options.SetChnlMask(0x3FF); // ten leads
+    options.SetStartMinute(1);
+    CVeltBeatDetector detector(&options);
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    EXPECT_EQ(detector.Input().GetSelectedCount(), 8);
+    EXPECT_EQ(detector.Input().GetSelectedLead(7), 7);
+    EXPECT_EQ(detector.Input().GetEndMinute(), 3); // 2.5 minutes count as 3
+    const auto beats = Beats(out);
+    ASSERT_FALSE(beats.empty());
+    EXPECT_GE(beats.front().sample, 60.0 * 200);
+}
+
+// The events of a short recording, pinned: any change to the detection shows here first.
+TEST(BeatDetectorAccuracy, GoldenEventsOfAShortRecording) {
+    CSyntheticRecording rec(Clean(200, 60, 41));
+    CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    std::string text;
+    for (const auto& e : detector.Events().Events())
+        text += std::to_string(e.position) + ":" + std::to_string(e.code) + " ";
+    // Positions at the internal rate of 100 samples per second, code 1 the one template, then the end of data
+    // and the flat look-ahead of the flush seen as noise beyond it.
+    const std::string golden =
+        "46:1 128:1 209:1 288:1 365:1 441:1 522:1 602:1 680:1 755:1 831:1 908:1 987:1 1063:1 1139:1 1215:1 "
+        "1291:1 1370:1 1448:1 1523:1 1598:1 1673:1 1751:1 1829:1 1903:1 1976:1 2052:1 2126:1 2203:1 2279:1 "
+        "2352:1 2426:1 2503:1 2579:1 2652:1 2725:1 2797:1 2872:1 2946:1 3020:1 3094:1 3164:1 3237:1 3311:1 "
+        "3387:1 3460:1 3532:1 3606:1 3681:1 3758:1 3833:1 3907:1 3980:1 4054:1 4129:1 4205:1 4281:1 4352:1 "
+        "4426:1 4503:1 4581:1 4657:1 4731:1 4806:1 4883:1 4960:1 5037:1 5112:1 5187:1 5262:1 5339:1 5418:1 "
+        "5493:1 5568:1 5643:1 5721:1 5801:1 5879:1 5953:1 6000:32772 6045:32770 ";
+    EXPECT_EQ(text, golden);
+}
