@@ -106,7 +106,7 @@ void CBeatDetectionState::DetectionFunction() {
         c.falling = std::uint16_t(c.falling << 1);
         if (m_bPace) {
             c.paceHistory = std::uint16_t(c.paceHistory << 1);
-            const int p4 = c.pace[std::size_t((m_n4 + 1) & 3)]; // the value found 4 samples earlier
+            const int p4 = c.pace[std::size_t(m_n4)]; // written 4 samples earlier, overwritten below
             if ((c.paceHistory & 0x10) && d2 != 0 && p4 != 0) {
                 const int a = std::abs(d2), b = std::abs(p4);
                 if (a * 5 < b * 6 && b * 5 < a * 6) {
