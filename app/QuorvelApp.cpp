@@ -11,13 +11,19 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Process.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/FileDialog.h"
 #include "plugins/kernel/Kernel.h"
 
 #include <QCloseEvent>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -107,6 +113,18 @@ std::string FormatLength(const boost::posix_time::time_duration& length) {
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", us / 3600000000LL, (us / 60000000LL) % 60,
                   (us / 1000000LL) % 60);
     return text;
+}
+
+std::string BuildOpenFilter(const std::list<std::string>& formatNames, const std::list<std::string>& extensions,
+                            const std::string& lastExtension) {
+    std::string preferred, others;
+    auto name = formatNames.begin();
+    for (auto extension = extensions.begin(); extension != extensions.end() && name != formatNames.end();
+         ++extension, ++name) {
+        const std::string entry = *name + " Files (*." + *extension + ")|*." + *extension + "|";
+        (boost::iequals("." + *extension, lastExtension) ? preferred : others) += entry;
+    }
+    return preferred + others + "All Files (*.*)|*.*||";
 }
 
 CQuorvelApp::CQuorvelApp(std::vector<std::string> words, std::unique_ptr<ISessionStore> sessions)
@@ -478,6 +496,51 @@ void CQuorvelApp::LoadRecord(const std::string& path) {
         DisableOutBoundCommunication();
 }
 
+std::string CQuorvelApp::AskRecordFileName() {
+    std::list<std::string> names, extensions;
+    m_pKernel->GetInputRegistry().GetFormatNames(names);
+    if (names.empty()) {
+        const char* text = "No input plugins loaded. No file can be opened.";
+        if (m_bWindowShown)
+            MessageBox(text, kProductName, MB_OK | MB_ICONERROR);
+        else
+            std::cout << text << std::endl;
+        return {};
+    }
+    m_pKernel->GetInputRegistry().GetExtensions(extensions);
+    const std::string filter = BuildOpenFilter(names, extensions, m_Options.m_LastOpenExtension);
+    CFileDialog dialog(true, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST,
+                       filter.c_str());
+    dialog.m_ofn.lpstrInitialDir = m_Options.m_LastOpenFolder;
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().empty())
+        return {};
+    const std::filesystem::path chosen = dialog.GetPathName();
+    m_Options.m_LastOpenFolder = chosen.parent_path().string();
+    std::string extension = chosen.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    m_Options.m_LastOpenExtension = extension;
+    return chosen.string();
+}
+
+void CQuorvelApp::OnOpenRecord() {
+    if (m_bCalledFromPatientList)
+        return;
+    const std::string path = AskRecordFileName();
+    if (path.empty())
+        return;
+    CWaitCursorScope wait;
+    LoadRecord(path);
+}
+
+void CQuorvelApp::OnOpenAndMerge() {
+    if (!m_pRecording || IsBeatEditingLocked())
+        return;
+    const std::string path = AskRecordFileName();
+    if (!path.empty())
+        MergeRecord(path);
+}
+
 void CQuorvelApp::SetNextFiles(std::list<std::string> files) {
     m_NextFiles = std::move(files);
     m_NextFile = m_NextFiles.begin();
@@ -672,6 +735,12 @@ void CQuorvelApp::OnCommand(unsigned int id) {
         break;
     case ID_RESTART:
         Restart();
+        break;
+    case ID_FILE_OPEN:
+        OnOpenRecord();
+        break;
+    case ID_OPEN_AND_MERGE:
+        OnOpenAndMerge();
         break;
     case ID_ANNOTATION_EDITING:
         OnAnnotationEditingOptions();

@@ -68,6 +68,10 @@ public:
     bool OpenRecord(const std::string& path, const std::string& demographicsPath, bool closeFirst);
     // The interactive open: asks to save, opens, and tells the modules (0, then 3 when open, then 1).
     void LoadRecord(const std::string& path);
+    // The open dialog over the input plug-ins' formats; the chosen path, or empty.
+    std::string AskRecordFileName();
+    void OnOpenRecord();
+    void OnOpenAndMerge();
     void OnNextRecord();
     void OnPreviousRecord();
     void SetNextFiles(std::list<std::string> files);
@@ -146,6 +150,11 @@ private:
     std::list<std::string> m_NextFiles;
     std::list<std::string>::iterator m_NextFile = m_NextFiles.end();
 };
+
+// The open dialog's filter: "Name Files (*.ext)|*.ext|" per format, the one whose extension was opened last first
+// (letter case ignored), then "All Files (*.*)|*.*||".
+std::string BuildOpenFilter(const std::list<std::string>& formatNames, const std::list<std::string>& extensions,
+                            const std::string& lastExtension);
 
 // Formats a time as "%d-%b-%Y %H:%M:%S.%f" and a length as "%02d:%02d:%02d".
 std::string FormatDorTime(const boost::posix_time::ptime& time);

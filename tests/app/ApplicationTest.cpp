@@ -8,6 +8,7 @@
 #include "model/Holter.h"
 #include "model/HolterMerger.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/ModalAnswerer.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,23 @@ TEST_F(ApplicationTest, ConfirmCommandLocksSavesAndUnlocks) {
     EXPECT_EQ(texts.back(), "The recording has been UN-confirmed.");
     EXPECT_EQ(Status().GetState(), CHolterStatus::UNCONFIRMED);
     EXPECT_EQ(m_iSaves, 3);
+}
+
+TEST_F(ApplicationTest, OpenRecordCommandOpensTheChosenFileAndRemembersItsFormat) {
+    if (!StartWithRecording())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    WriteRecording(m_Folder / "other.ECG", 5);
+    std::string filter;
+    Velt::Platform::CScopedFileAnswerer answer([&](const Velt::Platform::CFileChooserRequest& request) {
+        filter = request.filter;
+        return std::vector<std::string>{(m_Folder / "other.ECG").string()};
+    });
+    m_App->OnOpenRecord();
+    ASSERT_NE(m_App->CurrentRecording(), nullptr);
+    EXPECT_EQ(fs::path(m_App->CurrentRecording()->GetFilePath()).filename(), "other.ECG");
+    EXPECT_EQ(m_App->GetOptions().m_LastOpenExtension, ".ecg");
+    EXPECT_EQ(m_App->GetOptions().m_LastOpenFolder, m_Folder.string());
+    EXPECT_NE(filter.find("All Files (*.*)"), std::string::npos) << filter;
 }
 
 TEST_F(ApplicationTest, MergeJoinsALaterRecordingAndRefusesAnotherRate) {
