@@ -1,0 +1,55 @@
+#pragma once
+// Which interval, duration and amplitude measures can be computed on which leads of an ECG, and which of them are
+// wanted, with how many annotations per measure and lead.
+
+#include "model/AnnotationID.h"
+#include "model/LeadID.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+namespace Velt {
+
+class CECG;
+
+struct CLeadAnnotationEntry {
+    CAnnotationID m_ID;
+    CLeadID m_LeadID;
+    std::int32_t m_nCount = 0;
+    bool m_bAccumulate = false;
+};
+
+class CLeadAnnotationMap {
+public:
+    using LeadCounts = std::map<CLeadID, std::int32_t>;
+    using RequestedTable = std::map<CAnnotationID, LeadCounts>;
+    using AvailableTable = std::map<CAnnotationID, std::set<CLeadID>>;
+
+    CLeadAnnotationMap() = default;
+    // Every lead of the ECG, plus the absent lead that whole-beat measures are kept under, is made available;
+    // nothing is requested yet.
+    explicit CLeadAnnotationMap(const CECG& ecg);
+
+    void DefineAvailableMeasures(const std::set<CLeadID>& leads);
+    // Requests a measure on a lead; std::runtime_error when the measure or the lead is not available, or when the pair
+    // is already requested and the entry does not accumulate. A refusal leaves the map unchanged.
+    void Add(const CLeadAnnotationEntry& entry);
+    // Requests every available measure on every lead with the default count.
+    void Rebuild();
+    void ClearRequested();
+    void Clear();
+
+    const RequestedTable& GetRequested() const { return m_Requested; }
+    const AvailableTable& GetAvailable() const { return m_Available; }
+    std::int32_t GetDefaultCount() const { return m_DefaultCount; }
+    bool GetFlag() const { return m_bFlag; }
+
+private:
+    RequestedTable m_Requested;
+    AvailableTable m_Available;
+    std::int32_t m_DefaultCount = 0;
+    bool m_bFlag = false;
+};
+
+} // namespace Velt

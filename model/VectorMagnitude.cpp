@@ -1,0 +1,147 @@
+#include "model/VectorMagnitude.h"
+
+#include "model/ECG.h"
+#include "model/LowPassFilter.h"
+#include "model/Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace Velt {
+
+using namespace LeadSpecification;
+
+namespace {
+
+constexpr std::size_t kMaxMagnitudeLeads = 12;
+constexpr float kMagnitudeCutoffHz = 180.0f;
+constexpr int kMinFilteredRate = 360;
+
+bool IsStandardTwelve(int code) {
+    return code >= LEAD_I && code <= LEAD_V6;
+}
+
+} // namespace
+
+bool ComputeVectorMagnitude(const CECG& ecg, std::vector<std::int16_t>& out, bool lowPass) {
+    if (ecg.size() < 2 || !ecg.front())
+        return false;
+    const std::size_t reference = ecg.front()->size();
+
+    std::set<CLeadID> selection;
+    if (ecg.size() >= 12) {
+        for (const CDataChannelPtr& channel : ecg)
+            if (channel && IsStandardTwelve(channel->GetLeadID().GetSpec()))
+                selection.insert(channel->GetLeadID());
+        if (selection.size() < 2) {
+            selection.clear();
+            for (const CDataChannelPtr& channel : ecg) {
+                if (selection.size() >= kMaxMagnitudeLeads)
+                    break;
+                const int code = channel ? channel->GetLeadID().GetSpec() : LEAD_VECTOR_MAGNITUDE;
+                if (code != LEAD_VECTOR_MAGNITUDE && !IsStandardTwelve(code))
+                    selection.insert(channel->GetLeadID());
+            }
+        }
+    } else {
+        for (const CDataChannelPtr& channel : ecg)
+            if (channel && channel->GetLeadID().GetSpec() != LEAD_VECTOR_MAGNITUDE)
+                selection.insert(channel->GetLeadID());
+    }
+    if (selection.size() < 2)
+        return false;
+
+    std::vector<const CShortDataChannel*> channels;
+    for (const CLeadID& lead : selection) {
+        const CShortDataChannel* channel = ecg.FindLead(lead);
+        if (!channel)
+            continue;
+        if (channel->GetOffset() != 0 || channel->size() != reference)
+            return false;
+        channels.push_back(channel);
+    }
+    return ComputeChannelsMagnitude(channels, out, lowPass, ecg.front()->GetSampleRate(), true);
+}
+
+bool ComputeChannelsMagnitude(const std::vector<const CShortDataChannel*>& channels, std::vector<std::int16_t>& out,
+                              bool lowPass, int samplingRate, bool fullLength) {
+    std::vector<std::vector<float>> signals;
+    signals.reserve(channels.size());
+    for (const CShortDataChannel* channel : channels) {
+        if (!channel)
+            continue;
+        std::vector<float> signal(channel->size());
+        if (lowPass && samplingRate >= kMinFilteredRate)
+            LowPassFilter(channel->data(), signal.data(), channel->size(), samplingRate, kMagnitudeCutoffHz, 0,
+                          CShortDataChannel::kInvalidSample);
+        else
+            std::copy(channel->begin(), channel->end(), signal.begin());
+        signals.push_back(std::move(signal));
+    }
+
+    out.clear();
+    if (signals.empty())
+        return false;
+    std::size_t longest = 0, shortest = signals.front().size();
+    for (const auto& signal : signals) {
+        longest = std::max(longest, signal.size());
+        shortest = std::min(shortest, signal.size());
+    }
+    const std::size_t length = fullLength ? longest : shortest;
+    out.reserve(length);
+    for (std::size_t j = 0; j < length; ++j) {
+        double sum = 0;
+        for (const auto& signal : signals)
+            if (!fullLength || signal.size() == longest)
+                sum += double(signal[j]) * double(signal[j]);
+        const float root = std::sqrt(float(sum));
+        if (std::isnan(root)) {
+            out.clear();
+            return false;
+        }
+        out.push_back(root > 32767.0f ? std::int16_t(32767) : static_cast<std::int16_t>(root));
+    }
+    return out.size() > 1;
+}
+
+bool SetAmplitudeLevels(CECGAnnotation* annotation, const CShortDataChannel* channel) {
+    if (!annotation || !channel || annotation->GetMode() == AnnotationSpecification::AM_TANGENT)
+        return false;
+    auto sampleAt = [&](double position, double& level) {
+        if (std::isnan(position) || position < 0 || position >= double(channel->size()))
+            return false;
+        const std::uint32_t index = RoundFloatToUnsigned(float(position));
+        if (index >= channel->size())
+            return false;
+        level = (*channel)[index];
+        return true;
+    };
+    double level = 0;
+    bool set = false;
+    if (sampleAt(annotation->GetStart(), level)) {
+        annotation->GetExtent().SetSecondStart(level);
+        set = true;
+    }
+    if (sampleAt(annotation->GetEnd(), level)) {
+        annotation->GetExtent().SetSecondEnd(level);
+        set = true;
+    }
+    return set;
+}
+
+bool QTcBazett(double qt, double rrMs, double* out) {
+    if (!(qt > 0) || rrMs <= 0 || !out)
+        return false;
+    *out = RoundToNearest(qt / std::sqrt(rrMs / 1000.0));
+    return true;
+}
+
+bool QTcFridericia(double qt, double rrMs, double* out) {
+    if (!(qt > 0) || rrMs <= 0 || !out)
+        return false;
+    *out = RoundToNearest(qt / std::pow(rrMs / 1000.0, 0.333333333));
+    return true;
+}
+
+} // namespace Velt
