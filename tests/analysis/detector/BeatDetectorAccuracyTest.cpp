@@ -425,3 +425,18 @@ TEST(BeatDetectorAccuracy, GoldenEventsOfAShortRecording) {
         "5493:1 5568:1 5643:1 5721:1 5801:1 5879:1 5953:1 6000:32772 6045:32770 ";
     EXPECT_EQ(text, golden);
 }
+
+TEST(BeatDetectorAccuracy, FindsPacedBeatsWithPaceDetectionOn) {
+    SSyntheticHolterOptions o = Clean(500, 900, 43);
+    o.mix.pacedEpisodesPerHour = 4;
+    CSyntheticRecording rec(o);
+    ASSERT_FALSE(rec.Generator().Truth().EpisodesOf(EEpisodeKind::Paced).empty());
+    CVeltBeatDetectorOptions options;
+    options.SetDoPaceDetection(1);
+    CVeltBeatDetector detector(&options);
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    const SScore s = Compare(rec.Generator().Truth(), Beats(out), NoiseRegions(out));
+    EXPECT_GE(s.Se(), 0.98);
+    EXPECT_GE(s.PPV(), 0.98);
+}
