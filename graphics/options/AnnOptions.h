@@ -2,7 +2,7 @@
 // How annotations of one kind are drawn over an ECG: shaded region, caliper lines at their bounds, label.
 
 #include "graphics/options/OptionTypes.h"
-#include "graphics/options/VeltColorref.h"
+#include "vcore/VeltColorref.h"
 
 #include <string>
 

@@ -2,13 +2,15 @@
 // Small value types shared by the display option classes. They carry no window-system types: colours are plain
 // 0x00BBGGRR values and a font is described, not created, so that the options build and persist headless.
 
+#include "vcore/VeltColorref.h"
+
 #include <cstdint>
 #include <string>
 
 namespace Velt::Graphics {
 
 // A colour as the drawing code expects it: 0x00BBGGRR (0x0000FF is red, 0xFF0000 blue).
-using ColorRef = std::uint32_t;
+using ColorRef = Velt::Core::ColorRef;
 
 constexpr ColorRef MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return static_cast<ColorRef>(red) | (static_cast<ColorRef>(green) << 8) | (static_cast<ColorRef>(blue) << 16);

@@ -1,36 +1,28 @@
 #pragma once
 // Writing one option object to its own file and reading it back, for the options' Serialize and Deserialize.
 
-#include "graphics/options/ArchiveSerializer.h"
 #include "graphics/options/OptionsLog.h"
 #include "graphics/options/OptionsSerialization.h"
+#include "vcore/Serializer.h"
 
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace Velt::Graphics::Detail {
 
-// Writes object into a temporary file beside path and moves it over path only once it is complete, so a failed
-// write never destroys the settings saved before. True on success; failures are logged.
+// Writes object into path. The serializer fills a temporary file beside path and moves it over path only once it
+// is complete, so a failed write never destroys the settings saved before. True on success; failures are logged.
 template <typename T> bool WriteOptionsFile(T& object, const char* name, const std::string& path) {
-    const std::string temporary = path + ".tmp";
     try {
-        {
-            Velt::Core::CSerializer<1> writer(temporary);
-            writer.Serialize(object, name);
-            writer.Close();
-        }
-        std::filesystem::rename(temporary, path);
+        Velt::Core::CSerializer<1> writer(path);
+        writer.Serialize(object, name);
+        writer.Close();
         return true;
     } catch (const std::exception& e) {
         LogOptionsRecord("Cannot save the display options to " + path + ": " + e.what());
     } catch (...) {
         LogOptionsRecord("Cannot save the display options to " + path);
     }
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
     return false;
 }
 

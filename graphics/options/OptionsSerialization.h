@@ -15,8 +15,8 @@
 #include "graphics/options/GridOptions.h"
 #include "graphics/options/PulseOptions.h"
 #include "graphics/options/SignalOptions.h"
-#include "graphics/options/VeltColorref.h"
 #include "graphics/options/ViewOptions.h"
+#include "vcore/VeltColorref.h"
 
 #include <boost/serialization/version.hpp>
 

@@ -143,3 +143,53 @@ TEST_F(SerializerFiles, FailuresCarryTheirTexts) {
     CSerializer<2> out(Path("long.velt"));
     EXPECT_EQ(ErrorOf([&] { out.Serialize(SItem{0, "", 0, {}, 1L << 40}); }).rfind("Error in serialization: ", 0), 0u);
 }
+
+TEST_F(SerializerFiles, AnUnfinishedWriteLeavesThePreviousFile) {
+    const std::string path = Path("item.velt");
+    {
+        CSerializer<2> out(path);
+        out.Serialize(Sample());
+    }
+    const std::vector<unsigned char> before = Bytes("item.velt");
+    const SItem unstorable{0, "", 0, {}, 1L << 40};
+
+    // A value that failed, whether the writer is then dropped or closed.
+    {
+        CSerializer<2> out(path);
+        EXPECT_THROW(out.Serialize(unstorable), std::runtime_error);
+    }
+    {
+        CSerializer<2> out(path);
+        EXPECT_THROW(out.Serialize(unstorable), std::runtime_error);
+        EXPECT_EQ(ErrorOf([&] { out.Close(); }).rfind("Error in serialization: ", 0), 0u);
+    }
+    // The caller's own failure halfway through.
+    EXPECT_THROW(
+        {
+            CSerializer<2> out(path);
+            out.Serialize(1);
+            throw std::logic_error("caller gave up");
+        },
+        std::logic_error);
+    EXPECT_EQ(Bytes("item.velt"), before);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+    // Until it is complete the new content stays beside the file; Close puts it in place.
+    CSerializer<2> out(path);
+    out.Serialize(2);
+    EXPECT_EQ(Bytes("item.velt"), before);
+    out.Close();
+    EXPECT_NE(Bytes("item.velt"), before);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_NO_THROW(out.Close());
+}
+
+TEST_F(SerializerFiles, CloseReportsAFileThatCannotBePutInPlace) {
+    // A folder holds the name, so the finished archive cannot replace it.
+    fs::create_directories(folder / "taken" / "inside");
+    CSerializer<0> out(Path("taken"));
+    out.Serialize(1, "value");
+    EXPECT_EQ(ErrorOf([&] { out.Close(); }).rfind("Error in serialization: ", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(folder / "taken" / "inside"));
+    EXPECT_FALSE(fs::exists(Path("taken.tmp")));
+}

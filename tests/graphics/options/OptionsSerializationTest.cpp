@@ -1,7 +1,7 @@
 #include "graphics/options/OptionsSerialization.h"
-#include "graphics/options/ArchiveSerializer.h"
 #include "graphics/options/ECGViewOptions.h"
 #include "graphics/options/OptionsLog.h"
+#include "vcore/Serializer.h"
 
 #include <gtest/gtest.h>
 

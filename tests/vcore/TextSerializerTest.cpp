@@ -1,4 +1,4 @@
-#include "graphics/options/ArchiveSerializer.h"
+#include "vcore/Serializer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,12 @@
 // A colour record for shaded areas: the solid colour, the background it is laid over, the opacity in percent, and
 // the shaded colour that results, kept in step whenever the solid colour is set.
 
-#include "graphics/options/OptionTypes.h"
+#include <cstdint>
 
 namespace Velt::Core {
 
-using Velt::Graphics::ColorRef;
+// A colour as the drawing code expects it: 0x00BBGGRR (0x0000FF is red, 0xFF0000 blue).
+using ColorRef = std::uint32_t;
 
 // The colour laid over background at opacity percent (0: the background, 100: the colour itself).
 ColorRef ShadeColor(ColorRef color, ColorRef background, int opacity);

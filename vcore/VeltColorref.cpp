@@ -1,4 +1,4 @@
-#include "graphics/options/VeltColorref.h"
+#include "vcore/VeltColorref.h"
 
 #include <algorithm>
 
