@@ -6,12 +6,14 @@
 #include "model/Rounding.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
+#include <boost/numeric/conversion/converter.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,6 +167,7 @@ struct AnnotationContext {
     const CCodeSystemCollection* standard = nullptr;
     const CCodeSystemCollection* priv = nullptr;
     std::string heartRateText;
+    bool hasTangentQt = false;
 
     bool Absolute() const { return base.IsSet(); }
     std::string ValueType() const { return Absolute() ? "TS" : "PQ"; }
@@ -472,8 +475,106 @@ void WriteOneAnnotation(CECGAnnotation copy, AnnotationContext& context) {
     case AM_INTERPRETATION:
         WriteInterpretationStatement(copy, *context.set);
         break;
+    case AM_CONTAINER:
+        if (copy.GetType() == AT_QTTANGENT)
+            context.hasTangentQt = true;
+        break;
     default:
         break;
+    }
+}
+
+// The intersection of the line through (x1, y1) and (x2, y2) with the line through (x3, y3) and (x4, y4); false for
+// parallel lines and for an x outside the bounds that are numbers.
+bool IntersectLines(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float out[2],
+                    float minX, float maxX) {
+    const float a = y2 - y1, b = x1 - x2, c = -(x1 * a) - y1 * b;
+    const float a2 = y4 - y3, b2 = x3 - x4, c2 = -(x3 * a2) - y3 * b2;
+    float x = 0, y = 0;
+    if (b == 0 && b2 == 0)
+        return false;
+    if (b == 0) {
+        x = -c / a;
+        y = -(a2 / b2) * x - c2 / b2;
+    } else if (b2 == 0) {
+        x = -c2 / a2;
+        y = -(a / b) * x - c / b;
+    } else {
+        if (a2 / b2 == a / b)
+            return false;
+        x = (c / b - c2 / b2) / (a2 / b2 - a / b);
+        y = -(a / b) * x - c / b;
+    }
+    if ((!std::isnan(minX) && minX > x) || (!std::isnan(maxX) && maxX < x))
+        return false;
+    out[0] = x;
+    out[1] = y;
+    return true;
+}
+
+// The first annotation of the type after the given one in pre-order (its own children first).
+CECGAnnotationPtr FindFollowing(const CECGAnnotationSet& set, const CECGAnnotation* from, ANNOTATION_TYPE type) {
+    auto it = set.FindNode(from);
+    if (it == set.end())
+        return nullptr;
+    for (++it; it != set.end(); ++it)
+        if (*it && (*it)->GetType() == type)
+            return *it;
+    return nullptr;
+}
+
+// The QT measured by the tangent method: QRS onset and T end where the Q-onset and the tangent lines cross the
+// baseline.
+void WriteTangentQtAnnotation(CECGAnnotationSet& source, AnnotationContext& context, Logging::CLogger* logger) {
+    const CECGAnnotationSet::AnnotationList tangents = source.GetAnnotationsOfType(AT_QTTANGENT);
+    for (const CECGAnnotationPtr& qt : tangents) {
+        try {
+            CECGAnnotationPtr parts[3];
+            const ANNOTATION_TYPE types[3] = {AT_QONSET, AT_BASELINE, AT_TANGENT};
+            bool complete = true;
+            for (int i = 0; i < 3 && complete; ++i)
+                complete = (parts[i] = FindFollowing(source, qt.get(), types[i])) != nullptr;
+            if (!complete)
+                continue;
+            const CLeadID lead = parts[0]->GetLeadID();
+            const int offset = ChannelOffset(*context.ecg, lead);
+            float line[3][4];
+            for (int i = 0; i < 3; ++i) {
+                CECGAnnotation copy = *parts[i];
+                copy.Shift(offset);
+                line[i][0] = float(copy.GetStart());
+                line[i][1] = float(copy.GetExtent().GetSecondStart());
+                line[i][2] = float(copy.GetEnd());
+                line[i][3] = float(copy.GetExtent().GetSecondEnd());
+                for (float v : line[i])
+                    if (std::isnan(v))
+                        throw boost::numeric::bad_numeric_cast();
+            }
+            float qrsOnset[2], tEnd[2];
+            const float none = std::numeric_limits<float>::quiet_NaN();
+            if (!IntersectLines(line[0][0], line[0][1], line[0][2], line[0][3], line[1][0], line[1][1], line[1][2],
+                                line[1][3], qrsOnset, none, none) ||
+                !IntersectLines(line[2][0], line[2][1], line[2][2], line[2][3], line[1][0], line[1][1], line[1][2],
+                                line[1][3], tEnd, none, none))
+                continue;
+            const double start = RoundFloatToInt(qrsOnset[0]);
+            const double end = RoundFloatToInt(tEnd[0]);
+            const std::string startText = context.TimeText(start);
+            const std::string endText = context.TimeText(end);
+            const int duration = context.DurationMs(start, end);
+
+            CFdaAnnotation& annotation = AppendAnnotation(*context.set);
+            annotation.m_Code = MakeMdcCode("MDC_ECG_TIME_PD_QT");
+            SetQuantity(annotation.m_Value, std::to_string(duration), "ms");
+            CFdaAnnotation& wave = annotation.m_Component.GetAt(0).m_Annotation;
+            const CCode waveCode = MakeMdcCode("MDC_ECG_WAVC_QRSTWAVE");
+            CFdaAnnotation& holder =
+                WriteWaveBoundary(wave, waveCode, kLow, context.ValueType(), startText, "MDC_ECG_WAVC_TYPE");
+            WriteWaveBoundary(holder, waveCode, kHigh, context.ValueType(), endText, "MDC_ECG_WAVC_TYPE");
+            WriteLeadBoundary(holder, lead, context);
+        } catch (const std::exception& error) {
+            Warn(logger, __LINE__, std::string("A tangent QT cannot be written and is left out: ") + error.what());
+        }
     }
 }
 
@@ -581,6 +682,8 @@ void WriteEcgAnnotations(CECG* ecg, CSeries* series, bool rhythm, const std::str
                          " cannot be written and is left out: " + error.what());
             }
         }
+        if (context.hasTangentQt)
+            WriteTangentQtAnnotation(*set, context, logger);
     }
 }
 

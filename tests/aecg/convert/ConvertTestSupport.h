@@ -55,9 +55,13 @@ inline std::vector<FlatAnnotation> Flatten(const CECGAnnotationSet& set) {
                         std::to_string(int(a.GetLeadID().GetSpec())) + ":" + a.GetLeadID().GetLabel(),
                         a.GetValueText()});
     }
-    std::sort(flat.begin(), flat.end(), [](const FlatAnnotation& a, const FlatAnnotation& b) {
-        return std::tie(a.type, a.label, a.start) < std::tie(b.type, b.label, b.start);
-    });
+    // Undefined starts sort last, then by value, so measures without a position keep one order.
+    auto key = [](const FlatAnnotation& a) {
+        return std::make_tuple(a.type, a.label, std::isnan(a.start) ? 1e300 : a.start, a.value,
+                               std::isnan(a.end) ? 1e300 : a.end);
+    };
+    std::sort(flat.begin(), flat.end(),
+              [&](const FlatAnnotation& a, const FlatAnnotation& b) { return key(a) < key(b); });
     return flat;
 }
 
