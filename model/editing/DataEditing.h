@@ -1,0 +1,68 @@
+#pragma once
+// The editing context of one editing step on the open recording: the step's record together with what the
+// operations need (the recording, the engine services, the families groups, the data-editing options). Every
+// operation changes the annotation tree, keeps the derived data (templates, families, RR and heart rate, rhythm
+// episodes of the touched range) consistent and appends what it did to the record, which the caller then sends.
+
+#include "model/editing/ChangedDataDetails.h"
+#include "model/editing/DataEditingOptions.h"
+#include "model/editing/EditingServices.h"
+
+#include <utility>
+#include <vector>
+
+namespace Velt {
+class CHolter;
+namespace Logging {
+class CLogger;
+}
+} // namespace Velt
+
+namespace Velt::Editing {
+
+// Widens [start, end] by five valid beats on each side; changes nothing.
+std::pair<Position, Position> WidenRangeByBeats(Position start, Position end, const CECGAnnotationSet& set);
+
+class CDataEditing : public CChangedDataDetails {
+public:
+    // Takes the process-wide engine and job runner; the context owns none of its arguments.
+    CDataEditing(CHolter* holter, Logging::CLogger* logger, CDataEditingOptions* options);
+
+    void SetSilent(bool silent) { m_bSilent = silent; }
+    bool IsSilent() const { return m_bSilent; }
+    void SetEngine(IEditingEngine* engine) { m_pEngine = engine; }
+    void SetJobRunner(IEditingJobRunner* runner) { m_pJobRunner = runner; }
+    void SetFamiliesGroups(std::vector<IFamiliesGroupEditing*> groups) { m_FamiliesGroups = std::move(groups); }
+
+    void RemoveBeatsFromFamilies(const std::vector<Position>& beats);
+    void AddBeatsToFamilies(const std::vector<Position>& beats);
+
+    // Beat operations; false at once without a recording or with an empty list.
+    bool DeleteBeats(const std::vector<Position>& positions);
+    bool InsertBeats(const std::vector<CChangesObject>& entries);
+    bool ChangeBeatsType(const std::vector<Position>& positions, AnnotationSpecification::ANNOTATION_TYPE type);
+    void RemoveBeatsFromSet(CECGAnnotationSet& set, const std::vector<Position>& positions);
+
+    void UpdateRRAndHR(bool updateExtremes, Position start, Position end);
+    void ReanalyzeRhythms(Position start, Position end);
+    void ReanalyzeRhythmsIfNeeded(Position start, Position end);
+
+    CHolter* GetHolter() const { return m_pHolter; }
+
+    static constexpr std::size_t kLongDeletion = 100;
+    static constexpr const char* kDeletingTitle = "Deleting Beats...please wait!";
+
+private:
+    bool HasTemplates() const;
+    CECGAnnotationSet* Annotations() const;
+
+    Logging::CLogger* m_pLogger = nullptr;
+    CHolter* m_pHolter = nullptr;
+    CDataEditingOptions* m_pOptions = nullptr;
+    bool m_bSilent = false;
+    IEditingEngine* m_pEngine = nullptr;
+    IEditingJobRunner* m_pJobRunner = nullptr;
+    std::vector<IFamiliesGroupEditing*> m_FamiliesGroups;
+};
+
+} // namespace Velt::Editing

@@ -1,0 +1,209 @@
+#include "EditingFixture.h"
+
+#include "platform/os/UserPrompt.h"
+
+using namespace Velt;
+using namespace Velt::Editing;
+using namespace Velt::Editing::Testing;
+
+TEST_F(EditingFixture, RRAndHeartRateOfASyntheticRecordingMatchAPlainComputation) {
+    BuildBeats(600);
+    ExpectDerivedChildrenMatchReference();
+    // Exclusion of V beats changed: the next update covers the whole recording.
+    options.m_bExcludeVBeats = 1;
+    CDataEditing editing(&recording, nullptr, &options);
+    const auto beats = TopLevelBeats(300, 1);
+    editing.UpdateRRAndHR(false, beats[0], beats[0]);
+    EXPECT_EQ(options.m_bAnnotationsExcludeVBeats, 1);
+    ExpectDerivedChildrenMatchReference();
+}
+
+TEST(RRAnnotations, RuleCases) {
+    Velt::Testing::CTestRecording recording(200, 200 * 60);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    auto add = [&](ANNOTATION_TYPE type, double start) {
+        CECGAnnotationPtr a = set.AddAnnotationOfType(type);
+        a->SetStart(start);
+        return a;
+    };
+    add(AT_BEAT_NORMAL, 1000);
+    add(AT_BEAT_NORMAL, 1160);   // 800 ms
+    add(AT_BEAT_ARTEFACT, 1250); // passed over
+    add(AT_BEAT_NORMAL, 1320);   // 800 ms across the artefact
+    add(AT_BEAT_CALIB, 1400);    // breaks the sequence
+    add(AT_BEAT_NORMAL, 1480);   // none
+    CECGAnnotationPtr noise = set.AddAnnotationCopy(CECGAnnotation(NoiseRegionAnnotationID()));
+    noise->SetStart(1500);
+    noise->SetEnd(1560);
+    add(AT_BEAT_NORMAL, 1640); // a noise region lies between it and 1480: none
+    add(AT_BEAT_NORMAL, 1800); // 800 ms
+    set.SortByTime();
+    ComputeRRAnnotations(&set, 200);
+    const Expected actual = ActualRRAndHR(set);
+    const std::map<double, int> expected{{1160, 800}, {1320, 800}, {1800, 800}};
+    EXPECT_EQ(actual.rr, expected);
+
+    Velt::Testing::CTestRecording slow(128, 128 * 60);
+    CECGAnnotationPtr first = slow.GetAnnotationSet().AddAnnotationOfType(AT_BEAT_NORMAL);
+    first->SetStart(0);
+    CECGAnnotationPtr second = slow.GetAnnotationSet().AddAnnotationOfType(AT_BEAT_NORMAL);
+    second->SetStart(100);
+    ComputeRRAnnotations(&slow.GetAnnotationSet(), 128);
+    EXPECT_EQ(ActualRRAndHR(slow.GetAnnotationSet()).rr.at(100), 781);
+}
+
+TEST_F(EditingFixture, HeartRateStatisticsOfARange) {
+    BuildBeats(300);
+    const CECGAnnotationSet& set = recording.GetAnnotationSet();
+    int low = 0, high = 0, mean = 0;
+    ASSERT_TRUE(ComputeHeartRateStatistics(&low, &high, &mean, set, set.begin(), set.end(), kRate, false, 10));
+    const Expected reference = ReferenceRRAndHR(set, kRate);
+    double sum = 0;
+    for (auto [t, rr] : reference.rr)
+        sum += rr;
+    EXPECT_EQ(mean, int(std::lround(sum / double(reference.rr.size()))));
+    EXPECT_GT(high, low);
+    EXPECT_GT(low, 60);
+    EXPECT_LT(high, 90);
+
+    Velt::Testing::CTestRecording empty(200, 2000);
+    CECGAnnotationPtr rhythm = empty.GetAnnotationSet().AddAnnotationOfType(AT_AFIB);
+    rhythm->SetStart(10);
+    const CECGAnnotationSet& none = empty.GetAnnotationSet();
+    EXPECT_FALSE(ComputeHeartRateStatistics(&low, &high, &mean, none, none.begin(), none.end(), 200, false, 10));
+}
+
+TEST_F(EditingFixture, DeleteAndReinsertBeatsRestoresTheTree) {
+    BuildBeats(800);
+    recording.GetTemplates()[1] = std::make_shared<CTemplateECG>(1, AT_BEAT_NORMAL);
+    const auto before = Summarise(recording.GetAnnotationSet());
+
+    for (std::size_t count : {std::size_t(100), std::size_t(101)}) {
+        CSynchronousJobRunner jobs;
+        CDataEditing deletion(&recording, nullptr, &options);
+        deletion.SetEngine(&engine);
+        deletion.SetJobRunner(&jobs);
+        const auto positions = TopLevelBeats(200, count);
+        const double firstStart = (*positions.front())->GetStart();
+        int waits = 0;
+        struct Counter : Platform::IUserPrompter {
+            int* waits;
+            int MessageBox(const std::string&, const std::string&, unsigned) override { return Platform::IDOK; }
+            void BeginWaitCursor() override { ++*waits; }
+        } counter;
+        counter.waits = &waits;
+        Platform::IUserPrompter* previous = Platform::SetUserPrompter(&counter);
+        ASSERT_TRUE(deletion.DeleteBeats(positions));
+        Platform::SetUserPrompter(previous);
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(jobs.Runs(), count > 100 ? 1 : 0) << count;
+        if (count > 100) {
+            EXPECT_EQ(jobs.LastTitle(), "Deleting Beats...please wait!");
+            EXPECT_EQ(jobs.LastJobNames(), (std::vector<std::string>{"Delete Beats From Templates", "Delete Beats"}));
+        }
+        ASSERT_EQ(deletion.m_vDeleted.size(), count);
+        EXPECT_EQ(deletion.m_vDeleted.front().m_Annotation.GetStart(), firstStart);
+        EXPECT_EQ(deletion.m_vDeleted.front().m_Annotation.GetType(), AT_BEAT_NORMAL);
+        EXPECT_FALSE(deletion.m_vDeleted.front().m_vChildren.empty());
+        EXPECT_EQ(recording.GetAnnotationSet().TopLevelCount(), before.size() - count);
+        ExpectDerivedChildrenMatchReference();
+        // The neighbour's RR spans the deleted stretch.
+        const Expected now = ActualRRAndHR(recording.GetAnnotationSet());
+        const double after = (*TopLevelBeats(200, 1)[0])->GetStart();
+        EXPECT_GT(now.rr.at(after), 10000);
+
+        CDataEditing insertion(&recording, nullptr, &options);
+        insertion.SetEngine(&engine);
+        ASSERT_TRUE(insertion.InsertBeats(deletion.m_vDeleted));
+        EXPECT_EQ(insertion.m_vAdded.size(), count);
+        // The fake template generator gives inserted beats template 7; put the old numbers back to compare.
+        for (auto it = recording.GetAnnotationSet().BeginTop(); it != recording.GetAnnotationSet().EndTop(); ++it)
+            if ((*it)->GetTemplateNumber() == 7)
+                (*it)->SetTemplateNumber((*it)->GetType() == AT_BEAT_PVC ? 2 : 1);
+        EXPECT_EQ(Summarise(recording.GetAnnotationSet()), before) << count;
+    }
+}
+
+TEST_F(EditingFixture, SilentOrEmptyOperationsChangeNothing) {
+    BuildBeats(50);
+    CDataEditing none(nullptr, nullptr, &options);
+    EXPECT_FALSE(none.DeleteBeats(TopLevelBeats(0, 3)));
+    CDataEditing editing(&recording, nullptr, &options);
+    editing.SetEngine(&engine);
+    EXPECT_FALSE(editing.DeleteBeats({}));
+    EXPECT_FALSE(editing.InsertBeats({}));
+    EXPECT_FALSE(editing.ChangeBeatsType({}, AT_BEAT_PVC));
+    EXPECT_EQ(engine.reanalyses, 0);
+
+    CSynchronousJobRunner jobs;
+    CDataEditing silent(&recording, nullptr, &options);
+    silent.SetEngine(&engine);
+    silent.SetJobRunner(&jobs);
+    silent.SetSilent(true);
+    EXPECT_TRUE(silent.DeleteBeats(TopLevelBeats(0, 49)));
+    EXPECT_EQ(jobs.Runs(), 0);
+    EXPECT_EQ(engine.reanalyses, 0);
+}
+
+TEST_F(EditingFixture, RelabelNormalToVRecordsBeforeAndAfter) {
+    BuildBeats(200);
+    recording.GetTemplates()[1] = std::make_shared<CTemplateECG>(1, AT_BEAT_NORMAL);
+    CDataEditing editing(&recording, nullptr, &options);
+    editing.SetEngine(&engine);
+    const auto beats = TopLevelBeats(100, 1);
+    ASSERT_EQ((*beats[0])->GetType(), AT_BEAT_NORMAL);
+    ASSERT_TRUE(editing.ChangeBeatsType(beats, AT_BEAT_PVC));
+    ASSERT_EQ(editing.m_vModified.size(), 1u);
+    EXPECT_EQ(editing.m_vModified[0].m_PreviousAnnotation.GetType(), AT_BEAT_NORMAL);
+    EXPECT_EQ(editing.m_vModified[0].m_Annotation.GetType(), AT_BEAT_PVC);
+    EXPECT_EQ(editing.m_vModified[0].m_Annotation.GetTemplateNumber(), 9);
+    EXPECT_TRUE(editing.AffectsRRAndHR());
+    EXPECT_TRUE(editing.MakesBeatToBeatObsolete());
+    EXPECT_EQ(engine.reanalyses, 1);
+    ExpectDerivedChildrenMatchReference();
+    options.m_bExcludeVBeats = 1;
+    CDataEditing again(&recording, nullptr, &options);
+    again.UpdateRRAndHR(false, beats[0], beats[0]);
+    ExpectDerivedChildrenMatchReference();
+}
+
+TEST_F(EditingFixture, EpisodesGivenWithBeatsAndErasedByTheReanalysisAreSkippedAndRecorded) {
+    BuildBeats(200);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    CECGAnnotation episode{CAnnotationID(AT_AFIB)};
+    const double from = (*TopLevelBeats(100, 1)[0])->GetStart();
+    episode.SetStart(from - 1);
+    episode.SetEnd(from + 500);
+    set.AddSiblingAnnotationTimeOrdered(&episode);
+    std::vector<Position> positions = TopLevelBeats(100, 3);
+    positions.push_back(set.FindAnnotation(episode));
+    ASSERT_NE(positions.back(), set.end());
+
+    CDataEditing editing(&recording, nullptr, &options);
+    editing.SetEngine(&engine);
+    ASSERT_TRUE(editing.DeleteBeats(positions));
+    EXPECT_EQ(engine.reanalyses, 1);
+    // Three beats and the episode recorded by the deletion, the episode again as taken out by the re-analysis.
+    ASSERT_EQ(editing.m_vDeleted.size(), 5u);
+    EXPECT_EQ(editing.m_vDeleted[3].m_Annotation.GetType(), AT_AFIB);
+    EXPECT_TRUE(editing.AddsOrDeletesRhythms());
+    EXPECT_EQ(set.TopLevelCount(), 197u);
+    ExpectDerivedChildrenMatchReference();
+}
+
+TEST(WidenRangeByBeats, StepsOverNonCountingBeats) {
+    Velt::Testing::CTestRecording recording(200, 200 * 60);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    std::vector<CECGAnnotationPtr> beats;
+    for (int i = 0; i < 20; ++i) {
+        const ANNOTATION_TYPE type = (i == 6 || i == 13) ? AT_BEAT_ARTEFACT : i == 14 ? AT_BEAT_CALIB : AT_BEAT_NORMAL;
+        beats.push_back(set.AddAnnotationOfType(type));
+        beats.back()->SetStart(100.0 * i);
+    }
+    const auto [first, last] = WidenRangeByBeats(set.FindNode(beats[10]), set.FindNode(beats[11]), set);
+    EXPECT_EQ(*first, beats[4]); // 9, 8, 7, 5, 4 (6 is an artefact)
+    EXPECT_EQ(*last, beats[18]); // 12, 15, 16, 17, 18 (13 and 14 do not count)
+    const auto [start, end] = WidenRangeByBeats(set.FindNode(beats[2]), set.FindNode(beats[18]), set);
+    EXPECT_EQ(start, set.begin());
+    EXPECT_EQ(end, set.end());
+}
