@@ -47,6 +47,7 @@ public:
     void Clear();
 
     double GetKey() const { return m_fKey; }
+    double GetBinStart() const { return m_fKey; }
     double GetBinEnd() const;
     int GetBeatCount() const { return int(m_vBeats.size()); }
     CBeatPosition GetAnnotation(unsigned index) const;
@@ -76,6 +77,9 @@ public:
     // Derives the measured values (intervals, amplitudes, RR, corrected QT) from the fiducial points placed on the
     // representative beat. When the computation fails the former measured values are kept and the error propagates.
     void ComputeMeasures();
+    // The names the beat-to-beat module knows these by.
+    void SetMeasure(const CECGAnnotation* annotation, bool recompute) { StoreMeasure(annotation, recompute); }
+    void RecomputeDerivedMeasures() { ComputeMeasures(); }
 
     CFamilyMeasures& GetMeasures() { return m_Measures; }
     const CFamilyMeasures& GetMeasures() const { return m_Measures; }

@@ -43,4 +43,12 @@ bool IsMeasureInRange(const CECGAnnotation& annotation, int samplingRate, int am
 // Annotations that cannot be judged are left alone.
 bool RemoveOutOfRangeMeasures(CECGAnnotationSet& set, int samplingRate, int amplitudeResolution, bool erase);
 
+// The names the beat-to-beat module knows the range check by.
+inline bool IsMeasurePlausible(const CECGAnnotation& annotation, int samplingRate, int amplitudeResolution) {
+    return IsMeasureInRange(annotation, samplingRate, amplitudeResolution);
+}
+inline bool RemoveImplausibleMeasures(CECGAnnotationSet& set, int samplingRate, int amplitudeResolution, bool erase) {
+    return RemoveOutOfRangeMeasures(set, samplingRate, amplitudeResolution, erase);
+}
+
 } // namespace Velt

@@ -40,6 +40,18 @@ public:
     void ClearRequested();
     void Clear();
 
+    bool IsEmpty() const { return m_Requested.empty(); }
+    // The requested leads of a measure with their counts; null when the measure is not requested.
+    const LeadCounts* FindLeads(const CAnnotationID& id) const {
+        const auto found = m_Requested.find(id);
+        return found == m_Requested.end() ? nullptr : &found->second;
+    }
+    bool HasType(const CAnnotationID& id) const { return m_Available.count(id) != 0; }
+    bool HasEntry(const CAnnotationID& id, const CLeadID& lead) const {
+        const auto found = m_Available.find(id);
+        return found != m_Available.end() && found->second.count(lead) != 0;
+    }
+
     const RequestedTable& GetRequested() const { return m_Requested; }
     const AvailableTable& GetAvailable() const { return m_Available; }
     std::int32_t GetDefaultCount() const { return m_DefaultCount; }

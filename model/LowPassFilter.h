@@ -16,6 +16,12 @@ namespace Velt {
 void LowPassFilter(const std::int16_t* input, float* output, std::size_t count, int sampleRate, float cutoff,
                    int direction, std::int16_t invalidValue);
 
+// The same filter under the name the analysis modules use.
+inline void LowPassFilterSamples(const std::int16_t* input, float* output, std::size_t count, unsigned sampleRate,
+                                 float cutoff, int passes, std::int16_t invalidValue) {
+    LowPassFilter(input, output, count, int(sampleRate), cutoff, passes, invalidValue);
+}
+
 // One filtered value back to a sample: nearest integer, halves away from zero. A NaN or a value outside the 16-bit
 // range raises boost's numeric conversion errors.
 std::int16_t RoundToSample(float value);

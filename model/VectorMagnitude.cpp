@@ -64,19 +64,24 @@ bool ComputeVectorMagnitude(const CECG& ecg, std::vector<std::int16_t>& out, boo
     return ComputeChannelsMagnitude(channels, out, lowPass, ecg.front()->GetSampleRate(), true);
 }
 
-bool ComputeChannelsMagnitude(const std::vector<const CShortDataChannel*>& channels, std::vector<std::int16_t>& out,
-                              bool lowPass, int samplingRate, bool fullLength) {
+namespace {
+
+struct SampleSpan {
+    const std::int16_t* data;
+    std::size_t size;
+};
+
+bool MagnitudeOf(const std::vector<SampleSpan>& leads, std::vector<std::int16_t>& out, bool lowPass, int samplingRate,
+                 bool fullLength) {
     std::vector<std::vector<float>> signals;
-    signals.reserve(channels.size());
-    for (const CShortDataChannel* channel : channels) {
-        if (!channel)
-            continue;
-        std::vector<float> signal(channel->size());
+    signals.reserve(leads.size());
+    for (const SampleSpan& lead : leads) {
+        std::vector<float> signal(lead.size);
         if (lowPass && samplingRate >= kMinFilteredRate)
-            LowPassFilter(channel->data(), signal.data(), channel->size(), samplingRate, kMagnitudeCutoffHz, 0,
+            LowPassFilter(lead.data, signal.data(), lead.size, samplingRate, kMagnitudeCutoffHz, 0,
                           CShortDataChannel::kInvalidSample);
         else
-            std::copy(channel->begin(), channel->end(), signal.begin());
+            std::copy(lead.data, lead.data + lead.size, signal.begin());
         signals.push_back(std::move(signal));
     }
 
@@ -103,6 +108,25 @@ bool ComputeChannelsMagnitude(const std::vector<const CShortDataChannel*>& chann
         out.push_back(root > 32767.0f ? std::int16_t(32767) : static_cast<std::int16_t>(root));
     }
     return out.size() > 1;
+}
+
+} // namespace
+
+bool ComputeChannelsMagnitude(const std::vector<const CShortDataChannel*>& channels, std::vector<std::int16_t>& out,
+                              bool lowPass, int samplingRate, bool fullLength) {
+    std::vector<SampleSpan> leads;
+    for (const CShortDataChannel* channel : channels)
+        if (channel)
+            leads.push_back({channel->data(), channel->size()});
+    return MagnitudeOf(leads, out, lowPass, samplingRate, fullLength);
+}
+
+bool VectorMagnitude(const std::vector<std::vector<std::int16_t>>& leads, std::vector<std::int16_t>& out, bool lowPass,
+                     int samplingRate, bool fullLength) {
+    std::vector<SampleSpan> spans;
+    for (const auto& lead : leads)
+        spans.push_back({lead.data(), lead.size()});
+    return MagnitudeOf(spans, out, lowPass, samplingRate, fullLength);
 }
 
 bool SetAmplitudeLevels(CECGAnnotation* annotation, const CShortDataChannel* channel) {

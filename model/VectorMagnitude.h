@@ -23,6 +23,10 @@ bool ComputeVectorMagnitude(const CECG& ecg, std::vector<std::int16_t>& out, boo
 bool ComputeChannelsMagnitude(const std::vector<const CShortDataChannel*>& channels, std::vector<std::int16_t>& out,
                               bool lowPass, int samplingRate, bool fullLength);
 
+// The same over plain sample vectors, as the beat-to-beat module keeps its leads.
+bool VectorMagnitude(const std::vector<std::vector<std::int16_t>>& leads, std::vector<std::int16_t>& out, bool lowPass,
+                     int samplingRate, bool fullLength);
+
 // Sets the second interval of an amplitude measure to the channel's samples at its start and end. True when a level
 // was set.
 bool SetAmplitudeLevels(CECGAnnotation* annotation, const CShortDataChannel* channel);

@@ -71,6 +71,13 @@ TEST(LeadAnnotationMap, DuplicatesAccumulateOrAreRefused) {
     ASSERT_EQ(requested.size(), 1u);
     EXPECT_FALSE(requested.begin()->first.HasLabel("My QT"));
     EXPECT_EQ(requested.begin()->second.at(kII), 3);
+
+    EXPECT_FALSE(map.IsEmpty());
+    ASSERT_NE(map.FindLeads(CAnnotationID(AT_QT)), nullptr);
+    EXPECT_EQ(map.FindLeads(CAnnotationID(AT_QRS)), nullptr);
+    EXPECT_TRUE(map.HasType(CAnnotationID(AT_QRS)));
+    EXPECT_TRUE(map.HasEntry(CAnnotationID(AT_QRS), CLeadID(LEAD_NOT_PRESENT, "")));
+    EXPECT_FALSE(map.HasEntry(CAnnotationID(AT_QRS), CLeadID(LEAD_V5, "")));
 }
 
 TEST(LeadAnnotationMap, ClearEmptiesBothTables) {

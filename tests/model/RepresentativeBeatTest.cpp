@@ -55,6 +55,17 @@ TEST(VectorMagnitude, IsTheRootSumOfSquares) {
     EXPECT_EQ(out, (std::vector<std::int16_t>{5, 5, 10, 141, 32767}));
 }
 
+TEST(VectorMagnitude, PlainSampleVectorsUseTheLongestLeads) {
+    std::vector<std::int16_t> out;
+    ASSERT_TRUE(VectorMagnitude({{-32768, -3, 7}}, out, false, 250, true));
+    EXPECT_EQ(out, (std::vector<std::int16_t>{32767, 3, 7}));
+    ASSERT_TRUE(VectorMagnitude({{3, 3, 3}, {4, 4}}, out, false, 250, true));
+    EXPECT_EQ(out, (std::vector<std::int16_t>{3, 3, 3})); // the shorter lead is left out
+    ASSERT_TRUE(VectorMagnitude({{3, 3, 3}, {4, 4}}, out, false, 250, false));
+    EXPECT_EQ(out, (std::vector<std::int16_t>{5, 5}));
+    EXPECT_FALSE(VectorMagnitude({{3}}, out, false, 250, true)); // a single sample is no signal
+}
+
 TEST(VectorMagnitude, NeedsTwoLeadsBesidesItself) {
     CECG ecg;
     AddLead(ecg, LEAD_I, {1, 2, 3});
