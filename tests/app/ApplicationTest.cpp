@@ -2,6 +2,7 @@
 // save, close and confirm paths with a session store that records what it is asked to write.
 
 #include "platform/ui/Application.h"
+#include "app/Demographics.h"
 #include "app/ProductInfo.h"
 #include "app/QuorvelApp.h"
 #include "framework/CommunicationManager.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -102,7 +104,7 @@ protected:
     }
 
     // Opens a short synthetic ISHNE recording through the kernel; false when the reader plug-in is not built.
-    bool StartWithRecording() {
+    bool StartWithRecording(const std::vector<std::string>& extra = {}) {
         const char* bin = std::getenv("VELT_BIN_DIR");
         if (!bin || !fs::exists(fs::path(bin) / "Plugins" / "IshneReader.so"))
             return false;
@@ -110,6 +112,7 @@ protected:
         auto words = BaseWords();
         words.insert(words.end(),
                      {"--plugins", (fs::path(bin) / "Plugins").string(), "--input", (m_Folder / "rec.ecg").string()});
+        words.insert(words.end(), extra.begin(), extra.end());
         Start(words);
         return m_App->CurrentRecording() != nullptr;
     }
@@ -235,6 +238,27 @@ TEST_F(ApplicationTest, OpenRecordCommandOpensTheChosenFileAndRemembersItsFormat
     EXPECT_EQ(m_App->GetOptions().m_LastOpenExtension, ".ecg");
     EXPECT_EQ(m_App->GetOptions().m_LastOpenFolder, m_Folder.string());
     EXPECT_NE(filter.find("All Files (*.*)"), std::string::npos) << filter;
+}
+
+TEST_F(ApplicationTest, DemographicsFileIsAppliedToTheOpenedRecording) {
+    const fs::path ini = m_Folder / "demo.ini";
+    std::ofstream(ini) << "[FIXED-INPUT]\nSUBJECTWEIGHT=72\nSUBJECTLASTNAME=Doe\nAT_HR=80\n"
+                          "[SWITCH-INPUT]\nSUBJECTFULLNAME=SUBJECTLASTNAME\nREASONECG=SUBJECTMIDDLENAME\n";
+    ::testing::internal::CaptureStdout();
+    const bool opened = StartWithRecording({"--demographics", ini.string()});
+    ::testing::internal::GetCapturedStdout();
+    if (!opened)
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    auto* document = m_App->CurrentRecording()->GetAnnotatedECG();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(Quorvel::GetDemographicItem("SUBJECTWEIGHT", document, ""), "72 Kg");
+    EXPECT_EQ(Quorvel::GetDemographicItem("$SUBJECTFULLNAME$", document, ""), "Doe");
+    EXPECT_EQ(Quorvel::GetDemographicItem("REASONECG", document, ""), "---");
+    // A path from outside may not make the document grow without bound.
+    EXPECT_THROW(
+        Quorvel::SetDemographicItem(document, "/AnnotatedECG/component[2000000000]/series/code/@code", "x", ""),
+        std::runtime_error);
+    EXPECT_FALSE(Quorvel::SetDemographicItem(document, "AT_HR", "80", ""));
 }
 
 TEST_F(ApplicationTest, MergeJoinsALaterRecordingAndRefusesAnotherRate) {
