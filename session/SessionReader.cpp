@@ -144,8 +144,7 @@ private:
 };
 
 CECGAnnotationSet::iterator AppendTop(CECGAnnotationSet& set, const CECGAnnotation& annotation) {
-    set.AddAnnotationCopy(annotation);
-    return CECGAnnotationSet::iterator(set.GetTree().TopLevel().back());
+    return set.FindNode(set.AddAnnotationCopy(annotation));
 }
 
 void ApplySoftwareLabels(const SessionRecord& record, const CSessionTarget& target) {
