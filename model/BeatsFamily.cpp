@@ -183,13 +183,17 @@ void CBeatsFamily::AddBeat(const CBeatPosition& beat) {
     if (value < m_fKey || value > GetBinEnd())
         throw std::runtime_error("Beat has an invalid value for this family because it is out of boundary");
 
-    // A beat is listed once, even when another beat shares its start.
-    if (std::find(m_vBeats.begin(), m_vBeats.end(), beat) != m_vBeats.end())
-        return;
-    const auto at = std::find_if(m_vBeats.begin(), m_vBeats.end(), [&](const CBeatPosition& listed) {
+    // The list is kept in start order, so the place is found by halving; of beats with equal starts the newest goes
+    // first, and a beat already listed among them is not listed twice.
+    const auto startOf = [](const CBeatPosition& listed) {
         const CECGAnnotation* other = AnnotationAt(listed);
-        return other && other->GetStart() >= start;
-    });
+        return other ? other->GetStart() : std::numeric_limits<double>::infinity();
+    };
+    const auto at = std::partition_point(m_vBeats.begin(), m_vBeats.end(),
+                                         [&](const CBeatPosition& listed) { return startOf(listed) < start; });
+    for (auto same = at; same != m_vBeats.end() && startOf(*same) == start; ++same)
+        if (*same == beat)
+            return;
     m_vBeats.insert(at, beat);
 }
 
