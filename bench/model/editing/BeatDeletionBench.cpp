@@ -1,0 +1,95 @@
+// Deleting 10,000 beats from a day of beats (about 100,000) and bringing RR, heart rate and the rhythm episodes of
+// the touched range up to date with the real rhythm analyser, as the beat editor does for a large selection.
+
+#include "analysis/VELTRhythmAnalysis.h"
+#include "analysis/VELTRhythmAnalysisOptions.h"
+#include "model/Holter.h"
+#include "model/editing/DataEditing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+using namespace Velt;
+using namespace Velt::Editing;
+using namespace Velt::AnnotationSpecification;
+
+namespace {
+
+constexpr int kBeats = 100000;
+constexpr unsigned kRate = 200;
+
+class CBeatsOnly : public CHolter {
+public:
+    CBeatsOnly() : CHolter("BENCH", "") {
+        SetSampleRate(kRate);
+        SetResolution(5);
+        SetNumberOfLeads(2);
+    }
+    CHolterECGPtr GetChunck(unsigned start, unsigned count) override { return CreateChunk(start, count); }
+};
+
+// The rhythm analyser of the analysis library behind the editing interface; templates are left alone.
+class CRhythmEngine : public IEditingEngine {
+public:
+    void DeleteBeatsFromTemplates(CHolter&, const std::vector<Position>&) override {}
+    void AddBeatsToTemplates(CHolter&, const std::vector<Position>&) override {}
+    void MoveBeatsToNewTemplates(CHolter&, const std::vector<Position>&, ANNOTATION_TYPE) override {}
+    RhythmChanges AnalyzeRhythmRange(CHolter& holter, Position first, Position end) override {
+        Sordel::CVELTRhythmAnalysisOptions options;
+        Sordel::CVELTRhythmAnalysis analysis(&options);
+        analysis.AnalyzeRange(&holter, first, end);
+        std::vector<Sordel::AnnotationWithChildren> removed, inserted;
+        analysis.GetRhythmAnnotations(removed);
+        analysis.GetInsertedAnnotations(inserted);
+        RhythmChanges changes;
+        for (const auto& list :
+             {std::make_pair(&removed, &changes.removed), std::make_pair(&inserted, &changes.inserted)})
+            for (const auto& item : *list.first) {
+                CChangesObject entry(item.annotation);
+                entry.m_vChildren = item.children;
+                list.second->push_back(entry);
+            }
+        return changes;
+    }
+};
+
+void FillDay(CHolter& recording) {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> event(0, 199);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    double position = 200;
+    for (int i = 0; i < kBeats; ++i) {
+        ANNOTATION_TYPE type = event(random) == 0 ? AT_BEAT_PVC : AT_BEAT_NORMAL;
+        position += (type == AT_BEAT_PVC ? 450 : 800) * double(kRate) / 1000;
+        set.AddAnnotationOfType(type)->SetStart(position);
+    }
+    recording.SetSamplesPerLead(int(position) + 1000);
+    CDataEditing editing(&recording, nullptr, nullptr);
+    editing.UpdateRRAndHR(false, set.begin(), set.end());
+}
+
+void BM_DeleteTenThousandBeatsAndReanalyse(benchmark::State& state) {
+    CRhythmEngine engine;
+    CSynchronousJobRunner runner;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CBeatsOnly recording;
+        FillDay(recording);
+        std::vector<Position> positions;
+        int index = 0;
+        for (auto it = recording.GetAnnotationSet().BeginTop(); it != recording.GetAnnotationSet().EndTop(); ++it)
+            if (index++ >= 40000 && positions.size() < 10000)
+                positions.push_back(Position(it));
+        CDataEditing editing(&recording, nullptr, nullptr);
+        editing.SetEngine(&engine);
+        editing.SetJobRunner(&runner);
+        state.ResumeTiming();
+        editing.DeleteBeats(positions);
+        benchmark::DoNotOptimize(editing.m_vDeleted.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_DeleteTenThousandBeatsAndReanalyse)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
