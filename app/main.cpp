@@ -9,15 +9,22 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
-    const Quorvel::SEarlyOptions early = Quorvel::ParseEarlyCommandLine(words);
+    Quorvel::SEarlyOptions early = Quorvel::ParseEarlyCommandLine(words);
     const bool noDisplay =
         Velt::Platform::GetEnvironment("DISPLAY").empty() && Velt::Platform::GetEnvironment("WAYLAND_DISPLAY").empty();
-    if (early.hide || noDisplay)
+    if (noDisplay && !early.hide) {
+        // Nobody could see or answer a window: run as a batch job rather than wait for a person.
+        std::cerr << "No display available: running hidden, as with --hide" << std::endl;
+        words.push_back("--hide");
+        early.hide = true;
+    }
+    if (early.hide)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication application(argc, argv);

@@ -52,6 +52,8 @@ protected:
         if (pid == 0) {
             ::setenv("XDG_CONFIG_HOME", (m_Folder / "config").c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
             if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
                 ::_exit(127);
             std::vector<std::string> words{m_Program.string()};
@@ -131,6 +133,13 @@ TEST_F(ProgramTest, HideWithoutInputPrintsTheHeaderAndEndsDone) {
     ASSERT_TRUE(fs::is_directory(defaultFolder));
     for (const auto& entry : fs::directory_iterator(defaultFolder))
         EXPECT_FALSE(entry.is_directory()) << entry.path();
+}
+
+TEST_F(ProgramTest, WithoutADisplayRunsHiddenInsteadOfWaiting) {
+    const SRun run = Run({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, kHeader);
+    EXPECT_NE(run.err.find("No display available"), std::string::npos);
 }
 
 TEST_F(ProgramTest, MissingInputExitsMinusOneAndSavesNothing) {
