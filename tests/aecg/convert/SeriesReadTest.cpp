@@ -1,6 +1,7 @@
 // Reading series: what other writers put in documents, damaged digits, and the rules that keep a save from losing
 // or repeating annotations.
 #include "ConvertTestSupport.h"
+#include "aecg/convert/ConvertCommon.h"
 #include "tests/aecg/AecgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -174,4 +175,61 @@ TEST(AecgConvertRead, SchemaExampleBecomesARecording) {
     EXPECT_FALSE(set.GetAnnotationsOfType(AT_TOFF).empty());
     EXPECT_FALSE(set.GetAnnotationsOfType(AT_PR_VALUE).empty());
     EXPECT_FALSE(set.GetAnnotationsOfType(AT_QT_VALUE).empty());
+}
+
+TEST(AecgConvertWrite, TangentQtBecomesAQtIntervalFromQrsOnsetToTEnd) {
+    CECG ecg;
+    FillChannel(*ecg.AddChannel(LEAD_II, 200, 500, 0), 1000, 1);
+    CECGAnnotationSet& set = *ecg.AddAnnotationSet();
+    CECGAnnotationPtr qt = set.AddAnnotationOfType(AT_QTTANGENT);
+    const auto node = set.FindNode(qt.get());
+    struct Line {
+        ANNOTATION_TYPE type;
+        double x1, y1, x2, y2;
+    } lines[] = {{AT_QONSET, 102, 20, 110, 100}, {AT_BASELINE, 90, 0, 400, 0}, {AT_TANGENT, 280, 100, 300, 0}};
+    for (const Line& line : lines) {
+        CECGAnnotationPtr part = set.AddAnnotationOfType(line.type, node);
+        part->SetStart(line.x1);
+        part->SetEnd(line.x2);
+        part->GetExtent().SetSecondStart(line.y1);
+        part->GetExtent().SetSecondEnd(line.y2);
+        part->SetLeadID(CLeadID(LEAD_II, ""));
+    }
+    CAnnotatedECG doc;
+    CECG back;
+    ReadEcgDocument(WriteEcgDocument(ecg), back, doc);
+    CECGAnnotationSet expected;
+    Add(expected, AT_QT, 100, 300, LEAD_II); // 400 ms at 500 Hz
+    ExpectSameAnnotations(expected, *back.GetAnnotationSet(0), "tangent QT");
+}
+
+TEST(AecgConvertWrite, VocabularyNamesLeadsAndBeats) {
+    VocabularyManagement::CCodeSystemCollection standard;
+    VocabularyManagement::CCodeSystem mdc;
+    mdc.OID = kMdcOid;
+    const std::string normal = GetAnnotationTypeLabel(AT_BEAT_NORMAL);
+    mdc.Codes = {{"MDC_ECG_BEAT_NORMAL", normal, ""}, {"MDC_ECG_LEAD_V7", "V7", ""}};
+    standard.CodeSystems.push_back(mdc);
+    CECG ecg;
+    FillChannel(*ecg.AddChannel(LEAD_V7, 200, 250, 0), 10, 1);
+    Add(*ecg.AddAnnotationSet(), AT_BEAT_NORMAL, 3);
+    CSeries series;
+    series.m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+    WriteFdaEcg(&ecg, &series, true, "", standard, {}, nullptr);
+    CCode& lead = series.m_Component.GetAt(0).m_SequenceSet.m_Component.GetAt(1).m_Sequence.m_Code;
+    EXPECT_EQ(lead.m_Code.Get(), "MDC_ECG_LEAD_V7");
+    EXPECT_EQ(lead.m_CodeSystem.Get(), kMdcOid);
+    EXPECT_EQ(lead.m_DisplayName.Get(), "V7");
+    CFdaAnnotation& beat = series.m_SubjectOf.GetAt(0).m_AnnotationSet.m_Component.GetAt(0).m_Annotation;
+    EXPECT_EQ(beat.m_Code.m_Code.Get(), "MDC_ECG_BEAT_TYPE");
+    EXPECT_EQ(beat.m_Value.m_Code.m_Code.Get(), "MDC_ECG_BEAT_NORMAL");
+    // Read back with the same vocabulary, the beat is named by the vocabulary's display name.
+    CECG back;
+    VocabularyManagement::CCodeSystemCollection priv;
+    ReadFdaEcg(series, back, standard, priv, nullptr);
+    ASSERT_EQ(back.size(), 1u);
+    const auto& beats = back.GetAnnotationSet(0)->GetAnnotationsOfMode(AM_BEAT);
+    ASSERT_EQ(beats.size(), 1u);
+    EXPECT_EQ(beats.front()->GetAnnotationID().GetLabel(), normal);
+    EXPECT_DOUBLE_EQ(beats.front()->GetStart(), 3);
 }
