@@ -20,6 +20,12 @@ class CLogger;
 
 namespace Velt::Editing {
 
+// Start order for lists of new annotations; any comparison with an undefined start is false.
+bool CompareAnnotationsByStart(CECGAnnotation a, CECGAnnotation b);
+// A rhythm episode that joins with touching episodes of its type (pauses, long RR and single or coupled ectopic
+// beats do not).
+bool IsMergeableRhythm(const CECGAnnotation& annotation);
+
 // Widens [start, end] by five valid beats on each side; changes nothing.
 std::pair<Position, Position> WidenRangeByBeats(Position start, Position end, const CECGAnnotationSet& set);
 
@@ -43,6 +49,26 @@ public:
     bool ChangeBeatsType(const std::vector<Position>& positions, AnnotationSpecification::ANNOTATION_TYPE type);
     void RemoveBeatsFromSet(CECGAnnotationSet& set, const std::vector<Position>& positions);
 
+    // Regions: what new regions absorb, which beats they hold, and what of other kinds they cover. Only read the tree.
+    void FindSameTypeNextAndBeatsInside(std::vector<CECGAnnotation>& added, std::vector<Position>& absorbed,
+                                        std::vector<Position>& beatsInside);
+    void FindOverlappedAnnotations(std::vector<CECGAnnotation>& added, std::vector<Position>& toRemove,
+                                   std::vector<Position>& toRelabel, AnnotationSpecification::ANNOTATION_TYPE& beatType,
+                                   std::vector<CChangesObject>& remainders);
+
+    bool InsertNoiseRegions(const std::vector<CChangesObject>& changes, bool updateExtremes);
+    bool DeleteNoiseRegions(const std::vector<Position>& positions);
+    void HandleDeletedAnnotations(std::vector<CECGAnnotation> deleted);
+
+    bool InsertAnnotations(const std::vector<CChangesObject>& changes);
+    bool InsertAnnotation(const CChangesObject& change);
+    bool InsertRhythm(const CChangesObject& change);
+    bool DeleteAnnotationsAt(const std::vector<Position>& positions);
+    bool DeleteAnnotationsOfOneMode(const std::vector<Position>& positions,
+                                    AnnotationSpecification::ANNOTATION_MODE mode);
+    // Moves one beat's detection point; the beat keeps its place in start order.
+    bool ShiftBeat(Position beat, int offset);
+
     void UpdateRRAndHR(bool updateExtremes, Position start, Position end);
     void ReanalyzeRhythms(Position start, Position end);
     void ReanalyzeRhythmsIfNeeded(Position start, Position end);
@@ -54,6 +80,9 @@ public:
 
 private:
     bool HasTemplates() const;
+    // Erases the subtrees of the annotations that are still in the tree; ones already gone are skipped.
+    void EraseStill(const std::vector<CECGAnnotationPtr>& annotations);
+    static std::vector<CECGAnnotationPtr> Targets(const std::vector<Position>& positions);
     CECGAnnotationSet* Annotations() const;
 
     Logging::CLogger* m_pLogger = nullptr;

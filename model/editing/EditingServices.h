@@ -30,6 +30,9 @@ public:
     virtual void MoveBeatsToNewTemplates(CHolter& holter, const std::vector<Position>& beats,
                                          AnnotationSpecification::ANNOTATION_TYPE type) = 0;
 
+    // A beat's detection point moved (the beat may now sit at another node): its template's waveform is recomputed.
+    virtual void OnBeatShifted(CHolter& /*holter*/, const Position& /*beat*/) {}
+
     // Re-runs the rhythm analysis (with the rhythm options the program has in force) over [first, end): takes the
     // episodes of the range out of the tree and inserts the ones it finds. Both lists are full copies.
     struct RhythmChanges {

@@ -223,6 +223,9 @@ Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position
     for (CECGAnnotationSet::sibling_iterator s(q0); s != set->EndTop(); ++s) {
         const Position q(s);
         const CECGAnnotation& h = **q;
+        // An unconfirmed beat loses its heart rate with its RR value.
+        if (h.GetMode() == AM_UNCONFIRMED_BEAT && rangeStart <= h.GetStart())
+            set->DeleteAnnotationsBelow(HRValueID(), q);
         if (h.GetMode() != AM_BEAT)
             continue;
         const double t = h.GetStart();

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ struct BeatSummary {
     std::vector<std::string> children;
     bool operator==(const BeatSummary&) const = default;
 };
+
+inline void PrintTo(const BeatSummary& s, std::ostream* out) {
+    *out << s.type << "@" << s.start << "#" << s.templateNumber;
+    for (const std::string& c : s.children)
+        *out << " " << c;
+}
 
 inline std::vector<BeatSummary> Summarise(const CECGAnnotationSet& set) {
     std::vector<BeatSummary> out;

@@ -1,0 +1,157 @@
+#include "EditingFixture.h"
+
+using namespace Velt;
+using namespace Velt::Editing;
+using namespace Velt::Editing::Testing;
+
+namespace {
+
+CECGAnnotation Region(const CAnnotationID& id, double start, double end) {
+    CECGAnnotation region(id);
+    region.SetStart(start);
+    region.SetEnd(end);
+    return region;
+}
+
+CECGAnnotation Noise(double start, double end) {
+    return Region(NoiseRegionAnnotationID(), start, end);
+}
+
+} // namespace
+
+TEST_F(EditingFixture, RegionsJoinWithTouchingRegionsOfTheirKind) {
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    set.AddAnnotationCopy(Noise(1500, 2500));
+    for (double t : {2600.0, 2800.0})
+        set.AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(t);
+    set.AddAnnotationCopy(Noise(3000, 3100));
+    CDataEditing editing(&recording, nullptr, &options);
+
+    std::vector<CECGAnnotation> added{Noise(1000, 2000)};
+    std::vector<Position> absorbed, beats;
+    editing.FindSameTypeNextAndBeatsInside(added, absorbed, beats);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].GetStart(), 1000);
+    EXPECT_EQ(added[0].GetEnd(), 2500);
+    EXPECT_EQ(absorbed.size(), 1u);
+
+    added = {Noise(1600, 1700)};
+    absorbed.clear();
+    editing.FindSameTypeNextAndBeatsInside(added, absorbed, beats);
+    EXPECT_TRUE(added.empty());
+
+    added = {Noise(2600, 2700)}; // no beat between 2500 and 2600: joins the region before
+    absorbed.clear();
+    beats.clear();
+    editing.FindSameTypeNextAndBeatsInside(added, absorbed, beats);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].GetStart(), 1500);
+    EXPECT_EQ(beats.size(), 1u); // the beat at 2600 lies inside
+
+    added = {Noise(0, 500), Noise(400, 900)};
+    absorbed.clear();
+    editing.FindSameTypeNextAndBeatsInside(added, absorbed, beats);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].GetEnd(), 900);
+
+    added = {Noise(0, 100), Region(CAnnotationID(AT_AFIB), 2550, 2700)};
+    EXPECT_THROW(editing.FindSameTypeNextAndBeatsInside(added, absorbed, beats), std::runtime_error);
+}
+
+TEST_F(EditingFixture, NoiseOverBeatsUnconfirmsThemAndDeletingItConfirmsThemAgain) {
+    BuildBeats(300);
+    recording.GetTemplates()[1] = std::make_shared<CTemplateECG>(1, AT_BEAT_NORMAL);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const auto before = Summarise(set);
+    const auto inside = TopLevelBeats(150, 3);
+    const double from = (*inside.front())->GetStart() - 5;
+    const double to = (*inside.back())->GetStart() + 5;
+
+    CDataEditing insertion(&recording, nullptr, &options);
+    insertion.SetEngine(&engine);
+    ASSERT_TRUE(insertion.InsertNoiseRegions({CChangesObject(Noise(from, to))}, true));
+    EXPECT_EQ(insertion.m_vAdded.size(), 1u);
+    EXPECT_EQ(engine.deletedFromTemplates, 3);
+    for (const Position& beat : inside)
+        EXPECT_EQ((*beat)->GetMode(), AM_UNCONFIRMED_BEAT);
+    EXPECT_EQ(engine.reanalyses, 1);
+    ExpectDerivedChildrenMatchReference();
+
+    CDataEditing deletion(&recording, nullptr, &options);
+    deletion.SetEngine(&engine);
+    const Position region = set.FindEqualAnnotationFrom(Noise(from, to), set.begin());
+    ASSERT_NE(region, set.end());
+    ASSERT_TRUE(deletion.DeleteAnnotationsAt({region}));
+    ASSERT_EQ(deletion.m_vDeleted.size(), 1u);
+    // The fake template generator gives the beats it takes back template 7.
+    for (const Position& beat : inside) {
+        EXPECT_EQ((*beat)->GetTemplateNumber(), 7);
+        (*beat)->SetTemplateNumber(1);
+    }
+    EXPECT_EQ(deletion.m_vDeleted[0].m_Annotation.GetMode(), AM_NOISE);
+    ExpectDerivedChildrenMatchReference();
+    EXPECT_EQ(Summarise(set), before);
+}
+
+TEST_F(EditingFixture, AtrialFibrillationEpisodeGetsItsStatisticsAndRelabelsSupraventricularBeats) {
+    BuildBeats(300);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const auto span = TopLevelBeats(100, 41);
+    (*span[20])->SetAnnotationID(CAnnotationID(AT_BEAT_SPRVNT));
+    CDataEditing relabel(&recording, nullptr, &options);
+    relabel.UpdateRRAndHR(false, set.begin(), set.end());
+
+    // No engine: the fake re-analysis would take the new episode out again.
+    CDataEditing editing(&recording, nullptr, &options);
+    const CECGAnnotation episode =
+        Region(CAnnotationID(AT_AFIB), (*span.front())->GetStart() - 1, (*span.back())->GetStart());
+    int low = 0, high = 0;
+    ASSERT_TRUE(ComputeHeartRateStatistics(&low, &high, nullptr, set, span.front(), span.back(), kRate, true, 10));
+    ASSERT_TRUE(editing.InsertAnnotations({CChangesObject(episode)}));
+    const Position inserted = set.FindEqualAnnotationFrom(episode, set.begin());
+    ASSERT_NE(inserted, set.end());
+    CChangesObject children;
+    children.StoreChildren(inserted);
+    ASSERT_EQ(children.m_vChildren.size(), 2u);
+    EXPECT_EQ(children.m_vChildren[0].GetType(), AT_HRe_MAX);
+    EXPECT_EQ(children.m_vChildren[0].GetValueText(), std::to_string(high));
+    EXPECT_EQ(children.m_vChildren[1].GetType(), AT_HRe_MIN);
+    EXPECT_EQ(children.m_vChildren[1].GetValueText(), std::to_string(low));
+    EXPECT_EQ((*span[20])->GetType(), AT_BEAT_NORMAL);
+    ASSERT_EQ(editing.m_vModified.size(), 1u);
+    EXPECT_EQ(editing.m_vModified[0].m_PreviousAnnotation.GetType(), AT_BEAT_SPRVNT);
+
+    CDataEditing again(&recording, nullptr, &options);
+    EXPECT_FALSE(again.InsertRhythm(
+        CChangesObject(Region(CAnnotationID(AT_AFIB), episode.GetStart() + 10, episode.GetEnd() - 10))));
+    EXPECT_TRUE(again.m_vAdded.empty());
+    ExpectDerivedChildrenMatchReference();
+}
+
+TEST_F(EditingFixture, ShiftedBeatKeepsTheSetSortedAndItsRRCurrent) {
+    BuildBeats(100);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    CDataEditing none(&recording, nullptr, &options);
+    EXPECT_FALSE(none.ShiftBeat(TopLevelBeats(50, 1)[0], 0));
+    const Position beat = TopLevelBeats(50, 1)[0];
+    const double start = (*beat)->GetStart();
+    const double previous = (*TopLevelBeats(49, 1)[0])->GetStart();
+
+    CDataEditing small(&recording, nullptr, &options);
+    ASSERT_TRUE(small.ShiftBeat(beat, -20));
+    EXPECT_EQ(small.m_ShiftedBeat.first.GetStart(), start - 20);
+    EXPECT_EQ(small.m_ShiftedBeat.second.GetStart(), start);
+    ExpectDerivedChildrenMatchReference();
+
+    // A shift past the previous beat moves the beat to its place in start order.
+    CDataEditing large(&recording, nullptr, &options);
+    const double target = previous - 30;
+    ASSERT_TRUE(large.ShiftBeat(TopLevelBeats(50, 1)[0], int(target - (start - 20))));
+    double last = -1;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it) {
+        EXPECT_LE(last, (*it)->GetStart());
+        last = (*it)->GetStart();
+    }
+    EXPECT_EQ((*TopLevelBeats(49, 1)[0])->GetStart(), target);
+    ExpectDerivedChildrenMatchReference();
+}
