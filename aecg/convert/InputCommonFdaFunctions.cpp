@@ -705,14 +705,16 @@ int GetAnnotationCategory(const std::string& code) {
 }
 
 void ReadAnnotationSet(CECG& ecg, CFdaAnnotationSet& set, CECGAnnotationSet& target, const CFdaDateTime& reference,
-                       CCodeSystemCollection& standardVocabulary, CCodeSystemCollection& privateVocabulary) {
+                       CCodeSystemCollection& standardVocabulary, CCodeSystemCollection& privateVocabulary,
+                       Logging::CLogger* logger) {
     const Vocabularies vocabularies{standardVocabulary, privateVocabulary};
     const bool any = set.m_Component.size() > 0;
     for (auto& component : set.m_Component) {
         try {
             ConvertAnnotation(ecg, component.m_Annotation, target, reference, vocabularies, nullptr, false);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // one annotation that cannot be converted does not stop the others
+            Warn(logger, __LINE__, std::string("An annotation cannot be read and is left out: ") + error.what());
         }
     }
     set.m_Component.Clear();
@@ -806,7 +808,8 @@ void ReadFdaEcg(CSeries& series, CECG& ecg, CCodeSystemCollection& standardVocab
         for (auto& subject : series.m_SubjectOf) {
             try {
                 CECGAnnotationSet* target = ecg.AddAnnotationSet();
-                ReadAnnotationSet(ecg, subject.m_AnnotationSet, *target, start, standardVocabulary, privateVocabulary);
+                ReadAnnotationSet(ecg, subject.m_AnnotationSet, *target, start, standardVocabulary, privateVocabulary,
+                                  logger);
             } catch (const std::exception& error) {
                 Warn(logger, __LINE__, std::string("An annotation set cannot be read: ") + error.what());
             }

@@ -24,8 +24,10 @@ using VocabularyManagement::CCodeSystemCollection;
 void ReadFdaEcg(CSeries& series, CECG& ecg, CCodeSystemCollection& standardVocabulary,
                 CCodeSystemCollection& privateVocabulary, Logging::CLogger* logger);
 
+// Converts one annotation set; an annotation that cannot be converted is reported to the logger and left out.
 void ReadAnnotationSet(CECG& ecg, CFdaAnnotationSet& set, CECGAnnotationSet& target, const CFdaDateTime& reference,
-                       CCodeSystemCollection& standardVocabulary, CCodeSystemCollection& privateVocabulary);
+                       CCodeSystemCollection& standardVocabulary, CCodeSystemCollection& privateVocabulary,
+                       Logging::CLogger* logger = nullptr);
 
 // The lead code of an MDC lead code text: -9 for an empty text, 38 (custom) for one that is not a known lead.
 int GetLeadCode(const std::string& code);
