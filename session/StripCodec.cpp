@@ -2,38 +2,56 @@
 
 #include "aecg/AnnotatedECG.h"
 #include "aecg/aECG_IO.h"
-#include "model/AecgLink.h"
+#include "aecg/convert/InputCommonFdaFunctions.h"
+#include "aecg/convert/OutputCommonFdaFunctions.h"
+#include "logging/Logger.h"
 
 namespace Velt::Session {
 
 namespace {
 
-std::string SeriesToXml(const CECG& ecg) {
+constexpr const char* kLoggerName = "HolterOVRA";
+
+std::string EcgToXml(const CECG& ecg) {
+    CECG copy(ecg);
+    Aecg::CSeries series;
+    Logging::CLogger logger(kLoggerName);
+    Aecg::WriteFdaEcg(&copy, &series, true, std::string(), {}, {}, &logger);
+    // The conversion names a new series by a fresh GUID; a strip stored in a session needs no name of its own, and
+    // without it saving an unchanged session gives the same bytes.
+    series.m_Id = Aecg::CID();
     Aecg::CAnnotatedECG document;
-    AecgLink::AssignSeries(&document.m_Component.GetAt(0).m_Series, ecg.GetSeries());
+    document.m_Component.GetAt(0).m_Series = series;
     std::string text;
     Aecg::CaECG_IO io(&document);
     io.WriteXML(&text);
     return text;
 }
 
-void XmlToSeries(const std::string& xml, CECG& ecg) {
+void XmlToEcg(const std::string& xml, CECG& ecg) {
     Aecg::CAnnotatedECG document;
     Aecg::CaECG_IO io(&document);
-    if (io.ReadXMLFromMemory(xml) && ecg.GetSeries() != nullptr)
-        AecgLink::AssignSeries(ecg.GetSeries(), &document.m_Component.GetAt(0).m_Series);
+    io.ReadXMLFromMemory(xml);
+    Aecg::CCodeSystemCollection standard, own;
+    Logging::CLogger logger(kLoggerName);
+    try {
+        Aecg::ReadFdaEcg(document.m_Component.GetAt(0).m_Series, ecg, standard, own, &logger);
+    } catch (const std::runtime_error&) {
+        // A strip that cannot be read is an empty strip; the window itself still loads.
+        ecg = CECG();
+    }
 }
 
 CStripCodec& Codec() {
-    static CStripCodec codec{SeriesToXml, XmlToSeries};
+    static CStripCodec codec{EcgToXml, XmlToEcg};
     return codec;
 }
 
 } // namespace
 
 void SetStripCodec(const CStripCodec& codec) {
-    Codec().toXml = codec.toXml ? codec.toXml : SeriesToXml;
-    Codec().fromXml = codec.fromXml ? codec.fromXml : XmlToSeries;
+    Codec().toXml = codec.toXml ? codec.toXml : EcgToXml;
+    Codec().fromXml = codec.fromXml ? codec.fromXml : XmlToEcg;
 }
 
 const CStripCodec& GetStripCodec() {

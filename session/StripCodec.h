@@ -1,7 +1,6 @@
 #pragma once
-// How the ECG strip of an analysis window becomes the aECG XML text stored (base64) in the session, and back. The
-// recording <-> document conversion lives above this library, so the session asks for it through these two hooks;
-// until a program installs them, strips travel as the window ECG's own aECG series (its signal is not rebuilt).
+// How the ECG strip of an analysis window becomes the aECG XML text stored (base64) in the session, and back: by
+// default through the recording <-> document conversion; tests and tools may install other hooks.
 
 #include "model/ECG.h"
 

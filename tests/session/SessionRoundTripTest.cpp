@@ -104,6 +104,11 @@ void Fill(CTestHolter& recording) {
     CProtocolData& data = recording.GetProtocolData();
     data.AddTimePointWindow(start + hours(1), start + hours(2), "TP1", "VISIT1", &recording, true)->SetInteger(30);
     CECG strip;
+    for (const char* lead : {"I", "II"}) {
+        auto* channel = strip.AddChannel(MakeLeadIDFromLabel(lead), 400, int(kRate), 2000);
+        for (int i = 0; i < 2000; ++i)
+            channel->push_back(std::int16_t((i * 37) % 500 - 250));
+    }
     data.AddAnalysisWindow(start + hours(1) + seconds(10), start + hours(1) + seconds(20), &strip, "AW1", "second",
                            &recording);
     data.AddProtocolEvent(start + hours(3), "Dose", "10 mg", &recording);
@@ -200,7 +205,14 @@ TEST(SessionRoundTrip, EverythingComesBackAndSavesToTheSameBytes) {
     EXPECT_EQ(data.GetTimePointWindow(0)->GetSecondText(), "VISIT1");
     EXPECT_EQ(data.GetTimePointWindow(0)->GetInteger(), 30);
     ASSERT_EQ(data.GetTimePointWindow(0)->GetAnalysisWindows().size(), 1u);
-    EXPECT_EQ(data.GetTimePointWindow(0)->GetAnalysisWindows()[0].GetFirstText(), "AW1");
+    const CAnalysisWindow& window = data.GetTimePointWindow(0)->GetAnalysisWindows()[0];
+    EXPECT_EQ(window.GetFirstText(), "AW1");
+    const CECG& strip = original.GetProtocolData().GetTimePointWindow(0)->GetAnalysisWindows()[0].GetECG();
+    ASSERT_EQ(window.GetECG().size(), strip.size());
+    for (unsigned lead = 0; lead < strip.size(); ++lead) {
+        EXPECT_EQ(*window.GetECG().GetLead(lead), *strip.GetLead(lead));
+        EXPECT_EQ(window.GetECG().GetLead(lead)->GetResolution(), 400);
+    }
     ASSERT_EQ(data.GetProtocolEventCount(), 1u);
     EXPECT_EQ(data.GetProtocolEvent(0)->m_FirstText, "Dose");
     EXPECT_EQ(data.GetProtocolEvent(0)->m_Time, CTestHolter::Start() + hours(3));
