@@ -246,7 +246,7 @@ bool CDataEditing::ChangeBeatsType(const std::vector<Position>& positions, ANNOT
     return !m_vModified.empty();
 }
 
-void CDataEditing::UpdateRRAndHR(bool /*updateExtremes*/, Position start, Position end) {
+void CDataEditing::UpdateRRAndHR(bool updateExtremes, Position start, Position end) {
     CECGAnnotationSet* set = Annotations();
     if (!set || set->IsEmpty())
         return;
@@ -260,6 +260,8 @@ void CDataEditing::UpdateRRAndHR(bool /*updateExtremes*/, Position start, Positi
     const int rate = int(m_pHolter->GetSampleRate());
     ComputeRRAnnotations(set, rate, start, end);
     ComputeHRAnnotations(set, rate, start, end, exclude, kHeartRateWindowSeconds);
+    if (updateExtremes)
+        UpdateExtremeValues(start, end);
     if (m_pOptions)
         m_pOptions->m_bAnnotationsExcludeVBeats = m_pOptions->m_bExcludeVBeats;
 }

@@ -70,6 +70,15 @@ public:
     bool ShiftBeat(Position beat, int offset);
 
     void UpdateRRAndHR(bool updateExtremes, Position start, Position end);
+    // The recording's extreme-value annotations (lowest and highest heart rate and RR): kept right after a step.
+    // -1 means no value, -2 not asked for.
+    void UpdateExtremesAll();
+    void UpdateExtremeValues(Position start, Position end);
+    bool PlaceExtremeValues(Position start, Position end, int rrMin, int rrMax, int hrMin, int hrMax);
+    void ComputeExtremesInRange(Position start, Position end, int& rrMin, int& rrMax, int& hrMin, int& hrMax,
+                                int rrMinBound, int rrMaxBound, int hrMinBound, int hrMaxBound) const;
+    bool DeleteExtremeAnnotations(AnnotationSpecification::ANNOTATION_TYPE type, int oldValue, int newValue,
+                                  Position start, Position end);
     void ReanalyzeRhythms(Position start, Position end);
     void ReanalyzeRhythmsIfNeeded(Position start, Position end);
 

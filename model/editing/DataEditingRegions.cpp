@@ -531,6 +531,7 @@ bool CDataEditing::DeleteAnnotationsOfOneMode(const std::vector<Position>& posit
     }
     if (!m_bSilent)
         HandleDeletedAnnotations(copies);
+    UpdateExtremesAll();
     return !m_vDeleted.empty();
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/os/UserPrompt.h"
 
+#include <algorithm>
+
 using namespace Velt;
 using namespace Velt::Editing;
 using namespace Velt::Editing::Testing;
@@ -206,4 +208,52 @@ TEST(WidenRangeByBeats, StepsOverNonCountingBeats) {
     const auto [start, end] = WidenRangeByBeats(set.FindNode(beats[2]), set.FindNode(beats[18]), set);
     EXPECT_EQ(start, set.begin());
     EXPECT_EQ(end, set.end());
+}
+
+TEST_F(EditingFixture, ExtremeValuesFollowTheChildrenAndMoveOnWhenDeleted) {
+    BuildBeats(400, 140, 10);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    CDataEditing place(&recording, nullptr, &options);
+    ASSERT_TRUE(place.PlaceExtremeValues(set.begin(), set.end(), -1, -1, -1, -1));
+
+    // Independent: heart rates of all counted beats, RR values of normal beats that do not follow a V beat.
+    std::vector<int> hr, rr;
+    int previousType = -1;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it) {
+        if ((*it)->GetMode() != AM_BEAT)
+            continue;
+        CChangesObject children;
+        children.StoreChildren(Position(it));
+        for (const CECGAnnotation& c : children.m_vChildren) {
+            if (c.GetType() == AT_HR)
+                hr.push_back(int(c.GetValue().GetNumber()));
+            if (c.GetType() == AT_RR_VALUE && (*it)->GetType() == AT_BEAT_NORMAL && previousType != AT_BEAT_PVC)
+                rr.push_back(int(c.GetValue().GetNumber()));
+        }
+        previousType = (*it)->GetType();
+    }
+    ASSERT_FALSE(hr.empty());
+    std::sort(hr.begin(), hr.end());
+    std::sort(rr.begin(), rr.end());
+    auto valueOf = [&set](ANNOTATION_TYPE type) {
+        const CECGAnnotationPtr found = set.FindAnnotationOfType(type);
+        return found ? int(found->GetValue().GetNumber()) : -1;
+    };
+    EXPECT_EQ(valueOf(AT_HR_MAX), hr.back());
+    EXPECT_EQ(valueOf(AT_HR_MIN), hr.front());
+    EXPECT_EQ(valueOf(AT_RR_MIN), rr.front());
+    EXPECT_EQ(valueOf(AT_RR_MAX), rr.back());
+
+    // Deleting every HR maximum annotation places the next lower heart rate.
+    options.m_iHREventErasing = 0;
+    std::vector<Position> maxima;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetType() == AT_HR_MAX)
+            maxima.push_back(Position(it));
+    CDataEditing deletion(&recording, nullptr, &options);
+    ASSERT_TRUE(deletion.DeleteAnnotationsAt(maxima));
+    const auto below = std::lower_bound(hr.begin(), hr.end(), hr.back());
+    ASSERT_NE(below, hr.begin());
+    EXPECT_EQ(valueOf(AT_HR_MAX), *(below - 1));
+    EXPECT_FALSE(deletion.m_vAdded.empty());
 }

@@ -177,7 +177,8 @@ class EditingFixture : public ::testing::Test {
 protected:
     static constexpr int kRate = 200;
 
-    void BuildBeats(int count, int every = 160) {
+    // Every 50 beats the interval grows by slowing samples (a slowing rhythm gives distinct heart rates).
+    void BuildBeats(int count, int every = 160, int slowing = 0) {
         CECGAnnotationSet& set = recording.GetAnnotationSet();
         double t = 50;
         for (int i = 0; i < count; ++i) {
@@ -185,7 +186,7 @@ protected:
             CECGAnnotationPtr beat = set.AddAnnotationOfType(type);
             beat->SetStart(t);
             beat->SetTemplateNumber(type == AT_BEAT_PVC ? 2 : 1);
-            t += every + (i * 7919 % 23) - 11;
+            t += every + (i * 7919 % 23) - 11 + slowing * (i / 50);
         }
         CDataEditing editing(&recording, nullptr, &options);
         editing.UpdateRRAndHR(false, set.begin(), set.end());
