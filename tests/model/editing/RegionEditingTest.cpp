@@ -155,3 +155,37 @@ TEST_F(EditingFixture, ShiftedBeatKeepsTheSetSortedAndItsRRCurrent) {
     EXPECT_EQ((*TopLevelBeats(49, 1)[0])->GetStart(), target);
     ExpectDerivedChildrenMatchReference();
 }
+
+TEST_F(EditingFixture, CoveredEpisodesAreCutAtTheNewRegion) {
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    set.AddAnnotationCopy(Region(CAnnotationID(AT_BRADY), 0, 10000));
+    set.AddAnnotationCopy(Region(CAnnotationID(AT_V_COUPLED), 4500, 4600));
+    for (double t : {3000.0, 4200.0, 4800.0, 6000.0}) {
+        auto beat = set.AddAnnotationOfType(AT_BEAT_SPRVNT);
+        beat->SetStart(t);
+    }
+    set.SortByTime();
+
+    CDataEditing editing(&recording, nullptr, &options);
+    ASSERT_TRUE(editing.InsertNoiseRegions({CChangesObject(Noise(4000, 5000))}, true));
+    std::vector<std::pair<int, std::pair<double, double>>> top;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetMode() != AM_BEAT && (*it)->GetMode() != AM_UNCONFIRMED_BEAT)
+            top.push_back({int((*it)->GetType()), {(*it)->GetStart(), (*it)->GetEnd()}});
+    const std::vector<std::pair<int, std::pair<double, double>>> expected{
+        {AT_BRADY, {0, 3999}}, {AT_CUSTOM, {4000, 5000}}, {AT_BRADY, {5001, 10000}}};
+    EXPECT_EQ(top, expected);
+    // The episode and the couplet were removed and recorded, the two parts of the episode added.
+    EXPECT_EQ(editing.m_vDeleted.size(), 2u);
+    EXPECT_EQ(editing.m_vAdded.size(), 3u);
+
+    // A ventricular flutter episode selects the other counted beats for relabelling as V.
+    std::vector<CECGAnnotation> added{Region(CAnnotationID(AT_VENTRICULAR_FLUTTER), 5500, 6500)};
+    std::vector<Position> remove, relabel;
+    ANNOTATION_TYPE type = AT_CUSTOM;
+    std::vector<CChangesObject> remainders;
+    editing.FindOverlappedAnnotations(added, remove, relabel, type, remainders);
+    EXPECT_EQ(type, AT_BEAT_PVC);
+    ASSERT_EQ(relabel.size(), 1u);
+    EXPECT_EQ((*relabel[0])->GetStart(), 6000);
+}
