@@ -13,6 +13,7 @@
 
 namespace Velt {
 class CHolter;
+class CTemplateECG;
 namespace Logging {
 class CLogger;
 }
@@ -68,6 +69,8 @@ public:
                                     AnnotationSpecification::ANNOTATION_MODE mode);
     // Moves one beat's detection point; the beat keeps its place in start order.
     bool ShiftBeat(Position beat, int offset);
+    // Moves the detection point of every beat of a template; the top level stays in start order.
+    bool ShiftTemplateBeats(CTemplateECG* templateECG, int offset);
 
     void UpdateRRAndHR(bool updateExtremes, Position start, Position end);
     // The recording's extreme-value annotations (lowest and highest heart rate and RR): kept right after a step.

@@ -2,6 +2,7 @@
 
 #include "model/Holter.h"
 #include "model/Rounding.h"
+#include "model/TemplateECG.h"
 #include "model/editing/DataEditing.h"
 #include "model/editing/RRAnnotations.h"
 #include "platform/os/UserPrompt.h"
@@ -623,6 +624,40 @@ bool CDataEditing::ShiftBeat(Position beat, int offset) {
     const auto [first, last] = WidenRangeByBeats(position, position, set);
     UpdateRRAndHR(true, first, last);
     ReanalyzeRhythmsIfNeeded(first, last);
+    return HasDetectionShift();
+}
+
+bool CDataEditing::ShiftTemplateBeats(CTemplateECG* templateECG, int offset) {
+    if (!m_pHolter || !templateECG || offset == 0)
+        return false;
+    Platform::CWaitCursorScope wait;
+    CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
+    bool outOfOrder = false;
+    for (const Position& beat : templateECG->m_vBeats) {
+        if (!beat.node || beat == set.end())
+            continue;
+        const CECGAnnotation before = **beat;
+        (*beat)->Shift(offset);
+        m_vShiftedWithTemplate.emplace_back(**beat, before);
+        if (!beat.node->parent) {
+            CECGAnnotationSet::sibling_iterator here(beat), previous(beat), next(beat);
+            if (here != set.BeginTop() && (*--previous)->GetStart() > (*beat)->GetStart())
+                outOfOrder = true;
+            if (++next != set.EndTop() && (*next)->GetStart() < (*beat)->GetStart())
+                outOfOrder = true;
+        }
+    }
+    // Sorting moves nodes with their subtrees, so the template's positions stay valid.
+    if (outOfOrder)
+        set.SortByTime();
+    if (m_pEngine)
+        m_pEngine->OnTemplateShifted(*m_pHolter, *templateECG);
+    if (!templateECG->m_vBeats.empty()) {
+        Position first = templateECG->m_vBeats.front();
+        Position last = templateECG->m_vBeats.back();
+        UpdateRRAndHR(true, first, last);
+        ReanalyzeRhythmsIfNeeded(first, last);
+    }
     return HasDetectionShift();
 }
 

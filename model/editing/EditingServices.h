@@ -14,7 +14,8 @@
 
 namespace Velt {
 class CHolter;
-}
+class CTemplateECG;
+} // namespace Velt
 
 namespace Velt::Editing {
 
@@ -32,6 +33,8 @@ public:
 
     // A beat's detection point moved (the beat may now sit at another node): its template's waveform is recomputed.
     virtual void OnBeatShifted(CHolter& /*holter*/, const Position& /*beat*/) {}
+    // Every beat of the template moved: its waveform is recomputed.
+    virtual void OnTemplateShifted(CHolter& /*holter*/, CTemplateECG& /*templateECG*/) {}
 
     // Re-runs the rhythm analysis (with the rhythm options the program has in force) over [first, end): takes the
     // episodes of the range out of the tree and inserts the ones it finds. Both lists are full copies.

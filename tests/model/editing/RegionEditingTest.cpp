@@ -189,3 +189,22 @@ TEST_F(EditingFixture, CoveredEpisodesAreCutAtTheNewRegion) {
     ASSERT_EQ(relabel.size(), 1u);
     EXPECT_EQ((*relabel[0])->GetStart(), 6000);
 }
+
+TEST_F(EditingFixture, ShiftingATemplateShiftsEachOfItsBeats) {
+    BuildBeats(120);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    auto normal = std::make_shared<CTemplateECG>(1, AT_BEAT_NORMAL);
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetType() == AT_BEAT_NORMAL)
+            normal->m_vBeats.push_back(Position(it));
+    CDataEditing none(&recording, nullptr, &options);
+    EXPECT_FALSE(none.ShiftTemplateBeats(nullptr, 3));
+    EXPECT_FALSE(none.ShiftTemplateBeats(normal.get(), 0));
+    CDataEditing editing(&recording, nullptr, &options);
+    const double first = (*normal->m_vBeats.front())->GetStart();
+    ASSERT_TRUE(editing.ShiftTemplateBeats(normal.get(), 4));
+    EXPECT_EQ(editing.m_vShiftedWithTemplate.size(), normal->m_vBeats.size());
+    EXPECT_EQ((*normal->m_vBeats.front())->GetStart(), first + 4);
+    EXPECT_TRUE(editing.MakesBeatToBeatObsolete());
+    ExpectDerivedChildrenMatchReference();
+}
