@@ -130,7 +130,7 @@ std::string BuildOpenFilter(const std::list<std::string>& formatNames, const std
 CQuorvelApp::CQuorvelApp(std::vector<std::string> words, std::unique_ptr<ISessionStore> sessions)
     : CModule(kAppModuleName), m_Words(std::move(words)), m_pKernel(&Velt::PluginSystem::CKernel::Instance()),
       m_pManager(std::make_unique<Velt::Framework::CCommunicationManager>(kNameVersion)),
-      m_pSessions(sessions ? std::move(sessions) : std::make_unique<CUnavailableSessionStore>()),
+      m_pSessions(sessions ? std::move(sessions) : std::make_unique<CLibrarySessionStore>()),
       m_StartProcess(
           [](const std::vector<std::string>& arguments) { return Velt::Platform::StartProcess(arguments).bStarted; }) {}
 
@@ -219,6 +219,9 @@ void CQuorvelApp::PublishSharedObjects() {
     map.SetProperty("AnnOptions", &m_Options.AnnOptions);
     map.SetProperty("SelectedRegionColor", &m_Options.SelectedRegionColor);
     map.SetProperty("ShortCutKeysMap", &m_Options.ShortCutKeys);
+    map.SetProperty("BeatDetectorOptions", &m_BeatDetectorOptions);
+    map.SetProperty("RhythmAnalysisOptions", &m_RhythmAnalysisOptions);
+    map.SetProperty("QTAnalysisOptions", &m_QTAnalysisOptions);
     map.SetProperty("CalledFromPatientList", m_bCalledFromPatientList);
     map.SetProperty("DataEditingOptions", &m_Options.DataEditingOptions);
     PublishAnnotationEditingOptions();

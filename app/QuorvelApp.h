@@ -3,6 +3,9 @@
 // and batch mode, the configuration folder, opening, merging and saving recordings, and the shared objects it
 // publishes for the modules.
 
+#include "analysis/QTAnalysisOptions.h"
+#include "analysis/VELTRhythmAnalysisOptions.h"
+#include "analysis/VeltBeatDetectorOptions.h"
 #include "app/HolterStatus.h"
 #include "app/QuorvelOptions.h"
 #include "app/SessionStore.h"
@@ -137,6 +140,10 @@ private:
     std::string m_ConfigurationPath;
     bool m_bPerRunFolder = false;
     Options::CQuorvelOptions m_Options;
+    // The analysis settings the modules share, published by name for the analysis steps and the status records.
+    Velt::Sordel::CVeltBeatDetectorOptions m_BeatDetectorOptions;
+    Velt::Sordel::CVELTRhythmAnalysisOptions m_RhythmAnalysisOptions;
+    Velt::Sordel::CQTAnalysisOptions m_QTAnalysisOptions;
     std::shared_ptr<Velt::CHolter> m_pRecording;
     CHolterStatusModule m_StatusModule;
     CConfirmStatusModule m_ConfirmModule;

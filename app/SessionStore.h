@@ -1,7 +1,7 @@
 #pragma once
 // How the main program reads and writes the session file beside a recording (the recording's path with the
-// extension "ovra"). The session library implements ISessionStore; until it is linked, CUnavailableSessionStore
-// answers honestly that sessions can be neither read nor written.
+// extension "ovra"). CLibrarySessionStore keeps sessions with the session library; tests may put their own store
+// in its place.
 
 #include <memory>
 #include <string>
@@ -25,7 +25,9 @@ public:
     virtual std::string LastError() const = 0;
 };
 
-class CUnavailableSessionStore : public ISessionStore {
+// Sessions read and written by the session library. A save writes a temporary file beside the session and renames
+// it over the old one, so a failed save leaves the earlier session as it was.
+class CLibrarySessionStore : public ISessionStore {
 public:
     bool LoadSessionFile(const std::string& path, Velt::CHolter& recording, std::string& statusText) override;
     bool SaveSessionFile(const std::string& path, const std::string& writerIdentity, Velt::CHolter& recording,

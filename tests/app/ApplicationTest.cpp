@@ -137,10 +137,21 @@ TEST_F(ApplicationTest, HiddenStartPublishesTheSharedObjectsAndEndsDone) {
     EXPECT_EQ(m_App->ConfigurationPath(), (m_Folder / "cfg").generic_string() + "/");
     EXPECT_FALSE(m_App->IsPerRunFolder());
     auto& manager = m_App->Manager();
-    for (const char* name : {"QuorvelNameVersion", "Kernel", "ConfigurationPath", "GridOptions", "SignalOption",
-                             "AnnOptions", "SelectedRegionColor", "ShortCutKeysMap", "CalledFromPatientList",
-                             "DataEditingOptions", "AnnotationEditingOptions"})
+    for (const char* name :
+         {"QuorvelNameVersion", "Kernel", "ConfigurationPath", "GridOptions", "SignalOption", "AnnOptions",
+          "SelectedRegionColor", "ShortCutKeysMap", "CalledFromPatientList", "DataEditingOptions",
+          "AnnotationEditingOptions", "BeatDetectorOptions", "RhythmAnalysisOptions", "QTAnalysisOptions"})
         EXPECT_TRUE(manager.HasProperty(name)) << name;
+    // The analysis options are published as pointers of their own classes, which is what the modules ask for.
+    Velt::Sordel::CVeltBeatDetectorOptions* beatDetector = nullptr;
+    manager.CopyProperty("BeatDetectorOptions", beatDetector);
+    EXPECT_NE(beatDetector, nullptr);
+    Velt::Sordel::CVELTRhythmAnalysisOptions* rhythm = nullptr;
+    manager.CopyProperty("RhythmAnalysisOptions", rhythm);
+    EXPECT_NE(rhythm, nullptr);
+    Velt::Sordel::CQTAnalysisOptions* qt = nullptr;
+    manager.CopyProperty("QTAnalysisOptions", qt);
+    EXPECT_NE(qt, nullptr);
     std::string version;
     manager.CopyProperty("QuorvelNameVersion", version);
     EXPECT_EQ(version, "Qenda v3.2.0");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ protected:
                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "config");
+        fs::create_directories(m_Folder / "run");
     }
     void TearDown() override {
         if (!m_Folder.empty())
@@ -46,8 +48,9 @@ protected:
     }
 
     SRun Run(const std::vector<std::string>& arguments) {
-        const fs::path out = m_Folder / "stdout.txt";
-        const fs::path err = m_Folder / "stderr.txt";
+        // The outputs live in a folder of their own so the recording's folder can be made read-only.
+        const fs::path out = m_Folder / "run" / "stdout.txt";
+        const fs::path err = m_Folder / "run" / "stderr.txt";
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("XDG_CONFIG_HOME", (m_Folder / "config").c_str(), 1);
@@ -72,6 +75,27 @@ protected:
         run.out = ReadAll(out);
         run.err = ReadAll(err);
         return run;
+    }
+
+    fs::path WriteShortRecording() {
+        Velt::TestSupport::SSyntheticHolterOptions options;
+        options.durationSeconds = 60;
+        options.leads = 2;
+        options.samplingRate = 200;
+        const fs::path input = m_Folder / "short.ecg";
+        Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
+        return input;
+    }
+
+    // The names in the recording's folder, apart from this fixture's own files.
+    std::set<std::string> FileNames() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_Folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "config" && name != "run")
+                names.insert(name);
+        }
+        return names;
     }
 
     fs::path m_Program;
@@ -162,22 +186,52 @@ TEST_F(ProgramTest, GivenConfigFolderIsUsedAndKept) {
     EXPECT_EQ(ReadAll(folder / "notes.txt"), "user file");
 }
 
-TEST_F(ProgramTest, OpensAnIshneRecordingInBatchMode) {
+TEST_F(ProgramTest, OpensAnIshneRecordingInBatchModeAndSavesItsSession) {
     const fs::path plugin = m_Program.parent_path() / "Plugins" / "IshneReader.so";
     if (!fs::exists(plugin))
         GTEST_SKIP() << "the ISHNE reader plug-in is not built";
-    Velt::TestSupport::SSyntheticHolterOptions options;
-    options.durationSeconds = 60;
-    options.leads = 2;
-    options.samplingRate = 200;
-    const fs::path input = m_Folder / "short.ecg";
-    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
+    const fs::path input = WriteShortRecording();
     const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("Operation/s ended\n"), std::string::npos) << run.out;
-    // Session files cannot be written by this build: the run says so and claims nothing.
-    EXPECT_NE(run.out.find("Unable to save session file!"), std::string::npos) << run.out;
-    EXPECT_FALSE(fs::exists(m_Folder / "short.ovra"));
+    EXPECT_EQ(run.out.find("Unable to save session file!"), std::string::npos) << run.out;
+    const fs::path session = m_Folder / "short.ovra";
+    ASSERT_TRUE(fs::is_regular_file(session));
+    EXPECT_GT(fs::file_size(session), 0u);
+    // Only the session joins the recording: no temporary file is left beside it.
+    EXPECT_EQ(FileNames(), (std::set<std::string>{"short.ecg", "short.ovra"}));
+
+    // The second run opens the recording with the session it wrote.
+    const SRun again = Run({"--hide", "--input", input.string(), "--saveSession"});
+    EXPECT_EQ(again.exitCode, 1) << again.out << again.err;
+    EXPECT_EQ(again.out.find("Problem reading session file"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("Unable to save session file!"), std::string::npos) << again.out;
+}
+
+TEST_F(ProgramTest, SaveIntoAnUnwritableFolderFailsWithTheReasonAndLeavesNoFile) {
+    const fs::path plugin = m_Program.parent_path() / "Plugins" / "IshneReader.so";
+    if (!fs::exists(plugin))
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    const fs::path input = WriteShortRecording();
+    // A folder without write permission stops an ordinary user; the folder standing where the session belongs stops
+    // the super-user too, so the save fails either way.
+    fs::create_directory(m_Folder / "short.ovra");
+    std::ofstream(m_Folder / "short.ovra" / "keep.txt") << "kept";
+    const std::set<std::string> before = FileNames();
+    fs::permissions(m_Folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+    fs::permissions(m_Folder, fs::perms::owner_all);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string marker = "Unable to save session file!\n";
+    const auto at = run.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    // The reason follows on its own line.
+    const std::string reason =
+        run.out.substr(at + marker.size(), run.out.find('\n', at + marker.size()) - at - marker.size());
+    EXPECT_FALSE(reason.empty()) << run.out;
+    EXPECT_EQ(FileNames(), before);
+    EXPECT_TRUE(fs::is_directory(m_Folder / "short.ovra"));
+    EXPECT_EQ(ReadAll(m_Folder / "short.ovra" / "keep.txt"), "kept");
 }
 
 } // namespace
