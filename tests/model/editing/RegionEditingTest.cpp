@@ -1,5 +1,9 @@
 #include "EditingFixture.h"
 
+#include <algorithm>
+#include <optional>
+#include <set>
+
 using namespace Velt;
 using namespace Velt::Editing;
 using namespace Velt::Editing::Testing;
@@ -206,5 +210,99 @@ TEST_F(EditingFixture, ShiftingATemplateShiftsEachOfItsBeats) {
     EXPECT_EQ(editing.m_vShiftedWithTemplate.size(), normal->m_vBeats.size());
     EXPECT_EQ((*normal->m_vBeats.front())->GetStart(), first + 4);
     EXPECT_TRUE(editing.MakesBeatToBeatObsolete());
+    ExpectDerivedChildrenMatchReference();
+}
+
+namespace {
+
+// Families keyed by beat start in bins of 1000 samples.
+class CFakeFamilies : public IFamiliesGroupEditing {
+public:
+    std::string GetName() const override { return "Time"; }
+    std::optional<CFamilyRecord> FindFamilyOfBeat(const Position& beat) const override {
+        const double key = std::floor((*beat)->GetStart() / 1000);
+        if (!members.count(key))
+            return std::nullopt;
+        CFamilyRecord record;
+        record.m_dKey = key;
+        record.m_Family = members.at(key);
+        return record;
+    }
+    void RemoveBeat(const Position& beat, bool) override {
+        const double key = std::floor((*beat)->GetStart() / 1000);
+        if (members.count(key) && --members[key] == 0)
+            members.erase(key);
+        ++removals;
+    }
+    void AddBeat(const Position& beat) override { ++members[std::floor((*beat)->GetStart() / 1000)]; }
+    std::map<double, int> members;
+    int removals = 0;
+};
+
+} // namespace
+
+TEST_F(EditingFixture, FamiliesRecordEachTouchedFamilyOnce) {
+    BuildBeats(40);
+    CFakeFamilies families;
+    for (const Position& beat : TopLevelBeats(0, 40))
+        families.AddBeat(beat);
+    const auto before = families.members;
+    CDataEditing deletion(&recording, nullptr, &options);
+    deletion.SetFamiliesGroups({&families});
+    const auto beats = TopLevelBeats(10, 12); // about two bins
+    std::set<double> keys;
+    for (const Position& beat : beats)
+        keys.insert(std::floor((*beat)->GetStart() / 1000));
+    ASSERT_TRUE(deletion.DeleteBeats(beats));
+    EXPECT_EQ(deletion.m_vFamilies.size(), keys.size());
+    EXPECT_EQ(families.removals, 12);
+    EXPECT_EQ(deletion.m_vFamilies[0].m_sGroup, "Time");
+
+    CDataEditing insertion(&recording, nullptr, &options);
+    insertion.SetFamiliesGroups({&families});
+    ASSERT_TRUE(insertion.InsertBeats(deletion.m_vDeleted));
+    EXPECT_EQ(families.members, before);
+}
+
+TEST_F(EditingFixture, MixedListsGoThroughTheirOwnPaths) {
+    BuildBeats(100);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const auto beats = TopLevelBeats(30, 1);
+    CECGAnnotation beat = **beats[0];
+    CDataEditing deletion(&recording, nullptr, &options);
+    ASSERT_TRUE(deletion.DeleteBeats(beats));
+
+    CECGAnnotation statement{CAnnotationID(AT_INTERPRETATION_STATEMENT)};
+    statement.SetStart(10);
+    statement.SetValue("Sinus rhythm");
+    const double t = (*TopLevelBeats(60, 1)[0])->GetStart();
+    CDataEditing editing(&recording, nullptr, &options);
+    ASSERT_TRUE(editing.InsertAnnotations({CChangesObject(statement), CChangesObject(Noise(t - 3, t + 3)),
+                                           CChangesObject(Region(CAnnotationID(AT_AFIB), t + 500, t + 2500)),
+                                           deletion.m_vDeleted[0]}));
+    ASSERT_EQ(editing.m_vAdded.size(), 4u);
+    EXPECT_EQ(editing.m_vAdded[0].m_Annotation.GetMode(), AM_BEAT);
+    EXPECT_EQ(editing.m_vAdded[1].m_Annotation.GetMode(), AM_NOISE);
+    EXPECT_EQ(editing.m_vAdded[2].m_Annotation.GetType(), AT_AFIB);
+    EXPECT_EQ(editing.m_vAdded[3].m_Annotation.GetType(), AT_INTERPRETATION_STATEMENT);
+
+    // Deleting them all again: beats first, the other annotations after, everything recorded.
+    std::vector<Position> positions;
+    for (const CChangesObject& added : editing.m_vAdded) {
+        const Position p = set.FindEqualAnnotationFrom(added.m_Annotation, set.begin());
+        if (p != set.end())
+            positions.push_back(p);
+    }
+    ASSERT_EQ(positions.size(), 4u);
+    std::reverse(positions.begin(), positions.end());
+    CDataEditing removal(&recording, nullptr, &options);
+    options.m_iRhythmErasing = 0;
+    ASSERT_TRUE(removal.DeleteAnnotationsAt(positions));
+    ASSERT_EQ(removal.m_vDeleted.size(), 4u);
+    EXPECT_EQ(removal.m_vDeleted[0].m_Annotation.GetMode(), AM_BEAT);
+    EXPECT_EQ(removal.m_vDeleted[1].m_Annotation.GetMode(), AM_NOISE);
+    EXPECT_EQ(removal.m_vDeleted[2].m_Annotation.GetType(), AT_AFIB);
+    EXPECT_EQ(removal.m_vDeleted[2].m_vChildren.size(), 2u); // its heart-rate statistics
+    EXPECT_EQ(removal.m_vDeleted.back().m_Annotation.GetType(), AT_INTERPRETATION_STATEMENT);
     ExpectDerivedChildrenMatchReference();
 }
