@@ -1,5 +1,6 @@
 #include "model/editing/ArchiveItem.h"
 
+#include "aecg/FdaDateTime.h"
 #include "model/AlarmGroups.h"
 #include "model/FileSearch.h"
 #include "model/Holter.h"
@@ -28,29 +29,13 @@ namespace {
 
 const char* const kItemFileName = "data.velt";
 
-// The compact time form of the item file: "%Y%m%d%H%M%S.<milliseconds>".
 std::string FormatItemTime(const boost::posix_time::ptime& time) {
-    if (time.is_not_a_date_time())
-        return {};
-    const std::string iso = boost::posix_time::to_iso_string(time); // YYYYMMDDTHHMMSS[,fffffff]
-    std::string out = iso.substr(0, 8) + iso.substr(9, 6);
-    const long ms = long(time.time_of_day().total_milliseconds() % 1000);
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03ld", ms);
-    return out + fraction;
+    return Aecg::CFdaDateTime(time).Format("%FDA");
 }
 
 boost::posix_time::ptime ParseItemTime(const std::string& text) {
-    if (text.size() < 14)
-        return boost::posix_time::ptime();
     try {
-        boost::posix_time::ptime t = boost::posix_time::from_iso_string(text.substr(0, 8) + "T" + text.substr(8, 6));
-        if (text.size() > 15 && text[14] == '.') {
-            int ms = 0;
-            std::from_chars(text.data() + 15, text.data() + text.size(), ms);
-            t += boost::posix_time::milliseconds(ms);
-        }
-        return t;
+        return Aecg::CFdaDateTime(text.c_str()).GetTime();
     } catch (const std::exception&) {
         return boost::posix_time::ptime();
     }
