@@ -229,6 +229,10 @@ TEST_F(ProgramTest, SaveIntoAnUnwritableFolderFailsWithTheReasonAndLeavesNoFile)
     const std::string reason =
         run.out.substr(at + marker.size(), run.out.find('\n', at + marker.size()) - at - marker.size());
     EXPECT_FALSE(reason.empty()) << run.out;
+    EXPECT_NE(run.out.find("Problem reading session file: The session file \"" + (m_Folder / "short.ovra").string() +
+                           "\" is not a file"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(FileNames(), before);
     EXPECT_TRUE(fs::is_directory(m_Folder / "short.ovra"));
     EXPECT_EQ(ReadAll(m_Folder / "short.ovra" / "keep.txt"), "kept");
