@@ -1,0 +1,35 @@
+// The XmlExport plug-in: registers the annotation XML writer in the kernel's output registry.
+
+#include "plugins/kernel/PluginExport.h"
+#include "plugins/xmlexport/OvraXmlInterface.h"
+
+namespace {
+
+constexpr const char* kBuiltForRevision = "1.6";
+
+// The writer belongs to the library: the registry never deletes it.
+Velt::PluginSystem::COVRAXMLInterface g_Writer;
+
+} // namespace
+
+VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
+    kernel.GetLogger()->Log(Velt::Logging::INFO, "OvraXmlWriter", 11,
+                            "VELT Continuous ECG Annotation Output plugin Registration");
+    auto& registry = kernel.GetOutputRegistry();
+    if (registry.GetRevision() != kBuiltForRevision)
+        return false;
+    registry.Register(&g_Writer);
+    return true;
+}
+VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
+    return Velt::PluginSystem::kPluginSystemVersion;
+}
+VELT_PLUGIN_EXPORT const char* GetPluginName() {
+    return "VELT Continuous ECG Annotation XML output plugin";
+}
+VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
+    return "This is plugin allow to write VELT Continuous ECG Annotation XML file";
+}
+VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
+    return "Velt";
+}
