@@ -55,6 +55,8 @@ std::unique_ptr<CTestHolter> MakeRecording() {
         auto beat = set.AddAnnotationOfType(start < 300 ? AS::AT_BEAT_NORMAL : AS::AT_BEAT_PVC);
         beat->SetStart(start);
     }
+    // Only custom values of template number 1 count: this one comes first and must be passed over.
+    set.AddCustomAnnotationUnder(AS::AM_NUMERIC, "RRmean", nullptr)->SetTemplateNumber(2);
     AddValue(set, AS::AM_NUMERIC, "RRmean", "812 ms");
     AddValue(set, AS::AM_NUMERIC, "SDNN", "41 ms");
     AddValue(set, AS::AM_NUMERIC, "RMSSD", "<25> & \"ms\"");
