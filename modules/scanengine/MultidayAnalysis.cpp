@@ -1,0 +1,294 @@
+#include "modules/scanengine/MultidayAnalysis.h"
+
+#include "model/editing/RRAnnotations.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace Velt::ScanEngine {
+
+namespace AS = AnnotationSpecification;
+
+namespace {
+
+constexpr long long kMinutesPerDay = 1440;
+constexpr long long kLeadInMinutes = 60;
+constexpr long long kLeadOutMinutes = 10;
+// RR values of a day are kept up to this minute after its start; the next day's lead-in covers the rest.
+constexpr long long kRRKeptMinutes = 1380;
+const AS::ANNOTATION_TYPE kKeptEventTypes[] = {AS::AT_AFIB, AS::AT_PAUSE, AS::AT_VENT_TACHY};
+
+bool IsKeptEvent(const CECGAnnotation& a) {
+    return a.GetMode() == AS::AM_RHYTHM &&
+           std::find(std::begin(kKeptEventTypes), std::end(kKeptEventTypes), a.GetType()) != std::end(kKeptEventTypes);
+}
+
+bool IsNoise(const CECGAnnotation& a, unsigned) {
+    return a.GetMode() == AS::AM_NOISE;
+}
+bool IsRhythmOfType(const CECGAnnotation& a, unsigned type) {
+    return a.GetMode() == AS::AM_RHYTHM && a.GetType() == type;
+}
+
+std::string DayText(const char* format, int day) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, day);
+    return buffer;
+}
+
+// The recording's annotations, templates and beat families as they were before the run.
+class CRecordingBackup {
+public:
+    explicit CRecordingBackup(CHolter& recording)
+        : m_Recording(recording), m_Annotations(recording.GetAnnotationSet()), m_Templates(recording.GetTemplates()),
+          m_Families(recording.GetFamiliesGroups()) {}
+    void Restore() {
+        CECGAnnotationSet& set = m_Recording.GetAnnotationSet();
+        set.Clear();
+        // The recording's set stays bound to its own aECG annotation set, so the copy goes in subtree by subtree.
+        for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it)
+            set.AppendSubtreeCopy(it.node);
+        m_Recording.GetTemplates() = m_Templates;
+        m_Recording.GetFamiliesGroups() = m_Families;
+    }
+
+private:
+    CHolter& m_Recording;
+    CECGAnnotationSet m_Annotations;
+    CTemplatesContainer m_Templates;
+    std::vector<std::shared_ptr<CFamiliesGroup>> m_Families;
+};
+
+} // namespace
+
+long long DurationSeconds(const CHolterBase* recording) {
+    if (!recording || recording->GetSampleRate() == 0)
+        return 0;
+    return static_cast<long long>(recording->GetSamplesPerLead()) / recording->GetSampleRate();
+}
+
+bool IsMultidayRecording(const CHolterBase* recording) {
+    return recording && DurationSeconds(recording) > 86400;
+}
+
+void MergeOverlapping(CECGAnnotationSet& set, bool (*selected)(const CECGAnnotation&, unsigned), unsigned arg) {
+    auto top = set.BeginTop();
+    if (top == set.EndTop())
+        return;
+    CECGAnnotationPtr reference = *top;
+    std::vector<CECGAnnotationSet::iterator> removed;
+    for (++top; top != set.EndTop(); ++top) {
+        const CECGAnnotationPtr& a = *top;
+        if (!selected(*a, arg))
+            continue;
+        if (a->GetAnnotationID() == reference->GetAnnotationID() && a->GetStart() >= reference->GetStart() &&
+            a->GetStart() <= reference->GetEnd()) {
+            reference->SetEnd(std::max(reference->GetEnd(), a->GetEnd()));
+            removed.push_back(CECGAnnotationSet::iterator(top.node));
+        } else {
+            reference = a;
+        }
+    }
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        set.Erase(*it);
+}
+
+CMultidayAnalysis::CMultidayAnalysis() : m_Detector(&m_DetectorOptions) {}
+CMultidayAnalysis::~CMultidayAnalysis() = default;
+
+void CMultidayAnalysis::SetStatus(std::string text) {
+    std::lock_guard lock(m_StatusMutex);
+    m_sStatus = std::move(text);
+}
+
+std::string CMultidayAnalysis::GetStatusText() const {
+    std::lock_guard lock(m_StatusMutex);
+    return m_sStatus;
+}
+
+void CMultidayAnalysis::Stop() {
+    if (m_bDetectorRunning)
+        m_Detector.Stop();
+    m_bStopRequested = true;
+}
+
+int CMultidayAnalysis::GetProgress() {
+    if (m_bDetectorRunning) {
+        const int share = m_iDayShare;
+        m_iProgress =
+            static_cast<int>(m_Detector.GetOverallProgress() * share * 0.9 / 100 + share * (m_iCurrentDay - 1));
+    }
+    return m_iProgress;
+}
+
+bool CMultidayAnalysis::KeepRule(const CECGAnnotation& found, const CECGAnnotationSet& daySet, long long w,
+                                 double rate) const {
+    if (found.GetMode() != AS::AM_NOISE && !IsKeptEvent(found))
+        return false;
+    if (w == 0)
+        return true;
+    const double start = found.GetStart() / rate;
+    const double dayStart = static_cast<double>(w * 60);
+    if (start >= dayStart)
+        return true;
+    // Starting in the lead-in: only the continuation of something the previous day already found.
+    const double leadIn = static_cast<double>((w - kLeadInMinutes) * 60);
+    for (auto it = daySet.begin(); it != daySet.end(); ++it) {
+        const CECGAnnotation& other = **it;
+        if (!(other.GetAnnotationID() == found.GetAnnotationID()))
+            continue;
+        const double otherStart = other.GetStart() / rate;
+        const double otherEnd = other.GetEnd() / rate;
+        if (otherEnd < leadIn || otherStart > dayStart)
+            continue;
+        return found.GetStart() <= other.GetEnd() && found.GetEnd() >= other.GetStart();
+    }
+    return false;
+}
+
+ERunResult CMultidayAnalysis::Run(CHolter* recording) {
+    m_sLastError.clear();
+    if (!recording)
+        return ERunResult::NotRun;
+    m_iProgress = 0;
+    m_bDetectorRunning = false;
+    m_bStopRequested = false;
+    SetStatus({});
+    CRecordingBackup backup(*recording);
+    try {
+        const ERunResult result = Analyse(recording);
+        if (result == ERunResult::Stopped)
+            backup.Restore();
+        m_iProgress = 100;
+        return result;
+    } catch (const std::exception& e) {
+        m_sLastError = e.what();
+    } catch (...) {
+        m_sLastError.clear();
+    }
+    m_bDetectorRunning = false;
+    backup.Restore();
+    return ERunResult::Failed;
+}
+
+ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
+    CECGAnnotationSet& set = recording->GetAnnotationSet();
+    const unsigned rateUnsigned = recording->GetSampleRate();
+    if (rateUnsigned == 0)
+        throw std::runtime_error("The recording has no sampling rate");
+    const double rate = rateUnsigned;
+    recording->GetTemplates().clear();
+    recording->GetFamiliesGroups().clear();
+    CECGAnnotationSet daySet;
+    CECGAnnotationSet rrSet;
+    if (!m_sOptionsFile.empty()) {
+        m_DetectorOptions.LoadFromIniFile(m_sOptionsFile);
+        m_RhythmOptions.LoadFromIniFile(m_sOptionsFile);
+    }
+    m_DetectorOptions.SetOption("DoTemplates", 0);
+    m_RhythmOptions.SetOption("DetectSBeats", 0);
+    Sordel::CVELTRhythmAnalysis rhythm(&m_RhythmOptions);
+
+    const long long duration = DurationSeconds(recording);
+    const long long totalMinutes = duration / 60;
+    const long long days = (totalMinutes + kMinutesPerDay - 1) / kMinutesPerDay;
+    m_iDayShare = days > 0 ? static_cast<int>(95 / days) : 0;
+    const int share = m_iDayShare;
+    for (long long w = 0; w < totalMinutes; w += kMinutesPerDay) {
+        if (m_bStopRequested)
+            return ERunResult::Stopped;
+        m_DetectorOptions.SetOption("StartMinute", static_cast<std::int32_t>(std::max(0LL, w - kLeadInMinutes)));
+        m_DetectorOptions.SetOption(
+            "EndMinute", static_cast<std::int32_t>(std::min(totalMinutes, w + kMinutesPerDay + kLeadOutMinutes)));
+        set.Clear();
+        const int day = static_cast<int>(w / kMinutesPerDay + 1);
+        m_iCurrentDay = day;
+        SetStatus(DayText("Day %d - Detection of Beats", day));
+        m_bDetectorRunning = true;
+        const bool finished = m_Detector.Analyze(recording, &set, nullptr);
+        m_bDetectorRunning = false;
+        if (!finished || m_bStopRequested)
+            return ERunResult::Stopped;
+
+        SetStatus(DayText("Day %d - Detection of Events", day));
+        set.SortByTime();
+        Editing::ComputeRRAnnotations(&set, static_cast<int>(rateUnsigned));
+        rhythm.Analyze(recording, &m_DetectorOptions);
+        m_iProgress = m_iProgress + static_cast<int>(share * 0.05);
+
+        const double dayBegin = static_cast<double>(w * 60);
+        const double dayEnd = static_cast<double>((w + kMinutesPerDay) * 60);
+        std::vector<CECGAnnotationPtr> taken;
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            const CECGAnnotation& a = **it;
+            if (a.GetMode() == AS::AM_BEAT) {
+                const double t = a.GetStart() / rate;
+                if (t >= dayBegin && t < dayEnd)
+                    taken.push_back(*it);
+            } else if ((a.GetMode() == AS::AM_NOISE || a.GetMode() == AS::AM_RHYTHM) && KeepRule(a, daySet, w, rate)) {
+                taken.push_back(*it);
+            }
+        }
+        for (const auto& a : taken)
+            daySet.AddAnnotationCopy(*a);
+        if (m_bStopRequested)
+            return ERunResult::Stopped;
+        daySet.SortByTime();
+        MergeOverlapping(daySet, &IsNoise, 0);
+        m_iProgress = m_iProgress + static_cast<int>(share * 0.05);
+
+        if (w > 0) {
+            if (m_bStopRequested)
+                return ERunResult::Stopped;
+            if (w > kMinutesPerDay) {
+                const double keepFrom = static_cast<double>((w - kMinutesPerDay) * 60);
+                for (auto it = daySet.BeginTop(); it != daySet.EndTop();) {
+                    const CECGAnnotation& a = **it;
+                    if (a.GetMode() == AS::AM_BEAT && a.GetStart() / rate < keepFrom) {
+                        auto next = it;
+                        ++next;
+                        daySet.Erase(CECGAnnotationSet::iterator(it.node));
+                        it = next;
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+        }
+        Editing::ComputeRRAnnotations(&daySet, static_cast<int>(rateUnsigned));
+        const bool lastDay = w + kMinutesPerDay >= totalMinutes;
+        const double rrFrom = static_cast<double>((w - kLeadInMinutes) * 60);
+        const double rrTo = static_cast<double>((w + kRRKeptMinutes) * 60);
+        for (auto it = daySet.begin(); it != daySet.end(); ++it) {
+            const CECGAnnotation& a = **it;
+            if (a.GetType() != AS::AT_RR_VALUE)
+                continue;
+            const double t = a.GetStart() / rate;
+            if (t >= rrFrom && (lastDay || t < rrTo))
+                rrSet.AddAnnotationCopy(a);
+        }
+        m_iProgress = day * share;
+        if (m_DayFinished)
+            m_DayFinished(day);
+    }
+    if (m_bStopRequested)
+        return ERunResult::Stopped;
+
+    SetStatus("Finalising multiday analysis");
+    set.Clear();
+    for (auto it = daySet.begin(); it != daySet.end(); ++it) {
+        const CECGAnnotation& a = **it;
+        if (a.GetMode() == AS::AM_RHYTHM || a.GetMode() == AS::AM_NOISE)
+            set.AddAnnotationCopy(a);
+    }
+    for (auto it = rrSet.BeginTop(); it != rrSet.EndTop(); ++it)
+        set.AddAnnotationCopy(**it);
+    set.SortByTime();
+    for (const auto type : kKeptEventTypes)
+        if (type != AS::AT_PAUSE)
+            MergeOverlapping(set, &IsRhythmOfType, type);
+    return ERunResult::Finished;
+}
+
+} // namespace Velt::ScanEngine

@@ -1,0 +1,79 @@
+#pragma once
+// The day-by-day analysis of a recording longer than one day: each day (with the last hour of the previous day and
+// the first ten minutes of the next) goes through the beat detector and the rhythm analysis; the days' beats give the
+// RR values, and the noise regions and the atrial fibrillation, pause and ventricular tachycardia episodes found are
+// joined across the day boundaries. The result replaces the recording's annotations. A stopped or failed run puts
+// the recording's annotations, templates and beat families back as they were.
+
+#include "analysis/VELTRhythmAnalysis.h"
+#include "analysis/VELTRhythmAnalysisOptions.h"
+#include "analysis/VeltBeatDetectorOptions.h"
+#include "analysis/detector/VeltBeatDetector.h"
+
+#include "model/Holter.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Velt::ScanEngine {
+
+// True when the recording lasts more than one day (86,400 whole seconds); false without a recording.
+bool IsMultidayRecording(const CHolterBase* recording);
+// The recording's duration in whole seconds (samples per lead / sampling rate, truncated).
+long long DurationSeconds(const CHolterBase* recording);
+
+// The merge rule: over the top-level annotations in order, a selected annotation with the reference's identifier
+// that starts inside the reference extends it and is removed; any other selected one becomes the reference.
+void MergeOverlapping(CECGAnnotationSet& set, bool (*selected)(const CECGAnnotation&, unsigned), unsigned arg);
+
+enum class ERunResult { Finished, Stopped, Failed, NotRun };
+
+class CMultidayAnalysis {
+public:
+    CMultidayAnalysis();
+    ~CMultidayAnalysis();
+    CMultidayAnalysis(const CMultidayAnalysis&) = delete;
+    CMultidayAnalysis& operator=(const CMultidayAnalysis&) = delete;
+
+    // Analyses the recording. Settings are (re)loaded from the options file first when one is set. The error
+    // text of a failed run is kept in LastError().
+    ERunResult Run(CHolter* recording);
+
+    void Stop();
+    int GetProgress();
+    std::string GetStatusText() const;
+    const std::string& LastError() const { return m_sLastError; }
+
+    Sordel::CVeltBeatDetectorOptions& DetectorOptions() { return m_DetectorOptions; }
+    Sordel::CVELTRhythmAnalysisOptions& RhythmOptions() { return m_RhythmOptions; }
+    void SetOptionsFile(std::string path) { m_sOptionsFile = std::move(path); }
+    const std::string& OptionsFile() const { return m_sOptionsFile; }
+    Sordel::CVeltBeatDetector& Detector() { return m_Detector; }
+
+    // Called after each day with the day number (tests stop a run part-way through it).
+    void SetDayFinishedHook(std::function<void(int)> hook) { m_DayFinished = std::move(hook); }
+
+private:
+    ERunResult Analyse(CHolter* recording);
+    void SetStatus(std::string text);
+    bool KeepRule(const CECGAnnotation& found, const CECGAnnotationSet& daySet, long long w, double rate) const;
+
+    std::atomic<int> m_iProgress{0};
+    mutable std::mutex m_StatusMutex;
+    std::string m_sStatus;
+    std::atomic<bool> m_bDetectorRunning{false};
+    std::atomic<int> m_iDayShare{0};
+    std::atomic<int> m_iCurrentDay{0};
+    std::atomic<bool> m_bStopRequested{false};
+    Sordel::CVeltBeatDetectorOptions m_DetectorOptions;
+    Sordel::CVELTRhythmAnalysisOptions m_RhythmOptions;
+    Sordel::CVeltBeatDetector m_Detector;
+    std::string m_sOptionsFile;
+    std::string m_sLastError;
+    std::function<void(int)> m_DayFinished;
+};
+
+} // namespace Velt::ScanEngine

@@ -1,0 +1,265 @@
+#include "modules/scanengine/ScanEngine.h"
+
+#include "graphics/dialogs/ProgressDialog.h"
+#include "model/editing/ChangedDataDetails.h"
+#include "model/editing/HolterStatus.h"
+#include "platform/os/UserPrompt.h"
+
+#include <boost/program_options.hpp>
+
+#include <fstream>
+#include <iostream>
+
+namespace po = boost::program_options;
+
+namespace Velt::ScanEngine {
+
+namespace {
+
+constexpr unsigned kDataClear = 0;
+constexpr unsigned kDataRecording = 3;
+constexpr unsigned kDataLogger = 4;
+constexpr unsigned kDataEdited = 5;
+constexpr unsigned kDataAnnotationList = 8;
+constexpr unsigned kDataCommandLine = static_cast<unsigned>(-2);
+constexpr unsigned kDataStatus = static_cast<unsigned>(-5);
+constexpr const char* kStatusModule = "01B_HolterStatus";
+
+std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager) {
+    std::string path;
+    if (manager)
+        manager->CopyProperty("ConfigurationPath", path);
+    return path;
+}
+
+// The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
+struct SEmptyAnnotationList {
+    std::string name;
+    std::vector<CECGAnnotationPtr> annotations;
+};
+
+} // namespace
+
+template <class Options> void CScanEngine::PublishOptions(const char* name, const Options& options) {
+    if (!CommMngr() || !CommMngr()->HasProperty(name))
+        return;
+    Options* shared = nullptr;
+    try {
+        CommMngr()->CopyProperty(name, shared);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (shared)
+        *shared = options;
+}
+
+std::string OptionsFilePath(const std::string& configurationPath) {
+    if (configurationPath.empty())
+        return kOptionsFileName;
+    const char last = configurationPath.back();
+    if (last == '/' || last == '\\')
+        return configurationPath.substr(0, configurationPath.size() - 1) + "/" + kOptionsFileName;
+    return configurationPath + "/" + kOptionsFileName;
+}
+
+bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions& detector,
+                 const Sordel::CVELTRhythmAnalysisOptions& rhythm) {
+    std::string text;
+    std::string rhythmText;
+    Sordel::BeatDetectorOptionsToIniText(detector, text);
+    Sordel::RhythmAnalysisOptionsToIniText(rhythm, rhythmText);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out << text << rhythmText;
+    return static_cast<bool>(out.flush());
+}
+
+CScanEngine::CScanEngine() : CCommandModule("06F_ScanEngine") {
+    m_sMenuName = "Analysis";
+    m_iMenuPosition = -2;
+    m_sMenuItemName = "Run Multiday Detection";
+    m_iMenuItemPosition = -1;
+    m_bMenuItemSeparatorBefore = true;
+    m_sMenuItemSeparatorString = "Multiday Detection";
+    m_uiToolbarButtonPosition = static_cast<unsigned>(-2);
+    m_bToolbarButtonSeparatorBefore = false;
+    m_bToolbarButtonSeparatorAfter = false;
+}
+
+CScanEngine::~CScanEngine() = default;
+
+void CScanEngine::OnRegister() {
+    if (CommMngr())
+        m_Analysis.SetOptionsFile(OptionsFilePath(ConfigurationPathOf(CommMngr())));
+    try {
+        Velt::Logging::CLogger* logger = m_Analysis.Detector().GetLogger();
+        SendData(kDataLogger, logger);
+    } catch (...) {
+        // Nobody has to take the detector's logger.
+    }
+}
+
+void CScanEngine::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataClear) {
+        m_pRecording = nullptr;
+    } else if (uiDataId == kDataRecording) {
+        Velt::Framework::CastData(data, m_pRecording);
+    } else if (uiDataId == kDataCommandLine) {
+        po::variables_map* map = nullptr;
+        Velt::Framework::CastData(data, map);
+        if (!map)
+            return;
+        EnableOutBoundCommunication();
+        if (map->count("BeatSettingLong")) {
+            const std::string path = (*map)["BeatSettingLong"].as<std::string>();
+            if (std::ifstream(path).good())
+                m_Analysis.SetOptionsFile(path);
+            m_Analysis.DetectorOptions().LoadFromIniFile(path);
+            m_Analysis.RhythmOptions().LoadFromIniFile(path);
+        }
+        if (map->count("analyzeBeatLong")) {
+            if (m_pRecording && IsMultidayRecording(m_pRecording)) {
+                std::cout << "Running analysis...." << std::endl;
+                RunMultidayAnalysis(false, std::cout);
+                std::cout << "Analysis done" << std::endl;
+            } else {
+                std::cout << "Impossible to perform the multi-day analysis on the given record" << std::endl;
+            }
+        }
+    }
+}
+
+void CScanEngine::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId != kDataCommandLine)
+        return;
+    po::options_description* description = nullptr;
+    Velt::Framework::CastData(data, description);
+    if (!description)
+        return;
+    po::options_description group("Beat Detection options", 80);
+    group.add_options()("analyzeBeatLong", "Run Long Beat Detection Analysis")(
+        "BeatSettingLong", po::value<std::string>(), "[Optional] Path to Long Beat Detection Setting INI file");
+    description->add(group);
+}
+
+void CScanEngine::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pRecording && IsMultidayRecording(m_pRecording) && !IsRecordConfirmed());
+}
+
+bool CScanEngine::IsRecordConfirmed() {
+    if (!CommMngr())
+        return false;
+    Velt::Editing::CHolterStatus status;
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    try {
+        AskData(kDataStatus, &status, kStatusModule);
+    } catch (...) {
+        // Without a status module the recording counts as not confirmed.
+    }
+    if (!wasOn)
+        DisableOutBoundCommunication();
+    return status.m_eStatus == Velt::Editing::CONFIRMED;
+}
+
+void CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
+    if (!m_pRecording || IsRecordConfirmed())
+        return;
+    try {
+        SEmptyAnnotationList empty;
+        SendData(kDataAnnotationList, &empty);
+    } catch (...) {
+    }
+    // The options of this run become the ones in use, so that the status history records them.
+    PublishOptions("BeatDetectorOptions", m_Analysis.DetectorOptions());
+    PublishOptions("RhythmAnalysisOptions", m_Analysis.RhythmOptions());
+    const ERunResult result = m_Analysis.Run(m_pRecording);
+    if (result == ERunResult::Failed) {
+        const std::string& error = m_Analysis.LastError();
+        if (interactive)
+            Velt::Platform::MessageBox(error.empty() ? "Unhandled expcetion" : error, {}, Velt::Platform::MB_OK);
+        else
+            out << "Problem during analisys: " << (error.empty() ? "Unhandled exception" : error) << std::endl;
+        return;
+    }
+    if (result == ERunResult::Stopped) {
+        const char* text = "Analysis stopped: the recording keeps the annotations it had before";
+        if (interactive)
+            Velt::Platform::MessageBox(text, {}, Velt::Platform::MB_OK);
+        else
+            out << text << std::endl;
+    }
+    Velt::Editing::CChangedDataDetails changes;
+    changes.m_bNotUndoable = true;
+    changes.m_bStopped = result == ERunResult::Stopped;
+    try {
+        SendData(kDataEdited, &changes);
+    } catch (...) {
+    }
+}
+
+void CScanEngine::Execute() {
+    if (!m_pRecording || IsRecordConfirmed())
+        return;
+    if (!m_pRecording->GetAnnotationSet().IsEmpty() &&
+        Velt::Platform::MessageBox("This operation will reset all annotations.\r\nDo you want to proceed?", {},
+                                   Velt::Platform::MB_YESNO) != Velt::Platform::IDYES)
+        return;
+    Velt::Platform::CWaitCursorScope wait;
+    Velt::Graphics::CProgressDialog dialog("Multiday Analysis", Velt::Graphics::CProgressDialog::MOD_JOB_PROGRESS, true,
+                                           250);
+    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob(
+        [this] { RunMultidayAnalysis(true, std::cout); }, "Analyzing Data", [this] { return m_Analysis.GetProgress(); },
+        [this] { m_Analysis.Stop(); }, [this] { return m_Analysis.GetStatusText(); }));
+    dialog.DoModal();
+}
+
+CLongAnalysisOptionsModule::CLongAnalysisOptionsModule(const char* name) : CCommandModule(name) {
+    m_bMenuItemSeparatorBefore = false;
+    m_iMenuItemPosition = -1;
+    if (std::string(name) == "06G_LongAnalysisOptionsModule2") {
+        m_sMenuName = "Options";
+        m_iMenuPosition = 3;
+        m_sMenuItemName = "Multiday Detection";
+    } else {
+        m_sMenuName = "Analysis";
+        m_iMenuPosition = -2;
+        m_sMenuItemName = "Multiday Detection Options";
+    }
+}
+
+void CLongAnalysisOptionsModule::OnRegister() {
+    m_sOptionsFile = OptionsFilePath(ConfigurationPathOf(CommMngr()));
+    Sordel::CVeltBeatDetectorOptions detector;
+    Sordel::CVELTRhythmAnalysisOptions rhythm;
+    detector.LoadFromIniFile(m_sOptionsFile);
+    rhythm.LoadFromIniFile(m_sOptionsFile);
+    SaveOptions(m_sOptionsFile, detector, rhythm);
+}
+
+void CLongAnalysisOptionsModule::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataClear)
+        m_pRecording = nullptr;
+    else if (uiDataId == kDataRecording)
+        Velt::Framework::CastData(data, m_pRecording);
+}
+
+void CLongAnalysisOptionsModule::Execute() {
+    // The option pages are not part of this library yet; the settings file is edited by hand meanwhile.
+    Velt::Platform::MessageBox("The multiday detection settings are kept in " + m_sOptionsFile, {},
+                               Velt::Platform::MB_OK);
+}
+
+CArrayModules::CArrayModules()
+    : m_Options("06G_LongAnalysisOptionsModule"), m_Options2("06G_LongAnalysisOptionsModule2") {
+    Add(&m_ScanEngine);
+    Add(&m_Options);
+    Add(&m_Options2);
+}
+
+CArrayModules::~CArrayModules() = default;
+
+} // namespace Velt::ScanEngine
+
+VELT_EXPORT_MODULE_CLASS(Velt::ScanEngine::CArrayModules)

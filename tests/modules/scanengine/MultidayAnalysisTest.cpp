@@ -1,0 +1,151 @@
+// The day-by-day analysis run in process on synthetic recordings: beats against the generator's truth, the joining
+// rules, and that a stopped or failed run leaves the recording as it was.
+
+#include "modules/scanengine/MultidayAnalysis.h"
+
+#include "tests/analysis/detector/SyntheticRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace Velt;
+using Velt::ScanEngine::CMultidayAnalysis;
+using Velt::ScanEngine::ERunResult;
+using Velt::TestSupport::CSyntheticRecording;
+using Velt::TestSupport::SSyntheticHolterOptions;
+namespace AS = Velt::AnnotationSpecification;
+
+namespace {
+
+SSyntheticHolterOptions ShortRecording(double seconds) {
+    SSyntheticHolterOptions options;
+    options.leads = 2;
+    options.samplingRate = 200;
+    options.durationSeconds = seconds;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    options.mix.vpbPerHour = 60;
+    options.mix.pausesPerHour = 6;
+    return options;
+}
+
+// A recording whose samples cannot be read after the first minutes.
+class CFailingRecording : public CSyntheticRecording {
+public:
+    using CSyntheticRecording::CSyntheticRecording;
+    CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
+        if (startSample > GetSampleRate() * 120)
+            throw std::runtime_error("read error on the recording");
+        return CSyntheticRecording::GetChunck(startSample, sampleCount);
+    }
+};
+
+class CBareRecording : public CHolter {
+public:
+    CBareRecording(unsigned rate, int samples) : CHolter("BARE", "") {
+        SetSampleRate(rate);
+        SetSamplesPerLead(samples);
+        SetNumberOfLeads(1);
+    }
+    CHolterECGPtr GetChunck(unsigned, unsigned) override { throw std::runtime_error("no samples"); }
+};
+
+// A marker the run must not lose when it does not finish.
+void AddMarker(CHolter& recording) {
+    auto marker = recording.GetAnnotationSet().AddAnnotationOfType(AS::AT_AFIB);
+    marker->SetStart(1000);
+    marker->SetEnd(5000);
+}
+
+} // namespace
+
+TEST(MultidayAnalysisTest, BeatsMatchTheGeneratorsTruth) {
+    CSyntheticRecording recording(ShortRecording(600));
+    CMultidayAnalysis analysis;
+    ASSERT_EQ(analysis.Run(&recording), ERunResult::Finished) << analysis.LastError();
+    EXPECT_EQ(analysis.GetProgress(), 100);
+
+    // The result holds RR values at the top level, one per beat after the first; their starts are the beats.
+    std::vector<double> found;
+    for (auto it = recording.GetAnnotationSet().BeginTop(); it != recording.GetAnnotationSet().EndTop(); ++it)
+        if ((*it)->GetType() == AS::AT_RR_VALUE)
+            found.push_back((*it)->GetStart());
+    const auto& truth = recording.Generator().Truth().beats;
+    ASSERT_FALSE(truth.empty());
+    ASSERT_FALSE(found.empty());
+    const double tolerance = 0.150 * recording.GetSampleRate();
+    std::size_t matched = 0;
+    std::size_t j = 0;
+    for (const auto& beat : truth) {
+        const double s = static_cast<double>(beat.sample);
+        while (j < found.size() && found[j] < s - tolerance)
+            ++j;
+        if (j < found.size() && std::abs(found[j] - s) <= tolerance) {
+            ++matched;
+            ++j;
+        }
+    }
+    // The first beat has no RR value; it is not counted against the detector.
+    const double sensitivity = double(matched) / double(truth.size() - 1);
+    const double ppv = double(matched) / double(found.size());
+    std::cout << "beats: truth " << truth.size() << ", RR values " << found.size() << ", matched " << matched
+              << ", sensitivity " << sensitivity * 100 << " %, positive predictivity " << ppv * 100 << " %\n";
+    EXPECT_GE(sensitivity, 0.98);
+    EXPECT_GE(ppv, 0.98);
+}
+
+TEST(MultidayAnalysisTest, StoppedRunLeavesTheRecordingAsItWas) {
+    CSyntheticRecording recording(ShortRecording(180));
+    AddMarker(recording);
+    CMultidayAnalysis analysis;
+    analysis.SetDayFinishedHook([&](int) { analysis.Stop(); });
+    EXPECT_EQ(analysis.Run(&recording), ERunResult::Stopped);
+    ASSERT_EQ(recording.GetAnnotationSet().Size(), 1u);
+    EXPECT_EQ((*recording.GetAnnotationSet().begin())->GetType(), AS::AT_AFIB);
+    EXPECT_EQ((*recording.GetAnnotationSet().begin())->GetEnd(), 5000);
+}
+
+TEST(MultidayAnalysisTest, FailedRunLeavesTheRecordingAsItWasAndKeepsTheError) {
+    CFailingRecording recording(ShortRecording(600));
+    AddMarker(recording);
+    CMultidayAnalysis analysis;
+    EXPECT_EQ(analysis.Run(&recording), ERunResult::Failed);
+    EXPECT_NE(analysis.LastError().find("read error"), std::string::npos) << analysis.LastError();
+    EXPECT_EQ(recording.GetAnnotationSet().Size(), 1u);
+}
+
+TEST(MultidayAnalysisTest, MultidayMeansMoreThanOneWholeDay) {
+    const struct {
+        unsigned rate;
+        int samples;
+        bool multiday;
+    } cases[] = {{200, 86400 * 200, false}, {200, 86401 * 200, true}, {200, 86401 * 200 - 1, false}, {0, 100, false}};
+    for (const auto& c : cases) {
+        CBareRecording recording(c.rate, c.samples);
+        EXPECT_EQ(Velt::ScanEngine::IsMultidayRecording(&recording), c.multiday) << c.samples;
+    }
+    EXPECT_FALSE(Velt::ScanEngine::IsMultidayRecording(nullptr));
+}
+
+TEST(MultidayAnalysisTest, MergeJoinsOverlappingEpisodesOfTheSelectedKindOnly) {
+    CECGAnnotationSet set;
+    auto add = [&](AS::ANNOTATION_TYPE type, double start, double end) {
+        auto a = set.AddAnnotationOfType(type);
+        a->SetStart(start);
+        a->SetEnd(end);
+    };
+    add(AS::AT_AFIB, 0, 100);
+    add(AS::AT_PAUSE, 50, 60);
+    add(AS::AT_AFIB, 90, 300);  // overlaps the first: joined
+    add(AS::AT_AFIB, 400, 500); // apart: kept
+    add(AS::AT_PAUSE, 55, 58);
+    Velt::ScanEngine::MergeOverlapping(
+        set, [](const CECGAnnotation& a, unsigned type) { return a.GetType() == type; }, AS::AT_AFIB);
+    std::vector<std::pair<double, double>> afib;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetType() == AS::AT_AFIB)
+            afib.emplace_back((*it)->GetStart(), (*it)->GetEnd());
+    EXPECT_EQ(afib, (std::vector<std::pair<double, double>>{{0, 300}, {400, 500}}));
+    EXPECT_EQ(set.TopLevelCount(), 5u - 1u);
+}

@@ -1,0 +1,112 @@
+// Runs the built Quorvel as a child process with the long-recording analysis options and checks its texts and exit
+// status.
+
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ScanEngineProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VELT_BIN_DIR");
+        if (!bin || !fs::exists(fs::path(bin) / "Quorvel"))
+            GTEST_SKIP() << "the Quorvel program is not built (VELT_BIN_DIR)";
+        if (!fs::exists(fs::path(bin) / "ScanEngine.so"))
+            GTEST_SKIP() << "the ScanEngine module library is not built";
+        m_Program = fs::path(bin) / "Quorvel";
+        m_Folder = fs::temp_directory_path() / ("scanengine-program-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "config");
+        fs::create_directories(m_Folder / "run");
+    }
+    void TearDown() override {
+        if (!m_Folder.empty())
+            fs::remove_all(m_Folder);
+    }
+
+    SRun Run(const std::vector<std::string>& arguments) {
+        const fs::path out = m_Folder / "run" / "stdout.txt";
+        const fs::path err = m_Folder / "run" / "stderr.txt";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("XDG_CONFIG_HOME", (m_Folder / "config").c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+                ::_exit(127);
+            std::vector<std::string> words{m_Program.string()};
+            words.insert(words.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (auto& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv(m_Program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        SRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadAll(out);
+        run.err = ReadAll(err);
+        return run;
+    }
+
+    fs::path WriteRecording(double seconds) {
+        Velt::TestSupport::SSyntheticHolterOptions options;
+        options.leads = 1;
+        options.samplingRate = 128;
+        options.durationSeconds = seconds;
+        options.mix = Velt::TestSupport::SEventMix::None();
+        const fs::path path = m_Folder / "recording.ecg";
+        Velt::TestSupport::CSyntheticHolter(options).WriteIshne(path);
+        return path;
+    }
+
+    fs::path m_Program;
+    fs::path m_Folder;
+};
+
+} // namespace
+
+TEST_F(ScanEngineProgramTest, HelpListsTheLongAnalysisOptions) {
+    const SRun run = Run({"--hide", "--help"});
+    EXPECT_NE(run.out.find("Beat Detection options"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("--analyzeBeatLong"), std::string::npos);
+    EXPECT_NE(run.out.find("--BeatSettingLong"), std::string::npos);
+}
+
+TEST_F(ScanEngineProgramTest, RecordingOfLessThanOneDayIsRefused) {
+    const fs::path input = WriteRecording(2 * 3600);
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Impossible to perform the multi-day analysis on the given record\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Running analysis...."), std::string::npos);
+}
