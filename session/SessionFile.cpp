@@ -17,6 +17,7 @@ CSessionSource SourceOf(CHolter& recording, const std::string& statusText) {
     source.statusText = statusText;
     source.templates = &recording.GetTemplates();
     source.protocolData = &recording.GetProtocolData();
+    source.families = &recording.GetFamiliesGroups();
     return source;
 }
 
@@ -26,6 +27,7 @@ CSessionTarget TargetOf(CHolter& recording, std::string* statusText) {
     target.statusText = statusText;
     target.templates = &recording.GetTemplates();
     target.protocolData = &recording.GetProtocolData();
+    target.families = &recording.GetFamiliesGroups();
     return target;
 }
 

@@ -4,7 +4,9 @@
 #include "aecg/Series.h"
 #include "aecg/aECG_IO.h"
 #include "analysis/TemplatesModifier.h"
+#include "model/MedianECG.h"
 #include "model/TextFormat.h"
+#include "platform/os/UserPrompt.h"
 #include "session/Base64.h"
 #include "session/CodeMaps.h"
 #include "session/StripCodec.h"
@@ -95,7 +97,7 @@ public:
             if (m_Target.protocolData)
                 *m_Target.protocolData = m_Protocol;
             if (m_Target.families)
-                *m_Target.families = m_Families;
+                RestoreFamilies();
             if (m_Document && m_Target.recording->GetAnnotatedECG())
                 *m_Target.recording->GetAnnotatedECG() = *m_Document;
             if (m_Target.templates)
@@ -106,6 +108,32 @@ public:
     }
 
 private:
+    // The groups come back as they were. Their families knew their beats by nodes of the set the load replaced, so
+    // each group is built again over the restored set and takes back, family by family, what it held.
+    void RestoreFamilies() {
+        *m_Target.families = m_Families;
+        for (CFamiliesGroupPtr& group : *m_Target.families) {
+            if (!group)
+                continue;
+            auto rebuilt = std::make_shared<CFamiliesGroup>(group->GetProperties());
+            rebuilt->AddBeatsBelow(m_Target.annotations);
+            std::vector<const CBeatsFamily*> dropped;
+            for (const auto& [key, family] : rebuilt->GetFamilies()) {
+                const CBeatsFamily* former = group->GetFamily(key);
+                if (former == nullptr) {
+                    dropped.push_back(family.get());
+                    continue;
+                }
+                family->SetMedianECG(former->GetStoredMedianECG());
+                family->CopyMeasures(*former);
+                family->SetSavedBeatCount(former->GetSavedBeatCount());
+            }
+            for (const CBeatsFamily* family : dropped)
+                rebuilt->DeleteFamilyByPtr(family);
+            group = rebuilt;
+        }
+    }
+
     // The templates come back as they were; their beat positions are found again in the restored set, since the
     // positions they held belonged to the annotations the load replaced.
     void RestoreTemplates() {
@@ -139,7 +167,7 @@ private:
     CTemplatesContainer m_Templates;
     std::map<unsigned, int> m_BeatCounts;
     CProtocolData m_Protocol;
-    std::vector<BeatsFamilyItem> m_Families;
+    CFamiliesGroupList::Groups m_Families;
     std::unique_ptr<Aecg::CAnnotatedECG> m_Document;
 };
 
@@ -292,9 +320,6 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
     if (target.protocolData)
         ApplyProtocolData(record, recording, *target.protocolData);
     ApplyBeats(record.m_BeatsInNoise.items, set, true);
-    // Families are rebuilt from the beats by the families model; here they are handed over as stored.
-    if (target.families)
-        *target.families = record.m_Families.items;
 
     recording.GetStrips().clear();
     for (const EventStripItem& item : record.m_EventStrips.items)
@@ -327,6 +352,8 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
         Sordel::CTemplatesModifier modifier(target.templates);
         modifier.AddBeats(set);
     }
+    if (target.families)
+        ApplyFamilies(record.m_Families.items, recording, set, *target.families);
 }
 
 } // namespace
@@ -423,6 +450,61 @@ void AddFamilyEntryAnnotations(const std::vector<FamilyEntryItem>& entries, CECG
         else
             annotation.SetValue(FormatText("%f", entry.value));
         set.AddAnnotationCopy(annotation);
+    }
+}
+
+void ApplyFamilies(const std::vector<BeatsFamilyItem>& items, CHolter& recording, CECGAnnotationSet& beats,
+                   CFamiliesGroupList::Groups& groups) {
+    groups.clear();
+    CFamiliesGroupList list(groups);
+    for (const BeatsFamilyItem& item : items) {
+        CFamilyGroupProperties properties;
+        properties.m_eFamilyType = ECG_FAMILY_TYPE(item.familyType);
+        properties.m_fBinDimension = item.binDimension;
+        properties.m_fStartPeriod = item.startPeriod;
+        properties.m_fEndPeriod = item.endPeriod;
+        properties.m_strName = item.name;
+        properties.m_vCustomMeasures = item.pairs;
+        properties.m_pHolter = &recording;
+        CFamiliesGroup* group = list.AddGroup(properties);
+        if (group == nullptr)
+            continue;
+        group->AddBeatsBelow(&beats);
+
+        // Families the user deleted are not stored; the beats bring them back, so they go again. What is left
+        // over on either side after that cannot be matched, and the user is told.
+        if (group->GetFamilyCount() != item.families.size()) {
+            std::vector<const CBeatsFamily*> deleted;
+            std::size_t index = 0;
+            for (const auto& [key, family] : group->GetFamilies()) {
+                if (index < item.families.size() && family->GetBinStart() == item.families[index].binKey)
+                    ++index;
+                else
+                    deleted.push_back(family.get());
+            }
+            for (const CBeatsFamily* family : deleted)
+                group->DeleteFamilyByPtr(family);
+            if (group->GetFamilyCount() != item.families.size())
+                Platform::MessageBox(kFamiliesMismatchText, std::string(), Platform::MB_OK);
+        }
+
+        for (const FamilyItem& stored : item.families) {
+            CBeatsFamily* family = group->GetFamily(stored.binKey);
+            if (family == nullptr)
+                continue;
+            CMedianECG median;
+            median = MakeEcgFromLeads(stored.leads, stored.resolution, stored.samplingRate);
+            if (median.size() > 0) {
+                if (stored.medianValue != -9)
+                    median.m_fRR = float(stored.medianValue);
+                family->SetMedianECG(median);
+            }
+            CECGAnnotationSet measures;
+            AddFamilyEntryAnnotations(stored.entries, measures);
+            family->SetMeasures(&measures);
+            if (stored.familySize != 0)
+                family->SetSavedBeatCount(std::uint16_t(stored.familySize));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // Restores a recording's analysis and edits from a session: annotation sets, templates, protocol data, event
 // strips, demographics and the processing-status text.
 
+#include "model/FamiliesGroup.h"
 #include "model/Holter.h"
 #include "session/SessionRecord.h"
 
@@ -19,8 +20,9 @@ struct CSessionTarget {
     std::string* statusText = nullptr;
     CTemplatesContainer* templates = nullptr;
     CProtocolData* protocolData = nullptr;
-    // Receives the groups of beat families as stored (the families model binds here).
-    std::vector<BeatsFamilyItem>* families = nullptr;
+    // The recording's groups of beat families (GetFamiliesGroups): emptied, then rebuilt from the beats and the
+    // families stored with them.
+    CFamiliesGroupList::Groups* families = nullptr;
 };
 
 // Applies a read record. False, with nothing changed, when the record information does not describe the
@@ -42,6 +44,13 @@ bool LabelNameToAnnotationID(LabelItem& label, CAnnotationID& id);
 void SetTemplateNumberText(CECGAnnotation& annotation, const std::string& text);
 // Appends one event strip (custom mode 12 titled by the item's text).
 void AddEventStrip(CHolter& recording, const EventStripItem& item);
+// Text of the notice shown when the stored families of a group do not match those the beats rebuild.
+inline constexpr const char* kFamiliesMismatchText = "C\u00e8 qualquadra che non cosa";
+
+// Rebuilds the groups from the stored items and the beats of the set: each group takes the beats, keeps only the
+// families that were stored, and gets back their representative beats, measures and stored beat counts.
+void ApplyFamilies(const std::vector<BeatsFamilyItem>& items, CHolter& recording, CECGAnnotationSet& beats,
+                   CFamiliesGroupList::Groups& groups);
 // Turns the measure entries of a family into top-level annotations of the set.
 void AddFamilyEntryAnnotations(const std::vector<FamilyEntryItem>& entries, CECGAnnotationSet& set);
 

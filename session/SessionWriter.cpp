@@ -8,6 +8,9 @@
 #include "session/CodeMaps.h"
 #include "session/StripCodec.h"
 
+#include "model/MedianECG.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -209,6 +212,80 @@ void AddEventStripItem(SessionRecord& record, const CECGAnnotation& strip) {
         EventStripItem{strip.GetAnnotationID().GetLabel(), strip.GetStart(), strip.GetEnd()});
 }
 
+FamilyEntryItem MakeFamilyEntryItem(const CECGAnnotation& measure) {
+    FamilyEntryItem entry;
+    entry.label = LabelItem(kLabelLead, measure.GetLeadID().GetLabel());
+    entry.code = std::int16_t(MeasureTypeToCode(measure.GetType()));
+    if (measure.GetType() == AS::AT_CUSTOM)
+        entry.text = measure.GetAnnotationID().GetLabel();
+    if (measure.GetMode() == AS::AM_MARKER) {
+        entry.value = measure.GetStart();
+    } else if (measure.GetMode() == AS::AM_NUMERIC) {
+        entry.value = measure.GetValue().GetNumber();
+        entry.unitText = measure.GetValueUnit();
+    }
+    return entry;
+}
+
+namespace {
+
+// The 16-bit median value of a family: its representative beat's RR truncated, kept inside what the field holds.
+std::int16_t StoredMedianValue(float rr) {
+    if (!std::isfinite(rr))
+        return -9;
+    return std::int16_t(std::clamp(std::trunc(double(rr)), -32768.0, 32767.0));
+}
+
+} // namespace
+
+void AddFamiliesGroupItem(SessionRecord& record, const CFamiliesGroup& group) {
+    const CFamilyGroupProperties& properties = group.GetProperties();
+    BeatsFamilyItem item;
+    item.familyType = std::uint16_t(properties.m_eFamilyType);
+    item.binDimension = properties.m_fBinDimension;
+    item.startPeriod = properties.m_fStartPeriod;
+    item.endPeriod = properties.m_fEndPeriod;
+    item.name = group.GetName();
+    item.pairs = properties.m_vCustomMeasures;
+    const CLeadID allLeads(LeadSpecification::LEAD_UNKNOWN, std::string());
+    for (unsigned pos = 0; pos < group.GetFamilyCount(); ++pos) {
+        const CBeatsFamily& family = *group.GetFamilyByPos(pos);
+        FamilyItem familyItem;
+        familyItem.binKey = family.GetBinStart();
+
+        // Stored: fiducial points and custom measures. Measured values derive from the points and are only kept
+        // in memory for the annotation document.
+        CECGAnnotationSet stored;
+        family.AddMeasuresToAnnotationSet(&stored, true, false, true, allLeads);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            familyItem.entries.push_back(MakeFamilyEntryItem(**it));
+        CECGAnnotationSet derived;
+        family.AddMeasuresToAnnotationSet(&derived, false, true, false, allLeads);
+        for (auto it = derived.begin(); it != derived.end(); ++it)
+            if ((*it)->GetMode() == AS::AM_NUMERIC)
+                familyItem.secondEntries.push_back(MakeFamilyEntryItem(**it));
+        if (!familyItem.entries.empty()) {
+            const std::uint32_t count =
+                family.GetSavedBeatCount() != 0 ? family.GetSavedBeatCount() : std::uint32_t(family.GetBeatCount());
+            familyItem.familySize = std::int16_t(std::uint16_t(count));
+        }
+
+        if (properties.m_eFamilyType != ECGFT_TIME_BEAT_TO_BEAT) {
+            CMedianECG median;
+            family.GetMedianECG(median);
+            for (std::size_t lead = 0; lead < median.size(); ++lead) {
+                const CShortDataChannel& channel = *median.GetLead(unsigned(lead));
+                familyItem.AddLead(channel.GetLeadID().GetLabel(), channel);
+                familyItem.resolution = std::int16_t(channel.GetResolution());
+                familyItem.samplingRate = channel.GetSampleRate();
+            }
+            familyItem.medianValue = StoredMedianValue(median.m_fRR);
+        }
+        item.families.push_back(std::move(familyItem));
+    }
+    record.m_Families.items.push_back(std::move(item));
+}
+
 void BuildSessionRecord(SessionRecord& record, const std::string& creator, const CSessionSource& given) {
     if (given.recording == nullptr)
         throw std::invalid_argument("A session needs its recording");
@@ -275,7 +352,9 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     AddDemographics(record, recording);
 
     if (source.families != nullptr)
-        record.m_Families.items = *source.families;
+        for (const CFamiliesGroupPtr& group : *source.families)
+            if (group)
+                AddFamiliesGroupItem(record, *group);
 
     for (const CECGAnnotation& strip : recording.GetStrips())
         AddEventStripItem(record, strip);

@@ -1,6 +1,7 @@
 #pragma once
 // Fills a session record from the in-memory recording and writes it beside the recording.
 
+#include "model/FamiliesGroup.h"
 #include "model/Holter.h"
 #include "session/SessionRecord.h"
 
@@ -17,8 +18,8 @@ struct CSessionSource {
     std::string statusText;
     const CTemplatesContainer* templates = nullptr;
     const CProtocolData* protocolData = nullptr;
-    // Groups of beat families, already in their item form (the families model binds here).
-    const std::vector<BeatsFamilyItem>* families = nullptr;
+    // The recording's groups of beat families (GetFamiliesGroups).
+    const CFamiliesGroupList::Groups* families = nullptr;
 };
 
 void BuildSessionRecord(SessionRecord& record, const std::string& creator, const CSessionSource& source);
@@ -38,6 +39,9 @@ void AddTemplateItem(SessionRecord& record, const CTemplateECG& templ);
 void AddTimePointWindowItem(SessionRecord& record, const CTimePointWindow& window);
 void AddProtocolEventItem(SessionRecord& record, const CProtocolEvent& event);
 void AddEventStripItem(SessionRecord& record, const CECGAnnotation& strip);
+void AddFamiliesGroupItem(SessionRecord& record, const CFamiliesGroup& group);
+// One measure of a family as a session entry (fiducial point, measured value or custom measure).
+FamilyEntryItem MakeFamilyEntryItem(const CECGAnnotation& measure);
 
 // Whole seconds of a window as stored: truncated, but never 0 for a window of positive length, so that a window
 // shorter than a second is kept (as one second) instead of making the whole session unsavable.

@@ -1,5 +1,7 @@
 #include "aecg/AnnotatedECG.h"
 #include "analysis/TemplatesModifier.h"
+#include "model/MedianECG.h"
+#include "platform/os/UserPrompt.h"
 #include "session/SessionFile.h"
 #include "session/SessionReader.h"
 #include "session/SessionWriter.h"
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace Velt;
@@ -61,6 +64,8 @@ void AddTemplate(CHolter& recording, int number, int type, std::int16_t level) {
     templ->AddAnnotationSet()->AddAnnotationOfType(AS::ANNOTATION_TYPE(type))->SetStart(40);
     recording.GetTemplates()[unsigned(number)] = templ;
 }
+
+void AddFamilies(CHolter& recording);
 
 // A recording holding one of everything a session keeps.
 void Fill(CTestHolter& recording) {
@@ -117,6 +122,7 @@ void Fill(CTestHolter& recording) {
     eventStrip.SetStart(2000);
     eventStrip.SetEnd(4000);
     recording.GetStrips().push_back(eventStrip);
+    AddFamilies(recording);
 }
 
 void ExpectSameSets(CECGAnnotationSet& a, CECGAnnotationSet& b) {
@@ -130,23 +136,100 @@ void ExpectSameSets(CECGAnnotationSet& a, CECGAnnotationSet& b) {
     }
 }
 
-std::vector<BeatsFamilyItem> SampleFamilies() {
-    BeatsFamilyItem group;
-    group.familyType = 2;
-    group.binDimension = 50;
-    group.name = "Morphology";
-    group.pairs = {{"lead", "II"}};
-    FamilyItem family;
-    family.binKey = 100;
-    family.familySize = 12;
-    family.medianValue = 820;
-    family.resolution = 400;
-    family.samplingRate = kRate;
-    family.entries.push_back({LabelItem(kLabelLead, "II"), 417, 160.0, "", ""});
-    family.entries.push_back({LabelItem(kLabelLead, "II"), 443, 3.5, "Notch", ""});
-    family.AddLead("II", {1, 2, 3, 4});
-    group.families.push_back(family);
-    return {group};
+// The family measures a session keeps: fiducial points and custom measures (measured values derive from them).
+void SetFamilyMeasures(CBeatsFamily& family, double offset, float custom) {
+    CECGAnnotationSet measures;
+    for (auto [type, position] : {std::pair{AS::AT_PON, 10.0}, {AS::AT_QON, 40.0}, {AS::AT_TOFF, 90.0}}) {
+        auto point = measures.AddAnnotationOfType(type);
+        point->SetStart(position + offset);
+        point->SetLeadID(MakeLeadIDFromLabel("II"));
+    }
+    auto notch = measures.AddCustomAnnotationUnder(AS::AM_NUMERIC, "Notch", nullptr);
+    notch->SetValue(std::to_string(custom) + " mV");
+    notch->SetLeadID(MakeLeadIDFromLabel("II"));
+    family.SetMeasures(&measures);
+}
+
+// Two groups over the beats of Fill: hourly-like time bins (keys 0, 1600, 3200) with representative beats, measures
+// and a stored beat count, and a beat-to-beat group over a period.
+void AddFamilies(CHolter& recording) {
+    CFamiliesGroupList list(recording.GetFamiliesGroups());
+    CFamilyGroupProperties time;
+    time.m_eFamilyType = ECGFT_TIME;
+    time.m_fBinDimension = 1600;
+    time.m_strName = "Morphology";
+    time.m_vCustomMeasures = {{"Notch", "mV"}};
+    time.m_pHolter = &recording;
+    CFamiliesGroup* group = list.AddGroup(time);
+    group->AddBeatsBelow(&recording.GetAnnotationSet());
+
+    CMedianECG median;
+    for (const char* lead : {"I", "II"}) {
+        auto* channel = median.AddChannel(MakeLeadIDFromLabel(lead), 400, int(kRate), 100);
+        for (int i = 0; i < 100; ++i)
+            channel->push_back(std::int16_t(i < 40 || i > 60 ? 0 : 800 - 40 * std::abs(i - 50)));
+    }
+    median.m_fRR = 812;
+    CBeatsFamily* main = group->GetFamily(1600);
+    main->SetMedianECG(median);
+    SetFamilyMeasures(*main, 0, 3.5f);
+    CBeatsFamily* first = group->GetFamily(0);
+    SetFamilyMeasures(*first, 5, -1.25f);
+    first->SetSavedBeatCount(7);
+
+    CFamilyGroupProperties beats;
+    beats.m_eFamilyType = ECGFT_TIME_BEAT_TO_BEAT;
+    beats.m_fBinDimension = 0;
+    beats.m_fStartPeriod = 1000;
+    beats.m_fEndPeriod = 1400;
+    beats.m_strName = "Beat by beat";
+    beats.m_pHolter = &recording;
+    CFamiliesGroup* byBeat = list.AddGroup(beats);
+    byBeat->AddBeatsBelow(&recording.GetAnnotationSet());
+    // A beat-to-beat family measures the beat cut from the signal, as the analysis leaves it.
+    for (const auto& [key, family] : byBeat->GetFamilies())
+        family->ComputeMeasures();
+}
+
+void ExpectSameFamilies(const CFamiliesGroupList::Groups& a, const CFamiliesGroupList::Groups& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t g = 0; g < a.size(); ++g) {
+        const CFamilyGroupProperties& pa = a[g]->GetProperties();
+        const CFamilyGroupProperties& pb = b[g]->GetProperties();
+        EXPECT_EQ(pa.m_eFamilyType, pb.m_eFamilyType);
+        EXPECT_EQ(pa.m_fBinDimension, pb.m_fBinDimension);
+        EXPECT_EQ(pa.m_fStartPeriod, pb.m_fStartPeriod);
+        EXPECT_EQ(pa.m_fEndPeriod, pb.m_fEndPeriod);
+        EXPECT_EQ(pa.m_strName, pb.m_strName);
+        EXPECT_EQ(pa.m_vCustomMeasures, pb.m_vCustomMeasures);
+        ASSERT_EQ(a[g]->GetFamilyCount(), b[g]->GetFamilyCount()) << pa.m_strName;
+        for (unsigned f = 0; f < a[g]->GetFamilyCount(); ++f) {
+            const CBeatsFamily& fa = *a[g]->GetFamilyByPos(f);
+            const CBeatsFamily& fb = *b[g]->GetFamilyByPos(f);
+            EXPECT_EQ(fa.GetBinStart(), fb.GetBinStart());
+            ASSERT_EQ(fa.GetBeatCount(), fb.GetBeatCount());
+            for (int i = 0; i < fa.GetBeatCount(); ++i)
+                EXPECT_EQ((*fa.GetAnnotation(unsigned(i)))->GetStart(), (*fb.GetAnnotation(unsigned(i)))->GetStart());
+            const std::uint32_t savedA = fa.GetSavedBeatCount() ? fa.GetSavedBeatCount() : fa.GetBeatCount();
+            const std::uint32_t savedB = fb.GetSavedBeatCount() ? fb.GetSavedBeatCount() : fb.GetBeatCount();
+            EXPECT_EQ(savedA, savedB) << fa.GetBinStart();
+            EXPECT_EQ(fa.GetMeasures().m_FiducialPoints, fb.GetMeasures().m_FiducialPoints);
+            EXPECT_EQ(fa.GetMeasures().m_MeasuredValues, fb.GetMeasures().m_MeasuredValues);
+            EXPECT_EQ(fa.GetMeasures().m_CustomMeasures, fb.GetMeasures().m_CustomMeasures);
+            const CMedianECG* ma = fa.GetStoredMedianECG();
+            const CMedianECG* mb = fb.GetStoredMedianECG();
+            ASSERT_EQ(ma == nullptr, mb == nullptr) << fa.GetBinStart();
+            if (ma == nullptr)
+                continue;
+            EXPECT_EQ(ma->m_fRR, mb->m_fRR);
+            ASSERT_EQ(ma->size(), mb->size());
+            for (unsigned lead = 0; lead < ma->size(); ++lead) {
+                EXPECT_EQ(*ma->GetLead(lead), *mb->GetLead(lead));
+                EXPECT_EQ(ma->GetLead(lead)->GetLeadID(), mb->GetLead(lead)->GetLeadID());
+                EXPECT_EQ(ma->GetLead(lead)->GetResolution(), mb->GetLead(lead)->GetResolution());
+            }
+        }
+    }
 }
 
 } // namespace
@@ -155,32 +238,44 @@ TEST(SessionRoundTrip, EverythingComesBackAndSavesToTheSameBytes) {
     CTestHolter original;
     Fill(original);
     original.GetAnnotationSet().SortByTime();
-    const std::vector<BeatsFamilyItem> families = SampleFamilies();
 
     CSessionSource source;
     source.recording = &original;
     source.statusText = "1;2;3";
     source.templates = &original.GetTemplates();
     source.protocolData = &original.GetProtocolData();
-    source.families = &families;
+    source.families = &original.GetFamiliesGroups();
     SessionRecord record;
     BuildSessionRecord(record, kDefaultCreator, source);
     const std::string bytes = record.Encode();
+    // The family items as written: stored beat count or beat count for families with measures, no representative
+    // beat for beat-to-beat families.
+    ASSERT_EQ(record.m_Families.items.size(), 2u);
+    const auto& stored = record.m_Families.items[0].families;
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].familySize, 7);
+    EXPECT_EQ(stored[1].familySize, 10);
+    EXPECT_EQ(stored[1].medianValue, 812);
+    EXPECT_EQ(stored[1].leads.labels.size(), 2u);
+    EXPECT_FALSE(stored[1].secondEntries.empty());
+    EXPECT_EQ(stored[2].familySize, 0);
+    ASSERT_EQ(record.m_Families.items[1].families.size(), 3u);
+    EXPECT_EQ(record.m_Families.items[1].families[0].medianValue, -9);
+    EXPECT_TRUE(record.m_Families.items[1].families[0].leads.labels.empty());
 
     CTestHolter loaded;
     std::string status;
-    std::vector<BeatsFamilyItem> loadedFamilies;
     CSessionTarget target;
     target.recording = &loaded;
     target.statusText = &status;
     target.templates = &loaded.GetTemplates();
     target.protocolData = &loaded.GetProtocolData();
-    target.families = &loadedFamilies;
+    target.families = &loaded.GetFamiliesGroups();
     std::istringstream in(bytes);
     ASSERT_TRUE(LoadSessionStream(in, target));
 
     EXPECT_EQ(status, "1;2;3");
-    EXPECT_EQ(loadedFamilies, families);
+    ExpectSameFamilies(original.GetFamiliesGroups(), loaded.GetFamiliesGroups());
     ExpectSameSets(original.GetAnnotationSet(), loaded.GetAnnotationSet());
     ExpectSameSets(original.GetAlarms(), loaded.GetAlarms());
 
@@ -222,10 +317,76 @@ TEST(SessionRoundTrip, EverythingComesBackAndSavesToTheSameBytes) {
     source.recording = &loaded;
     source.templates = &loaded.GetTemplates();
     source.protocolData = &loaded.GetProtocolData();
-    source.families = &loadedFamilies;
+    source.families = &loaded.GetFamiliesGroups();
     SessionRecord again;
     BuildSessionRecord(again, kDefaultCreator, source);
     EXPECT_EQ(again.Encode(), bytes);
+}
+
+// Stored families are matched against the families the beats rebuild: extra rebuilt ones go, stored ones that
+// cannot be placed are reported once and skipped, and a repeated group name is skipped.
+TEST(SessionFamilies, StoredFamiliesAreReconciledWithTheBeats) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<BeatsFamilyItem>&)> change;
+        std::vector<double> keys;
+        std::size_t groups;
+        int messages;
+    };
+    const std::vector<Case> cases = {
+        {"as saved", [](auto&) {}, {0, 1600, 3200}, 2, 0},
+        {"deleted family",
+         [](auto& items) { items[0].families.erase(items[0].families.begin() + 1); },
+         {0, 3200},
+         2,
+         0},
+        {"unknown family",
+         [](auto& items) {
+             FamilyItem extra;
+             extra.binKey = 4800;
+             items[0].families.push_back(extra);
+         },
+         {0, 1600, 3200},
+         2,
+         1},
+        {"repeated name", [](auto& items) { items[1].name = items[0].name; }, {0, 1600, 3200}, 1, 0},
+    };
+    CTestHolter original;
+    Fill(original);
+    SessionRecord saved;
+    CSessionSource source;
+    source.recording = &original;
+    source.families = &original.GetFamiliesGroups();
+    BuildSessionRecord(saved, kDefaultCreator, source);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRecord record = saved;
+        c.change(record.m_Families.items);
+        CTestHolter loaded;
+        CSessionTarget target;
+        target.recording = &loaded;
+        target.families = &loaded.GetFamiliesGroups();
+        Platform::CScopedAnswerer answerer([](const std::string&, const std::string&, unsigned type) {
+            EXPECT_EQ(type, unsigned(Platform::MB_OK));
+            return int(Platform::IDOK);
+        });
+        ASSERT_TRUE(ApplySession(record, target));
+        EXPECT_EQ(answerer.Calls(), c.messages);
+        if (c.messages > 0) {
+            EXPECT_EQ(answerer.LastText(), "C\u00e8 qualquadra che non cosa");
+        }
+        ASSERT_EQ(loaded.GetFamiliesGroups().size(), c.groups);
+        const CFamiliesGroup& group = *loaded.GetFamiliesGroups()[0];
+        std::vector<double> keys;
+        for (const auto& [key, family] : group.GetFamilies())
+            keys.push_back(key);
+        EXPECT_EQ(keys, c.keys);
+        // What was stored for the family at 0 comes back whatever happened to its neighbours.
+        EXPECT_EQ(group.GetFamily(0)->GetSavedBeatCount(), 7u);
+        EXPECT_EQ(group.GetFamily(0)->GetMeasures().m_FiducialPoints,
+                  original.GetFamiliesGroups()[0]->GetFamily(0)->GetMeasures().m_FiducialPoints);
+    }
 }
 
 TEST(SessionRoundTrip, ReloadingReplacesInsteadOfAppending) {
@@ -280,6 +441,10 @@ TEST(SessionRoundTrip, AFailedLoadLeavesTheRecordingAsItWas) {
     for (const auto& [key, templ] : recording.GetTemplates())
         for (const auto& beat : templ->m_vBeats)
             EXPECT_EQ((*beat)->GetTemplateNumber(), int(key));
+    // So do the families' beats.
+    CTestHolter fresh;
+    Fill(fresh);
+    ExpectSameFamilies(fresh.GetFamiliesGroups(), recording.GetFamiliesGroups());
 }
 
 TEST(SessionRoundTrip, MalformedFilesGiveClearErrorsAndChangeNothing) {
