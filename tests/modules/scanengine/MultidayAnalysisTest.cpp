@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -148,4 +149,44 @@ TEST(MultidayAnalysisTest, MergeJoinsOverlappingEpisodesOfTheSelectedKindOnly) {
             afib.emplace_back((*it)->GetStart(), (*it)->GetEnd());
     EXPECT_EQ(afib, (std::vector<std::pair<double, double>>{{0, 300}, {400, 500}}));
     EXPECT_EQ(set.TopLevelCount(), 5u - 1u);
+}
+
+// Two days: the RR values of both days join at minute 1380 without gaps or doubles, and every beat is found.
+TEST(MultidayAnalysisTest, TwoDaysJoinIntoOneSeriesOfRRValues) {
+    SSyntheticHolterOptions options = ShortRecording(25 * 3600);
+    options.leads = 1;
+    options.samplingRate = 128;
+    options.mix.vpbPerHour = 0;
+    CSyntheticRecording recording(options);
+    CMultidayAnalysis analysis;
+    std::vector<int> progressAfterDay;
+    analysis.SetDayFinishedHook([&](int) { progressAfterDay.push_back(analysis.GetProgress()); });
+    ASSERT_EQ(analysis.Run(&recording), ERunResult::Finished) << analysis.LastError();
+    EXPECT_EQ(progressAfterDay, (std::vector<int>{47, 94}));
+    EXPECT_EQ(analysis.GetProgress(), 100);
+
+    std::vector<double> starts;
+    std::size_t pauses = 0;
+    for (auto it = recording.GetAnnotationSet().BeginTop(); it != recording.GetAnnotationSet().EndTop(); ++it) {
+        if ((*it)->GetType() == AS::AT_RR_VALUE)
+            starts.push_back((*it)->GetStart());
+        else if ((*it)->GetType() == AS::AT_PAUSE)
+            ++pauses;
+        EXPECT_TRUE((*it)->GetType() == AS::AT_RR_VALUE || (*it)->GetMode() == AS::AM_NOISE ||
+                    (*it)->GetType() == AS::AT_PAUSE || (*it)->GetType() == AS::AT_AFIB ||
+                    (*it)->GetType() == AS::AT_VENT_TACHY)
+            << (*it)->GetType();
+    }
+    ASSERT_FALSE(starts.empty());
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        ASSERT_LT(starts[i - 1], starts[i]) << "doubled or unordered RR value at " << starts[i] / 128 << " s";
+    // The join: a gap of more than three seconds around minute 1380 would be a lost stretch.
+    const double join = 1380.0 * 60 * 128;
+    const auto after = std::lower_bound(starts.begin(), starts.end(), join);
+    ASSERT_NE(after, starts.begin());
+    ASSERT_NE(after, starts.end());
+    EXPECT_LT(*after - *(after - 1), 3.0 * 128);
+    const auto& truth = recording.Generator().Truth().beats;
+    EXPECT_NEAR(double(starts.size()), double(truth.size() - 1), double(truth.size()) * 0.01);
+    EXPECT_GT(pauses, 0u);
 }
