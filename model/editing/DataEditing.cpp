@@ -1,10 +1,12 @@
 #include "model/editing/DataEditing.h"
+#include "model/editing/FamiliesGroupEditing.h"
 
 #include "model/Holter.h"
 #include "model/editing/RRAnnotations.h"
 #include "platform/os/UserPrompt.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace Velt::Editing {
@@ -68,7 +70,10 @@ bool CDataEditing::HasTemplates() const {
 }
 
 void CDataEditing::RemoveBeatsFromFamilies(const std::vector<Position>& beats) {
-    for (IFamiliesGroupEditing* group : m_FamiliesGroups) {
+    std::optional<CRecordingFamiliesGroups> recordingGroups;
+    if (!m_bFamiliesGroupsSet && m_pHolter)
+        recordingGroups.emplace(*m_pHolter);
+    for (IFamiliesGroupEditing* group : recordingGroups ? recordingGroups->Groups() : m_FamiliesGroups) {
         std::set<double> keys;
         for (const Position& beat : beats) {
             std::optional<CFamilyRecord> family = group->FindFamilyOfBeat(beat);
@@ -83,7 +88,10 @@ void CDataEditing::RemoveBeatsFromFamilies(const std::vector<Position>& beats) {
 }
 
 void CDataEditing::AddBeatsToFamilies(const std::vector<Position>& beats) {
-    for (IFamiliesGroupEditing* group : m_FamiliesGroups) {
+    std::optional<CRecordingFamiliesGroups> recordingGroups;
+    if (!m_bFamiliesGroupsSet && m_pHolter)
+        recordingGroups.emplace(*m_pHolter);
+    for (IFamiliesGroupEditing* group : recordingGroups ? recordingGroups->Groups() : m_FamiliesGroups) {
         std::set<double> keys;
         for (const Position& beat : beats) {
             std::optional<CFamilyRecord> family = group->FindFamilyOfBeat(beat);

@@ -39,7 +39,12 @@ public:
     bool IsSilent() const { return m_bSilent; }
     void SetEngine(IEditingEngine* engine) { m_pEngine = engine; }
     void SetJobRunner(IEditingJobRunner* runner) { m_pJobRunner = runner; }
-    void SetFamiliesGroups(std::vector<IFamiliesGroupEditing*> groups) { m_FamiliesGroups = std::move(groups); }
+    // The families groups the beat operations keep current; until set, the recording's own groups as they stand at
+    // each operation.
+    void SetFamiliesGroups(std::vector<IFamiliesGroupEditing*> groups) {
+        m_FamiliesGroups = std::move(groups);
+        m_bFamiliesGroupsSet = true;
+    }
 
     void RemoveBeatsFromFamilies(const std::vector<Position>& beats);
     void AddBeatsToFamilies(const std::vector<Position>& beats);
@@ -104,6 +109,7 @@ private:
     IEditingEngine* m_pEngine = nullptr;
     IEditingJobRunner* m_pJobRunner = nullptr;
     std::vector<IFamiliesGroupEditing*> m_FamiliesGroups;
+    bool m_bFamiliesGroupsSet = false;
 };
 
 } // namespace Velt::Editing
