@@ -27,6 +27,12 @@ std::int16_t ToSample(std::int64_t value) {
                                                  std::numeric_limits<std::int16_t>::max()));
 }
 
+Editing::CChangesObject Change(const CECGAnnotation& after, const CECGAnnotation& before) {
+    Editing::CChangesObject change(after);
+    change.m_PreviousAnnotation = before;
+    return change;
+}
+
 } // namespace
 
 CTemplateWaveformGenerator::CTemplateWaveformGenerator(CHolter* holter, CVeltBeatDetectorOptions* options,
@@ -290,10 +296,10 @@ void CTemplateWaveformGenerator::MoveBeatsToNewTemplates(const std::vector<BeatP
 void CTemplateWaveformGenerator::ShiftBeat(BeatPosition beat, double shift, ChangeList* changes) {
     if (!beat.node || (*beat)->GetMode() != AS::AM_BEAT || shift == 0)
         return;
-    auto before = std::make_shared<CECGAnnotation>(**beat);
+    const CECGAnnotation before = **beat;
     (*beat)->Shift(shift);
     if (changes)
-        changes->push_back({std::make_shared<CECGAnnotation>(**beat), before, {}});
+        changes->push_back(Change(**beat, before));
     if (m_pTemplates)
         if (CTemplateECG* templ = m_pTemplates->GetTemplate((*beat)->GetTemplateNumber()))
             ComputeTemplateWaveform(templ);
@@ -304,10 +310,10 @@ void CTemplateWaveformGenerator::ShiftTemplateBeats(CTemplateECG* templ, double 
         return;
     for (unsigned i = 0; i < templ->m_vBeats.size(); ++i) {
         const BeatPosition beat = templ->GetAnnotation(i);
-        auto before = std::make_shared<CECGAnnotation>(**beat);
+        const CECGAnnotation before = **beat;
         (*beat)->Shift(shift);
         if (changes)
-            changes->push_back({std::make_shared<CECGAnnotation>(**beat), before, {}});
+            changes->push_back(Change(**beat, before));
     }
     ComputeTemplateWaveform(templ);
 }
@@ -326,10 +332,10 @@ void CTemplateWaveformGenerator::MergeTemplates(const std::vector<CTemplateECG*>
             continue;
         const int number = templ->m_nTemplateNumber;
         for (const BeatPosition& beat : templ->m_vBeats) {
-            auto before = std::make_shared<CECGAnnotation>(**beat);
+            const CECGAnnotation before = **beat;
             (*beat)->SetTemplateNumber(target->m_nTemplateNumber);
             if (changes)
-                changes->push_back({std::make_shared<CECGAnnotation>(**beat), before, {}});
+                changes->push_back(Change(**beat, before));
         }
         // Both lists are in start order: one merge instead of an ordered insert per beat, which costs the square of
         // the beat count when two templates of a day's normal beats come together.

@@ -4,12 +4,12 @@
 // waveforms correlate. Long jobs report a stage, a status text and a progress that another thread reads, and stop
 // when asked; a stopped generation leaves the recording without templates.
 
-#include "analysis/ChangesObject.h"
 #include "analysis/TemplatesModifier.h"
 #include "analysis/VeltBeatDetectorOptions.h"
 
 #include "model/AnnotationSpecification.h"
 #include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
 
 #include <atomic>
 #include <mutex>
@@ -24,7 +24,8 @@ namespace Velt::Sordel {
 
 class CTemplateWaveformGenerator : public CTemplatesModifier {
 public:
-    using ChangeList = std::vector<CChangesObject>;
+    // Each change holds the annotation after and before it.
+    using ChangeList = std::vector<Editing::CChangesObject>;
 
     // Bound to the recording's templates container, with its annotation set as beat source.
     // "CTemplateWaveformGenerator: pHolterDoc is NULL" for a null recording.

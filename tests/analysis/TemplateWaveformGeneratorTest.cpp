@@ -332,8 +332,8 @@ TEST_F(TemplateGeneration, EditsKeepTemplatesConsistentWithTheirBeats) {
     const double start = (*normal[0])->GetStart();
     generator.ShiftBeat(normal[0], 3, &changes);
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].m_pOldAnnotation->GetStart(), start);
-    EXPECT_EQ(changes[0].m_pAnnotation->GetStart(), start + 3);
+    EXPECT_EQ(changes[0].m_PreviousAnnotation.GetStart(), start);
+    EXPECT_EQ(changes[0].m_Annotation.GetStart(), start + 3);
     generator.ShiftBeat(normal[0], 0, &changes);
     EXPECT_EQ(changes.size(), 1u);
 }
