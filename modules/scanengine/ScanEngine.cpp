@@ -53,28 +53,6 @@ template <class Options> void CScanEngine::PublishOptions(const char* name, cons
         *shared = options;
 }
 
-std::string OptionsFilePath(const std::string& configurationPath) {
-    if (configurationPath.empty())
-        return kOptionsFileName;
-    const char last = configurationPath.back();
-    if (last == '/' || last == '\\')
-        return configurationPath.substr(0, configurationPath.size() - 1) + "/" + kOptionsFileName;
-    return configurationPath + "/" + kOptionsFileName;
-}
-
-bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions& detector,
-                 const Sordel::CVELTRhythmAnalysisOptions& rhythm) {
-    std::string text;
-    std::string rhythmText;
-    Sordel::BeatDetectorOptionsToIniText(detector, text);
-    Sordel::RhythmAnalysisOptionsToIniText(rhythm, rhythmText);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out << text << rhythmText;
-    return static_cast<bool>(out.flush());
-}
-
 CScanEngine::CScanEngine() : CCommandModule("06F_ScanEngine") {
     m_sMenuName = "Analysis";
     m_iMenuPosition = -2;
@@ -231,11 +209,7 @@ CLongAnalysisOptionsModule::CLongAnalysisOptionsModule(const char* name) : CComm
 
 void CLongAnalysisOptionsModule::OnRegister() {
     m_sOptionsFile = OptionsFilePath(ConfigurationPathOf(CommMngr()));
-    Sordel::CVeltBeatDetectorOptions detector;
-    Sordel::CVELTRhythmAnalysisOptions rhythm;
-    detector.LoadFromIniFile(m_sOptionsFile);
-    rhythm.LoadFromIniFile(m_sOptionsFile);
-    SaveOptions(m_sOptionsFile, detector, rhythm);
+    NormaliseOptionsFile(m_sOptionsFile);
 }
 
 void CLongAnalysisOptionsModule::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {

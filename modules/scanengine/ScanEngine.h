@@ -4,6 +4,7 @@
 // two entries that open the settings of that analysis, kept in "ScanEngineOptions.ini" in the configuration folder.
 
 #include "modules/scanengine/MultidayAnalysis.h"
+#include "modules/scanengine/ScanEngineOptions.h"
 
 #include "framework/CommandModule.h"
 
@@ -11,15 +12,6 @@
 #include <string>
 
 namespace Velt::ScanEngine {
-
-inline constexpr const char* kOptionsFileName = "ScanEngineOptions.ini";
-
-// The configuration folder followed by the settings file, with a separator between them whatever the folder ends in.
-std::string OptionsFilePath(const std::string& configurationPath);
-// Writes the detector options ("BeatDetection") then the rhythm options ("RhythmAnalysis") against their defaults;
-// false when the file cannot be written.
-bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions& detector,
-                 const Sordel::CVELTRhythmAnalysisOptions& rhythm);
 
 class CScanEngine : public Velt::Framework::CCommandModule {
 public:
