@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program's exit status after it worked on its input.
+constexpr int kExitDone = 1;
+
 struct SRun {
     int exitCode = -1;
     std::string out;
@@ -105,8 +108,41 @@ TEST_F(ScanEngineProgramTest, HelpListsTheLongAnalysisOptions) {
 TEST_F(ScanEngineProgramTest, RecordingOfLessThanOneDayIsRefused) {
     const fs::path input = WriteRecording(2 * 3600);
     const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong"});
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
     EXPECT_NE(run.out.find("Impossible to perform the multi-day analysis on the given record\n"), std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("Running analysis...."), std::string::npos);
+}
+
+// A recording of a day and an hour: the analysis runs inline in batch mode and the saved session holds its result
+// (much larger than the session of the same recording saved without the analysis).
+TEST_F(ScanEngineProgramTest, LongRecordingIsAnalysedAndSaved) {
+    const fs::path input = WriteRecording(25 * 3600);
+    const fs::path session = fs::path(input).replace_extension("ovra");
+    const SRun plain = Run({"--hide", "--input", input.string(), "--saveSession"});
+    ASSERT_EQ(plain.exitCode, kExitDone) << plain.out << plain.err;
+    ASSERT_TRUE(fs::exists(session)) << plain.out << plain.err;
+    const auto plainSize = fs::file_size(session);
+    fs::remove(session);
+
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--saveSession"});
+    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    const auto running = run.out.find("Running analysis....\n");
+    const auto done = run.out.find("Analysis done\n");
+    ASSERT_NE(running, std::string::npos) << run.out << run.err;
+    ASSERT_NE(done, std::string::npos) << run.out << run.err;
+    EXPECT_LT(running, done);
+    EXPECT_EQ(run.out.find("Problem during analisys"), std::string::npos) << run.out;
+    ASSERT_TRUE(fs::exists(session)) << run.out << run.err;
+    // About 100,000 RR values at a few bytes each at least.
+    EXPECT_GT(fs::file_size(session), plainSize + 100000) << run.out;
+}
+
+TEST_F(ScanEngineProgramTest, SettingsFileThatDoesNotExistIsNoError) {
+    const fs::path input = WriteRecording(600);
+    const SRun run = Run({"--hide", "--input", input.string(), "--BeatSettingLong", (m_Folder / "missing.ini").string(),
+                          "--analyzeBeatLong"});
+    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    EXPECT_NE(run.out.find("Impossible to perform the multi-day analysis on the given record"), std::string::npos)
+        << run.out;
 }
