@@ -171,6 +171,17 @@ private:
     std::unique_ptr<Aecg::CAnnotatedECG> m_Document;
 };
 
+// A measure's value as text that reads back as exactly the number the family keeps: the shortest fixed notation
+// of the 32-bit value, where six decimals would round small or long values away.
+std::string MeasureValueText(double value) {
+    const float number = float(value);
+    if (!std::isfinite(number))
+        return FormatText("%f", value);
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+    return error == std::errc() ? std::string(buffer, end) : FormatText("%f", value);
+}
+
 CECGAnnotationSet::iterator AppendTop(CECGAnnotationSet& set, const CECGAnnotation& annotation) {
     return set.FindNode(set.AddAnnotationCopy(annotation));
 }
@@ -448,7 +459,7 @@ void AddFamilyEntryAnnotations(const std::vector<FamilyEntryItem>& entries, CECG
         if (id.GetMode() == AS::AM_MARKER)
             annotation.SetStart(entry.value);
         else
-            annotation.SetValue(FormatText("%f", entry.value));
+            annotation.SetValue(MeasureValueText(entry.value));
         set.AddAnnotationCopy(annotation);
     }
 }

@@ -137,7 +137,7 @@ void ExpectSameSets(CECGAnnotationSet& a, CECGAnnotationSet& b) {
 }
 
 // The family measures a session keeps: fiducial points and custom measures (measured values derive from them).
-void SetFamilyMeasures(CBeatsFamily& family, double offset, float custom) {
+void SetFamilyMeasures(CBeatsFamily& family, double offset, const std::string& custom) {
     CECGAnnotationSet measures;
     for (auto [type, position] : {std::pair{AS::AT_PON, 10.0}, {AS::AT_QON, 40.0}, {AS::AT_TOFF, 90.0}}) {
         auto point = measures.AddAnnotationOfType(type);
@@ -145,7 +145,7 @@ void SetFamilyMeasures(CBeatsFamily& family, double offset, float custom) {
         point->SetLeadID(MakeLeadIDFromLabel("II"));
     }
     auto notch = measures.AddCustomAnnotationUnder(AS::AM_NUMERIC, "Notch", nullptr);
-    notch->SetValue(std::to_string(custom) + " mV");
+    notch->SetValue(custom + " mV");
     notch->SetLeadID(MakeLeadIDFromLabel("II"));
     family.SetMeasures(&measures);
 }
@@ -172,9 +172,9 @@ void AddFamilies(CHolter& recording) {
     median.m_fRR = 812;
     CBeatsFamily* main = group->GetFamily(1600);
     main->SetMedianECG(median);
-    SetFamilyMeasures(*main, 0, 3.5f);
+    SetFamilyMeasures(*main, 0, "3.14159274"); // more digits than six decimals keep
     CBeatsFamily* first = group->GetFamily(0);
-    SetFamilyMeasures(*first, 5, -1.25f);
+    SetFamilyMeasures(*first, 5, "-0.0004");
     first->SetSavedBeatCount(7);
 
     CFamilyGroupProperties beats;
