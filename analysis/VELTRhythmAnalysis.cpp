@@ -1,10 +1,10 @@
 #include "analysis/VELTRhythmAnalysis.h"
 
 #include "analysis/AfDetector.h"
-#include "analysis/HeartRateStatistics.h"
 #include "analysis/TemplateWaveformGenerator.h"
 
 #include "model/Rounding.h"
+#include "model/editing/RRAnnotations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +120,7 @@ void CVELTRhythmAnalysis::CollectBeats(Position first, Position end, bool collec
         if (IsAnalysedBeat(a)) {
             m_Beats.push_back(it);
             int rr = -1;
-            if (!GetBeatRRValue(it, rr))
+            if (!Editing::GetBeatRRValue(*m_pSet, it, rr))
                 rr = -1;
             m_RR.push_back(rr);
         }
@@ -216,8 +216,8 @@ void CVELTRhythmAnalysis::ReinsertRhythm(const CECGAnnotation& rhythm) {
                                    type == AS::AT_TORSADE_DE_POINTES;
     int minimum = -1, maximum = -1;
     RhythmEpisode episode;
-    if (ComputeHeartRateStatistics(&minimum, &maximum, nullptr, *m_pSet, inserted, Position(last), m_nRate,
-                                   !ventricularRhythm, 10)) {
+    if (Editing::ComputeHeartRateStatistics(&minimum, &maximum, nullptr, *m_pSet, inserted, Position(last), m_nRate,
+                                            !ventricularRhythm, 10)) {
         if (minimum > 0)
             episode.minimumHR = minimum;
         if (maximum > 0)
@@ -239,7 +239,8 @@ CVELTRhythmAnalysis::RhythmEpisode CVELTRhythmAnalysis::MakeEpisode(unsigned typ
 
 int CVELTRhythmAnalysis::MeanRR(std::size_t i, std::size_t j, bool excludeV) const {
     int mean = -1;
-    if (!ComputeHeartRateStatistics(nullptr, nullptr, &mean, *m_pSet, m_Beats[i], m_Beats[j], m_nRate, excludeV, 10))
+    if (!Editing::ComputeHeartRateStatistics(nullptr, nullptr, &mean, *m_pSet, m_Beats[i], m_Beats[j], m_nRate,
+                                             excludeV, 10))
         return -1;
     return mean;
 }

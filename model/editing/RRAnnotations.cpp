@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace Velt::Editing {
@@ -133,7 +134,12 @@ bool GetBeatRRValue(const CECGAnnotationSet& set, const Position& beat, int& val
     auto* n = root->first_child;
     while (n) {
         if (n->data->GetType() == AT_RR_VALUE) {
-            const double number = n->data->GetValue().GetNumber();
+            // An RR value that holds no number (one read from a damaged file) counts as none.
+            double number = std::numeric_limits<double>::quiet_NaN();
+            try {
+                number = n->data->GetValue().GetNumber();
+            } catch (const std::runtime_error&) {
+            }
             if (std::isnan(number) || std::fabs(number) > double(std::numeric_limits<int>::max()))
                 return false;
             value = int(number);
