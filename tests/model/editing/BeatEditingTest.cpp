@@ -73,6 +73,24 @@ TEST_F(EditingFixture, HeartRateStatisticsOfARange) {
     rhythm->SetStart(10);
     const CECGAnnotationSet& none = empty.GetAnnotationSet();
     EXPECT_FALSE(ComputeHeartRateStatistics(&low, &high, &mean, none, none.begin(), none.end(), 200, false, 10));
+
+    // An RR value without a number (as a damaged file leaves it) counts as no RR value instead of failing.
+    Velt::Testing::CTestRecording damaged(200, 2000);
+    CECGAnnotationSet& beats = damaged.GetAnnotationSet();
+    for (double start : {100.0, 260.0, 420.0})
+        beats.AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(start);
+    for (auto it = beats.BeginTop(); it != beats.EndTop(); ++it) {
+        CECGAnnotationPtr value = beats.AddAnnotationOfType(AT_RR_VALUE, Position(it));
+        value->SetStart((*it)->GetStart());
+        if ((*it)->GetStart() == 420.0)
+            value->SetValue("800 ms");
+    }
+    int rr = 0;
+    EXPECT_FALSE(GetBeatRRValue(beats, Position(beats.BeginTop()), rr));
+    ASSERT_TRUE(ComputeHeartRateStatistics(&low, &high, &mean, beats, beats.begin(), beats.end(), 200, false, 10));
+    EXPECT_EQ(mean, 800);
+    EXPECT_EQ(low, 75);
+    EXPECT_EQ(high, 75);
 }
 
 TEST_F(EditingFixture, DeleteAndReinsertBeatsRestoresTheTree) {
