@@ -118,9 +118,9 @@ bool CEditingOptionsDlg::OnInitDialog() {
         if (auto* button = qobject_cast<QAbstractButton*>(m_Radios[i].Widget()))
             (i < 3 ? rhythm : hrEvent)->addButton(button);
     for (int mode = 0; mode < 3; ++mode)
-        m_Radios[mode].SetCheck(m_Options.iRhythmErasingMode == mode ? 1 : 0);
+        m_Radios[mode].SetCheck(m_Options.m_iRhythmErasing == mode ? 1 : 0);
     for (int mode = 0; mode < 2; ++mode)
-        m_Radios[3 + mode].SetCheck(m_Options.iHREventErasingMode == mode ? 1 : 0);
+        m_Radios[3 + mode].SetCheck(m_Options.m_iHREventErasing == mode ? 1 : 0);
     m_ExcludeVBeats.SetCheck(m_Options.bExcludeVBeatsFromHRComputationFromSettings ? 1 : 0);
     return true;
 }
@@ -128,16 +128,16 @@ bool CEditingOptionsDlg::OnInitDialog() {
 void CEditingOptionsDlg::OnOK() {
     for (int mode = 0; mode < 3; ++mode)
         if (m_Radios[mode].GetCheck() == 1) {
-            m_Options.iRhythmErasingMode = mode;
+            m_Options.m_iRhythmErasing = mode;
             break;
         }
     for (int mode = 0; mode < 2; ++mode)
         if (m_Radios[3 + mode].GetCheck() == 1) {
-            m_Options.iHREventErasingMode = mode;
+            m_Options.m_iHREventErasing = mode;
             break;
         }
     m_Options.bExcludeVBeatsFromHRComputationFromSettings = m_ExcludeVBeats.GetCheck() == 1 ? 1 : 0;
-    m_Options.bExcludeVBeatsFromHRComputation = m_Options.bExcludeVBeatsFromHRComputationFromSettings;
+    m_Options.m_bExcludeVBeats = m_Options.bExcludeVBeatsFromHRComputationFromSettings;
     CDialog::OnOK();
 }
 

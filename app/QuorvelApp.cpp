@@ -35,6 +35,32 @@ namespace Quorvel {
 
 namespace {
 
+// Brings the option texts of an older session line to the form the analysis options write today.
+class CAnalysisOptionsText : public Velt::Editing::IAnalysisOptionsText {
+public:
+    std::string NormaliseBeatDetectorText(const std::string& text) const override {
+        Velt::Sordel::CVeltBeatDetectorOptions options;
+        options.LoadFromIniText(text);
+        std::string out;
+        Velt::Sordel::BeatDetectorOptionsToIniText(options, out);
+        return out;
+    }
+    std::string NormaliseRhythmAnalysisText(const std::string& text) const override {
+        Velt::Sordel::CVELTRhythmAnalysisOptions options;
+        options.LoadFromIniText(text);
+        std::string out;
+        Velt::Sordel::RhythmAnalysisOptionsToIniText(options, out);
+        return out;
+    }
+    std::string NormaliseQTAnalysisText(const std::string& text) const override {
+        Velt::Sordel::CQTAnalysisOptions options;
+        Velt::Sordel::QTAnalysisOptionsFromText(text, options);
+        std::string out;
+        Velt::Sordel::QTAnalysisOptionsToText(out, options);
+        return out;
+    }
+};
+
 // The main frame of the program: its own menu commands go back to the application.
 class CQuorvelMainFrame : public Velt::Framework::CMainFrameWnd {
 public:
@@ -417,8 +443,8 @@ int CQuorvelApp::ShowMessage(const std::string& text, unsigned type) {
     return IDOK;
 }
 
-CHolterStatus CQuorvelApp::AskStatus() {
-    CHolterStatus status;
+Velt::Editing::CHolterStatus CQuorvelApp::AskStatus() {
+    Velt::Editing::CHolterStatus status;
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
     AskData(kDataStatus, &status, kStatusModuleName);
@@ -427,7 +453,7 @@ CHolterStatus CQuorvelApp::AskStatus() {
     return status;
 }
 
-void CQuorvelApp::SendStatus(CHolterStatus& status) {
+void CQuorvelApp::SendStatus(Velt::Editing::CHolterStatus& status) {
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
     SendData(kDataStatus, &status, kStatusModuleName);
@@ -438,7 +464,7 @@ void CQuorvelApp::SendStatus(CHolterStatus& status) {
 bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demographicsPath, bool closeFirst) {
     if (closeFirst)
         CloseRecord();
-    m_Options.DataEditingOptions.bExcludeVBeatsFromHRComputationFromSession =
+    m_Options.DataEditingOptions.m_bAnnotationsExcludeVBeats =
         m_Options.DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings;
     std::shared_ptr<Velt::CHolter> previous = m_pRecording;
     CWaitCursorScope wait;
@@ -450,8 +476,8 @@ bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demogra
             throw std::runtime_error("Unsupported file: " + path);
         m_pRecording = std::move(opened);
         if (m_pRecording->GetAnnotationSet().Size() > 0) {
-            CHolterStatus status = AskStatus();
-            status.SetFlag(CHolterStatus::kOriginalAnnotations, true);
+            Velt::Editing::CHolterStatus status = AskStatus();
+            status.SetOriginalAnnotations();
             SendStatus(status);
         }
     } catch (const std::exception& e) {
@@ -463,10 +489,18 @@ bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demogra
         std::string storedStatus;
         const std::string sessionPath = SessionPathOf(m_pRecording->GetFilePath());
         m_pSessions->LoadSessionFile(sessionPath, *m_pRecording, storedStatus);
-        CHolterStatus status = AskStatus();
-        if (!storedStatus.empty() && (status.FromString(storedStatus) || status.FromOptionsText(storedStatus, "")))
-            SendStatus(status);
-        status.ApplyDataEditingOptions(m_Options.DataEditingOptions);
+        Velt::Editing::CHolterStatus status = AskStatus();
+        if (!storedStatus.empty()) {
+            // A line of the older kind holds only an analysis options text; the session keeps no analysis
+            // description here, so such a line restores nothing and the status stays as opened.
+            Velt::Editing::CHolterStatus read;
+            const CAnalysisOptionsText normaliser;
+            if (read.FromString(storedStatus) || read.RestoreFromOptionsText(storedStatus, "", &normaliser)) {
+                status = read;
+                SendStatus(status);
+            }
+        }
+        status.RestoreDataEditingOptions(m_Options.DataEditingOptions);
     } catch (const std::runtime_error& e) {
         ShowMessage(std::string("Problem reading session file: ") + e.what(), MB_OK);
     }
@@ -576,13 +610,13 @@ void CQuorvelApp::OnPreviousRecord() {
 bool CQuorvelApp::SaveSession(bool confirmed) {
     if (!m_pRecording)
         return false;
-    CHolterStatus status = AskStatus();
-    if (status.IsConfirmed() && !confirmed)
+    Velt::Editing::CHolterStatus status = AskStatus();
+    if (status.m_eStatus == Velt::Editing::CONFIRMED && !confirmed)
         return false;
     CWaitCursorScope wait;
-    CHolterStatus saved = status;
-    saved.SetDataEditingOptionsText(m_Options.DataEditingOptions);
-    saved.ClearModified();
+    Velt::Editing::CHolterStatus saved = status;
+    saved.SetDataEditingOptions(m_Options.DataEditingOptions);
+    saved.MarkSaved();
     const std::string path = SessionPathOf(m_pRecording->GetFilePath());
     const bool written = m_pSessions->SaveSessionFile(path, kNameVersion, *m_pRecording, saved.ToString());
     if (!written) {
@@ -602,8 +636,8 @@ bool CQuorvelApp::SaveSession(bool confirmed) {
 bool CQuorvelApp::AskToSave() {
     if (!m_pRecording)
         return true;
-    const CHolterStatus status = AskStatus();
-    if (!status.IsConfirmed() && status.IsModified()) {
+    const Velt::Editing::CHolterStatus status = AskStatus();
+    if (status.m_eStatus != Velt::Editing::CONFIRMED && status.m_bModified) {
         const int answer = ShowMessage("Some editing has been performed since the last save.\r\nDo you want to save "
                                        "the data before continuing?\r\n\r\nBy clicking 'NO' you will lose the "
                                        "modifications",
@@ -659,11 +693,11 @@ bool CQuorvelApp::MergeRecord(const std::string& path) {
 }
 
 bool CQuorvelApp::IsRecordConfirmed() {
-    return AskStatus().IsConfirmed();
+    return AskStatus().m_eStatus == Velt::Editing::CONFIRMED;
 }
 
 bool CQuorvelApp::IsMultidayAnalysisDone() {
-    return AskStatus().IsMultidayAnalysisDone();
+    return AskStatus().m_bMultidayAnalysis;
 }
 
 bool CQuorvelApp::CanCloseMainFrame() {

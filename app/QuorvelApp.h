@@ -6,11 +6,11 @@
 #include "analysis/QTAnalysisOptions.h"
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "analysis/VeltBeatDetectorOptions.h"
-#include "app/HolterStatus.h"
 #include "app/QuorvelOptions.h"
 #include "app/SessionStore.h"
 #include "app/StatusModules.h"
 #include "framework/Module.h"
+#include "model/editing/HolterStatus.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/program_options.hpp>
@@ -130,8 +130,8 @@ private:
                                  boost::program_options::options_description& visible, bool askModules);
     int RunInput(const boost::program_options::variables_map& map);
     void ReportMerge(const std::vector<std::string>& paths);
-    CHolterStatus AskStatus();
-    void SendStatus(CHolterStatus& status);
+    Velt::Editing::CHolterStatus AskStatus();
+    void SendStatus(Velt::Editing::CHolterStatus& status);
 
     std::vector<std::string> m_Words;
     Velt::PluginSystem::CKernel* m_pKernel;

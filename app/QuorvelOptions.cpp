@@ -17,16 +17,21 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace Quorvel::Options {
+namespace Velt::Editing {
 
+// The layout of the settings file: the two erasing modes and the user's V-beat setting (version 2).
 template <class Archive> void serialize(Archive& ar, CDataEditingOptions& options, const unsigned version) {
     if (Archive::is_loading::value && version != 2)
         options.SetDefaults();
-    ar& options.iRhythmErasingMode;
-    ar& options.iHREventErasingMode;
+    ar& options.m_iRhythmErasing;
+    ar& options.m_iHREventErasing;
     ar& boost::serialization::make_nvp("bExcludeVBeatsFromHRComputationFromSettings",
                                        options.bExcludeVBeatsFromHRComputationFromSettings);
 }
+
+} // namespace Velt::Editing
+
+namespace Quorvel::Options {
 
 namespace Detail {
 
@@ -261,9 +266,8 @@ void CQuorvelOptions::Load(std::string configurationFolder) {
     }
     if (std::ifstream(folder / "ShowPatientList.bin"))
         bShowPatientList = true;
-    DataEditingOptions.bExcludeVBeatsFromHRComputation = DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings;
-    DataEditingOptions.bExcludeVBeatsFromHRComputationFromSession =
-        DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings;
+    DataEditingOptions.m_bExcludeVBeats = DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings;
+    DataEditingOptions.m_bAnnotationsExcludeVBeats = DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings;
 }
 
 bool CQuorvelOptions::Save(std::string configurationFolder) {

@@ -7,6 +7,7 @@
 #include "graphics/options/AnnModesOptions.h"
 #include "graphics/options/GridOptions.h"
 #include "graphics/options/SignalOptions.h"
+#include "model/editing/DataEditingOptions.h"
 #include "plugins/kernel/KernelOptions.h"
 #include "vcore/VeltColorref.h"
 
@@ -22,17 +23,7 @@ class CLogger;
 
 namespace Quorvel::Options {
 
-class CDataEditingOptions {
-public:
-    int iRhythmErasingMode = 1;
-    int iHREventErasingMode = 1;
-    int bExcludeVBeatsFromHRComputation = 0;
-    int bExcludeVBeatsFromHRComputationFromSession = 0;
-    int bExcludeVBeatsFromHRComputationFromSettings = 0;
-
-    void SetDefaults() { *this = CDataEditingOptions(); }
-    bool operator==(const CDataEditingOptions&) const = default;
-};
+using Velt::Editing::CDataEditingOptions;
 
 // Annotation type -> (insertable, erasable).
 using AnnotationRights = std::map<unsigned, std::pair<bool, bool>>;
@@ -86,4 +77,4 @@ public:
 } // namespace Quorvel::Options
 
 BOOST_CLASS_VERSION(Quorvel::Options::CQuorvelOptions, 2)
-BOOST_CLASS_VERSION(Quorvel::Options::CDataEditingOptions, 2)
+BOOST_CLASS_VERSION(Velt::Editing::CDataEditingOptions, 2)

@@ -1,14 +1,45 @@
 #include "app/StatusModules.h"
 
+#include "analysis/QTAnalysisOptions.h"
+#include "analysis/VELTRhythmAnalysisOptions.h"
+#include "analysis/VeltBeatDetectorOptions.h"
+#include "app/HolterStatus.h"
 #include "app/ProductInfo.h"
 #include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "platform/os/UserPrompt.h"
 
 #include <boost/program_options/variables_map.hpp>
 
+#include <optional>
+
 namespace Quorvel {
 
+using RecordingStatus = Velt::Editing::CHolterStatus;
 using Velt::Framework::CastData;
+
+namespace {
+
+// The text of a shared option object, or nothing when the object is not published (or is of another type).
+template <class Options, class Writer>
+std::optional<std::string> SharedOptionsText(Velt::Framework::CCommunicationManager* manager, const char* name,
+                                             Writer write) {
+    if (!manager || !manager->HasProperty(name))
+        return std::nullopt;
+    Options* options = nullptr;
+    try {
+        manager->CopyProperty(name, options);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!options)
+        return std::nullopt;
+    std::string text;
+    write(*options, text);
+    return text;
+}
+
+} // namespace
 
 CHolterStatusModule::CHolterStatusModule() : CModule(kStatusModuleName) {}
 
@@ -17,21 +48,17 @@ void CHolterStatusModule::ReceiveData(const char* sender, unsigned int uiDataId,
     case kDataClear:
         m_Status.Reset();
         break;
-    case kDataEdited: {
-        std::string version;
-        if (CommMngr() && CommMngr()->HasProperty("QuorvelNameVersion"))
-            CommMngr()->CopyProperty("QuorvelNameVersion", version);
-        m_Status.RecordChange(sender ? sender : "", version);
+    case kDataEdited:
+        RecordChange(sender ? sender : "", data);
         break;
-    }
     case kDataStatus: {
-        CHolterStatus* status = nullptr;
+        RecordingStatus* status = nullptr;
         CastData(data, status);
         if (!status)
             break;
         m_Status = *status;
         // The main frame shows the status; it receives a copy of its own.
-        CHolterStatus copy = m_Status;
+        RecordingStatus copy = m_Status;
         EnableOutBoundCommunication();
         SendData(kDataStatus, &copy, kMainFrameModuleName);
         DisableOutBoundCommunication();
@@ -40,8 +67,8 @@ void CHolterStatusModule::ReceiveData(const char* sender, unsigned int uiDataId,
     case kDataCommandLine: {
         boost::program_options::variables_map* map = nullptr;
         CastData(data, map);
-        if (map && map->count("unconfirm") && m_Status.IsConfirmed())
-            m_Status.SetState(CHolterStatus::UNCONFIRMED);
+        if (map && map->count("unconfirm") && m_Status.m_eStatus == Velt::Editing::CONFIRMED)
+            m_Status.m_eStatus = Velt::Editing::UNCONFIRMED;
         break;
     }
     default:
@@ -49,10 +76,51 @@ void CHolterStatusModule::ReceiveData(const char* sender, unsigned int uiDataId,
     }
 }
 
+void CHolterStatusModule::RecordChange(const std::string& sender, const boost::any& data) {
+    // A notification without details (or with details of another kind) still counts as an edit by the sender.
+    Velt::Editing::CChangedDataDetails none;
+    const Velt::Editing::CChangedDataDetails* changes = &none;
+    if (auto* const* given = boost::any_cast<Velt::Editing::CChangedDataDetails*>(&data); given && *given)
+        changes = *given;
+    else if (auto* const* constGiven = boost::any_cast<const Velt::Editing::CChangedDataDetails*>(&data);
+             constGiven && *constGiven)
+        changes = *constGiven;
+
+    auto* manager = CommMngr();
+    std::string version;
+    if (manager && manager->HasProperty("QuorvelNameVersion")) {
+        try {
+            manager->CopyProperty("QuorvelNameVersion", version);
+        } catch (const std::exception&) {
+            version.clear();
+        }
+    }
+    using namespace Velt::Sordel;
+    const auto detector = SharedOptionsText<CVeltBeatDetectorOptions>(
+        manager, "BeatDetectorOptions", [](const CVeltBeatDetectorOptions& options, std::string& text) {
+            BeatDetectorOptionsToIniText(options, text);
+        });
+    const auto rhythm = SharedOptionsText<CVELTRhythmAnalysisOptions>(
+        manager, "RhythmAnalysisOptions", [](const CVELTRhythmAnalysisOptions& options, std::string& text) {
+            RhythmAnalysisOptionsToIniText(options, text);
+        });
+    const auto qt = SharedOptionsText<CQTAnalysisOptions>(
+        manager, "QTAnalysisOptions",
+        [](const CQTAnalysisOptions& options, std::string& text) { QTAnalysisOptionsToText(text, options); });
+    m_Status.OnDataChanged(sender, *changes, version, detector ? &*detector : nullptr, rhythm ? &*rhythm : nullptr,
+                           qt ? &*qt : nullptr);
+}
+
 void CHolterStatusModule::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
     if (uiDataId != kDataStatus)
         return;
-    CHolterStatus* out = nullptr;
+    // Modules that still ask with the program's older status name get the same status.
+    if (auto* const* legacy = boost::any_cast<Quorvel::CHolterStatus*>(&data)) {
+        if (*legacy)
+            static_cast<RecordingStatus&>(**legacy) = m_Status;
+        return;
+    }
+    RecordingStatus* out = nullptr;
     CastData(data, out);
     if (out)
         *out = m_Status;
@@ -78,9 +146,9 @@ void CConfirmStatusModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
         pCmdUI->Enable(false);
         return;
     }
-    CHolterStatus status;
+    RecordingStatus status;
     AskData(kDataStatus, &status, kStatusModuleName);
-    pCmdUI->SetText(status.IsConfirmed() ? "Uncomfirm Record" : "Confirm Record");
+    pCmdUI->SetText(status.m_eStatus == Velt::Editing::CONFIRMED ? "Uncomfirm Record" : "Confirm Record");
     pCmdUI->Enable(true);
 }
 
@@ -88,21 +156,18 @@ void CConfirmStatusModule::Execute() {
     using namespace Velt::Platform;
     if (!m_pRecording)
         return;
-    CHolterStatus status;
+    RecordingStatus status;
     AskData(kDataStatus, &status, kStatusModuleName);
-    std::string text;
-    if (status.IsConfirmed()) {
-        status.SetState(CHolterStatus::UNCONFIRMED);
-        text = "The recording has been UN-confirmed.";
-    } else if (status.IsModified()) {
+    const bool wasConfirmed = status.m_eStatus == Velt::Editing::CONFIRMED;
+    // Only confirming needs a saved session; taking a confirmation back always succeeds.
+    if (!status.ToggleConfirmed()) {
         MessageBox("Some editing has been performed since the last saving.\r\nSave current session or Undo the "
                    "modifications before confirming the Record.",
                    {}, MB_OK | MB_ICONERROR);
         return;
-    } else {
-        status.SetState(CHolterStatus::CONFIRMED);
-        text = "The recording has been confirmed.\r\nModifications are no longer allowed";
     }
+    const std::string text = wasConfirmed ? "The recording has been UN-confirmed."
+                                          : "The recording has been confirmed.\r\nModifications are no longer allowed";
     MessageBox(text, {}, MB_OK | MB_ICONINFORMATION);
     SendData(kDataStatus, &status, kStatusModuleName);
     SendData(kDataShortcutFeature, std::string("SaveSession"), kAppModuleName);

@@ -2,8 +2,8 @@
 // The module that holds the open recording's review status, and the command that confirms a recording or takes the
 // confirmation back.
 
-#include "app/HolterStatus.h"
 #include "framework/CommandModule.h"
+#include "model/editing/HolterStatus.h"
 
 namespace Velt {
 class CHolter;
@@ -18,10 +18,12 @@ public:
     void OnUnregister() override {}
     void ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) override;
     void ProvideData(const char* requester, unsigned int uiDataId, boost::any& data) override;
-    const CHolterStatus& Status() const { return m_Status; }
+    const Velt::Editing::CHolterStatus& Status() const { return m_Status; }
 
 private:
-    CHolterStatus m_Status;
+    void RecordChange(const std::string& sender, const boost::any& data);
+
+    Velt::Editing::CHolterStatus m_Status;
 };
 
 class CConfirmStatusModule : public Velt::Framework::CCommandModule {

@@ -3,11 +3,13 @@
 
 #include "platform/ui/Application.h"
 #include "app/Demographics.h"
+#include "app/HolterStatus.h"
 #include "app/ProductInfo.h"
 #include "app/QuorvelApp.h"
 #include "framework/CommunicationManager.h"
 #include "model/Holter.h"
 #include "model/HolterMerger.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "tests/support/SyntheticHolter.h"
@@ -20,14 +22,19 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using Quorvel::CHolterStatus;
 using Quorvel::CQuorvelApp;
+using Velt::Editing::CHolterStatus;
 
 namespace {
 
 class CRecordingSessions : public Quorvel::ISessionStore {
 public:
-    bool LoadSessionFile(const std::string&, Velt::CHolter&, std::string&) override { return false; }
+    bool LoadSessionFile(const std::string&, Velt::CHolter&, std::string& status) override {
+        if (m_pStoredStatus->empty())
+            return false;
+        status = *m_pStoredStatus;
+        return true;
+    }
     bool SaveSessionFile(const std::string& path, const std::string& writer, Velt::CHolter&,
                          const std::string& status) override {
         if (!*m_pWritable)
@@ -43,6 +50,7 @@ public:
     bool* m_pWritable = nullptr;
     int* m_pSaves = nullptr;
     std::string* m_pLastStatus = nullptr;
+    const std::string* m_pStoredStatus = nullptr;
     std::string m_LastPath;
     std::string m_LastWriter;
 };
@@ -56,10 +64,29 @@ public:
     void ReceiveData(const char*, unsigned int, boost::any&) override {}
     void ProvideData(const char*, unsigned int, boost::any&) override {}
     void Edit() { SendNullData(Quorvel::kDataEdited, Quorvel::kStatusModuleName); }
+    // As a module does that still asks with the program's older status name.
+    Quorvel::CHolterStatus LegacyStatus() {
+        Quorvel::CHolterStatus status;
+        AskData(Quorvel::kDataStatus, &status, Quorvel::kStatusModuleName);
+        return status;
+    }
     CHolterStatus Status() {
         CHolterStatus status;
         AskData(Quorvel::kDataStatus, &status, Quorvel::kStatusModuleName);
         return status;
+    }
+};
+
+// Stands for an analysis module that reports a finished step under its own name.
+class CAnalysisProbe : public Velt::Framework::CModule {
+public:
+    explicit CAnalysisProbe(const char* name) : CModule(name) {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int, boost::any&) override {}
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void Report(Velt::Editing::CChangedDataDetails& changes) {
+        SendData(Quorvel::kDataEdited, &changes, Quorvel::kStatusModuleName);
     }
 };
 
@@ -85,6 +112,7 @@ protected:
         sessions->m_pWritable = &m_bWritable;
         sessions->m_pSaves = &m_iSaves;
         sessions->m_pLastStatus = &m_LastStatus;
+        sessions->m_pStoredStatus = &m_StoredStatus;
         m_App = std::make_unique<CQuorvelApp>(std::move(words), std::move(sessions));
         m_App->SetProcessStarter([this](const std::vector<std::string>& arguments) {
             m_Started.push_back(arguments);
@@ -127,6 +155,7 @@ protected:
     bool m_bWritable = true;
     int m_iSaves = 0;
     std::string m_LastStatus;
+    std::string m_StoredStatus; // the status line the next opened session holds
     std::vector<std::vector<std::string>> m_Started;
 };
 
@@ -180,17 +209,20 @@ TEST_F(ApplicationTest, FailedSaveKeepsTheEditsUnsaved) {
     if (!StartWithRecording())
         GTEST_SKIP() << "the ISHNE reader plug-in is not built";
     Edit();
-    ASSERT_TRUE(Status().IsModified());
+    ASSERT_TRUE(Status().m_bModified);
     m_bWritable = false;
     EXPECT_FALSE(m_App->SaveSession(false));
-    EXPECT_TRUE(Status().IsModified());
+    EXPECT_TRUE(Status().m_bModified);
     m_bWritable = true;
     EXPECT_TRUE(m_App->SaveSession(false));
-    EXPECT_FALSE(Status().IsModified());
+    EXPECT_FALSE(Status().m_bModified);
     EXPECT_EQ(m_iSaves, 1);
+    // The session holds the status line in its specified form, saved (not modified) and with the HR setting last.
+    EXPECT_EQ(m_LastStatus.rfind("NEW||0", 0), 0u) << m_LastStatus;
+    EXPECT_NE(m_LastStatus.find("$[OPTIONS]\nuseVbeatsForHR=0\n$||"), std::string::npos) << m_LastStatus;
     CHolterStatus stored;
     ASSERT_TRUE(stored.FromString(m_LastStatus));
-    EXPECT_EQ(stored.GetText(CHolterStatus::kOptionsText), "[OPTIONS]\nuseVbeatsForHR=0\n");
+    EXPECT_EQ(stored.GetText(CHolterStatus::DataEditingOptions), "[OPTIONS]\nuseVbeatsForHR=0\n");
 }
 
 TEST_F(ApplicationTest, BatchQuestionAboutUnsavedEditsSavesAndCloses) {
@@ -214,13 +246,13 @@ TEST_F(ApplicationTest, ConfirmCommandLocksSavesAndUnlocks) {
     m_App->ConfirmModule().Execute();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts.back().rfind("Some editing has been performed since the last saving.", 0), 0u);
-    EXPECT_EQ(Status().GetState(), CHolterStatus::NEW);
+    EXPECT_EQ(Status().m_eStatus, Velt::Editing::NEW);
     EXPECT_EQ(m_iSaves, 0);
 
     ASSERT_TRUE(m_App->SaveSession(false));
     m_App->ConfirmModule().Execute();
     EXPECT_EQ(texts.back(), "The recording has been confirmed.\r\nModifications are no longer allowed");
-    EXPECT_TRUE(Status().IsConfirmed());
+    EXPECT_EQ(Status().m_eStatus, Velt::Editing::CONFIRMED);
     EXPECT_EQ(m_iSaves, 2); // the confirmation itself is written
     EXPECT_FALSE(m_App->SaveSession(false));
     EXPECT_EQ(m_iSaves, 2);
@@ -230,8 +262,70 @@ TEST_F(ApplicationTest, ConfirmCommandLocksSavesAndUnlocks) {
 
     m_App->ConfirmModule().Execute();
     EXPECT_EQ(texts.back(), "The recording has been UN-confirmed.");
-    EXPECT_EQ(Status().GetState(), CHolterStatus::UNCONFIRMED);
+    EXPECT_EQ(Status().m_eStatus, Velt::Editing::UNCONFIRMED);
     EXPECT_EQ(m_iSaves, 3);
+}
+
+TEST_F(ApplicationTest, AnalysisStepIsRecordedWithTheOptionsInForce) {
+    Start(BaseWords());
+    auto& manager = m_App->Manager();
+    Velt::Sordel::CVeltBeatDetectorOptions* detector = nullptr;
+    manager.CopyProperty("BeatDetectorOptions", detector);
+    ASSERT_NE(detector, nullptr);
+    std::string detectorText;
+    Velt::Sordel::BeatDetectorOptionsToIniText(*detector, detectorText);
+
+    CAnalysisProbe quickScan("06A_QuickScan");
+    manager.RegisterModule(&quickScan);
+    Velt::Editing::CChangedDataDetails changes;
+    changes.m_bStopped = true;
+    quickScan.Report(changes);
+    manager.UnRegisterModule(&quickScan);
+
+    const CHolterStatus status = Status();
+    EXPECT_EQ(status.m_eStatus, Velt::Editing::UNCONFIRMED);
+    EXPECT_TRUE(status.m_bModified);
+    EXPECT_EQ(status.GetProcessingCode(), "BDs  ");
+    EXPECT_EQ(status.GetText(CHolterStatus::BeatDetectionVersion), CHolterStatus::kMerloEngine);
+    EXPECT_EQ(status.GetText(CHolterStatus::ProgramVersion), Quorvel::kNameVersion);
+    EXPECT_EQ(status.GetText(CHolterStatus::BeatDetectorOptions), detectorText);
+
+    // A module that still asks with the program's older status name receives the same status.
+    const Quorvel::CHolterStatus legacy = m_Probe.LegacyStatus();
+    EXPECT_FALSE(legacy.IsConfirmed());
+    EXPECT_EQ(legacy.ToString(), status.ToString());
+}
+
+TEST_F(ApplicationTest, StoredStatusLineIsRestoredOnOpening) {
+    CHolterStatus confirmed;
+    confirmed.SetBeatDetection(CHolterStatus::kMerloEngine, "Qenda v3.2.0");
+    confirmed.m_eStatus = Velt::Editing::CONFIRMED;
+    confirmed.SetText(CHolterStatus::DataEditingOptions, "[OPTIONS]\nuseVbeatsForHR=1\n");
+    m_StoredStatus = confirmed.ToString();
+    ::testing::internal::CaptureStdout();
+    const bool opened = StartWithRecording();
+    ::testing::internal::GetCapturedStdout();
+    if (!opened)
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    EXPECT_EQ(Status().m_eStatus, Velt::Editing::CONFIRMED);
+    EXPECT_EQ(Status().GetProcessingCode(), "BD  ");
+    // The recording's annotations were computed without V beats while the user's setting counts them.
+    EXPECT_EQ(m_App->GetOptions().DataEditingOptions.m_bAnnotationsExcludeVBeats, 1);
+    EXPECT_EQ(m_App->GetOptions().DataEditingOptions.m_bExcludeVBeats, 0);
+    Edit();
+    EXPECT_FALSE(Status().m_bModified); // a confirmed recording takes no edits
+}
+
+TEST_F(ApplicationTest, UnconfirmOptionReopensAConfirmedRecording) {
+    CHolterStatus confirmed;
+    confirmed.m_eStatus = Velt::Editing::CONFIRMED;
+    m_StoredStatus = confirmed.ToString();
+    ::testing::internal::CaptureStdout();
+    const bool opened = StartWithRecording({"--unconfirm"});
+    ::testing::internal::GetCapturedStdout();
+    if (!opened)
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    EXPECT_EQ(Status().m_eStatus, Velt::Editing::UNCONFIRMED);
 }
 
 TEST_F(ApplicationTest, OpenRecordCommandOpensTheChosenFileAndRemembersItsFormat) {

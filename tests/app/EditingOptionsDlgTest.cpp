@@ -70,10 +70,10 @@ TEST(EditingOptionsDlgTest, DataEditingOptionsTakeTheRadiosAndTheVBeatBox) {
         Quorvel::CEditingOptionsDlg dialog(options);
         EXPECT_EQ(dialog.DoModal(), IDOK);
     }
-    EXPECT_EQ(options.iRhythmErasingMode, 2);
-    EXPECT_EQ(options.iHREventErasingMode, 0);
+    EXPECT_EQ(options.m_iRhythmErasing, 2);
+    EXPECT_EQ(options.m_iHREventErasing, 0);
     EXPECT_EQ(options.bExcludeVBeatsFromHRComputationFromSettings, 1);
-    EXPECT_EQ(options.bExcludeVBeatsFromHRComputation, 1);
+    EXPECT_EQ(options.m_bExcludeVBeats, 1);
 }
 
 } // namespace

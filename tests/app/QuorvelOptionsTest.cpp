@@ -25,11 +25,11 @@ protected:
 TEST_F(QuorvelOptionsTest, EmptyFolderGivesDefaultsAndCreatesNothing) {
     CQuorvelOptions options;
     options.m_ProgramFolder = m_Folder.string();
-    options.DataEditingOptions.bExcludeVBeatsFromHRComputation = 1;
+    options.DataEditingOptions.m_bExcludeVBeats = 1;
     options.Load(m_Folder.string() + "//");
     EXPECT_TRUE(options.bShowLimitedDialog);
     EXPECT_FALSE(options.bShowPatientList);
-    EXPECT_EQ(options.DataEditingOptions.bExcludeVBeatsFromHRComputation, 0);
+    EXPECT_EQ(options.DataEditingOptions.m_bExcludeVBeats, 0);
     EXPECT_EQ(options.AnnotationEditingOptions.size(), 22u);
     EXPECT_EQ(options.AnnotationEditingOptions.at(81), std::make_pair(false, true));
     EXPECT_EQ(options.MultidayAnnotationEditingOptions.size(), 9u);
@@ -41,7 +41,7 @@ TEST_F(QuorvelOptionsTest, SavedFilesReadBack) {
     CQuorvelOptions saved;
     saved.m_LastOpenExtension = ".ecg";
     saved.bLoggerActive = true;
-    saved.DataEditingOptions.iRhythmErasingMode = 2;
+    saved.DataEditingOptions.m_iRhythmErasing = 2;
     saved.DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings = 1;
     saved.ShortCutKeys.AddFeature("SaveSession", 17, 83, "Save Session", "General");
     saved.GridOptions.GridXThick = 123;
@@ -55,8 +55,8 @@ TEST_F(QuorvelOptionsTest, SavedFilesReadBack) {
     EXPECT_EQ(read.m_LastOpenExtension, ".ecg");
     EXPECT_TRUE(read.bLoggerActive);
     EXPECT_TRUE(read.bShowPatientList);
-    EXPECT_EQ(read.DataEditingOptions.iRhythmErasingMode, 2);
-    EXPECT_EQ(read.DataEditingOptions.bExcludeVBeatsFromHRComputation, 1);
+    EXPECT_EQ(read.DataEditingOptions.m_iRhythmErasing, 2);
+    EXPECT_EQ(read.DataEditingOptions.m_bExcludeVBeats, 1);
     EXPECT_EQ(read.ShortCutKeys, saved.ShortCutKeys);
     EXPECT_EQ(read.ShortCutKeys.GetFeatureFullLabel("SaveSession"), "Ctrl+S");
     EXPECT_EQ(read.GridOptions.GridXThick, 123);
@@ -96,7 +96,7 @@ TEST_F(QuorvelOptionsTest, OlderSuiteVersionDropsTheStoredRights) {
     EXPECT_FALSE(read.bShowLimitedDialog);
     EXPECT_TRUE(read.bLoggerActive);
     EXPECT_EQ(read.AnnotationEditingOptions.at(80), std::make_pair(true, true));
-    EXPECT_EQ(read.DataEditingOptions.iRhythmErasingMode, 2);
+    EXPECT_EQ(read.DataEditingOptions.m_iRhythmErasing, 2);
     EXPECT_EQ(read.DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings, 1);
 }
 
