@@ -15,7 +15,8 @@ class CVeltBeatDetectorOptions;
 
 class CEditingEngine : public Editing::IEditingEngine {
 public:
-    // The options in force in the program (not owned); null takes the defaults of an options object of the engine.
+    // Options to use instead of the defaults (not owned; null for the defaults). Edits re-analyse rhythms with the
+    // default rhythm options, which is what the installed default engine does.
     explicit CEditingEngine(CVELTRhythmAnalysisOptions* rhythmOptions = nullptr,
                             CVeltBeatDetectorOptions* detectorOptions = nullptr, Logging::CLogger* logger = nullptr);
     ~CEditingEngine() override;

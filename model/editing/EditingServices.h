@@ -36,8 +36,9 @@ public:
     // Every beat of the template moved: its waveform is recomputed.
     virtual void OnTemplateShifted(CHolter& /*holter*/, CTemplateECG& /*templateECG*/) {}
 
-    // Re-runs the rhythm analysis (with the rhythm options the program has in force) over [first, end): takes the
-    // episodes of the range out of the tree and inserts the ones it finds. Both lists are full copies.
+    // Re-runs the rhythm analysis over [first, end) with the rhythm options at their defaults (the user's saved
+    // rhythm options are not read for an edit): takes the episodes of the range out of the tree and inserts the ones
+    // it finds. Both lists are full copies.
     struct RhythmChanges {
         std::vector<CChangesObject> removed;
         std::vector<CChangesObject> inserted;
