@@ -3,7 +3,6 @@
 #include "analysis/QTAnalysisOptions.h"
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "analysis/VeltBeatDetectorOptions.h"
-#include "app/HolterStatus.h"
 #include "app/ProductInfo.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
@@ -114,12 +113,6 @@ void CHolterStatusModule::RecordChange(const std::string& sender, const boost::a
 void CHolterStatusModule::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
     if (uiDataId != kDataStatus)
         return;
-    // Modules that still ask with the program's older status name get the same status.
-    if (auto* const* legacy = boost::any_cast<Quorvel::CHolterStatus*>(&data)) {
-        if (*legacy)
-            static_cast<RecordingStatus&>(**legacy) = m_Status;
-        return;
-    }
     RecordingStatus* out = nullptr;
     CastData(data, out);
     if (out)

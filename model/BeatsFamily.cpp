@@ -8,12 +8,24 @@
 #include "model/TextFormat.h"
 #include "model/VectorMagnitude.h"
 
-#include <boost/lexical_cast.hpp>
+#include <charconv>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+
+namespace {
+
+// The shortest text that reads back as the same float, in plain decimal notation: annotation values do not take
+// exponents, and the text must not depend on the locale.
+std::string PlainNumberText(float value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
+}
+
+} // namespace
 
 namespace Velt {
 
@@ -294,7 +306,7 @@ void CBeatsFamily::AddMeasuresToAnnotationSet(CECGAnnotationSet* set, bool fiduc
                     continue;
                 const auto& [name, unit] = m_pProperties->m_vCustomMeasures[index];
                 CECGAnnotationPtr added = set->AddCustomAnnotationUnder(AM_NUMERIC, name, nullptr);
-                added->SetValue(boost::lexical_cast<std::string>(value) + " " + unit);
+                added->SetValue(PlainNumberText(value) + " " + unit);
                 added->SetLeadID(entryLead);
             }
         }

@@ -27,6 +27,7 @@ Session::CSessionSource SourceOf(CHolter& holter) {
     source.annotations = &holter.GetAnnotationSet();
     source.templates = &holter.GetTemplates();
     source.protocolData = &holter.GetProtocolData();
+    source.families = &holter.GetFamiliesGroups();
     return source;
 }
 

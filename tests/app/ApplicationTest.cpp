@@ -3,7 +3,6 @@
 
 #include "platform/ui/Application.h"
 #include "app/Demographics.h"
-#include "app/HolterStatus.h"
 #include "app/ProductInfo.h"
 #include "app/QuorvelApp.h"
 #include "framework/CommunicationManager.h"
@@ -64,12 +63,6 @@ public:
     void ReceiveData(const char*, unsigned int, boost::any&) override {}
     void ProvideData(const char*, unsigned int, boost::any&) override {}
     void Edit() { SendNullData(Quorvel::kDataEdited, Quorvel::kStatusModuleName); }
-    // As a module does that still asks with the program's older status name.
-    Quorvel::CHolterStatus LegacyStatus() {
-        Quorvel::CHolterStatus status;
-        AskData(Quorvel::kDataStatus, &status, Quorvel::kStatusModuleName);
-        return status;
-    }
     CHolterStatus Status() {
         CHolterStatus status;
         AskData(Quorvel::kDataStatus, &status, Quorvel::kStatusModuleName);
@@ -289,11 +282,6 @@ TEST_F(ApplicationTest, AnalysisStepIsRecordedWithTheOptionsInForce) {
     EXPECT_EQ(status.GetText(CHolterStatus::BeatDetectionVersion), CHolterStatus::kMerloEngine);
     EXPECT_EQ(status.GetText(CHolterStatus::ProgramVersion), Quorvel::kNameVersion);
     EXPECT_EQ(status.GetText(CHolterStatus::BeatDetectorOptions), detectorText);
-
-    // A module that still asks with the program's older status name receives the same status.
-    const Quorvel::CHolterStatus legacy = m_Probe.LegacyStatus();
-    EXPECT_FALSE(legacy.IsConfirmed());
-    EXPECT_EQ(legacy.ToString(), status.ToString());
 }
 
 TEST_F(ApplicationTest, StoredStatusLineIsRestoredOnOpening) {

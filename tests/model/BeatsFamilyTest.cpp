@@ -150,6 +150,20 @@ TEST_F(BeatsFamilyTest, FiducialPointInvalidatesEveryMeasuredValue) {
     EXPECT_TRUE(m.m_MeasuredValues.empty());
 }
 
+TEST_F(BeatsFamilyTest, CustomMeasuresOfAnySizeBecomeReadableValues) {
+    // Very small and very large values must not be written in exponent notation, which values cannot read.
+    for (const float value : {-4e-07f, 3.14159274f, 1.5e+09f}) {
+        CBeatsFamily family(0, &properties);
+        family.GetMeasures().Set(kI, CAnnotationID(AM_NUMERIC, "T area"), value, &properties);
+        CECGAnnotationSet set;
+        family.AddMeasuresToAnnotationSet(&set, false, false, true, kAll);
+        ASSERT_EQ(set.Size(), 1u) << value;
+        const CECGAnnotationPtr annotation = *set.begin();
+        EXPECT_EQ(static_cast<float>(annotation->GetValue().GetNumber()), value);
+        EXPECT_EQ(annotation->GetValueUnit(), "uVs");
+    }
+}
+
 TEST_F(BeatsFamilyTest, ValueTheTableCannotHoldIsNotStored) {
     CFamilyMeasures m;
     EXPECT_THROW(m.Set(kI, CAnnotationID(AT_QT), std::nanf(""), &properties), boost::numeric::bad_numeric_cast);
