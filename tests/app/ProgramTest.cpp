@@ -1,5 +1,6 @@
 // Runs the built Quorvel as a child process, as scripts and CaseKeeper do, and checks its texts and exit codes.
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using SRun = Velt::TestSupport::SProgramRun;
+using Velt::TestSupport::ReadFileBytes;
 
 std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ReadFileBytes(path);
 }
 
 class ProgramTest : public ::testing::Test {
@@ -49,32 +46,7 @@ protected:
 
     SRun Run(const std::vector<std::string>& arguments) {
         // The outputs live in a folder of their own so the recording's folder can be made read-only.
-        const fs::path out = m_Folder / "run" / "stdout.txt";
-        const fs::path err = m_Folder / "run" / "stderr.txt";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("XDG_CONFIG_HOME", (m_Folder / "config").c_str(), 1);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-                ::_exit(127);
-            std::vector<std::string> words{m_Program.string()};
-            words.insert(words.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (auto& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            ::execv(m_Program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        SRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
-        return run;
+        return Velt::TestSupport::RunProgram(m_Program, arguments, m_Folder / "config", m_Folder / "run");
     }
 
     fs::path WriteShortRecording() {

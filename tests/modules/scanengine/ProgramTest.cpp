@@ -1,6 +1,7 @@
 // Runs the built Quorvel as a child process with the long-recording analysis options and checks its texts and exit
 // status.
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,7 @@ namespace {
 // The program's exit status after it worked on its input.
 constexpr int kExitDone = 1;
 
-struct SRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using SRun = Velt::TestSupport::SProgramRun;
 
 class ScanEngineProgramTest : public ::testing::Test {
 protected:
@@ -53,32 +45,8 @@ protected:
     }
 
     SRun Run(const std::vector<std::string>& arguments) {
-        const fs::path out = m_Folder / "run" / "stdout.txt";
-        const fs::path err = m_Folder / "run" / "stderr.txt";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("XDG_CONFIG_HOME", (m_Folder / "config").c_str(), 1);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-                ::_exit(127);
-            std::vector<std::string> words{m_Program.string()};
-            words.insert(words.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (auto& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            ::execv(m_Program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        SRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
-        return run;
+        // The outputs live in a folder of their own so the recording's folder can be made read-only.
+        return Velt::TestSupport::RunProgram(m_Program, arguments, m_Folder / "config", m_Folder / "run");
     }
 
     fs::path WriteRecording(double seconds) {
