@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the ISHNE reader tests: a temporary folder for recordings and their side files, and small byte writers.
 
+#include "tests/support/TempFolder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -8,23 +10,7 @@
 
 namespace Velt::Ishne::Test {
 
-// A folder of its own under the temporary folder, removed with everything in it at the end of the scope.
-class CTempFolder {
-public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_Path; }
-    std::string File(const std::string& name) const { return (m_Path / name).string(); }
-    // Writes the bytes or the text into the folder; returns the path.
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-    std::string Write(const std::string& name, const std::string& text) const;
-
-private:
-    std::filesystem::path m_Path;
-};
+using TestSupport::CTempFolder;
 
 // Little-endian byte builder for side files.
 class CBytes {

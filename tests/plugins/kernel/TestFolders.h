@@ -3,6 +3,7 @@
 // keeps the kernel's records.
 
 #include "logging/LogHandler.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <string>
@@ -11,23 +12,12 @@
 
 namespace Velt::PluginSystem::Test {
 
-// A folder of its own under the temporary folder, removed with everything in it at the end of the scope.
-class CTempFolder {
+// A temporary folder that also takes copies of the built test plug-ins.
+class CTempFolder : public TestSupport::CTempFolder {
 public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_Path; }
-    std::string Key(const std::string& name) const { return (m_Path / name).generic_string(); }
+    CTempFolder() : TestSupport::CTempFolder("velt-kernel") {}
     // Copies a test plug-in (by its file name without ".so") into the folder, under the given name or its own.
     std::string AddPlugin(const std::string& plugin, std::string name = {}) const;
-    // Writes a text file into the folder; returns its path.
-    std::string AddFile(const std::string& name, const std::string& text) const;
-
-private:
-    std::filesystem::path m_Path;
 };
 
 // The path of a built test plug-in.

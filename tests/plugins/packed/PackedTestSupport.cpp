@@ -15,26 +15,6 @@ namespace Velt::PluginSystem::Test {
 namespace fs = std::filesystem;
 namespace pt = boost::posix_time;
 
-CTempFolder::CTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velt-packed-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("Cannot create a temporary folder");
-    m_Path = pattern;
-}
-
-CTempFolder::~CTempFolder() {
-    std::error_code error;
-    fs::permissions(m_Path, fs::perms::owner_all, error);
-    fs::remove_all(m_Path, error);
-}
-
-std::string CTempFolder::AddFile(const std::string& name, const std::string& bytes) const {
-    const fs::path target = m_Path / name;
-    fs::create_directories(target.parent_path());
-    std::ofstream(target, std::ios::binary) << bytes;
-    return target.string();
-}
-
 CMemoryHolter::CMemoryHolter(int sampleRate, unsigned short resolution, std::vector<std::string> labels,
                              std::vector<std::vector<std::int16_t>> leads, const pt::ptime& start)
     : CHolter("Memory", ""), m_LabelTexts(std::move(labels)), m_Leads(std::move(leads)) {

@@ -3,6 +3,7 @@
 // from the codec (so reader tests can make good and damaged files without the writer plug-in).
 
 #include "model/Holter.h"
+#include "tests/support/TempFolder.h"
 
 #include <boost/date_time/posix_time/ptime.hpp>
 
@@ -13,20 +14,7 @@
 
 namespace Velt::PluginSystem::Test {
 
-class CTempFolder {
-public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_Path; }
-    std::string File(const std::string& name) const { return (m_Path / name).string(); }
-    std::string AddFile(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::filesystem::path m_Path;
-};
+using TestSupport::CTempFolder;
 
 // A recording whose leads are vectors in memory; every lead must be as long as the recording.
 class CMemoryHolter : public CHolter {

@@ -1,0 +1,32 @@
+#pragma once
+// A folder of its own under the temporary folder for a test's files, removed with everything in it (also files a
+// test made read-only) at the end of the scope.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Velt::TestSupport {
+
+class CTempFolder {
+public:
+    explicit CTempFolder(const std::string& prefix = "velt-test");
+    ~CTempFolder();
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_Path; }
+    // The path of a file in the folder.
+    std::string File(const std::string& name) const { return (m_Path / name).string(); }
+    std::string Key(const std::string& name) const { return (m_Path / name).generic_string(); }
+    // Writes bytes into the folder (sub-folders of the name are made); returns the path. Throws when it cannot.
+    std::string AddFile(const std::string& name, const std::string& bytes) const;
+    std::string Write(const std::string& name, const std::string& bytes) const { return AddFile(name, bytes); }
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+
+private:
+    std::filesystem::path m_Path;
+};
+
+} // namespace Velt::TestSupport
