@@ -1,5 +1,6 @@
 #include "app/QuorvelApp.h"
 
+#include "analysis/EditingEngine.h"
 #include "app/CommandLine.h"
 #include "app/ConfigurationFolder.h"
 #include "app/Demographics.h"
@@ -183,6 +184,8 @@ std::optional<int> CQuorvelApp::InitInstance() {
 
     SetUpConfigurationFolder();
     m_Options.Load(m_ConfigurationPath);
+    // Every editing operation of the pages re-analyses rhythms and templates through the analysis engine.
+    Velt::Sordel::InstallDefaultEditingEngine();
     m_Options.ShortCutKeys.AddFeature("SaveSession", 17, 83, "Save Session", "General");
     m_Options.ShortCutKeys.AddFeature("OpenPatientList", 0, 112, "Open CaseKeeper", "General");
     m_Options.ShortCutKeys.AddFeature("OpenPrevFile", 0, 113, "Go to previous selected record", "General");
