@@ -1,8 +1,7 @@
 // Deleting 10,000 beats from a day of beats (about 100,000) and bringing RR, heart rate and the rhythm episodes of
 // the touched range up to date with the real rhythm analyser, as the beat editor does for a large selection.
 
-#include "analysis/VELTRhythmAnalysis.h"
-#include "analysis/VELTRhythmAnalysisOptions.h"
+#include "analysis/EditingEngine.h"
 #include "model/Holter.h"
 #include "model/editing/DataEditing.h"
 
@@ -29,31 +28,6 @@ public:
     CHolterECGPtr GetChunck(unsigned start, unsigned count) override { return CreateChunk(start, count); }
 };
 
-// The rhythm analyser of the analysis library behind the editing interface; templates are left alone.
-class CRhythmEngine : public IEditingEngine {
-public:
-    void DeleteBeatsFromTemplates(CHolter&, const std::vector<Position>&) override {}
-    void AddBeatsToTemplates(CHolter&, const std::vector<Position>&) override {}
-    void MoveBeatsToNewTemplates(CHolter&, const std::vector<Position>&, ANNOTATION_TYPE) override {}
-    RhythmChanges AnalyzeRhythmRange(CHolter& holter, Position first, Position end) override {
-        Sordel::CVELTRhythmAnalysisOptions options;
-        Sordel::CVELTRhythmAnalysis analysis(&options);
-        analysis.AnalyzeRange(&holter, first, end);
-        std::vector<Sordel::AnnotationWithChildren> removed, inserted;
-        analysis.GetRhythmAnnotations(removed);
-        analysis.GetInsertedAnnotations(inserted);
-        RhythmChanges changes;
-        for (const auto& list :
-             {std::make_pair(&removed, &changes.removed), std::make_pair(&inserted, &changes.inserted)})
-            for (const auto& item : *list.first) {
-                CChangesObject entry(item.annotation);
-                entry.m_vChildren = item.children;
-                list.second->push_back(entry);
-            }
-        return changes;
-    }
-};
-
 void FillDay(CHolter& recording) {
     std::mt19937 random(3);
     std::uniform_int_distribution<int> event(0, 199);
@@ -70,7 +44,7 @@ void FillDay(CHolter& recording) {
 }
 
 void BM_DeleteTenThousandBeatsAndReanalyse(benchmark::State& state) {
-    CRhythmEngine engine;
+    Sordel::CEditingEngine engine;
     CSynchronousJobRunner runner;
     for (auto _ : state) {
         state.PauseTiming();
