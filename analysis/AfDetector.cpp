@@ -1,6 +1,6 @@
 #include "analysis/AfDetector.h"
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "analysis/TemplatesModifier.h"
 #include "analysis/VeltBeatDetectorOptions.h"
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 

@@ -1,6 +1,6 @@
 #include "analysis/TemplatesModifier.h"
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 #include <memory>
 

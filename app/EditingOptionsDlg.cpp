@@ -1,6 +1,6 @@
 #include "app/EditingOptionsDlg.h"
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

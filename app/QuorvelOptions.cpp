@@ -2,7 +2,7 @@
 
 #include "graphics/options/OptionsSerialization.h"
 #include "logging/Logger.h"
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 #include "platform/os/Paths.h"
 #include "plugins/kernel/Kernel.h"
 

@@ -1,6 +1,6 @@
 #include "model/AlarmGroups.h"
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 #include "model/FileSearch.h"
 #include "model/IniFile.h"
 

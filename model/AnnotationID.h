@@ -1,7 +1,7 @@
 #pragma once
 // What an annotation is: a standard annotation type, or a custom annotation told apart by its mode and label.
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 #include "model/StringHolder.h"
 
 #include <cstdint>

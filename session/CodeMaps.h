@@ -2,7 +2,7 @@
 // The only way between the model's annotation types and the session's item codes, in both directions. Unknown values
 // take fixed defaults; no map ever fails.
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 namespace Velt::Session {
 

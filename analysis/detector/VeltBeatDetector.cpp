@@ -3,7 +3,7 @@
 #include "analysis/TemplateWaveformGenerator.h"
 #include "analysis/TemplatesModifier.h"
 #include "analysis/VeltBeatDetectorOptions.h"
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 #include "model/ECGAnnotationSet.h"
 #include "model/Holter.h"
 #include "model/TemplateECG.h"

@@ -4,7 +4,7 @@
 
 #include "graphics/options/AnnOptions.h"
 #include "model/AnnotationID.h"
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 #include <map>
 #include <string>

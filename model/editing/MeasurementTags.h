@@ -3,7 +3,7 @@
 // measured values of a recording: the subject keys, and the measurement tags (annotation type names, also with the
 // prefix "R_"). Read-only tables, keyed by exact text.
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 #include <map>
 #include <set>

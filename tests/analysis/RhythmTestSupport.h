@@ -7,7 +7,7 @@
 
 #include "logging/LogHandler.h"
 #include "logging/LogRecord.h"
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 #include <map>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "model/AlarmGroups.h"
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 #include <boost/property_tree/ini_parser.hpp>
 #include <gtest/gtest.h>

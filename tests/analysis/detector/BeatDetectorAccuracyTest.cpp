@@ -6,7 +6,7 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "model/TemplateECG.h"
 
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 #include "model/ECGAnnotationSet.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
 

@@ -1,4 +1,4 @@
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 
 #include <cstring>
 #include <stdexcept>

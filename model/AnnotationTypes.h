@@ -1,7 +1,8 @@
 #pragma once
 // The fixed vocabulary of annotations: every annotation type with its enumerator name and display label, the
 // annotation modes with their display texts, and the fiducial points that delimit each measured interval. The
-// numeric codes are stored in files and option archives, so none of them may ever change.
+// numeric codes are stored in files and option archives, so none of them may ever change. Every library names these
+// codes through the namespace AnnotationSpecification.
 
 #include <string>
 

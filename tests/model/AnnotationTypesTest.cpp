@@ -1,4 +1,4 @@
-#include "model/AnnotationSpecification.h"
+#include "model/AnnotationTypes.h"
 #include "model/AnnotationID.h"
 
 #include <gtest/gtest.h>
