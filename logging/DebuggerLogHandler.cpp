@@ -1,6 +1,7 @@
 #include "logging/DebuggerLogHandler.h"
 
 #include <cstdio>
+#include <mutex>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -29,13 +30,64 @@ template <typename... Args> std::string Format(const char* pattern, Args... args
     return text;
 }
 
+// Guards the capture chain and keeps the texts of concurrent writers whole.
+std::mutex& OutputMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+CDebugOutputCapture* g_pCapture = nullptr;
+
 } // namespace
 
+void OutputDebugString(const std::string& text, LogLevel level) {
+    std::lock_guard lock(OutputMutex());
+    if (g_pCapture) {
+        g_pCapture->m_Text += text;
+        return;
+    }
+    if (::isatty(STDERR_FILENO) == 1) {
+        std::fputs(text.c_str(), stderr);
+        return;
+    }
+    // The system log takes one entry per line; the line feeds themselves are not part of an entry.
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = text.find('\n', from);
+        if (to == std::string::npos)
+            to = text.size();
+        ::syslog(SyslogPriority(level), "%s", text.substr(from, to - from).c_str());
+        from = to + 1;
+    }
+}
+
+CDebugOutputCapture::CDebugOutputCapture() {
+    std::lock_guard lock(OutputMutex());
+    m_pPrevious = g_pCapture;
+    g_pCapture = this;
+}
+
+CDebugOutputCapture::~CDebugOutputCapture() {
+    std::lock_guard lock(OutputMutex());
+    // Captures end in the reverse order of their start; one that ends out of order is unlinked where it stands.
+    for (CDebugOutputCapture** link = &g_pCapture; *link; link = &(*link)->m_pPrevious) {
+        if (*link == this) {
+            *link = m_pPrevious;
+            break;
+        }
+    }
+}
+
+std::string CDebugOutputCapture::Text() const {
+    std::lock_guard lock(OutputMutex());
+    return m_Text;
+}
+
 CDebuggerLogHandler::CDebuggerLogHandler(const LogLevel& level, const std::string& name)
-    : CLogHandler(level), m_Name(name), m_bToTerminal(::isatty(STDERR_FILENO) == 1) {}
+    : CLogHandler(level), m_Name(name) {}
 
 CDebuggerLogHandler::CDebuggerLogHandler(const LogLevel& level, const std::string& name, const CPropertyMap& properties)
-    : CLogHandler(level, properties), m_Name(name), m_bToTerminal(::isatty(STDERR_FILENO) == 1) {}
+    : CLogHandler(level, properties), m_Name(name) {}
 
 std::vector<std::string> CDebuggerLogHandler::FormatRecord(const CLogRecord& record) const {
     const std::string time = FormatLogTime(record.GetTime(), "%d/%m/%Y %H:%M:%S.", false);
@@ -58,15 +110,7 @@ void CDebuggerLogHandler::Publish(CLogRecord& record) {
 }
 
 void CDebuggerLogHandler::WriteDebugString(const std::string& text, LogLevel level) {
-    if (m_bToTerminal) {
-        std::fputs(text.c_str(), stderr);
-        return;
-    }
-    std::string line = text;
-    if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-    }
-    ::syslog(SyslogPriority(level), "%s", line.c_str());
+    OutputDebugString(text, level);
 }
 
 } // namespace Velt::Logging

@@ -10,6 +10,29 @@
 
 namespace Velt::Logging {
 
+// Writes a text to the debugger output as it stands (the caller adds any line feed): to standard error when it is a
+// terminal, otherwise to the system log, one entry per line at the priority of the level. Never fails.
+void OutputDebugString(const std::string& text, LogLevel level = INFO);
+
+// While alive, takes every text written to the debugger output (by OutputDebugString and by the debugger handler)
+// instead of standard error or the system log, so that a test can read what was written. Captures nest: the newest
+// one takes the output.
+class CDebugOutputCapture {
+public:
+    CDebugOutputCapture();
+    ~CDebugOutputCapture();
+    CDebugOutputCapture(const CDebugOutputCapture&) = delete;
+    CDebugOutputCapture& operator=(const CDebugOutputCapture&) = delete;
+
+    // Everything written so far, in order.
+    std::string Text() const;
+
+private:
+    friend void OutputDebugString(const std::string& text, LogLevel level);
+    CDebugOutputCapture* m_pPrevious;
+    std::string m_Text;
+};
+
 class CDebuggerLogHandler : public CLogHandler {
 public:
     using Factory = CLogHandlerFactoryOf<CDebuggerLogHandler>;
@@ -23,12 +46,11 @@ public:
     std::vector<std::string> FormatRecord(const CLogRecord& record) const;
 
 protected:
-    // Writes one line of debugger output; the level chooses the system log's priority.
+    // Writes one line of debugger output (OutputDebugString); the level chooses the system log's priority.
     virtual void WriteDebugString(const std::string& text, LogLevel level);
 
 private:
     std::string m_Name;
-    bool m_bToTerminal;
 };
 
 } // namespace Velt::Logging

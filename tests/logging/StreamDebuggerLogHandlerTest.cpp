@@ -96,3 +96,35 @@ TEST(DebuggerLogHandler, SystemLogOutputNeverFails) {
     EXPECT_TRUE(logger.Log(FINEST, "a.cpp", 1, "debugger output from the logging tests"));
     EXPECT_EQ(logger.GetPublishFailureCount(), 0u);
 }
+
+TEST(DebuggerOutput, WritesTextsAsTheyStandToTheNewestCapture) {
+    CDebugOutputCapture outer;
+    OutputDebugString("first\n");
+    {
+        CDebugOutputCapture inner;
+        OutputDebugString("two lines\nwithout a line feed", WARNING);
+        EXPECT_EQ(inner.Text(), "two lines\nwithout a line feed");
+    }
+    OutputDebugString("");
+    OutputDebugString("last\n", SEVERE);
+    EXPECT_EQ(outer.Text(), "first\nlast\n");
+}
+
+TEST(DebuggerOutput, CarriesTheLinesOfTheDebuggerHandler) {
+    CUtcScope utc;
+    CDebugOutputCapture capture;
+    CDebuggerLogHandler handler(ALL, "Quorvel");
+    CLogRecord record(INFO, "L", "through the shared output", "a.cpp", 3);
+    record.SetTime(FixedTime(45));
+    handler.Publish(record);
+    std::string expected;
+    for (const std::string& line : handler.FormatRecord(record))
+        expected += line;
+    EXPECT_EQ(capture.Text(), expected);
+}
+
+TEST(DebuggerOutput, SystemLogOutputOfManyLinesNeverFails) {
+    // Without a capture, and with standard error not a terminal under the test runner, this reaches the system log.
+    OutputDebugString("debugger output from the logging tests\nsecond line\n\n", INFO);
+    SUCCEED();
+}
