@@ -4,6 +4,7 @@
 #include "analysis/EditingEngine.h"
 #include "model/Holter.h"
 #include "model/editing/DataEditing.h"
+#include "tests/support/BeatsOnlyRecording.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,16 +18,6 @@ namespace {
 
 constexpr int kBeats = 100000;
 constexpr unsigned kRate = 200;
-
-class CBeatsOnly : public CHolter {
-public:
-    CBeatsOnly() : CHolter("BENCH", "") {
-        SetSampleRate(kRate);
-        SetResolution(5);
-        SetNumberOfLeads(2);
-    }
-    CHolterECGPtr GetChunck(unsigned start, unsigned count) override { return CreateChunk(start, count); }
-};
 
 void FillDay(CHolter& recording) {
     std::mt19937 random(3);
@@ -48,7 +39,7 @@ void BM_DeleteTenThousandBeatsAndReanalyse(benchmark::State& state) {
     CSynchronousJobRunner runner;
     for (auto _ : state) {
         state.PauseTiming();
-        CBeatsOnly recording;
+        Testing::CBeatsOnlyRecording recording(kRate);
         FillDay(recording);
         std::vector<Position> positions;
         int index = 0;
