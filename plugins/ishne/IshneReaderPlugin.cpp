@@ -12,22 +12,8 @@ const char kLibraryAnchor = 0;
 
 VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
     VELT_LOG(kernel.GetLogger(), Velt::Logging::FINE, "CISHNEHolterManager Registration");
-    auto& registry = kernel.GetInputRegistry();
-    if (registry.GetRevision() != kBuiltForRevision)
-        return false;
-    registry.Register(
+    return Velt::PluginSystem::RegisterIfRevision(
+        kernel.GetInputRegistry(), kBuiltForRevision,
         std::make_unique<Velt::CISHNEHolterManager>(Velt::PluginSystem::GetLibraryPathOf(&kLibraryAnchor)));
-    return true;
 }
-VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
-    return Velt::PluginSystem::kPluginSystemVersion;
-}
-VELT_PLUGIN_EXPORT const char* GetPluginName() {
-    return "ISHNE Holter plugin";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
-    return "This is a reader for ISHNE format Holters";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
-    return "Velt";
-}
+VELT_PLUGIN_DESCRIPTION("ISHNE Holter plugin", "This is a reader for ISHNE format Holters", "Velt")

@@ -26,22 +26,9 @@ void OutputDebugText(const char* text) {
 
 VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
     OutputDebugText("CVeltCompressHolterManager Registration\n");
-    auto& registry = kernel.GetInputRegistry();
-    if (registry.GetRevision() != kBuiltForRevision)
-        return false;
-    registry.Register(std::make_unique<Velt::PluginSystem::CVeltCompressHolterManager>(
-        Velt::PluginSystem::GetLibraryPathOf(reinterpret_cast<const void*>(&LibraryAnchor))));
-    return true;
+    return Velt::PluginSystem::RegisterIfRevision(
+        kernel.GetInputRegistry(), kBuiltForRevision,
+        std::make_unique<Velt::PluginSystem::CVeltCompressHolterManager>(
+            Velt::PluginSystem::GetLibraryPathOf(reinterpret_cast<const void*>(&LibraryAnchor))));
 }
-VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
-    return Velt::PluginSystem::kPluginSystemVersion;
-}
-VELT_PLUGIN_EXPORT const char* GetPluginName() {
-    return "VELT Compress Input plugin";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
-    return "This is a reader for VELT Compress format ";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
-    return "Velt";
-}
+VELT_PLUGIN_DESCRIPTION("VELT Compress Input plugin", "This is a reader for VELT Compress format ", "Velt")

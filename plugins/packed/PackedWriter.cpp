@@ -15,21 +15,7 @@ Velt::PluginSystem::CVELTCompressInterface g_Writer;
 VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
     g_Writer.SetLogger(kernel.GetLogger());
     kernel.GetLogger()->Log(Velt::Logging::INFO, "VeltCompressWriter", 15, "Registering VELT Compress writer");
-    auto& registry = kernel.GetOutputRegistry();
-    if (registry.GetRevision() != kBuiltForRevision)
-        return false;
-    registry.Register(&g_Writer);
-    return true;
+    return Velt::PluginSystem::RegisterIfRevision(kernel.GetOutputRegistry(), kBuiltForRevision, &g_Writer);
 }
-VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
-    return Velt::PluginSystem::kPluginSystemVersion;
-}
-VELT_PLUGIN_EXPORT const char* GetPluginName() {
-    return "Holter VELT Compress output plugin";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
-    return "This is plugin allow to write VELT compress files";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
-    return "Velt";
-}
+VELT_PLUGIN_DESCRIPTION("Holter VELT Compress output plugin", "This is plugin allow to write VELT compress files",
+                        "Velt")

@@ -15,21 +15,7 @@ Velt::PluginSystem::COVRAXMLInterface g_Writer;
 VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
     kernel.GetLogger()->Log(Velt::Logging::INFO, "OvraXmlWriter", 11,
                             "VELT Continuous ECG Annotation Output plugin Registration");
-    auto& registry = kernel.GetOutputRegistry();
-    if (registry.GetRevision() != kBuiltForRevision)
-        return false;
-    registry.Register(&g_Writer);
-    return true;
+    return Velt::PluginSystem::RegisterIfRevision(kernel.GetOutputRegistry(), kBuiltForRevision, &g_Writer);
 }
-VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
-    return Velt::PluginSystem::kPluginSystemVersion;
-}
-VELT_PLUGIN_EXPORT const char* GetPluginName() {
-    return "VELT Continuous ECG Annotation XML output plugin";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
-    return "This is plugin allow to write VELT Continuous ECG Annotation XML file";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
-    return "Velt";
-}
+VELT_PLUGIN_DESCRIPTION("VELT Continuous ECG Annotation XML output plugin",
+                        "This is plugin allow to write VELT Continuous ECG Annotation XML file", "Velt")

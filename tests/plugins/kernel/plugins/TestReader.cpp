@@ -39,11 +39,8 @@ constexpr const char* kBuiltForRevision = "1.4";
 } // namespace
 
 VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
-    auto& registry = kernel.GetInputRegistry();
-    if (registry.GetRevision() != kBuiltForRevision)
-        return false;
-    registry.Register(std::make_unique<CTestReader>());
-    return true;
+    return Velt::PluginSystem::RegisterIfRevision(kernel.GetInputRegistry(), kBuiltForRevision,
+                                                  std::make_unique<CTestReader>());
 }
 VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
     return "$Revision: 1.2 $";

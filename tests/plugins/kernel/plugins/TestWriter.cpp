@@ -26,20 +26,7 @@ CTestWriter g_Writer;
 VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
     auto& registry = kernel.GetOutputRegistry();
     VELT_LOG(kernel.GetLogger(), Velt::Logging::INFO, "Test Writer registration");
-    if (registry.GetRevision() != Velt::PluginSystem::RevisionFromMark(registry.kRevisionMark))
-        return false;
-    registry.Register(&g_Writer);
-    return true;
+    return Velt::PluginSystem::RegisterIfRevision(
+        registry, Velt::PluginSystem::RevisionFromMark(registry.kRevisionMark), &g_Writer);
 }
-VELT_PLUGIN_EXPORT const char* GetPluginVersion() {
-    return Velt::PluginSystem::kPluginSystemVersion;
-}
-VELT_PLUGIN_EXPORT const char* GetPluginName() {
-    return "Test writer plugin";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginInfo() {
-    return "Writes a line naming the writer";
-}
-VELT_PLUGIN_EXPORT const char* GetPluginAuthor() {
-    return "Velt tests";
-}
+VELT_PLUGIN_DESCRIPTION("Test writer plugin", "Writes a line naming the writer", "Velt tests")
