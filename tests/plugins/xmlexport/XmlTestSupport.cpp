@@ -34,23 +34,10 @@ void ExpectMatchesGolden(const std::string& text, const std::string& name) {
     EXPECT_EQ(text, ReadFileBytes(GoldenPath(name))) << "golden file " << name;
 }
 
-CTempFolder::CTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velt-xmlexport-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_Path = pattern;
-}
-
-CTempFolder::~CTempFolder() {
-    std::error_code ignored;
-    fs::permissions(m_Path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(m_Path, ignored);
-}
-
 std::optional<LintResult> LintXml(const std::string& text) {
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
         return std::nullopt;
-    CTempFolder folder;
+    CTempFolder folder("velt-xmlexport");
     const fs::path file = folder.Path() / "lint.xml";
     const fs::path messages = folder.Path() / "lint.txt";
     {

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the annotation XML tests: golden files, xmllint and temporary folders.
 
+#include "tests/support/TempFolder.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,16 +22,6 @@ struct LintResult {
 };
 std::optional<LintResult> LintXml(const std::string& text);
 
-class CTempFolder {
-public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_Path; }
-
-private:
-    std::filesystem::path m_Path;
-};
+using TestSupport::CTempFolder;
 
 } // namespace Velt::XmlExportTest
