@@ -1,5 +1,6 @@
 // Runs the built Quorvel as a child process, as scripts and CaseKeeper do, and checks its texts and exit codes.
 
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
 
@@ -26,28 +27,9 @@ std::string ReadAll(const fs::path& path) {
     return ReadFileBytes(path);
 }
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public Velt::TestSupport::CProgramTest {
 protected:
-    void SetUp() override {
-        const char* bin = std::getenv("VELT_BIN_DIR");
-        if (!bin || !fs::exists(fs::path(bin) / "Quorvel"))
-            GTEST_SKIP() << "the Quorvel program is not built (VELT_BIN_DIR)";
-        m_Program = fs::path(bin) / "Quorvel";
-        m_Folder = fs::temp_directory_path() / ("quorvel-program-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder / "config");
-        fs::create_directories(m_Folder / "run");
-    }
-    void TearDown() override {
-        if (!m_Folder.empty())
-            fs::remove_all(m_Folder);
-    }
-
-    SRun Run(const std::vector<std::string>& arguments) {
-        // The outputs live in a folder of their own so the recording's folder can be made read-only.
-        return Velt::TestSupport::RunProgram(m_Program, arguments, m_Folder / "config", m_Folder / "run");
-    }
+    void SetUp() override { SetUpProgram("quorvel-program"); }
 
     fs::path WriteShortRecording() {
         Velt::TestSupport::SSyntheticHolterOptions options;
@@ -69,9 +51,6 @@ protected:
         }
         return names;
     }
-
-    fs::path m_Program;
-    fs::path m_Folder;
 };
 
 const std::string kHeader = "\nQenda 3.2.0\n" + std::string(63, '-') + "\n";

@@ -1,6 +1,7 @@
 // Runs the built Quorvel as a child process with the long-recording analysis options and checks its texts and exit
 // status.
 
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
 
@@ -24,30 +25,9 @@ constexpr int kExitDone = 1;
 
 using SRun = Velt::TestSupport::SProgramRun;
 
-class ScanEngineProgramTest : public ::testing::Test {
+class ScanEngineProgramTest : public Velt::TestSupport::CProgramTest {
 protected:
-    void SetUp() override {
-        const char* bin = std::getenv("VELT_BIN_DIR");
-        if (!bin || !fs::exists(fs::path(bin) / "Quorvel"))
-            GTEST_SKIP() << "the Quorvel program is not built (VELT_BIN_DIR)";
-        if (!fs::exists(fs::path(bin) / "ScanEngine.so"))
-            GTEST_SKIP() << "the ScanEngine module library is not built";
-        m_Program = fs::path(bin) / "Quorvel";
-        m_Folder = fs::temp_directory_path() / ("scanengine-program-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder / "config");
-        fs::create_directories(m_Folder / "run");
-    }
-    void TearDown() override {
-        if (!m_Folder.empty())
-            fs::remove_all(m_Folder);
-    }
-
-    SRun Run(const std::vector<std::string>& arguments) {
-        // The outputs live in a folder of their own so the recording's folder can be made read-only.
-        return Velt::TestSupport::RunProgram(m_Program, arguments, m_Folder / "config", m_Folder / "run");
-    }
+    void SetUp() override { SetUpProgram("scanengine-program", {"ScanEngine.so"}); }
 
     fs::path WriteRecording(double seconds) {
         Velt::TestSupport::SSyntheticHolterOptions options;
@@ -59,9 +39,6 @@ protected:
         Velt::TestSupport::CSyntheticHolter(options).WriteIshne(path);
         return path;
     }
-
-    fs::path m_Program;
-    fs::path m_Folder;
 };
 
 } // namespace
