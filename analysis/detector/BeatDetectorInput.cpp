@@ -1,6 +1,7 @@
 #include "analysis/detector/BeatDetectorInput.h"
 
 #include "analysis/detector/DetectorMedian.h"
+#include "model/ECG.h"
 #include "model/Holter.h"
 
 #include <algorithm>
@@ -61,10 +62,43 @@ int CBeatDetectorInput::SampleRateScale(unsigned rate) {
     }
 }
 
-int CBeatDetectorInput::Open(CHolter* holter, const SBeatDetectorSettings& settings, BeatDetectorLogger& log) {
+int CBeatDetectorInput::OpenSource(long long& seconds, long long& remainder, double& scale, unsigned& rate) {
+    seconds = remainder = 0;
+    if (m_pHolter) {
+        const auto start = m_pHolter->GetStartTime(), end = m_pHolter->GetEndTime();
+        if (!start.is_special() && !end.is_special() && end > start) {
+            const long long micro = (end - start).total_microseconds();
+            seconds = micro / 1000000;
+            remainder = (micro % 1000000) / 1000;
+        } else if (m_pHolter->GetSampleRate() > 0) {
+            seconds = m_pHolter->GetSamplesPerLead() / m_pHolter->GetSampleRate();
+            remainder = m_pHolter->GetSamplesPerLead() % m_pHolter->GetSampleRate();
+        }
+        // A resolution of 0 counts per millivolt has no scale at all.
+        const unsigned short resolution = m_pHolter->GetResolution();
+        scale = resolution == 0 ? 0.0 : 1.0 / resolution;
+        rate = m_pHolter->GetSampleRate();
+        return m_pHolter->GetNumberOfLeads();
+    }
+    // An ECG: its first channel gives the length and the rate; the finest resolution of its channels the scale.
+    rate = m_pECG->empty() || !m_pECG->front() ? 0u : unsigned(std::max(0, m_pECG->front()->GetSampleRate()));
+    if (rate > 0) {
+        seconds = static_cast<long long>(m_pECG->front()->size()) / rate;
+        remainder = static_cast<long long>(m_pECG->front()->size()) % rate;
+    }
+    scale = 65535;
+    for (const auto& channel : *m_pECG)
+        if (channel && channel->GetResolution() > 0)
+            scale = std::min(scale, 1.0 / channel->GetResolution());
+    return int(m_pECG->size());
+}
+
+int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSettings& settings,
+                             BeatDetectorLogger& log) {
     m_Buffer.clear();
     m_Buffer.shrink_to_fit();
     m_pHolter = holter;
+    m_pECG = holter ? nullptr : ecg;
     m_pLog = &log;
     m_nChannelMask = settings.ChnlMask;
     m_nStartMinute = settings.StartMinute;
@@ -75,35 +109,26 @@ int CBeatDetectorInput::Open(CHolter* holter, const SBeatDetectorSettings& setti
     m_nPulseAmplitude = 0;
     m_nAnalysisStart = 0;
     m_nNextMinute = -1;
-    if (!holter)
+    if (!m_pHolter && !m_pECG)
         return 1;
 
     // Length in whole minutes; a partial last minute counts.
-    long long seconds = 0, milliseconds = 0;
-    const auto start = holter->GetStartTime(), end = holter->GetEndTime();
-    if (!start.is_special() && !end.is_special() && end > start) {
-        const long long micro = (end - start).total_microseconds();
-        seconds = micro / 1000000;
-        milliseconds = (micro % 1000000) / 1000;
-    } else if (holter->GetSampleRate() > 0) {
-        seconds = holter->GetSamplesPerLead() / holter->GetSampleRate();
-        milliseconds = holter->GetSamplesPerLead() % holter->GetSampleRate();
-    }
-    m_nMinuteCount = int(seconds / 60 + ((seconds % 60) != 0 || milliseconds != 0 ? 1 : 0));
+    long long seconds = 0, remainder = 0;
+    double scale = 1.0;
+    unsigned rate = 0;
+    m_nLeadCount = OpenSource(seconds, remainder, scale, rate);
+    m_nMinuteCount = int(seconds / 60 + ((seconds % 60) != 0 || remainder != 0 ? 1 : 0));
 
-    // A resolution of 0 counts per millivolt has no scale at all.
-    const unsigned short resolution = holter->GetResolution();
-    if (resolution == 0) {
+    if (scale == 0.0) {
         log.Log(kSevere, "INIT_ERROR", "Scale factor is zero");
         return 4;
     }
-    m_fScale = float(100.0 / resolution);
+    m_fScale = float(100.0 * scale);
 
     m_nEndMinute = std::min(m_nEndMinute, m_nMinuteCount);
     m_nStartMinute = std::min(m_nStartMinute, m_nEndMinute);
     log.Log(kInfo, "INIT", "analyzing minutes %d to %d", m_nStartMinute + 1, m_nEndMinute);
 
-    const unsigned rate = holter->GetSampleRate();
     m_nSampleRateScale = SampleRateScale(rate);
     if (m_nSampleRateScale == 0)
         return 3;
@@ -112,19 +137,26 @@ int CBeatDetectorInput::Open(CHolter* holter, const SBeatDetectorSettings& setti
     log.Log(kInfo, "INIT", "Holter Sample Rate %d; Internal Sample Rate %d - SampleRateScale %d", int(rate),
             m_nInternalRate, m_nSampleRateScale);
 
-    m_nLeadCount = holter->GetNumberOfLeads();
     m_nSelected = 0;
     bool missed = false;
     for (int bit = 0; bit < 32; ++bit) {
         if (!(unsigned(m_nChannelMask) & (1u << bit)))
             continue;
-        if (bit >= m_nLeadCount || m_nSelected == kMaxLeads) {
+        // An ECG lead sampled at another rate than the first one cannot share the detector's time base.
+        const bool usable =
+            bit < m_nLeadCount && (m_pHolter || ((*m_pECG)[std::size_t(bit)] &&
+                                                 unsigned((*m_pECG)[std::size_t(bit)]->GetSampleRate()) == rate));
+        if (!usable || m_nSelected == kMaxLeads) {
             missed = true;
             continue;
         }
+        // Every ECG lead is brought to detector units by its own resolution, so that leads of different
+        // resolutions keep their true amplitudes; a recording has one resolution for all.
+        m_aLeadScale[std::size_t(m_nSelected)] =
+            m_pHolter ? m_fScale : float(100.0 / (*m_pECG)[std::size_t(bit)]->GetResolution());
         m_aSelected[std::size_t(m_nSelected)] = bit;
         log.Log(kInfo, "INIT", "Channel %d to analyze. (Channel %d in original holter). Scale is %3.6f", m_nSelected,
-                bit, double(m_fScale));
+                bit, double(m_aLeadScale[std::size_t(m_nSelected)]));
         ++m_nSelected;
     }
     if (m_nSelected == 0) {
@@ -159,6 +191,17 @@ int CBeatDetectorInput::Open(CHolter* holter, const SBeatDetectorSettings& setti
 int CBeatDetectorInput::ReadMinute(int minute, std::int16_t* half) {
     const int spm = m_nSamplesPerMinute, scale = m_nSampleRateScale;
     const long long first = static_cast<long long>(minute) * spm * scale;
+    std::vector<const std::vector<std::int16_t>*> channels(std::size_t(m_nSelected), nullptr);
+    if (!m_pHolter) {
+        if (minute >= m_nMinuteCount || first >= static_cast<long long>(m_pECG->front()->size())) {
+            m_pLog->Log(kWarning, "READING", "No data availabe in the ecg for requested minute");
+            return 0;
+        }
+        m_pLog->Log(kInfo, "READING", "Reading Minute %d from m_ecg", minute + 1);
+        for (int l = 0; l < m_nSelected; ++l)
+            channels[std::size_t(l)] = (*m_pECG)[std::size_t(m_aSelected[std::size_t(l)])].get();
+        return ConvertMinute(half, channels, std::size_t(first), std::size_t(spm) * std::size_t(scale));
+    }
     CHolterECGPtr chunk;
     if (minute < m_nMinuteCount && first < m_pHolter->GetSamplesPerLead())
         chunk = m_pHolter->GetChunck(unsigned(first), unsigned(spm * scale));
@@ -169,15 +212,27 @@ int CBeatDetectorInput::ReadMinute(int minute, std::int16_t* half) {
     m_pLog->Log(kInfo, "READING", "Reading Minute %d: from %s to %s", minute + 1,
                 FormatChunkTime(m_pHolter->GetSampleTime(int(first))).c_str(),
                 FormatChunkTime(m_pHolter->GetSampleTime(int(first + static_cast<long long>(spm) * scale))).c_str());
+    for (int l = 0; l < m_nSelected; ++l) {
+        const auto lead = unsigned(m_aSelected[std::size_t(l)]);
+        channels[std::size_t(l)] = lead < chunk->size() ? chunk->GetLead(lead) : nullptr;
+    }
+    return ConvertMinute(half, channels, 0, std::size_t(spm) * std::size_t(scale));
+}
+
+int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<const std::vector<std::int16_t>*>& channels,
+                                      std::size_t first, std::size_t count) {
+    const int spm = m_nSamplesPerMinute;
+    const auto step = std::size_t(m_nSampleRateScale);
     int most = 0;
     for (int l = 0; l < m_nSelected; ++l) {
         std::int16_t* out = half + std::size_t(l) * spm;
-        const auto* channel = chunk->GetLead(unsigned(m_aSelected[std::size_t(l)]));
+        const std::vector<std::int16_t>* channel = channels[std::size_t(l)];
+        const double scale = double(m_aLeadScale[std::size_t(l)]);
         int got = 0;
         if (channel) {
-            const std::size_t size = channel->size();
-            for (std::size_t i = 0; i < size && got < spm; i += std::size_t(scale))
-                out[got++] = ToDetectorUnits(double((*channel)[i]) * double(m_fScale));
+            const std::size_t to = std::min(channel->size(), first + count);
+            for (std::size_t i = first; i < to && got < spm; i += step)
+                out[got++] = ToDetectorUnits(double((*channel)[i]) * scale);
         }
         if (got != spm) {
             m_pLog->Log(kWarning, "READING",

@@ -1,8 +1,8 @@
 #pragma once
-// The input stage of the beat detector: checks the recording, chooses the leads, fixes the internal sample rate
-// (90 to 128 samples per second) and the amplitude scale (detector units of 10 microvolts), reads the recording one
-// minute at a time into a double buffer with a read-ahead minute, and finds the calibration pulses at the start
-// (which are not analysed) and the start values of the slope thresholds.
+// The input stage of the beat detector: checks the source (a recording, or an in-memory ECG such as a window of one),
+// chooses the leads, fixes the internal sample rate (90 to 128 samples per second) and the amplitude scale (detector
+// units of 10 microvolts), reads the source one minute at a time into a double buffer with a read-ahead minute, and
+// finds the calibration pulses at the start (which are not analysed) and the start values of the slope thresholds.
 
 #include "analysis/detector/BeatDetectorLogger.h"
 #include "analysis/detector/BeatDetectorSettings.h"
@@ -13,7 +13,8 @@
 
 namespace Velt {
 class CHolter;
-}
+class CECG;
+} // namespace Velt
 
 namespace Velt::Sordel {
 
@@ -22,9 +23,9 @@ public:
     static constexpr int kMaxLeads = 8;
     static constexpr int kPulseRing = 120;
 
-    // 0 on success; 1 no recording, 2 no requested lead, 3 unsupported rate, 4 zero scale, 5 no memory, 6 the
-    // first minute could not be read.
-    int Open(CHolter* holter, const SBeatDetectorSettings& settings, BeatDetectorLogger& log);
+    // 0 on success; 1 neither recording nor ECG, 2 no requested lead, 3 unsupported rate, 4 zero scale, 5 no memory,
+    // 6 the first minute could not be read. The recording is the source when given, else the ECG.
+    int Open(CHolter* holter, CECG* ecg, const SBeatDetectorSettings& settings, BeatDetectorLogger& log);
     // Reads minute m (the read-ahead half becomes current) and the next one; the samples of minute m, 0 when out
     // of data.
     int NextMinute(int minute);
@@ -38,6 +39,12 @@ public:
     int GetSamplesPerMinute() const { return m_nSamplesPerMinute; }
     int GetSampleRateScale() const { return m_nSampleRateScale; }
     float GetScale() const { return m_fScale; }
+    // The amplitude factor of an analysed lead: the stored scale, except for an ECG lead whose own resolution
+    // differs from the finest one.
+    float GetLeadScale(int lead) const { return m_aLeadScale[std::size_t(lead)]; }
+    // The source the positions refer to: the recording, else the ECG.
+    CHolter* GetHolter() const { return m_pHolter; }
+    CECG* GetECG() const { return m_pECG; }
     int GetStartMinute() const { return m_nStartMinute; }
     int GetEndMinute() const { return m_nEndMinute; }
     int GetMinuteCount() const { return m_nMinuteCount; }
@@ -54,10 +61,17 @@ public:
 private:
     // Reads a minute of the source into one half; the number of samples (0 beyond the data).
     int ReadMinute(int minute, std::int16_t* half);
+    // The samples [first, first + count) of every analysed lead, decimated and scaled into one half; the largest
+    // number of samples any lead gave, each lead padded to the full minute with its last value.
+    int ConvertMinute(std::int16_t* half, const std::vector<const std::vector<std::int16_t>*>& channels,
+                      std::size_t first, std::size_t count);
+    // Source facts: length in whole seconds and a remainder, scale, rate, lead count.
+    int OpenSource(long long& seconds, long long& remainder, double& scale, unsigned& rate);
     void FindCalibrationPulses(const std::vector<std::vector<std::int16_t>>& leads);
     void FindSlopeLevels(const std::vector<std::vector<std::int16_t>>& leads);
 
     CHolter* m_pHolter = nullptr;
+    CECG* m_pECG = nullptr;
     BeatDetectorLogger* m_pLog = nullptr;
     int m_nChannelMask = 0;
     int m_nSelected = 0;
@@ -65,6 +79,7 @@ private:
     int m_nLeadCount = 0;
     std::array<std::array<int, kMaxLeads>, 2> m_aSlope{};
     float m_fScale = 1.0F;
+    std::array<float, kMaxLeads> m_aLeadScale{};
     int m_nStartMinute = 0;
     int m_nEndMinute = 0;
     int m_nMinuteCount = 0;

@@ -117,6 +117,14 @@ int CVeltBeatDetector::GetOverallProgress() const {
 bool CVeltBeatDetector::Analyze(CHolter* holter, CECGAnnotationSet* output, CTemplatesContainer* templates) {
     if (!holter)
         throw std::runtime_error("Invalid holter");
+    return SetUp(holter, nullptr, output, templates);
+}
+
+bool CVeltBeatDetector::Analyze(CECG* ecg, CECGAnnotationSet* output, CTemplatesContainer* templates) {
+    return SetUp(nullptr, ecg, output, templates);
+}
+
+bool CVeltBeatDetector::SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* output, CTemplatesContainer* templates) {
     if (!output)
         throw std::runtime_error("Invalid output annotationSet");
     m_Settings = m_pOptions ? SettingsFromOptions(*m_pOptions) : SBeatDetectorSettings{};
@@ -127,7 +135,7 @@ bool CVeltBeatDetector::Analyze(CHolter* holter, CECGAnnotationSet* output, CTem
     m_nStage = 0;
     m_bContinue = true;
     m_nPercent = 0;
-    const int code = m_Input.Open(holter, settings, *this);
+    const int code = m_Input.Open(holter, ecg, settings, *this);
     if (code != 0)
         throw std::runtime_error(kSetUpErrors[code]);
     if (settings.DoTemplates == 0 || settings.DoTemplates == 999) {
@@ -228,7 +236,8 @@ bool CVeltBeatDetector::RunAnalysis() {
 }
 
 bool CVeltBeatDetector::BuildTemplates() {
-    if (!m_pTemplates || m_Settings.DoTemplates == 0)
+    // Templates are made of a recording's beats; an ECG has none to offer.
+    if (!m_pTemplates || m_Settings.DoTemplates == 0 || !m_pHolter)
         return true;
     // The templates cover the analysed leads. The caller's options stay as they are: the generator gets a copy.
     CVeltBeatDetectorOptions options = m_pOptions ? *m_pOptions : CVeltBeatDetectorOptions();

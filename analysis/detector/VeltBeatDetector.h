@@ -1,5 +1,6 @@
 #pragma once
-// The automatic beat detector: one call of Analyze reads a range of whole minutes of a recording, detects every QRS
+// The automatic beat detector: one call of Analyze reads a range of whole minutes of a recording (or of an in-memory
+// ECG, such as a window of a recording), detects every QRS
 // complex on up to eight leads at once, classifies the beats over its own table of beat shapes, detects noise, and
 // at the end writes beat annotations, calibration beats and noise regions into an annotation set. It runs on a
 // worker thread; Progress reports the percentage and returns false once a stop was requested.
@@ -16,6 +17,7 @@
 
 namespace Velt {
 class CHolter;
+class CECG;
 class CECGAnnotationSet;
 class CTemplatesContainer;
 } // namespace Velt
@@ -39,6 +41,9 @@ public:
     // True when the analysis finished, false when it was stopped. Null pointers and set-up failures throw
     // std::runtime_error.
     bool Analyze(CHolter* holter, CECGAnnotationSet* output, CTemplatesContainer* templates);
+    // The same on the channels of an ECG; positions are written as samples of the ECG (0 is its first sample). A null
+    // ECG throws "No Holter available". No templates are built from an ECG.
+    bool Analyze(CECG* ecg, CECGAnnotationSet* output, CTemplatesContainer* templates);
     // Stores the percentage, enters the detecting stage and returns the continue flag.
     virtual bool Progress(int percent);
     // Asks the running analysis to stop at its next progress report (or the running template generator).
@@ -56,6 +61,7 @@ public:
     static int AnnotationTypeOfClass(int cls);
 
 private:
+    bool SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* output, CTemplatesContainer* templates);
     bool RunAnalysis();
     void Reset();
     void FeedMinute(int n, bool last);

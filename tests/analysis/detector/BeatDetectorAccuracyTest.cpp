@@ -136,7 +136,7 @@ TEST(BeatDetectorAccuracy, RefusesAnUnsupportedRate) {
         EXPECT_STREQ(e.what(), "Unsupported Sample Rate");
     }
     EXPECT_TRUE(out.IsEmpty());
-    EXPECT_THROW(detector.Analyze(nullptr, &out, nullptr), std::runtime_error);
+    EXPECT_THROW(detector.Analyze(static_cast<CHolter*>(nullptr), &out, nullptr), std::runtime_error);
     EXPECT_THROW(detector.Analyze(&rec, nullptr, nullptr), std::runtime_error);
 }
 
