@@ -683,31 +683,8 @@ void CScrollBar::Action(int action) {
     if (!bar || !parentWnd)
         return;
     UINT code = SB_ENDSCROLL;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        code = SB_LINEDOWN;
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        code = SB_LINEUP;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        code = SB_PAGEDOWN;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        code = SB_PAGEUP;
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        code = SB_TOP;
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        code = SB_BOTTOM;
-        break;
-    case QAbstractSlider::SliderMove:
-        code = SB_THUMBTRACK;
-        break;
-    default:
+    if (!ScrollCodeOfSliderAction(action, code))
         return;
-    }
     m_Info.nTrackPos = bar->sliderPosition();
     const UINT pos = code == SB_THUMBTRACK ? static_cast<UINT>(m_Info.nTrackPos) : 0;
     const bool horizontal = bar->orientation() == Qt::Horizontal;

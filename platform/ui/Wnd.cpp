@@ -767,34 +767,39 @@ void CWnd::ApplyScrollInfo(int bar) {
     s.pBar->setSliderPosition(s.info.nPos);
 }
 
-void CWnd::ScrollAction(int bar, int action) {
-    ScrollState& s = m_Scroll[bar];
-    UINT code = SB_ENDSCROLL;
+bool ScrollCodeOfSliderAction(int action, UINT& code) {
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
         code = SB_LINEDOWN;
-        break;
+        return true;
     case QAbstractSlider::SliderSingleStepSub:
         code = SB_LINEUP;
-        break;
+        return true;
     case QAbstractSlider::SliderPageStepAdd:
         code = SB_PAGEDOWN;
-        break;
+        return true;
     case QAbstractSlider::SliderPageStepSub:
         code = SB_PAGEUP;
-        break;
+        return true;
     case QAbstractSlider::SliderToMinimum:
         code = SB_TOP;
-        break;
+        return true;
     case QAbstractSlider::SliderToMaximum:
         code = SB_BOTTOM;
-        break;
+        return true;
     case QAbstractSlider::SliderMove:
         code = SB_THUMBTRACK;
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
+}
+
+void CWnd::ScrollAction(int bar, int action) {
+    ScrollState& s = m_Scroll[bar];
+    UINT code = SB_ENDSCROLL;
+    if (!ScrollCodeOfSliderAction(action, code))
+        return;
     const int track = s.pBar->sliderPosition();
     s.info.nTrackPos = track;
     const UINT pos = code == SB_THUMBTRACK ? static_cast<UINT>(track) : 0;

@@ -38,6 +38,10 @@ class CScrollBar;
 class CWndEventBridge;
 class CWnd;
 
+// The scroll-bar notification code (SB_LINEDOWN, SB_THUMBTRACK, ...) of a Qt slider action; false for an action
+// that has none. Window scroll bars and scroll-bar controls report their actions alike.
+bool ScrollCodeOfSliderAction(int action, UINT& code);
+
 // Raised by a DDX_ or DDV_ function when a value does not pass; UpdateData then returns false.
 class CUserException : public std::runtime_error {
 public:
