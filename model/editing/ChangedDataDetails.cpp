@@ -100,7 +100,11 @@ bool CChangedDataDetails::HasBeatOrNoiseEntryExceptV(const std::vector<CChangesO
     return false;
 }
 
-bool CChangedDataDetails::HasArtefactTransition(const std::vector<CChangesObject>& list) {
+namespace {
+
+// Whether any relabelled beat of the list (a beat before, of another type after) makes a transition the test accepts;
+// an empty list, or one whose entries cannot be read, counts as one (the caller then re-analyses everything).
+template <class Test> bool AnyBeatTypeTransition(const std::vector<CChangesObject>& list, Test isTransition) {
     if (list.empty())
         return true;
     try {
@@ -109,7 +113,7 @@ bool CChangedDataDetails::HasArtefactTransition(const std::vector<CChangesObject
             const CAnnotationID before = entry.m_PreviousAnnotation.GetAnnotationID();
             if (before.GetMode() != AM_BEAT || after.GetType() == before.GetType())
                 continue;
-            if (after.GetType() == AT_BEAT_ARTEFACT || before.GetType() == AT_BEAT_ARTEFACT)
+            if (isTransition(before.GetType(), after.GetType()))
                 return true;
         }
     } catch (...) {
@@ -118,28 +122,21 @@ bool CChangedDataDetails::HasArtefactTransition(const std::vector<CChangesObject
     return false;
 }
 
+} // namespace
+
+bool CChangedDataDetails::HasArtefactTransition(const std::vector<CChangesObject>& list) {
+    return AnyBeatTypeTransition(
+        list, [](ANNOTATION_TYPE p, ANNOTATION_TYPE c) { return c == AT_BEAT_ARTEFACT || p == AT_BEAT_ARTEFACT; });
+}
+
 bool CChangedDataDetails::HasBeatToBeatTransition(const std::vector<CChangesObject>& list) {
-    if (list.empty())
-        return true;
-    try {
-        for (const CChangesObject& entry : list) {
-            const CAnnotationID after = entry.m_Annotation.GetAnnotationID();
-            const CAnnotationID before = entry.m_PreviousAnnotation.GetAnnotationID();
-            if (before.GetMode() != AM_BEAT || after.GetType() == before.GetType())
-                continue;
-            const ANNOTATION_TYPE c = after.GetType();
-            const ANNOTATION_TYPE p = before.GetType();
-            if (IsValidNonPVC(c) && !IsValidBeatType(p))
-                return true;
-            if (IsValidNonPVC(p) && !IsValidBeatType(c))
-                return true;
-            if (IsValidBeatType(c) && IsValidBeatType(p) && (c == AT_BEAT_PVC || p == AT_BEAT_PVC))
-                return true;
-        }
-    } catch (...) {
-        return true;
-    }
-    return false;
+    return AnyBeatTypeTransition(list, [](ANNOTATION_TYPE p, ANNOTATION_TYPE c) {
+        if (IsValidNonPVC(c) && !IsValidBeatType(p))
+            return true;
+        if (IsValidNonPVC(p) && !IsValidBeatType(c))
+            return true;
+        return IsValidBeatType(c) && IsValidBeatType(p) && (c == AT_BEAT_PVC || p == AT_BEAT_PVC);
+    });
 }
 
 bool CChangedDataDetails::HasShiftedBeat() const {

@@ -69,7 +69,9 @@ bool CDataEditing::HasTemplates() const {
     return m_pHolter && m_pEngine && !m_pHolter->GetTemplates().empty();
 }
 
-void CDataEditing::RemoveBeatsFromFamilies(const std::vector<Position>& beats) {
+// Records (once per family) the families the beats belong to, so that undo can restore them, then hands each beat to
+// every families group: removed or added.
+void CDataEditing::ChangeBeatsInFamilies(const std::vector<Position>& beats, bool remove) {
     std::optional<CRecordingFamiliesGroups> recordingGroups;
     if (!m_bFamiliesGroupsSet && m_pHolter)
         recordingGroups.emplace(*m_pHolter);
@@ -82,27 +84,21 @@ void CDataEditing::RemoveBeatsFromFamilies(const std::vector<Position>& beats) {
                 m_vFamilies.push_back(std::move(*family));
             }
         }
-        for (const Position& beat : beats)
-            group->RemoveBeat(beat, true);
+        for (const Position& beat : beats) {
+            if (remove)
+                group->RemoveBeat(beat, true);
+            else
+                group->AddBeat(beat);
+        }
     }
 }
 
+void CDataEditing::RemoveBeatsFromFamilies(const std::vector<Position>& beats) {
+    ChangeBeatsInFamilies(beats, true);
+}
+
 void CDataEditing::AddBeatsToFamilies(const std::vector<Position>& beats) {
-    std::optional<CRecordingFamiliesGroups> recordingGroups;
-    if (!m_bFamiliesGroupsSet && m_pHolter)
-        recordingGroups.emplace(*m_pHolter);
-    for (IFamiliesGroupEditing* group : recordingGroups ? recordingGroups->Groups() : m_FamiliesGroups) {
-        std::set<double> keys;
-        for (const Position& beat : beats) {
-            std::optional<CFamilyRecord> family = group->FindFamilyOfBeat(beat);
-            if (family && keys.insert(family->m_dKey).second) {
-                family->m_sGroup = group->GetName();
-                m_vFamilies.push_back(std::move(*family));
-            }
-        }
-        for (const Position& beat : beats)
-            group->AddBeat(beat);
-    }
+    ChangeBeatsInFamilies(beats, false);
 }
 
 bool CDataEditing::DeleteBeats(const std::vector<Position>& positions) {

@@ -96,6 +96,7 @@ public:
     static constexpr const char* kDeletingTitle = "Deleting Beats...please wait!";
 
 private:
+    void ChangeBeatsInFamilies(const std::vector<Position>& beats, bool remove);
     bool HasTemplates() const;
     // Erases the subtrees of the annotations that are still in the tree; ones already gone are skipped.
     void EraseStill(const std::vector<CECGAnnotationPtr>& annotations);
