@@ -1,13 +1,9 @@
 // The PackedReader plug-in: registers the reader of compressed recordings in the kernel's input registry.
 
+#include "logging/DebuggerLogHandler.h"
 #include "plugins/common/ParameterFile.h"
 #include "plugins/kernel/PluginExport.h"
 #include "plugins/packed/VeltCompressHolterManager.h"
-
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -16,16 +12,10 @@ constexpr const char* kBuiltForRevision = "1.4";
 // Its address lies in this library whatever the program links itself, which tells where the library's file is.
 void LibraryAnchor() {}
 
-// Debugger output: the terminal when there is one, nothing otherwise.
-void OutputDebugText(const char* text) {
-    if (::isatty(STDERR_FILENO))
-        std::fputs(text, stderr);
-}
-
 } // namespace
 
 VELT_PLUGIN_EXPORT bool RegisterPlugin(Velt::PluginSystem::CKernel& kernel) {
-    OutputDebugText("CVeltCompressHolterManager Registration\n");
+    Velt::Logging::OutputDebugString("CVeltCompressHolterManager Registration\n");
     return Velt::PluginSystem::RegisterIfRevision(
         kernel.GetInputRegistry(), kBuiltForRevision,
         std::make_unique<Velt::PluginSystem::CVeltCompressHolterManager>(
