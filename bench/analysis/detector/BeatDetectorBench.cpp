@@ -1,9 +1,10 @@
 // Beat detector throughput: samples per second per lead, and the time for a 24-hour, 3-lead, 200 Hz recording on
 // one core. The recording is rendered into memory first, so that only the detector (with the minute reads through
-// the recording model) is timed.
+// the recording model) is timed; the same hour is also analysed as an in-memory ECG, which skips the chunk copies.
 
 #include "analysis/detector/VeltBeatDetector.h"
 
+#include "model/ECG.h"
 #include "model/ECGAnnotationSet.h"
 #include "model/Holter.h"
 #include "tests/support/SyntheticHolter.h"
@@ -80,6 +81,21 @@ void BM_DetectorOneHour(benchmark::State& state) {
     Run(state, recording);
 }
 BENCHMARK(BM_DetectorOneHour)->Unit(benchmark::kMillisecond);
+
+void BM_DetectorOneHourFromECG(benchmark::State& state) {
+    static CRenderedRecording recording(Options(3600));
+    static CHolterECGPtr ecg = recording.GetChunck(0, unsigned(recording.GetSamplesPerLead()));
+    const double leadSamples = double(recording.GetSamplesPerLead()) / 2.0;
+    for (auto _ : state) {
+        Sordel::CVeltBeatDetector detector;
+        CECGAnnotationSet out;
+        benchmark::DoNotOptimize(detector.Analyze(static_cast<CECG*>(ecg.get()), &out, nullptr));
+        state.counters["beats"] = double(out.TopLevelCount());
+    }
+    state.counters["samples/s per lead"] =
+        benchmark::Counter(leadSamples * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DetectorOneHourFromECG)->Unit(benchmark::kMillisecond);
 
 void BM_DetectorDayThreeLeads200Hz(benchmark::State& state) {
     static CRenderedRecording recording(Options(24 * 3600));
