@@ -1,0 +1,96 @@
+#include "app/AboutDlg.h"
+
+#include "app/ProductInfo.h"
+#include "plugins/kernel/Kernel.h"
+
+#include <utility>
+
+namespace Quorvel {
+
+using namespace Velt::Platform;
+
+const char* const kAboutNotes =
+    "Qenda reviews and analyses long-term ambulatory ECG recordings.\r\n"
+    "It is built on Qt, Boost, zlib, Xerces-C, RapidXml, libharu and libpng; our thanks go to their authors and "
+    "to everyone who tested the program on their recordings.";
+
+CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUTBOX, parent) {
+    MapCommand(IDC_BUTTON1, [this] { OnButton(0); });
+    MapCommand(IDC_BUTTON2, [this] { OnButton(1); });
+}
+
+CAboutDlg::~CAboutDlg() = default;
+
+void CAboutDlg::SetButton(int number, const std::string& caption, ButtonCallback callback, bool endFirst) {
+    if (number < 1 || number > static_cast<int>(m_Buttons.size()))
+        return;
+    m_Buttons[static_cast<std::size_t>(number - 1)] = {caption, std::move(callback), endFirst};
+}
+
+void CAboutDlg::BuildDialog() {
+    SetDialogFont("MS Shell Dlg", 8);
+    SetDialogSize(260, 186);
+    SetDialogCaption("About " + m_Name);
+    CreateControl(m_NameText, "", SS_LEFT, 10, 8, 180, 10, IDC_SOFTWARE_NAME);
+    CreateControl(m_VersionLabel, "Version", SS_LEFT, 10, 20, 30, 8, IDC_STATIC);
+    CreateControl(m_VersionText, "", SS_LEFT, 42, 20, 148, 8, IDC_SOFTWARE_VERSION);
+    CreateControl(m_NotesEdit, "", ES_MULTILINE | ES_READONLY | WS_VSCROLL, 10, 32, 240, 44, IDC_SOFTWARE_NOTES);
+    CreateControl(m_PluginsLabel, "Loaded plug-ins", SS_LEFT, 10, 82, 120, 8, IDC_STATIC);
+    CreateControl(m_PluginsEdit, "", ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL, 10, 92, 240,
+                  66, IDC_PLUGINS_INFO);
+    CreateControl(m_Button1, "", BS_PUSHBUTTON | WS_TABSTOP, 10, 164, 64, 14, IDC_BUTTON1);
+    CreateControl(m_Button2, "", BS_PUSHBUTTON | WS_TABSTOP, 80, 164, 64, 14, IDC_BUTTON2);
+    CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 200, 164, 50, 14, IDOK);
+}
+
+bool CAboutDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_NameText.SetWindowText(m_Name);
+    m_VersionText.SetWindowText(m_Version);
+    m_NotesEdit.SetWindowText(m_Notes);
+    m_PluginsEdit.SetWindowText(m_Plugins);
+    CButton* controls[] = {&m_Button1, &m_Button2};
+    for (std::size_t i = 0; i < m_Buttons.size(); ++i) {
+        controls[i]->SetWindowText(m_Buttons[i].caption);
+        controls[i]->ShowWindow(m_Buttons[i].callback ? SW_SHOW : SW_HIDE);
+    }
+    return true;
+}
+
+INT_PTR CAboutDlg::DoModal() {
+    m_AfterEnd = nullptr;
+    const INT_PTR result = CDialog::DoModal();
+    if (m_AfterEnd) {
+        const ButtonCallback call = std::exchange(m_AfterEnd, nullptr);
+        call();
+    }
+    return result;
+}
+
+void CAboutDlg::OnButton(std::size_t index) {
+    const SButton& button = m_Buttons[index];
+    if (!button.callback)
+        return;
+    if (!button.bEndFirst) {
+        button.callback();
+        return;
+    }
+    m_AfterEnd = button.callback;
+    EndDialog(static_cast<int>(IDC_BUTTON1 + index));
+}
+
+INT_PTR RunAboutBox(const Velt::PluginSystem::CKernel& kernel, bool loggerActive,
+                    CAboutDlg::ButtonCallback showPluginInfo, CAboutDlg::ButtonCallback restart) {
+    CAboutDlg about;
+    about.SoftwareIcon(128);
+    about.SoftwareName(kProductName);
+    about.SoftwareVersion(kProductVersion);
+    about.SoftwareNotes(kAboutNotes);
+    about.PluginsInfo(kernel.ListPlugins("\r\n"));
+    // The plug-in dialog opens over the box; the restart closes the program's window, so the box goes first.
+    about.SetButton(1, "Plugins", std::move(showPluginInfo), false);
+    about.SetButton(2, loggerActive ? "Deactivate Log" : "Activate Log", std::move(restart), true);
+    return about.DoModal();
+}
+
+} // namespace Quorvel

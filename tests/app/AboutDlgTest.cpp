@@ -1,0 +1,84 @@
+// The about box, driven offscreen as a user would: its texts, and the two buttons the program binds.
+
+#include "app/AboutDlg.h"
+#include "app/ProductInfo.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
+#include "plugins/kernel/Kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace Velt::Platform;
+using Quorvel::CAboutDlg;
+
+class AboutDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApplication(); }
+    static bool Visible(CDialog& dialog, UINT id) { return dialog.GetDlgItem(static_cast<int>(id))->IsWindowVisible(); }
+
+    Velt::PluginSystem::CKernel kernel;
+    std::vector<std::string> calls;
+};
+
+TEST_F(AboutDlgTest, ShowsTheProductAndTheKernelsPluginList) {
+    for (const bool loggerActive : {false, true}) {
+        CScopedDialogAnswerer answer([&](CDialog& dialog) {
+            EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_NAME), "Qenda");
+            EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_VERSION), "3.2.0");
+            EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_NOTES), Quorvel::kAboutNotes);
+            // No plug-in loaded: the kernel's text for an empty list.
+            EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_PLUGINS_INFO), kernel.ListPlugins("\r\n"));
+            EXPECT_EQ(static_cast<CAboutDlg&>(dialog).GetSoftwareIcon(), 128u);
+            EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_BUTTON1), "Plugins");
+            EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_BUTTON2), loggerActive ? "Deactivate Log" : "Activate Log");
+            EXPECT_TRUE(Visible(dialog, CAboutDlg::IDC_BUTTON1));
+            EXPECT_TRUE(Visible(dialog, CAboutDlg::IDC_BUTTON2));
+            if (loggerActive)
+                SaveSnapshot(dialog, "AboutDlg");
+            dialog.ClickButton(IDOK);
+        });
+        EXPECT_EQ(Quorvel::RunAboutBox(
+                      kernel, loggerActive, [&] { calls.push_back("plugins"); }, [&] { calls.push_back("restart"); }),
+                  IDOK);
+        EXPECT_EQ(answer.Calls(), 1);
+    }
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(AboutDlgTest, PluginsButtonOpensOverTheBoxAndTheLogButtonClosesItFirst) {
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        dialog.ClickButton(CAboutDlg::IDC_BUTTON1);
+        EXPECT_EQ(calls, std::vector<std::string>{"plugins"});
+        EXPECT_FALSE(dialog.IsEnded()) << "the box stays open under the plug-in information";
+        dialog.ClickButton(CAboutDlg::IDC_BUTTON2);
+        EXPECT_TRUE(dialog.IsEnded());
+        EXPECT_EQ(calls.size(), 1u) << "the restart waits until the box has gone";
+    });
+    const INT_PTR result = Quorvel::RunAboutBox(
+        kernel, false, [&] { calls.push_back("plugins"); }, [&] { calls.push_back("restart"); });
+    EXPECT_EQ(result, static_cast<INT_PTR>(CAboutDlg::IDC_BUTTON2));
+    EXPECT_EQ(calls, (std::vector<std::string>{"plugins", "restart"}));
+}
+
+TEST_F(AboutDlgTest, ButtonWithoutActionStaysHidden) {
+    CAboutDlg about;
+    about.SetButton(
+        1, "Plugins", [&] { calls.push_back("plugins"); }, false);
+    about.SetButton(
+        3, "Nothing", [&] { calls.push_back("third"); }, false);
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        EXPECT_TRUE(Visible(dialog, CAboutDlg::IDC_BUTTON1));
+        EXPECT_FALSE(Visible(dialog, CAboutDlg::IDC_BUTTON2));
+        dialog.ClickButton(CAboutDlg::IDC_BUTTON2);
+        dialog.ClickButton(IDCANCEL);
+    });
+    EXPECT_EQ(about.DoModal(), IDCANCEL);
+    EXPECT_TRUE(calls.empty());
+}
+
+} // namespace
