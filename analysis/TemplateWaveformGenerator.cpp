@@ -35,6 +35,13 @@ Editing::CChangesObject Change(const CECGAnnotation& after, const CECGAnnotation
 
 } // namespace
 
+CTemplatesContainer* CTemplateWaveformGenerator::CheckedTemplates(CHolter* holter, CTemplatesContainer* templates) {
+    // The missing recording is the caller's fault to report, before the base refuses the missing container.
+    if (!holter)
+        throw std::runtime_error("CTemplateWaveformGenerator: pHolterDoc is NULL");
+    return templates;
+}
+
 CTemplateWaveformGenerator::CTemplateWaveformGenerator(CHolter* holter, CVeltBeatDetectorOptions* options,
                                                        Logging::CLogger* logger)
     : CTemplateWaveformGenerator(holter, holter ? &holter->GetAnnotationSet() : nullptr,
@@ -43,10 +50,8 @@ CTemplateWaveformGenerator::CTemplateWaveformGenerator(CHolter* holter, CVeltBea
 CTemplateWaveformGenerator::CTemplateWaveformGenerator(CHolter* holter, CECGAnnotationSet* beatSource,
                                                        CTemplatesContainer* templates,
                                                        CVeltBeatDetectorOptions* options, Logging::CLogger* logger)
-    : CTemplatesModifier(templates), m_pOptions(options), m_pLogger(logger), m_pHolter(holter),
-      m_pBeatSource(beatSource) {
-    if (!holter)
-        throw std::runtime_error("CTemplateWaveformGenerator: pHolterDoc is NULL");
+    : CTemplatesModifier(CheckedTemplates(holter, templates)), m_pOptions(options), m_pLogger(logger),
+      m_pHolter(holter), m_pBeatSource(beatSource) {
     try {
         if (CHolterECGPtr head = holter->GetChunck(0, 100))
             m_WorkingECG = *head;
@@ -104,9 +109,14 @@ int CTemplateWaveformGenerator::HighestTemplateNumber() const {
     return highest;
 }
 
+bool CTemplateWaveformGenerator::RemoveBeatFromTemplate(BeatPosition beat) {
+    const int number = (*beat)->GetTemplateNumber();
+    RemoveBeat(beat);
+    return m_pTemplates->GetTemplate(number) != nullptr;
+}
+
 void CTemplateWaveformGenerator::EmptyTemplates() {
-    if (m_pTemplates)
-        m_pTemplates->clear();
+    m_pTemplates->clear();
 }
 
 std::vector<int> CTemplateWaveformGenerator::SelectBeats(int n, int maxBeats) {
@@ -202,14 +212,12 @@ void CTemplateWaveformGenerator::ComputeTemplateWaveform(CTemplateECG* templ) {
 }
 
 void CTemplateWaveformGenerator::DeleteBeatsFromTemplates(const std::vector<BeatPosition>& beats) {
-    if (!m_pTemplates)
-        return;
     std::set<int> touched;
     for (const BeatPosition& beat : beats) {
         if ((*beat)->GetMode() != AS::AM_BEAT || !(*beat)->HasTemplate())
             continue;
         const int number = (*beat)->GetTemplateNumber();
-        if (RemoveBeat(beat))
+        if (RemoveBeatFromTemplate(beat))
             touched.insert(number);
     }
     for (int number : touched)
@@ -218,8 +226,6 @@ void CTemplateWaveformGenerator::DeleteBeatsFromTemplates(const std::vector<Beat
 }
 
 void CTemplateWaveformGenerator::AddBeatsToTemplates(const std::vector<BeatPosition>& beats) {
-    if (!m_pTemplates)
-        return;
     const int highest = HighestTemplateNumber();
     std::set<int> noted;
     m_nStage.store(1);
@@ -239,7 +245,7 @@ void CTemplateWaveformGenerator::AddBeatsToTemplates(const std::vector<BeatPosit
             annotation.SetTemplateNumber(number);
         }
         CTemplateECG* templ = GetOrCreateTemplate(annotation.GetTemplateNumber(), int(annotation.GetType()));
-        AddBeat(templ, beat);
+        AddBeat(beat);
         if (!hadTemplate) {
             ComputeTemplateWaveform(templ);
             AutoMergeTemplate(templ);
@@ -261,7 +267,7 @@ void CTemplateWaveformGenerator::AddBeatsToTemplates(const std::vector<BeatPosit
 
 void CTemplateWaveformGenerator::MoveBeatsToNewTemplates(const std::vector<BeatPosition>& beats,
                                                          AS::ANNOTATION_TYPE newType) {
-    if (beats.empty() || !m_pHolter || !m_pTemplates)
+    if (beats.empty() || !m_pHolter)
         return;
     int next = HighestTemplateNumber() + 1;
     std::set<int> oldTemplates;
@@ -273,7 +279,7 @@ void CTemplateWaveformGenerator::MoveBeatsToNewTemplates(const std::vector<BeatP
             if (annotation.GetMode() != AS::AM_BEAT || !annotation.HasTemplate())
                 continue;
             const int old = annotation.GetTemplateNumber();
-            if (RemoveBeat(beat))
+            if (RemoveBeatFromTemplate(beat))
                 oldTemplates.insert(old);
             auto [it, inserted] = newNumbers.emplace(old, next);
             if (inserted) {
@@ -300,9 +306,8 @@ void CTemplateWaveformGenerator::ShiftBeat(BeatPosition beat, double shift, Chan
     (*beat)->Shift(shift);
     if (changes)
         changes->push_back(Change(**beat, before));
-    if (m_pTemplates)
-        if (CTemplateECG* templ = m_pTemplates->GetTemplate((*beat)->GetTemplateNumber()))
-            ComputeTemplateWaveform(templ);
+    if (CTemplateECG* templ = m_pTemplates->GetTemplate((*beat)->GetTemplateNumber()))
+        ComputeTemplateWaveform(templ);
 }
 
 void CTemplateWaveformGenerator::ShiftTemplateBeats(CTemplateECG* templ, double shift, ChangeList* changes) {
@@ -349,7 +354,7 @@ void CTemplateWaveformGenerator::MergeTemplates(const std::vector<CTemplateECG*>
         DeleteTemplate(number);
         merged = true;
     }
-    RankTemplates();
+    RenumberTemplates();
     if (recompute && merged)
         ComputeTemplateWaveform(target);
 }
@@ -428,7 +433,7 @@ bool CTemplateWaveformGenerator::TryMergeTemplates(CTemplateECG* a, CTemplateECG
 }
 
 void CTemplateWaveformGenerator::AutoMergeTemplate(CTemplateECG* templ) {
-    if (!templ || !m_pTemplates)
+    if (!templ)
         return;
     for (CTemplateECG* other : m_pTemplates->GetTemplatesOfGroup(templ->m_nBeatType))
         if (TryMergeTemplates(other, templ, true))
@@ -451,10 +456,9 @@ bool CTemplateWaveformGenerator::GenerateTemplates() {
     m_fWaveformProgress.store(0);
     m_nStage.store(2);
     EmptyTemplates();
-    if (m_pBeatSource)
-        AddBeats(*m_pBeatSource);
+    AddBeats(m_pBeatSource);
     bool stopped = m_bStop.load();
-    if (!stopped && m_pTemplates) {
+    if (!stopped) {
         const float share = m_pTemplates->empty() ? 0.0f : 100.0f / float(m_pTemplates->size());
         std::vector<CTemplateECG*> all;
         for (const auto& entry : *m_pTemplates)
@@ -491,8 +495,6 @@ bool CTemplateWaveformGenerator::MergeTemplatesOfTypes() {
     SetStatusText("Merging Templates");
     m_fMergingProgress.store(0);
     m_nStage.store(3);
-    if (!m_pTemplates)
-        return true;
     const std::vector<int> types = m_pTemplates->GetTemplateTypes();
     const float total = float(m_pTemplates->size());
     for (int type : types) {
@@ -516,10 +518,10 @@ void CTemplateWaveformGenerator::MergeTemplatesOfType(int beatType, float progre
     }
     const std::string label = AS::GetAnnotationTypeLabel(unsigned(beatType));
     SetStatusText("Merging Templates " + label);
-    const std::size_t initial = m_pTemplates ? m_pTemplates->GetTemplatesOfGroup(beatType).size() : 0;
+    const std::size_t initial = m_pTemplates->GetTemplatesOfGroup(beatType).size();
     const float step = initial ? (progressEnd - m_fMergingProgress.load()) / float(initial) : 0.0f;
     std::set<int> grown; // templates that absorbed others, by number
-    for (int pass = 1; m_pTemplates; ++pass) {
+    for (int pass = 1;; ++pass) {
         std::vector<CTemplateECG*> list = m_pTemplates->GetTemplatesOfGroup(beatType);
         if (list.empty())
             return;

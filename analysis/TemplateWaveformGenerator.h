@@ -28,7 +28,7 @@ public:
     using ChangeList = std::vector<Editing::CChangesObject>;
 
     // Bound to the recording's templates container, with its annotation set as beat source.
-    // "CTemplateWaveformGenerator: pHolterDoc is NULL" for a null recording.
+    // "CTemplateWaveformGenerator: pHolterDoc is NULL" for a null recording; the templates container must exist.
     CTemplateWaveformGenerator(CHolter* holter, CVeltBeatDetectorOptions* options, Logging::CLogger* logger);
     CTemplateWaveformGenerator(CHolter* holter, CECGAnnotationSet* beatSource, CTemplatesContainer* templates,
                                CVeltBeatDetectorOptions* options, Logging::CLogger* logger);
@@ -69,6 +69,9 @@ public:
     static std::vector<int> SelectBeats(int n, int maxBeats);
 
 private:
+    static CTemplatesContainer* CheckedTemplates(CHolter* holter, CTemplatesContainer* templates);
+    // Takes the beat out of its template; true when that template still exists afterwards.
+    bool RemoveBeatFromTemplate(BeatPosition beat);
     void SetStatusText(const std::string& text);
     void Log(const std::string& message, int line) const;
     int HighestTemplateNumber() const;

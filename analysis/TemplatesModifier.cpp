@@ -2,68 +2,81 @@
 
 #include "model/AnnotationTypes.h"
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace Velt::Sordel {
 
-CTemplateECG* CTemplatesModifier::GetOrCreateTemplate(int templateNumber, int beatType) {
-    if (!m_pTemplates || templateNumber < 0)
-        return nullptr;
-    CTemplateECGPtr& slot = (*m_pTemplates)[unsigned(templateNumber)];
-    if (!slot)
-        slot = std::make_shared<CTemplateECG>(templateNumber, beatType);
-    return slot.get();
-}
+namespace AS = AnnotationSpecification;
 
-void CTemplatesModifier::AddBeat(CTemplateECG* templ, BeatPosition beat) {
-    if (!templ)
-        return;
-    templ->AddBeat(beat);
-    RankTemplates();
-}
-
-void CTemplatesModifier::AddBeats(const CECGAnnotationSet& set) {
+CTemplatesModifier::CTemplatesModifier(CTemplatesContainer* pTemplatesContainer) : m_pTemplates(pTemplatesContainer) {
     if (!m_pTemplates)
-        return;
-    for (auto it = set.begin(); it != set.end(); ++it) {
-        const CECGAnnotation& beat = **it;
-        if (beat.GetMode() != AnnotationSpecification::AM_BEAT || beat.GetTemplateNumber() < 0)
-            continue;
-        if (CTemplateECG* templ = GetOrCreateTemplate(beat.GetTemplateNumber(), int(beat.GetType())))
-            templ->AddBeat(it);
-    }
-    RankTemplates();
+        throw std::runtime_error("CTemplatesModifier: Invalid pTemplatesContainer pointer");
 }
 
-bool CTemplatesModifier::RemoveBeat(BeatPosition beat) {
-    if (!m_pTemplates || !beat.node)
-        return false;
-    const int number = (*beat)->GetTemplateNumber();
-    CTemplateECG* templ = m_pTemplates->GetTemplate(number);
+CTemplateECG* CTemplatesModifier::GetOrCreateTemplate(int templateId, int type) {
+    if (CTemplateECG* existing = m_pTemplates->GetTemplate(templateId))
+        return existing;
+    auto created = std::make_shared<CTemplateECG>(templateId, type);
+    (*m_pTemplates)[unsigned(templateId)] = created;
+    RenumberTemplates();
+    return created.get();
+}
+
+int CTemplatesModifier::InsertBeat(BeatPosition beat) {
+    if (!beat.node)
+        return 0;
+    const CECGAnnotation& annotation = **beat;
+    if (annotation.GetMode() != AS::AM_BEAT || annotation.GetTemplateNumber() == -1)
+        return 0;
+    CTemplateECG* templ = GetOrCreateTemplate(annotation.GetTemplateNumber(), int(annotation.GetType()));
+    return int(templ->AddBeat(beat));
+}
+
+int CTemplatesModifier::AddBeat(BeatPosition beat) {
+    const int index = InsertBeat(beat);
+    RenumberTemplates();
+    return index;
+}
+
+void CTemplatesModifier::AddBeats(const CECGAnnotationSet* set) {
+    if (!set)
+        return;
+    for (auto it = set->begin(); it != set->end(); ++it)
+        InsertBeat(it);
+    RenumberTemplates();
+}
+
+int CTemplatesModifier::RemoveBeat(BeatPosition beat) {
+    if (!beat.node)
+        return 0;
+    const CECGAnnotation& annotation = **beat;
+    if (!annotation.HasTemplate())
+        return 0;
+    const int templateId = annotation.GetTemplateNumber();
+    CTemplateECG* templ = m_pTemplates->GetTemplate(templateId);
     if (!templ)
-        return false;
-    templ->RemoveBeat(beat);
-    const bool remains = templ->m_nBeatCount > 0;
-    if (!remains)
-        m_pTemplates->erase(unsigned(number));
-    RankTemplates();
-    return remains;
+        return 0;
+    // The template reports a beat it does not hold as -1; here that is "nothing removed", as for a beat without one.
+    const int index = std::max(templ->RemoveBeat(beat), 0);
+    if (templ->m_nBeatCount == 0)
+        m_pTemplates->erase(unsigned(templateId));
+    RenumberTemplates();
+    return index;
 }
 
-void CTemplatesModifier::DeleteTemplate(int templateNumber) {
-    if (!m_pTemplates || templateNumber < 0)
+void CTemplatesModifier::DeleteTemplate(int templateId) {
+    if (m_pTemplates->erase(unsigned(templateId)) == 0)
         return;
-    m_pTemplates->erase(unsigned(templateNumber));
-    RankTemplates();
+    RenumberTemplates();
 }
 
-void CTemplatesModifier::RankTemplates() {
-    if (!m_pTemplates)
-        return;
+void CTemplatesModifier::RenumberTemplates() {
     for (int type : m_pTemplates->GetTemplateTypes()) {
-        int rank = 1;
+        int number = 1;
         for (CTemplateECG* templ : m_pTemplates->GetTemplatesOfGroup(type))
-            templ->m_nRank = rank++;
+            templ->m_nRank = number++;
     }
 }
 

@@ -263,8 +263,6 @@ void ApplyTemplates(const SessionRecord& record, CTemplatesContainer& templates)
     Sordel::CTemplatesModifier modifier(&templates);
     for (const TemplateItem& item : record.m_Templates.items) {
         CTemplateECG* templ = modifier.GetOrCreateTemplate(item.templateId, BeatCodeToType(item.code));
-        if (templ == nullptr)
-            throw std::runtime_error("Invalid TemplateItem: template id " + std::to_string(item.templateId));
         CECGAnnotationSet* set = templ->GetAnnotationSetCount() > 0 ? templ->GetAnnotationSet(0) : nullptr;
         if (set == nullptr)
             set = templ->AddAnnotationSet();
@@ -361,7 +359,7 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
     // Beats go into their templates once the whole set stands, so that every position stays valid.
     if (target.templates && !target.templates->empty()) {
         Sordel::CTemplatesModifier modifier(target.templates);
-        modifier.AddBeats(set);
+        modifier.AddBeats(&set);
     }
     if (target.families)
         ApplyFamilies(record.m_Families.items, recording, set, *target.families);

@@ -117,7 +117,7 @@ TEST_F(EditingEngineTest, DeletedBeatsLeaveTheirTemplates) {
     CTemplatesContainer& templates = beats.Recording().GetTemplates();
     for (std::size_t i = 0; i < 60; ++i)
         (*beats.Beat(i))->SetTemplateNumber((*beats.Beat(i))->GetType() == AS::AT_BEAT_PVC ? 3 : i < 50 ? 1 : 2);
-    Sordel::CTemplatesModifier(&templates).AddBeats(beats.Set());
+    Sordel::CTemplatesModifier(&templates).AddBeats(&beats.Set());
     ASSERT_NE(templates.GetTemplate(2), nullptr);
     CEditingEngine engine;
     Editing::CDataEditing editing(&beats.Recording(), nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 using namespace Velt;
@@ -110,6 +111,27 @@ TEST(TemplateWaveformGenerator, ChoosesBeatsSpreadOverTheTemplate) {
     EXPECT_EQ(CTemplateWaveformGenerator::SelectBeats(1, 300), (std::vector<int>{0}));
     EXPECT_EQ(CTemplateWaveformGenerator::SelectBeats(4, 300), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_TRUE(CTemplateWaveformGenerator::SelectBeats(0, 300).empty());
+}
+
+TEST(TemplateWaveformGenerator, NamesWhatIsMissingAtConstruction) {
+    const auto error = [](const std::function<void()>& make) {
+        try {
+            make();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    CVeltBeatDetectorOptions options;
+    CECGAnnotationSet beats;
+    // Without a recording there is no container either; the missing recording is what gets reported.
+    EXPECT_EQ(error([&] { CTemplateWaveformGenerator(nullptr, &options, nullptr); }),
+              "CTemplateWaveformGenerator: pHolterDoc is NULL");
+    EXPECT_EQ(error([&] { CTemplateWaveformGenerator(nullptr, &beats, nullptr, &options, nullptr); }),
+              "CTemplateWaveformGenerator: pHolterDoc is NULL");
+    CAnalysisTestRecording recording(200, 400);
+    EXPECT_EQ(error([&] { CTemplateWaveformGenerator(&recording, &beats, nullptr, &options, nullptr); }),
+              "CTemplatesModifier: Invalid pTemplatesContainer pointer");
 }
 
 TEST_F(TemplateGeneration, BuildsOneTemplatePerNumberWithTheAverageOfItsBeats) {

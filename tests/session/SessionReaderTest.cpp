@@ -1,8 +1,12 @@
 #include "session/SessionReader.h"
 
+#include "session/CodeMaps.h"
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace Velt;
 using namespace Velt::Session;
@@ -113,4 +117,49 @@ TEST(SessionReader, ModelRefusalsFailTheLoad) {
         EXPECT_STREQ(e.what(), "Error while casting annotation category");
     }
     EXPECT_TRUE(recording.GetAnnotationSet().IsEmpty());
+}
+
+TEST(SessionReader, TemplatesAreMadeFromTheirItemsAndFilledWithTheBeats) {
+    const int normal = BeatTypeToCode(AS::AT_BEAT_NORMAL);
+    SessionRecord record = MatchingRecord();
+    for (int id : {7, 3}) {
+        TemplateItem item;
+        item.code = std::uint16_t(normal);
+        item.position = 100;
+        item.templateId = id;
+        record.m_Templates.items.push_back(item);
+    }
+    const auto beat = [&](double position, const char* templ) {
+        return BeatItem{std::uint16_t(normal), position, {LabelItem(kLabelTemplateId, templ)}};
+    };
+    for (auto [position, templ] : {std::pair{1000.0, "3"}, std::pair{2000.0, "7"}, std::pair{3000.0, "3"},
+                                   std::pair{4000.0, "9"}, std::pair{5000.0, "3"}})
+        record.m_Beats.items.push_back(beat(position, templ));
+    // Beats in noise are unconfirmed: they keep their number but join no template.
+    record.m_BeatsInNoise.items.push_back(beat(6000, "7"));
+
+    CSmallHolter recording;
+    CTemplatesContainer& templates = recording.GetTemplates();
+    templates[42] = std::make_shared<CTemplateECG>(42, AS::AT_BEAT_PVC);
+    CSessionTarget target;
+    target.recording = &recording;
+    target.templates = &templates;
+    ASSERT_TRUE(ApplySession(record, target));
+
+    std::map<int, std::pair<int, int>> held; // number -> (beat count, rank)
+    for (const auto& [id, templ] : templates)
+        held[templ->m_nTemplateNumber] = {templ->m_nBeatCount, templ->m_nRank};
+    // Template 9 has no item: the beat that names it makes it. Equal counts rank the higher number first.
+    EXPECT_EQ(held, (std::map<int, std::pair<int, int>>{{3, {3, 1}}, {7, {1, 3}}, {9, {1, 2}}}));
+
+    // A beat whose type differs from its template's refuses the whole load.
+    SessionRecord mismatched = record;
+    mismatched.m_Beats.items.push_back(
+        BeatItem{std::uint16_t(BeatTypeToCode(AS::AT_BEAT_PVC)), 7000, {LabelItem(kLabelTemplateId, "7")}});
+    try {
+        ApplySession(mismatched, target);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Beat type do not match template type");
+    }
 }

@@ -103,7 +103,7 @@ void Fill(CTestHolter& recording) {
 
     AddTemplate(recording, 1, AS::AT_BEAT_NORMAL, 5);
     AddTemplate(recording, 2, AS::AT_BEAT_PVC, -5);
-    Sordel::CTemplatesModifier(&recording.GetTemplates()).AddBeats(set);
+    Sordel::CTemplatesModifier(&recording.GetTemplates()).AddBeats(&set);
 
     const auto start = CTestHolter::Start();
     CProtocolData& data = recording.GetProtocolData();
