@@ -15,6 +15,10 @@ const char* const kAboutNotes =
     "to everyone who tested the program on their recordings.";
 
 CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUTBOX, parent) {
+    // The window takes its font, size and caption when it is made, before its controls.
+    SetDialogFont("MS Shell Dlg", 8);
+    SetDialogSize(260, 186);
+    SetDialogCaption("About");
     MapCommand(IDC_BUTTON1, [this] { OnButton(0); });
     MapCommand(IDC_BUTTON2, [this] { OnButton(1); });
 }
@@ -28,16 +32,13 @@ void CAboutDlg::SetButton(int number, const std::string& caption, ButtonCallback
 }
 
 void CAboutDlg::BuildDialog() {
-    SetDialogFont("MS Shell Dlg", 8);
-    SetDialogSize(260, 186);
-    SetDialogCaption("About " + m_Name);
     CreateControl(m_NameText, "", SS_LEFT, 10, 8, 180, 10, IDC_SOFTWARE_NAME);
     CreateControl(m_VersionLabel, "Version", SS_LEFT, 10, 20, 30, 8, IDC_STATIC);
     CreateControl(m_VersionText, "", SS_LEFT, 42, 20, 148, 8, IDC_SOFTWARE_VERSION);
-    CreateControl(m_NotesEdit, "", ES_MULTILINE | ES_READONLY | WS_VSCROLL, 10, 32, 240, 44, IDC_SOFTWARE_NOTES);
-    CreateControl(m_PluginsLabel, "Loaded plug-ins", SS_LEFT, 10, 82, 120, 8, IDC_STATIC);
-    CreateControl(m_PluginsEdit, "", ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL, 10, 92, 240,
-                  66, IDC_PLUGINS_INFO);
+    CreateControl(m_NotesEdit, "", ES_MULTILINE | ES_READONLY, 10, 32, 240, 50, IDC_SOFTWARE_NOTES);
+    CreateControl(m_PluginsLabel, "Loaded plug-ins", SS_LEFT, 10, 88, 120, 8, IDC_STATIC);
+    CreateControl(m_PluginsEdit, "", ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL, 10, 98, 240,
+                  60, IDC_PLUGINS_INFO);
     CreateControl(m_Button1, "", BS_PUSHBUTTON | WS_TABSTOP, 10, 164, 64, 14, IDC_BUTTON1);
     CreateControl(m_Button2, "", BS_PUSHBUTTON | WS_TABSTOP, 80, 164, 64, 14, IDC_BUTTON2);
     CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 200, 164, 50, 14, IDOK);

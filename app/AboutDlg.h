@@ -33,7 +33,10 @@ public:
     ~CAboutDlg() override;
 
     void SoftwareIcon(Velt::Platform::UINT resourceId) { m_IconId = resourceId; }
-    void SoftwareName(const std::string& name) { m_Name = name; }
+    void SoftwareName(const std::string& name) {
+        m_Name = name;
+        SetDialogCaption("About " + name);
+    }
     void SoftwareVersion(const std::string& version) { m_Version = version; }
     void SoftwareNotes(const std::string& notes) { m_Notes = notes; }
     void PluginsInfo(const std::string& plugins) { m_Plugins = plugins; }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include <vector>
 
 namespace {
@@ -28,6 +31,7 @@ protected:
 TEST_F(AboutDlgTest, ShowsTheProductAndTheKernelsPluginList) {
     for (const bool loggerActive : {false, true}) {
         CScopedDialogAnswerer answer([&](CDialog& dialog) {
+            EXPECT_EQ(dialog.GetWindowText(), "About Qenda");
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_NAME), "Qenda");
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_VERSION), "3.2.0");
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_NOTES), Quorvel::kAboutNotes);
@@ -38,8 +42,12 @@ TEST_F(AboutDlgTest, ShowsTheProductAndTheKernelsPluginList) {
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_BUTTON2), loggerActive ? "Deactivate Log" : "Activate Log");
             EXPECT_TRUE(Visible(dialog, CAboutDlg::IDC_BUTTON1));
             EXPECT_TRUE(Visible(dialog, CAboutDlg::IDC_BUTTON2));
-            if (loggerActive)
-                SaveSnapshot(dialog, "AboutDlg");
+            if (loggerActive) {
+                QImage image(dialog.Widget()->size(), QImage::Format_ARGB32);
+                image.fill(Qt::white);
+                dialog.Widget()->render(&image);
+                EXPECT_FALSE(SaveSnapshot(image, "AboutDlg").empty()) << image.width() << "x" << image.height();
+            }
             dialog.ClickButton(IDOK);
         });
         EXPECT_EQ(Quorvel::RunAboutBox(
