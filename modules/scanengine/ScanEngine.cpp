@@ -1,5 +1,8 @@
 #include "modules/scanengine/ScanEngine.h"
 
+#include "modules/scanengine/LongAnalysisSettings.h"
+#include "modules/scanengine/ToolbarImages.h"
+
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
@@ -9,6 +12,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 namespace po = boost::program_options;
 
@@ -30,6 +34,22 @@ std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager)
     if (manager)
         manager->CopyProperty("ConfigurationPath", path);
     return path;
+}
+
+// A copy of the options the main program shares under a name; nothing when it shares none.
+template <class Options>
+std::optional<Options> SharedOptions(Velt::Framework::CCommunicationManager* manager, const char* name) {
+    if (!manager || !manager->HasProperty(name))
+        return std::nullopt;
+    Options* shared = nullptr;
+    try {
+        manager->CopyProperty(name, shared);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!shared)
+        return std::nullopt;
+    return *shared;
 }
 
 // The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
@@ -63,6 +83,8 @@ CScanEngine::CScanEngine() : CCommandModule("06F_ScanEngine") {
     m_uiToolbarButtonPosition = static_cast<unsigned>(-2);
     m_bToolbarButtonSeparatorBefore = false;
     m_bToolbarButtonSeparatorAfter = false;
+    LoadToolbarBitmap(IDB_MULTIDAY, m_bmpToolbarButton);
+    LoadToolbarBitmap(IDB_MULTIDAY_DISABLED, m_bmpToolbarButtonDisabled);
 }
 
 CScanEngine::~CScanEngine() = default;
@@ -220,9 +242,23 @@ void CLongAnalysisOptionsModule::ReceiveData(const char*, unsigned int uiDataId,
 }
 
 void CLongAnalysisOptionsModule::Execute() {
-    // The option pages are not part of this library yet; the settings file is edited by hand meanwhile.
-    Velt::Platform::MessageBox("The multiday detection settings are kept in " + m_sOptionsFile, {},
-                               Velt::Platform::MB_OK);
+    SLongAnalysisSettingsRequest request;
+    request.optionsFile = m_sOptionsFile;
+    request.recording = m_pRecording;
+    if (m_pRecording && CommMngr()) {
+        EnableOutBoundCommunication();
+        Velt::Editing::CHolterStatus status;
+        try {
+            AskData(kDataStatus, &status, kStatusModule);
+        } catch (...) {
+            // Without a status module the recording counts as not analysed.
+        }
+        if (status.m_bMultidayAnalysis) {
+            request.usedDetector = SharedOptions<Sordel::CVeltBeatDetectorOptions>(CommMngr(), "BeatDetectorOptions");
+            request.usedRhythm = SharedOptions<Sordel::CVELTRhythmAnalysisOptions>(CommMngr(), "RhythmAnalysisOptions");
+        }
+    }
+    EditLongAnalysisSettings(request);
 }
 
 CArrayModules::CArrayModules()

@@ -1,5 +1,6 @@
 #include "modules/scanengine/ScanEngineOptions.h"
 
+#include <cstdio>
 #include <fstream>
 
 namespace Velt::ScanEngine {
@@ -19,11 +20,26 @@ bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions
     std::string rhythmText;
     Sordel::BeatDetectorOptionsToIniText(detector, text);
     Sordel::RhythmAnalysisOptionsToIniText(rhythm, rhythmText);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    // The text goes to a file beside the settings first and replaces them only once it is complete, so a write
+    // that fails half-way (a full disk) leaves the previous settings as they were.
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out << text << rhythmText;
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
         return false;
-    out << text << rhythmText;
-    return static_cast<bool>(out.flush());
+    }
+    return true;
 }
 
 void NormaliseOptionsFile(const std::string& path) {

@@ -15,7 +15,8 @@ inline constexpr const char* kOptionsFileName = "ScanEngineOptions.ini";
 // The configuration folder followed by the settings file, with one separator between them whatever the folder ends
 // in (a slash, a backslash or nothing); the file name alone for an empty folder.
 std::string OptionsFilePath(const std::string& configurationPath);
-// Writes both option sets (emptying the file first); false when the file cannot be written.
+// Writes both option sets in place of the file's content; false (and the file as it was) when it cannot be
+// written.
 bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions& detector,
                  const Sordel::CVELTRhythmAnalysisOptions& rhythm);
 // Reads both option sets from the file over their current values and writes them back, so the file holds exactly
