@@ -1,5 +1,6 @@
 #include "app/QuorvelApp.h"
 
+#include "aecg/Series.h"
 #include "analysis/EditingEngine.h"
 #include "app/CommandLine.h"
 #include "app/ConfigurationFolder.h"
@@ -8,7 +9,11 @@
 #include "app/ProductInfo.h"
 #include "framework/CommunicationManager.h"
 #include "framework/MainFrameWnd.h"
+#include "graphics/dialogs/ProgressDialog.h"
 #include "model/HolterMerger.h"
+#include "model/editing/DataEditing.h"
+#include "model/editing/RRAnnotations.h"
+#include "platform/os/Console.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Process.h"
 #include "platform/os/UserPrompt.h"
@@ -464,13 +469,59 @@ void CQuorvelApp::SendStatus(Velt::Editing::CHolterStatus& status) {
         DisableOutBoundCommunication();
 }
 
+std::string HRComputationQuestion(bool excludeInSettings, bool excludeInSession) {
+    const auto word = [](bool exclude) { return exclude ? "Exclude " : "Include "; };
+    return std::string("The 'HR computation' setting loaded from the session file is different than the current "
+                       "one.\n\n - Current: ") +
+           word(excludeInSettings) +
+           "V beats from HR computation\n - From loaded recording: " + word(excludeInSession) +
+           "V beats from HR computation\n\nDo you want to use the setting loaded from the recording?\n - YES: the "
+           "setting is turned to the one specified in the loaded file.\n - NO: use the current selected option (HR "
+           "and the related events may change).";
+}
+
+namespace {
+
+// Seconds of the trailing window over which a beat's heart rate is averaged.
+constexpr int kHeartRateAveraging = 10;
+
+// The analysis options kept in a status line go back into the options objects; an empty text leaves its object as
+// it is.
+void RestoreAnalysisOptions(const Velt::Editing::CHolterStatus& status,
+                            Velt::Sordel::CVeltBeatDetectorOptions& beatDetector,
+                            Velt::Sordel::CVELTRhythmAnalysisOptions& rhythm, Velt::Sordel::CQTAnalysisOptions& qt) {
+    using Velt::Editing::CHolterStatus;
+    if (const std::string& text = status.GetText(CHolterStatus::BeatDetectorOptions); !text.empty())
+        beatDetector.LoadFromIniText(text);
+    if (const std::string& text = status.GetText(CHolterStatus::RhythmAnalysisOptions); !text.empty())
+        rhythm.LoadFromIniText(text);
+    if (const std::string& text = status.GetText(CHolterStatus::QTAnalysisOptions); !text.empty())
+        Velt::Sordel::QTAnalysisOptionsFromText(text, qt);
+}
+
+// The name of the software that analysed the recording, as its annotation set's first author carries it.
+std::string AnalysisSoftwareOf(const Velt::CECGAnnotationSet& set) {
+    Velt::Aecg::CFdaAnnotationSet* fda = set.GetFdaAnnotationSet();
+    if (!fda || fda->m_Author.size() == 0)
+        return {};
+    return fda->m_Author.GetAt(0).m_AssignedEntity.m_AssignedAuthorType.m_AssignedDevice.m_SoftwareName.m_Text;
+}
+
+} // namespace
+
 bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demographicsPath, bool closeFirst) {
     if (closeFirst)
         CloseRecord();
+    m_BeatDetectorOptions.ResetDefaults();
+    m_RhythmAnalysisOptions.ResetDefaults();
     m_Options.DataEditingOptions.m_bAnnotationsExcludeVBeats =
         m_Options.DataEditingOptions.bExcludeVBeatsFromHRComputationFromSettings;
-    std::shared_ptr<Velt::CHolter> previous = m_pRecording;
+    const std::shared_ptr<Velt::CHolter> previous = m_pRecording;
     CWaitCursorScope wait;
+    const auto fail = [this](const std::exception& e) {
+        m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, e.what());
+        ShowMessage(e.what(), MB_OK | MB_ICONERROR);
+    };
     try {
         if (!std::ifstream(path, std::ios::binary))
             throw std::runtime_error("Unable to open file: " + path);
@@ -484,47 +535,114 @@ bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demogra
             SendStatus(status);
         }
     } catch (const std::exception& e) {
-        m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, e.what());
-        ShowMessage(e.what(), MB_OK | MB_ICONERROR);
+        // Whatever this open made current goes again: the previous recording (none after a close) stays.
+        m_pRecording = previous;
+        fail(e);
         return false;
     }
     try {
-        std::string storedStatus;
-        const std::string sessionPath = SessionPathOf(m_pRecording->GetFilePath());
-        m_pSessions->LoadSessionFile(sessionPath, *m_pRecording, storedStatus);
-        Velt::Editing::CHolterStatus status = AskStatus();
-        if (!storedStatus.empty()) {
-            // A line of the older kind holds only an analysis options text; the session keeps no analysis
-            // description here, so such a line restores nothing and the status stays as opened.
-            Velt::Editing::CHolterStatus read;
-            const CAnalysisOptionsText normaliser;
-            if (read.FromString(storedStatus) || read.RestoreFromOptionsText(storedStatus, "", &normaliser)) {
-                status = read;
-                SendStatus(status);
-            }
-        }
-        status.RestoreDataEditingOptions(m_Options.DataEditingOptions);
+        LoadSessionAndCompleteAnnotations();
     } catch (const std::runtime_error& e) {
+        // The recording stays open with whatever the session had already put into it.
         ShowMessage(std::string("Problem reading session file: ") + e.what(), MB_OK);
+    } catch (const std::exception& e) {
+        fail(e);
+        return true;
     }
     try {
         if (!demographicsPath.empty())
             ApplyDemographicsFile(demographicsPath, m_pRecording->GetAnnotatedECG());
         PublishAnnotationEditingOptions();
     } catch (const std::exception& e) {
-        m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, e.what());
-        ShowMessage(e.what(), MB_OK | MB_ICONERROR);
+        fail(e);
     }
     return true;
+}
+
+void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
+    using namespace Velt::AnnotationSpecification;
+    Velt::CHolter& recording = *m_pRecording;
+    Velt::CECGAnnotationSet& set = recording.GetAnnotationSet();
+    std::string storedStatus;
+    const bool sessionLoaded =
+        m_pSessions->LoadSessionFile(SessionPathOf(recording.GetFilePath()), recording, storedStatus);
+    const std::string analysisSoftware = AnalysisSoftwareOf(set);
+
+    Velt::Editing::CHolterStatus status = AskStatus();
+    if (!storedStatus.empty()) {
+        Velt::Editing::CHolterStatus read;
+        const CAnalysisOptionsText normaliser;
+        if (read.FromString(storedStatus) || read.RestoreFromOptionsText(storedStatus, analysisSoftware, &normaliser)) {
+            status = read;
+            SendStatus(status);
+        }
+    }
+    RestoreAnalysisOptions(status, m_BeatDetectorOptions, m_RhythmAnalysisOptions, m_QTAnalysisOptions);
+    status.RestoreDataEditingOptions(m_Options.DataEditingOptions);
+    m_QTAnalysisOptions.ConvertLegacyPeriod(recording);
+
+    const auto& editing = m_Options.DataEditingOptions;
+    if (!status.m_bMultidayAnalysis &&
+        editing.m_bAnnotationsExcludeVBeats != editing.bExcludeVBeatsFromHRComputationFromSettings) {
+        if (m_bWindowShown && !IsBeatEditingLocked())
+            AskHRComputationSetting();
+    }
+
+    const int rate = int(recording.GetSampleRate());
+    if (!sessionLoaded)
+        Velt::Editing::ComputeRRAnnotations(&set, rate);
+    // The editing pages may have put objects of their own in place of the application's.
+    Velt::Editing::CDataEditingOptions* options = nullptr;
+    m_pManager->CopyProperty("DataEditingOptions", options);
+    if (!options)
+        options = &m_Options.DataEditingOptions;
+    if (!set.FindAnnotationOfType(AT_HR))
+        Velt::Editing::ComputeHRAnnotations(&set, rate, set.begin(), set.end(), options->m_bExcludeVBeats != 0,
+                                            kHeartRateAveraging);
+    Velt::Editing::CDataEditing completion(&recording, m_pManager->GetLogger(), options);
+    if (!set.FindAnnotationOfType(AT_HR_MIN))
+        completion.PlaceExtremeValues(set.begin(), set.end(), -1, -1, -1, -1);
+    completion.ReanalyzeRhythms(set.begin(), set.end());
+}
+
+void CQuorvelApp::AskHRComputationSetting() {
+    auto& editing = m_Options.DataEditingOptions;
+    const std::string question = HRComputationQuestion(editing.bExcludeVBeatsFromHRComputationFromSettings != 0,
+                                                       editing.m_bAnnotationsExcludeVBeats != 0);
+    if (MessageBox(question, kProductName, MB_YESNO) == IDYES) {
+        editing.bExcludeVBeatsFromHRComputationFromSettings = editing.m_bAnnotationsExcludeVBeats;
+        editing.m_bExcludeVBeats = editing.m_bAnnotationsExcludeVBeats;
+    } else {
+        editing.m_bExcludeVBeats = editing.bExcludeVBeatsFromHRComputationFromSettings;
+    }
+}
+
+bool CQuorvelApp::RunsInteractively() const {
+    return m_bWindowShown && !IsBatchMode();
 }
 
 void CQuorvelApp::LoadRecord(const std::string& path) {
     if (!AskToSave())
         return;
+    ReadRecord(path);
+}
+
+void CQuorvelApp::ReadRecord(const std::string& path) {
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
-    SendNullData(kDataClear);
-    if (OpenRecord(path, "", true)) {
+    if (RunsInteractively()) {
+        // The open sends its status messages and shows its questions from the dialog's worker thread; the
+        // communication manager and the message boxes carry them over to this thread, which waits in the dialog.
+        Velt::Graphics::CProgressDialog progress("Loading record File", 500, true, false, false);
+        progress.SetSingleJOB(Velt::Graphics::CProgressDialog::JobPair([this, path] { OpenRecord(path, "", true); },
+                                                                       "Reading waveforms and annotations"));
+        SendNullData(kDataClear);
+        progress.DoModal();
+    } else {
+        SendNullData(kDataClear);
+        OpenRecord(path, "", true);
+    }
+    if (m_pRecording) {
         SendData(kDataRecording, m_pRecording.get());
         m_pManager->GetLogger()->Log(Velt::Logging::FINE, __FILE__, __LINE__,
                                      "Read file: " + m_pRecording->GetFilePath() + " sampling rate " +
@@ -597,7 +715,7 @@ void CQuorvelApp::OnNextRecord() {
         return;
     ++m_NextFile;
     CWaitCursorScope wait;
-    LoadRecord(*m_NextFile);
+    ReadRecord(*m_NextFile);
 }
 
 void CQuorvelApp::OnPreviousRecord() {
@@ -607,7 +725,7 @@ void CQuorvelApp::OnPreviousRecord() {
         return;
     --m_NextFile;
     CWaitCursorScope wait;
-    LoadRecord(*m_NextFile);
+    ReadRecord(*m_NextFile);
 }
 
 bool CQuorvelApp::SaveSession(bool confirmed) {

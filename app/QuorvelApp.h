@@ -67,10 +67,13 @@ public:
     int ProcessCommandLine();
     void LoadPluginFolders(const boost::program_options::variables_map& map);
 
-    // True when the file became the current recording.
+    // True when the file became the current recording (it stays current when only its session could not be read).
     bool OpenRecord(const std::string& path, const std::string& demographicsPath, bool closeFirst);
     // The interactive open: asks to save, opens, and tells the modules (0, then 3 when open, then 1).
     void LoadRecord(const std::string& path);
+    // Opens without asking to save: with the window shown, the open runs as the job of a progress dialog while the
+    // user-interface thread waits in the dialog; in batch mode it runs here.
+    void ReadRecord(const std::string& path);
     // The open dialog over the input plug-ins' formats; the chosen path, or empty.
     std::string AskRecordFileName();
     void OnOpenRecord();
@@ -132,6 +135,11 @@ private:
     void ReportMerge(const std::vector<std::string>& paths);
     Velt::Editing::CHolterStatus AskStatus();
     void SendStatus(Velt::Editing::CHolterStatus& status);
+    bool RunsInteractively() const;
+    // Reads the session beside the current recording, settles the options it carries and completes the derived
+    // annotations the pages need; a run-time error ends it early and is reported by the caller.
+    void LoadSessionAndCompleteAnnotations();
+    void AskHRComputationSetting();
 
     std::vector<std::string> m_Words;
     Velt::PluginSystem::CKernel* m_pKernel;
@@ -162,6 +170,10 @@ private:
 // (letter case ignored), then "All Files (*.*)|*.*||".
 std::string BuildOpenFilter(const std::list<std::string>& formatNames, const std::list<std::string>& extensions,
                             const std::string& lastExtension);
+
+// The question asked when the V-beat setting of the heart-rate computation stored with a recording differs from the
+// user's setting.
+std::string HRComputationQuestion(bool excludeInSettings, bool excludeInSession);
 
 // Formats a time as "%d-%b-%Y %H:%M:%S.%f" and a length as "%02d:%02d:%02d".
 std::string FormatDorTime(const boost::posix_time::ptime& time);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <sys/resource.h>
@@ -29,10 +30,12 @@ std::string ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<double> Starts(Velt::CHolter& recording) {
+// The beats of the recording; the opening adds the heart rates and extremes that a session lacks.
+std::vector<double> BeatStarts(Velt::CHolter& recording) {
     std::vector<double> starts;
     for (const auto& annotation : recording.GetAnnotationSet())
-        starts.push_back(annotation->GetStart());
+        if (annotation->GetMode() == AS::AM_BEAT)
+            starts.push_back(annotation->GetStart());
     return starts;
 }
 
@@ -94,7 +97,7 @@ TEST_F(LibrarySessionStoreTest, SavedBeatsComeBackWhenTheRecordingIsOpenedAgain)
         auto app = Open();
         ASSERT_NE(app->CurrentRecording(), nullptr);
         AddBeats(*app->CurrentRecording(), {1000, 2000, 3000});
-        saved = Starts(*app->CurrentRecording());
+        saved = BeatStarts(*app->CurrentRecording());
         ASSERT_TRUE(app->SaveSession(false));
     }
     ASSERT_TRUE(fs::is_regular_file(m_Folder / "rec.ovra"));
@@ -105,7 +108,7 @@ TEST_F(LibrarySessionStoreTest, SavedBeatsComeBackWhenTheRecordingIsOpenedAgain)
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_NE(app->CurrentRecording(), nullptr);
     EXPECT_EQ(out.find("Problem reading session file"), std::string::npos) << out;
-    EXPECT_EQ(Starts(*app->CurrentRecording()), saved);
+    EXPECT_EQ(BeatStarts(*app->CurrentRecording()), saved);
 }
 
 TEST_F(LibrarySessionStoreTest, FailedSaveKeepsTheEarlierSessionAndSaysWhy) {
@@ -130,6 +133,8 @@ TEST_F(LibrarySessionStoreTest, FailedSaveKeepsTheEarlierSessionAndSaysWhy) {
     const std::string out = testing::internal::GetCapturedStdout();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
+    // The captured output met the limit too; the stream would stay failed and swallow every later test's output.
+    std::cout.clear();
 
     EXPECT_FALSE(written);
     const std::string marker = "Unable to save session file!\n";
