@@ -1,0 +1,161 @@
+// The module library as the main program loads it: the toolbar images of the analysis command and the settings
+// entries, which open two pages, or four once the open recording was analysed day by day, and write the settings
+// file in the configuration folder.
+
+#include "analysis/VELTRhythmAnalysisOptions.h"
+#include "analysis/VeltBeatDetectorOptions.h"
+
+#include "framework/CommandModule.h"
+#include "framework/CommunicationManager.h"
+#include "framework/ModuleLoader.h"
+#include "model/editing/HolterStatus.h"
+#include "platform/os/UserPrompt.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "tests/support/BeatsOnlyRecording.h"
+
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace Velt::Platform;
+using Velt::Framework::CCommandModule;
+using Velt::Framework::CCommunicationManager;
+using Velt::Framework::CMultiCommandModule;
+using Velt::Sordel::CVeltBeatDetectorOptions;
+using Velt::Sordel::CVELTRhythmAnalysisOptions;
+
+namespace {
+
+constexpr unsigned kDataRecording = 3;
+constexpr unsigned kDataStatus = static_cast<unsigned>(-5);
+
+// The recording status module of the main program, reduced to the copy of the status it hands out.
+class CStatusModule : public Velt::Framework::CModule {
+public:
+    CStatusModule() : CModule("01B_HolterStatus") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned, boost::any&) override {}
+    void ProvideData(const char*, unsigned id, boost::any& data) override {
+        Velt::Editing::CHolterStatus* out = nullptr;
+        if (id == kDataStatus && (Velt::Framework::CastData(data, out), out))
+            *out = status;
+    }
+    Velt::Editing::CHolterStatus status;
+};
+
+class ScanEngineModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        const char* bin = std::getenv("VELT_BIN_DIR");
+        if (!bin || !fs::exists(fs::path(bin) / "ScanEngine.so"))
+            GTEST_SKIP() << "ScanEngine.so is not built (VELT_BIN_DIR)";
+        Velt::Framework::SetModuleFolder(bin);
+        std::string error;
+        library.reset(Velt::Framework::LoadExternalObject("ScanEngine.so", &error));
+        modules = dynamic_cast<CMultiCommandModule*>(library.get());
+        ASSERT_NE(modules, nullptr) << error;
+        ASSERT_EQ(modules->GetSize(), 3);
+
+        folder = fs::temp_directory_path() / ("scanengine-module-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        manager = std::make_unique<CCommunicationManager>();
+        manager->SetProperty("ConfigurationPath", folder.string() + "/");
+        manager->SetProperty("BeatDetectorOptions", &usedDetector);
+        manager->SetProperty("RhythmAnalysisOptions", &usedRhythm);
+        manager->RegisterModule(&statusModule);
+        for (int i = 0; i < modules->GetSize(); ++i)
+            manager->RegisterModule(modules->GetAt(i));
+    }
+    void TearDown() override {
+        manager.reset(); // unregisters the modules before they go
+        library.reset();
+        Velt::Framework::SetModuleFolder({});
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+
+    CCommandModule* SettingsEntry() const { return modules->GetAt(1); }
+    void Open(Velt::CHolter* recording) {
+        boost::any data(recording);
+        SettingsEntry()->ReceiveData("Quorvel", kDataRecording, data);
+    }
+    // Runs the settings entry, answering the sheet by its tab titles; OK or Cancel as asked.
+    std::vector<std::string> RunSettings(int button) {
+        std::vector<std::string> titles;
+        CScopedDialogAnswerer answer([&](CDialog& dialog) {
+            auto* tabs = dialog.Widget()->findChild<QTabWidget*>();
+            for (int i = 0; tabs && i < tabs->count(); ++i)
+                titles.push_back(tabs->tabText(i).toStdString());
+            dialog.ClickButton(static_cast<UINT>(button));
+        });
+        SettingsEntry()->Execute();
+        return titles;
+    }
+
+    std::unique_ptr<Velt::Framework::CObject> library;
+    CMultiCommandModule* modules = nullptr;
+    fs::path folder;
+    CVeltBeatDetectorOptions usedDetector;
+    CVELTRhythmAnalysisOptions usedRhythm;
+    CStatusModule statusModule;
+    std::unique_ptr<CCommunicationManager> manager;
+    Velt::Testing::CBeatsOnlyRecording recording{100};
+};
+
+} // namespace
+
+TEST_F(ScanEngineModuleTest, AnalysisCommandCarriesItsToolbarImages) {
+    CCommandModule* command = modules->GetAt(0);
+    EXPECT_STREQ(command->Name(), "06F_ScanEngine");
+    EXPECT_EQ(command->GetToolbarButtonBitmap()->Image().size(), QSize(16, 16));
+    EXPECT_EQ(command->GetToolbarButtonDisabledBitmap()->Image().size(), QSize(16, 16));
+    EXPECT_EQ(command->GetToolbarButtonPosition(), static_cast<unsigned>(-2));
+}
+
+TEST_F(ScanEngineModuleTest, SettingsShowTwoPagesUntilTheRecordingWasAnalysedThenFour) {
+    const std::vector<std::string> two = {"Beat Detection Settings", "Rhythm Analysis Settings"};
+    EXPECT_EQ(RunSettings(IDCANCEL), two); // no recording
+    Open(&recording);
+    EXPECT_EQ(RunSettings(IDCANCEL), two); // not analysed yet
+    statusModule.status.m_bMultidayAnalysis = true;
+    EXPECT_EQ(RunSettings(IDCANCEL),
+              std::vector<std::string>({"Beat Detection Settings Currently Used", "Beat Detection Settings",
+                                        "Rhythm Analysis Settings Currently Used", "Rhythm Analysis Settings"}));
+}
+
+TEST_F(ScanEngineModuleTest, OkWritesTheSettingsFileOfTheConfigurationFolder) {
+    const fs::path file = folder / "ScanEngineOptions.ini";
+    ASSERT_TRUE(fs::exists(file)); // written when the entries registered
+    CVELTRhythmAnalysisOptions rhythm;
+    rhythm.SetPauseThreshold(7000);
+    CVeltBeatDetectorOptions detector;
+    detector.SetAutoMerge(1);
+    detector.SetChnlMask(9);
+    std::string text;
+    std::string rhythmText;
+    Velt::Sordel::BeatDetectorOptionsToIniText(detector, text);
+    Velt::Sordel::RhythmAnalysisOptionsToIniText(rhythm, rhythmText);
+    {
+        std::ofstream out(file, std::ios::trunc);
+        out << text << rhythmText;
+    }
+    RunSettings(IDOK);
+    CVeltBeatDetectorOptions savedDetector;
+    CVELTRhythmAnalysisOptions savedRhythm;
+    savedDetector.LoadFromIniFile(file.string());
+    savedRhythm.LoadFromIniFile(file.string());
+    EXPECT_EQ(savedDetector.GetChnlMask(), 9);
+    EXPECT_EQ(savedDetector.GetAutoMerge(), 0);
+    EXPECT_EQ(savedRhythm.GetPauseThreshold(), 7000);
+    EXPECT_EQ(savedRhythm.GetDetectSBeats(), 0);
+}
