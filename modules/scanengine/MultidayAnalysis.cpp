@@ -3,7 +3,9 @@
 #include "model/editing/RRAnnotations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <deque>
 #include <stdexcept>
 
 namespace Velt::ScanEngine {
@@ -29,6 +31,78 @@ bool IsNoise(const CECGAnnotation& a, unsigned) {
 }
 bool IsRhythmOfType(const CECGAnnotation& a, unsigned type) {
     return a.GetMode() == AS::AM_RHYTHM && a.GetType() == type;
+}
+
+// Copies the children of `from` whose kind `to` has none of below `to`.
+void MoveMissingChildren(CECGAnnotationSet& set, const CECGAnnotationSet::Node* from, CECGAnnotationSet::Node* to) {
+    for (const CECGAnnotationSet::Node* child = from->first_child; child; child = child->next_sibling) {
+        bool present = false;
+        for (const CECGAnnotationSet::Node* own = to->first_child; own && !present; own = own->next_sibling)
+            present = own->data->GetAnnotationID() == child->data->GetAnnotationID();
+        if (!present)
+            set.AppendSubtreeCopy(child, CECGAnnotationSet::iterator(to));
+    }
+}
+
+// The values of an episode that was joined from the pieces two days found, taken again over its whole extent from
+// the run's RR values (top level of the set, in start order): number of beats, mean, highest and lowest heart rate
+// (the mean RR of a trailing ten-second window) and the first RR interval. Only the kinds the pieces carried are
+// written; a kind without RR values in the episode is dropped.
+void RecomputeEpisodeValues(CECGAnnotationSet& set, const CECGAnnotationPtr& episode,
+                            const std::vector<std::pair<double, double>>& rr, double rate) {
+    const auto node = set.FindNode(episode);
+    if (node == set.end())
+        return;
+    std::vector<AS::ANNOTATION_TYPE> kinds;
+    for (const CECGAnnotationSet::Node* child = node.node->first_child; child; child = child->next_sibling)
+        kinds.push_back(child->data->GetType());
+    if (kinds.empty())
+        return;
+    const auto first = std::lower_bound(rr.begin(), rr.end(), std::make_pair(episode->GetStart(), -1e300));
+    const auto last = std::upper_bound(rr.begin(), rr.end(), std::make_pair(episode->GetEnd(), 1e300));
+    const double window = 10.0 * rate;
+    int beats = 0;
+    double sum = 0;
+    double firstRR = 0;
+    long lowest = -1, highest = -1;
+    std::deque<std::pair<double, double>> recent;
+    double recentSum = 0;
+    for (auto it = first; it < last; ++it) {
+        const auto& [at, value] = *it;
+        if (!(value > 0))
+            continue;
+        if (beats++ == 0)
+            firstRR = value;
+        sum += value;
+        recent.emplace_back(at, value);
+        recentSum += value;
+        while (recent.size() > 1 && at - recent.front().first > window) {
+            recentSum -= recent.front().second;
+            recent.pop_front();
+        }
+        const long hr = std::lround(60000.0 / (recentSum / double(recent.size())));
+        lowest = lowest == -1 ? hr : std::min(lowest, hr);
+        highest = highest == -1 ? hr : std::max(highest, hr);
+    }
+    std::vector<CECGAnnotationSet::iterator> old;
+    for (CECGAnnotationSet::Node* child = node.node->first_child; child; child = child->next_sibling)
+        old.push_back(CECGAnnotationSet::iterator(child));
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        set.Erase(*it);
+    if (beats == 0)
+        return;
+    const std::pair<AS::ANNOTATION_TYPE, long> values[] = {{AS::AT_NR_OF_BEATS, beats},
+                                                           {AS::AT_HRe_AVR, std::lround(60000.0 * beats / sum)},
+                                                           {AS::AT_FIRST_RR, std::lround(firstRR)},
+                                                           {AS::AT_HRe_MAX, highest},
+                                                           {AS::AT_HRe_MIN, lowest}};
+    for (const auto& [type, value] : values) {
+        if (std::find(kinds.begin(), kinds.end(), type) == kinds.end())
+            continue;
+        CECGAnnotationPtr child = set.AddAnnotationOfType(type, node);
+        child->SetStart(episode->GetStart());
+        child->SetValue(std::to_string(value));
+    }
 }
 
 std::string DayText(const char* format, int day) {
@@ -72,26 +146,35 @@ bool IsMultidayRecording(const CHolterBase* recording) {
     return recording && DurationSeconds(recording) > 86400;
 }
 
-void MergeOverlapping(CECGAnnotationSet& set, bool (*selected)(const CECGAnnotation&, unsigned), unsigned arg) {
+std::vector<CECGAnnotationPtr> MergeOverlapping(CECGAnnotationSet& set,
+                                                bool (*selected)(const CECGAnnotation&, unsigned), unsigned arg,
+                                                bool touchingJoins) {
+    std::vector<CECGAnnotationPtr> joined;
     auto top = set.BeginTop();
     if (top == set.EndTop())
-        return;
-    CECGAnnotationPtr reference = *top;
+        return joined;
+    auto reference = top;
     std::vector<CECGAnnotationSet::iterator> removed;
     for (++top; top != set.EndTop(); ++top) {
         const CECGAnnotationPtr& a = *top;
         if (!selected(*a, arg))
             continue;
-        if (a->GetAnnotationID() == reference->GetAnnotationID() && a->GetStart() >= reference->GetStart() &&
-            a->GetStart() <= reference->GetEnd()) {
-            reference->SetEnd(std::max(reference->GetEnd(), a->GetEnd()));
+        const CECGAnnotationPtr& r = *reference;
+        const bool startsInside = a->GetStart() >= r->GetStart() &&
+                                  (touchingJoins ? a->GetStart() <= r->GetEnd() : a->GetStart() < r->GetEnd());
+        if (a->GetAnnotationID() == r->GetAnnotationID() && startsInside) {
+            r->SetEnd(std::max(r->GetEnd(), a->GetEnd()));
+            MoveMissingChildren(set, top.node, reference.node);
+            if (joined.empty() || joined.back() != r)
+                joined.push_back(r);
             removed.push_back(CECGAnnotationSet::iterator(top.node));
         } else {
-            reference = a;
+            reference = top;
         }
     }
     for (auto it = removed.rbegin(); it != removed.rend(); ++it)
         set.Erase(*it);
+    return joined;
 }
 
 CMultidayAnalysis::CMultidayAnalysis() : m_Detector(&m_DetectorOptions) {}
@@ -132,7 +215,10 @@ bool CMultidayAnalysis::KeepRule(const CECGAnnotation& found, const CECGAnnotati
     const double dayStart = static_cast<double>(w * 60);
     if (start >= dayStart)
         return true;
-    // Starting in the lead-in: only the continuation of something the previous day already found.
+    // Starting in the lead-in: only the continuation of something the previous day already found. Any of the
+    // previous day's annotations of the kind around the lead-in may be the one continued, not only the first: an
+    // episode that the previous day saw cut off at its end must get its whole length even when an earlier one of
+    // the same kind also lies in the lead-in.
     const double leadIn = static_cast<double>((w - kLeadInMinutes) * 60);
     for (auto it = daySet.begin(); it != daySet.end(); ++it) {
         const CECGAnnotation& other = **it;
@@ -142,7 +228,8 @@ bool CMultidayAnalysis::KeepRule(const CECGAnnotation& found, const CECGAnnotati
         const double otherEnd = other.GetEnd() / rate;
         if (otherEnd < leadIn || otherStart > dayStart)
             continue;
-        return found.GetStart() <= other.GetEnd() && found.GetEnd() >= other.GetStart();
+        if (found.GetStart() <= other.GetEnd() && found.GetEnd() >= other.GetStart())
+            return true;
     }
     return false;
 }
@@ -219,19 +306,24 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
 
         const double dayBegin = static_cast<double>(w * 60);
         const double dayEnd = static_cast<double>((w + kMinutesPerDay) * 60);
-        std::vector<CECGAnnotationPtr> taken;
+        // Beats and noise regions are taken alone; rhythm events keep their value children (beats, heart rates).
+        std::vector<CECGAnnotationSet::iterator> taken;
         for (auto it = set.begin(); it != set.end(); ++it) {
             const CECGAnnotation& a = **it;
             if (a.GetMode() == AS::AM_BEAT) {
                 const double t = a.GetStart() / rate;
                 if (t >= dayBegin && t < dayEnd)
-                    taken.push_back(*it);
+                    taken.push_back(it);
             } else if ((a.GetMode() == AS::AM_NOISE || a.GetMode() == AS::AM_RHYTHM) && KeepRule(a, daySet, w, rate)) {
-                taken.push_back(*it);
+                taken.push_back(it);
             }
         }
-        for (const auto& a : taken)
-            daySet.AddAnnotationCopy(*a);
+        for (const auto& it : taken) {
+            if ((*it)->GetMode() == AS::AM_RHYTHM)
+                daySet.AppendSubtreeCopy(it.node);
+            else
+                daySet.AddAnnotationCopy(**it);
+        }
         if (m_bStopRequested)
             return ERunResult::Stopped;
         daySet.SortByTime();
@@ -277,17 +369,23 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
 
     SetStatus("Finalising multiday analysis");
     set.Clear();
-    for (auto it = daySet.begin(); it != daySet.end(); ++it) {
+    for (auto it = daySet.BeginTop(); it != daySet.EndTop(); ++it) {
         const CECGAnnotation& a = **it;
         if (a.GetMode() == AS::AM_RHYTHM || a.GetMode() == AS::AM_NOISE)
-            set.AddAnnotationCopy(a);
+            set.AppendSubtreeCopy(it.node);
     }
-    for (auto it = rrSet.BeginTop(); it != rrSet.EndTop(); ++it)
+    std::vector<std::pair<double, double>> rr;
+    for (auto it = rrSet.BeginTop(); it != rrSet.EndTop(); ++it) {
         set.AddAnnotationCopy(**it);
+        rr.emplace_back((*it)->GetStart(), (*it)->GetValue().GetNumber());
+    }
+    std::sort(rr.begin(), rr.end());
     set.SortByTime();
+    // An episode that both days found becomes one, whose values are taken again over its whole length. A pause
+    // that both days found is the same pause twice; two pauses in a row only touch and stay two.
     for (const auto type : kKeptEventTypes)
-        if (type != AS::AT_PAUSE)
-            MergeOverlapping(set, &IsRhythmOfType, type);
+        for (const auto& episode : MergeOverlapping(set, &IsRhythmOfType, type, type != AS::AT_PAUSE))
+            RecomputeEpisodeValues(set, episode, rr, rate);
     return ERunResult::Finished;
 }
 

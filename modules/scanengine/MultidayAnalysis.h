@@ -26,8 +26,13 @@ bool IsMultidayRecording(const CHolterBase* recording);
 long long DurationSeconds(const CHolterBase* recording);
 
 // The merge rule: over the top-level annotations in order, a selected annotation with the reference's identifier
-// that starts inside the reference extends it and is removed; any other selected one becomes the reference.
-void MergeOverlapping(CECGAnnotationSet& set, bool (*selected)(const CECGAnnotation&, unsigned), unsigned arg);
+// that starts inside the reference extends it and is removed; any other selected one becomes the reference. The
+// value children of a removed annotation whose kind the reference lacks move to the reference. With touchingJoins
+// false, one that starts exactly where the reference ends stays apart (two pauses in a row share a beat). Returns
+// the references that took in at least one other annotation.
+std::vector<CECGAnnotationPtr> MergeOverlapping(CECGAnnotationSet& set,
+                                                bool (*selected)(const CECGAnnotation&, unsigned), unsigned arg,
+                                                bool touchingJoins = true);
 
 enum class ERunResult { Finished, Stopped, Failed, NotRun };
 
