@@ -107,6 +107,13 @@ TEST_F(RangeSliderTest, PaintsTrackThumbsSelectionHighlightAndFocus) {
     EXPECT_GT(frameDots(image), 5);
     slider.OnKillFocus(nullptr);
     EXPECT_EQ(frameDots(Render()), 0);
+
+    // The window paints the same picture on its own surface.
+    const QImage shown = slider.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(220, 20));
+    EXPECT_EQ(At(shown, 95, 10), RGB(255, 255, 150));
+    EXPECT_EQ(At(shown, 52, 4), face);
+    EXPECT_EQ(At(shown, 20, 10), RGB(128, 128, 128));
 }
 
 TEST_F(RangeSliderTest, DraggingNotifiesTheParentAndShowsThePressedThumb) {
