@@ -18,6 +18,11 @@ inline constexpr const char* kMdcName = "MDC";
 inline constexpr const char* kPrivateLeadOid = "1.3.6.1.4.1.20029.10";
 inline constexpr const char* kPrivateLeadName = "MORTARA ECG VOCABULARY";
 inline constexpr const char* kAnnotationOid = "1.3.6.1.4.1.48207.3.3";
+// Codes of our annotation code system that carry what an annotation of the recording holds beyond its own value: its
+// template number (a nested annotation with a PQ value), and the annotations below it (a nested annotation holding
+// them). A reader that does not know them sees a nested measure and a container.
+inline constexpr const char* kTemplateNumberCode = "VELT_TEMPLATE_NUMBER";
+inline constexpr const char* kChildAnnotationsCode = "VELT_CHILD_ANNOTATIONS";
 
 // An HL7 TS text to the microsecond ("20240102030405.123456", trailing zeros of the fraction dropped down to three
 // digits), so that channel heads and annotation times keep sub-millisecond positions.

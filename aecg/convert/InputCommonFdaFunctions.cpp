@@ -84,6 +84,37 @@ struct Vocabularies {
     CCodeSystemCollection& priv;
 };
 
+// What the conversion of one annotation set learns beyond the annotations themselves: the template numbers our
+// documents carry, the annotations that lie below others, and which annotation each recognition turned into which.
+// The annotations used as keys are held here too, so that no address is used twice while the set is read.
+struct ReadState {
+    std::vector<std::pair<CECGAnnotationPtr, int>> templates;
+    // The annotation made for a holder of annotations below it, and the holder.
+    std::vector<std::pair<CECGAnnotationPtr, CFdaAnnotation*>> below;
+    std::map<const CECGAnnotation*, CECGAnnotationSet::AnnotationList> replaced;
+    std::vector<CECGAnnotationPtr> keep;
+
+    void Replaced(const CECGAnnotationPtr& from, const CECGAnnotationPtr& to) {
+        replaced[from.get()].push_back(to);
+        keep.push_back(from);
+        keep.push_back(to);
+    }
+};
+
+bool IsOwnCode(const CFdaAnnotation& a, const char* code) {
+    return a.m_Code.m_CodeSystem.Get() == kAnnotationOid && a.m_Code.m_Code.Get() == code;
+}
+
+// A template number as written: a whole number that fits an int.
+bool ReadTemplateNumber(const CFdaAnnotation& a, int& number) {
+    double value = 0;
+    if (!ParseNumber(a.m_Value.m_Quantity.m_Value.Get(), value) || value != std::trunc(value) ||
+        std::fabs(value) > double(std::numeric_limits<int>::max()))
+        return false;
+    number = int(value);
+    return true;
+}
+
 // A lead named by a code that is not a known lead: the vocabularies' name for it, else the code itself. A code
 // without code system is a label our writer gave a lead no code system knows ("V7"): it names that lead again.
 CLeadID CustomLead(const CCode& code, const std::string& label) {
@@ -204,14 +235,18 @@ void ConvertBoundaries(CFdaAnnotation& a, CECGAnnotation& r, const CECG& ecg, co
         const auto channel = ecg.FindChannel(lead);
         if (channel != ecg.end() && *channel)
             offset = (*channel)->GetOffset();
-        if (iequals(value.m_XsiType, "PQ") && !value.m_Quantity.m_Value.IsEmpty() && r.GetMode() == AM_LEVEL) {
+        // A level on the lead: of a level annotation, and of a wave point (a fiducial point's amplitude).
+        const bool wave = r.GetMode() == AM_WAVE;
+        if (iequals(value.m_XsiType, "PQ") && !value.m_Quantity.m_Value.IsEmpty() &&
+            (r.GetMode() == AM_LEVEL || wave)) {
             try {
                 double level = ReadNumber(value.m_Quantity.m_Value.Get());
                 if (!value.m_Quantity.m_Unit.IsEmpty())
                     ConvertUnit(level, value.m_Quantity.m_Unit.Get().c_str(), "mV", "V");
                 level *= ecg.GetResolution();
                 r.GetExtent().SetSecondStart(level);
-                r.GetExtent().SetSecondEnd(level);
+                if (!wave)
+                    r.GetExtent().SetSecondEnd(level);
             } catch (const std::exception&) {
                 // a level that cannot be read is left out
             }
@@ -225,25 +260,50 @@ void ConvertBoundaries(CFdaAnnotation& a, CECGAnnotation& r, const CECG& ecg, co
     }
 }
 
-void ConvertAnnotation(CECG& ecg, CFdaAnnotation& a, CECGAnnotationSet& target, const CFdaDateTime& reference,
-                       const Vocabularies& vocabularies, CECGAnnotation* parent, bool level) {
+// Converts one annotation (and its parts) under the parent; returns the annotation made for it, null for an empty
+// one. The template number and the annotations below it that our documents carry go into the state.
+CECGAnnotationPtr ConvertAnnotation(CECG& ecg, CFdaAnnotation& a, CECGAnnotationSet& target,
+                                    const CFdaDateTime& reference, const Vocabularies& vocabularies,
+                                    CECGAnnotation* parent, bool level, ReadState& state) {
     if (a.IsEmpty())
-        return;
+        return nullptr;
     const bool coded = iequals(a.m_Value.m_XsiType, "CE");
     const CCode& code = coded ? a.m_Value.m_Code : a.m_Code;
     const std::string name = AnnotationName(code, vocabularies);
     const std::string ownCode = a.m_Code.m_Code.Get();
+    // The parts of the annotation, apart from what our documents add to it.
+    std::vector<CFdaAnnotation*> parts, holders;
+    int templateNumber = 0;
+    bool hasTemplate = false;
+    for (auto& component : a.m_Component) {
+        CFdaAnnotation& part = component.m_Annotation;
+        if (IsOwnCode(part, kChildAnnotationsCode))
+            holders.push_back(&part);
+        else if (IsOwnCode(part, kTemplateNumberCode) && ReadTemplateNumber(part, templateNumber))
+            hasTemplate = true;
+        else
+            parts.push_back(&part);
+    }
+    auto made = [&](CECGAnnotationPtr r) {
+        if (hasTemplate)
+            state.templates.emplace_back(r, templateNumber);
+        for (CFdaAnnotation* holder : holders)
+            state.below.emplace_back(r, holder);
+        if (hasTemplate || !holders.empty())
+            state.keep.push_back(r);
+        return r;
+    };
     auto nested = [&](CECGAnnotation* under, bool nestedLevel) {
-        for (auto& component : a.m_Component) {
+        for (CFdaAnnotation* part : parts) {
             try {
-                ConvertAnnotation(ecg, component.m_Annotation, target, reference, vocabularies, under, nestedLevel);
+                ConvertAnnotation(ecg, *part, target, reference, vocabularies, under, nestedLevel, state);
             } catch (const std::exception&) {
                 // one nested annotation that cannot be converted does not stop its siblings
             }
         }
     };
     if (iequals(a.m_Value.m_XsiType, "PQ")) {
-        CECGAnnotationPtr r = target.AddAnnotationUnder(MakeIdentifier(AM_NUMERIC, code, name), parent);
+        CECGAnnotationPtr r = made(target.AddAnnotationUnder(MakeIdentifier(AM_NUMERIC, code, name), parent));
         const std::string unit = a.m_Value.m_Quantity.m_Unit.Get();
         r->SetValue(a.m_Value.m_Quantity.m_Value.Get() + (unit.empty() ? "" : " " + unit));
         for (auto& component : a.m_Support.m_SupportingROI.m_Component) {
@@ -254,20 +314,20 @@ void ConvertAnnotation(CECG& ecg, CFdaAnnotation& a, CECGAnnotationSet& target, 
             r->SetLeadID(LeadOfCode(boundaryCode, display.empty() ? boundaryCode.m_Code.Get() : display));
         }
         nested(r.get(), level || IsAmplitudeCode(ownCode));
-        return;
+        return r;
     }
     if (iequals(a.m_Value.m_XsiType, "ST")) {
-        CECGAnnotationPtr r = target.AddAnnotationUnder(MakeIdentifier(AM_INTERPRETATION, code, name), parent);
+        CECGAnnotationPtr r = made(target.AddAnnotationUnder(MakeIdentifier(AM_INTERPRETATION, code, name), parent));
         r->SetValue(a.m_Value.m_Text.GetValue());
         ConvertBoundaries(a, *r, ecg, reference);
         nested(r.get(), level);
-        return;
+        return r;
     }
-    const bool hasNested = a.m_Component.size() > 0;
+    const bool hasNested = !parts.empty();
     if ((a.m_Value.IsEmpty() || coded) && !HasBoundaries(a) && hasNested) {
-        CECGAnnotationPtr r = target.AddAnnotationUnder(MakeIdentifier(AM_CONTAINER, code, name), parent);
+        CECGAnnotationPtr r = made(target.AddAnnotationUnder(MakeIdentifier(AM_CONTAINER, code, name), parent));
         nested(r.get(), level);
-        return;
+        return r;
     }
     if (!a.m_Value.IsEmpty() || HasBoundaries(a) || hasNested) {
         unsigned mode = 0;
@@ -275,11 +335,11 @@ void ConvertAnnotation(CECG& ecg, CFdaAnnotation& a, CECGAnnotationSet& target, 
             mode = AM_LEVEL;
         else
             mode = unsigned(GetAnnotationCategory(ownCode));
-        CECGAnnotationPtr r = target.AddAnnotationUnder(MakeIdentifier(mode, code, name), parent);
+        CECGAnnotationPtr r = made(target.AddAnnotationUnder(MakeIdentifier(mode, code, name), parent));
         ConvertBoundaries(a, *r, ecg, reference);
-        return;
+        return r;
     }
-    target.AddAnnotationUnder(MakeIdentifier(AM_UNKNOWN, code, name), parent);
+    return made(target.AddAnnotationUnder(MakeIdentifier(AM_UNKNOWN, code, name), parent));
 }
 
 // ---- Recognition passes
@@ -325,7 +385,7 @@ const TypeTable::mapped_type* Find(const TypeTable& table, const CECGAnnotation&
     return found == table.end() ? nullptr : &found->second;
 }
 
-void ConvertIntervalMeasures(CECGAnnotationSet& target, int rate, const Vocabularies& vocabularies) {
+void ConvertIntervalMeasures(CECGAnnotationSet& target, int rate, const Vocabularies& vocabularies, ReadState& state) {
     TypeTable table = {{"MDC_ECG_TIME_PD_RR", AT_RR},
                        {"MDC_ECG_TIME_PD_PR", AT_PR},
                        {"MDC_ECG_TIME_PD_PQ", AT_PR},
@@ -383,11 +443,13 @@ void ConvertIntervalMeasures(CECGAnnotationSet& target, int rate, const Vocabula
         typed->SetStart(start);
         typed->SetEnd(end);
         typed->SetLeadID(firstLead);
+        state.Replaced(m, typed);
         Remove(target, m.get());
     }
 }
 
-void ConvertAmplitudeMeasures(CECGAnnotationSet& target, int resolution, const Vocabularies& vocabularies) {
+void ConvertAmplitudeMeasures(CECGAnnotationSet& target, int resolution, const Vocabularies& vocabularies,
+                              ReadState& state) {
     TypeTable table = {{"MDC_ECG_AMPL_ST", AT_STAMP}, {"MDC_ECG_AMPL_T_MAX", AT_TAMP}, {"MDC_ECG_AMPL_Q", AT_QAMP},
                        {"MDC_ECG_AMPL_R", AT_RAMP},   {"MDC_ECG_AMPL_S", AT_SAMP},     {"MDC_ECG_AMPL_P_MAX", AT_PAMP}};
     AddVocabularyAliases(table, vocabularies);
@@ -431,11 +493,12 @@ void ConvertAmplitudeMeasures(CECGAnnotationSet& target, int resolution, const V
         typed->GetExtent().SetSecondStart(points[0].level);
         typed->GetExtent().SetSecondEnd(points[1].level);
         typed->SetLeadID(points[0].lead);
+        state.Replaced(m, typed);
         Remove(target, m.get());
     }
 }
 
-void ConvertGlobalMeasures(CECGAnnotationSet& target, const Vocabularies& vocabularies) {
+void ConvertGlobalMeasures(CECGAnnotationSet& target, const Vocabularies& vocabularies, ReadState& state) {
     TypeTable table = {{"MDC_ECG_HEART_RATE", AT_HR},         {"MDC_ECG_TIME_PD_RR", AT_RR_VALUE},
                        {"MDC_ECG_TIME_PD_PP", AT_PP_VALUE},   {"MDC_ECG_TIME_PD_P", AT_PDUR_VALUE},
                        {"MDC_ECG_TIME_PD_PR", AT_PR_VALUE},   {"MDC_ECG_TIME_PD_PQ", AT_PR_VALUE},
@@ -455,11 +518,12 @@ void ConvertGlobalMeasures(CECGAnnotationSet& target, const Vocabularies& vocabu
         CECGAnnotationPtr typed = target.AddAnnotationOfTypeUnder(*type, ParentOf(target, m.get()));
         typed->SetValue(m->GetValueText());
         typed->SetLeadID(m->GetLeadID());
+        state.Replaced(m, typed);
         Remove(target, m.get());
     }
 }
 
-void ConvertInterpretation(CECGAnnotationSet& target, const Vocabularies& vocabularies) {
+void ConvertInterpretation(CECGAnnotationSet& target, const Vocabularies& vocabularies, ReadState& state) {
     TypeTable table = {{"MDC_ECG_INTERPRETATION_STATEMENT", AT_INTERPRETATION_STATEMENT},
                        {"MDC_ECG_INTERPRETATION_SUMMARY", AT_INTERPRETATION_SUMMARY},
                        {"MDC_ECG_INTERPRETATION_COMMENT", AT_INTERPRETATION_COMMENT}};
@@ -487,15 +551,17 @@ void ConvertInterpretation(CECGAnnotationSet& target, const Vocabularies& vocabu
             continue;
         CECGAnnotationPtr typed = target.AddAnnotationOfTypeUnder(*type, container.get());
         typed->SetValue(child->GetValueText());
+        state.Replaced(child, typed);
         Remove(target, child.get());
     }
 }
 
-void ConvertWaveAnnotations(CECGAnnotationSet& target, const Vocabularies& vocabularies) {
-    TypeTable onset = {{"MDC_ECG_WAVC_PWAVE", AT_PON},   {"MDC_ECG_WAVC_QWAVE", AT_QON},
-                       {"MDC_ECG_WAVC_RWAVE", AT_RON},   {"MDC_ECG_WAVC_SWAVE", AT_SON},
-                       {"MDC_ECG_WAVC_TWAVE", AT_TON},   {"MDC_ECG_WAVC_QRSWAVE", AT_QON},
-                       {"MDC_ECG_WAVC_QRSTWAVE", AT_QON}};
+void ConvertWaveAnnotations(CECGAnnotationSet& target, const Vocabularies& vocabularies, ReadState& state) {
+    // The iso-electric point (or segment) has one type for its onset; an end it has becomes its end.
+    TypeTable onset = {{"MDC_ECG_WAVC_PWAVE", AT_PON},    {"MDC_ECG_WAVC_QWAVE", AT_QON},
+                       {"MDC_ECG_WAVC_RWAVE", AT_RON},    {"MDC_ECG_WAVC_SWAVE", AT_SON},
+                       {"MDC_ECG_WAVC_TWAVE", AT_TON},    {"MDC_ECG_WAVC_QRSWAVE", AT_QON},
+                       {"MDC_ECG_WAVC_QRSTWAVE", AT_QON}, {"MDC_ECG_WAVC_ISO", AT_ISO}};
     TypeTable offset = {{"MDC_ECG_WAVC_PWAVE", AT_POFF},   {"MDC_ECG_WAVC_QWAVE", AT_QOFF},
                         {"MDC_ECG_WAVC_RWAVE", AT_ROFF},   {"MDC_ECG_WAVC_SWAVE", AT_SOFF},
                         {"MDC_ECG_WAVC_TWAVE", AT_TOFF},   {"MDC_ECG_WAVC_QRSWAVE", AT_SOFF},
@@ -508,12 +574,18 @@ void ConvertWaveAnnotations(CECGAnnotationSet& target, const Vocabularies& vocab
     AddVocabularyAliases(peak, vocabularies);
 
     std::map<const CECGAnnotation*, int> groups;
-    auto make = [&](ANNOTATION_TYPE type, CECGAnnotation* parent, const CECGAnnotation& from, double at) {
+    // A point of the type made from a wave: its group, the wave's lead and the level the wave carries.
+    auto make = [&](ANNOTATION_TYPE type, CECGAnnotation* parent, const CECGAnnotationPtr& replaced,
+                    const CECGAnnotation& from, double at) {
         const int group = groups.emplace(parent, int(groups.size()) + 1).first->second;
         CECGAnnotationPtr typed = target.AddAnnotationOfTypeUnder(type, parent);
         typed->SetStart(at);
         typed->SetLeadID(from.GetLeadID());
         typed->SetTemplateNumber(group);
+        if (!std::isnan(from.GetExtent().GetSecondStart()))
+            typed->GetExtent().SetSecondStart(from.GetExtent().GetSecondStart());
+        state.Replaced(replaced, typed);
+        return typed;
     };
     for (const CECGAnnotationPtr& c : OfMode(target, AM_CONTAINER)) {
         const auto* type = Find(peak, *c);
@@ -526,7 +598,7 @@ void ConvertWaveAnnotations(CECGAnnotationSet& target, const Vocabularies& vocab
                 continue;
             for (double at : {child->GetStart(), child->GetEnd()})
                 if (!std::isnan(at)) {
-                    make(*type, parent, *child, at);
+                    make(*type, parent, c, *child, at);
                     made = true;
                 }
         }
@@ -538,16 +610,18 @@ void ConvertWaveAnnotations(CECGAnnotationSet& target, const Vocabularies& vocab
         if (onsetType == nullptr)
             continue;
         CECGAnnotation* parent = ParentOf(target, w.get());
-        bool made = false;
-        if (!std::isnan(w->GetStart())) {
-            make(*onsetType, parent, *w, w->GetStart());
-            made = true;
-        }
+        CECGAnnotationPtr first;
+        if (!std::isnan(w->GetStart()))
+            first = make(*onsetType, parent, w, *w, w->GetStart());
         if (!std::isnan(w->GetEnd())) {
-            make(*Find(offset, *w), parent, *w, w->GetEnd());
-            made = true;
+            if (const auto* offsetType = Find(offset, *w))
+                make(*offsetType, parent, w, *w, w->GetEnd());
+            else if (first)
+                first->SetEnd(w->GetEnd());
+            else
+                first = make(*onsetType, parent, w, *w, w->GetEnd());
         }
-        if (made)
+        if (!std::isnan(w->GetStart()) || !std::isnan(w->GetEnd()))
             Remove(target, w.get());
     }
 }
@@ -625,10 +699,16 @@ void ReadLeadSequence(CSequence& sequence, CECG& ecg, int rate, double offsetSec
             Warn(logger, __LINE__, "Error while converting sample " + std::string(piece));
             continue;
         }
+        // The digits of a valid document are integers only: a missing sample is the 16-bit value that marks it in a
+        // channel (earlier documents wrote "\NA" in its place, read above).
+        if (digit == double(CShortDataChannel::kInvalidSample) && divisor == 1) {
+            channel->push_back(channel->GetInvalidSample());
+            continue;
+        }
         double value = divisor == 1 ? std::trunc(digit) : std::trunc(digit / divisor + 0.5);
         value += originCounts == 0 ? 0 : std::round(originCounts);
         // A value beyond 16 bits is held at the nearest valid sample rather than wrapped; -32768 marks a missing
-        // sample and is never made from a number.
+        // sample and is never made from any other number.
         if (value > 32767 || value < -32767) {
             value = value > 0 ? 32767 : -32767;
             ++clamped;
@@ -663,6 +743,80 @@ void SetRRFromHeartRate(CMedianECG& median, const CECG& parent) {
     search(median);
     if (median.m_fRR == 0)
         search(parent);
+}
+
+// What an annotation became: the annotations the recognition made of it, itself when it is still in the set, else
+// nothing.
+CECGAnnotationSet::AnnotationList Results(const CECGAnnotationSet& target, const ReadState& state,
+                                          const CECGAnnotationPtr& annotation, int depth = 0) {
+    const auto replaced = state.replaced.find(annotation.get());
+    if (replaced == state.replaced.end() || depth > 4) {
+        if (target.FindNode(annotation.get()) == target.end())
+            return {};
+        return {annotation};
+    }
+    CECGAnnotationSet::AnnotationList results;
+    for (const CECGAnnotationPtr& made : replaced->second)
+        for (const CECGAnnotationPtr& result : Results(target, state, made, depth + 1))
+            results.push_back(result);
+    return results;
+}
+
+// Puts what each annotation that lay below another became below what that one became, after its own parts, in the
+// order written. The tree is built anew (every annotation is copied in its place) so that positions are only ever
+// appended; an annotation whose holder came to nothing stays at the top level.
+void PlaceBelow(CECGAnnotationSet& target, const ReadState& state,
+                const std::vector<std::pair<CECGAnnotationPtr, CECGAnnotationPtr>>& placed, Logging::CLogger* logger) {
+    std::map<const CECGAnnotation*, CECGAnnotationSet::AnnotationList> adopted;
+    std::set<const CECGAnnotation*> moved;
+    for (const auto& [annotation, above] : placed) {
+        const auto holders = Results(target, state, above);
+        if (holders.empty()) {
+            Warn(logger, __LINE__,
+                 "The annotation that " + annotation->GetAnnotationID().GetLabel() +
+                     " lay below was not read; it is kept at the top level");
+            continue;
+        }
+        for (const CECGAnnotationPtr& result : Results(target, state, annotation))
+            if (result != holders.front() && moved.insert(result.get()).second)
+                adopted[holders.front().get()].push_back(result);
+    }
+    if (adopted.empty())
+        return;
+    std::vector<CECGAnnotationSet::Node*> originals;
+    for (auto it = target.BeginTop(); it != target.EndTop(); ++it)
+        originals.push_back(it.node);
+    std::set<const CECGAnnotation*> copied;
+    auto copy = [&](auto& self, CECGAnnotationSet::Node* source, CECGAnnotationSet::iterator parent) -> void {
+        if (!copied.insert(source->data.get()).second)
+            return;
+        const CECGAnnotationPtr made = target.AddAnnotationCopy(*source->data, parent);
+        const auto at = target.FindNode(made.get());
+        for (CECGAnnotationSet::Node* child = source->first_child; child != nullptr; child = child->next_sibling)
+            if (moved.count(child->data.get()) == 0)
+                self(self, child, at);
+        const auto children = adopted.find(source->data.get());
+        if (children == adopted.end())
+            return;
+        for (const CECGAnnotationPtr& child : children->second) {
+            const auto node = target.FindNode(child.get());
+            if (node != target.end())
+                self(self, node.node, at);
+        }
+    };
+    for (CECGAnnotationSet::Node* node : originals)
+        if (moved.count(node->data.get()) == 0)
+            copy(copy, node, CECGAnnotationSet::iterator());
+    // Holders that lie below what they hold (only a damaged document can say so) keep both at the top level.
+    for (const auto& [holder, children] : adopted)
+        for (const CECGAnnotationPtr& child : children)
+            if (copied.count(child.get()) == 0) {
+                const auto node = target.FindNode(child.get());
+                if (node != target.end())
+                    copy(copy, node.node, CECGAnnotationSet::iterator());
+            }
+    for (CECGAnnotationSet::Node* node : originals)
+        target.Erase(CECGAnnotationSet::iterator(node));
 }
 
 } // namespace
@@ -709,22 +863,44 @@ void ReadAnnotationSet(CECG& ecg, CFdaAnnotationSet& set, CECGAnnotationSet& tar
                        Logging::CLogger* logger) {
     const Vocabularies vocabularies{standardVocabulary, privateVocabulary};
     const bool any = set.m_Component.size() > 0;
-    for (auto& component : set.m_Component) {
+    ReadState state;
+    // Each annotation is converted at the top level, as those of a flat set are, so that the recognition passes see
+    // it alone; the annotations below one follow it and are put back below it once recognised.
+    std::vector<std::pair<CECGAnnotationPtr, CECGAnnotationPtr>> placed; // annotation made, the one it goes below
+    auto convert = [&](auto& self, CFdaAnnotation& annotation, const CECGAnnotationPtr& above) -> void {
+        const std::size_t first = state.below.size();
         try {
-            ConvertAnnotation(ecg, component.m_Annotation, target, reference, vocabularies, nullptr, false);
+            CECGAnnotationPtr made =
+                ConvertAnnotation(ecg, annotation, target, reference, vocabularies, nullptr, false, state);
+            if (made && above) {
+                placed.emplace_back(made, above);
+                state.keep.push_back(made);
+            }
         } catch (const std::exception& error) {
             // one annotation that cannot be converted does not stop the others
             Warn(logger, __LINE__, std::string("An annotation cannot be read and is left out: ") + error.what());
         }
-    }
+        const std::vector<std::pair<CECGAnnotationPtr, CFdaAnnotation*>> holders(
+            state.below.begin() + std::ptrdiff_t(first), state.below.end());
+        state.below.resize(first);
+        for (const auto& [holder, children] : holders)
+            for (auto& component : children->m_Component)
+                self(self, component.m_Annotation, holder);
+    };
+    for (auto& component : set.m_Component)
+        convert(convert, component.m_Annotation, nullptr);
     set.m_Component.Clear();
     if (!any)
         return;
-    ConvertIntervalMeasures(target, ecg.GetSampleRate(), vocabularies);
-    ConvertAmplitudeMeasures(target, ecg.GetResolution(), vocabularies);
-    ConvertGlobalMeasures(target, vocabularies);
-    ConvertInterpretation(target, vocabularies);
-    ConvertWaveAnnotations(target, vocabularies);
+    ConvertIntervalMeasures(target, ecg.GetSampleRate(), vocabularies, state);
+    ConvertAmplitudeMeasures(target, ecg.GetResolution(), vocabularies, state);
+    ConvertGlobalMeasures(target, vocabularies, state);
+    ConvertInterpretation(target, vocabularies, state);
+    ConvertWaveAnnotations(target, vocabularies, state);
+    for (const auto& [annotation, number] : state.templates)
+        for (const CECGAnnotationPtr& result : Results(target, state, annotation))
+            result->SetTemplateNumber(number);
+    PlaceBelow(target, state, placed, logger);
 }
 
 void ReadFdaEcg(CSeries& series, CECG& ecg, CCodeSystemCollection& standardVocabulary,

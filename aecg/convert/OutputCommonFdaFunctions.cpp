@@ -53,19 +53,17 @@ const char* StandardLeadCode(int code) {
     }
 }
 
-// The digits of a channel: each sample, or "\NA" for a missing one, separated by blanks. No blank follows the last
-// one: the reader trims text ends, and a document read and written again must give the same bytes.
+// The digits of a channel: each sample, separated by blanks. The digits of a valid document are integers only, so a
+// missing sample is written as the value that marks it in the channel (-32768), which no valid sample takes; the
+// reader turns it back into a missing sample. No blank follows the last one: the reader trims text ends, and a
+// document read and written again must give the same bytes.
 std::string JoinDigits(const CShortDataChannel& channel) {
     std::string text;
     text.reserve(channel.size() * 6);
-    const std::int16_t invalid = channel.GetInvalidSample();
     for (std::size_t i = 0; i < channel.size(); ++i) {
         if (i != 0)
             text += ' ';
-        if (channel[i] == invalid)
-            text += "\\NA";
-        else
-            text += std::to_string(channel[i]);
+        text += std::to_string(channel[i]);
     }
     return text;
 }
@@ -161,6 +159,10 @@ const MeasuredCode kMeasured[] = {
 struct AnnotationContext {
     CECG* ecg = nullptr;
     CFdaAnnotationSet* set = nullptr;
+    // Where the annotations written now go: the set itself, or, for the annotations below another one, the holder of
+    // that one's children (made with the first child written).
+    CFdaAnnotation* parent = nullptr;
+    CFdaAnnotation* children = nullptr;
     CFdaDateTime base; // unset: relative times
     int rate = 0;
     unsigned short resolution = 0;
@@ -187,6 +189,21 @@ struct AnnotationContext {
 
 CFdaAnnotation& AppendAnnotation(CFdaAnnotationSet& set) {
     return set.m_Component.GetAt(-1).m_Annotation;
+}
+
+CFdaAnnotation& AppendNested(CFdaAnnotation& annotation) {
+    return annotation.m_Component.GetAt(-1).m_Annotation;
+}
+
+// A new annotation where the context says: in the set, or below the annotation written for the parent.
+CFdaAnnotation& AppendAnnotation(AnnotationContext& context) {
+    if (context.parent == nullptr)
+        return AppendAnnotation(*context.set);
+    if (context.children == nullptr) {
+        context.children = &AppendNested(*context.parent);
+        context.children->m_Code = MakeAnnotationCode(kChildAnnotationsCode);
+    }
+    return AppendNested(*context.children);
 }
 
 CBoundary& TimeBoundary(CFdaAnnotation& annotation) {
@@ -235,11 +252,11 @@ void SetQuantity(CAny& value, const std::string& number, const std::string& unit
     value.m_Quantity.m_Unit.SetString(unit);
 }
 
-void WriteIntervalAnnotation(const CECGAnnotation& a, AnnotationContext& context) {
+CFdaAnnotation* WriteIntervalAnnotation(const CECGAnnotation& a, AnnotationContext& context) {
     const auto* entry = std::find_if(std::begin(kIntervals), std::end(kIntervals),
                                      [&](const IntervalCode& c) { return c.type == a.GetType(); });
     if (entry == std::end(kIntervals))
-        return;
+        return nullptr;
     // Every number is worked out before the set is touched, so an annotation that cannot be written leaves none
     // of itself behind.
     const std::string startText = context.TimeText(a.GetStart());
@@ -247,7 +264,7 @@ void WriteIntervalAnnotation(const CECGAnnotation& a, AnnotationContext& context
     const int duration = context.DurationMs(a.GetStart(), a.GetEnd());
     const std::string type = context.ValueType();
 
-    CFdaAnnotation& annotation = AppendAnnotation(*context.set);
+    CFdaAnnotation& annotation = AppendAnnotation(context);
     annotation.m_Code = entry->ownCodeSystem ? MakeAnnotationCode(entry->code) : MakeMdcCode(entry->code);
     SetQuantity(annotation.m_Value, std::to_string(duration), "ms");
     if (entry->secondWave != nullptr)
@@ -262,6 +279,7 @@ void WriteIntervalAnnotation(const CECGAnnotation& a, AnnotationContext& context
     WriteLeadBoundary(
         WriteWaveBoundary(second, MakeMdcCode(secondWave), entry->secondBound, type, endText, "MDC_ECG_WAVC_TYPE"),
         a.GetLeadID(), context);
+    return &annotation;
 }
 
 // The value code of a beat, noise region or rhythm: the vocabulary's code for its label; without one, the
@@ -281,25 +299,26 @@ CCode EventValueCode(const CECGAnnotation& a, const AnnotationContext& context) 
     return MakeAnnotationCode(GetAnnotationTypeName(a.GetType()), label.c_str());
 }
 
-void WriteEventAnnotation(const CECGAnnotation& a, AnnotationContext& context, const char* eventCode) {
+CFdaAnnotation* WriteEventAnnotation(const CECGAnnotation& a, AnnotationContext& context, const char* eventCode) {
     const CCode value = EventValueCode(a, context);
     const std::string startText = context.TimeText(a.GetStart());
     const bool hasEnd = !std::isnan(a.GetEnd());
     const std::string endText = hasEnd ? context.TimeText(a.GetEnd()) : std::string();
     const std::string type = context.ValueType();
 
-    CFdaAnnotation& annotation = AppendAnnotation(*context.set);
+    CFdaAnnotation& annotation = AppendAnnotation(context);
     CFdaAnnotation& holder = WriteWaveBoundary(annotation, value, kLow, type, startText, eventCode);
     // A beat is a point: it has no end to write.
     CFdaAnnotation& withEnd = hasEnd ? WriteWaveBoundary(holder, value, kHigh, type, endText, eventCode) : holder;
     WriteLeadBoundary(withEnd, a.GetLeadID(), context);
+    return &annotation;
 }
 
-void WriteAmplitudeAnnotation(const CECGAnnotation& a, AnnotationContext& context) {
+CFdaAnnotation* WriteAmplitudeAnnotation(const CECGAnnotation& a, AnnotationContext& context) {
     const auto* entry = std::find_if(std::begin(kAmplitudes), std::end(kAmplitudes),
                                      [&](const AmplitudeCode& c) { return c.type == a.GetType(); });
     if (entry == std::end(kAmplitudes))
-        return;
+        return nullptr;
     const double baseline = a.GetExtent().GetSecondStart();
     const double level = a.GetExtent().GetSecondEnd();
     const double resolution = context.resolution;
@@ -320,7 +339,7 @@ void WriteAmplitudeAnnotation(const CECGAnnotation& a, AnnotationContext& contex
         throw std::runtime_error("amplitude without levels");
     const std::string type = context.ValueType();
 
-    CFdaAnnotation& annotation = AppendAnnotation(*context.set);
+    CFdaAnnotation& annotation = AppendAnnotation(context);
     annotation.m_Code = MakeMdcCode(entry->code);
     SetQuantity(annotation.m_Value, std::to_string(amplitude), "uV");
     annotation.m_Component.GetAt(1);
@@ -336,24 +355,27 @@ void WriteAmplitudeAnnotation(const CECGAnnotation& a, AnnotationContext& contex
         WriteWaveBoundary(holder, MakeMdcCode(parts[i].wave), kHigh, type, parts[i].window.second, "MDC_ECG_WAVC_TYPE");
         SetQuantity(WriteLeadBoundary(holder, a.GetLeadID(), context).m_Value, *parts[i].level, "uV");
     }
+    return &annotation;
 }
 
-void WriteFiducialPointAnnotation(const CECGAnnotation& a, AnnotationContext& context) {
+CFdaAnnotation* WriteFiducialPointAnnotation(const CECGAnnotation& a, AnnotationContext& context) {
     if (a.GetType() > AT_ISO)
-        return;
+        return nullptr;
     const FiducialCode& entry = kFiducials[a.GetType()];
     const std::string startText = context.TimeText(a.GetStart());
     const double level = a.GetExtent().GetSecondStart();
+    // The level keeps every digit, like those of amplitudes, so that it comes back as the counts it was.
     const std::string levelText =
-        std::isnan(level) ? std::string() : std::to_string(RoundToInt(level / context.resolution * 1000.0));
+        std::isnan(level) ? std::string() : FormatExactNumber(level / context.resolution * 1000.0);
 
-    CFdaAnnotation& annotation = AppendAnnotation(*context.set);
+    CFdaAnnotation& annotation = AppendAnnotation(context);
     CFdaAnnotation& holder = WriteWaveBoundary(annotation, MakeMdcCode(entry.wave), entry.bound, context.ValueType(),
                                                startText, "MDC_ECG_WAVC_TYPE");
     CBoundary& lead = WriteLeadBoundary(holder, a.GetLeadID(), context);
     // The level goes with the lead on the boundary of the annotation that carries the point.
     if (!levelText.empty())
         SetQuantity(lead.m_Value, levelText, "uV");
+    return &annotation;
 }
 
 bool CustomMeasuredCode(const CECGAnnotation& a, const AnnotationContext& context, CCode& code) {
@@ -378,8 +400,8 @@ bool CustomMeasuredCode(const CECGAnnotation& a, const AnnotationContext& contex
     return true;
 }
 
-void WriteMeasuredValueAnnotation(const CECGAnnotation& a, AnnotationContext& context,
-                                  const std::string& heartRateText) {
+CFdaAnnotation* WriteMeasuredValueAnnotation(const CECGAnnotation& a, AnnotationContext& context,
+                                             const std::string& heartRateText) {
     CCode code;
     std::string unit;
     try {
@@ -393,9 +415,9 @@ void WriteMeasuredValueAnnotation(const CECGAnnotation& a, AnnotationContext& co
         const auto* entry = std::find_if(std::begin(kMeasured), std::end(kMeasured),
                                          [&](const MeasuredCode& c) { return c.type == a.GetType(); });
         if (entry == std::end(kMeasured))
-            return;
+            return nullptr;
         if ((a.GetType() == AT_HR || a.GetType() == AT_RR_VALUE) && !heartRateText.empty())
-            return;
+            return nullptr;
         code = MakeMdcCode(entry->code);
         if (entry->unit != nullptr)
             unit = entry->unit;
@@ -408,18 +430,19 @@ void WriteMeasuredValueAnnotation(const CECGAnnotation& a, AnnotationContext& co
     } catch (const std::exception&) {
         number = a.GetValueText();
     }
-    CFdaAnnotation& annotation = AppendAnnotation(*context.set);
+    CFdaAnnotation& annotation = AppendAnnotation(context);
     annotation.m_Code = code;
     SetQuantity(annotation.m_Value, number, unit);
+    return &annotation;
 }
 
-void WriteInterpretationStatement(const CECGAnnotation& a, CFdaAnnotationSet& set) {
+CFdaAnnotation* WriteInterpretationStatement(const CECGAnnotation& a, CFdaAnnotationSet& set) {
     const char* code = a.GetType() == AT_INTERPRETATION_STATEMENT ? "MDC_ECG_INTERPRETATION_STATEMENT"
                        : a.GetType() == AT_INTERPRETATION_SUMMARY ? "MDC_ECG_INTERPRETATION_SUMMARY"
                        : a.GetType() == AT_INTERPRETATION_COMMENT ? "MDC_ECG_INTERPRETATION_COMMENT"
                                                                   : nullptr;
     if (code == nullptr)
-        return;
+        return nullptr;
     CFdaAnnotation* container = nullptr;
     for (auto& component : set.m_Component)
         if (component.m_Annotation.m_Code.m_Code.Get() == "MDC_ECG_INTERPRETATION") {
@@ -434,6 +457,7 @@ void WriteInterpretationStatement(const CECGAnnotation& a, CFdaAnnotationSet& se
     statement.m_Code = MakeMdcCode(code);
     statement.m_Value.m_XsiType = "ST";
     statement.m_Value.m_Text.SetText(a.GetValueText());
+    return &statement;
 }
 
 int ChannelOffset(const CECG& ecg, const CLeadID& lead) {
@@ -444,43 +468,91 @@ int ChannelOffset(const CECG& ecg, const CLeadID& lead) {
     return channel == ecg.end() || !*channel ? 0 : (*channel)->GetOffset();
 }
 
-void WriteOneAnnotation(CECGAnnotation copy, AnnotationContext& context) {
+CFdaAnnotation* WriteOneAnnotation(CECGAnnotation copy, AnnotationContext& context) {
     const auto mode = copy.GetMode();
     if (copy.GetType() == AT_CUSTOM && mode != AM_NUMERIC && mode != AM_BEAT && mode != AM_NOISE && mode != AM_RHYTHM)
-        return;
+        return nullptr;
     if (const int offset = ChannelOffset(*context.ecg, copy.GetLeadID()))
         copy.Shift(offset);
     switch (mode) {
     case AM_WAVE:
-        WriteIntervalAnnotation(copy, context);
-        break;
+        return WriteIntervalAnnotation(copy, context);
     case AM_BEAT:
-        WriteEventAnnotation(copy, context, "MDC_ECG_BEAT_TYPE");
-        break;
+        return WriteEventAnnotation(copy, context, "MDC_ECG_BEAT_TYPE");
     case AM_NOISE:
-        WriteEventAnnotation(copy, context, "MDC_ECG_NOISE_TYPE");
-        break;
+        return WriteEventAnnotation(copy, context, "MDC_ECG_NOISE_TYPE");
     case AM_RHYTHM:
-        WriteEventAnnotation(copy, context, "MDC_ECG_RHYTHM_TYPE");
-        break;
+        return WriteEventAnnotation(copy, context, "MDC_ECG_RHYTHM_TYPE");
     case AM_AMPLITUDE:
-        WriteAmplitudeAnnotation(copy, context);
-        break;
+        return WriteAmplitudeAnnotation(copy, context);
     case AM_MARKER:
-        WriteFiducialPointAnnotation(copy, context);
-        break;
+        return WriteFiducialPointAnnotation(copy, context);
     case AM_NUMERIC:
-        WriteMeasuredValueAnnotation(copy, context, context.heartRateText);
-        break;
+        return WriteMeasuredValueAnnotation(copy, context, context.heartRateText);
     case AM_INTERPRETATION:
-        WriteInterpretationStatement(copy, *context.set);
-        break;
+        return WriteInterpretationStatement(copy, *context.set);
     case AM_CONTAINER:
         if (copy.GetType() == AT_QTTANGENT)
             context.hasTangentQt = true;
-        break;
+        return nullptr;
     default:
-        break;
+        return nullptr;
+    }
+}
+
+// The template number of an annotation goes with it when it is not the one a new annotation of its kind gets (the
+// beat template of a beat, the group of a fiducial point), so that it comes back as it was.
+void WriteTemplateNumber(const CECGAnnotation& a, CFdaAnnotation& written) {
+    if (a.GetTemplateNumber() == CECGAnnotation(a.GetAnnotationID()).GetTemplateNumber())
+        return;
+    CFdaAnnotation& number = AppendNested(written);
+    number.m_Code = MakeAnnotationCode(kTemplateNumberCode);
+    SetQuantity(number.m_Value, std::to_string(a.GetTemplateNumber()), "");
+}
+
+void WriteAnnotationTree(const CECGAnnotationSet& source, CECGAnnotationSet::Node* node, AnnotationContext& context,
+                         std::vector<CECGAnnotationSet::Node*>& deferred, Logging::CLogger* logger);
+
+// Writes one annotation of the tree where the context says, followed by the annotations below it, so that the tree
+// comes back as it was. The annotations below one that is not written go where it would have gone.
+void WriteAnnotationWithChildren(const CECGAnnotationSet& source, CECGAnnotationSet::Node* node,
+                                 AnnotationContext& context, std::vector<CECGAnnotationSet::Node*>& deferred,
+                                 Logging::CLogger* logger) {
+    const CECGAnnotation& annotation = *node->data;
+    CFdaAnnotation* written = nullptr;
+    try {
+        written = WriteOneAnnotation(annotation, context);
+        if (written != nullptr)
+            WriteTemplateNumber(annotation, *written);
+    } catch (const std::exception& error) {
+        Warn(logger, __LINE__,
+             "Annotation " + annotation.GetAnnotationID().GetLabel() + " at " + std::to_string(annotation.GetStart()) +
+                 " cannot be written and is left out: " + error.what());
+    }
+    if (node->first_child == nullptr)
+        return;
+    AnnotationContext below = context;
+    if (written != nullptr) {
+        below.parent = written;
+        below.children = nullptr;
+    }
+    WriteAnnotationTree(source, node, below, deferred, logger);
+    context.hasTangentQt = below.hasTangentQt;
+}
+
+// Writes the annotations below a node (the top level for null). An interpretation statement goes into the one
+// statement list of the set; one below another annotation waits in the deferred list until the set's tree is
+// written, because adding that list to the set could move annotations that are still being written.
+void WriteAnnotationTree(const CECGAnnotationSet& source, CECGAnnotationSet::Node* node, AnnotationContext& context,
+                         std::vector<CECGAnnotationSet::Node*>& deferred, Logging::CLogger* logger) {
+    const auto end = source.GetTree().end_children(node);
+    for (auto it = source.GetTree().begin_children(node); it != end; ++it) {
+        if (!it.node->data)
+            continue;
+        if (it.node->data->GetMode() == AM_INTERPRETATION && context.parent != nullptr)
+            deferred.push_back(it.node);
+        else
+            WriteAnnotationWithChildren(source, it.node, context, deferred, logger);
     }
 }
 
@@ -669,18 +741,18 @@ void WriteEcgAnnotations(CECG* ecg, CSeries* series, bool rhythm, const std::str
             Warn(logger, __LINE__, "Annotations cannot be placed in an ECG without a sampling rate");
             continue;
         }
-        for (auto it = set->begin(); it != set->end(); ++it) {
-            const CECGAnnotationPtr& annotation = *it;
-            if (!annotation)
-                continue;
-            try {
-                WriteOneAnnotation(*annotation, context);
-            } catch (const std::exception& error) {
-                Warn(logger, __LINE__,
-                     "Annotation " + annotation->GetAnnotationID().GetLabel() + " at " +
-                         std::to_string(annotation->GetStart()) +
-                         " cannot be written and is left out: " + error.what());
-            }
+        context.parent = nullptr;
+        context.children = nullptr;
+        context.hasTangentQt = false;
+        std::vector<CECGAnnotationSet::Node*> deferred;
+        WriteAnnotationTree(*set, nullptr, context, deferred, logger);
+        // Statements that were below other annotations join the set's statement list, each with what lies below it.
+        for (std::size_t i = 0; i < deferred.size(); ++i) {
+            AnnotationContext statements = context;
+            statements.parent = nullptr;
+            statements.children = nullptr;
+            WriteAnnotationWithChildren(*set, deferred[i], statements, deferred, logger);
+            context.hasTangentQt = statements.hasTangentQt;
         }
         if (context.hasTangentQt)
             WriteTangentQtAnnotation(*set, context, logger);

@@ -58,8 +58,10 @@ TEST(AecgConvertRoundTrip, OwnDocumentReadsAndWritesByteStable) {
     CaECG_IO io(&doc);
     ASSERT_TRUE(io.ReadXMLFromMemory(xml)) << io.GetLastError();
     EXPECT_EQ(WriteXml(doc), xml);
-    // The digits carry no trailing blank and the invalid sample is written in its place.
-    EXPECT_NE(xml.find("-1797 \\NA 32767 -32767 "), std::string::npos);
+    // The digits carry no trailing blank, and the missing sample is written in its place as the 16-bit value that
+    // marks it: the digits of the schema are integers only.
+    EXPECT_NE(xml.find("-1797 -32768 32767 -32767 "), std::string::npos);
+    EXPECT_EQ(xml.find("\\NA"), std::string::npos);
     EXPECT_EQ(xml.find(" </digits>"), std::string::npos);
 }
 
@@ -114,4 +116,37 @@ TEST(AecgConvertRoundTrip, CustomAndNonStandardLeadsComeBack) {
     ReadEcgDocument(WriteEcgDocument(ecg), back, doc);
     ExpectSameChannels(ecg, back, "leads");
     EXPECT_EQ(back.FindLead(CLeadID(std::string("CM5")))->GetLeadID().GetLabel(), "CM5");
+}
+
+TEST(AecgConvertRoundTrip, StatementsJoinTheStatementListAndKeepWhatLiesBelowThem) {
+    CECG ecg;
+    FillChannel(*ecg.AddChannel(LEAD_II, 200, 250, 0), 100, 1);
+    CECGAnnotationSet& set = *ecg.AddAnnotationSet();
+    CECGAnnotationPtr beat = Add(set, AT_BEAT_NORMAL, 10);
+    CECGAnnotationPtr comment = AddBelow(set, beat, AT_INTERPRETATION_COMMENT, NAN);
+    comment->SetValue("Aberrant conduction");
+    AddBelow(set, comment, AT_QRS_VALUE, NAN)->SetValue("130 ms");
+    CECGAnnotationPtr statement = Add(set, AT_INTERPRETATION_STATEMENT, NAN);
+    statement->SetValue("Sinus rhythm");
+    AddBelow(set, statement, AT_HR, NAN)->SetValue("72 /min");
+
+    const std::string xml = WriteEcgDocument(ecg);
+    CAnnotatedECG doc;
+    CECG back;
+    ReadEcgDocument(xml, back, doc);
+    // One statement list for the set: a statement below a beat joins it, with what lies below the statement.
+    std::size_t lists = 0;
+    for (std::size_t at = xml.find("\"MDC_ECG_INTERPRETATION\""); at != std::string::npos;
+         at = xml.find("\"MDC_ECG_INTERPRETATION\"", at + 1))
+        ++lists;
+    EXPECT_EQ(lists, 1u);
+    CECGAnnotationSet expected;
+    Add(expected, AT_BEAT_NORMAL, 10);
+    CECGAnnotationPtr commentBack = Add(expected, AT_INTERPRETATION_COMMENT, NAN);
+    commentBack->SetValue("Aberrant conduction");
+    AddBelow(expected, commentBack, AT_QRS_VALUE, NAN)->SetValue("130 ms");
+    CECGAnnotationPtr statementBack = Add(expected, AT_INTERPRETATION_STATEMENT, NAN);
+    statementBack->SetValue("Sinus rhythm");
+    AddBelow(expected, statementBack, AT_HR, NAN)->SetValue("72 /min");
+    ExpectSameAnnotations(expected, *back.GetAnnotationSet(0), "statements");
 }

@@ -77,21 +77,29 @@ TEST(AecgConvertSchema, ConvertedRecordingValidatesAgainstTheSchema) {
     if (folder.empty() || !HasProgram("xmllint"))
         GTEST_SKIP() << "schema check skipped: the shared aECG folder or xmllint is absent";
     CECG ecg;
-    BuildRecording(ecg, 250, 600);
-    // A missing sample is written "\NA", which the schema's integer list does not know; the rest must be valid.
-    (*ecg.front())[5] = 0;
+    BuildRecording(ecg, 250, 600); // with a missing sample, nested annotations and template numbers
     CMedianECG& beat = *ecg.AddMedianECG();
     FillChannel(*beat.AddChannel(LEAD_II, 600, 250, 0), 150, 2);
     beat.m_fRR = 800;
     Add(*beat.AddAnnotationSet(), AT_PR, 20, 45, LEAD_II);
     const auto path = TempFile("converted.xml");
-    std::ofstream(path, std::ios::binary) << ConvertedDocument(ecg);
+    const std::string xml = ConvertedDocument(ecg);
+    std::ofstream(path, std::ios::binary) << xml;
     std::string output;
     EXPECT_EQ(RunCommand("xmllint --noout --schema '" + (folder / "schema/schema/PORT_MT020001.xsd").string() + "' '" +
                              path.string() + "'",
                          &output),
               0)
         << output;
+    // The valid document still says which sample is missing.
+    CAnnotatedECG doc;
+    CECG back;
+    ReadEcgDocument(xml, back, doc);
+    ASSERT_FALSE(back.empty());
+    const CShortDataChannel& first = **back.FindChannel(ecg.front()->GetLeadID());
+    ASSERT_GT(first.size(), 7u);
+    EXPECT_EQ(first[5], first.GetInvalidSample());
+    EXPECT_EQ(first[7], -32767);
 }
 
 TEST(AecgConvertSchema, IndependentReaderSeesOurSamplesAndScale) {

@@ -53,7 +53,7 @@ TEST(AecgConvertWrite, EmptyEcgKeepsItsIdAndGetsADefaultStartTime) {
     EXPECT_EQ(series.m_Component.size(), 0);
 }
 
-TEST(AecgConvertRead, DigitsOutsideSixteenBitsAreClampedAndBadPiecesSkipped) {
+TEST(AecgConvertRead, DigitsOutsideSixteenBitsAreClampedBadPiecesSkippedAndMissingSamplesKept) {
     CECG ecg;
     FillChannel(*ecg.AddChannel(LEAD_I, 200, 500, 0), 4, 1);
     CAnnotatedECG doc;
@@ -66,7 +66,9 @@ TEST(AecgConvertRead, DigitsOutsideSixteenBitsAreClampedAndBadPiecesSkipped) {
     VocabularyManagement::CCodeSystemCollection standard, priv;
     ReadFdaEcg(series, back, standard, priv, nullptr);
     ASSERT_EQ(back.size(), 1u);
-    const std::vector<std::int16_t> want = {32767, -32767, CShortDataChannel::kInvalidSample, 7, -32767, 8};
+    // "\NA" (written by earlier versions) and -32768 (written now) both mark a missing sample.
+    const std::vector<std::int16_t> want = {
+        32767, -32767, CShortDataChannel::kInvalidSample, 7, CShortDataChannel::kInvalidSample, 8};
     EXPECT_EQ(static_cast<const std::vector<std::int16_t>&>(*back.front()), want);
 }
 
