@@ -1,5 +1,7 @@
 #include "modules/scanengine/MultidayAnalysis.h"
 
+#include "model/BeatsFamily.h"
+#include "model/FamiliesGroup.h"
 #include "model/editing/RRAnnotations.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace Velt::ScanEngine {
 
@@ -111,12 +114,38 @@ std::string DayText(const char* format, int day) {
     return buffer;
 }
 
-// The recording's annotations, templates and beat families as they were before the run.
+// The recording's annotations, templates and beat families as they were before the run. Templates and families
+// list their beats by position in the recording's annotation tree, and the run replaces every node of that tree, so
+// each listed beat is remembered by its place in pre-order and found again in the restored tree.
 class CRecordingBackup {
 public:
     explicit CRecordingBackup(CHolter& recording)
         : m_Recording(recording), m_Annotations(recording.GetAnnotationSet()), m_Templates(recording.GetTemplates()),
-          m_Families(recording.GetFamiliesGroups()) {}
+          m_Families(recording.GetFamiliesGroups()) {
+        if (m_Templates.empty() && m_Families.empty())
+            return;
+        std::unordered_map<const CECGAnnotationSet::Node*, std::size_t> places;
+        std::size_t place = 0;
+        const CECGAnnotationSet& set = recording.GetAnnotationSet();
+        for (auto it = set.begin(); it != set.end(); ++it)
+            places.emplace(it.node, place++);
+        const auto placesOf = [&](const std::vector<CECGAnnotationSet::iterator>& beats) {
+            std::vector<std::size_t> found;
+            for (const auto& beat : beats)
+                if (const auto p = places.find(beat.node); p != places.end())
+                    found.push_back(p->second);
+            return found;
+        };
+        for (const auto& [number, beatTemplate] : m_Templates)
+            if (beatTemplate)
+                m_TemplateBeats.emplace_back(beatTemplate, placesOf(beatTemplate->m_vBeats));
+        for (const auto& group : m_Families)
+            if (group)
+                for (const auto& [key, family] : group->GetFamilies())
+                    if (family)
+                        m_FamilyBeats.emplace_back(family, placesOf(family->GetBeats()));
+    }
+
     void Restore() {
         CECGAnnotationSet& set = m_Recording.GetAnnotationSet();
         set.Clear();
@@ -125,6 +154,32 @@ public:
             set.AppendSubtreeCopy(it.node);
         m_Recording.GetTemplates() = m_Templates;
         m_Recording.GetFamiliesGroups() = m_Families;
+        if (m_TemplateBeats.empty() && m_FamilyBeats.empty())
+            return;
+        std::vector<CECGAnnotationSet::iterator> nodes;
+        nodes.reserve(set.Size());
+        for (auto it = set.begin(); it != set.end(); ++it)
+            nodes.push_back(it);
+        for (const auto& [beatTemplate, places] : m_TemplateBeats) {
+            beatTemplate->m_vBeats.clear();
+            for (const std::size_t place : places)
+                beatTemplate->m_vBeats.push_back(nodes.at(place));
+        }
+        for (const auto& [family, places] : m_FamilyBeats) {
+            CBeatsFamily rebuilt(family->GetKey(), family->GetProperties());
+            // The beats are those the family held before; one it refuses now is left out rather than failing
+            // the restore.
+            for (const std::size_t place : places) {
+                try {
+                    rebuilt.AddBeat(nodes.at(place));
+                } catch (const std::exception&) {
+                }
+            }
+            rebuilt.GetMeasures() = family->GetMeasures();
+            rebuilt.SetSavedBeatCount(family->GetSavedBeatCount());
+            rebuilt.SetMedianECG(family->GetStoredMedianECG());
+            *family = rebuilt;
+        }
     }
 
 private:
@@ -132,6 +187,8 @@ private:
     CECGAnnotationSet m_Annotations;
     CTemplatesContainer m_Templates;
     std::vector<std::shared_ptr<CFamiliesGroup>> m_Families;
+    std::vector<std::pair<CTemplateECGPtr, std::vector<std::size_t>>> m_TemplateBeats;
+    std::vector<std::pair<std::shared_ptr<CBeatsFamily>, std::vector<std::size_t>>> m_FamilyBeats;
 };
 
 } // namespace

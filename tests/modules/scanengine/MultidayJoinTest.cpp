@@ -6,14 +6,20 @@
 
 #include "modules/scanengine/MultidayAnalysis.h"
 
+#include "model/BeatsFamily.h"
+#include "model/FamiliesGroup.h"
+#include "model/TemplateECG.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +41,18 @@ constexpr double kFirstDayEnd = 1450 * 60.0; // the first day is analysed up to 
 constexpr double kBeatTolerance = 0.150;     // seconds between a found beat and the generator's
 // The episode detector smooths its score over 32 beats, so an episode's edges move by up to about that many beats.
 constexpr double kEpisodeEdgeTolerance = 30.0; // seconds
+
+// The generator's recording that tells each read to a listener (which may stop the run or fail the read).
+class CWatchedRecording : public CSyntheticRecording {
+public:
+    using CSyntheticRecording::CSyntheticRecording;
+    CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
+        if (onRead)
+            onRead(startSample);
+        return CSyntheticRecording::GetChunck(startSample, sampleCount);
+    }
+    std::function<void(unsigned)> onRead;
+};
 
 // The generator's recording with stretches of flat signal on every lead (a lead-off the detector must call noise).
 class CRecordingWithFlatStretches : public CSyntheticRecording {
@@ -236,5 +254,70 @@ TEST(MultidayJoinTest, WhatBothDaysSeeAtTheCutComesOutOnceAndWhole) {
         EXPECT_GE(sensitivity, 0.99) << name;
         EXPECT_GE(predictivity, 0.99) << name;
         EXPECT_GE(double(score.rightValue), 0.99 * double(score.withValue)) << name;
+    }
+}
+
+// A run stopped inside the beat detector or failing on a read puts the recording back as it was: its annotations,
+// and templates and beat families that still list the recording's own beats (the run replaced every annotation).
+TEST(MultidayJoinTest, StoppedOrFailedRunPutsBackAnnotationsTemplatesAndFamilies) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "failed");
+        SSyntheticHolterOptions options;
+        options.leads = 1;
+        options.samplingRate = kRate;
+        options.durationSeconds = 300;
+        options.mix = TS::SEventMix::None();
+        CWatchedRecording recording(options);
+        CECGAnnotationSet& set = recording.GetAnnotationSet();
+        for (int i = 0; i < 40; ++i)
+            set.AddAnnotationOfType(AS::AT_BEAT_NORMAL)->SetStart(100.0 + 100.0 * i);
+        auto beatTemplate = std::make_shared<CTemplateECG>(1, AS::AT_BEAT_NORMAL);
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+            beatTemplate->AddBeat(it);
+        recording.GetTemplates()[1] = beatTemplate;
+        CFamilyGroupProperties properties;
+        properties.m_eFamilyType = ECGFT_TIME;
+        properties.m_fBinDimension = 1000;
+        properties.m_pHolter = &recording;
+        properties.m_strName = "By time";
+        CFamiliesGroup* group = CFamiliesGroupList(recording.GetFamiliesGroups()).AddGroup(properties);
+        ASSERT_NE(group, nullptr);
+        group->AddBeatsBelow(&set);
+        const std::size_t families = group->GetFamilyCount();
+        ASSERT_GT(families, 1u);
+
+        CMultidayAnalysis analysis;
+        recording.onRead = [&](unsigned sample) {
+            if (sample < 120u * kRate)
+                return;
+            if (!stop)
+                throw std::runtime_error("read error");
+            analysis.Stop();
+        };
+        EXPECT_EQ(analysis.Run(&recording), stop ? ERunResult::Stopped : ERunResult::Failed);
+
+        ASSERT_EQ(set.Size(), 40u);
+        std::set<const CECGAnnotationSet::Node*> nodes;
+        for (auto it = set.begin(); it != set.end(); ++it)
+            nodes.insert(it.node);
+        const auto listsTheRecordingsBeats = [&](const std::vector<CECGAnnotationSet::iterator>& beats) {
+            for (std::size_t i = 0; i < beats.size(); ++i)
+                if (!nodes.count(beats[i].node) || (i > 0 && (*beats[i])->GetStart() <= (*beats[i - 1])->GetStart()))
+                    return false;
+            return true;
+        };
+        ASSERT_EQ(recording.GetTemplates().size(), 1u);
+        const CTemplateECG& restored = *recording.GetTemplates().at(1);
+        ASSERT_EQ(restored.m_vBeats.size(), 40u);
+        EXPECT_TRUE(listsTheRecordingsBeats(restored.m_vBeats));
+        EXPECT_EQ((*restored.m_vBeats.front())->GetStart(), 100.0);
+        ASSERT_EQ(recording.GetFamiliesGroups().size(), 1u);
+        ASSERT_EQ(recording.GetFamiliesGroups()[0]->GetFamilyCount(), families);
+        int beats = 0;
+        for (const auto& [key, family] : recording.GetFamiliesGroups()[0]->GetFamilies()) {
+            EXPECT_TRUE(listsTheRecordingsBeats(family->GetBeats())) << key;
+            beats += family->GetBeatCount();
+        }
+        EXPECT_EQ(beats, 40);
     }
 }
