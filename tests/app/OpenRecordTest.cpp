@@ -3,6 +3,7 @@
 // Each runs in batch mode (the open on the calling thread) and with the window shown (the open as the job of the
 // progress dialog, its questions answered from the worker thread), with the session library's real files.
 
+#include "aecg/Series.h"
 #include "app/ProductInfo.h"
 #include "app/QuorvelApp.h"
 #include "framework/CommunicationManager.h"
@@ -92,6 +93,30 @@ private:
     CScopedAnswerer m_Answerer;
 };
 
+// A session store whose file holds only a status line, with the name of the software that analysed the recording.
+class CStatusOnlySessions : public Quorvel::ISessionStore {
+public:
+    CStatusOnlySessions(std::string status, std::string software)
+        : m_Status(std::move(status)), m_Software(std::move(software)) {}
+    bool LoadSessionFile(const std::string&, Velt::CHolter& recording, std::string& status) override {
+        if (!m_Software.empty())
+            recording.GetAnnotationSet()
+                .GetFdaAnnotationSet()
+                ->m_Author.GetAt(0)
+                .m_AssignedEntity.m_AssignedAuthorType.m_AssignedDevice.m_SoftwareName.m_Text = m_Software;
+        status = m_Status;
+        return true;
+    }
+    bool SaveSessionFile(const std::string&, const std::string&, Velt::CHolter&, const std::string&) override {
+        return false;
+    }
+    std::string LastError() const override { return "not kept"; }
+
+private:
+    std::string m_Status;
+    std::string m_Software;
+};
+
 class OpenRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -143,11 +168,11 @@ protected:
     fs::path SessionFile() const { return m_Folder / "rec.ovra"; }
 
     // A shown window runs the open through the progress dialog; --hide runs it in batch mode.
-    void Start(bool windowShown) {
+    void Start(bool windowShown, std::unique_ptr<Quorvel::ISessionStore> sessions = {}) {
         std::vector<std::string> words{"--configFolder", (m_Folder / "cfg").string(), "--plugins", m_Plugins.string()};
         if (!windowShown)
             words.push_back("--hide");
-        m_App = std::make_unique<CQuorvelApp>(std::move(words));
+        m_App = std::make_unique<CQuorvelApp>(std::move(words), std::move(sessions));
         ::testing::internal::CaptureStdout();
         m_App->InitInstance();
         ::testing::internal::GetCapturedStdout();
@@ -349,6 +374,83 @@ TEST_F(OpenRecordTest, SessionKeepsItsAnnotationsAndRestoresTheAnalysisOptions) 
     fs::remove(SessionFile());
     Open();
     EXPECT_EQ(detector->GetChnlMask(), 3);
+}
+
+TEST_F(OpenRecordTest, OlderStatusIsRebuiltFromTheOptionsTextAndTheAnalysisSoftware) {
+    // Older sessions kept only the options of the last analysis; the software entry says which analysis it was.
+    Start(false, std::make_unique<CStatusOnlySessions>("[BeatDetection]\nChnlMask=1\n", "MERLO BeatDetector"));
+    Open();
+    ASSERT_NE(m_App->CurrentRecording(), nullptr);
+    const CHolterStatus status = m_Probe.Status();
+    EXPECT_TRUE(status.m_bBeatDetection);
+    EXPECT_FALSE(status.m_bRhythmAnalysis);
+    EXPECT_NE(status.GetText(CHolterStatus::BeatDetectorOptions).find("ChnlMask=1"), std::string::npos);
+    Velt::Sordel::CVeltBeatDetectorOptions* detector = nullptr;
+    m_App->Manager().CopyProperty("BeatDetectorOptions", detector);
+    ASSERT_NE(detector, nullptr);
+    EXPECT_EQ(detector->GetChnlMask(), 1);
+}
+
+TEST_F(OpenRecordTest, QTPeriodInSamplesOfAnOlderSessionBecomesTimes) {
+    // Older sessions switched the whole recording off and gave the period in samples (here 10 s to 60 s at 200 Hz).
+    const std::string qtText = "[QTAnalysisOptions]\nAnalyzeEntireRecording=0\n"
+                               "[Period1]\nPeriodEnabled=1\nPeriodStartSample=2000\nPeriodEndSample=12000\n";
+    CHolterStatus stored;
+    stored.SetBeatToBeat(CHolterStatus::kVoskaEngine, Quorvel::kNameVersion);
+    stored.SetText(CHolterStatus::QTAnalysisOptions, qtText);
+    Start(false, std::make_unique<CStatusOnlySessions>(stored.ToString(), ""));
+    Open();
+    ASSERT_NE(m_App->CurrentRecording(), nullptr);
+    Velt::Sordel::CQTAnalysisOptions* qt = nullptr;
+    m_App->Manager().CopyProperty("QTAnalysisOptions", qt);
+    ASSERT_NE(qt, nullptr);
+    EXPECT_FALSE(qt->HasProperty("AnalyzeEntireRecording"));
+    EXPECT_EQ(qt->Period1.GetStart(), "2024-01-15 08.00.10");
+    EXPECT_EQ(qt->Period1.GetEnd(), "2024-01-15 08.01.00");
+    EXPECT_FALSE(qt->Period1.HasProperty("PeriodStartSample"));
+}
+
+TEST_F(OpenRecordTest, FileThatCannotBeOpenedLeavesNoRecordingAndSaysWhy) {
+    std::ofstream(m_Folder / "text.ecg") << "not a recording";
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {m_Folder / "missing.ecg", "Unable to open file: " + (m_Folder / "missing.ecg").string()},
+        {m_Folder / "text.ecg", "Unsupported file: " + (m_Folder / "text.ecg").string()},
+    };
+    Start(false);
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path.string());
+        Open(); // the recording beside is open before
+        ASSERT_NE(m_App->CurrentRecording(), nullptr);
+        m_Probe.m_Ids.clear();
+        ::testing::internal::CaptureStdout();
+        m_App->LoadRecord(path.string());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(m_App->CurrentRecording(), nullptr);
+        EXPECT_NE(out.find(message), std::string::npos) << out;
+        EXPECT_EQ(m_Probe.m_Ids,
+                  (std::vector<int>{Quorvel::kDataClosing, Quorvel::kDataClear, Quorvel::kDataLoadingEnded}));
+    }
+}
+
+TEST_F(OpenRecordTest, NextAndPreviousWalkTheListAndStopAtItsEnds) {
+    Start(false);
+    const std::string missing = (m_Folder / "missing.ecg").string();
+    m_App->SetNextFiles({Recording().string(), missing});
+    ::testing::internal::CaptureStdout();
+    m_App->OnPreviousRecord(); // on the first element: nothing
+    EXPECT_EQ(m_App->CurrentRecording(), nullptr);
+    m_App->OnNextRecord(); // the next file fails to open, the cursor moves all the same
+    ASSERT_NE(m_App->CurrentNextFile(), nullptr);
+    EXPECT_EQ(*m_App->CurrentNextFile(), missing);
+    EXPECT_EQ(m_App->CurrentRecording(), nullptr);
+    m_Probe.m_Ids.clear();
+    m_App->OnNextRecord(); // on the last element: nothing
+    EXPECT_TRUE(m_Probe.m_Ids.empty());
+    m_App->OnPreviousRecord();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(*m_App->CurrentNextFile(), Recording().string());
+    ASSERT_NE(m_App->CurrentRecording(), nullptr);
+    EXPECT_EQ(Count(AS::AT_RR_VALUE), m_iBeats - 1);
 }
 
 } // namespace
