@@ -49,8 +49,9 @@ void MoveMissingChildren(CECGAnnotationSet& set, const CECGAnnotationSet::Node* 
 
 // The values of an episode that was joined from the pieces two days found, taken again over its whole extent from
 // the run's RR values (top level of the set, in start order): number of beats, mean, highest and lowest heart rate
-// (the mean RR of a trailing ten-second window) and the first RR interval. Only the kinds the pieces carried are
-// written; a kind without RR values in the episode is dropped.
+// (the mean RR of a trailing ten-second window) and the first RR interval. The beats themselves are gone by then,
+// so ventricular beats count like the others here. Only the kinds the pieces carried are written; a kind without RR
+// values in the episode is dropped.
 void RecomputeEpisodeValues(CECGAnnotationSet& set, const CECGAnnotationPtr& episode,
                             const std::vector<std::pair<double, double>>& rr, double rate) {
     const auto node = set.FindNode(episode);

@@ -2,8 +2,10 @@
 // The day-by-day analysis of a recording longer than one day: each day (with the last hour of the previous day and
 // the first ten minutes of the next) goes through the beat detector and the rhythm analysis; the days' beats give the
 // RR values, and the noise regions and the atrial fibrillation, pause and ventricular tachycardia episodes found are
-// joined across the day boundaries. The result replaces the recording's annotations. A stopped or failed run puts
-// the recording's annotations, templates and beat families back as they were.
+// joined across the day boundaries: an episode both days saw becomes one, with its values (beats, heart rates) taken
+// again over its whole length, and a pause both days saw is kept once. The result replaces the recording's
+// annotations. A stopped or failed run puts the recording's annotations, templates and beat families back as they
+// were.
 
 #include "analysis/VELTRhythmAnalysis.h"
 #include "analysis/VELTRhythmAnalysisOptions.h"
