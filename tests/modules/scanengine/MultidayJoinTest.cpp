@@ -146,12 +146,35 @@ TEST(MultidayJoinTest, WhatBothDaysSeeAtTheCutComesOutOnceAndWhole) {
               << joined.end << " s\n";
     EXPECT_NEAR(joined.start, afStart, kEpisodeEdgeTolerance);
     EXPECT_NEAR(joined.end, afEnd, kEpisodeEdgeTolerance);
-    // The generator conducts at 85 to 125 bpm with intervals of 0.55 to 1.45 times the mean: ten-second means stay
-    // well inside 60 to 200 bpm, and the fastest and slowest stretches of a quarter of an hour differ.
+    // The highest and lowest heart rate (mean of a trailing ten-second window) are those of the generator's beats
+    // over the same stretch; a value taken from one day's piece alone would miss the other piece's extremes.
     ASSERT_TRUE(joined.values.count(AS::AT_HRe_MAX) && joined.values.count(AS::AT_HRe_MIN));
-    EXPECT_GT(joined.values.at(AS::AT_HRe_MIN), 60);
-    EXPECT_LT(joined.values.at(AS::AT_HRe_MAX), 200);
-    EXPECT_GT(joined.values.at(AS::AT_HRe_MAX), joined.values.at(AS::AT_HRe_MIN));
+    int truthMax = -1, truthMin = -1;
+    std::vector<double> window; // beat times in the last ten seconds
+    double previous = -1;
+    std::vector<double> intervals;
+    for (const TS::SBeat& beat : truth.beats) {
+        const double t = double(beat.sample) / kRate;
+        if (t >= joined.start && t <= joined.end && previous >= 0) {
+            window.push_back(t);
+            intervals.push_back(t - previous);
+            while (window.size() > 1 && t - window.front() > 10.0) {
+                window.erase(window.begin());
+                intervals.erase(intervals.begin());
+            }
+            double sum = 0;
+            for (const double rr : intervals)
+                sum += rr;
+            const int hr = int(std::lround(60.0 / (sum / double(intervals.size()))));
+            truthMax = truthMax < 0 ? hr : std::max(truthMax, hr);
+            truthMin = truthMin < 0 ? hr : std::min(truthMin, hr);
+        }
+        previous = t;
+    }
+    std::cout << "heart rate in the episode: truth " << truthMin << " - " << truthMax << " bpm, found "
+              << joined.values.at(AS::AT_HRe_MIN) << " - " << joined.values.at(AS::AT_HRe_MAX) << " bpm\n";
+    EXPECT_NEAR(joined.values.at(AS::AT_HRe_MAX), truthMax, 3);
+    EXPECT_NEAR(joined.values.at(AS::AT_HRe_MIN), truthMin, 3);
 
     // Every episode of the truth is found once; none is found twice.
     for (const TS::SEpisode& e : truth.EpisodesOf(TS::EEpisodeKind::AtrialFibrillation)) {
