@@ -13,6 +13,7 @@
 #include "model/HolterMerger.h"
 #include "model/editing/DataEditing.h"
 #include "model/editing/RRAnnotations.h"
+#include "model/editing/ResetEditing.h"
 #include "platform/os/Console.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Process.h"
@@ -75,7 +76,7 @@ public:
 
 protected:
     void OnHostCommand(unsigned int id) override { m_App.OnCommand(id); }
-    void OnUpdateHostCommand(Velt::Framework::CCmdUI* pCmdUI) override { pCmdUI->Enable(true); }
+    void OnUpdateHostCommand(Velt::Framework::CCmdUI* pCmdUI) override { m_App.OnUpdateCommand(pCmdUI); }
     void closeEvent(QCloseEvent* event) override {
         if (!m_App.CanCloseMainFrame()) {
             event->ignore();
@@ -87,6 +88,9 @@ protected:
 private:
     CQuorvelApp& m_App;
 };
+
+const char* const kNextRecordText = "Go to next selectd record";
+const char* const kPreviousRecordText = "Go to previous selected record";
 
 // Module libraries of the main frame, in the order they are named.
 enum class EKind { Left, Right, Floating, Command, MultiCommand, Direct };
@@ -275,7 +279,10 @@ void CQuorvelApp::CreateMainFrame() {
     cfg.AddStatusBar();
     cfg.SetMenu({CMenuSpec::Popup("File", {CMenuSpec::Item(ID_FILE_OPEN, "Open Record"),
                                            CMenuSpec::Item(ID_OPEN_AND_MERGE, "Open&Merge Record"),
-                                           CMenuSpec::Item(ID_SAVE_SESSION, "Save Session"), CMenuSpec::Separator(),
+                                           CMenuSpec::Item(ID_NEXT_RECORD, kNextRecordText),
+                                           CMenuSpec::Item(ID_PREVIOUS_RECORD, kPreviousRecordText),
+                                           CMenuSpec::Item(ID_SAVE_SESSION, "Save Session"),
+                                           CMenuSpec::Item(ID_RESET_EDITING, "Reset editing"), CMenuSpec::Separator(),
                                            CMenuSpec::Item(ID_APP_EXIT, "Exit")}),
                  CMenuSpec::Popup("Options", {CMenuSpec::Item(ID_EDITING_SETTINGS, "Editing Settings"),
                                               CMenuSpec::Item(ID_ANNOTATION_EDITING, "Annotation Editing")})});
@@ -728,6 +735,38 @@ void CQuorvelApp::OnPreviousRecord() {
     ReadRecord(*m_NextFile);
 }
 
+std::string MenuTextWithShortcut(const std::string& text, const std::string& shortcutLabel) {
+    return text.substr(0, text.find('\t')) + "\t" + shortcutLabel;
+}
+
+void CQuorvelApp::OnUpdateNextRecord(Velt::Framework::CCmdUI* pCmdUI) {
+    pCmdUI->SetText(MenuTextWithShortcut(kNextRecordText, m_Options.ShortCutKeys.GetFeatureFullLabel("OpenNextFile")));
+    pCmdUI->Enable(!m_NextFiles.empty() && m_NextFile != m_NextFiles.end() &&
+                   std::next(m_NextFile) != m_NextFiles.end());
+}
+
+void CQuorvelApp::OnUpdatePreviousRecord(Velt::Framework::CCmdUI* pCmdUI) {
+    pCmdUI->SetText(
+        MenuTextWithShortcut(kPreviousRecordText, m_Options.ShortCutKeys.GetFeatureFullLabel("OpenPrevFile")));
+    pCmdUI->Enable(!m_NextFiles.empty() && m_NextFile != m_NextFiles.begin());
+}
+
+void CQuorvelApp::OnResetEditing() {
+    if (!m_pRecording)
+        return;
+    // The edits are written first, so the open below finds nothing unsaved and asks nothing.
+    SaveSession(false);
+    const std::string path = m_pRecording->GetFilePath();
+    if (!Velt::Editing::ConfirmAndResetEditing(path))
+        return;
+    CWaitCursorScope wait;
+    LoadRecord(path);
+}
+
+void CQuorvelApp::OnUpdateResetEditing(Velt::Framework::CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pRecording && !IsBeatEditingLocked());
+}
+
 bool CQuorvelApp::SaveSession(bool confirmed) {
     if (!m_pRecording)
         return false;
@@ -900,6 +939,15 @@ void CQuorvelApp::OnCommand(unsigned int id) {
     case ID_OPEN_AND_MERGE:
         OnOpenAndMerge();
         break;
+    case ID_NEXT_RECORD:
+        OnNextRecord();
+        break;
+    case ID_PREVIOUS_RECORD:
+        OnPreviousRecord();
+        break;
+    case ID_RESET_EDITING:
+        OnResetEditing();
+        break;
     case ID_ANNOTATION_EDITING:
         OnAnnotationEditingOptions();
         break;
@@ -908,6 +956,27 @@ void CQuorvelApp::OnCommand(unsigned int id) {
             OnEditingSettings();
         break;
     default:
+        break;
+    }
+}
+
+void CQuorvelApp::OnUpdateCommand(Velt::Framework::CCmdUI* pCmdUI) {
+    switch (pCmdUI->m_nID) {
+    case ID_FILE_OPEN:
+        // A recording that CaseKeeper opened is left through CaseKeeper.
+        pCmdUI->Enable(!m_bCalledFromPatientList);
+        break;
+    case ID_NEXT_RECORD:
+        OnUpdateNextRecord(pCmdUI);
+        break;
+    case ID_PREVIOUS_RECORD:
+        OnUpdatePreviousRecord(pCmdUI);
+        break;
+    case ID_RESET_EDITING:
+        OnUpdateResetEditing(pCmdUI);
+        break;
+    default:
+        pCmdUI->Enable(true);
         break;
     }
 }

@@ -9,6 +9,7 @@
 #include "app/QuorvelOptions.h"
 #include "app/SessionStore.h"
 #include "app/StatusModules.h"
+#include "framework/CmdUI.h"
 #include "framework/Module.h"
 #include "model/editing/HolterStatus.h"
 
@@ -45,7 +46,10 @@ enum ECommandId : unsigned int {
     ID_SAVE_SESSION = 32814,
     ID_ANNOTATION_EDITING = 32816,
     ID_CASEKEEPER = 32819,
+    ID_NEXT_RECORD = 32820,
+    ID_RESET_EDITING = 32821,
     ID_OPEN_AND_MERGE = 32823,
+    ID_PREVIOUS_RECORD = 32826,
     ID_RESTART = 32830,
     ID_EDITING_SETTINGS = 32827,
 };
@@ -80,6 +84,11 @@ public:
     void OnOpenAndMerge();
     void OnNextRecord();
     void OnPreviousRecord();
+    void OnUpdateNextRecord(Velt::Framework::CCmdUI* pCmdUI);
+    void OnUpdatePreviousRecord(Velt::Framework::CCmdUI* pCmdUI);
+    // Writes the edits, then, after two questions, deletes the session file and opens the recording afresh.
+    void OnResetEditing();
+    void OnUpdateResetEditing(Velt::Framework::CCmdUI* pCmdUI);
     void SetNextFiles(std::list<std::string> files);
     const std::string* CurrentNextFile() const;
     bool SaveSession(bool confirmed);
@@ -107,6 +116,7 @@ public:
     int ShowMessage(const std::string& text, unsigned type);
 
     void OnCommand(unsigned int id);
+    void OnUpdateCommand(Velt::Framework::CCmdUI* pCmdUI);
     // The editing option dialogs: OK publishes the edited objects again.
     void OnAnnotationEditingOptions();
     void OnEditingSettings();
@@ -170,6 +180,9 @@ private:
 // (letter case ignored), then "All Files (*.*)|*.*||".
 std::string BuildOpenFilter(const std::list<std::string>& formatNames, const std::list<std::string>& extensions,
                             const std::string& lastExtension);
+
+// A menu item's text with the shortcut of its feature: the text up to its first tab, a tab, then the shortcut label.
+std::string MenuTextWithShortcut(const std::string& text, const std::string& shortcutLabel);
 
 // The question asked when the V-beat setting of the heart-rate computation stored with a recording differs from the
 // user's setting.

@@ -453,4 +453,83 @@ TEST_F(OpenRecordTest, NextAndPreviousWalkTheListAndStopAtItsEnds) {
     EXPECT_EQ(Count(AS::AT_RR_VALUE), m_iBeats - 1);
 }
 
+TEST_F(OpenRecordTest, NextPreviousAndResetCommandsAreEnabledByTheListAndTheRecording) {
+    Start(false);
+    const auto update = [this](unsigned id) {
+        Velt::Platform::CCmdUI ui(id);
+        m_App->OnUpdateCommand(&ui);
+        return ui;
+    };
+    EXPECT_FALSE(update(Quorvel::ID_NEXT_RECORD).IsEnabled());
+    EXPECT_FALSE(update(Quorvel::ID_PREVIOUS_RECORD).IsEnabled());
+    EXPECT_FALSE(update(Quorvel::ID_RESET_EDITING).IsEnabled());
+    EXPECT_EQ(update(Quorvel::ID_NEXT_RECORD).Text().value_or(""), "Go to next selectd record\tF3");
+    EXPECT_EQ(update(Quorvel::ID_PREVIOUS_RECORD).Text().value_or(""), "Go to previous selected record\tF2");
+
+    m_App->SetNextFiles({Recording().string(), (m_Folder / "second.ecg").string()});
+    EXPECT_TRUE(update(Quorvel::ID_NEXT_RECORD).IsEnabled());
+    EXPECT_FALSE(update(Quorvel::ID_PREVIOUS_RECORD).IsEnabled());
+    Open();
+    EXPECT_TRUE(update(Quorvel::ID_RESET_EDITING).IsEnabled());
+    ::testing::internal::CaptureStdout();
+    m_App->OnNextRecord();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(update(Quorvel::ID_NEXT_RECORD).IsEnabled());
+    EXPECT_TRUE(update(Quorvel::ID_PREVIOUS_RECORD).IsEnabled());
+
+    // A confirmed recording takes no edits, so there is nothing to reset.
+    Open();
+    CHolterStatus status = m_Probe.Status();
+    status.m_eStatus = Velt::Editing::CONFIRMED;
+    m_Probe.SetStatus(status);
+    EXPECT_FALSE(update(Quorvel::ID_RESET_EDITING).IsEnabled());
+}
+
+TEST_F(OpenRecordTest, ResetEditingThrowsTheEditsAwayOnlyAfterTwoYes) {
+    struct SCase {
+        const char* name;
+        std::vector<int> answers;
+        bool reset;
+    };
+    const std::vector<SCase> cases = {
+        {"yes, yes", {Velt::Platform::IDYES, Velt::Platform::IDYES}, true},
+        {"no", {Velt::Platform::IDNO}, false},
+        {"yes, no", {Velt::Platform::IDYES, Velt::Platform::IDNO}, false},
+    };
+    Start(false);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(SessionFile());
+        Open();
+        ASSERT_NE(m_App->CurrentRecording(), nullptr);
+        // An edit the session will hold: one beat more.
+        auto& set = m_App->CurrentRecording()->GetAnnotationSet();
+        set.AddAnnotationOfType(AS::AT_BEAT_NORMAL)->SetStart(10);
+        set.SortByTime();
+        std::size_t asked = 0;
+        CScopedAnswerer answerer([&](const std::string&, const std::string&, unsigned) {
+            return asked < c.answers.size() ? c.answers[asked++] : Velt::Platform::IDNO;
+        });
+        m_Probe.m_Ids.clear();
+        ::testing::internal::CaptureStdout();
+        m_App->OnResetEditing();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(asked, c.answers.size());
+        ASSERT_NE(m_App->CurrentRecording(), nullptr);
+        const std::size_t beats = Count(AS::AT_BEAT_NORMAL) + Count(AS::AT_BEAT_PVC);
+        if (c.reset) {
+            EXPECT_FALSE(fs::exists(SessionFile()));
+            EXPECT_EQ(beats, m_iBeats);
+            EXPECT_EQ(Count(AS::AT_RR_VALUE), m_iBeats - 1);
+            EXPECT_EQ(m_Probe.m_Ids, (std::vector<int>{Quorvel::kDataClosing, Quorvel::kDataClear,
+                                                       Quorvel::kDataRecording, Quorvel::kDataLoadingEnded}));
+        } else {
+            // The edits were written before the questions and stay.
+            EXPECT_TRUE(fs::exists(SessionFile()));
+            EXPECT_EQ(beats, m_iBeats + 1);
+            EXPECT_TRUE(m_Probe.m_Ids.empty());
+        }
+    }
+}
+
 } // namespace
