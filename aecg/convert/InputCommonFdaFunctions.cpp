@@ -93,6 +93,7 @@ struct ReadState {
     std::vector<std::pair<CECGAnnotationPtr, CFdaAnnotation*>> below;
     std::map<const CECGAnnotation*, CECGAnnotationSet::AnnotationList> replaced;
     std::vector<CECGAnnotationPtr> keep;
+    Logging::CLogger* logger = nullptr;
 
     void Replaced(const CECGAnnotationPtr& from, const CECGAnnotationPtr& to) {
         replaced[from.get()].push_back(to);
@@ -277,12 +278,17 @@ CECGAnnotationPtr ConvertAnnotation(CECG& ecg, CFdaAnnotation& a, CECGAnnotation
     bool hasTemplate = false;
     for (auto& component : a.m_Component) {
         CFdaAnnotation& part = component.m_Annotation;
-        if (IsOwnCode(part, kChildAnnotationsCode))
+        if (IsOwnCode(part, kChildAnnotationsCode)) {
             holders.push_back(&part);
-        else if (IsOwnCode(part, kTemplateNumberCode) && ReadTemplateNumber(part, templateNumber))
-            hasTemplate = true;
-        else
+        } else if (IsOwnCode(part, kTemplateNumberCode)) {
+            hasTemplate = ReadTemplateNumber(part, templateNumber);
+            if (!hasTemplate)
+                Warn(state.logger, __LINE__,
+                     "The template number \"" + part.m_Value.m_Quantity.m_Value.Get() + "\" of " + name +
+                         " is not a whole number and is left out");
+        } else {
             parts.push_back(&part);
+        }
     }
     auto made = [&](CECGAnnotationPtr r) {
         if (hasTemplate)
@@ -864,6 +870,7 @@ void ReadAnnotationSet(CECG& ecg, CFdaAnnotationSet& set, CECGAnnotationSet& tar
     const Vocabularies vocabularies{standardVocabulary, privateVocabulary};
     const bool any = set.m_Component.size() > 0;
     ReadState state;
+    state.logger = logger;
     // Each annotation is converted at the top level, as those of a flat set are, so that the recognition passes see
     // it alone; the annotations below one follow it and are put back below it once recognised.
     std::vector<std::pair<CECGAnnotationPtr, CECGAnnotationPtr>> placed; // annotation made, the one it goes below

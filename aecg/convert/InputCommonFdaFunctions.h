@@ -24,7 +24,8 @@ using VocabularyManagement::CCodeSystemCollection;
 void ReadFdaEcg(CSeries& series, CECG& ecg, CCodeSystemCollection& standardVocabulary,
                 CCodeSystemCollection& privateVocabulary, Logging::CLogger* logger);
 
-// Converts one annotation set; an annotation that cannot be converted is reported to the logger and left out.
+// Converts one annotation set; an annotation that cannot be converted is reported to the logger and left out. The
+// annotations our documents hold below others come back below what those became, with their template numbers.
 void ReadAnnotationSet(CECG& ecg, CFdaAnnotationSet& set, CECGAnnotationSet& target, const CFdaDateTime& reference,
                        CCodeSystemCollection& standardVocabulary, CCodeSystemCollection& privateVocabulary,
                        Logging::CLogger* logger = nullptr);

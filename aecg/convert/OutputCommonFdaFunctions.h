@@ -24,7 +24,9 @@ void WriteFdaEcg(CECG* ecg, CSeries* series, bool rhythm, std::string heartRateT
                  Logging::CLogger* logger);
 
 // Writes the annotation sets of the ECG into the subjectOf annotation sets of the series, replacing what those sets
-// held. An annotation that cannot be written is logged and left out; the others are written.
+// held. The annotations below another one are written inside the annotation written for it, and a template number
+// that is not the default goes with its annotation, so that the tree comes back as it was. An annotation that cannot
+// be written is logged and left out; the others are written.
 void WriteEcgAnnotations(CECG* ecg, CSeries* series, bool rhythm, const std::string& heartRateText,
                          const CCodeSystemCollection* standardVocabulary,
                          const CCodeSystemCollection& privateVocabulary, Logging::CLogger* logger = nullptr);

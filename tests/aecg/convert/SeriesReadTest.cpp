@@ -235,3 +235,43 @@ TEST(AecgConvertWrite, VocabularyNamesLeadsAndBeats) {
     EXPECT_EQ(beats.front()->GetAnnotationID().GetLabel(), normal);
     EXPECT_DOUBLE_EQ(beats.front()->GetStart(), 3);
 }
+
+TEST(AecgConvertRead, WaveAnnotationsOfOtherWritersBecomePoints) {
+    // A wave from sample 100 to 150 at 500 Hz (relative times in ms) on lead II, with a level on the lead.
+    struct Case {
+        const char* wave;
+        ANNOTATION_TYPE onset, offset; // AT_CUSTOM: no point of its own for the end
+    } cases[] = {{"MDC_ECG_WAVC_QRSWAVE", AT_QON, AT_SOFF}, {"MDC_ECG_WAVC_ISO", AT_ISO, AT_CUSTOM}};
+    for (const Case& c : cases) {
+        CECG ecg;
+        FillChannel(*ecg.AddChannel(LEAD_II, 200, 500, 0), 400, 1);
+        CSeries series;
+        series.m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+        WriteFdaEcg(&ecg, &series, true, "", {}, {}, nullptr);
+        CFdaAnnotation& wave = series.m_SubjectOf.GetAt(0).m_AnnotationSet.m_Component.GetAt(0).m_Annotation;
+        wave.m_Code = MakeMdcCode("MDC_ECG_WAVC_TYPE");
+        wave.m_Value.m_XsiType = "CE";
+        wave.m_Value.m_Code = MakeMdcCode(c.wave);
+        CBoundary& time = wave.m_Support.m_SupportingROI.m_Component.GetAt(0).m_Boundary;
+        time.m_Code = MakeActCode("TIME_RELATIVE");
+        time.m_Value.m_XsiType = "IVL_PQ";
+        time.m_Value.m_Interval.m_Low.m_Value.SetString("200");
+        time.m_Value.m_Interval.m_Low.m_Unit.SetString("ms");
+        time.m_Value.m_Interval.m_High.m_Value.SetString("300");
+        time.m_Value.m_Interval.m_High.m_Unit.SetString("ms");
+        CBoundary& lead = wave.m_Support.m_SupportingROI.m_Component.GetAt(1).m_Boundary;
+        lead.m_Code = MakeMdcCode("MDC_ECG_LEAD_II");
+        lead.m_Value.m_XsiType = "PQ";
+        lead.m_Value.m_Quantity.m_Value.SetString("-0.1");
+        lead.m_Value.m_Quantity.m_Unit.SetString("mV");
+        CECG back;
+        VocabularyManagement::CCodeSystemCollection standard, priv;
+        ReadFdaEcg(series, back, standard, priv, nullptr);
+        CECGAnnotationSet expected;
+        CECGAnnotationPtr onset = Add(expected, c.onset, 100, c.offset == AT_CUSTOM ? 150 : NAN, LEAD_II);
+        onset->GetExtent().SetSecondStart(-20);
+        if (c.offset != AT_CUSTOM)
+            Add(expected, c.offset, 150, NAN, LEAD_II)->GetExtent().SetSecondStart(-20);
+        ExpectSameAnnotations(expected, *back.GetAnnotationSet(0), c.wave);
+    }
+}
