@@ -337,6 +337,10 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
 
     const long long duration = DurationSeconds(recording);
     const long long totalMinutes = duration / 60;
+    // The detector reads a partial last minute too; without it the last seconds of the recording would have no beats.
+    const long long samplesPerMinute = static_cast<long long>(rateUnsigned) * 60;
+    const long long minutesWithData =
+        (static_cast<long long>(recording->GetSamplesPerLead()) + samplesPerMinute - 1) / samplesPerMinute;
     const long long days = (totalMinutes + kMinutesPerDay - 1) / kMinutesPerDay;
     m_iDayShare = days > 0 ? static_cast<int>(95 / days) : 0;
     const int share = m_iDayShare;
@@ -345,7 +349,7 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
             return ERunResult::Stopped;
         m_DetectorOptions.SetOption("StartMinute", static_cast<std::int32_t>(std::max(0LL, w - kLeadInMinutes)));
         m_DetectorOptions.SetOption(
-            "EndMinute", static_cast<std::int32_t>(std::min(totalMinutes, w + kMinutesPerDay + kLeadOutMinutes)));
+            "EndMinute", static_cast<std::int32_t>(std::min(minutesWithData, w + kMinutesPerDay + kLeadOutMinutes)));
         set.Clear();
         const int day = static_cast<int>(w / kMinutesPerDay + 1);
         m_iCurrentDay = day;
@@ -364,13 +368,14 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
 
         const double dayBegin = static_cast<double>(w * 60);
         const double dayEnd = static_cast<double>((w + kMinutesPerDay) * 60);
+        const bool lastDay = w + kMinutesPerDay >= totalMinutes;
         // Beats and noise regions are taken alone; rhythm events keep their value children (beats, heart rates).
         std::vector<CECGAnnotationSet::iterator> taken;
         for (auto it = set.begin(); it != set.end(); ++it) {
             const CECGAnnotation& a = **it;
             if (a.GetMode() == AS::AM_BEAT) {
                 const double t = a.GetStart() / rate;
-                if (t >= dayBegin && t < dayEnd)
+                if (t >= dayBegin && (lastDay || t < dayEnd))
                     taken.push_back(it);
             } else if ((a.GetMode() == AS::AM_NOISE || a.GetMode() == AS::AM_RHYTHM) && KeepRule(a, daySet, w, rate)) {
                 taken.push_back(it);
@@ -407,7 +412,6 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
             }
         }
         Editing::ComputeRRAnnotations(&daySet, static_cast<int>(rateUnsigned));
-        const bool lastDay = w + kMinutesPerDay >= totalMinutes;
         const double rrFrom = static_cast<double>((w - kLeadInMinutes) * 60);
         const double rrTo = static_cast<double>((w + kRRKeptMinutes) * 60);
         for (auto it = daySet.begin(); it != daySet.end(); ++it) {

@@ -1,8 +1,8 @@
-// The day-by-day analysis where two days meet: a recording of a day and half an hour, analysed as two days, whose
-// atrial fibrillation episode runs across midnight and past the end of the first day's ten-minute lead-out, with a
-// second episode, pauses and two stretches of lost signal inside the second day's hour of lead-in. Everything both
-// days see there must come out once, whole, with its values, and the beats on both sides of the cuts must be neither
-// doubled nor lost.
+// The day-by-day analysis where two days meet: a recording of a day, half an hour and 40 s, analysed as two days,
+// whose atrial fibrillation episode runs across midnight and past the end of the first day's ten-minute lead-out,
+// with a second episode, pauses and two stretches of lost signal inside the second day's hour of lead-in. Everything
+// both days see there must come out once, whole, with its values, and the beats on both sides of the cuts must be
+// neither doubled nor lost, up to the recording's last seconds.
 
 #include "modules/scanengine/MultidayAnalysis.h"
 
@@ -109,7 +109,8 @@ TEST(MultidayJoinTest, WhatBothDaysSeeAtTheCutComesOutOnceAndWhole) {
     SSyntheticHolterOptions options;
     options.leads = 1;
     options.samplingRate = kRate;
-    options.durationSeconds = 1470 * 60.0; // two analysis days, the second one of 90 minutes with its lead-in
+    // Two analysis days, the second one of 90 minutes with its lead-in, and 40 s of a last, partial minute.
+    options.durationSeconds = 1470 * 60.0 + 40;
     options.seed = 2468; // puts one episode of atrial fibrillation across midnight and one in the lead-in
     options.mix = TS::SEventMix::None();
     options.mix.afEpisodesPerHour = 0.5;
@@ -124,6 +125,14 @@ TEST(MultidayJoinTest, WhatBothDaysSeeAtTheCutComesOutOnceAndWhole) {
         if (double(e.start) / kRate < kMidnight - 60 && double(e.end) / kRate > kFirstDayEnd + 60)
             crossing.push_back(e);
     ASSERT_EQ(crossing.size(), 1u) << "the generator no longer puts an episode across midnight for this seed";
+    // And an earlier one inside the second day's lead-in, which the second day must not take for the one it
+    // continues.
+    const auto afInLeadIn = truth.EpisodesOf(TS::EEpisodeKind::AtrialFibrillation);
+    ASSERT_EQ(std::count_if(afInLeadIn.begin(), afInLeadIn.end(),
+                            [](const TS::SEpisode& e) {
+                                return double(e.start) / kRate > kLeadInStart && double(e.end) / kRate < kMidnight;
+                            }),
+              1);
     const double afStart = double(crossing[0].start) / kRate;
     const double afEnd = double(crossing[0].end) / kRate;
 
@@ -224,6 +233,8 @@ TEST(MultidayJoinTest, WhatBothDaysSeeAtTheCutComesOutOnceAndWhole) {
         if ((*it)->GetType() == AS::AT_RR_VALUE)
             rr.emplace_back((*it)->GetStart() / kRate, (*it)->GetValue().GetNumber());
     ASSERT_FALSE(rr.empty());
+    // The partial last minute is analysed too: the last beat has its RR value.
+    EXPECT_NEAR(rr.back().first, double(truth.beats.back().sample) / kRate, kBeatTolerance);
     for (std::size_t i = 1; i < rr.size(); ++i)
         ASSERT_GT(rr[i].first - rr[i - 1].first, 0.2) << "RR value at " << rr[i].first << " s twice";
     const auto inFlat = [&](double t) {
