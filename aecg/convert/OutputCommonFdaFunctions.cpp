@@ -538,6 +538,9 @@ void WriteAnnotationWithChildren(const CECGAnnotationSet& source, CECGAnnotation
     }
     WriteAnnotationTree(source, node, below, deferred, logger);
     context.hasTangentQt = below.hasTangentQt;
+    // Written where this one would have gone: the holder made for them is the one its siblings go into too.
+    if (written == nullptr)
+        context.children = below.children;
 }
 
 // Writes the annotations below a node (the top level for null). An interpretation statement goes into the one

@@ -34,14 +34,27 @@ TEST(AecgConvertWrite, AnnotationThatCannotBeWrittenIsLeftOutAndTheRestIsWritten
     Add(set, AT_BEAT_NORMAL, 10);
     Add(set, AT_PR, 20, NAN, LEAD_II);  // an interval without an end
     Add(set, AT_RAMP, 30, 35, LEAD_II); // an amplitude without levels
-    Add(set, AT_BEAT_NORMAL, 60);
+    CECGAnnotationPtr beat = Add(set, AT_BEAT_NORMAL, 60);
+    // What lies below an annotation that is not written goes where that one would have gone.
+    CECGAnnotationPtr broken = AddBelow(set, beat, AT_PR, 55, LEAD_II);
+    AddBelow(set, broken, AT_PON, 55, LEAD_II);
+    AddBelow(set, beat, AT_RMAX, 60, LEAD_II);
+    AddBelow(set, beat, AT_TOFF, 80, LEAD_II);
     CAnnotatedECG doc;
     CECG back;
-    ReadEcgDocument(WriteEcgDocument(ecg), back, doc);
+    const std::string xml = WriteEcgDocument(ecg);
+    ReadEcgDocument(xml, back, doc);
     CECGAnnotationSet expected;
     Add(expected, AT_BEAT_NORMAL, 10);
-    Add(expected, AT_BEAT_NORMAL, 60);
+    CECGAnnotationPtr beatBack = Add(expected, AT_BEAT_NORMAL, 60);
+    AddBelow(expected, beatBack, AT_RMAX, 60, LEAD_II);
+    AddBelow(expected, beatBack, AT_PON, 55, LEAD_II);
+    AddBelow(expected, beatBack, AT_TOFF, 80, LEAD_II);
     ExpectSameAnnotations(expected, *back.GetAnnotationSet(0), "kept");
+    // The beat holds its points in one place.
+    const auto holder = xml.find("VELT_CHILD_ANNOTATIONS");
+    ASSERT_NE(holder, std::string::npos);
+    EXPECT_EQ(xml.find("VELT_CHILD_ANNOTATIONS", holder + 1), std::string::npos);
 }
 
 TEST(AecgConvertWrite, EmptyEcgKeepsItsIdAndGetsADefaultStartTime) {
