@@ -2,10 +2,13 @@
 
 #include "aecg/Series.h"
 #include "analysis/EditingEngine.h"
+#include "app/AboutDlg.h"
+#include "app/ArchiveItemUpdate.h"
 #include "app/CommandLine.h"
 #include "app/ConfigurationFolder.h"
 #include "app/Demographics.h"
 #include "app/EditingOptionsDlg.h"
+#include "app/PluginInfoCommand.h"
 #include "app/ProductInfo.h"
 #include "framework/CommunicationManager.h"
 #include "framework/MainFrameWnd.h"
@@ -285,7 +288,8 @@ void CQuorvelApp::CreateMainFrame() {
                                            CMenuSpec::Item(ID_RESET_EDITING, "Reset editing"), CMenuSpec::Separator(),
                                            CMenuSpec::Item(ID_APP_EXIT, "Exit")}),
                  CMenuSpec::Popup("Options", {CMenuSpec::Item(ID_EDITING_SETTINGS, "Editing Settings"),
-                                              CMenuSpec::Item(ID_ANNOTATION_EDITING, "Annotation Editing")})});
+                                              CMenuSpec::Item(ID_ANNOTATION_EDITING, "Annotation Editing")}),
+                 CMenuSpec::Popup("Help", {CMenuSpec::Item(ID_APP_ABOUT, "About...")})});
     if (m_Options.bLoggerActive)
         cfg.AddLeftModule("LogView.dll");
     for (const auto& library : kLibraries) {
@@ -817,6 +821,9 @@ bool CQuorvelApp::AskToSave() {
 }
 
 void CQuorvelApp::CloseRecord() {
+    // CaseKeeper reads the archive item when the program returns the recording to it.
+    if (m_pRecording && m_bCalledFromPatientList)
+        UpdateArchiveItem(*m_pRecording, AskStatus(), *m_pSessions, m_pManager->GetLogger());
     m_pRecording.reset();
 }
 
@@ -954,6 +961,11 @@ void CQuorvelApp::OnCommand(unsigned int id) {
     case ID_EDITING_SETTINGS:
         if (!m_pRecording || !IsMultidayAnalysisDone())
             OnEditingSettings();
+        break;
+    case ID_APP_ABOUT:
+        RunAboutBox(
+            *m_pKernel, m_Options.bLoggerActive, [this] { ShowPluginInfo(m_Options.KernelOptions, *m_pKernel); },
+            [this] { Restart(); });
         break;
     default:
         break;

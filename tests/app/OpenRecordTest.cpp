@@ -8,8 +8,11 @@
 #include "app/QuorvelApp.h"
 #include "framework/CommunicationManager.h"
 #include "model/Holter.h"
+#include "model/editing/ArchiveItem.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/ModalAnswerer.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -168,10 +171,12 @@ protected:
     fs::path SessionFile() const { return m_Folder / "rec.ovra"; }
 
     // A shown window runs the open through the progress dialog; --hide runs it in batch mode.
-    void Start(bool windowShown, std::unique_ptr<Quorvel::ISessionStore> sessions = {}) {
+    void Start(bool windowShown, std::unique_ptr<Quorvel::ISessionStore> sessions = {},
+               const std::vector<std::string>& more = {}) {
         std::vector<std::string> words{"--configFolder", (m_Folder / "cfg").string(), "--plugins", m_Plugins.string()};
         if (!windowShown)
             words.push_back("--hide");
+        words.insert(words.end(), more.begin(), more.end());
         m_App = std::make_unique<CQuorvelApp>(std::move(words), std::move(sessions));
         ::testing::internal::CaptureStdout();
         m_App->InitInstance();
@@ -533,3 +538,43 @@ TEST_F(OpenRecordTest, ResetEditingThrowsTheEditsAwayOnlyAfterTwoYes) {
 }
 
 } // namespace
+
+TEST_F(OpenRecordTest, AboutCommandShowsTheAboutBox) {
+    Start(true);
+    int shown = 0;
+    Velt::Platform::CScopedDialogAnswerer answer([&](Velt::Platform::CDialog& dialog) {
+        ++shown;
+        EXPECT_EQ(dialog.GetWindowText(), std::string("About ") + Quorvel::kProductName);
+        dialog.ClickButton(Velt::Platform::IDOK);
+    });
+    m_App->OnCommand(Quorvel::ID_APP_ABOUT);
+    EXPECT_EQ(shown, 1);
+}
+
+// CaseKeeper keeps each recording in an item folder ("data_<index>") beside an "options" folder of markers; closing
+// a recording it opened brings the item up to date and leaves the reload marker it waits for.
+TEST_F(OpenRecordTest, ClosingARecordingCaseKeeperOpenedUpdatesItsArchiveItem) {
+    const fs::path item = m_Folder / "archive" / "data_7";
+    fs::create_directories(item);
+    fs::create_directories(m_Folder / "archive" / "options");
+    fs::copy_file(Recording(), item / "rec.ecg");
+    fs::copy_file(m_Folder / "rec.txt", item / "rec.txt");
+    {
+        Velt::Editing::CQuorvelDBItem stored;
+        stored.m_DBItemFolderPath = item.string();
+        ASSERT_TRUE(stored.ReadIndexFromFolder());
+        stored.m_DBItem_ECGFileName = "rec.ecg";
+        ASSERT_TRUE(stored.Save());
+    }
+    Start(false, {}, {"--patList"});
+    ::testing::internal::CaptureStdout();
+    m_App->LoadRecord((item / "rec.ecg").string());
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(m_App->CurrentRecording(), nullptr);
+    m_App->CloseRecord();
+    const Velt::Editing::CQuorvelDBItem updated(item.string());
+    EXPECT_TRUE(updated.m_bValid);
+    EXPECT_EQ(std::size_t(updated.m_iBeatsN + updated.m_iBeatsV), m_iBeats);
+    EXPECT_EQ(std::size_t(updated.m_iBeatsV), m_iVentricular);
+    EXPECT_TRUE(fs::exists(m_Folder / "archive" / "options" / "Reload_7"));
+}
