@@ -2,9 +2,18 @@
 
 #include "aecg/TagWriter.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace Velt::Aecg::Test {
 
 namespace {
+
+std::string EdfField(const std::string& bytes, std::size_t offset, std::size_t size) {
+    std::string text = bytes.substr(offset, size);
+    auto end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
 int g_Counter = 0;
 const char* const kTypes[] = {"PQ", "ST", "II", "CE", "IVL_TS", "GLIST_TS", "SLIST_PQ"};
 } // namespace
@@ -79,6 +88,42 @@ void BuildRhythmDocument(CAnnotatedECG& doc, int samplesPerLead, int rate) {
             digits += (i ? " " : "") + std::to_string((i * 37 + lead * 11) % 400 - 200);
         slist.m_Digits.SetText(digits);
     }
+}
+
+bool ReadEdf(const std::filesystem::path& path, std::vector<EdfSignal>& signals, double& recordSeconds) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 256)
+        return false;
+    const int records = std::stoi(EdfField(bytes, 236, 8));
+    recordSeconds = std::stod(EdfField(bytes, 244, 8));
+    const int count = std::stoi(EdfField(bytes, 252, 4));
+    signals.assign(count, {});
+    // The signal header is column-wise: each field for every signal before the next field.
+    auto column = [&](int width, int index, int columnStart) {
+        return EdfField(bytes, 256 + columnStart * count + index * width, width);
+    };
+    for (int i = 0; i < count; ++i) {
+        signals[i].label = column(16, i, 0);
+        signals[i].physicalMin = std::stod(column(8, i, 104));
+        signals[i].physicalMax = std::stod(column(8, i, 112));
+        signals[i].digitalMin = std::stod(column(8, i, 120));
+        signals[i].digitalMax = std::stod(column(8, i, 128));
+        signals[i].samplesPerRecord = std::stoi(column(8, i, 216));
+    }
+    std::size_t offset = 256 + 256 * static_cast<std::size_t>(count);
+    for (int r = 0; r < records; ++r)
+        for (auto& signal : signals) {
+            const double gain = (signal.physicalMax - signal.physicalMin) / (signal.digitalMax - signal.digitalMin);
+            for (int k = 0; k < signal.samplesPerRecord; ++k, offset += 2) {
+                if (offset + 2 > bytes.size())
+                    return false;
+                auto raw = static_cast<int16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                                (static_cast<unsigned char>(bytes[offset + 1]) << 8));
+                signal.values.push_back(signal.physicalMin + (raw - signal.digitalMin) * gain);
+            }
+        }
+    return true;
 }
 
 } // namespace Velt::Aecg::Test

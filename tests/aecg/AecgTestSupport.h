@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Velt::Aecg::Test {
 
@@ -52,5 +53,16 @@ void FillEverything(CTag& tag, int depth = 0);
 // A document in the shape a recording converts to: subject, trial, control variables and one rhythm series with a
 // time sequence and three lead sequences of the given samples.
 void BuildRhythmDocument(CAnnotatedECG& doc, int samplesPerLead, int rate = 200);
+
+// One signal of an EDF file, its 16-bit records turned into physical values.
+struct EdfSignal {
+    std::string label;
+    int samplesPerRecord = 0;
+    double physicalMin = 0, physicalMax = 0, digitalMin = 0, digitalMax = 0;
+    std::vector<double> values;
+};
+
+// Reads an EDF file (as the biosig tools write it from an aECG document); false when it is cut short.
+bool ReadEdf(const std::filesystem::path& path, std::vector<EdfSignal>& signals, double& recordSeconds);
 
 } // namespace Velt::Aecg::Test

@@ -22,54 +22,6 @@ std::string ConvertedDocument(CECG& ecg) {
     return WriteXml(doc);
 }
 
-struct EdfSignal {
-    std::string label;
-    int samplesPerRecord = 0;
-    double physicalMin = 0, physicalMax = 0, digitalMin = 0, digitalMax = 0;
-    std::vector<double> values;
-};
-
-std::string Field(const std::string& bytes, std::size_t offset, std::size_t size) {
-    std::string text = bytes.substr(offset, size);
-    auto end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-bool ReadEdf(const std::filesystem::path& path, std::vector<EdfSignal>& signals, double& recordSeconds) {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 256)
-        return false;
-    const int records = std::stoi(Field(bytes, 236, 8));
-    recordSeconds = std::stod(Field(bytes, 244, 8));
-    const int count = std::stoi(Field(bytes, 252, 4));
-    signals.assign(count, {});
-    auto column = [&](int width, int index, int columnStart) {
-        return Field(bytes, 256 + columnStart * count + index * width, width);
-    };
-    for (int i = 0; i < count; ++i) {
-        signals[i].label = column(16, i, 0);
-        signals[i].physicalMin = std::stod(column(8, i, 104));
-        signals[i].physicalMax = std::stod(column(8, i, 112));
-        signals[i].digitalMin = std::stod(column(8, i, 120));
-        signals[i].digitalMax = std::stod(column(8, i, 128));
-        signals[i].samplesPerRecord = std::stoi(column(8, i, 216));
-    }
-    std::size_t offset = 256 + 256 * static_cast<std::size_t>(count);
-    for (int r = 0; r < records; ++r)
-        for (auto& signal : signals) {
-            const double gain = (signal.physicalMax - signal.physicalMin) / (signal.digitalMax - signal.digitalMin);
-            for (int k = 0; k < signal.samplesPerRecord; ++k, offset += 2) {
-                if (offset + 2 > bytes.size())
-                    return false;
-                auto raw = static_cast<int16_t>(static_cast<unsigned char>(bytes[offset]) |
-                                                (static_cast<unsigned char>(bytes[offset + 1]) << 8));
-                signal.values.push_back(signal.physicalMin + (raw - signal.digitalMin) * gain);
-            }
-        }
-    return true;
-}
-
 } // namespace
 
 TEST(AecgConvertSchema, ConvertedRecordingValidatesAgainstTheSchema) {
