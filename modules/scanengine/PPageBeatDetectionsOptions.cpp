@@ -1,7 +1,5 @@
 #include "modules/scanengine/PPageBeatDetectionsOptions.h"
 
-#include "modules/scanengine/PageDataExchange.h"
-
 #include "model/HolterBase.h"
 #include "platform/os/UserPrompt.h"
 
@@ -116,12 +114,19 @@ void CPPageBeatDetectionsOptions::BuildTemplateLayout() {
                       10, static_cast<UINT>(IDC_FIRST_LEAD + i));
     CreateControl(m_AdvancedButton, "Review Advanced Features", kPush, 7, 134, 110, 15, IDC_ADVANCED);
     CreateControl(m_ResetButton, "Reset to defaults", kPush, 205, 134, 72, 15, IDC_RESET);
+    // A choice of leads the page does not offer: hidden, and a group of its own so that it never touches the
+    // sensitivity buttons.
+    CreateControl(m_LeadChoice[0], "Use only detection leads", kRadio | WS_GROUP, 144, 18, 120, 10,
+                  IDC_DETECTION_LEADS_ONLY);
+    CreateControl(m_LeadChoice[1], "Use all leads", kRadio, 144, 28, 120, 10, IDC_ALL_LEADS);
+    for (CButton& radio : m_LeadChoice)
+        radio.ShowWindow(SW_HIDE);
 }
 
 void CPPageBeatDetectionsOptions::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, IDC_RANGE_SLIDER, m_Slider);
     int sensitivity = m_iSensitivity;
-    DDX_Radio(dx, IDC_LOW_SENSITIVITY, kSensitivityCount, sensitivity);
+    DDX_Radio(dx, IDC_LOW_SENSITIVITY, sensitivity);
     // A custom sensitivity (set in the settings file) has no button; reading the page must not lose it.
     if (sensitivity >= 0)
         m_iSensitivity = sensitivity;

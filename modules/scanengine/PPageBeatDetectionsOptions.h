@@ -34,6 +34,8 @@ public:
     static constexpr int IDC_ADVANCED = 1034;
     static constexpr int IDC_LOW_SENSITIVITY = 1036;
     static constexpr int IDC_RANGE_TITLE = 1039;
+    static constexpr int IDC_DETECTION_LEADS_ONLY = 1040; // template mode, hidden
+    static constexpr int IDC_ALL_LEADS = 1041;            // template mode, hidden
 
     // recording may be null (unlabelled lead boxes); minuteCount is what the slider spans.
     CPPageBeatDetectionsOptions(CVeltBeatDetectorOptions options, Velt::CHolterBase* recording, bool readOnly,
@@ -76,6 +78,7 @@ private:
     std::array<Velt::Platform::CButton, kLeadCount> m_LeadBoxes;
     Velt::Platform::CButton m_AdvancedButton;
     Velt::Platform::CButton m_ResetButton;
+    std::array<Velt::Platform::CButton, 2> m_LeadChoice;
 
     // Each lead box with the check value it exchanges.
     std::array<std::pair<int*, int>, kLeadCount> m_LeadTable;

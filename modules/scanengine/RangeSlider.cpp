@@ -6,8 +6,7 @@
 #include "platform/ui/PaintDC.h"
 
 #include <QWidget>
-#include <map>
-#include <mutex>
+#include <algorithm>
 
 namespace Velt::Sordel {
 
@@ -19,7 +18,6 @@ constexpr COLORREF kTrackColour = RGB(128, 128, 128);
 constexpr COLORREF kSelectionColour = RGB(255, 255, 255);
 constexpr COLORREF kVisualColour = RGB(255, 255, 150);
 constexpr COLORREF kOutlineColour = RGB(0, 0, 0);
-constexpr UINT kFirstRegisteredMessage = 0xC000;
 constexpr int kFocusInset = 3;
 
 // A thumb: a button-face block, raised while it rests and pressed while it is dragged, with a small triangle that
@@ -52,14 +50,6 @@ void DrawThumb(CDC* dc, const CRect& thumb, bool pressed, bool pointsForward, bo
 }
 
 } // namespace
-
-UINT RegisterWindowMessage(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, UINT> registered;
-    const std::lock_guard lock(mutex);
-    const auto [it, added] = registered.emplace(name, kFirstRegisteredMessage + static_cast<UINT>(registered.size()));
-    return it->second;
-}
 
 UINT CRangeSlider::RangeChangedMessage() {
     static const UINT message = RegisterWindowMessage(kRangeChangedMessageName);

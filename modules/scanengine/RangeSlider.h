@@ -8,8 +8,6 @@
 
 #include "platform/ui/Wnd.h"
 
-#include <string>
-
 namespace Velt::Sordel {
 
 // The name under which the slider's notification message is registered.
@@ -18,15 +16,11 @@ inline constexpr const char* kRangeChangedMessageName =
 // The class name the slider's windows carry (their widgets' object name).
 inline constexpr const char* kRangeSliderClassName = "MFCRangeSlider";
 
-// A message number for a name, the same for the same name during the process, in the range of registered
-// messages (0xC000 to 0xFFFF) so it never meets the system's own.
-Velt::Platform::UINT RegisterWindowMessage(const std::string& name);
-
 class CRangeSlider : public Velt::Platform::CWnd {
 public:
     CRangeSlider();
 
-    // The message sent to the parent on every change.
+    // The message sent to the parent on every change: kRangeChangedMessageName registered with the window layer.
     static Velt::Platform::UINT RangeChangedMessage();
 
     using CWnd::Create;

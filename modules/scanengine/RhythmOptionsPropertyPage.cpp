@@ -1,8 +1,5 @@
 #include "modules/scanengine/RhythmOptionsPropertyPage.h"
 
-#include "modules/scanengine/PageDataExchange.h"
-
-#include <QLabel>
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +12,6 @@ namespace {
 
 constexpr int kWidthDlu = 225;
 constexpr int kHeightDlu = 241;
-constexpr int kTwoLines = 16;
 constexpr DWORD kNumber = ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 
@@ -100,14 +96,8 @@ void CRhythmOptionsPropertyPage::BuildDialog() {
     for (const SLabel& group : kGroups)
         CreateControl(m_Buttons.emplace_back(), group.text, BS_GROUPBOX, group.x, group.y, group.cx, group.cy,
                       IDC_STATIC);
-    for (const SLabel& label : kLabels) {
-        CStatic& text = m_Labels.emplace_back();
-        CreateControl(text, label.text, SS_LEFT, label.x, label.y, label.cx, label.cy, IDC_STATIC);
-        // Texts framed two lines high break between words; one-line texts stay whole even where the font is wider
-        // than the frame.
-        if (auto* qlabel = qobject_cast<QLabel*>(text.Widget()); qlabel && label.cy >= kTwoLines)
-            qlabel->setWordWrap(true);
-    }
+    for (const SLabel& label : kLabels)
+        CreateControl(m_Labels.emplace_back(), label.text, SS_LEFT, label.x, label.y, label.cx, label.cy, IDC_STATIC);
     // The closed list is one line high; the opened one takes the room it needs.
     CreateControl(m_RRpWindow, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 63, 12, 31, 12, IDC_RRP_WINDOW);
     for (const SField& field : kFields)
@@ -165,9 +155,8 @@ bool CRhythmOptionsPropertyPage::OnInitDialog() {
     CheckDlgButton(IDC_DETECT_S_BEATS, m_Options.GetDetectSBeats() != 0 ? BST_CHECKED : BST_UNCHECKED);
 
     const bool inBeats = m_Options.GetTachyMinDurationType() != 0;
-    // Unchecking first: checking one of the pair then clears the other.
-    CheckDlgButton(inBeats ? IDC_LENGTH_AS_TIME : IDC_LENGTH_IN_BEATS, BST_UNCHECKED);
-    CheckDlgButton(inBeats ? IDC_LENGTH_IN_BEATS : IDC_LENGTH_AS_TIME, BST_CHECKED);
+    CheckDlgButton(IDC_LENGTH_AS_TIME, inBeats ? BST_UNCHECKED : BST_CHECKED);
+    CheckDlgButton(IDC_LENGTH_IN_BEATS, inBeats ? BST_CHECKED : BST_UNCHECKED);
     EnableControls({IDC_TACHY_BEATS}, inBeats);
     EnableControls({IDC_TACHY_LENGTH}, !inBeats);
 
@@ -192,14 +181,13 @@ void CRhythmOptionsPropertyPage::EnableControls(const std::vector<int>& ids, boo
             control->EnableWindow(enable ? TRUE : FALSE);
 }
 
+// The radio buttons form their own group: clicking one clears the other.
 void CRhythmOptionsPropertyPage::OnLengthAsTime() {
-    CheckDlgButton(IDC_LENGTH_IN_BEATS, BST_UNCHECKED);
     EnableControls({IDC_TACHY_BEATS}, false);
     EnableControls({IDC_TACHY_LENGTH}, true);
 }
 
 void CRhythmOptionsPropertyPage::OnLengthInBeats() {
-    CheckDlgButton(IDC_LENGTH_AS_TIME, BST_UNCHECKED);
     EnableControls({IDC_TACHY_BEATS}, true);
     EnableControls({IDC_TACHY_LENGTH}, false);
 }

@@ -3,8 +3,10 @@
 #include "platform/gdi/QtConvert.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,12 +39,110 @@ Qt::Alignment HorizontalAlignment(DWORD style) {
     }
 }
 
+// A static text that breaks between words once its frame holds two lines of its font, as a dialog's static texts
+// do; in a one-line frame breaking would only hide the end of the text below the frame.
+class CStaticLabel : public QLabel {
+public:
+    CStaticLabel(bool wraps, QWidget* parent) : QLabel(parent), m_bWraps(wraps) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        FitWrap();
+        QLabel::resizeEvent(event);
+    }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange)
+            FitWrap();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void FitWrap() {
+        const bool wrap = m_bWraps && height() >= 2 * fontMetrics().height();
+        if (wrap != wordWrap())
+            setWordWrap(wrap);
+    }
+    bool m_bWraps;
+};
+
+// A radio button grouped by WS_GROUP rather than by Qt's parent-wide exclusivity.
+class CRadioWidget : public QRadioButton {
+public:
+    CRadioWidget(bool automatic, QWidget* parent) : QRadioButton(parent), m_bAutomatic(automatic) {
+        setAutoExclusive(false);
+    }
+
+protected:
+    void nextCheckState() override {
+        // A button that a dialog put into a QButtonGroup of its own follows that group (which also calls this to
+        // clear the button it unchecks).
+        if (group()) {
+            QRadioButton::nextCheckState();
+            return;
+        }
+        // A click checks an automatic radio button (never unchecks it) and clears the rest of its group; a plain
+        // radio button leaves its state to the parent, which answers BN_CLICKED.
+        if (!m_bAutomatic)
+            return;
+        setChecked(true);
+        if (auto* self = dynamic_cast<CButton*>(CWnd::FromWidget(this)))
+            for (CButton* other : RadioGroupOf(*self))
+                if (other != self)
+                    other->SetCheck(BST_UNCHECKED);
+    }
+
+private:
+    bool m_bAutomatic;
+};
+
+bool HasGroupStyle(const CWnd& control) {
+    return (control.GetStyle() & WS_GROUP) != 0;
+}
+
 } // namespace
+
+// ---- radio groups ----
+
+std::vector<CButton*> RadioGroupFrom(const CWnd& first) {
+    std::vector<CButton*> group;
+    const CWnd* parent = first.GetParent();
+    if (!parent) {
+        if (auto* button = dynamic_cast<CButton*>(const_cast<CWnd*>(&first)); button && button->IsRadioButton())
+            group.push_back(button);
+        return group;
+    }
+    const auto& siblings = parent->Children();
+    auto it = std::find(siblings.begin(), siblings.end(), &first);
+    for (bool start = true; it != siblings.end(); ++it, start = false) {
+        if (!start && HasGroupStyle(**it))
+            break;
+        if (auto* button = dynamic_cast<CButton*>(*it); button && button->IsWindow() && button->IsRadioButton())
+            group.push_back(button);
+    }
+    return group;
+}
+
+std::vector<CButton*> RadioGroupOf(const CWnd& control) {
+    const CWnd* parent = control.GetParent();
+    if (!parent)
+        return RadioGroupFrom(control);
+    const auto& siblings = parent->Children();
+    const auto at = std::find(siblings.begin(), siblings.end(), &control);
+    if (at == siblings.end())
+        return RadioGroupFrom(control);
+    // Back to the control that opens the group, or to the first control.
+    auto start = at;
+    while (start != siblings.begin() && !HasGroupStyle(**start))
+        --start;
+    return RadioGroupFrom(**start);
+}
 
 // ---- static ----
 
 QWidget* CStatic::CreateWidget(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    // Text statics break between words unless they centre one line vertically.
+    const bool textStyle = (m_dwStyle & SS_TYPEMASK) <= SS_RIGHT;
+    auto* label = new CStaticLabel(textStyle && !(m_dwStyle & SS_CENTERIMAGE), parent);
     label->setAlignment(HorizontalAlignment(m_dwStyle) |
                         ((m_dwStyle & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
     if (m_dwStyle & SS_SUNKEN)
@@ -83,7 +183,7 @@ QWidget* CButton::CreateWidget(QWidget* parent) {
         break;
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON:
-        button = new QRadioButton(parent);
+        button = new CRadioWidget((m_dwStyle & BS_TYPEMASK) == BS_AUTORADIOBUTTON, parent);
         break;
     default: {
         auto* push = new QPushButton(parent);
@@ -132,6 +232,11 @@ std::string CButton::GetWindowText() const {
     if (const auto* group = qobject_cast<const QGroupBox*>(Widget()))
         return group->title().toStdString();
     return {};
+}
+
+bool CButton::IsRadioButton() const {
+    const DWORD type = m_dwStyle & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
 
 void CButton::Click() {

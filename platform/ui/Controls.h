@@ -3,6 +3,12 @@
 // uses. A control tells its parent about user actions by WM_COMMAND with its id and a notification code in the high
 // word (BN_CLICKED, EN_CHANGE, CBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK); sliders and scroll-bar controls call
 // the parent's OnHScroll or OnVScroll. Changes made by calls (SetCurSel, SetCheck, SetWindowText) do not notify.
+//
+// Radio buttons are grouped as dialogs group them: a group runs from a control with WS_GROUP (or the parent's first
+// control) up to the next control with WS_GROUP, in the order the controls were created. Clicking an automatic
+// radio button checks it and clears the other radio buttons of its group only; SetCheck changes that one button.
+// A static text (SS_LEFT, SS_CENTER, SS_RIGHT) whose frame is at least two lines high breaks its text between
+// words; a one-line frame keeps the text on its line.
 
 #include "platform/ui/Wnd.h"
 
@@ -17,6 +23,7 @@ namespace Velt::Platform {
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
+inline constexpr DWORD SS_TYPEMASK = 0x001F;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
@@ -75,6 +82,14 @@ inline constexpr UINT TB_TOP = 6;
 inline constexpr UINT TB_BOTTOM = 7;
 inline constexpr UINT TB_ENDTRACK = 8;
 
+class CButton;
+
+// The radio buttons of the group that starts at first (first itself when it is one), up to the next control with
+// WS_GROUP.
+std::vector<CButton*> RadioGroupFrom(const CWnd& first);
+// The radio buttons of the group that holds control.
+std::vector<CButton*> RadioGroupOf(const CWnd& control);
+
 class CStatic : public CWnd {
 public:
     void SetWindowText(const std::string& text) override;
@@ -93,6 +108,7 @@ public:
     std::string GetWindowText() const override;
     // As the user clicking it: the parent receives BN_CLICKED (nothing happens while it is disabled or hidden).
     void Click();
+    bool IsRadioButton() const;
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;

@@ -9,7 +9,11 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace Velt::Platform {
 namespace {
@@ -333,10 +337,73 @@ void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
         list->SetCurSel(index);
 }
 
+void DDX_Radio(CDataExchange* dx, int id, int& value) {
+    CWnd* first = dx->m_pDlgWnd->GetDlgItem(id);
+    if (!first)
+        throw std::logic_error("Radio button " + std::to_string(id) + " was not created in the dialog's layout");
+    const std::vector<CButton*> group = RadioGroupFrom(*first);
+    if (dx->m_bSaveAndValidate) {
+        value = -1;
+        for (std::size_t i = 0; i < group.size(); ++i)
+            if (group[i]->GetCheck() == BST_CHECKED) {
+                value = static_cast<int>(i);
+                break;
+            }
+        return;
+    }
+    for (std::size_t i = 0; i < group.size(); ++i)
+        group[i]->SetCheck(static_cast<int>(i) == value ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void DDX_CBString(CDataExchange* dx, int id, std::string& value) {
+    auto* combo = dynamic_cast<CComboBox*>(dx->m_pDlgWnd->GetDlgItem(id));
+    if (!combo)
+        return;
+    const bool dropDownList = (combo->GetStyle() & 0x3) == CBS_DROPDOWNLIST;
+    if (dx->m_bSaveAndValidate) {
+        if (!dropDownList)
+            value = combo->GetWindowText();
+        else
+            value = combo->GetCurSel() == CB_ERR ? std::string() : combo->GetLBText(combo->GetCurSel());
+        return;
+    }
+    // Every item starts with an empty text: an empty value selects none.
+    if (!value.empty() && combo->SelectString(-1, value) != CB_ERR)
+        return;
+    // A value that is not in the list must not show the previous selection as if it were the stored one.
+    combo->SetCurSel(-1);
+    if (!dropDownList)
+        combo->SetWindowText(value);
+}
+
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) {
     if (dx->m_bSaveAndValidate && (value < minValue || value > maxValue))
         dx->Fail("Please enter an integer between " + std::to_string(minValue) + " and " + std::to_string(maxValue) +
                  ".");
+}
+
+namespace {
+
+void CheckRealRange(CDataExchange* dx, double value, double minValue, double maxValue, int digits) {
+    if (!dx->m_bSaveAndValidate)
+        return;
+    // Written so that NaN fails as well: every comparison with it is false.
+    if (std::isfinite(value) && value >= minValue && value <= maxValue)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "Please enter a number between %.*g and %.*g.", digits, minValue, digits,
+                  maxValue);
+    dx->Fail(text);
+}
+
+} // namespace
+
+void DDV_MinMaxFloat(CDataExchange* dx, float value, float minValue, float maxValue) {
+    CheckRealRange(dx, value, minValue, maxValue, FLT_DIG);
+}
+
+void DDV_MinMaxDouble(CDataExchange* dx, double value, double minValue, double maxValue) {
+    CheckRealRange(dx, value, minValue, maxValue, DBL_DIG);
 }
 
 } // namespace Velt::Platform

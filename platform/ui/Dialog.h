@@ -75,6 +75,17 @@ void DDX_Text(CDataExchange* dx, int id, double& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
 void DDX_LBIndex(CDataExchange* dx, int id, int& index);
+// The radio buttons of the group that starts at the control id (up to the next control with WS_GROUP): value is
+// the index of the checked one among them, -1 when none is checked; writing checks that one and clears the others.
+void DDX_Radio(CDataExchange* dx, int id, int& value);
+// The text of a combo box: its edit text, or the selected item's text for a drop-down list. Writing selects the
+// first item that starts with the (non-empty) text, case aside; without one, an editable combo shows the text itself
+// and a drop-down list shows no selection.
+void DDX_CBString(CDataExchange* dx, int id, std::string& value);
+// Range checks when reading the controls: a value outside [minValue, maxValue] fails the exchange with a message
+// naming the range. A value that is not a number (NaN) or infinite never passes.
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
+void DDV_MinMaxFloat(CDataExchange* dx, float value, float minValue, float maxValue);
+void DDV_MinMaxDouble(CDataExchange* dx, double value, double minValue, double maxValue);
 
 } // namespace Velt::Platform

@@ -5,6 +5,8 @@
 #include "platform/gdi/WinTypes.h"
 #include "platform/os/UserPrompt.h"
 
+#include <string>
+
 namespace Velt::Platform {
 
 // Messages the layer delivers through CWnd::WindowProc.
@@ -43,6 +45,15 @@ inline constexpr UINT WM_MBUTTONUP = 0x0208;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
+// Message numbers handed out by RegisterWindowMessage.
+inline constexpr UINT kFirstRegisteredMessage = 0xC000;
+inline constexpr UINT kLastRegisteredMessage = 0xFFFF;
+
+// A message number for a name, for windows of different classes that agree on a message by its name: the same
+// name (compared without regard to case) gives the same number for the life of the process, a different name a
+// different number, always from kFirstRegisteredMessage up so that it never meets the system's own messages or
+// WM_USER and WM_APP ranges. 0 for an empty name or when all numbers are given out. Thread-safe.
+UINT RegisterWindowMessage(const std::string& name);
 
 // Routing codes of OnCmdMsg.
 inline constexpr int CN_COMMAND = 0;

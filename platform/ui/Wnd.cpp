@@ -284,6 +284,9 @@ bool CWnd::CreateEx(DWORD exStyle, const std::string& windowName, DWORD style, c
         widget->setParent(parentWidget, widget->windowFlags() | Qt::Window);
     m_bOwnsWidget = true;
     Attach(widget, id);
+    // A window created again (a dialog shown a second time) takes its place at the end once, not twice: the order
+    // of the children is the order radio-button groups follow.
+    RemoveFromParent();
     m_pParent = parent;
     if (parent)
         parent->m_Children.push_back(this);

@@ -155,6 +155,13 @@ TEST_F(BeatDetectionPageTest, TemplatePageAcceptsAnyLeadsAndChangesOnlyTheTempla
         EXPECT_EQ(page.IsDlgButtonChecked(Page::IDC_FIRST_LEAD + 1), 0u);
         for (int i = 1; i < Page::kLeadCount; ++i)
             Click(page, Page::IDC_FIRST_LEAD + i);
+        // The unused lead choice is there, hidden, and a group of its own: it leaves the sensitivity alone.
+        for (int id : {Page::IDC_DETECTION_LEADS_ONLY, Page::IDC_ALL_LEADS})
+            EXPECT_FALSE(Visible(page, id)) << id;
+        EXPECT_EQ(page.IsDlgButtonChecked(Page::IDC_LOW_SENSITIVITY), 1u);
+        Click(page, Page::IDC_ALL_LEADS);
+        EXPECT_EQ(page.IsDlgButtonChecked(Page::IDC_ALL_LEADS), 1u);
+        EXPECT_EQ(page.IsDlgButtonChecked(Page::IDC_LOW_SENSITIVITY), 1u);
         SaveSnapshot(page, "TemplatesGenerationPage");
     });
     EXPECT_TRUE(messages.empty());

@@ -63,9 +63,9 @@ protected:
 
 TEST_F(RangeSliderTest, RegistersOneMessageUnderItsName) {
     EXPECT_GE(CRangeSlider::RangeChangedMessage(), 0xC000u);
-    EXPECT_EQ(Velt::Sordel::RegisterWindowMessage(Velt::Sordel::kRangeChangedMessageName),
+    EXPECT_EQ(Velt::Platform::RegisterWindowMessage(Velt::Sordel::kRangeChangedMessageName),
               CRangeSlider::RangeChangedMessage());
-    EXPECT_NE(Velt::Sordel::RegisterWindowMessage("another"), CRangeSlider::RangeChangedMessage());
+    EXPECT_NE(Velt::Platform::RegisterWindowMessage("another"), CRangeSlider::RangeChangedMessage());
     EXPECT_EQ(slider.Widget()->objectName(), QString(Velt::Sordel::kRangeSliderClassName));
     EXPECT_EQ(slider.Model().ArrowWidth(), 15); // three quarters of the height
 }

@@ -8,9 +8,11 @@
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace Velt::Platform;
 using Velt::Sordel::CRhythmOptionsPropertyPage;
@@ -37,6 +39,12 @@ protected:
 
     static bool Enabled(Page& page, int id) { return page.GetDlgItem(id)->IsWindowEnabled(); }
     static void Click(Page& page, int id) { dynamic_cast<CButton*>(page.GetDlgItem(id))->Click(); }
+    static const QLabel* LabelWithText(const Page& page, const std::string& text) {
+        for (const CWnd* child : page.Children())
+            if (dynamic_cast<const CStatic*>(child) && child->GetWindowText() == text)
+                return qobject_cast<const QLabel*>(child->Widget());
+        return nullptr;
+    }
 
     CScopedAnswerer boxes{[this](const std::string& text, const std::string&, unsigned) {
         messages.push_back(text);
@@ -67,6 +75,14 @@ TEST_F(RhythmOptionsPageTest, ShowsTheOptionsInTheirUnits) {
         EXPECT_FALSE(Enabled(page, Page::IDC_DETECT_S_BEATS)); // never changed on this page
         EXPECT_TRUE(Enabled(page, Page::IDC_BRADY_THRESHOLD));
         SaveSnapshot(page, "RhythmOptionsPage");
+        // Texts framed two lines high break between words; one-line texts stay on their line.
+        for (const auto& [text, wraps] :
+             {std::pair{"Supra Ventricular Threshold:", true}, std::pair{"Minimum Length", true},
+              std::pair{"Minimum Atrial Fibrillation Length:", false}, std::pair{"RRp Window:", false}}) {
+            const QLabel* label = LabelWithText(page, text);
+            ASSERT_NE(label, nullptr) << text;
+            EXPECT_EQ(label->wordWrap(), wraps) << text;
+        }
 
         Click(page, Page::IDC_LENGTH_AS_TIME);
         EXPECT_EQ(page.IsDlgButtonChecked(Page::IDC_LENGTH_IN_BEATS), 0u);
