@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,21 +75,49 @@ public:
 
 protected:
     void nextCheckState() override {
-        // A button that a dialog put into a QButtonGroup of its own follows that group (which also calls this to
-        // clear the button it unchecks).
+        // A button that a dialog put into a QButtonGroup of its own lets that group switch it (the group also calls
+        // this to clear the button it unchecks); once checked, it clears the rest of its WS_GROUP group as well.
         if (group()) {
             QRadioButton::nextCheckState();
-            return;
+            if (!m_bAutomatic || !isChecked())
+                return;
+        } else {
+            // A click checks an automatic radio button (never unchecks it) and clears the rest of its group; a
+            // plain radio button leaves its state to the parent, which answers BN_CLICKED.
+            if (!m_bAutomatic)
+                return;
+            setChecked(true);
         }
-        // A click checks an automatic radio button (never unchecks it) and clears the rest of its group; a plain
-        // radio button leaves its state to the parent, which answers BN_CLICKED.
-        if (!m_bAutomatic)
-            return;
-        setChecked(true);
         if (auto* self = dynamic_cast<CButton*>(CWnd::FromWidget(this)))
             for (CButton* other : RadioGroupOf(*self))
                 if (other != self)
                     other->SetCheck(BST_UNCHECKED);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // The arrow keys move within the group, not across the whole dialog: to the next (or previous) radio button
+        // that can take the focus, round the end, and an automatic one is checked as by a click.
+        const int key = event->key();
+        const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+        auto* self = dynamic_cast<CButton*>(CWnd::FromWidget(this));
+        if (!arrow || group() || !self) {
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        const std::vector<CButton*> members = RadioGroupOf(*self);
+        const auto at = std::find(members.begin(), members.end(), self);
+        const int count = static_cast<int>(members.size());
+        const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1;
+        for (int i = 1; at != members.end() && i < count; ++i) {
+            CButton* next = members[static_cast<std::size_t>(((at - members.begin()) + step * i + count) % count)];
+            if (!next->IsWindowVisible() || !next->IsWindowEnabled())
+                continue;
+            next->Widget()->setFocus(Qt::TabFocusReason);
+            if ((next->GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                next->Click();
+            break;
+        }
+        event->accept();
     }
 
 private:
@@ -215,7 +244,15 @@ void CButton::SetCheck(int check) {
     } else if (auto* button = qobject_cast<QAbstractButton*>(Widget())) {
         const QSignalBlocker block(button);
         button->setCheckable(button->isCheckable() || check != BST_UNCHECKED);
+        // An exclusive QButtonGroup refuses to uncheck its checked button; the call clears it all the same, as it
+        // clears any radio button.
+        QButtonGroup* group = button->group();
+        const bool wasExclusive = group && group->exclusive();
+        if (wasExclusive && check != BST_CHECKED)
+            group->setExclusive(false);
         button->setChecked(check == BST_CHECKED);
+        if (wasExclusive)
+            group->setExclusive(true);
     }
 }
 

@@ -5,6 +5,10 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ModalAnswerer.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QKeyEvent>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -85,6 +89,11 @@ std::vector<int> Checks(const CGroupsDialog& dialog) {
     return checks;
 }
 
+void PressKey(CWnd& control, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(control.Widget(), &press);
+}
+
 class DialogControlsTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureApplication(); }
@@ -118,6 +127,11 @@ TEST_F(DialogControlsTest, TwoRadioGroupsOnOneDialogStayIndependent) {
             EXPECT_EQ(Checks(dialog), (std::vector<int>{0, 0, 0, 1, 1}));
             dialog.b[1].SetCheck(BST_UNCHECKED);
             dialog.a[0].Click();
+            // The arrow keys stay in the group and go round its end.
+            PressKey(dialog.a[0], Qt::Key_Up);
+            EXPECT_EQ(Checks(dialog), (std::vector<int>{0, 0, 1, 1, 0}));
+            PressKey(dialog.a[2], Qt::Key_Down);
+            EXPECT_EQ(Checks(dialog), (std::vector<int>{1, 0, 0, 1, 0}));
             dialog.ClickButton(IDOK);
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -145,6 +159,31 @@ TEST_F(DialogControlsTest, RadioGroupsWithoutAnOpeningControlStartAtTheFirstCont
     EXPECT_EQ(radios[0].GetCheck(), BST_UNCHECKED);
     EXPECT_EQ(radios[1].GetCheck(), BST_CHECKED);
     EXPECT_EQ(radios[3].GetCheck(), BST_CHECKED);
+}
+
+TEST_F(DialogControlsTest, RadiosADialogPutsIntoItsOwnButtonGroupFollowThatGroup) {
+    CDialog dialog(103u, nullptr);
+    dialog.SetDialogSize(100, 60);
+    ASSERT_TRUE(dialog.Create());
+    std::array<CButton, 3> radios;
+    for (std::size_t i = 0; i < radios.size(); ++i)
+        dialog.CreateControl(radios[i], "R", BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0), 7,
+                             7 + 10 * static_cast<int>(i), 50, 10, static_cast<UINT>(60 + i));
+    // The first two in a group of the dialog's own, across the WS_GROUP group.
+    auto* own = new QButtonGroup(dialog.Widget());
+    own->addButton(qobject_cast<QAbstractButton*>(radios[0].Widget()));
+    own->addButton(qobject_cast<QAbstractButton*>(radios[1].Widget()));
+    radios[0].Click();
+    radios[1].Click();
+    EXPECT_EQ(radios[0].GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(radios[1].GetCheck(), BST_CHECKED);
+    radios[2].Click(); // clears radio 1 as a member of the WS_GROUP group
+    EXPECT_EQ(radios[1].GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(radios[2].GetCheck(), BST_CHECKED);
+    radios[0].Click(); // the own group must not bring back the button the call cleared
+    EXPECT_EQ(radios[0].GetCheck(), BST_CHECKED);
+    EXPECT_EQ(radios[1].GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(radios[2].GetCheck(), BST_UNCHECKED);
 }
 
 TEST_F(DialogControlsTest, RadioAndComboTextRoundTrip) {
