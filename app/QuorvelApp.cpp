@@ -93,6 +93,7 @@ private:
 };
 
 const char* const kNextRecordText = "Go to next selectd record";
+const char* const kSaveSessionText = "Save Session";
 const char* const kPreviousRecordText = "Go to previous selected record";
 
 // Module libraries of the main frame, in the order they are named.
@@ -284,7 +285,7 @@ void CQuorvelApp::CreateMainFrame() {
                                            CMenuSpec::Item(ID_OPEN_AND_MERGE, "Open&Merge Record"),
                                            CMenuSpec::Item(ID_NEXT_RECORD, kNextRecordText),
                                            CMenuSpec::Item(ID_PREVIOUS_RECORD, kPreviousRecordText),
-                                           CMenuSpec::Item(ID_SAVE_SESSION, "Save Session"),
+                                           CMenuSpec::Item(ID_SAVE_SESSION, kSaveSessionText),
                                            CMenuSpec::Item(ID_RESET_EDITING, "Reset editing"), CMenuSpec::Separator(),
                                            CMenuSpec::Item(ID_APP_EXIT, "Exit")}),
                  CMenuSpec::Popup("Options", {CMenuSpec::Item(ID_EDITING_SETTINGS, "Editing Settings"),
@@ -986,6 +987,12 @@ void CQuorvelApp::OnUpdateCommand(Velt::Framework::CCmdUI* pCmdUI) {
         break;
     case ID_RESET_EDITING:
         OnUpdateResetEditing(pCmdUI);
+        break;
+    case ID_SAVE_SESSION:
+        // A confirmed recording is saved only by the confirmation itself.
+        pCmdUI->SetText(
+            MenuTextWithShortcut(kSaveSessionText, m_Options.ShortCutKeys.GetFeatureFullLabel("SaveSession")));
+        pCmdUI->Enable(m_pRecording && !IsRecordConfirmed());
         break;
     default:
         pCmdUI->Enable(true);

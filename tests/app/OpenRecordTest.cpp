@@ -468,6 +468,7 @@ TEST_F(OpenRecordTest, NextPreviousAndResetCommandsAreEnabledByTheListAndTheReco
     EXPECT_FALSE(update(Quorvel::ID_NEXT_RECORD).IsEnabled());
     EXPECT_FALSE(update(Quorvel::ID_PREVIOUS_RECORD).IsEnabled());
     EXPECT_FALSE(update(Quorvel::ID_RESET_EDITING).IsEnabled());
+    EXPECT_FALSE(update(Quorvel::ID_SAVE_SESSION).IsEnabled());
     EXPECT_EQ(update(Quorvel::ID_NEXT_RECORD).Text().value_or(""), "Go to next selectd record\tF3");
     EXPECT_EQ(update(Quorvel::ID_PREVIOUS_RECORD).Text().value_or(""), "Go to previous selected record\tF2");
 
@@ -476,6 +477,8 @@ TEST_F(OpenRecordTest, NextPreviousAndResetCommandsAreEnabledByTheListAndTheReco
     EXPECT_FALSE(update(Quorvel::ID_PREVIOUS_RECORD).IsEnabled());
     Open();
     EXPECT_TRUE(update(Quorvel::ID_RESET_EDITING).IsEnabled());
+    EXPECT_TRUE(update(Quorvel::ID_SAVE_SESSION).IsEnabled());
+    EXPECT_EQ(update(Quorvel::ID_SAVE_SESSION).Text().value_or("").rfind("Save Session\t", 0), 0u);
     ::testing::internal::CaptureStdout();
     m_App->OnNextRecord();
     ::testing::internal::GetCapturedStdout();
@@ -488,6 +491,7 @@ TEST_F(OpenRecordTest, NextPreviousAndResetCommandsAreEnabledByTheListAndTheReco
     status.m_eStatus = Velt::Editing::CONFIRMED;
     m_Probe.SetStatus(status);
     EXPECT_FALSE(update(Quorvel::ID_RESET_EDITING).IsEnabled());
+    EXPECT_FALSE(update(Quorvel::ID_SAVE_SESSION).IsEnabled());
 }
 
 TEST_F(OpenRecordTest, ResetEditingThrowsTheEditsAwayOnlyAfterTwoYes) {
