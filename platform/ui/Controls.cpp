@@ -132,11 +132,11 @@ bool HasGroupStyle(const CWnd& control) {
 
 // ---- radio groups ----
 
-std::vector<CButton*> RadioGroupFrom(const CWnd& first) {
+std::vector<CButton*> RadioGroupFrom(CWnd& first) {
     std::vector<CButton*> group;
     const CWnd* parent = first.GetParent();
     if (!parent) {
-        if (auto* button = dynamic_cast<CButton*>(const_cast<CWnd*>(&first)); button && button->IsRadioButton())
+        if (auto* button = dynamic_cast<CButton*>(&first); button && button->IsRadioButton())
             group.push_back(button);
         return group;
     }
@@ -151,7 +151,7 @@ std::vector<CButton*> RadioGroupFrom(const CWnd& first) {
     return group;
 }
 
-std::vector<CButton*> RadioGroupOf(const CWnd& control) {
+std::vector<CButton*> RadioGroupOf(CWnd& control) {
     const CWnd* parent = control.GetParent();
     if (!parent)
         return RadioGroupFrom(control);

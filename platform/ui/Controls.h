@@ -6,7 +6,8 @@
 //
 // Radio buttons are grouped as dialogs group them: a group runs from a control with WS_GROUP (or the parent's first
 // control) up to the next control with WS_GROUP, in the order the controls were created. Clicking an automatic
-// radio button checks it and clears the other radio buttons of its group only; SetCheck changes that one button.
+// radio button checks it and clears the other radio buttons of its group only, and the arrow keys move (and check)
+// within the group; SetCheck changes that one button.
 // A static text (SS_LEFT, SS_CENTER, SS_RIGHT) whose frame is at least two lines high breaks its text between
 // words; a one-line frame keeps the text on its line.
 
@@ -86,9 +87,9 @@ class CButton;
 
 // The radio buttons of the group that starts at first (first itself when it is one), up to the next control with
 // WS_GROUP.
-std::vector<CButton*> RadioGroupFrom(const CWnd& first);
+std::vector<CButton*> RadioGroupFrom(CWnd& first);
 // The radio buttons of the group that holds control.
-std::vector<CButton*> RadioGroupOf(const CWnd& control);
+std::vector<CButton*> RadioGroupOf(CWnd& control);
 
 class CStatic : public CWnd {
 public:
