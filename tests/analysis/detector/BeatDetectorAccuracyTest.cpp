@@ -130,6 +130,7 @@ std::vector<std::pair<EBeatType, int>> FoundTypes(const SHolterTruth& truth, con
 
 struct SRateCase {
     int rate;
+    std::uint64_t seed;  // the generator's seed, which shapes the ventricular beats
     int ventricularType; // what the ventricular beats of the recording are labelled at this rate
 };
 
@@ -138,18 +139,16 @@ struct SRateCase {
 class BeatDetectorRates : public testing::TestWithParam<SRateCase> {};
 
 // Sinus rhythm with ventricular premature beats (coupling 0.5 to 0.65 of the RR interval, about 400 to 500 ms) at
-// every supported rate. Every beat is found within 150 ms and every sinus beat is normal. The ventricular beats of
-// this recording are labelled V at 100 samples per second and artefact at the internal rates of 120 and 128 (360
-// and 128 Hz): their QRS is wide and slow, and its energy (2-sample slopes of a 4-sample mean, counted in samples at
-// the internal rate) falls as the internal rate rises, while the narrow sinus QRS keeps its energy: about 0.6 of the
-// sinus beat's at 100, 0.44 to 0.48 at 120 to 128 samples per second. Under one half, the wide-beat rules give an
-// artefact point that ties the V points in the second count of a V decision, and a tie goes to artefact. At 125
-// samples per second (250, 500 and 1000 Hz) the shape sits on that border, where the energy kept in sixteenths and
-// the small differences between the signals sampled at those rates decide. Ventricular shapes with more energy are
-// labelled V at every rate.
+// every supported rate: every beat is found within 150 ms, every sinus beat is normal and every ventricular beat is
+// V. One more recording (seed 5) holds ventricular beats on the border of the wide-beat rules: their QRS is wide and
+// slow, and its energy (2-sample slopes of a 4-sample mean, counted in samples at the internal rate) falls as the
+// internal rate rises, while the narrow sinus QRS keeps its energy: about 0.6 of the sinus beat's at 100, 0.44 to
+// 0.48 at 120 to 128 samples per second. Under one half, the wide-beat rules give an artefact point that ties the V
+// points in the second count of a V decision, and a tie goes to artefact; so these beats are V at 100 samples per
+// second (200 Hz) and artefact at 128 (128 Hz).
 TEST_P(BeatDetectorRates, FindsEveryBeatAndStatesItsClassAtEverySupportedRate) {
     const SRateCase c = GetParam();
-    SSyntheticHolterOptions o = Clean(c.rate, 900, 5);
+    SSyntheticHolterOptions o = Clean(c.rate, 900, c.seed);
     o.mix.vpbPerHour = 240;
     CSyntheticRecording rec(o);
     CVeltBeatDetector detector;
@@ -180,11 +179,12 @@ TEST_P(BeatDetectorRates, FindsEveryBeatAndStatesItsClassAtEverySupportedRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BeatDetectorRates,
-                         testing::Values(SRateCase{128, AT_BEAT_ARTEFACT}, SRateCase{200, AT_BEAT_PVC},
-                                         SRateCase{250, AT_BEAT_PVC}, SRateCase{360, AT_BEAT_ARTEFACT},
-                                         SRateCase{500, AT_BEAT_PVC}, SRateCase{1000, AT_BEAT_ARTEFACT}),
+                         testing::Values(SRateCase{128, 1, AT_BEAT_PVC}, SRateCase{200, 1, AT_BEAT_PVC},
+                                         SRateCase{250, 1, AT_BEAT_PVC}, SRateCase{360, 1, AT_BEAT_PVC},
+                                         SRateCase{500, 1, AT_BEAT_PVC}, SRateCase{1000, 1, AT_BEAT_PVC},
+                                         SRateCase{200, 5, AT_BEAT_PVC}, SRateCase{128, 5, AT_BEAT_ARTEFACT}),
                          [](const testing::TestParamInfo<SRateCase>& info) {
-                             return std::to_string(info.param.rate) + "Hz";
+                             return std::to_string(info.param.rate) + "HzSeed" + std::to_string(info.param.seed);
                          });
 
 TEST(BeatDetectorAccuracy, RefusesAnUnsupportedRate) {
