@@ -3,6 +3,7 @@
 
 #include "modules/scanengine/PPageBeatDetectionsOptions.h"
 
+#include "PageTestSupport.h"
 #include "model/HolterBase.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
@@ -44,27 +45,8 @@ private:
     bool m_bReadable;
 };
 
-class BeatDetectionPageTest : public ::testing::Test {
+class BeatDetectionPageTest : public Velt::ScanEngineTest::CPageTest {
 protected:
-    void SetUp() override { EnsureApplication(); }
-
-    // Shows the page alone in a sheet and runs body on it while it is open; body ends the sheet.
-    INT_PTR Show(Page& page, const std::function<void(CPropertySheet&)>& body) {
-        CPropertySheet sheet("Settings");
-        sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
-        sheet.AddPage(&page);
-        CScopedDialogAnswerer answer([&](CDialog& dialog) {
-            body(sheet);
-            if (!dialog.IsEnded() && !sheet.PressButton(PSBTN_OK))
-                sheet.PressButton(PSBTN_CANCEL);
-        });
-        return sheet.DoModal();
-    }
-
-    static bool Enabled(Page& page, int id) { return page.GetDlgItem(id)->IsWindowEnabled(); }
-    static bool Visible(Page& page, int id) { return page.GetDlgItem(id)->IsWindowVisible(); }
-    static void Click(Page& page, int id) { dynamic_cast<CButton*>(page.GetDlgItem(id))->Click(); }
-
     CScopedAnswerer boxes{[this](const std::string& text, const std::string&, unsigned type) {
         messages.push_back(text);
         types.push_back(type);

@@ -3,6 +3,7 @@
 
 #include "modules/scanengine/RhythmOptionsPropertyPage.h"
 
+#include "PageTestSupport.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -21,24 +22,8 @@ using Page = CRhythmOptionsPropertyPage;
 
 namespace {
 
-class RhythmOptionsPageTest : public ::testing::Test {
+class RhythmOptionsPageTest : public Velt::ScanEngineTest::CPageTest {
 protected:
-    void SetUp() override { EnsureApplication(); }
-
-    INT_PTR Show(Page& page, const std::function<void(CPropertySheet&)>& body) {
-        CPropertySheet sheet("Settings");
-        sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
-        sheet.AddPage(&page);
-        CScopedDialogAnswerer answer([&](CDialog& dialog) {
-            body(sheet);
-            if (!dialog.IsEnded() && !sheet.PressButton(PSBTN_OK))
-                sheet.PressButton(PSBTN_CANCEL);
-        });
-        return sheet.DoModal();
-    }
-
-    static bool Enabled(Page& page, int id) { return page.GetDlgItem(id)->IsWindowEnabled(); }
-    static void Click(Page& page, int id) { dynamic_cast<CButton*>(page.GetDlgItem(id))->Click(); }
     static const QLabel* LabelWithText(const Page& page, const std::string& text) {
         for (const CWnd* child : page.Children())
             if (dynamic_cast<const CStatic*>(child) && child->GetWindowText() == text)
