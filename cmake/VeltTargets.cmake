@@ -1,8 +1,5 @@
 # Helpers that give every target of the suite the same flags, output folders and test wiring.
 
-# Source names in log records (__FILE__) are relative to the source tree, whichever folder the tree was built in.
-add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
-
 if(VELT_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

@@ -17,6 +17,28 @@ std::uint32_t CurrentThreadId() {
     return static_cast<std::uint32_t>(::syscall(SYS_gettid));
 }
 
+// What comes before the source tree in the names the compiler gives __FILE__: an absolute path, or a path relative
+// to the build folder when the compiler cache rewrote it. Every file of one build shares it, so this file's own name
+// tells it.
+const std::string& SourceTreePrefix() {
+    static const std::string prefix = [] {
+        const std::string self = __FILE__;
+        const std::string inTree = "logging/LogRecord.cpp";
+        if (self.size() < inTree.size() || self.compare(self.size() - inTree.size(), inTree.size(), inTree) != 0)
+            return std::string();
+        return self.substr(0, self.size() - inTree.size());
+    }();
+    return prefix;
+}
+
+// A source name as the records show it: relative to the source tree when it lies in it, otherwise as given.
+std::string SourceNameInTree(const std::string& file) {
+    const std::string& prefix = SourceTreePrefix();
+    if (!prefix.empty() && file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0)
+        return file.substr(prefix.size());
+    return file;
+}
+
 } // namespace
 
 const char* LevelName(LogLevel level) {
@@ -63,8 +85,9 @@ CLogRecord::CLogRecord(const LogLevel& level, const CLogger& logger, const std::
 
 CLogRecord::CLogRecord(const LogLevel& level, const std::string& loggerName, const std::string& message,
                        const std::string& sourceFile, int line)
-    : m_Level(level), m_LoggerName(loggerName), m_Message(message), m_Time(CurrentLogTime()), m_SourceFile(sourceFile),
-      m_Line(line), m_ThreadId(CurrentThreadId()), m_ProcessId(static_cast<std::uint32_t>(::getpid())) {
+    : m_Level(level), m_LoggerName(loggerName), m_Message(message), m_Time(CurrentLogTime()),
+      m_SourceFile(SourceNameInTree(sourceFile)), m_Line(line), m_ThreadId(CurrentThreadId()),
+      m_ProcessId(static_cast<std::uint32_t>(::getpid())) {
     if (level <= ALL || level >= OFF) {
         throw std::runtime_error("LogRecord level can't be OFF or ALL");
     }

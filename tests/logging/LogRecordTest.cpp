@@ -58,3 +58,11 @@ TEST(LogRecord, ClockGivesTheCurrentSecond) {
     EXPECT_LE(std::llabs(record.GetTime().seconds - now), 2);
     EXPECT_LT(record.GetTime().milliseconds, 1000);
 }
+
+TEST(LogRecord, SourceNamesAreShownRelativeToTheSourceTree) {
+    // However the build named this file (an absolute path, or one relative to the build folder), a record made with
+    // its __FILE__ names it from the top of the source tree; names from outside the tree stay as they were given.
+    EXPECT_EQ(CLogRecord(INFO, "L", "m", __FILE__, 1).GetSourceFile(), "tests/logging/LogRecordTest.cpp");
+    for (const char* outside : {"VELTBeatDetectorStructs", "/usr/include/c++/12/bits/stl_vector.h", ""})
+        EXPECT_EQ(CLogRecord(INFO, "L", "m", outside, 1).GetSourceFile(), outside);
+}
