@@ -13,6 +13,8 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -64,13 +66,51 @@ SSyntheticHolterOptions Options(double seconds) {
     return o;
 }
 
+// A digest of everything the detector produced (its event store and the written annotations), shown as the
+// benchmark's label: a speed-up must leave it unchanged.
+std::uint64_t Digest(const Sordel::CVeltBeatDetector& detector, const CECGAnnotationSet& out) {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ULL;
+    };
+    for (const auto& e : detector.Events().Events()) {
+        const std::int64_t position = e.position;
+        const std::int64_t code = e.code;
+        mix(&position, sizeof position);
+        mix(&code, sizeof code);
+    }
+    for (auto it = out.BeginTop(); it != out.EndTop(); ++it) {
+        const double start = (*it)->GetStart(), end = (*it)->GetEnd();
+        const int type = int((*it)->GetType()), tid = (*it)->GetTemplateNumber();
+        mix(&start, sizeof start);
+        mix(&end, sizeof end);
+        mix(&type, sizeof type);
+        mix(&tid, sizeof tid);
+    }
+    return h;
+}
+
+void Label(benchmark::State& state, const Sordel::CVeltBeatDetector& detector, const CECGAnnotationSet& out) {
+    state.PauseTiming();
+    char text[32];
+    std::snprintf(text, sizeof text, "digest %016llx", static_cast<unsigned long long>(Digest(detector, out)));
+    state.SetLabel(text);
+    state.ResumeTiming();
+}
+
 void Run(benchmark::State& state, CRenderedRecording& recording) {
     const double leadSamples = double(recording.GetSamplesPerLead()) / 2.0; // at the internal rate
+    bool labelled = false;
     for (auto _ : state) {
         Sordel::CVeltBeatDetector detector;
         CECGAnnotationSet out;
         benchmark::DoNotOptimize(detector.Analyze(&recording, &out, nullptr));
         state.counters["beats"] = double(out.TopLevelCount());
+        if (!labelled)
+            Label(state, detector, out);
+        labelled = true;
     }
     state.counters["samples/s per lead"] =
         benchmark::Counter(leadSamples * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -86,11 +126,15 @@ void BM_DetectorOneHourFromECG(benchmark::State& state) {
     static CRenderedRecording recording(Options(3600));
     static CHolterECGPtr ecg = recording.GetChunck(0, unsigned(recording.GetSamplesPerLead()));
     const double leadSamples = double(recording.GetSamplesPerLead()) / 2.0;
+    bool labelled = false;
     for (auto _ : state) {
         Sordel::CVeltBeatDetector detector;
         CECGAnnotationSet out;
         benchmark::DoNotOptimize(detector.Analyze(static_cast<CECG*>(ecg.get()), &out, nullptr));
         state.counters["beats"] = double(out.TopLevelCount());
+        if (!labelled)
+            Label(state, detector, out);
+        labelled = true;
     }
     state.counters["samples/s per lead"] =
         benchmark::Counter(leadSamples * double(state.iterations()), benchmark::Counter::kIsRate);
