@@ -29,9 +29,11 @@ std::string FormatChunkTime(const boost::posix_time::ptime& t) {
 }
 
 std::int16_t ToDetectorUnits(double value) {
-    // Round half away from zero, then keep the 16-bit range.
-    const double r = value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5);
-    return std::int16_t(std::clamp(r, -32768.0, 32767.0));
+    // Round half away from zero, then keep the 16-bit range. The value is a 16-bit sample times a float scale, so
+    // adding the half is exact, and truncating the shifted value rounds as floor (ceil below zero) would; the bounds
+    // are whole numbers, so clamping before truncating gives the same result without a library call per sample.
+    const double shifted = value + std::copysign(0.5, value);
+    return std::int16_t(int(std::min(std::max(shifted, -32768.0), 32767.0)));
 }
 
 } // namespace
