@@ -180,9 +180,7 @@ void CBeatDetectionState::ProcessSample() {
     bool all = true;
     for (auto& cp : m_Channels) {
         CChannelState& c = *cp;
-        int hold = c.hold;
-        for (auto& d : c.detectors)
-            hold = std::max(hold, d->Step());
+        const int hold = StepNoiseBank(c.detectors, c.hold);
         const bool was = c.noise;
         c.hold = hold;
         c.noise = hold > 0;

@@ -26,7 +26,7 @@ struct CChannelState {
     int inactivity = 0;
     bool noActivity = false;
     std::int64_t readySample = 0;
-    std::array<std::unique_ptr<NoiseDetector>, 6> detectors;
+    NoiseDetectorBank detectors;
     int amplitudeThreshold = 100; // A
     int slopeThreshold = 150;     // B
     std::array<int, 16> recentAmplitudes{};

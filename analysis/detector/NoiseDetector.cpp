@@ -1,15 +1,16 @@
 #include "analysis/detector/NoiseDetector.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Velt::Sordel {
 
-NoiseDetector::NoiseDetector(const std::int16_t* ring, int rate, int window, int hold, int threshold)
-    : m_pRing(ring), m_nRead(kDetectorRingSize - 46), m_nRate(rate), m_nWindow(window), m_nHold(hold),
+NoiseDetector::NoiseDetector(EKind kind, const std::int16_t* ring, int rate, int window, int hold, int threshold)
+    : m_eKind(kind), m_pRing(ring), m_nRead(kDetectorRingSize - 46), m_nRate(rate), m_nWindow(window), m_nHold(hold),
       m_nThreshold(threshold) {}
 
 FlatDetector::FlatDetector(const std::int16_t* ring, int rate, int windowMs)
-    : NoiseDetector(ring, rate, rate * windowMs / 1000, rate * 3500 / 1000, 1) {
+    : NoiseDetector(EKind::Flat, ring, rate, rate * windowMs / 1000, rate * 3500 / 1000, 1) {
     m_nWarmUp = 46;
 }
 
@@ -31,7 +32,7 @@ int FlatDetector::Step() {
 }
 
 LeadOffNoiseDetector::LeadOffNoiseDetector(const std::int16_t* ring, int rate)
-    : NoiseDetector(ring, rate, rate * 64 / 1000, rate * 4064 / 1000, 600) {
+    : NoiseDetector(EKind::LeadOff, ring, rate, rate * 64 / 1000, rate * 4064 / 1000, 600) {
     m_nWarmUp = 53;
 }
 
@@ -46,7 +47,7 @@ int LeadOffNoiseDetector::Step() {
 }
 
 SatNoiseDetector::SatNoiseDetector(const std::int16_t* ring, int rate)
-    : NoiseDetector(ring, rate, rate * 500 / 1000, rate * 4000 / 1000, 250), m_nLimit(rate / 4) {
+    : NoiseDetector(EKind::Sat, ring, rate, rate * 500 / 1000, rate * 4000 / 1000, 250), m_nLimit(rate / 4) {
     m_nWarmUp = 0;
 }
 
@@ -68,8 +69,8 @@ int SatNoiseDetector::Step() {
 }
 
 SxpNoiseDetector::SxpNoiseDetector(const std::int16_t* ring, int rate, int threshold)
-    : NoiseDetector(ring, rate, rate * 200 / 1000, rate * 4000 / 1000, threshold), m_nSpan(rate * 300 / 1000),
-      m_nLag(rate / 4) {
+    : NoiseDetector(EKind::Sxp, ring, rate, rate * 200 / 1000, rate * 4000 / 1000, threshold),
+      m_nSpan(rate * 300 / 1000), m_nLag(rate / 4) {
     SetThreshold(threshold);
 }
 
@@ -135,7 +136,8 @@ int SxpNoiseDetector::Step() {
 }
 
 SeerNoiseDetector::SeerNoiseDetector(const std::int16_t* ring, int rate, int threshold)
-    : NoiseDetector(ring, rate, rate * 600 / 1000, rate * 4100 / 1000, threshold), m_nSpan(rate * 400 / 1000) {
+    : NoiseDetector(EKind::Seer, ring, rate, rate * 600 / 1000, rate * 4100 / 1000, threshold),
+      m_nSpan(rate * 400 / 1000) {
     SetThreshold(threshold);
 }
 
@@ -180,7 +182,7 @@ int SeerNoiseDetector::Step() {
 }
 
 Diff2NoiseDetector::Diff2NoiseDetector(const std::int16_t* ring, int rate, int threshold, int mode)
-    : NoiseDetector(ring, rate, rate * 1600 / 1000, rate * 4700 / 1000, 100), m_nMode(mode) {
+    : NoiseDetector(EKind::Diff2, ring, rate, rate * 1600 / 1000, rate * 4700 / 1000, 100), m_nMode(mode) {
     if (mode == 2)
         SetThreshold(threshold);
     else
@@ -254,6 +256,36 @@ std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std:
     default:
         return std::make_unique<Diff2NoiseDetector>(ring, rate, slopeThreshold, diff2Mode);
     }
+}
+
+int StepNoiseBank(const NoiseDetectorBank& bank, int hold) {
+    for (const auto& d : bank) {
+        int left = 0;
+        switch (d->GetKind()) {
+        case NoiseDetector::EKind::Null:
+            break;
+        case NoiseDetector::EKind::Flat:
+            left = static_cast<FlatDetector&>(*d).Step();
+            break;
+        case NoiseDetector::EKind::LeadOff:
+            left = static_cast<LeadOffNoiseDetector&>(*d).Step();
+            break;
+        case NoiseDetector::EKind::Sat:
+            left = static_cast<SatNoiseDetector&>(*d).Step();
+            break;
+        case NoiseDetector::EKind::Sxp:
+            left = static_cast<SxpNoiseDetector&>(*d).Step();
+            break;
+        case NoiseDetector::EKind::Seer:
+            left = static_cast<SeerNoiseDetector&>(*d).Step();
+            break;
+        case NoiseDetector::EKind::Diff2:
+            left = static_cast<Diff2NoiseDetector&>(*d).Step();
+            break;
+        }
+        hold = std::max(hold, left);
+    }
+    return hold;
 }
 
 } // namespace Velt::Sordel

@@ -4,6 +4,7 @@
 // lead's ring buffer (shared with the QRS detection) one sample per step and returns its remaining hold count; a
 // count above 0 means the lead is unusable.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +14,10 @@ inline constexpr int kDetectorRingSize = 1792;
 
 class NoiseDetector {
 public:
-    NoiseDetector(const std::int16_t* ring, int rate, int window, int hold, int threshold);
+    // The concrete detector, so that the per-sample step of a lead's bank can call it directly.
+    enum class EKind { Null, Flat, LeadOff, Sat, Sxp, Seer, Diff2 };
+
+    NoiseDetector(EKind kind, const std::int16_t* ring, int rate, int window, int hold, int threshold);
     virtual ~NoiseDetector() = default;
     NoiseDetector(const NoiseDetector&) = delete;
     NoiseDetector& operator=(const NoiseDetector&) = delete;
@@ -26,6 +30,7 @@ public:
     int GetWindow() const { return m_nWindow; }
     int GetHold() const { return m_nHold; }
     int GetThreshold() const { return m_nThreshold; }
+    EKind GetKind() const { return m_eKind; }
 
 protected:
     // Advances the read position (wrapping) and returns the sample there.
@@ -54,6 +59,7 @@ protected:
         return false;
     }
 
+    EKind m_eKind;
     const std::int16_t* m_pRing;
     int m_nRead;
     int m_nRate;
@@ -64,7 +70,7 @@ protected:
     int m_nWarmUp = 45;
 };
 
-class FlatDetector : public NoiseDetector {
+class FlatDetector final : public NoiseDetector {
 public:
     FlatDetector(const std::int16_t* ring, int rate, int windowMs = 1500);
     const char* GetName() const override { return "Flat"; }
@@ -75,14 +81,14 @@ private:
     int m_nReference = 0;
 };
 
-class LeadOffNoiseDetector : public NoiseDetector {
+class LeadOffNoiseDetector final : public NoiseDetector {
 public:
     LeadOffNoiseDetector(const std::int16_t* ring, int rate);
     const char* GetName() const override { return "LeadOff"; }
     int Step() override;
 };
 
-class SatNoiseDetector : public NoiseDetector {
+class SatNoiseDetector final : public NoiseDetector {
 public:
     SatNoiseDetector(const std::int16_t* ring, int rate);
     const char* GetName() const override { return "Sat"; }
@@ -95,7 +101,7 @@ private:
 };
 
 // Counts reversals that follow a swing larger than the threshold over 0.3 s; more than 6 is noise.
-class SxpNoiseDetector : public NoiseDetector {
+class SxpNoiseDetector final : public NoiseDetector {
 public:
     SxpNoiseDetector(const std::int16_t* ring, int rate, int threshold);
     const char* GetName() const override { return "Sxp"; }
@@ -112,7 +118,7 @@ private:
 };
 
 // Counts alternations of rises and falls larger than the threshold over 0.4 s; more than 8 is noise.
-class SeerNoiseDetector : public NoiseDetector {
+class SeerNoiseDetector final : public NoiseDetector {
 public:
     SeerNoiseDetector(const std::int16_t* ring, int rate, int threshold);
     const char* GetName() const override { return "Seer"; }
@@ -126,7 +132,7 @@ private:
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
 };
 
-class Diff2NoiseDetector : public NoiseDetector {
+class Diff2NoiseDetector final : public NoiseDetector {
 public:
     Diff2NoiseDetector(const std::int16_t* ring, int rate, int threshold, int mode);
     const char* GetName() const override { return "Diff2"; }
@@ -148,9 +154,9 @@ private:
     bool m_bActive = false;
 };
 
-class NullNoiseDetector : public NoiseDetector {
+class NullNoiseDetector final : public NoiseDetector {
 public:
-    explicit NullNoiseDetector(const std::int16_t* ring) : NoiseDetector(ring, 0, 0, 0, 0) {}
+    explicit NullNoiseDetector(const std::int16_t* ring) : NoiseDetector(EKind::Null, ring, 0, 0, 0, 0) {}
     const char* GetName() const override { return "Null"; }
     void SetThreshold(int) override {}
     int Step() override { return 0; }
@@ -159,5 +165,11 @@ public:
 // The detector of place `index` (0 Flat .. 5 Diff2), or a null detector when its bit is clear in the mask.
 std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std::int16_t* ring, int rate,
                                                  int amplitudeThreshold, int slopeThreshold, int diff2Mode);
+
+using NoiseDetectorBank = std::array<std::unique_ptr<NoiseDetector>, 6>;
+
+// Steps every detector of a lead's bank by one sample, in order; the largest of `hold` and their hold counts. The
+// step dispatches on the detector's kind instead of a virtual call, which lets the steps inline into this loop.
+int StepNoiseBank(const NoiseDetectorBank& bank, int hold);
 
 } // namespace Velt::Sordel
