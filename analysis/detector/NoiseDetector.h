@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace Velt::Sordel {
@@ -162,14 +163,126 @@ public:
     int Step() override { return 0; }
 };
 
+// The per-sample steps, visible to the bank's step so that they inline into its loop.
+
+inline int FlatDetector::Step() {
+    CountDown();
+    const int x = ReadNext();
+    if (WarmingUp()) {
+        m_nReference = x;
+        return 0;
+    }
+    if (std::abs(x - m_nReference) > m_nThreshold) {
+        m_nRun = 0;
+        m_nReference = x;
+        return m_nCountdown;
+    }
+    if (++m_nRun > m_nWindow)
+        m_nCountdown = m_nHold;
+    return m_nCountdown;
+}
+
+inline int LeadOffNoiseDetector::Step() {
+    CountDown();
+    const int x = ReadNext();
+    if (WarmingUp())
+        return 0;
+    if (std::abs(x - Behind(8)) > m_nThreshold)
+        m_nCountdown = m_nHold;
+    return m_nCountdown;
+}
+
+inline int SatNoiseDetector::Step() {
+    CountDown();
+    const int x = ReadNext();
+    // The running sum removes the baseline; the shift rounds towards minus infinity on purpose.
+    const int y = x - (m_nSum >> 5);
+    m_nSum += y;
+    if (std::abs(y) > m_nThreshold)
+        ++m_nCounter;
+    else if (m_nCounter > 0)
+        --m_nCounter;
+    if (m_nCounter >= m_nLimit) {
+        m_nCounter = 0;
+        m_nCountdown = m_nHold;
+    }
+    return m_nCountdown;
+}
+
+inline int SxpNoiseDetector::Step() {
+    CountDown();
+    ReadNext();
+    // The span's total variation, kept as it slides, bounds the count: more than 6 reversals need six disjoint
+    // swings larger than the threshold, so a span that moves less cannot be noise and is not scanned.
+    m_nVariation += std::abs(Behind(m_nLag) - Behind(m_nLag + 1)) -
+                    std::abs(Behind(m_nLag + m_nSpan - 1) - Behind(m_nLag + m_nSpan));
+    // Continuous detection is always on: the window is evaluated at every sample.
+    if (m_nVariation > 6 * m_nThreshold && CountReversals() > 6)
+        m_nCountdown = m_nHold;
+    if (++m_nPhase >= m_nSpan / 2)
+        m_nPhase = 0;
+    return m_nCountdown;
+}
+
+inline int SeerNoiseDetector::Step() {
+    CountDown();
+    ReadNext();
+    // More than 8 alternations need the signal to move by more than the threshold nine times over.
+    m_nVariation +=
+        std::abs(Behind(m_nSpan) - Behind(m_nSpan + 1)) - std::abs(Behind(2 * m_nSpan - 1) - Behind(2 * m_nSpan));
+    if (m_nVariation > 9 * m_nThreshold && CountAlternations() > 8)
+        m_nCountdown = m_nHold;
+    if (++m_nPhase >= m_nSpan / 2)
+        m_nPhase = 0;
+    return m_nCountdown;
+}
+
+inline int Diff2NoiseDetector::Step() {
+    const int x0 = ReadNext();
+    const int x4 = Behind(4), x8 = Behind(8);
+    int e = 0;
+    if ((x4 > x8 && x4 > x0) || (x4 < x8 && x4 < x0))
+        e = 2 * x4 - x8 - x0;
+    if (e != 0) {
+        const bool sameSign = (e > 0) == (m_nExtreme > 0) && m_nExtreme != 0;
+        if (sameSign && std::abs(e) <= std::abs(m_nLast))
+            e = 0;
+        else
+            m_nExtreme = e;
+    }
+    if (m_nLevel < std::abs(m_nLast))
+        m_nLevel += m_nStep;
+    else if (m_nLevel > 0)
+        --m_nLevel;
+    m_nLast = e;
+    m_nLevelSum += m_nLevel - m_aLevels[m_nLevelIndex];
+    m_aLevels[m_nLevelIndex] = m_nLevel;
+    m_nLevelIndex = (m_nLevelIndex + 1) & 127;
+    const int mean = m_nLevelSum / 128;
+    bool held = false;
+    if (m_bActive) {
+        if (mean >= m_nOffLevel)
+            held = true;
+        else
+            m_bActive = false;
+    } else if (mean > m_nThreshold) {
+        m_nCountdown = m_nHold;
+        m_bActive = true;
+        held = true;
+    }
+    if (!held && m_nCountdown > 0)
+        --m_nCountdown;
+    return m_nCountdown;
+}
+
 // The detector of place `index` (0 Flat .. 5 Diff2), or a null detector when its bit is clear in the mask.
 std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std::int16_t* ring, int rate,
                                                  int amplitudeThreshold, int slopeThreshold, int diff2Mode);
 
 using NoiseDetectorBank = std::array<std::unique_ptr<NoiseDetector>, 6>;
 
-// Steps every detector of a lead's bank by one sample, in order; the largest of `hold` and their hold counts. The
-// step dispatches on the detector's kind instead of a virtual call, which lets the steps inline into this loop.
+// Steps every detector of a lead's bank (as MakeNoiseDetector fills its places) by one sample, in order; the largest
+// of `hold` and their hold counts. Each place's own kind is called directly, so the steps inline into one function.
 int StepNoiseBank(const NoiseDetectorBank& bank, int hold);
 
 } // namespace Velt::Sordel
