@@ -175,12 +175,26 @@ void CBeatDetectionState::EnterNoise() {
     m_pEvents->Record(m_nCounter - 45, CEventStore::kNoiseStart);
 }
 
-void CBeatDetectionState::ProcessSample() {
+int CBeatDetectionState::BlockRoom() const {
+    // The thresholds adapt after the step of every 1024th sample.
+    const int untilAdapt = int((1024 - m_nCounter % 1024) % 1024) + 1;
+    return std::min(kNoiseBlock, untilAdapt);
+}
+
+void CBeatDetectionState::ProcessBlock(int count) {
+    count = std::clamp(count, 1, BlockRoom());
+    for (auto& c : m_Channels)
+        StepNoiseBank(c->detectors, count, c->blockHolds.data());
+    for (int i = 0; i < count; ++i)
+        Step(i);
+}
+
+void CBeatDetectionState::Step(int index) {
     // 1. Noise.
     bool all = true;
     for (auto& cp : m_Channels) {
         CChannelState& c = *cp;
-        const int hold = StepNoiseBank(c.detectors, c.hold);
+        const int hold = std::max(c.hold, c.blockHolds[std::size_t(index)]);
         const bool was = c.noise;
         c.hold = hold;
         c.noise = hold > 0;

@@ -41,6 +41,8 @@ struct CChannelState {
     std::array<int, 4> pace{};
     std::uint16_t paceHistory = 0;
     std::array<std::int16_t, kDetectorRingSize> ring{};
+    // The noise bank's hold counts for the samples of the block being processed.
+    std::array<int, kNoiseBlock> blockHolds{};
 };
 
 struct SQueueEntry {
@@ -59,11 +61,20 @@ public:
                BeatDetectorLogger* log);
     void SetSlopeThresholds(int lead, int rising, int falling);
 
-    // Feeding: the write position's slot of a lead's ring, filled before each step.
-    std::int16_t& WriteSlot(int lead) { return m_Channels[std::size_t(lead)]->ring[std::size_t(m_nWrite)]; }
+    // Feeding one sample: the write position's slot of a lead's ring, filled before ProcessSample.
+    std::int16_t& WriteSlot(int lead) { return WriteSlot(lead, 0); }
+    // Feeding a block: the slot `ahead` samples beyond the write position, filled for every sample of the block
+    // before ProcessBlock.
+    std::int16_t& WriteSlot(int lead, int ahead) {
+        return m_Channels[std::size_t(lead)]->ring[std::size_t(RingIndex(m_nWrite + ahead))];
+    }
+    // The most samples the next block may hold: a block never reaches past the next change of the noise thresholds.
+    int BlockRoom() const;
     // Writes the look-ahead of every lead at priming (first[lead][0 .. 511]) and runs the start alignment.
     void Prime(const std::function<std::int16_t(int lead, int index)>& sample);
-    void ProcessSample();
+    void ProcessSample() { ProcessBlock(1); }
+    // The steps of `count` samples (1 to BlockRoom()), whose slots are filled.
+    void ProcessBlock(int count);
     // Skipped samples advance the counter without processing.
     void Skip(std::int64_t n) { m_nCounter += n; }
     bool Primed() const { return m_bPrimed; }
@@ -96,6 +107,8 @@ private:
     int RingIndex(int p) const {
         return p < 0 ? p + kDetectorRingSize : (p >= kDetectorRingSize ? p - kDetectorRingSize : p);
     }
+    // One sample's step; `index` is its place in the block (for the noise bank's hold counts).
+    void Step(int index);
     void DetectionFunction();
     void FollowCandidate();
     void ClearCandidate();

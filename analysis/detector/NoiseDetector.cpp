@@ -150,27 +150,34 @@ std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std:
 
 namespace {
 
-// Steps the detector at a place of the bank: the kind that place holds is called directly (and inlines), a
-// disabled place costs nothing, and anything else goes through the virtual step.
-template <typename Detector> int StepAs(NoiseDetector& d, NoiseDetector::EKind kind) {
-    if (d.GetKind() == kind)
-        return static_cast<Detector&>(d).Step();
-    if (d.GetKind() == NoiseDetector::EKind::Null)
-        return 0;
-    return d.Step();
+// Steps the detector at a place of the bank `count` times, raising holds[i] to its count after step i: the kind that
+// place holds is called directly (and inlines into the loop), a disabled place costs nothing, and anything else goes
+// through the virtual step.
+template <typename Detector> void StepBlockAs(NoiseDetector& d, NoiseDetector::EKind kind, int count, int* holds) {
+    if (d.GetKind() == kind) {
+        auto& typed = static_cast<Detector&>(d);
+        for (int i = 0; i < count; ++i)
+            holds[i] = std::max(holds[i], typed.Step());
+    } else if (d.GetKind() != NoiseDetector::EKind::Null) {
+        for (int i = 0; i < count; ++i)
+            holds[i] = std::max(holds[i], d.Step());
+    }
 }
 
 } // namespace
 
-int StepNoiseBank(const NoiseDetectorBank& bank, int hold) {
+void StepNoiseBank(const NoiseDetectorBank& bank, int count, int* holds) {
     using EKind = NoiseDetector::EKind;
-    hold = std::max(hold, StepAs<FlatDetector>(*bank[0], EKind::Flat));
-    hold = std::max(hold, StepAs<LeadOffNoiseDetector>(*bank[1], EKind::LeadOff));
-    hold = std::max(hold, StepAs<SatNoiseDetector>(*bank[2], EKind::Sat));
-    hold = std::max(hold, StepAs<SxpNoiseDetector>(*bank[3], EKind::Sxp));
-    hold = std::max(hold, StepAs<SeerNoiseDetector>(*bank[4], EKind::Seer));
-    hold = std::max(hold, StepAs<Diff2NoiseDetector>(*bank[5], EKind::Diff2));
-    return hold;
+    // A local array: the compiler knows the detectors' members cannot change through it.
+    std::array<int, kNoiseBlock> local{};
+    count = std::clamp(count, 0, kNoiseBlock);
+    StepBlockAs<FlatDetector>(*bank[0], EKind::Flat, count, local.data());
+    StepBlockAs<LeadOffNoiseDetector>(*bank[1], EKind::LeadOff, count, local.data());
+    StepBlockAs<SatNoiseDetector>(*bank[2], EKind::Sat, count, local.data());
+    StepBlockAs<SxpNoiseDetector>(*bank[3], EKind::Sxp, count, local.data());
+    StepBlockAs<SeerNoiseDetector>(*bank[4], EKind::Seer, count, local.data());
+    StepBlockAs<Diff2NoiseDetector>(*bank[5], EKind::Diff2, count, local.data());
+    std::copy(local.begin(), local.begin() + count, holds);
 }
 
 } // namespace Velt::Sordel

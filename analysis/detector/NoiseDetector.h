@@ -281,8 +281,12 @@ std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std:
 
 using NoiseDetectorBank = std::array<std::unique_ptr<NoiseDetector>, 6>;
 
-// Steps every detector of a lead's bank (as MakeNoiseDetector fills its places) by one sample, in order; the largest
-// of `hold` and their hold counts. Each place's own kind is called directly, so the steps inline into one function.
-int StepNoiseBank(const NoiseDetectorBank& bank, int hold);
+// Steps every detector of a lead's bank (as MakeNoiseDetector fills its places) by `count` samples (at most
+// kNoiseBlock); holds[i] becomes the largest hold count of the detectors after their step i. Each detector runs its
+// steps in one loop, calling its place's own kind directly, so the steps inline and its state stays at hand. The
+// detectors depend on nothing but the ring and their thresholds, so a block may run ahead of the other per-sample
+// work as long as the samples are in the ring and no threshold changes within the block.
+inline constexpr int kNoiseBlock = 128;
+void StepNoiseBank(const NoiseDetectorBank& bank, int count, int* holds);
 
 } // namespace Velt::Sordel

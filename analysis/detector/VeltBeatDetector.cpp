@@ -326,10 +326,13 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
         m_State.Prime([&](int lead, int i) { return sampleAt(lead, from + i); });
     }
     const int to = last ? n + 41 : n;
-    for (; e < to; ++e) {
+    while (e < to) {
+        const int count = std::min(to - e, m_State.BlockRoom());
         for (int l = 0; l < leads; ++l)
-            m_State.WriteSlot(l) = sampleAt(l, e + CBeatDetectionState::kLookAhead);
-        m_State.ProcessSample();
+            for (int i = 0; i < count; ++i)
+                m_State.WriteSlot(l, i) = sampleAt(l, e + i + CBeatDetectionState::kLookAhead);
+        m_State.ProcessBlock(count);
+        e += count;
     }
 }
 
