@@ -45,6 +45,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_Queue.fill(SQueueEntry{});
     m_nQueued = m_nBeatsEntered = m_nBeatsCounted = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
+    m_MayMatch.assign(m_Shapes.size(), 0);
     m_nDom = m_nPrev = -1;
     m_nUsedSlots = 0;
     m_nJoiningRuns = 0;
@@ -341,20 +342,33 @@ int CBeatDetectionState::MatchShapes() {
     if (m_nSincePeak > 12)
         return -1;
     const int w = m_nSincePeak == 6 ? 2 : ((m_nSincePeak == 5 || m_nSincePeak == 7) ? 1 : 0);
+    // The leads' side of the comparison, gathered once for all shapes.
     std::array<int, kMaxDetectorLeads> hi{}, lo{};
+    std::array<std::uint16_t, kMaxDetectorLeads> rising{}, falling{};
+    std::uint8_t noisy = 0;
     for (int l = 0; l < m_nLeads; ++l) {
         const CChannelState& c = *m_Channels[std::size_t(l)];
         const int current = c.tap41[std::size_t(m_n16)];
         const auto [mn, mx] = std::minmax_element(c.tap41.begin(), c.tap41.end());
         hi[std::size_t(l)] = *mx - current;
         lo[std::size_t(l)] = *mn - current;
+        rising[std::size_t(l)] = c.rising;
+        falling[std::size_t(l)] = c.falling;
+        if (c.noise)
+            noisy |= std::uint8_t(1u << l);
     }
     const bool premature = m_nCounter < m_nExpectedNormal;
     const std::int64_t rr = m_nCounter - m_nLastBeat + 23;
     int found = -1;
     for (int s = 0; s < m_nUsedSlots; ++s) {
+        if (!m_MayMatch[std::size_t(s)])
+            continue;
         const CBeatShape& shape = m_Shapes[std::size_t(s)];
-        if (shape.tid == 0 || shape.noise || (s == m_nDom && m_nCounter < m_nDomNext))
+        if (shape.tid == 0 || shape.noise) {
+            m_MayMatch[std::size_t(s)] = 0; // until the slot takes a new shape
+            continue;
+        }
+        if (s == m_nDom && m_nCounter < m_nDomNext)
             continue;
         const bool tooEarly = s == m_nPrev && m_nCounter - shape.lastTime + 23 < m_nMn - m_nMn / 4;
         if (premature && m_nDn > m_nMn / 2 && shape.cls == kClassSupraventricular)
@@ -366,8 +380,7 @@ int CBeatDetectionState::MatchShapes() {
         int score = 0, passed = 0;
         bool rejected = false;
         for (int l = 0; l < m_nLeads && !rejected; ++l) {
-            const CChannelState& c = *m_Channels[std::size_t(l)];
-            if (!shape.LeadValid(l) || c.noise)
+            if (!shape.LeadValid(l) || (noisy & (1u << l)))
                 continue;
             const SShapeLead& sl = shape.lead[std::size_t(l)];
             const int h = hi[std::size_t(l)], lw = lo[std::size_t(l)];
@@ -375,7 +388,8 @@ int CBeatDetectionState::MatchShapes() {
                 rejected = true;
                 break;
             }
-            const int d = SlopePatternDistance(c.rising, c.falling, sl.rising, sl.falling, sl.waveCount);
+            const int d = SlopePatternDistance(rising[std::size_t(l)], falling[std::size_t(l)], sl.rising, sl.falling,
+                                               sl.waveCount);
             if (d < 0) {
                 rejected = true;
                 break;
@@ -495,6 +509,7 @@ int CBeatDetectionState::NewShape() {
         m_nPrev = -1;
     shape = CBeatShape{};
     shape.tid = m_Tids.NewTid();
+    m_MayMatch[std::size_t(slot)] = 1;
     shape.cls = m_nClassHint;
     shape.bornPremature = m_nClassHint == kClassSupraventricular;
     shape.largestLead = m_nPeakLead;

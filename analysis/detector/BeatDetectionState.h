@@ -184,6 +184,9 @@ private:
     int m_nBeatsEntered = 0;
     int m_nBeatsCounted = 0;
     std::vector<CBeatShape> m_Shapes;
+    // Per slot: 0 once the matching saw the slot free or noise, which only a new shape in the slot undoes; spares
+    // the matching a visit to the (large) shapes that cannot match.
+    std::vector<std::uint8_t> m_MayMatch;
     int m_nDom = -1;
     int m_nPrev = -1;
     int m_nUsedSlots = 0; // slots at and beyond this one have never held a shape

@@ -1,7 +1,6 @@
 #include "analysis/detector/BeatShapes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <tuple>
 
@@ -32,17 +31,6 @@ int WaveCount(std::uint16_t rising, std::uint16_t falling) {
         }
     }
     return std::min(std::abs(c), 6);
-}
-
-int SlopePatternDistance(std::uint16_t u, std::uint16_t w, std::uint16_t shapeU, std::uint16_t shapeW, int tolerance) {
-    const unsigned x = unsigned(u ^ shapeU), y = unsigned(w ^ shapeW);
-    if ((x & (x >> 1)) || (y & (y >> 1)))
-        return -1;
-    const int d = std::popcount(x) + std::popcount(y);
-    const int shared = std::popcount(unsigned(u & shapeU)) + std::popcount(unsigned(w & shapeW));
-    if (d > tolerance || d > shared)
-        return -1;
-    return d;
 }
 
 void WindowPatterns(const std::array<std::int16_t, kShapeWindow>& wave, int upper, int lower, std::uint16_t& rising,

@@ -109,8 +109,28 @@ struct STidRecord {
 int ClassByVotes(const std::array<std::uint32_t, 16>& votes);
 // Wave count of a lead's rising and falling patterns (0 without any slope, at most 6).
 int WaveCount(std::uint16_t rising, std::uint16_t falling);
+// The set bits of a 32-bit word, counted without a library call (the matching calls this for every shape at
+// every candidate sample).
+inline int CountBits(std::uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+    return int((v * 0x01010101u) >> 24);
+}
+
 // Slope-pattern distance of a candidate's registers to a shape's, or -1 when the lead fails.
-int SlopePatternDistance(std::uint16_t u, std::uint16_t w, std::uint16_t shapeU, std::uint16_t shapeW, int tolerance);
+inline int SlopePatternDistance(std::uint16_t u, std::uint16_t w, std::uint16_t shapeU, std::uint16_t shapeW,
+                                int tolerance) {
+    const unsigned x = unsigned(u ^ shapeU), y = unsigned(w ^ shapeW);
+    if ((x & (x >> 1)) || (y & (y >> 1)))
+        return -1;
+    // Both 16-bit patterns counted in one word.
+    const int d = CountBits((x << 16) | y);
+    const int shared = CountBits((unsigned(u & shapeU) << 16) | unsigned(w & shapeW));
+    if (d > tolerance || d > shared)
+        return -1;
+    return d;
+}
 // The rising and falling patterns of a window (16 four-sample differences of samples 46 to 65, the newest in
 // bit 0) against the thresholds.
 void WindowPatterns(const std::array<std::int16_t, kShapeWindow>& wave, int upper, int lower, std::uint16_t& rising,
