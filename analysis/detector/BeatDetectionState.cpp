@@ -45,7 +45,10 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_Queue.fill(SQueueEntry{});
     m_nQueued = m_nBeatsEntered = m_nBeatsCounted = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
-    m_MayMatch.assign(m_Shapes.size(), 0);
+    m_Matchable.clear();
+    m_Matchable.reserve(m_Shapes.size());
+    m_MatchKeys.assign(m_Shapes.size() * std::size_t(m_nLeads), SMatchKey{});
+    m_MatchInvalid.assign(m_Shapes.size(), 0xFF);
     m_nDom = m_nPrev = -1;
     m_nUsedSlots = 0;
     m_nJoiningRuns = 0;
@@ -360,12 +363,42 @@ int CBeatDetectionState::MatchShapes() {
     const bool premature = m_nCounter < m_nExpectedNormal;
     const std::int64_t rr = m_nCounter - m_nLastBeat + 23;
     int found = -1;
-    for (int s = 0; s < m_nUsedSlots; ++s) {
-        if (!m_MayMatch[std::size_t(s)])
+    // The matchable slots in increasing order (the first of equal scores wins); a slot found free or noise leaves
+    // the list as it is walked.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_Matchable.size(); ++i) {
+        const int s = m_Matchable[i];
+        m_Matchable[kept++] = s;
+        // The leads first, on the compact copy of the shapes' match keys: most shapes fail here, and the (large)
+        // shape itself is read only for those that pass. Every test below only skips a shape, so the order does
+        // not change which one wins.
+        const SMatchKey* keys = m_MatchKeys.data() + std::size_t(s) * std::size_t(m_nLeads);
+        const unsigned invalid = m_MatchInvalid[std::size_t(s)];
+        int score = 0, passed = 0;
+        bool rejected = false;
+        for (int l = 0; l < m_nLeads && !rejected; ++l) {
+            if ((invalid & (1u << l)) || (noisy & (1u << l)))
+                continue;
+            const SMatchKey& k = keys[l];
+            const int h = hi[std::size_t(l)], lw = lo[std::size_t(l)];
+            if (h < k.positiveLower || h > k.positiveUpper || lw < k.negativeLower || lw > k.negativeUpper) {
+                rejected = true;
+                break;
+            }
+            const int d =
+                SlopePatternDistance(rising[std::size_t(l)], falling[std::size_t(l)], k.rising, k.falling, k.waveCount);
+            if (d < 0) {
+                rejected = true;
+                break;
+            }
+            score += w - d + 16;
+            ++passed;
+        }
+        if (rejected || passed == 0)
             continue;
         const CBeatShape& shape = m_Shapes[std::size_t(s)];
         if (shape.tid == 0 || shape.noise) {
-            m_MayMatch[std::size_t(s)] = 0; // until the slot takes a new shape
+            --kept; // until the slot takes a new shape
             continue;
         }
         if (s == m_nDom && m_nCounter < m_nDomNext)
@@ -376,28 +409,6 @@ int CBeatDetectionState::MatchShapes() {
         if (premature && m_nDn <= m_nMn / 2 && shape.cls == kClassNormal && !shape.bornPremature)
             continue;
         if (!premature && shape.cls == kClassSupraventricular && !tooEarly)
-            continue;
-        int score = 0, passed = 0;
-        bool rejected = false;
-        for (int l = 0; l < m_nLeads && !rejected; ++l) {
-            if (!shape.LeadValid(l) || (noisy & (1u << l)))
-                continue;
-            const SShapeLead& sl = shape.lead[std::size_t(l)];
-            const int h = hi[std::size_t(l)], lw = lo[std::size_t(l)];
-            if (h < sl.positiveLower || h > sl.positiveUpper || lw < sl.negativeLower || lw > sl.negativeUpper) {
-                rejected = true;
-                break;
-            }
-            const int d = SlopePatternDistance(rising[std::size_t(l)], falling[std::size_t(l)], sl.rising, sl.falling,
-                                               sl.waveCount);
-            if (d < 0) {
-                rejected = true;
-                break;
-            }
-            score += w - d + 16;
-            ++passed;
-        }
-        if (rejected || passed == 0)
             continue;
         if (s == m_nDom && shape.trendSet && shape.rrTrend > 0)
             score += 5;
@@ -416,6 +427,7 @@ int CBeatDetectionState::MatchShapes() {
             found = s;
         }
     }
+    m_Matchable.resize(kept);
     return found;
 }
 
@@ -462,6 +474,18 @@ void CBeatDetectionState::InitialiseLead(CBeatShape& shape, int lead) {
     SetLeadWindows(shape, lead);
     shape.invalidLeads &= std::uint8_t(~(1u << lead));
     shape.uninitialisedLeads |= std::uint8_t(1u << lead);
+    StoreMatchKeys(shape);
+}
+
+void CBeatDetectionState::StoreMatchKeys(const CBeatShape& shape) {
+    const auto slot = std::size_t(&shape - m_Shapes.data());
+    m_MatchInvalid[slot] = shape.invalidLeads;
+    for (int l = 0; l < m_nLeads; ++l) {
+        const SShapeLead& sl = shape.lead[std::size_t(l)];
+        m_MatchKeys[slot * std::size_t(m_nLeads) + std::size_t(l)] = {
+            sl.positiveLower, sl.positiveUpper, sl.negativeLower, sl.negativeUpper,
+            sl.rising,        sl.falling,       sl.waveCount};
+    }
 }
 
 int CBeatDetectionState::NewShape() {
@@ -509,7 +533,10 @@ int CBeatDetectionState::NewShape() {
         m_nPrev = -1;
     shape = CBeatShape{};
     shape.tid = m_Tids.NewTid();
-    m_MayMatch[std::size_t(slot)] = 1;
+    if (const auto at = std::lower_bound(m_Matchable.begin(), m_Matchable.end(), slot);
+        at == m_Matchable.end() || *at != slot)
+        m_Matchable.insert(at, slot);
+    StoreMatchKeys(shape);
     shape.cls = m_nClassHint;
     shape.bornPremature = m_nClassHint == kClassSupraventricular;
     shape.largestLead = m_nPeakLead;
@@ -604,6 +631,7 @@ void CBeatDetectionState::SetPatterns(int slot) {
             sl.waveCount = WaveCount(sl.rising, sl.falling);
             SetLeadWindows(s, l);
         }
+        StoreMatchKeys(s);
     };
     patterns(shape);
     if (slot == m_nDom) {

@@ -45,6 +45,14 @@ struct CChannelState {
     std::array<int, kNoiseBlock> blockHolds{};
 };
 
+// What the matching compares of one lead of a shape, kept apart from the (large) shapes so that the matching scans
+// a small table. A copy: StoreMatchKeys refreshes it wherever these fields of a shape change.
+struct SMatchKey {
+    int positiveLower = 0, positiveUpper = 0, negativeLower = 0, negativeUpper = 0;
+    std::uint16_t rising = 0, falling = 0;
+    int waveCount = 0;
+};
+
 struct SQueueEntry {
     int shape = -1;
     std::int64_t time = 0;
@@ -120,6 +128,8 @@ private:
     void AddBeatToShape(int slot);
     void InitialiseLead(CBeatShape& shape, int lead);
     void SetLeadWindows(CBeatShape& shape, int lead);
+    // Copies a shape of m_Shapes into the match-key table.
+    void StoreMatchKeys(const CBeatShape& shape);
     void SetPatterns(int slot);
     void CopyWindow(int lead, std::int64_t detectionSample, std::array<std::int16_t, kShapeWindow>& out) const;
     void EnqueueBeat(int slot);
@@ -184,9 +194,13 @@ private:
     int m_nBeatsEntered = 0;
     int m_nBeatsCounted = 0;
     std::vector<CBeatShape> m_Shapes;
-    // Per slot: 0 once the matching saw the slot free or noise, which only a new shape in the slot undoes; spares
-    // the matching a visit to the (large) shapes that cannot match.
-    std::vector<std::uint8_t> m_MayMatch;
+    // The slots that may hold a matchable shape, in increasing order: a new shape enters its slot, and the matching
+    // drops a slot it finds free or noise (only a new shape makes a slot matchable again). Spares the matching a
+    // walk over all slots.
+    std::vector<int> m_Matchable;
+    // Per slot and analysed lead, the shape's match keys; per slot, its invalid leads.
+    std::vector<SMatchKey> m_MatchKeys;
+    std::vector<std::uint8_t> m_MatchInvalid;
     int m_nDom = -1;
     int m_nPrev = -1;
     int m_nUsedSlots = 0; // slots at and beyond this one have never held a shape
