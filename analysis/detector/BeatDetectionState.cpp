@@ -438,11 +438,10 @@ void CBeatDetectionState::CopyWindow(int lead, std::int64_t detectionSample,
     int p = int(m_nWrite - kLookAhead - back - kDetectionPoint);
     while (p < 0)
         p += kDetectorRingSize;
-    for (int i = 0; i < kShapeWindow; ++i) {
-        out[std::size_t(i)] = c.ring[std::size_t(p)];
-        if (++p == kDetectorRingSize)
-            p = 0;
-    }
+    // At most two runs of the ring: up to its end, then from its start.
+    const int first = std::min(kShapeWindow, kDetectorRingSize - p);
+    std::copy_n(c.ring.begin() + p, first, out.begin());
+    std::copy_n(c.ring.begin(), kShapeWindow - first, out.begin() + first);
 }
 
 void CBeatDetectionState::SetLeadWindows(CBeatShape& shape, int lead) {

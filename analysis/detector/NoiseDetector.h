@@ -114,7 +114,6 @@ public:
 private:
     int m_nSpan;
     int m_nLag;
-    int m_nPhase = 0;
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
 };
 
@@ -129,7 +128,6 @@ public:
 
 private:
     int m_nSpan;
-    int m_nPhase = 0;
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
 };
 
@@ -219,8 +217,6 @@ inline int SxpNoiseDetector::Step() {
     // Continuous detection is always on: the window is evaluated at every sample.
     if (m_nVariation > 6 * m_nThreshold && CountReversals() > 6)
         m_nCountdown = m_nHold;
-    if (++m_nPhase >= m_nSpan / 2)
-        m_nPhase = 0;
     return m_nCountdown;
 }
 
@@ -232,8 +228,6 @@ inline int SeerNoiseDetector::Step() {
         std::abs(Behind(m_nSpan) - Behind(m_nSpan + 1)) - std::abs(Behind(2 * m_nSpan - 1) - Behind(2 * m_nSpan));
     if (m_nVariation > 9 * m_nThreshold && CountAlternations() > 8)
         m_nCountdown = m_nHold;
-    if (++m_nPhase >= m_nSpan / 2)
-        m_nPhase = 0;
     return m_nCountdown;
 }
 
