@@ -1,23 +1,16 @@
 #include "analysis/BaseOptions.h"
 
-#include <boost/format.hpp>
+#include "analysis/OptionsIniText.h"
+
 #include <boost/lexical_cast.hpp>
-#include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace Velt::Sordel {
-
-namespace {
-
-std::string KeyPath(const std::string& section, const std::string& key) {
-    return (boost::format("%s.%s") % section % key).str();
-}
-
-} // namespace
 
 CBaseOptions::CBaseOptions(const std::string& sectionName) : m_SectionName(sectionName) {}
 
@@ -67,19 +60,14 @@ void CBaseOptions::Clamp(const std::string& key, std::int32_t low, std::int32_t 
 
 void CBaseOptions::LoadFromIniText(const std::string& text) {
     boost::property_tree::ptree tree;
-    try {
-        std::istringstream stream(text);
-        boost::property_tree::ini_parser::read_ini(stream, tree);
-    } catch (const std::exception&) {
+    if (!Options::ParseIniText(text, tree))
         return;
-    }
     // The keys are copied first: validation may change values but never the set of keys.
     std::vector<std::string> keys;
     for (const auto& entry : m_Options)
         keys.push_back(entry.first);
     for (const std::string& key : keys) {
-        const auto value =
-            tree.get_optional<std::string>(boost::property_tree::ptree::path_type(KeyPath(m_SectionName, key), '.'));
+        const auto value = tree.get_optional<std::string>(Options::IniKeyPath(m_SectionName, key));
         if (!value)
             continue;
         std::int32_t number = 0;
@@ -105,8 +93,7 @@ void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOpt
         try {
             if (!IsAlwaysWrittenKey(key) && value == reference.GetOption(key))
                 continue;
-            tree.put(boost::property_tree::ptree::path_type(KeyPath(m_SectionName, key), '.'),
-                     boost::lexical_cast<std::string>(value));
+            tree.put(Options::IniKeyPath(m_SectionName, key), boost::lexical_cast<std::string>(value));
         } catch (const std::exception&) {
             // One key that cannot be written must not cost the others.
         }
@@ -114,14 +101,9 @@ void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOpt
 }
 
 void CBaseOptions::ToIniText(std::string& out, const CBaseOptions& reference) const {
-    try {
-        boost::property_tree::ptree tree;
-        WriteToTree(tree, reference);
-        std::ostringstream stream;
-        boost::property_tree::ini_parser::write_ini(stream, tree);
-        out = stream.str();
-    } catch (const std::exception&) {
-    }
+    boost::property_tree::ptree tree;
+    WriteToTree(tree, reference);
+    Options::WriteIniText(tree, out);
 }
 
 void CBaseOptions::ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const {

@@ -1,12 +1,11 @@
 #include "analysis/CoreBaseOptions.h"
 
-#include <boost/format.hpp>
+#include "analysis/OptionsIniText.h"
+
 #include <boost/lexical_cast.hpp>
-#include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <mutex>
-#include <sstream>
 
 namespace Velt::Core {
 
@@ -97,12 +96,8 @@ void CBaseOptions::SetPropertyFromText(const char* name, const std::string& text
 void CBaseOptions::LoadFromIniText(const std::string& text) {
     ResetDefaults();
     boost::property_tree::ptree tree;
-    try {
-        std::istringstream stream(text);
-        boost::property_tree::ini_parser::read_ini(stream, tree);
-    } catch (const std::exception&) {
+    if (!Options::ParseIniText(text, tree))
         return;
-    }
     const auto section = tree.get_child_optional(boost::property_tree::ptree::path_type(m_SectionName, '\0'));
     if (!section)
         return;
@@ -127,8 +122,7 @@ void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOpt
                 if (GetPropertyText(key.c_str()) == reference.GetPropertyText(key.c_str()))
                     continue;
             }
-            const std::string path = (boost::format("%s.%s") % m_SectionName % key).str();
-            tree.put(boost::property_tree::ptree::path_type(path, '.'), GetPropertyText(key.c_str()));
+            tree.put(Options::IniKeyPath(m_SectionName, key), GetPropertyText(key.c_str()));
         } catch (const std::exception&) {
             // One key that cannot be written must not cost the others.
         }
@@ -136,14 +130,9 @@ void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOpt
 }
 
 void CBaseOptions::ToIniText(std::string& out, const CBaseOptions& reference) const {
-    try {
-        boost::property_tree::ptree tree;
-        WriteToTree(tree, reference);
-        std::ostringstream stream;
-        boost::property_tree::ini_parser::write_ini(stream, tree);
-        out = stream.str();
-    } catch (const std::exception&) {
-    }
+    boost::property_tree::ptree tree;
+    WriteToTree(tree, reference);
+    Options::WriteIniText(tree, out);
 }
 
 } // namespace Velt::Core
