@@ -130,7 +130,7 @@ public:
         return IsTop(parent) ? end_top() : sibling_iterator(nullptr, parent);
     }
     // One past the last node of a subtree in pre-order.
-    pre_order_iterator next_after_subtree(Node* n) const {
+    static pre_order_iterator next_after_subtree(Node* n) {
         pre_order_iterator it(n);
         it.skip_children = true;
         ++it;

@@ -1,5 +1,7 @@
 #include "model/editing/ChangedDataDetails.h"
 
+#include <iterator>
+
 namespace Velt::Editing {
 
 using namespace AnnotationSpecification;
@@ -44,20 +46,9 @@ void CChangesObject::StoreChildren(const CECGAnnotationSet::iterator& position) 
     m_vChildren.clear();
     if (!position.is_valid() || !position.node)
         return;
-    auto* root = position.node;
-    auto* n = root->first_child;
-    while (n) {
-        m_vChildren.push_back(*n->data);
-        if (n->first_child) {
-            n = n->first_child;
-            continue;
-        }
-        while (n && n != root && !n->next_sibling)
-            n = n->parent;
-        if (!n || n == root)
-            break;
-        n = n->next_sibling;
-    }
+    const auto stop = CECGAnnotationSet::tree_type::next_after_subtree(position.node);
+    for (auto it = std::next(position); it != stop; ++it)
+        m_vChildren.push_back(**it);
 }
 
 CChangedDataDetails::CChangedDataDetails()

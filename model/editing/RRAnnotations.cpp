@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -130,30 +131,20 @@ bool GetBeatRRValue(const CECGAnnotationSet& set, const Position& beat, int& val
     if (beat == set.end() || !beat.node || !IsValidBeat(**beat))
         return false;
     // The first RR value below the beat in pre-order.
-    auto* root = beat.node;
-    auto* n = root->first_child;
-    while (n) {
-        if (n->data->GetType() == AT_RR_VALUE) {
-            // An RR value that holds no number (one read from a damaged file) counts as none.
-            double number = std::numeric_limits<double>::quiet_NaN();
-            try {
-                number = n->data->GetValue().GetNumber();
-            } catch (const std::runtime_error&) {
-            }
-            if (std::isnan(number) || std::fabs(number) > double(std::numeric_limits<int>::max()))
-                return false;
-            value = int(number);
-            return true;
-        }
-        if (n->first_child) {
-            n = n->first_child;
+    const auto stop = set.GetTree().next_after_subtree(beat.node);
+    for (auto it = std::next(beat); it != stop; ++it) {
+        if ((*it)->GetType() != AT_RR_VALUE)
             continue;
+        // An RR value that holds no number (one read from a damaged file) counts as none.
+        double number = std::numeric_limits<double>::quiet_NaN();
+        try {
+            number = (*it)->GetValue().GetNumber();
+        } catch (const std::runtime_error&) {
         }
-        while (n && n != root && !n->next_sibling)
-            n = n->parent;
-        if (!n || n == root)
-            break;
-        n = n->next_sibling;
+        if (std::isnan(number) || std::fabs(number) > double(std::numeric_limits<int>::max()))
+            return false;
+        value = int(number);
+        return true;
     }
     return false;
 }
