@@ -3,7 +3,6 @@
 
 #include <boost/property_tree/ptree.hpp>
 
-#include <list>
 #include <string>
 
 namespace Velt {
@@ -18,8 +17,6 @@ public:
 
 private:
     boost::property_tree::ptree m_Tree;
-    std::list<std::string> m_Sections;
-    std::list<std::string> m_Keys;
 };
 
 } // namespace Velt
