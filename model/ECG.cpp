@@ -61,10 +61,8 @@ CDataChannel<std::int16_t>* CECG::GetLead(unsigned index) const {
 }
 
 CDataChannel<std::int16_t>* CECG::FindLead(const CLeadID& lead) const {
-    for (const CDataChannelPtr& channel : *this)
-        if (channel->GetLeadID() == lead)
-            return channel.get();
-    return nullptr;
+    const auto it = FindChannel(lead);
+    return it == end() ? nullptr : it->get();
 }
 
 CDataChannel<std::int16_t>* CECG::FindLead(LeadSpecification::LEAD_SPECIFICATION code) const {
