@@ -58,15 +58,13 @@ int CHolterBase::TimeToSample(const ptime& time) const {
     if (time.is_special() || start.is_special())
         return 0;
     // Milliseconds in 64 bits: a recording of many days must not wrap.
-    const std::int64_t ms = (time - start).total_microseconds() / 1000;
-    return static_cast<int>(std::trunc(double(ms) / 1000.0 * m_nSampleRate + 0.5));
+    return static_cast<int>(MillisecondsToSamples((time - start).total_microseconds() / 1000, m_nSampleRate));
 }
 
 int CHolterBase::DurationToSamples(const time_period& window) const {
     if (window.is_null() || window.begin().is_special() || window.end().is_special())
         return 0;
-    const std::int64_t ms = window.length().total_microseconds() / 1000;
-    return static_cast<int>(std::trunc(double(ms) / 1000.0 * m_nSampleRate + 0.5));
+    return static_cast<int>(MillisecondsToSamples(window.length().total_microseconds() / 1000, m_nSampleRate));
 }
 
 time_period CHolterBase::SampleRangeToPeriod(unsigned startSample, unsigned sampleCount) const {
@@ -196,6 +194,10 @@ void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
     // Copying and shifting touched only the chunk's new annotations; the recording's own positions are as indexed.
     // (A recording is used by one thread at a time, so nothing else changed them meanwhile.)
     m_WindowIndex.generation = AnnotationPositionGeneration().load(std::memory_order_relaxed);
+}
+
+std::int64_t MillisecondsToSamples(std::int64_t ms, unsigned rate) {
+    return static_cast<std::int64_t>(std::trunc(double(ms) / 1000.0 * rate + 0.5));
 }
 
 bool IsTooLongForRhythmAnalysis(const CHolterBase* recording) {

@@ -107,6 +107,9 @@ private:
     boost::posix_time::ptime m_EndTime;
 };
 
+// Whole samples in a span of milliseconds at a rate: the recording's rule (+ 0.5, truncated toward zero).
+std::int64_t MillisecondsToSamples(std::int64_t ms, unsigned rate);
+
 // True when the recording is longer than 96 hours (345,600 s); false for null.
 bool IsTooLongForRhythmAnalysis(const CHolterBase* recording);
 

@@ -6,7 +6,6 @@
 #include "logging/Logger.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace Velt {
@@ -19,13 +18,12 @@ namespace {
 // Sample position of a time in a timeline starting at origin (the recording's rule: whole milliseconds, + 0.5,
 // truncated toward zero).
 std::int64_t SampleAt(const ptime& origin, const ptime& time, unsigned rate) {
-    const std::int64_t ms = (time - origin).total_microseconds() / 1000;
-    return static_cast<std::int64_t>(std::trunc(double(ms) / 1000.0 * rate + 0.5));
+    return MillisecondsToSamples((time - origin).total_microseconds() / 1000, rate);
 }
 
 std::int64_t DurationInSamples(const time_period& period, unsigned rate) {
     const std::int64_t ms = period.length().total_microseconds() / 1000;
-    return ms <= 0 ? 0 : static_cast<std::int64_t>(std::trunc(double(ms) / 1000.0 * rate + 0.5));
+    return ms <= 0 ? 0 : MillisecondsToSamples(ms, rate);
 }
 
 ptime TimeOfSample(const ptime& origin, std::int64_t sample, unsigned rate) {
