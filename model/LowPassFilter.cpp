@@ -1,6 +1,6 @@
 #include "model/LowPassFilter.h"
 
-#include <boost/numeric/conversion/converter.hpp>
+#include "model/Rounding.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -108,14 +108,7 @@ void LowPassFilter(const std::int16_t* input, float* output, std::size_t count, 
 }
 
 std::int16_t RoundToSample(float value) {
-    if (std::isnan(value))
-        throw boost::numeric::bad_numeric_cast();
-    const float r = std::round(value);
-    if (r > 32767.0f)
-        throw boost::numeric::positive_overflow();
-    if (r < -32768.0f)
-        throw boost::numeric::negative_overflow();
-    return static_cast<std::int16_t>(r);
+    return RoundToShort(value);
 }
 
 } // namespace Velt
