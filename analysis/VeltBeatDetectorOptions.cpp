@@ -1,5 +1,7 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 
+#include "analysis/NoiseDetectorSetUp.h"
+
 namespace Velt::Sordel {
 
 namespace {
@@ -48,24 +50,15 @@ void CVeltBeatDetectorOptions::Validate() {
 }
 
 int CVeltBeatDetectorOptions::GetNoiseDetectorMask() const {
-    switch (GetNoiseDetectorSensitivity()) {
-    case 0:
-        return 3;
-    case 1:
-        return 51;
-    case 2:
-        return 63;
-    default:
-        return m_nNoiseDetectorMask;
-    }
+    return NoiseDetectorMaskFor(GetNoiseDetectorSensitivity(), m_nNoiseDetectorMask);
 }
 
 bool CVeltBeatDetectorOptions::GetAdaptiveNoiseThresholds() const {
-    return GetNoiseDetectorSensitivity() == 3 ? m_bAdaptiveNoiseThresholds : true;
+    return AdaptiveNoiseThresholdsFor(GetNoiseDetectorSensitivity(), m_bAdaptiveNoiseThresholds);
 }
 
 int CVeltBeatDetectorOptions::GetDiff2Mode() const {
-    return GetNoiseDetectorSensitivity() == 3 ? m_nDiff2Mode : 2;
+    return Diff2ModeFor(GetNoiseDetectorSensitivity(), m_nDiff2Mode);
 }
 
 void BeatDetectorOptionsToIniText(const CVeltBeatDetectorOptions& options, std::string& out) {

@@ -1,7 +1,9 @@
 #pragma once
 // The settings the beat detector reads, with the defaults of the "BeatDetection" section. The analysis library's
-// option class carries the same keys; the detector takes this plain record so that it builds on its own, and the
-// caller copies the keys across.
+// option class carries the same keys; the detector takes this plain record so that its per-sample work reads fields
+// rather than keyed look-ups, and SettingsFromOptions copies the keys across.
+
+#include "analysis/NoiseDetectorSetUp.h"
 
 namespace Velt::Sordel {
 
@@ -24,23 +26,11 @@ struct SBeatDetectorSettings {
     bool CustomAdaptiveNoiseThresholds = true;
     int CustomDiff2Mode = 2;
 
-    // Bit i = detector i (Flat, LeadOff, Sat, Sxp, Seer, Diff2).
-    int GetNoiseDetectorMask() const {
-        switch (NoiseDetectorSensitivity) {
-        case 0:
-            return 3;
-        case 1:
-            return 51;
-        case 2:
-            return 63;
-        default:
-            return CustomNoiseDetectorMask;
-        }
-    }
+    int GetNoiseDetectorMask() const { return NoiseDetectorMaskFor(NoiseDetectorSensitivity, CustomNoiseDetectorMask); }
     bool GetAdaptiveNoiseThresholds() const {
-        return NoiseDetectorSensitivity == 3 ? CustomAdaptiveNoiseThresholds : true;
+        return AdaptiveNoiseThresholdsFor(NoiseDetectorSensitivity, CustomAdaptiveNoiseThresholds);
     }
-    int GetDiff2Mode() const { return NoiseDetectorSensitivity == 3 ? CustomDiff2Mode : 2; }
+    int GetDiff2Mode() const { return Diff2ModeFor(NoiseDetectorSensitivity, CustomDiff2Mode); }
 };
 
 } // namespace Velt::Sordel
