@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -391,6 +392,27 @@ const TypeTable::mapped_type* Find(const TypeTable& table, const CECGAnnotation&
     return found == table.end() ? nullptr : &found->second;
 }
 
+// A measure's value in `unit`, at the single precision the writer keeps; nothing when the value is no number or its
+// unit does not convert.
+std::optional<double> MeasureValue(const CECGAnnotation& measure, const char* unit, const char* baseUnit) {
+    try {
+        double v = float(measure.GetValue().GetNumber());
+        ConvertUnit(v, measure.GetValueUnit().c_str(), unit, baseUnit);
+        return v;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Puts an annotation of `type` in the place of `recognised`, which goes.
+CECGAnnotationPtr ReplaceByType(CECGAnnotationSet& target, const CECGAnnotationPtr& recognised, ANNOTATION_TYPE type,
+                                ReadState& state) {
+    CECGAnnotationPtr typed = target.AddAnnotationOfTypeUnder(type, ParentOf(target, recognised.get()));
+    state.Replaced(recognised, typed);
+    Remove(target, recognised.get());
+    return typed;
+}
+
 void ConvertIntervalMeasures(CECGAnnotationSet& target, int rate, const Vocabularies& vocabularies, ReadState& state) {
     TypeTable table = {{"MDC_ECG_TIME_PD_RR", AT_RR},
                        {"MDC_ECG_TIME_PD_PR", AT_PR},
@@ -413,13 +435,9 @@ void ConvertIntervalMeasures(CECGAnnotationSet& target, int rate, const Vocabula
         const auto* type = Find(table, *m);
         if (type == nullptr)
             continue;
-        double v = 0;
-        try {
-            v = float(m->GetValue().GetNumber());
-            ConvertUnit(v, m->GetValueUnit().c_str(), "ms", "s");
-        } catch (const std::exception&) {
+        const std::optional<double> v = MeasureValue(*m, "ms", "s");
+        if (!v)
             continue;
-        }
         double start = std::numeric_limits<double>::quiet_NaN(), end = start;
         CLeadID firstLead, secondLead;
         const auto children = Below(target, m.get());
@@ -443,14 +461,12 @@ void ConvertIntervalMeasures(CECGAnnotationSet& target, int rate, const Vocabula
             continue;
         // The same arithmetic as the writer's, so that a duration it wrote is recognised.
         const int duration = RoundToInt(double(float(float(end - start) / float(rate))) * 1000.0);
-        if (!(firstLead == secondLead) || double(duration) != v)
+        if (!(firstLead == secondLead) || double(duration) != *v)
             continue;
-        CECGAnnotationPtr typed = target.AddAnnotationOfTypeUnder(*type, ParentOf(target, m.get()));
+        CECGAnnotationPtr typed = ReplaceByType(target, m, *type, state);
         typed->SetStart(start);
         typed->SetEnd(end);
         typed->SetLeadID(firstLead);
-        state.Replaced(m, typed);
-        Remove(target, m.get());
     }
 }
 
@@ -463,13 +479,9 @@ void ConvertAmplitudeMeasures(CECGAnnotationSet& target, int resolution, const V
         const auto* type = Find(table, *m);
         if (type == nullptr)
             continue;
-        double v = 0;
-        try {
-            v = float(m->GetValue().GetNumber());
-            ConvertUnit(v, m->GetValueUnit().c_str(), "uV", "V");
-        } catch (const std::exception&) {
+        const std::optional<double> v = MeasureValue(*m, "uV", "V");
+        if (!v)
             continue;
-        }
         struct Point {
             double middle = std::numeric_limits<double>::quiet_NaN();
             double level = 0;
@@ -491,16 +503,14 @@ void ConvertAmplitudeMeasures(CECGAnnotationSet& target, int resolution, const V
         if (std::isnan(points[0].middle) || std::isnan(points[1].middle))
             continue;
         const int amplitude = RoundToInt((points[1].level - points[0].level) / resolution * 1000.0);
-        if (!(points[0].lead == points[1].lead) || double(amplitude) != v)
+        if (!(points[0].lead == points[1].lead) || double(amplitude) != *v)
             continue;
-        CECGAnnotationPtr typed = target.AddAnnotationOfTypeUnder(*type, ParentOf(target, m.get()));
+        CECGAnnotationPtr typed = ReplaceByType(target, m, *type, state);
         typed->SetStart(points[0].middle);
         typed->SetEnd(points[1].middle);
         typed->GetExtent().SetSecondStart(points[0].level);
         typed->GetExtent().SetSecondEnd(points[1].level);
         typed->SetLeadID(points[0].lead);
-        state.Replaced(m, typed);
-        Remove(target, m.get());
     }
 }
 
@@ -521,11 +531,9 @@ void ConvertGlobalMeasures(CECGAnnotationSet& target, const Vocabularies& vocabu
         const auto* type = Find(table, *m);
         if (type == nullptr)
             continue;
-        CECGAnnotationPtr typed = target.AddAnnotationOfTypeUnder(*type, ParentOf(target, m.get()));
+        CECGAnnotationPtr typed = ReplaceByType(target, m, *type, state);
         typed->SetValue(m->GetValueText());
         typed->SetLeadID(m->GetLeadID());
-        state.Replaced(m, typed);
-        Remove(target, m.get());
     }
 }
 
