@@ -94,8 +94,9 @@ std::string ParameterFilePath(const std::string& libraryPath) {
     return (fs::path(folder) / name).string();
 }
 
-void ApplyDemographicsInput(const std::string& parameterFilePath, Aecg::CAnnotatedECG& document) {
-    const CIniFile ini(parameterFilePath);
+namespace {
+
+void ApplyDemographicSections(const CIniFile& ini, Aecg::CAnnotatedECG& document) {
     std::string key, value;
     for (const std::string& line : ini.GetSectionLines("FIXED-INPUT")) {
         if (SplitAtSeparator(line, "=", true, key, value))
@@ -107,6 +108,12 @@ void ApplyDemographicsInput(const std::string& parameterFilePath, Aecg::CAnnotat
             continue;
         SetDemographicItem(&document, key, GetDemographicItem(source, &document, "---"), "");
     }
+}
+
+} // namespace
+
+void ApplyDemographicsInput(const std::string& parameterFilePath, Aecg::CAnnotatedECG& document) {
+    ApplyDemographicSections(CIniFile(parameterFilePath), document);
 }
 
 bool ApplyParameterFile(const std::string& libraryPath, Aecg::CAnnotatedECG& document, CRecordingParameters& values) {
@@ -122,9 +129,9 @@ bool ApplyParameterFile(const std::string& libraryPath, Aecg::CAnnotatedECG& doc
 bool ApplyParameterFileAt(const std::string& path, Aecg::CAnnotatedECG& document, CRecordingParameters& values) {
     try {
         boost::posix_time::ptime start = Aecg::GetSeriesStartTime(document, 0);
-        ApplyDemographicsInput(path, document);
-
         const CIniFile ini(path);
+        ApplyDemographicSections(ini, document);
+
         const auto& tree = ini.GetTree();
         TakeUnsigned(tree, "SAMPLE_RATE", values.samplingRate, false);
         TakeUnsigned(tree, "RESOLUTION", values.resolution, false);
