@@ -2,7 +2,6 @@
 
 #include "plugins/common/IniFile.h"
 #include "plugins/common/ParameterFile.h"
-#include "plugins/packed/AlarmList.h"
 
 #include "aecg/AnnotatedECG.h"
 #include "model/TextFormat.h"
@@ -32,13 +31,6 @@ CLeadID LeadFromLabel(const std::string& label) {
     if (label == "RR")
         return CLeadID(LEAD_RESP, "");
     return CLeadID(LEAD_CUSTOM, label);
-}
-
-bool HasEqualLead(const CHolterECG& window, const CLeadID& lead) {
-    for (const CDataChannelPtr& channel : window)
-        if (channel->GetLeadID() == lead)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -98,8 +90,8 @@ CVeltCompressHolter::CVeltCompressHolter(const std::string& path, const std::str
     if (!pluginPath.empty()) {
         const std::string settingsPath = (fs::path(pluginPath).parent_path() / kAlarmSettingsFileName).string();
         const CAlarmSettings settings = CAlarmSettings::Load(settingsPath);
-        LoadAlarmFile(GetAnnotationSet(), settings.m_ReferenceFileName, settingsPath);
-        LoadAlarmFile(m_Alarms, settings.m_TestFileName, settingsPath);
+        LoadAlarmFile(GetAnnotationSet(), settings.m_ReferenceFileName, settings.m_Mapping);
+        LoadAlarmFile(m_Alarms, settings.m_TestFileName, settings.m_Mapping);
     }
 }
 
@@ -158,7 +150,7 @@ CHolterECGPtr CVeltCompressHolter::GetChunck(unsigned startSample, unsigned samp
         if (lead.GetSpec() == LEAD_UNKNOWN || lead.GetSpec() == LEAD_GENERIC_BIPOLAR) {
             for (int k = 1;; ++k) {
                 lead = CLeadID(LEAD_CUSTOM, GetLeadName(lead.GetSpec()) + std::to_string(k));
-                if (!HasEqualLead(*window, lead))
+                if (!window->FindLead(lead))
                     break;
             }
         }
@@ -199,6 +191,11 @@ bool CVeltCompressHolter::ReadData(CHolterECG& window) {
 
 bool CVeltCompressHolter::LoadAlarmFile(CECGAnnotationSet& target, const std::string& fileName,
                                         const std::string& settingsPath) {
+    return LoadAlarmFile(target, fileName, CAlarmSettings::Load(settingsPath).m_Mapping);
+}
+
+bool CVeltCompressHolter::LoadAlarmFile(CECGAnnotationSet& target, const std::string& fileName,
+                                        const AlarmMapping& mapping) {
     const fs::path path = fs::path(m_FilePath).parent_path() / fileName;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
@@ -215,7 +212,6 @@ bool CVeltCompressHolter::LoadAlarmFile(CECGAnnotationSet& target, const std::st
     if (lines.size() < 2)
         return false;
 
-    const AlarmMapping mapping = CAlarmSettings::Load(settingsPath).m_Mapping;
     const bool wavecycle = lines.front().find("WavecycleuID") != std::string::npos;
     const std::size_t labelColumn = wavecycle ? 3 : 2, startColumn = labelColumn + 1, endColumn = labelColumn + 2;
     lines.erase(lines.begin());

@@ -5,6 +5,7 @@
 // samples out. The parameter file and the alarm lists beside the reader plug-in and the recording are applied when
 // the recording is opened.
 
+#include "plugins/packed/AlarmList.h"
 #include "plugins/packed/CompressChunk.h"
 #include "plugins/packed/CompressHeader.h"
 
@@ -47,6 +48,8 @@ public:
 
 private:
     void BuildChunkIndex(std::istream& in, std::uint64_t fileSize);
+    // The same with the label mapping already taken from the settings file.
+    bool LoadAlarmFile(CECGAnnotationSet& target, const std::string& fileName, const AlarmMapping& mapping);
 
     CCompressHeader m_Header;
     std::map<std::uint64_t, CCompressChunk> m_Index;
