@@ -1,12 +1,9 @@
 #include "plugins/kernel/ui/PluginInfo.h"
 
 #include "platform/os/UserPrompt.h"
-#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/FileDialog.h"
 #include "plugins/kernel/Kernel.h"
 #include "plugins/kernel/ui/FolderBrowser.h"
-
-#include <QFileDialog>
-#include <QString>
 
 #include <filesystem>
 #include <list>
@@ -20,21 +17,11 @@ namespace {
 
 constexpr const char* kCaption = "Plugins info";
 
-// The library the user picks for "Load": an existing file, by the installed answerer or the system's chooser.
+// The library the user picks for "Load": an existing file, or nothing on Cancel.
 std::string ChoosePluginFile(const std::string& initialFolder, CWnd* parent) {
-    CFileChooserRequest request;
-    request.bOpen = true;
-    request.bMustExist = true;
-    request.defaultExtension = "so";
-    request.initialFolder = initialFolder;
-    if (const FileAnswer* answer = CurrentFileAnswer()) {
-        const std::vector<std::string> chosen = (*answer)(request);
-        return chosen.empty() ? std::string() : chosen.front();
-    }
-    RequireDisplayFor("the plug-in file chooser");
-    return QFileDialog::getOpenFileName(parent ? parent->Widget() : nullptr, QString(),
-                                        QString::fromStdString(initialFolder))
-        .toStdString();
+    CFileDialog dialog(true, "so", nullptr, OFN_FILEMUSTEXIST, nullptr, parent);
+    dialog.m_ofn.lpstrInitialDir = initialFolder;
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::string();
 }
 
 } // namespace
