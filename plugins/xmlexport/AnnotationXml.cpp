@@ -1,8 +1,8 @@
 #include "plugins/xmlexport/AnnotationXml.h"
 
+#include "aecg/TagWriter.h"
 #include "session/SessionTables.h"
 
-#include <boost/algorithm/string/replace.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <cstdarg>
@@ -294,19 +294,8 @@ constexpr std::string_view kClosingTag = "</ovra>";
 std::string ToXmlText(std::string_view text) {
     if (text.empty())
         return {};
-    std::string result = ToValidXmlUtf8(text);
-    // An already escaped text is undone first so that it is not escaped twice.
-    boost::algorithm::replace_all(result, "&amp;", "&");
-    boost::algorithm::replace_all(result, "&lt;", "<");
-    boost::algorithm::replace_all(result, "&gt;", ">");
-    boost::algorithm::replace_all(result, "&quot;", "\"");
-    boost::algorithm::replace_all(result, "&apos;", "'");
-    boost::algorithm::replace_all(result, "&", "&amp;");
-    boost::algorithm::replace_all(result, "<", "&lt;");
-    boost::algorithm::replace_all(result, ">", "&gt;");
-    boost::algorithm::replace_all(result, "\"", "&quot;");
-    boost::algorithm::replace_all(result, "'", "&apos;");
-    return result;
+    // Entities already in the text are undone first, so that escaped text is not escaped twice.
+    return Aecg::ToXmlText(ToValidXmlUtf8(text));
 }
 
 std::string SimpleTimeText(const boost::posix_time::ptime& time) {
