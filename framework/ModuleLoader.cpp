@@ -1,8 +1,10 @@
 #include "framework/ModuleLoader.h"
 
+#include "platform/os/Paths.h"
+#include "platform/os/SharedLibrary.h"
+
 #include <dlfcn.h>
 
-#include <cctype>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -19,9 +21,8 @@ std::mutex g_ObjectsMutex;
 std::vector<CObject*>* g_pLoadedObjects = new std::vector<CObject*>();
 
 std::filesystem::path ProgramFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path() : exe.parent_path();
+    std::filesystem::path folder = Platform::ExecutableFolder();
+    return folder.empty() ? std::filesystem::current_path() : folder;
 }
 
 bool Fail(std::string* error, std::string text) {
@@ -46,15 +47,7 @@ std::string ModuleFileName(const std::string& library) {
     if (library.empty() || library == "." || library == ".." || library.find('/') != std::string::npos ||
         library.find('\\') != std::string::npos || library.find('\0') != std::string::npos)
         return {};
-    const std::string dll = ".dll";
-    if (library.size() > dll.size()) {
-        std::string tail = library.substr(library.size() - dll.size());
-        for (char& c : tail)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (tail == dll)
-            return library.substr(0, library.size() - dll.size()) + ".so";
-    }
-    return library;
+    return Platform::CSharedLibrary::LibraryFileName(library);
 }
 
 CObject* LoadExternalObject(const char* library, std::string* error) {

@@ -23,7 +23,7 @@ CSharedLibrary& CSharedLibrary::operator=(CSharedLibrary&& other) noexcept {
 
 std::string CSharedLibrary::LibraryFileName(const std::string& name) {
     const std::string suffix = ".dll";
-    if (name.size() >= suffix.size()) {
+    if (name.size() > suffix.size()) {
         std::string tail = name.substr(name.size() - suffix.size());
         for (char& c : tail)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
