@@ -25,10 +25,6 @@
 namespace Velt::Platform {
 namespace {
 
-QString Q(const std::string& s) {
-    return DecodeText(s);
-}
-
 Qt::Alignment HorizontalAlignment(DWORD style) {
     switch (style & 0x3) {
     case 1:
@@ -181,7 +177,7 @@ QWidget* CStatic::CreateWidget(QWidget* parent) {
 
 void CStatic::SetWindowText(const std::string& text) {
     if (auto* label = qobject_cast<QLabel*>(Widget()))
-        label->setText(Q(text));
+        label->setText(ToQString(text));
 }
 
 std::string CStatic::GetWindowText() const {
@@ -258,9 +254,9 @@ void CButton::SetCheck(int check) {
 
 void CButton::SetWindowText(const std::string& text) {
     if (auto* button = qobject_cast<QAbstractButton*>(Widget()))
-        button->setText(Q(text));
+        button->setText(ToQString(text));
     else if (auto* group = qobject_cast<QGroupBox*>(Widget()))
-        group->setTitle(Q(text));
+        group->setTitle(ToQString(text));
 }
 
 std::string CButton::GetWindowText() const {
@@ -307,10 +303,10 @@ QWidget* CEdit::CreateWidget(QWidget* parent) {
 
 void CEdit::SetWindowText(const std::string& text) {
     if (auto* line = qobject_cast<QLineEdit*>(Widget())) {
-        line->setText(Q(text));
+        line->setText(ToQString(text));
     } else if (auto* multi = qobject_cast<QPlainTextEdit*>(Widget())) {
         const QSignalBlocker block(multi);
-        QString t = Q(text);
+        QString t = ToQString(text);
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         multi->setPlainText(t);
     }
@@ -344,9 +340,9 @@ void CEdit::SetSel(int start, int end, BOOL) {
 
 void CEdit::ReplaceSel(const std::string& text) {
     if (auto* line = qobject_cast<QLineEdit*>(Widget()))
-        line->insert(Q(text));
+        line->insert(ToQString(text));
     else if (auto* multi = qobject_cast<QPlainTextEdit*>(Widget()))
-        multi->insertPlainText(Q(text));
+        multi->insertPlainText(ToQString(text));
 }
 
 int CEdit::GetLineCount() const {
@@ -377,10 +373,11 @@ int CComboBox::AddString(const std::string& text) {
     int index = combo->count();
     if (m_dwStyle & CBS_SORT) {
         index = 0;
-        while (index < combo->count() && QString::compare(combo->itemText(index), Q(text), Qt::CaseInsensitive) <= 0)
+        while (index < combo->count() &&
+               QString::compare(combo->itemText(index), ToQString(text), Qt::CaseInsensitive) <= 0)
             ++index;
     }
-    combo->insertItem(index, Q(text));
+    combo->insertItem(index, ToQString(text));
     return index;
 }
 
@@ -390,7 +387,7 @@ int CComboBox::InsertString(int index, const std::string& text) {
         return CB_ERR;
     const QSignalBlocker block(combo);
     const int at = index < 0 || index > combo->count() ? combo->count() : index;
-    combo->insertItem(at, Q(text));
+    combo->insertItem(at, ToQString(text));
     return at;
 }
 
@@ -461,7 +458,7 @@ int CComboBox::FindStringExact(int startAfter, const std::string& text) const {
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
         const int index = (startAfter + 1 + i) % count;
-        if (QString::compare(Q(GetLBText(index)), Q(text), Qt::CaseInsensitive) == 0)
+        if (QString::compare(ToQString(GetLBText(index)), ToQString(text), Qt::CaseInsensitive) == 0)
             return index;
     }
     return CB_ERR;
@@ -471,7 +468,7 @@ int CComboBox::SelectString(int startAfter, const std::string& text) {
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
         const int index = (startAfter + 1 + i) % count;
-        if (Q(GetLBText(index)).startsWith(Q(text), Qt::CaseInsensitive))
+        if (ToQString(GetLBText(index)).startsWith(ToQString(text), Qt::CaseInsensitive))
             return SetCurSel(index);
     }
     return CB_ERR;
@@ -479,7 +476,7 @@ int CComboBox::SelectString(int startAfter, const std::string& text) {
 
 void CComboBox::SetWindowText(const std::string& text) {
     if (auto* combo = qobject_cast<QComboBox*>(Widget()); combo && combo->isEditable())
-        combo->setEditText(Q(text));
+        combo->setEditText(ToQString(text));
 }
 
 std::string CComboBox::GetWindowText() const {
@@ -516,10 +513,11 @@ int CListBox::AddString(const std::string& text) {
     int index = list->count();
     if (m_dwStyle & LBS_SORT) {
         index = 0;
-        while (index < list->count() && QString::compare(list->item(index)->text(), Q(text), Qt::CaseInsensitive) <= 0)
+        while (index < list->count() &&
+               QString::compare(list->item(index)->text(), ToQString(text), Qt::CaseInsensitive) <= 0)
             ++index;
     }
-    list->insertItem(index, Q(text));
+    list->insertItem(index, ToQString(text));
     return index;
 }
 
@@ -529,7 +527,7 @@ int CListBox::InsertString(int index, const std::string& text) {
         return LB_ERR;
     const QSignalBlocker block(list);
     const int at = index < 0 || index > list->count() ? list->count() : index;
-    list->insertItem(at, Q(text));
+    list->insertItem(at, ToQString(text));
     return at;
 }
 
@@ -640,7 +638,7 @@ int CListBox::FindStringExact(int startAfter, const std::string& text) const {
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
         const int index = (startAfter + 1 + i) % count;
-        if (QString::compare(Q(GetText(index)), Q(text), Qt::CaseInsensitive) == 0)
+        if (QString::compare(ToQString(GetText(index)), ToQString(text), Qt::CaseInsensitive) == 0)
             return index;
     }
     return LB_ERR;

@@ -11,10 +11,6 @@
 namespace Velt::Platform {
 namespace {
 
-QString Q(const std::string& s) {
-    return DecodeText(s);
-}
-
 Qt::Alignment ColumnAlignment(int format) {
     switch (format & 3) {
     case LVCFMT_RIGHT:
@@ -60,7 +56,7 @@ int CListCtrl::InsertColumn(int column, const std::string& heading, int format, 
         header->setText(c, header->text(c - 1));
         header->setTextAlignment(c, static_cast<Qt::Alignment>(header->textAlignment(c - 1)));
     }
-    header->setText(at, Q(heading));
+    header->setText(at, ToQString(heading));
     header->setTextAlignment(at, ColumnAlignment(format));
     header->setData(at, Qt::UserRole, format);
     for (int row = 0; row < tree->topLevelItemCount(); ++row) {
@@ -117,7 +113,7 @@ int CListCtrl::InsertItem(int index, const std::string& text) {
     const QSignalBlocker block(tree);
     const int at = std::clamp(index, 0, tree->topLevelItemCount());
     auto* item = new QTreeWidgetItem;
-    item->setText(0, Q(text));
+    item->setText(0, ToQString(text));
     for (int c = 0; c < tree->columnCount(); ++c)
         item->setTextAlignment(c, ColumnAlignment(tree->headerItem()->data(c, Qt::UserRole).toInt()));
     tree->insertTopLevelItem(at, item);
@@ -128,7 +124,7 @@ bool CListCtrl::SetItemText(int item, int subItem, const std::string& text) {
     auto* tree = qobject_cast<QTreeWidget*>(Widget());
     if (!tree || item < 0 || item >= tree->topLevelItemCount() || subItem < 0 || subItem >= tree->columnCount())
         return false;
-    tree->topLevelItem(item)->setText(subItem, Q(text));
+    tree->topLevelItem(item)->setText(subItem, ToQString(text));
     return true;
 }
 
@@ -273,7 +269,7 @@ HTREEITEM CTreeCtrl::InsertItem(const std::string& text, HTREEITEM parent, HTREE
     if (!tree)
         return nullptr;
     const QSignalBlocker block(tree);
-    auto* item = new QTreeWidgetItem(QStringList(Q(text)));
+    auto* item = new QTreeWidgetItem(QStringList(ToQString(text)));
     QTreeWidgetItem* root = parent ? parent : tree->invisibleRootItem();
     int index = root->childCount();
     if (after == TVI_FIRST)
@@ -309,7 +305,7 @@ std::string CTreeCtrl::GetItemText(HTREEITEM item) const {
 bool CTreeCtrl::SetItemText(HTREEITEM item, const std::string& text) {
     if (!item)
         return false;
-    item->setText(0, Q(text));
+    item->setText(0, ToQString(text));
     return true;
 }
 
@@ -418,7 +414,7 @@ int CTabCtrl::InsertItem(int index, const std::string& text) {
     if (!bar)
         return -1;
     const QSignalBlocker block(bar);
-    return bar->insertTab(std::clamp(index, 0, bar->count()), Q(text));
+    return bar->insertTab(std::clamp(index, 0, bar->count()), ToQString(text));
 }
 
 bool CTabCtrl::DeleteItem(int index) {
