@@ -1,29 +1,20 @@
 #include "graphics/dialogs/FileBrowser.h"
 
-#include "platform/os/Console.h"
-
 namespace Velt::Graphics {
 
 using namespace Velt::Platform;
 
 CFileBrowser::CFileBrowser(bool open, const char* defaultExtension, const char* fileName, unsigned long flags,
                            const char* filter, const char* initialFolder, CWnd* parent)
-    : CFileDialog(open, defaultExtension, fileName, static_cast<DWORD>(flags) | OFN_EXPLORER, filter, parent),
-      m_bOpen(open) {
-    if (initialFolder) {
-        m_InitialFolder = boost::filesystem::path(initialFolder).string();
-        m_ofn.lpstrInitialDir = m_InitialFolder;
-    }
+    : CFileDialog(open, defaultExtension, fileName, static_cast<DWORD>(flags) | OFN_EXPLORER, filter, parent) {
+    if (initialFolder)
+        m_ofn.lpstrInitialDir = boost::filesystem::path(initialFolder).string();
     if (!open)
         m_ofn.Flags &= ~(OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
 }
 
-INT_PTR CFileBrowser::DoModal() {
-    return CFileDialog::DoModal();
-}
-
 bool CFileBrowser::OnFileNameOK() {
-    if (m_bOpen) {
+    if (m_bOpenFileDialog) {
         PopulateSelection();
     } else {
         m_Chosen = {boost::filesystem::path(GetPathName())};

@@ -21,8 +21,6 @@ public:
     CFileBrowser(bool open, const char* defaultExtension, const char* fileName, unsigned long flags, const char* filter,
                  const char* initialFolder, Velt::Platform::CWnd* parent = nullptr);
 
-    Velt::Platform::INT_PTR DoModal() override;
-
     const boost::filesystem::path* begin() const { return m_Chosen.data(); }
     const boost::filesystem::path* end() const { return m_Chosen.data() + m_Chosen.size(); }
     std::reverse_iterator<const boost::filesystem::path*> rbegin() const {
@@ -41,8 +39,6 @@ protected:
 private:
     std::vector<boost::filesystem::path> m_Chosen;
     boost::filesystem::path m_Directory;
-    std::string m_InitialFolder;
-    bool m_bOpen;
 };
 
 } // namespace Velt::Graphics

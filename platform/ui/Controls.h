@@ -293,17 +293,13 @@ protected:
 // Tooltips for the controls of a window: a text per tool window, shown by Qt when the mouse rests on it.
 class CToolTipCtrl {
 public:
-    bool Create(CWnd* owner) {
-        m_pOwner = owner;
-        return owner != nullptr;
-    }
+    bool Create(CWnd* owner) { return owner != nullptr; }
     bool AddTool(CWnd* tool, const std::string& text);
     void UpdateTipText(const std::string& text, CWnd* tool);
     std::string GetText(CWnd* tool) const;
     void Activate(BOOL active);
 
 private:
-    CWnd* m_pOwner = nullptr;
     bool m_bActive = true;
     std::map<CWnd*, std::string> m_Texts;
 };

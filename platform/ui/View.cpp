@@ -13,17 +13,13 @@ void CView::OnPaint() {
     OnDraw(&dc);
 }
 
-bool CScrollView::Create(const std::string& windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    return CView::Create(windowName, style, rect, parent, id);
-}
-
 void CScrollView::SetScrollSizes(int mapMode, SIZE total, const SIZE& page, const SIZE& line) {
     m_iMapMode = mapMode;
     m_Total = total;
     m_Page = page;
     m_Line = line;
-    m_PageDefault = CSize(m_Total.cx / 10, m_Total.cy / 10);
-    m_LineDefault = CSize(std::max(1, m_PageDefault.cx / 10), std::max(1, m_PageDefault.cy / 10));
+    const CSize pageDefault(m_Total.cx / 10, m_Total.cy / 10);
+    m_LineDefault = CSize(std::max(1, pageDefault.cx / 10), std::max(1, pageDefault.cy / 10));
     UpdateBars();
 }
 

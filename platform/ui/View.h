@@ -20,7 +20,6 @@ class CScrollView : public CView {
 public:
     static inline const CSize sizeDefault{0, 0};
 
-    bool Create(const std::string& windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0) override;
     // Total size of the content and the page and line steps in logical units (defaults: a tenth of the total for
     // the page, a tenth of the page for the line).
     void SetScrollSizes(int mapMode, SIZE total, const SIZE& page = sizeDefault, const SIZE& line = sizeDefault);
@@ -43,7 +42,6 @@ private:
     CSize m_Total;
     CSize m_Page;
     CSize m_Line;
-    CSize m_PageDefault;
     CSize m_LineDefault;
 };
 
