@@ -107,16 +107,15 @@ INT_PTR CProgressDialog::DoModal() {
         m_Failures.clear();
     }
 
+    // Running is raised before the worker starts, so that an early tick neither ends the dialog nor reads a job.
+    m_bRunning = true;
     if (IsBatchMode()) {
         // No window and nobody to press Stop: the jobs run here, one after another.
-        m_bRunning = true;
         GoThread();
         ReportFailures();
         return m_iResult;
     }
 
-    // Running is raised before the worker starts, so that an early tick neither ends the dialog nor reads a job.
-    m_bRunning = true;
     m_Worker = std::thread([this] { GoThread(); });
     INT_PTR result = IDCANCEL;
     try {
@@ -150,7 +149,6 @@ void CProgressDialog::RunJob(CJob& job) {
 }
 
 void CProgressDialog::GoThread() {
-    m_bRunning = true;
     int result = IDOK;
     for (std::size_t i = 0; i < m_Jobs.size(); ++i) {
         CJob& job = m_Jobs[i];
