@@ -51,14 +51,7 @@ CTemplateWaveformGenerator::CTemplateWaveformGenerator(CHolter* holter, CECGAnno
                                                        CTemplatesContainer* templates,
                                                        CVeltBeatDetectorOptions* options, Logging::CLogger* logger)
     : CTemplatesModifier(CheckedTemplates(holter, templates)), m_pOptions(options), m_pLogger(logger),
-      m_pHolter(holter), m_pBeatSource(beatSource) {
-    try {
-        if (CHolterECGPtr head = holter->GetChunck(0, 100))
-            m_WorkingECG = *head;
-    } catch (const std::exception&) {
-        // The layout is only informative; a recording that cannot be read fails later, where its signal is needed.
-    }
-}
+      m_pHolter(holter), m_pBeatSource(beatSource) {}
 
 void CTemplateWaveformGenerator::SetStatusText(const std::string& text) {
     std::lock_guard lock(m_StatusMutex);

@@ -78,7 +78,6 @@ private:
     void EmptyTemplates();
 
     std::vector<int> m_vUsedLeads;
-    CECG m_WorkingECG;
     CVeltBeatDetectorOptions* m_pOptions;
     Logging::CLogger* m_pLogger;
     CHolter* m_pHolter;
