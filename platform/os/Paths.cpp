@@ -31,16 +31,6 @@ std::filesystem::path HomeFolder() {
     return "/";
 }
 
-std::filesystem::path ConfigFolder(const std::string& application) {
-    std::filesystem::path base = GetEnvironment("XDG_CONFIG_HOME");
-    if (base.empty() || base.is_relative())
-        base = HomeFolder() / ".config";
-    const std::filesystem::path folder = application.empty() ? base : base / application;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
-
 std::filesystem::path TempFolder() {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);

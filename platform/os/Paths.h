@@ -1,6 +1,6 @@
 #pragma once
 // The places the programs use: the executable's folder (where module libraries and plug-ins live), the user's
-// configuration folder, the temporary folder.
+// home folder, the temporary folder.
 
 #include <filesystem>
 #include <string>
@@ -10,8 +10,6 @@ namespace Velt::Platform {
 // The running executable's path and folder (from /proc/self/exe).
 std::filesystem::path ExecutablePath();
 std::filesystem::path ExecutableFolder();
-// $XDG_CONFIG_HOME (default ~/.config) joined with the application's name, created when missing.
-std::filesystem::path ConfigFolder(const std::string& application);
 // The system's temporary folder.
 std::filesystem::path TempFolder();
 // The user's home folder ($HOME, else the password database).

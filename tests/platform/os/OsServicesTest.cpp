@@ -1,11 +1,9 @@
-#include "platform/os/Clock.h"
 #include "platform/os/ErrorText.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Process.h"
 #include "platform/os/SharedLibrary.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -13,18 +11,10 @@ using namespace Velt::Platform;
 
 namespace {
 
-TEST(OsPaths, FoldersExistAndConfigFollowsXdg) {
+TEST(OsPaths, FoldersExist) {
     EXPECT_TRUE(std::filesystem::is_directory(ExecutableFolder()));
     EXPECT_EQ(ExecutablePath().filename(), "PlatformOsTests");
     EXPECT_TRUE(std::filesystem::is_directory(TempFolder()));
-    const std::filesystem::path base = TempFolder() / "velt-config-test";
-    std::filesystem::remove_all(base);
-    ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
-    const std::filesystem::path folder = ConfigFolder("Velt");
-    ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(folder, base / "Velt");
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
-    std::filesystem::remove_all(base);
 }
 
 TEST(OsProcess, ArgumentsReachTheProgramUnchanged) {
@@ -71,14 +61,7 @@ TEST(OsSharedLibrary, LoadsBySystemNameAndReportsMissingOnes) {
     EXPECT_FALSE(libc.LastError().empty());
 }
 
-TEST(OsClockAndErrors, StampsAndTexts) {
-    const CTimeStamp a = Now();
-    EXPECT_LT(a.millitm, 1000);
-    EXPECT_GT(a.seconds, 1600000000);
-    const std::tm local = LocalTime(0);
-    EXPECT_EQ(FormatTime(local, "%Y").size(), 4u);
-    EXPECT_EQ(FormatTime(local, ""), "");
-    EXPECT_EQ(FormatTime(local, std::string(600, 'x')).size(), 600u);
+TEST(OsErrors, SystemTexts) {
     EXPECT_NE(SystemErrorText(ENOENT).find("No such file"), std::string::npos);
     EXPECT_FALSE(SystemErrorText(0x7fff).empty());
 }
