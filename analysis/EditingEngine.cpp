@@ -21,12 +21,10 @@ struct CEditingEngine::SOwnOptions {
 
 CEditingEngine::CEditingEngine(CVELTRhythmAnalysisOptions* rhythmOptions, CVeltBeatDetectorOptions* detectorOptions,
                                Logging::CLogger* logger)
-    : m_pRhythmOptions(rhythmOptions), m_pDetectorOptions(detectorOptions), m_pLogger(logger), m_pOwn(new SOwnOptions) {
-}
+    : m_pRhythmOptions(rhythmOptions), m_pDetectorOptions(detectorOptions), m_pLogger(logger),
+      m_pOwn(std::make_unique<SOwnOptions>()) {}
 
-CEditingEngine::~CEditingEngine() {
-    delete m_pOwn;
-}
+CEditingEngine::~CEditingEngine() = default;
 
 CVELTRhythmAnalysisOptions& CEditingEngine::RhythmOptions() {
     if (m_pRhythmOptions)

@@ -4,6 +4,8 @@
 
 #include "model/editing/EditingServices.h"
 
+#include <memory>
+
 namespace Velt::Logging {
 class CLogger;
 }
@@ -45,7 +47,7 @@ private:
     CVeltBeatDetectorOptions* m_pDetectorOptions;
     Logging::CLogger* m_pLogger;
     struct SOwnOptions;
-    SOwnOptions* m_pOwn = nullptr;
+    std::unique_ptr<SOwnOptions> m_pOwn;
     int m_nRhythmRuns = 0;
 };
 
