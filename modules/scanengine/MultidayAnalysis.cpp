@@ -362,7 +362,7 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
 
         SetStatus(DayText("Day %d - Detection of Events", day));
         set.SortByTime();
-        Editing::ComputeRRAnnotations(&set, static_cast<int>(rateUnsigned));
+        // The beats go into the day set without their RR values: those are computed there, over two days of beats.
         rhythm.Analyze(recording, &m_DetectorOptions);
         m_iProgress = m_iProgress + static_cast<int>(share * 0.05);
 
