@@ -36,20 +36,25 @@ std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager)
     return path;
 }
 
-// A copy of the options the main program shares under a name; nothing when it shares none.
-template <class Options>
-std::optional<Options> SharedOptions(Velt::Framework::CCommunicationManager* manager, const char* name) {
+// The options object the main program shares under a name; null when it shares none.
+template <class Options> Options* SharedObject(Velt::Framework::CCommunicationManager* manager, const char* name) {
     if (!manager || !manager->HasProperty(name))
-        return std::nullopt;
+        return nullptr;
     Options* shared = nullptr;
     try {
         manager->CopyProperty(name, shared);
     } catch (const std::exception&) {
-        return std::nullopt;
+        return nullptr;
     }
-    if (!shared)
-        return std::nullopt;
-    return *shared;
+    return shared;
+}
+
+// A copy of the options the main program shares under a name; nothing when it shares none.
+template <class Options>
+std::optional<Options> SharedOptions(Velt::Framework::CCommunicationManager* manager, const char* name) {
+    if (const Options* shared = SharedObject<Options>(manager, name))
+        return *shared;
+    return std::nullopt;
 }
 
 // The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
@@ -61,15 +66,7 @@ struct SEmptyAnnotationList {
 } // namespace
 
 template <class Options> void CScanEngine::PublishOptions(const char* name, const Options& options) {
-    if (!CommMngr() || !CommMngr()->HasProperty(name))
-        return;
-    Options* shared = nullptr;
-    try {
-        CommMngr()->CopyProperty(name, shared);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (shared)
+    if (Options* shared = SharedObject<Options>(CommMngr(), name))
         *shared = options;
 }
 
