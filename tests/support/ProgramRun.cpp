@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,17 +24,31 @@ SProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& 
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const pid_t pid = ::fork();
+    // The child's environment: this process's, with a private configuration folder and no display.
+    std::vector<std::string> environment{"XDG_CONFIG_HOME=" + configHome.string(), "QT_QPA_PLATFORM=offscreen"};
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto named = [&](std::string_view name) { return text.substr(0, text.find('=')) == name; };
+        if (!named("XDG_CONFIG_HOME") && !named("QT_QPA_PLATFORM") && !named("DISPLAY") && !named("WAYLAND_DISPLAY"))
+            environment.emplace_back(text);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = outFile >= 0 && errFile >= 0 ? ::fork() : -1;
     if (pid == 0) {
-        ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+        if (::dup2(outFile, STDOUT_FILENO) < 0 || ::dup2(errFile, STDERR_FILENO) < 0)
             ::_exit(127);
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+    if (outFile >= 0)
+        ::close(outFile);
+    if (errFile >= 0)
+        ::close(errFile);
     SProgramRun run;
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
