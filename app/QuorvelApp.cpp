@@ -190,7 +190,6 @@ std::optional<int> CQuorvelApp::InitInstance() {
     const SEarlyOptions early = ParseEarlyCommandLine(m_Words);
     m_bWindowShown = !early.hide;
     m_bCalledFromPatientList = early.patList;
-    m_bLoggerRequested = early.logger;
     m_bConfigFolderGiven = early.configFolderGiven;
     if (m_bConfigFolderGiven)
         m_ConfigurationPath = early.configFolder;
@@ -204,7 +203,7 @@ std::optional<int> CQuorvelApp::InitInstance() {
     m_Options.ShortCutKeys.AddFeature("OpenPrevFile", 0, 113, "Go to previous selected record", "General");
     m_Options.ShortCutKeys.AddFeature("OpenNextFile", 0, 114, "Go to next selected record", "General");
 
-    if (m_bLoggerRequested)
+    if (early.logger)
         m_Options.bLoggerActive = true;
     else if (!m_bWindowShown)
         m_Options.bLoggerActive = false;
@@ -273,8 +272,9 @@ void CQuorvelApp::PublishAnnotationEditingOptions() {
     bool multiday = false;
     if (m_pRecording)
         multiday = IsMultidayAnalysisDone() || Velt::IsTooLongForRhythmAnalysis(m_pRecording.get());
-    m_pPublishedRights = multiday ? &m_Options.MultidayAnnotationEditingOptions : &m_Options.AnnotationEditingOptions;
-    m_pManager->SetProperty("AnnotationEditingOptions", m_pPublishedRights);
+    Options::AnnotationRights* rights =
+        multiday ? &m_Options.MultidayAnnotationEditingOptions : &m_Options.AnnotationEditingOptions;
+    m_pManager->SetProperty("AnnotationEditingOptions", rights);
 }
 
 void CQuorvelApp::CreateMainFrame() {
@@ -1004,8 +1004,7 @@ void CQuorvelApp::OnAnnotationEditingOptions() {
     CAnnotationEditingDlg dialog(m_Options.AnnotationEditingOptions);
     if (dialog.DoModal() != IDOK)
         return;
-    m_pPublishedRights = &m_Options.AnnotationEditingOptions;
-    m_pManager->SetProperty("AnnotationEditingOptions", m_pPublishedRights);
+    m_pManager->SetProperty("AnnotationEditingOptions", &m_Options.AnnotationEditingOptions);
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
     SendNullData(kDataOptionsChanged);

@@ -165,10 +165,8 @@ private:
     std::shared_ptr<Velt::CHolter> m_pRecording;
     CHolterStatusModule m_StatusModule;
     CConfirmStatusModule m_ConfirmModule;
-    Options::AnnotationRights* m_pPublishedRights = nullptr;
     std::unique_ptr<Velt::Framework::CMainFrameWnd> m_pMainFrame;
     bool m_bCalledFromPatientList = false;
-    bool m_bLoggerRequested = false;
     bool m_bConfigFolderGiven = false;
     bool m_bWindowShown = true;
     ProcessStarter m_StartProcess;
