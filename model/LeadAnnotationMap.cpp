@@ -33,6 +33,10 @@ void CLeadAnnotationMap::DefineAvailableMeasures(const std::set<CLeadID>& leads)
     }
 }
 
+void CLeadAnnotationMap::AddAvailable(const CAnnotationID& id, const std::set<CLeadID>& leads) {
+    m_Available[id].insert(leads.begin(), leads.end());
+}
+
 void CLeadAnnotationMap::Add(const CLeadAnnotationEntry& entry) {
     const auto measure = m_Available.find(entry.m_ID);
     if (measure == m_Available.end())

@@ -32,6 +32,11 @@ public:
     explicit CLeadAnnotationMap(const CECG& ecg);
 
     void DefineAvailableMeasures(const std::set<CLeadID>& leads);
+    // Makes a measure (or a fiducial point) available on the leads, in addition to those it has.
+    void AddAvailable(const CAnnotationID& id, const std::set<CLeadID>& leads);
+    void ClearAvailable() { m_Available.clear(); }
+    // The count Rebuild requests of every available pair.
+    void SetDefaultCount(std::int32_t count) { m_DefaultCount = count; }
     // Requests a measure on a lead; std::runtime_error when the measure or the lead is not available, or when the pair
     // is already requested and the entry does not accumulate. A refusal leaves the map unchanged.
     void Add(const CLeadAnnotationEntry& entry);

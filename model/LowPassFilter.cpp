@@ -3,51 +3,41 @@
 #include "model/Rounding.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace Velt {
 
-namespace {
-
-// Two damped-resonator pairs of the analogue prototype, discretised by impulse invariance and combined into one
-// fourth-order recursion whose gain at 0 Hz is exactly 1.
-struct Coefficients {
-    double b1, b2, b3, a1, a2, a3, a4, g;
-};
-
-Coefficients MakeCoefficients(int sampleRate, float cutoff) {
+void DesignLowPass4(int sampleRate, float cutoff, LowPass4Record& feedback, LowPass4Record& feedForward) {
     const double d = double(cutoff) / double(sampleRate);
+    // 2 pi cos(22.5 degrees) and 2 pi sin(22.5 degrees).
     const double a = 5.804906305 * d;
     const double b = 2.404470919 * d;
-    const double w = -2.0 * std::cos(a) * std::exp(-b);
-    const double A = std::exp(-2.0 * b);
-    const double v = -2.0 * std::cos(b) * std::exp(-a);
-    const double m = std::exp(-2.0 * a);
-    const double e = (std::cos(a) - 0.414213562 * std::sin(a)) * std::exp(-b);
-    const double o = (std::cos(b) - 2.414213562 * std::sin(b)) * std::exp(-a);
-    Coefficients c{};
-    c.b1 = v - e - w + o;
-    c.b2 = m - v * e - A + w * o;
-    c.b3 = A * o - m * e;
-    c.a1 = -(v + w);
-    c.a2 = -(v * w + A + m);
-    c.a3 = -(v * A + w * m);
-    c.a4 = -(A * m);
-    c.g = (1.0 - (c.a2 + c.a1 + c.a3 + c.a4)) / (c.b3 + c.b2 + c.b1);
-    return c;
+    const double a11 = -2.0 * std::cos(a) * std::exp(-b);
+    const double a12 = std::exp(-2.0 * b);
+    const double a21 = -2.0 * std::cos(b) * std::exp(-a);
+    const double a22 = std::exp(-2.0 * a);
+    const double c1 = (std::cos(a) - 0.414213562 * std::sin(a)) * std::exp(-b);
+    const double c2 = (std::cos(b) - 2.414213562 * std::sin(b)) * std::exp(-a);
+    const double b1 = a21 - c1 - a11 + c2;
+    const double b2 = a22 - a21 * c1 - a12 + a11 * c2;
+    const double b3 = a12 * c2 - a22 * c1;
+    const double A = -(a21 + a11);
+    const double B = -(a21 * a11 + a12 + a22);
+    const double C = -(a21 * a12 + a11 * a22);
+    const double D = -(a12 * a22);
+    feedback = {A, B, C, D};
+    feedForward = {b1, b2, b3, (1.0 - (B + A + C + D)) / (b3 + b2 + b1)};
 }
 
-} // namespace
+namespace {
 
-void LowPassFilter(const std::int16_t* input, float* output, std::size_t count, int sampleRate, float cutoff,
-                   int direction, std::int16_t invalidValue) {
-    if (double(sampleRate) * 0.2 > double(count))
-        throw std::runtime_error("Input buffer too short to apply LP filtering");
-
-    // Only the leading run of missing samples is left out of the filter; missing samples further on are bridged.
-    std::size_t s = 0;
-    while (s < count && input[s] == invalidValue)
-        ++s;
+// The two passes over input[first, count): first is the first valid sample. invalid, when given, marks samples that
+// are bridged with the last valid one.
+template <typename T>
+void FilterPasses(const T* input, float* output, std::size_t count, std::size_t first, const LowPass4Record& fb,
+                  const LowPass4Record& ff, int direction, std::optional<T> invalid) {
+    const std::size_t s = first;
     for (std::size_t i = 0; i < count; ++i)
         output[i] = float(input[i]);
     if (count - s < 4)
@@ -56,12 +46,13 @@ void LowPassFilter(const std::int16_t* input, float* output, std::size_t count, 
     // The value fed to the filter at n: the sample, or the last valid one before it when the sample is missing.
     double held = double(input[s]);
     auto inputAt = [&](std::size_t n) {
-        if (input[n] != invalidValue)
+        if (!invalid || input[n] != *invalid)
             held = double(input[n]);
         return held;
     };
 
-    const Coefficients c = MakeCoefficients(sampleRate, cutoff);
+    const double A = fb[0], B = fb[1], C = fb[2], D = fb[3];
+    const double b1 = ff[0], b2 = ff[1], b3 = ff[2], g = ff[3];
     double x1, x2, x3;
     {
         inputAt(s);
@@ -75,8 +66,8 @@ void LowPassFilter(const std::int16_t* input, float* output, std::size_t count, 
     }
     for (std::size_t n = s + 4; n < count; ++n) {
         const double x0 = inputAt(n);
-        output[n] = float(c.a1 * output[n - 1] + c.a2 * output[n - 2] + c.a3 * output[n - 3] + c.a4 * output[n - 4] +
-                          c.g * (c.b1 * x1 + c.b2 * x2 + c.b3 * x3));
+        output[n] = float(A * output[n - 1] + B * output[n - 2] + C * output[n - 3] + D * output[n - 4] +
+                          g * (b1 * x1 + b2 * x2 + b3 * x3));
         x3 = x2;
         x2 = x1;
         x1 = x0;
@@ -91,8 +82,8 @@ void LowPassFilter(const std::int16_t* input, float* output, std::size_t count, 
         if (count - s > 4) {
             for (std::size_t n = count - 5;; --n) {
                 const double y0 = output[n];
-                output[n] = float(c.a1 * output[n + 1] + c.a2 * output[n + 2] + c.a3 * output[n + 3] +
-                                  c.a4 * output[n + 4] + c.g * (c.b1 * y1 + c.b2 * y2 + c.b3 * y3));
+                output[n] = float(A * output[n + 1] + B * output[n + 2] + C * output[n + 3] + D * output[n + 4] +
+                                  g * (b1 * y1 + b2 * y2 + b3 * y3));
                 y3 = y2;
                 y2 = y1;
                 y1 = y0;
@@ -102,9 +93,46 @@ void LowPassFilter(const std::int16_t* input, float* output, std::size_t count, 
         }
     }
 
-    for (std::size_t i = s; i < count; ++i)
-        if (input[i] == invalidValue)
-            output[i] = float(invalidValue);
+    if (invalid)
+        for (std::size_t i = s; i < count; ++i)
+            if (input[i] == *invalid)
+                output[i] = float(*invalid);
+}
+
+template <typename T>
+void FilterWithMarker(const T* input, float* output, std::size_t count, int sampleRate, float cutoff, int direction,
+                      T invalidValue) {
+    if (double(sampleRate) * 0.2 > double(count))
+        throw std::runtime_error("Input buffer too short to apply LP filtering");
+    // Only the leading run of missing samples is left out of the filter; missing samples further on are bridged.
+    std::size_t s = 0;
+    while (s < count && input[s] == invalidValue)
+        ++s;
+    LowPass4Record feedback{}, feedForward{};
+    DesignLowPass4(sampleRate, cutoff, feedback, feedForward);
+    FilterPasses<T>(input, output, count, s, feedback, feedForward, direction, invalidValue);
+}
+
+} // namespace
+
+void LowPassFilter(const std::int16_t* input, float* output, std::size_t count, int sampleRate, float cutoff,
+                   int direction, std::int16_t invalidValue) {
+    FilterWithMarker(input, output, count, sampleRate, cutoff, direction, invalidValue);
+}
+
+void LowPassFilter(const std::int32_t* input, float* output, std::size_t count, int sampleRate, float cutoff,
+                   int direction, std::int32_t invalidValue) {
+    FilterWithMarker(input, output, count, sampleRate, cutoff, direction, invalidValue);
+}
+
+void LowPassFilter(const float* input, float* output, std::size_t count, int sampleRate, float cutoff, int direction,
+                   float invalidValue) {
+    FilterWithMarker(input, output, count, sampleRate, cutoff, direction, invalidValue);
+}
+
+void LowPassFilterZeroPhase(const std::int32_t* input, float* output, std::size_t count, const LowPass4Record& feedback,
+                            const LowPass4Record& feedForward) {
+    FilterPasses<std::int32_t>(input, output, count, 0, feedback, feedForward, 0, std::nullopt);
 }
 
 std::int16_t RoundToSample(float value) {

@@ -1,0 +1,913 @@
+#include "analysis/fiducials/BeatWaveSearch.h"
+
+#include "analysis/fiducials/FiducialPointDetector.h"
+#include "analysis/fiducials/SignalConditioning.h"
+#include "analysis/fiducials/WaveSearchNumerics.h"
+#include "model/DataChannel.h"
+#include "model/Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+namespace Velt::Fiducials {
+
+using LeadSpecification::LEAD_NOT_PRESENT;
+
+SExtreme FindExtremeInWindow(const std::vector<std::int32_t>& signal, int center, int half, int reference, int mode) {
+    const int size = int(signal.size());
+    SExtreme result;
+    if (size == 0)
+        return result;
+    const int lo = std::max(0, center - half);
+    int hi = center + half;
+    if (hi < 0 || hi >= size)
+        hi = size - 1;
+    long long ref = reference;
+    if (reference == INT_MIN)
+        ref = (static_cast<long long>(signal[std::size_t(hi)]) + signal[std::size_t(lo)]) / 2;
+    result.position = hi;
+    for (int i = lo; i < lo + 2 * half && i < size; ++i) {
+        const long long d = static_cast<long long>(signal[std::size_t(i)]) - ref;
+        const bool better = mode == 0   ? std::llabs(d) > std::llabs(result.deviation)
+                            : mode == 1 ? d > result.deviation
+                                        : d < result.deviation;
+        if (better) {
+            result.deviation = mode == 0 ? std::llabs(d) : d;
+            result.position = i;
+        }
+    }
+    return result;
+}
+
+SMagnitude FindLargestMagnitude(const std::vector<float>& values, int start, int length) {
+    SMagnitude result{start, 0.0f};
+    for (int i = start; i >= 0 && i - start + 1 <= length && i < int(values.size()); ++i) {
+        const float v = values[std::size_t(i)];
+        if (std::fabs(v) > result.magnitude && v != 0.0f) {
+            result.magnitude = std::fabs(v);
+            result.position = i;
+        }
+    }
+    return result;
+}
+
+SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, int tries, int rate) {
+    // 0.03 is a single-precision constant multiplied in double precision: 14 samples at 500 Hz, not 15.
+    const int length = int(double(rate) * double(0.03f));
+    int end = int(start - 0.04 * rate + 0.5);
+    if (end - length - tries > 0 && tries > 0 && length >= 2) {
+        std::vector<float> offsets(static_cast<std::size_t>(length)), values(static_cast<std::size_t>(length));
+        for (int k = 0; k < length; ++k)
+            offsets[std::size_t(k)] = float(k);
+        std::optional<int> best;
+        float bestSlope = 0.0f;
+        for (int t = 0; t < tries; ++t, --end) {
+            if (end > int(signal.size()))
+                continue;
+            for (int k = 0; k < length; ++k)
+                values[std::size_t(k)] = float(signal[std::size_t(end - length + k)]);
+            float slope = 0, intercept = 0, r2 = 0;
+            if (!FitLine(length - 1, offsets.data(), values.data(), slope, intercept, r2))
+                continue;
+            if (r2 > 0.3f && (!best || std::fabs(slope) < bestSlope)) {
+                best = end - 1;
+                bestSlope = std::fabs(slope);
+            }
+        }
+        if (best)
+            return {signal[std::size_t(*best)], *best};
+    }
+    const double p = start - 0.06 * rate;
+    if (p > 0) {
+        const int position = int(p + 0.5);
+        if (position < int(signal.size()))
+            return {signal[std::size_t(position)], position};
+    }
+    const int position = std::clamp(start, 0, int(signal.size()) - 1);
+    return {signal[std::size_t(position)], position};
+}
+
+std::vector<float> IntSignalSlope(const std::vector<std::int32_t>& signal, const std::vector<float>& weights) {
+    std::vector<float> values(signal.begin(), signal.end());
+    std::vector<float> slope;
+    LeastSquaresSlope(values, weights, slope);
+    return slope;
+}
+
+namespace {
+
+// Everything one call of DelineateBeat works with.
+struct SSearch {
+    SSearch(const CFiducialPointDetector& d, const SBeatSearchRequest& r, int rate, int rr)
+        : detector(d), request(r), sampleRate(rate), rrMs(rr), isGlobal(r.lead.GetSpec() == LEAD_NOT_PRESENT) {}
+
+    const CFiducialPointDetector& detector;
+    const SBeatSearchRequest& request;
+    int sampleRate;
+    int rrMs;
+    bool isGlobal;
+    int F = 0;                   // working rate
+    std::vector<std::int32_t> W; // working signal
+    std::vector<float> weights;  // least-squares slope weights
+    int halfPeak = 0;
+    int isoTries = 0;
+    int w10 = 0, w60 = 0;
+    LowPass4Record feedback{}, feedForward{}; // the 20 Hz low-pass
+    std::vector<float> E;                     // slope envelope of W
+    float thrE = 0.1f;
+    std::vector<float> Dw; // slope of W
+    int R = 0;
+    int iso = 0;
+};
+
+bool IsUsable(const std::vector<std::int16_t>& signal, int sampleRate) {
+    const std::size_t n = signal.size();
+    if (double(n) <= 0.5 * sampleRate)
+        return false;
+    long long sum = 0;
+    for (std::int16_t s : signal)
+        sum += std::llabs(s);
+    if (sum < 50)
+        return false;
+    const std::size_t h = n / 2;
+    if (h < 2)
+        return false;
+    for (std::size_t k = 1; k < h; ++k)
+        if (signal[h - k] != signal[h + k])
+            return true;
+    return false;
+}
+
+float Abs(const std::vector<float>& v, int i) {
+    return std::fabs(v[std::size_t(i)]);
+}
+
+// Divisors by the QRS amplitude (mV) of the lead procedure.
+float QWaveDivisor(double amplitude) {
+    return amplitude > 1 ? 30.0f : amplitude > 0.75 ? 25.0f : amplitude > 0.5 ? 20.0f : amplitude > 0.25 ? 10.0f : 5.0f;
+}
+float OnsetDivisor(double amplitude) {
+    return amplitude > 1 ? 30.0f : amplitude > 0.75 ? 25.0f : amplitude > 0.5 ? 20.0f : amplitude > 0.25 ? 15.0f : 9.0f;
+}
+
+// Four envelope values below the threshold from k on; nullopt when k + 3 leaves the envelope.
+std::optional<bool> EnvelopeQuiet(const SSearch& s, int k) {
+    if (k < 0 || k + 3 >= int(s.E.size()))
+        return std::nullopt;
+    for (int i = k; i < k + 4; ++i)
+        if (!(s.E[std::size_t(i)] < s.thrE))
+            return false;
+    return true;
+}
+
+// QRS onset of a lead; nullopt gives 9.
+std::optional<int> LeadQrsOnset(const SSearch& s) {
+    const auto& Dw = s.Dw;
+    const int R = s.R;
+    if (R < 0 || R >= int(Dw.size()))
+        return std::nullopt;
+    // Steepest point of the upstroke within 20 ms before R.
+    int S = R;
+    const int before = int(0.02 * s.F + 0.5);
+    for (int k = 1; k <= before; ++k) {
+        const int i = R - k;
+        if (i < 0)
+            return std::nullopt;
+        if (Abs(Dw, i) > Abs(Dw, S))
+            S = i;
+    }
+    if ((before < 1 || S == R) && s.detector.GetDetectionResult() == 2)
+        return std::nullopt;
+
+    // The zero crossing of the slope before the steepest point.
+    int Z = S - 1;
+    while (true) {
+        if (Z < 1)
+            return std::nullopt;
+        if (Dw[std::size_t(Z - 1)] * Dw[std::size_t(Z)] <= 0.0f)
+            break;
+        --Z;
+    }
+    if (Abs(Dw, Z) > Abs(Dw, Z - 1))
+        --Z;
+
+    const double A = std::fabs(double(s.W[std::size_t(R)]) - s.iso) * s.request.mvPerCount;
+    const float peak = Abs(Dw, S);
+
+    bool qWave = false;
+    if (int((R - Z) * 1000.0 / s.F + 0.5) < 80) {
+        int Qs = Z;
+        const int span = int(0.01 * s.F + 0.5);
+        for (int k = 1; k <= span; ++k) {
+            const int i = Z - k;
+            if (i < 0)
+                return std::nullopt;
+            if (Abs(Dw, i) > Abs(Dw, Qs))
+                Qs = i;
+        }
+        qWave = Abs(Dw, Qs) > peak / QWaveDivisor(A);
+    }
+
+    std::optional<int> onset;
+    if (qWave) {
+        float thr = peak / OnsetDivisor(A);
+        while (!onset && thr < peak) {
+            for (int j = S - 1; j >= S - (s.w60 - 1) && !onset; --j) {
+                bool quiet = true;
+                for (int i = j; i >= j - s.w10; --i) {
+                    if (i < 0)
+                        return std::nullopt;
+                    if (Abs(Dw, i) > thr) {
+                        quiet = false;
+                        break;
+                    }
+                }
+                if (quiet)
+                    onset = j;
+            }
+            if (!onset)
+                thr = float(thr * 1.2f);
+        }
+    } else {
+        float thr = A > 0.5 ? peak / 15.0f : peak / 5.0f;
+        const int reach = int(0.05 * s.F);
+        while (thr < peak) {
+            int p = S;
+            for (int k = 1; k <= reach; ++k) {
+                p = S - k;
+                if (p < 2)
+                    return std::nullopt;
+                if (Abs(Dw, p) < thr && Abs(Dw, p - 1) < thr && Abs(Dw, p - 2) < 1.5f * thr)
+                    break;
+            }
+            if (p != S && Abs(Dw, p) < thr && Dw[std::size_t(p - 1)] != 0.0f && Abs(Dw, p - 2) < 1.5f * thr) {
+                onset = p;
+                break;
+            }
+            thr = float(thr * 1.2f);
+        }
+    }
+    if (!onset || *onset == S)
+        return std::nullopt;
+    return onset;
+}
+
+// QRS end of a lead; false gives 9.
+bool LeadQrsEnd(SSearch& s, int& sOffset) {
+    const int R = s.R;
+    const int k0 = int(R + 0.04 * s.F);
+    const double reach = 0.1 * s.F;
+    sOffset = R;
+    int raises = 0;
+    while (true) {
+        std::optional<int> found;
+        for (int count = 1; count <= reach; ++count) {
+            const auto quiet = EnvelopeQuiet(s, k0 + count);
+            if (!quiet)
+                return false;
+            if (*quiet) {
+                found = k0 + count;
+                break;
+            }
+        }
+        if (found) {
+            sOffset = *found;
+            break;
+        }
+        ++raises;
+        s.thrE = float(s.thrE * 1.2f);
+    }
+    // The scan starts 40 ms after the dominant wave to pass over its flat top; when that wave ends the QRS (a deep S
+    // wave) the signal may have been quiet since before the scan began. The QRS then ended where the quiet run did
+    // begin.
+    while (sOffset - 1 > R && s.E[std::size_t(sOffset - 1)] < s.thrE)
+        --sOffset;
+
+    if (raises >= 4 || std::fabs(double(s.W[std::size_t(sOffset)]) - s.iso) * s.request.mvPerCount > 0.5) {
+        // The sample nearest the isoelectric level after k0, then the first quiet envelope around it.
+        long long nearest = -1;
+        for (int k = k0 + 1; k <= k0 + reach && k < int(s.W.size()); ++k) {
+            if (k < 0)
+                continue;
+            const long long d = std::llabs(static_cast<long long>(s.W[std::size_t(k)]) - s.iso);
+            if (nearest < 0 || d < nearest) {
+                nearest = d;
+                sOffset = k;
+            }
+        }
+        const int b = int(sOffset - 0.04 * s.F);
+        std::optional<int> found;
+        for (int k = b + 1; k <= b + 0.08 * s.F; ++k) {
+            const auto quiet = EnvelopeQuiet(s, k);
+            if (!quiet)
+                return false;
+            if (*quiet) {
+                found = k;
+                break;
+            }
+        }
+        if (found) {
+            sOffset = *found;
+        } else {
+            std::optional<float> smallest;
+            for (int k = b + 1; k <= b + 0.08 * s.F; ++k) {
+                if (k < 0 || k + 3 >= int(s.E.size()))
+                    return false;
+                const float sum =
+                    s.E[std::size_t(k)] + s.E[std::size_t(k + 1)] + s.E[std::size_t(k + 2)] + s.E[std::size_t(k + 3)];
+                if (!smallest || sum < *smallest) {
+                    smallest = sum;
+                    sOffset = k;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// The QRS onset and end of the global signal, measured at 1000 Hz. Returns false for 9.
+bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
+    const int F = s.F;
+    std::int32_t largest = *std::max_element(s.W.begin(), s.W.end());
+    if (largest == 0)
+        return false;
+    std::vector<float> V(s.W.size());
+    for (std::size_t i = 0; i < s.W.size(); ++i)
+        V[i] = float(s.W[i]) / float(largest);
+    std::vector<float> V1k;
+    if (F == 1000)
+        V1k = std::move(V);
+    else
+        ResampleFloatTo1000Hz(V1k, V, F, float(kInvalidSample));
+    const int n = int(V1k.size());
+    const int R1k = F == 1000 ? s.R : RoundToIntChecked(double(s.R) / F * 1000.0);
+    auto v = [&](int i) { return V1k[std::size_t(i)]; };
+
+    // Smallest values within 120 ms before and between 20 and 120 ms after R.
+    float minB = 1.0f, minA = 1.0f;
+    int posB = -1, posA = -1;
+    for (int i = std::max(0, int(R1k - 120)) + 1; i < R1k && i < n; ++i)
+        if (v(i) < minB) {
+            minB = v(i);
+            posB = i;
+        }
+    for (int i = int(R1k + 20) + 1; i < int(R1k + 120) && i < n; ++i)
+        if (i >= 0 && v(i) < minA) {
+            minA = v(i);
+            posA = i;
+        }
+
+    float thrB = minB + (1.0f - minB) * (s.request.findR ? 0.03f : 0.1f);
+    const float thrA = minA + (1.0f - minA) * 0.02f;
+
+    // Smoothing whose width shrinks (33, 25, 17, 9 ms) where the signal has dropped below the thresholds.
+    std::vector<float> A(std::size_t(n), 0.0f);
+    auto smooth = [&](int p, int width) {
+        const int h = (width - 1) / 2;
+        float sum = 0.0f;
+        for (int k = p - h; k <= p + h; ++k)
+            sum += v(k);
+        A[std::size_t(p)] = sum / float(width);
+    };
+    if (R1k > 33 && R1k < n) {
+        int width = 33;
+        for (int p = R1k;; --p) {
+            if (p != R1k && v(p) < thrB && width > 9)
+                width -= 8;
+            if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
+                break;
+            smooth(p, width);
+            if (!(p - 1 > width))
+                break;
+        }
+    }
+    if (R1k >= 0 && R1k < n - 33) {
+        int width = 33;
+        for (int p = R1k;; ++p) {
+            if (p != R1k && v(p) < thrA && width > 9)
+                width -= 8;
+            if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
+                break;
+            smooth(p, width);
+            if (!(p + 1 < n - width))
+                break;
+        }
+    }
+    auto a = [&](int i) { return std::fabs(A[std::size_t(i)]); };
+
+    // Onset: the first level, quiet stretch below the threshold going back from R.
+    std::optional<int> onset;
+    while (!onset) {
+        for (int p = std::min(R1k, n - 1); p > posB && p >= 0; --p) {
+            if (!(a(p) <= thrB))
+                continue;
+            bool level = true;
+            for (int k = p - 1; k >= p - 9 && k >= 0; --k)
+                if (!(std::fabs(a(k) - a(p)) <= 0.01f)) {
+                    level = false;
+                    break;
+                }
+            if (!level)
+                continue;
+            const int candidate = RescaleIndex(p - 2, 1000, F);
+            if (candidate != -1) {
+                onset = candidate;
+                break;
+            }
+        }
+        if (onset)
+            break;
+        if (thrB < 0.1f) {
+            thrB += 0.005f;
+            continue;
+        }
+        if (posB == -1)
+            return false;
+        const int fallback = RoundToIntChecked(double(posB) / 1000.0 * F);
+        if (fallback == -1)
+            return false;
+        onset = fallback;
+    }
+    waves.qOnset = *onset;
+    if (s.request.qOnsetOnly)
+        return true;
+
+    // Slope of the smoothed signal; the steepest descent between 20 and 120 ms after R.
+    std::vector<float> D(std::size_t(n), 0.0f);
+    for (int k = 10; k <= n - 11; ++k) {
+        float sum = 0.0f;
+        for (int j = 1; j <= 10; ++j)
+            sum += A[std::size_t(k + j)] - A[std::size_t(k - j)];
+        D[std::size_t(k)] = sum / 20.0f;
+    }
+    auto d = [&](int i) { return (i >= 0 && i < n) ? D[std::size_t(i)] : 0.0f; };
+    float minD = 10000.0f;
+    int J = -1;
+    for (int i = R1k + 21; i < R1k + 120 && i < n; ++i)
+        if (i >= 0 && d(i) < minD) {
+            minD = d(i);
+            J = i;
+        }
+    const float kDescent = -0.03f;
+    int J0 = -1;
+    if (minD > kDescent && J != -1) {
+        J0 = J;
+    } else {
+        for (int p = R1k + 120; p >= R1k + 21; --p)
+            if (d(p) <= kDescent) {
+                J0 = p;
+                break;
+            }
+    }
+
+    std::optional<int> end;
+    // First rule: where the descent's slope turns, unless it flattened just before or never rises again.
+    if (J0 != -1) {
+        for (int p = J0; p < R1k + 120 && p < J0 + 30; ++p) {
+            if (d(p - 1) * d(p) > 0.0f)
+                continue;
+            bool flatBefore = false;
+            for (int k = p - 5; k <= p - 1; ++k)
+                if (std::fabs(d(k) - d(k - 1)) < 0.001f)
+                    flatBefore = true;
+            bool risesAfter = false;
+            for (int k = p; k <= p + 9; ++k)
+                if (d(k) >= 0.005f)
+                    risesAfter = true;
+            if (!flatBefore && risesAfter) {
+                const int candidate = RescaleIndex(p, 1000, F);
+                if (candidate != -1)
+                    end = candidate;
+            }
+            break;
+        }
+    }
+    // Second rule: the first start of nine flat samples.
+    if (!end) {
+        for (int b = J0 != -1 ? J0 - 10 : R1k + 20; b < R1k + 120 && b < n; ++b) {
+            if (b < 0)
+                continue;
+            if (posA != -1 && b > posA + 30)
+                break;
+            int passed = 0;
+            for (int r = b + 1; r < n && passed < 9; ++r) {
+                if (!(std::fabs(a(r) - a(b)) <= 0.015f && std::fabs(d(r)) <= 0.01f))
+                    break;
+                ++passed;
+            }
+            if (passed == 9) {
+                const int candidate = RescaleIndex(b, 1000, F);
+                if (candidate != -1)
+                    end = candidate;
+                break;
+            }
+        }
+    }
+    // Third rule: the smallest value after R.
+    if (!end && posA != -1)
+        end = RescaleIndex(posA, 1000, F);
+    if (end)
+        waves.sOffset = *end;
+    return true;
+}
+
+// The stored value of a representative-beat entry of a lead at beat 0, when valid.
+std::optional<float> StoredPoint(const CFiducialPointDetector& detector, const char* name, const CLeadID& lead) {
+    if (!IsPointValid(detector.GetPoints(), name, lead, 0))
+        return std::nullopt;
+    return FindLeadPoints(*FindPointSeries(detector.GetPoints(), name), lead)->front();
+}
+
+int Polarity(const SSearch& s) {
+    if (s.isGlobal)
+        return 1;
+    const CMedianECG* median = s.detector.GetMedianECG();
+    if (s.request.findR || !median)
+        return 0;
+    const CShortDataChannel* channel = median->FindLead(s.request.lead);
+    const auto rPeak = StoredPoint(s.detector, PointName::kRbRpeak, s.request.lead);
+    if (!channel || !rPeak)
+        return 0;
+    const long long index = (long long)*rPeak;
+    if (index < 0 || index >= (long long)channel->size())
+        return 0;
+    return (*channel)[std::size_t(index)] > 0 ? 1 : -1;
+}
+
+// The reference onset of the T and P searches, at the working rate. Stored points are at the signal's rate.
+int ReferenceOnset(const SSearch& s, const SBeatWaves& waves) {
+    if (s.isGlobal)
+        return waves.qOnset;
+    const CLeadID global = LeadFromCode(LEAD_NOT_PRESENT);
+    const auto globalOnset = StoredPoint(s.detector, PointName::kRbQonset, global);
+    if (s.request.findR) {
+        if (globalOnset)
+            return RescaleIndex(int(*globalOnset), s.sampleRate, s.F);
+        return waves.qOnset;
+    }
+    const auto storedR = StoredPoint(s.detector, PointName::kRbRpeak, s.request.lead);
+    if (storedR && globalOnset && waves.rPeak != SBeatWaves::kNotFound)
+        return waves.rPeak - RescaleIndex(int(*storedR), s.sampleRate, s.F) +
+               RescaleIndex(int(*globalOnset + 0.5f), s.sampleRate, s.F);
+    return waves.qOnset;
+}
+
+void ConvertToSignalRate(int& value, int F, int sampleRate) {
+    if (value >= 1)
+        value = RoundToIntChecked(double(value) / F * sampleRate);
+}
+
+} // namespace
+
+int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointDetector& detector, int sampleRate,
+                  int rrMs, SBeatWaves& waves, const SBeatSearchRequest& request) {
+    if (!IsUsable(signal, sampleRate))
+        return kBeatSearchUnusable;
+
+    SSearch s(detector, request, sampleRate, rrMs);
+    if (sampleRate >= 250) {
+        s.F = sampleRate;
+        s.W.assign(signal.begin(), signal.end());
+    } else {
+        std::vector<std::int16_t> resampled;
+        ResampleTo250Hz(resampled, signal, sampleRate);
+        s.F = 250;
+        s.W.assign(resampled.begin(), resampled.end());
+    }
+    const int F = s.F;
+    const int n = int(s.W.size());
+    // A bound on the T search given at the signal's rate is used at the working rate.
+    if (waves.tOffset > 0 && F != sampleRate)
+        waves.tOffset = RescaleIndex(waves.tOffset, sampleRate, F);
+
+    const int N = F / 30;
+    const int m = (N - 1) / 2;
+    s.weights.resize(std::size_t(std::max(m, 0)));
+    for (int k = 0; k < m; ++k)
+        s.weights[std::size_t(k)] = 12.0f * float(k + 1) / float(N * (N - 1) * (N + 1));
+    s.halfPeak = int(0.15 * F * 0.25);
+    s.isoTries = int(0.05 * F + 0.5);
+    s.w10 = int(0.01 * F);
+    s.w60 = int(0.06 * F);
+    DesignLowPass4(F, 20.0f, s.feedback, s.feedForward);
+
+    const int polarity = Polarity(s);
+
+    // First estimate of R: the steepest slope of the 40 Hz signal within the RR interval, or the beat near rTime.
+    int R0 = 0;
+    if (request.findR) {
+        std::vector<float> low(static_cast<std::size_t>(n));
+        LowPassButterworth4(low.data(), s.W.data(), n, F, 40.0f);
+        std::vector<float> slope;
+        LeastSquaresSlope(low, s.weights, slope);
+        int z = 0;
+        while (z < n && s.W[std::size_t(z)] == 0)
+            ++z;
+        const int start = z + int(0.15 * F + 0.5);
+        int length = int(rrMs / 1000.0 * F - start - 1 + z);
+        if (start + length >= n)
+            length = n - start - 1;
+        const SMagnitude steepest = FindLargestMagnitude(slope, start, length);
+        R0 = FindExtremeInWindow(s.W, steepest.position, s.halfPeak, INT_MIN, polarity).position;
+    } else {
+        if (request.rTime < 0.0f)
+            return kBeatSearchNegativeRTime;
+        R0 = FindExtremeInWindow(s.W, int(request.rTime * float(F)), s.halfPeak, INT_MIN, 0).position;
+    }
+
+    s.E.assign(std::size_t(n), 0.0f);
+    SlopeEnvelope(n, s.W.data(), s.E.data(), &s.thrE);
+    s.Dw = IntSignalSlope(s.W, s.weights);
+
+    const SLevel level0 = FindIsoelectricLevel(s.W, R0, s.isoTries, F);
+    s.R = FindExtremeInWindow(s.W, R0, s.halfPeak, level0.value, polarity).position;
+    const SLevel level = FindIsoelectricLevel(s.W, s.R, s.isoTries, F);
+    s.iso = level.value;
+    waves.rPeak = s.R;
+    waves.isoelectric = level.position;
+    const int baseline = level.value;
+
+    if (s.isGlobal) {
+        if (!GlobalQrs(s, waves))
+            return kBeatSearchFailed;
+    } else {
+        const auto onset = LeadQrsOnset(s);
+        if (!onset)
+            return kBeatSearchFailed;
+        waves.qOnset = *onset;
+    }
+    if (request.qOnsetOnly) {
+        if (F != sampleRate) {
+            waves.rPeak = RoundToIntChecked(double(waves.rPeak) / F * sampleRate);
+            waves.isoelectric = RoundToIntChecked(double(waves.isoelectric) / F * sampleRate);
+            waves.qOnset = RoundToIntChecked(double(waves.qOnset) / F * sampleRate);
+        }
+        waves.baseline = baseline;
+        return kBeatSearchDone;
+    }
+    if (!s.isGlobal) {
+        int sOffset = 0;
+        if (!LeadQrsEnd(s, sOffset))
+            return kBeatSearchFailed;
+        waves.sOffset = sOffset;
+    }
+
+    const int qRef = ReferenceOnset(s, waves);
+    if (qRef != -1) {
+        std::vector<float> filtered(static_cast<std::size_t>(n)), slope20(static_cast<std::size_t>(n)),
+            curve(static_cast<std::size_t>(n));
+        try {
+            LowPassAndDifferentiate(s.feedback, n, s.W.data(), filtered.data(), slope20.data(), curve.data(), F,
+                                    s.feedForward);
+        } catch (const std::runtime_error&) {
+            return kBeatSearchFilterError;
+        }
+        DelineateTWave(slope20, n, F, s.R, rrMs, waves.sOffset, waves, s.isGlobal);
+        DelineatePWave(std::move(s.W), F, qRef, rrMs, baseline, s.isGlobal, waves);
+    }
+
+    if (waves.tPeak >= 1 && waves.qOnset >= 1)
+        waves.qtpMs = int((waves.tPeak - waves.qOnset) * 1000.0 / F + 0.5);
+    if (waves.tOffset >= 1 && waves.qOnset >= 1)
+        waves.qtMs = int((waves.tOffset - waves.qOnset) * 1000.0 / F + 0.5);
+
+    if (F != sampleRate)
+        for (int* value : {&waves.pOffset, &waves.pOnset, &waves.qOnset, &waves.sOffset, &waves.tOnset, &waves.tPeak,
+                           &waves.tTangent, &waves.tOffset, &waves.isoelectric, &waves.rPeak})
+            ConvertToSignalRate(*value, F, sampleRate);
+    waves.baseline = baseline;
+    return kBeatSearchDone;
+}
+
+int DelineateTWave(const std::vector<float>& slope20, int n, int rate, int rPeak, int rrMs, int sOffset,
+                   SBeatWaves& waves, bool isGlobal) {
+    const int F = rate;
+    const int R = rPeak;
+    auto D = [&](int i) { return slope20[std::size_t(i)]; };
+
+    int g = waves.tOffset > 0 ? waves.tOffset : R + int(F * rrMs * 0.6 / 1000 + 0.5);
+    int u = rrMs >= 600 ? R + int(F * rrMs * 0.12 / 1000 + 0.5) : R + int(F * rrMs * 0.2 / 1000 + 0.5);
+    g = std::min(g, n - 1);
+    // A window that would start past the end is too short, never moved before the R peak.
+    if (g - u < F / 10 || u < 0)
+        return 1;
+
+    float maxValue = -100000.0f, minValue = 100000.0f;
+    int maxPos = -1, minPos = -1;
+    for (int i = u + 1; i <= g - 1; ++i) {
+        if (D(i) > D(i - 1) && D(i) > D(i + 1) && D(i) > maxValue) {
+            maxValue = D(i);
+            maxPos = i;
+        }
+        if (D(i) < D(i - 1) && D(i) < D(i + 1) && D(i) < minValue) {
+            minValue = D(i);
+            minPos = i;
+        }
+    }
+    if (maxPos == -1 || minPos == -1 || maxValue * minValue >= 0.0f)
+        return 2;
+
+    int first = maxPos, second = minPos;
+    if (minPos < maxPos && !isGlobal)
+        std::swap(first, second);
+    const int tangent = second;
+    const float C = 0.15f * std::max(maxValue, std::fabs(minValue));
+
+    std::vector<int> crossings;
+    {
+        int p = first;
+        bool positive = D(first) > 0.0f;
+        while (true) {
+            while (p < g && !(positive ? D(p) <= -C : D(p) >= C))
+                ++p;
+            if (p >= g)
+                break;
+            int i = p;
+            while (i > 0 && D(i) * D(i - 1) > 0.0f)
+                --i;
+            if (i <= 0)
+                break;
+            const int crossing = std::fabs(D(i - 1)) <= std::fabs(D(i)) ? i - 1 : i;
+            crossings.push_back(crossing);
+            if (crossings.size() == 8) {
+                waves.zeroCrossings = 8;
+                return 3;
+            }
+            positive = !positive;
+        }
+    }
+    if (crossings.empty()) {
+        waves.zeroCrossings = 0;
+        return 4;
+    }
+    if (crossings.size() > 1 && crossings.back() - crossings[crossings.size() - 2] > F / 4)
+        crossings.pop_back();
+    waves.zeroCrossings = int(crossings.size());
+    if (crossings.size() >= 5 && crossings[4] < tangent)
+        return 5;
+
+    int tPeak = crossings[0];
+    const int larger = maxValue >= std::fabs(minValue) ? maxPos : minPos;
+    if (crossings.size() >= 3 && crossings[2] < tangent &&
+        std::abs(crossings[2] - larger) < std::abs(crossings[0] - larger))
+        tPeak = crossings[2];
+
+    // The first sample whose slope is below the threshold, else the flattest (nearest the peak on a tie).
+    auto scan = [&](int from, int to, int step, int& out) {
+        if ((step < 0 && from < to) || (step > 0 && from > to)) {
+            out = to;
+            return true;
+        }
+        std::optional<float> flattest;
+        for (int i = from; step < 0 ? i >= to : i <= to; i += step) {
+            if (i >= n || i < 0)
+                return false;
+            const float value = std::fabs(D(i));
+            if (value < C) {
+                out = i;
+                return true;
+            }
+            if (!flattest || value < *flattest) {
+                flattest = value;
+                out = i;
+            }
+        }
+        return true;
+    };
+
+    int lower = std::max(tPeak - int(0.15 * F + 0.5), int(0.04 * F + R + 0.5));
+    if (sOffset > 0 && sOffset != INT_MIN && lower <= sOffset)
+        lower = sOffset + 1;
+    int tOnset = 0, tOffset = 0;
+    if (!scan(tPeak - int(0.02 * F + 0.5), lower, -1, tOnset))
+        return 6;
+    if (!scan(tPeak + int(0.06 * F + 0.5), tPeak + int(0.2 * F + 0.5), 1, tOffset))
+        return 6;
+
+    waves.tOnset = tOnset;
+    waves.tPeak = tPeak;
+    waves.tTangent = tangent;
+    waves.tOffset = tOffset;
+    return 0;
+}
+
+void DelineatePWave(std::vector<std::int32_t> W, int rate, int qRef, int rrMs, int baseline, bool isGlobal,
+                    SBeatWaves& waves) {
+    const int F = rate;
+    if (qRef < 0)
+        return;
+    if (double(W.size()) > qRef + 0.1 * F)
+        W.resize(static_cast<std::size_t>(qRef + 0.1 * F));
+    std::vector<std::int32_t> P1k;
+    if (F == 1000)
+        P1k = std::move(W);
+    else
+        ResampleIntTo1000Hz(P1k, W, F);
+    const int Q1k = F == 1000 ? qRef : RoundToIntChecked(double(qRef) / F * 1000.0);
+    const int n = int(P1k.size());
+    if (Q1k < 0 || Q1k >= n)
+        return;
+
+    // 33 ms moving mean, then the mean difference over 1 to 20 ms either side.
+    std::vector<float> S33(static_cast<std::size_t>(n));
+    {
+        std::vector<long long> prefix(std::size_t(n) + 1, 0);
+        for (int i = 0; i < n; ++i)
+            prefix[std::size_t(i) + 1] = prefix[std::size_t(i)] + P1k[std::size_t(i)];
+        for (int i = 0; i < n; ++i) {
+            const int lo = std::max(0, i - 16), hi = std::min(n - 1, i + 16);
+            S33[std::size_t(i)] =
+                float(double(prefix[std::size_t(hi) + 1] - prefix[std::size_t(lo)]) / double(hi - lo + 1));
+        }
+    }
+    std::vector<float> DP(std::size_t(n), 0.0f);
+    for (int i = 0; i < n; ++i) {
+        float sum = 0.0f;
+        int pairs = 0;
+        for (int j = 1; j <= 20; ++j) {
+            if (i - j < 0 || i + j >= n)
+                continue;
+            sum += S33[std::size_t(i + j)] - S33[std::size_t(i - j)];
+            ++pairs;
+        }
+        DP[std::size_t(i)] = pairs ? sum / float(pairs) : 0.0f;
+    }
+
+    const int s0 = int(Q1k - rrMs / 20.0);
+    float largest = -10000.0f, smallest = 10000.0f;
+    int largestPos = -1, smallestPos = -1;
+    for (int k = 1, p = s0 - 1; k <= 150 && p >= 5 && p < n; ++k, --p) {
+        if (DP[std::size_t(p)] > largest) {
+            largest = DP[std::size_t(p)];
+            largestPos = p;
+        }
+        if (DP[std::size_t(p)] < smallest) {
+            smallest = DP[std::size_t(p)];
+            smallestPos = p;
+        }
+    }
+    if (largestPos == -1 || smallestPos == -1)
+        return;
+    const float amp = std::max(largest, std::fabs(smallest));
+
+    double mean = 0;
+    {
+        const int from = std::min(largestPos, smallestPos), to = std::max(largestPos, smallestPos);
+        for (int i = from; i < to; ++i)
+            mean += S33[std::size_t(i)];
+        if (to > from)
+            mean /= (to - from);
+    }
+    const double ref = std::min<double>(baseline, P1k[std::size_t(Q1k)]);
+    const bool positive = mean >= ref || isGlobal;
+    const int e = positive ? largestPos : smallestPos;
+
+    auto toRate = [&](int position) { return F == 1000 ? position : RoundToIntChecked(double(position) / 1000 * F); };
+
+    // Onset: going back from 20 ms before the steepest upstroke, the first slope below the threshold.
+    const float thrOnset = (isGlobal ? 0.42f : 0.3f) * amp;
+    int onset = -1;
+    float flattest = 100000.0f;
+    for (int p = e - 20; p >= e - 60 && p >= 0; --p) {
+        if (std::fabs(DP[std::size_t(p)]) < flattest) {
+            flattest = std::fabs(DP[std::size_t(p)]);
+            onset = p;
+        }
+        if (flattest < thrOnset)
+            break;
+    }
+    if (onset < 1)
+        return;
+    waves.pOnset = toRate(onset);
+
+    // The steepest descent back towards the baseline between the onset and the QRS.
+    int pk = -1;
+    float vk = positive ? 1000.0f : -1000.0f;
+    for (int p = onset; p < Q1k; ++p) {
+        const float value = DP[std::size_t(p)];
+        if (positive ? value < vk : value > vk) {
+            vk = value;
+            pk = p;
+        }
+    }
+    if (pk == -1)
+        return;
+    const float thrOffset = (isGlobal ? 0.5f : 0.3f) * std::fabs(vk);
+    int offset = -1;
+    flattest = 100000.0f;
+    for (int p = pk; p < Q1k - 10; ++p) {
+        if (std::fabs(DP[std::size_t(p)]) < flattest) {
+            flattest = std::fabs(DP[std::size_t(p)]);
+            offset = p;
+        }
+        if (flattest < thrOffset)
+            break;
+    }
+    if (offset >= 1)
+        waves.pOffset = toRate(offset);
+}
+
+} // namespace Velt::Fiducials

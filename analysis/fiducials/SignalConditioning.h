@@ -1,0 +1,60 @@
+#pragma once
+// Signal conditioning of the fiducial-point search: the zero-phase fourth-order Butterworth low-pass (shared with the
+// model, model/LowPassFilter.h), sinc resampling to the search's working rates, a clamped cubic-spline baseline
+// through chosen points, and the sort the medians use. Plain functions over caller-owned buffers; none keeps state.
+
+#include "model/LowPassFilter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Velt {
+class CECG;
+template <typename T> class CDataChannel;
+} // namespace Velt
+
+namespace Velt::Fiducials {
+
+// The invalid-sample marker of 16-bit and 32-bit signals.
+inline constexpr std::int32_t kInvalidSample = -32768;
+
+// Both passes of the low-pass into output (count floats); std::runtime_error "Input buffer too short to apply LP
+// filtering" below 0.2 s of signal. A leading run of marker samples is left as it is and the filter starts after it.
+void LowPassButterworth4(float* output, const float* input, int count, int sampleRate, float cutoff,
+                         float invalidMarker);
+void LowPassButterworth4(float* output, const std::int32_t* input, int count, int sampleRate, float cutoff);
+
+// Sinc interpolation (half window 100 ms of input samples) of inputCount samples at inputRate into outputCount
+// samples at 250 Hz (16-bit) or 1000 Hz (float and 32-bit). An output whose window touches a marker sample is the
+// marker. Integer outputs round halves away from zero and saturate (-32767 at the bottom of the 16-bit range, since
+// -32768 is the marker). The terms are summed in single precision, in window order.
+bool ResampleSinc(const std::int16_t* input, std::int16_t* output, int inputRate, int inputCount, int outputCount);
+void ResampleSinc(const float* input, float* output, int inputRate, int inputCount, int outputCount,
+                  float invalidMarker);
+void ResampleSinc(const std::int32_t* input, std::int32_t* output, int inputRate, int inputCount, int outputCount);
+
+// A baseline through the samples at the knot positions (sample indices, increasing, rounded to the nearest sample
+// for their values): a cubic spline with zero slope at both ends between the first and the last knot, held constant
+// before and after. True when out holds one value per sample; false for no samples, fewer than two knots, two equal
+// knots or a knot outside the samples.
+bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& samples, const std::vector<float>& knots);
+
+// The classic tridiagonal solution for the second derivatives of a cubic spline through count knots, with the given
+// end slopes; an end slope above 9.9e29 makes that end natural (second derivative 0).
+void CubicSplineSecondDerivatives(const float* x, const float* y, int count, float firstSlope, float lastSlope,
+                                  float* secondDerivatives);
+// The spline's value at x; false when the bracketing knots have the same position.
+bool CubicSplineValue(const float* knotX, const float* knotY, const float* secondDerivatives, int count, float x,
+                      float& value);
+
+// Sorts values[first..last] ascending in place.
+void QuickSortRange(float* values, int first, int last);
+
+// The channel of lead code 29 (Vector Magnitude), or null.
+const CDataChannel<std::int16_t>* FindVectorMagnitudeChannel(const CECG& ecg);
+
+inline std::int32_t SampleToInt(std::int16_t sample) {
+    return sample;
+}
+
+} // namespace Velt::Fiducials

@@ -1,0 +1,148 @@
+#include "analysis/fiducials/WaveSearchNumerics.h"
+
+#include "analysis/fiducials/SignalConditioning.h"
+#include "model/Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace Velt::Fiducials {
+
+void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>& weights, std::vector<float>& out) {
+    const int n = int(input.size());
+    const int k = int(weights.size());
+    out.assign(input.size(), 0.0f);
+    for (int i = 0; i < n; ++i) {
+        float sum = 0.0f;
+        for (int j = 0; j < k; ++j)
+            sum += weights[std::size_t(j)] *
+                   (input[std::size_t(std::min(n - 1, i + j))] - input[std::size_t(std::max(0, i - j))]);
+        out[std::size_t(i)] = sum;
+    }
+}
+
+namespace {
+
+float MedianOfSorted(const float* values, int count) {
+    if (count <= 0)
+        return 0.0f;
+    if (count % 2 == 1)
+        return values[count / 2];
+    return (values[count / 2 - 1] + values[count / 2]) / 2.0f;
+}
+
+} // namespace
+
+float MedianOfFloats(std::vector<float>& values) {
+    if (values.empty())
+        return 0.0f;
+    QuickSortRange(values.data(), 0, int(values.size()) - 1);
+    return MedianOfSorted(values.data(), int(values.size()));
+}
+
+float MedianOfFloatArray(int count, const float* values) {
+    if (count <= 0)
+        return 0.0f;
+    std::vector<float> copy(values, values + count);
+    return MedianOfFloats(copy);
+}
+
+bool FitLine(int countMinusOne, const float* x, const float* y, float& slope, float& intercept, float& rSquared) {
+    const int n = countMinusOne + 1;
+    if (n < 2)
+        return false;
+    // Sums in double precision: a stretch of constant values must give a variance of exactly 0.
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int i = 0; i < n; ++i) {
+        sx += x[i];
+        sy += y[i];
+        sxx += double(x[i]) * x[i];
+        syy += double(y[i]) * y[i];
+        sxy += double(x[i]) * y[i];
+    }
+    const double mx = sx / n, my = sy / n;
+    const double vx = sxx / (n - 1) - n * mx * mx / (n - 1);
+    const double vy = syy / (n - 1) - n * my * my / (n - 1);
+    const double c = sxy / (n - 1) - my * (n * mx) / (n - 1);
+    if (vx == 0.0 || vy == 0.0)
+        return false;
+    slope = float(c / vx);
+    intercept = float(my - mx * double(slope));
+    rSquared = float(c * c / (vx * vy));
+    return true;
+}
+
+bool SlopeEnvelope(int count, const std::int32_t* samples, float* output, float* threshold) {
+    if (count < 3)
+        return false;
+    if (threshold)
+        *threshold = 0.1f;
+    std::vector<std::int64_t> e(std::size_t(count), 0);
+    std::int64_t largest = 0;
+    for (int k = 0; k + 3 < count; ++k) {
+        const std::int64_t a0 = std::llabs(samples[k]), a1 = std::llabs(samples[k + 1]),
+                           a2 = std::llabs(samples[k + 2]);
+        e[std::size_t(k)] = std::llabs(a2 - a1) + 2 * std::llabs(a1 - a0);
+        largest = std::max(largest, e[std::size_t(k)]);
+    }
+    if (largest == 0)
+        return false;
+    for (int k = 0; k < count; ++k)
+        output[k] = float(e[std::size_t(k)]) / float(largest);
+    return true;
+}
+
+void LowPassAndDifferentiate(const LowPass4Record& feedback, int count, const std::int32_t* samples, float* filtered,
+                             float* derivative, float* curveLength, int sampleRate, const LowPass4Record& feedForward) {
+    if (count <= 3)
+        throw std::runtime_error("Number of samples cannot be 3 or less.");
+    if (sampleRate < 1)
+        throw std::runtime_error("SampleRate cannot be 0 or less.");
+    const double dt = 1000.0 / sampleRate;
+    LowPassFilterZeroPhase(samples, filtered, std::size_t(count), feedback, feedForward);
+    const float* y = filtered;
+
+    std::fill(derivative, derivative + count, 0.0f);
+    if (count > 4)
+        for (int i = 2; i <= count - 3; ++i)
+            derivative[i] = float((8.0 * (double(y[i + 1]) - y[i - 1]) - (double(y[i + 2]) - y[i - 2])) / (12.0 * dt));
+
+    std::fill(curveLength, curveLength + count, 0.0f);
+    for (int i = 4; i <= count - 5; ++i)
+        curveLength[i] = std::fabs(y[i - 1] - y[i - 2]) + std::fabs(y[i] - y[i - 1]) + std::fabs(y[i + 1] - y[i]) +
+                         std::fabs(y[i + 2] - y[i + 1]);
+}
+
+namespace {
+
+std::size_t ResampledLength(std::size_t n, int target, int rate) {
+    return std::size_t(double(n) * target / rate + 0.5);
+}
+
+} // namespace
+
+void ResampleTo250Hz(std::vector<std::int16_t>& output, const std::vector<std::int16_t>& input, int inputRate) {
+    output.assign(ResampledLength(input.size(), 250, inputRate), 0);
+    ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), int(output.size()));
+}
+
+void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
+                           float invalidValue) {
+    output.assign(ResampledLength(input.size(), 1000, inputRate), 0.0f);
+    ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), int(output.size()), invalidValue);
+}
+
+void ResampleIntTo1000Hz(std::vector<std::int32_t>& output, const std::vector<std::int32_t>& input, int inputRate) {
+    output.assign(ResampledLength(input.size(), 1000, inputRate), 0);
+    ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), int(output.size()));
+}
+
+int RescaleIndex(int index, int fromRate, int toRate) {
+    if (fromRate == toRate)
+        return index;
+    return RoundToIntChecked(double(index) / fromRate * toRate);
+}
+
+} // namespace Velt::Fiducials

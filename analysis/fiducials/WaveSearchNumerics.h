@@ -1,0 +1,43 @@
+#pragma once
+// Small signal and statistics routines of the wave search: an antisymmetric slope filter, medians, a least-squares
+// line, a normalised slope envelope, the preparation of a beat signal (zero-phase low-pass, derivative, curve length)
+// and resampling to the search's working rates. Free functions without state; inputs are not changed unless said.
+
+#include "model/LowPassFilter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Velt::Fiducials {
+
+// out[i] = sum over j of weights[j] (x[min(N-1, i+j)] - x[max(0, i-j)]), summed in single precision in j order.
+void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>& weights, std::vector<float>& out);
+
+// 0 for no value, the middle element for an odd count, the mean of the two middle elements for an even count.
+// MedianOfFloats sorts the given vector; MedianOfFloatArray sorts a copy.
+float MedianOfFloats(std::vector<float>& values);
+float MedianOfFloatArray(int count, const float* values);
+
+// The least-squares line through count + 1 points; false when x or y does not vary.
+bool FitLine(int countMinusOne, const float* x, const float* y, float& slope, float& intercept, float& rSquared);
+
+// e[k] = | |x[k+2]| - |x[k+1]| | + 2 | |x[k+1]| - |x[k]| | for k up to count - 4, the last three 0, each divided by
+// the largest; threshold (when given) receives 0.1. False, output untouched, below 3 samples or when all e are 0.
+bool SlopeEnvelope(int count, const std::int32_t* samples, float* output, float* threshold);
+
+// The signal's zero-phase low-pass with the given records (model/LowPassFilter.h), its derivative in amplitude units
+// per millisecond and its curve length. std::runtime_error "Number of samples cannot be 3 or less." and "SampleRate
+// cannot be 0 or less.".
+void LowPassAndDifferentiate(const LowPass4Record& feedback, int count, const std::int32_t* samples, float* filtered,
+                             float* derivative, float* curveLength, int sampleRate, const LowPass4Record& feedForward);
+
+// Resizes output to trunc(n x target / rate + 0.5) and fills it by sinc interpolation.
+void ResampleTo250Hz(std::vector<std::int16_t>& output, const std::vector<std::int16_t>& input, int inputRate);
+void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
+                           float invalidValue);
+void ResampleIntTo1000Hz(std::vector<std::int32_t>& output, const std::vector<std::int32_t>& input, int inputRate);
+
+// index / fromRate x toRate, rounded (halves away from zero); unchanged when the rates are equal.
+int RescaleIndex(int index, int fromRate, int toRate);
+
+} // namespace Velt::Fiducials

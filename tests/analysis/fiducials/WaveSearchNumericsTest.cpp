@@ -1,0 +1,124 @@
+#include "analysis/fiducials/WaveSearchNumerics.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+using namespace Velt;
+using namespace Velt::Fiducials;
+
+TEST(WaveSearchNumerics, MediansSortAndAverageTheMiddle) {
+    std::vector<float> odd{3, 1, 2};
+    EXPECT_EQ(MedianOfFloats(odd), 2.0f);
+    EXPECT_EQ(odd, (std::vector<float>{1, 2, 3}));
+    std::vector<float> even{4, 1, 3, 2};
+    EXPECT_EQ(MedianOfFloats(even), 2.5f);
+    std::vector<float> none;
+    EXPECT_EQ(MedianOfFloats(none), 0.0f);
+    const float array[] = {5, 9, 1};
+    EXPECT_EQ(MedianOfFloatArray(3, array), 5.0f);
+    EXPECT_EQ(array[0], 5.0f); // a copy was sorted
+}
+
+TEST(WaveSearchNumerics, LeastSquaresSlopeClampsAtTheEnds) {
+    std::vector<float> out;
+    LeastSquaresSlope(std::vector<float>(10, 4.0f), {0.5f, 1.0f}, out);
+    EXPECT_EQ(out, std::vector<float>(10, 0.0f));
+    std::vector<float> ramp(10);
+    for (int i = 0; i < 10; ++i)
+        ramp[std::size_t(i)] = float(i);
+    LeastSquaresSlope(ramp, {0.0f, 1.0f}, out);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[5], 2.0f);
+    EXPECT_EQ(out[9], 1.0f);
+}
+
+TEST(WaveSearchNumerics, FitLineGivesSlopeInterceptAndFit) {
+    const float x[] = {0, 1, 2, 3, 4};
+    const float y[] = {1, 3, 5, 7, 9};
+    float slope = 0, intercept = 0, r2 = 0;
+    ASSERT_TRUE(FitLine(4, x, y, slope, intercept, r2));
+    EXPECT_FLOAT_EQ(slope, 2.0f);
+    EXPECT_FLOAT_EQ(intercept, 1.0f);
+    EXPECT_FLOAT_EQ(r2, 1.0f);
+    const float sameX[] = {2, 2, 2, 2, 2};
+    EXPECT_FALSE(FitLine(4, sameX, y, slope, intercept, r2));
+    const float flat[] = {1234, 1234, 1234, 1234, 1234};
+    EXPECT_FALSE(FitLine(4, x, flat, slope, intercept, r2));
+}
+
+TEST(WaveSearchNumerics, SlopeEnvelopeIsNormalisedToItsLargestValue) {
+    const std::int32_t samples[] = {0, 0, 10, -20, 0, 0, 0};
+    float envelope[7] = {};
+    float threshold = 0;
+    ASSERT_TRUE(SlopeEnvelope(7, samples, envelope, &threshold));
+    EXPECT_EQ(threshold, 0.1f);
+    // e = {10, 30, 40, 40, 0, 0, 0} / 40
+    const float expected[] = {0.25f, 0.75f, 1.0f, 1.0f, 0, 0, 0};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FLOAT_EQ(envelope[i], expected[i]) << i;
+    const std::int32_t flat[] = {5, 5, 5, 5};
+    float untouched[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(SlopeEnvelope(4, flat, untouched, nullptr));
+    EXPECT_EQ(untouched[0], 9.0f);
+}
+
+TEST(WaveSearchNumerics, LowPassAndDifferentiateRefusesTooFewSamplesOrNoRate) {
+    LowPass4Record feedback{}, feedForward{};
+    DesignLowPass4(500, 20.0f, feedback, feedForward);
+    std::vector<std::int32_t> samples(100, 0);
+    std::vector<float> filtered(100), derivative(100), curve(100);
+    auto message = [&](int count, int rate) -> std::string {
+        try {
+            LowPassAndDifferentiate(feedback, count, samples.data(), filtered.data(), derivative.data(), curve.data(),
+                                    rate, feedForward);
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return {};
+    };
+    EXPECT_EQ(message(3, 500), "Number of samples cannot be 3 or less.");
+    EXPECT_EQ(message(100, 0), "SampleRate cannot be 0 or less.");
+    EXPECT_EQ(message(100, 500), "");
+}
+
+TEST(WaveSearchNumerics, LowPassAndDifferentiateGivesTheSlopeInCountsPerMillisecond) {
+    // A slow ramp of 2 counts per sample at 500 Hz: 1 count per ms inside the signal, flat ends seeded by the filter.
+    const int n = 500;
+    std::vector<std::int32_t> ramp(n);
+    for (int i = 0; i < n; ++i)
+        ramp[std::size_t(i)] = 2 * i;
+    LowPass4Record feedback{}, feedForward{};
+    DesignLowPass4(500, 20.0f, feedback, feedForward);
+    std::vector<float> filtered(n), derivative(n), curve(n);
+    LowPassAndDifferentiate(feedback, n, ramp.data(), filtered.data(), derivative.data(), curve.data(), 500,
+                            feedForward);
+    for (int i = 150; i < 350; ++i) {
+        EXPECT_NEAR(derivative[std::size_t(i)], 1.0f, 0.01f) << i;
+        EXPECT_NEAR(curve[std::size_t(i)], 8.0f, 0.05f) << i;
+    }
+    EXPECT_EQ(derivative[0], 0.0f);
+    EXPECT_EQ(derivative[n - 1], 0.0f);
+    EXPECT_EQ(curve[3], 0.0f);
+}
+
+TEST(WaveSearchNumerics, ResamplingSizesAndIndexRescaling) {
+    std::vector<std::int16_t> out;
+    ResampleTo250Hz(out, std::vector<std::int16_t>(1000, 7), 1000);
+    EXPECT_EQ(out.size(), 250u);
+    ResampleTo250Hz(out, std::vector<std::int16_t>(999, 7), 1000);
+    EXPECT_EQ(out.size(), 250u);
+    std::vector<float> outFloat;
+    ResampleFloatTo1000Hz(outFloat, std::vector<float>(250, 1.0f), 250, -32768.0f);
+    EXPECT_EQ(outFloat.size(), 1000u);
+    std::vector<std::int32_t> out32;
+    ResampleIntTo1000Hz(out32, std::vector<std::int32_t>(128, 3), 128);
+    EXPECT_EQ(out32.size(), 1000u);
+
+    EXPECT_EQ(RescaleIndex(5, 500, 1000), 10);
+    EXPECT_EQ(RescaleIndex(3, 1000, 500), 2);
+    EXPECT_EQ(RescaleIndex(-3, 1000, 500), -2);
+    EXPECT_EQ(RescaleIndex(7, 250, 250), 7);
+    EXPECT_EQ(RescaleIndex(100, 250, 200), 80);
+}

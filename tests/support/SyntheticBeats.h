@@ -1,0 +1,82 @@
+#pragma once
+// Synthetic multi-lead beats with exactly known wave boundaries, for tests of the fiducial-point measurement. A beat
+// is the sum of five waves, P, Q, R, S and T, each a Gaussian (with its own width on either side of its centre for
+// the asymmetric T wave) cut at three widths and lowered so that it rises from and returns to exactly 0: its onset
+// and end are known to the sample. Every lead sees the same waves with its own amplitudes (the twelve standard leads
+// of a healthy adult, aVR inverted), so the truth of every lead is the truth of the whole beat. The T wave and its
+// distance from the QRS shorten with the square root of the RR interval, as a healthy QT does.
+
+#include <cstdint>
+#include <vector>
+
+namespace Velt::TestSupport {
+
+struct SWaveShape {
+    double centerMs = 0; // from the R peak
+    double riseSigmaMs = 1;
+    double fallSigmaMs = 1;
+    double amplitudeScale = 1; // of the lead amplitudes
+
+    static constexpr double kCutSigmas = 3.0;
+    double OnsetMs() const { return centerMs - kCutSigmas * riseSigmaMs; }
+    double EndMs() const { return centerMs + kCutSigmas * fallSigmaMs; }
+    // The wave's value (at amplitude 1) at a time from the R peak.
+    double Value(double msFromR) const;
+};
+
+enum class EWave { P, Q, R, S, T };
+inline constexpr int kWaveCount = 5;
+
+// The boundaries of a beat, in ms from its R peak; the same on every lead.
+struct SBeatTruth {
+    double pOnset = 0;
+    double pEnd = 0;
+    double qrsOnset = 0;
+    double qrsEnd = 0;
+    double tPeak = 0;
+    double tEnd = 0;
+};
+
+struct SSyntheticBeatOptions {
+    int sampleRate = 500;
+    double rrMs = 1000;
+    int countsPerMillivolt = 200;
+    int leads = 12; // the first leads of I, II, III, aVR, aVL, aVF, V1 to V6
+    // Only for stretches: slow baseline swing (0.25 Hz), white noise and beat-to-beat RR jitter (uniform, +-).
+    double baselineWanderMicrovolts = 0;
+    double noiseMicrovolts = 0;
+    double rrJitterMs = 0;
+    unsigned seed = 1;
+};
+
+class CSyntheticBeats {
+public:
+    explicit CSyntheticBeats(const SSyntheticBeatOptions& options);
+
+    const SSyntheticBeatOptions& Options() const { return m_Options; }
+    const SWaveShape& Wave(EWave wave) const { return m_Waves[int(wave)]; }
+    SBeatTruth Truth() const;
+    // The lead code (5 = I ... 16 = V6) and the amplitude (microvolts) of a wave on a lead.
+    static int LeadCode(int lead);
+    static double Amplitude(int lead, EWave wave);
+    // One beat's value on a lead at a time from its R peak, in microvolts.
+    double BeatMicrovolts(int lead, double msFromR) const;
+
+    // A representative beat: 1.2 s starting 0.4 s before the R peak, with the neighbouring beats of a regular rhythm
+    // at the beat's RR interval. One vector of samples per lead.
+    std::vector<std::vector<std::int16_t>> RepresentativeBeat() const;
+
+    // A stretch of beats (RR with jitter, baseline swing and noise as the options say): one vector per lead and the
+    // R peaks in samples (on whole samples).
+    struct SStretch {
+        std::vector<std::vector<std::int16_t>> leads;
+        std::vector<double> rPeaks;
+    };
+    SStretch Stretch(double seconds) const;
+
+private:
+    SSyntheticBeatOptions m_Options;
+    SWaveShape m_Waves[kWaveCount];
+};
+
+} // namespace Velt::TestSupport
