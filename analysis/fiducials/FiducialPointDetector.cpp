@@ -140,6 +140,17 @@ void BuildMeasureLeadMap(const CECG& ecg, CLeadAnnotationMap& map) {
     FillMeasureLeadMap(leads, map);
 }
 
+const CLeadAnnotationMap& ValidationMap() {
+    static const CLeadAnnotationMap map = [] {
+        CLeadAnnotationMap built;
+        BuildStandardMeasureLeadMap(built);
+        built.SetDefaultCount(1);
+        built.Rebuild();
+        return built;
+    }();
+    return map;
+}
+
 namespace {
 
 // The fiducial-point type of each of the six positions the plausibility check judges.
@@ -222,18 +233,6 @@ void ValidateMedianPoints(MedianPoints& points, int sampleRate, int resolution, 
 }
 
 namespace {
-
-// The validation map of every run: fixed, so it is built once.
-const CLeadAnnotationMap& ValidationMap() {
-    static const CLeadAnnotationMap map = [] {
-        CLeadAnnotationMap built;
-        BuildStandardMeasureLeadMap(built);
-        built.SetDefaultCount(1);
-        built.Rebuild();
-        return built;
-    }();
-    return map;
-}
 
 // The outputs of the search, in the order they are stored, with their entries.
 struct SStoredOutput {

@@ -122,6 +122,8 @@ bool AgreeTOffset(FiducialPointStore& points, std::vector<float> leadTOffsets, s
 void FillMeasureLeadMap(const std::set<CLeadID>& leads, CLeadAnnotationMap& map);
 void BuildStandardMeasureLeadMap(CLeadAnnotationMap& map);
 void BuildMeasureLeadMap(const CECG& ecg, CLeadAnnotationMap& map);
+// The map every run checks its point sets with: the standard set, every pair requested once. Built on first use.
+const CLeadAnnotationMap& ValidationMap();
 
 // Writes the representative beat's points, intervals and amplitudes for the requested types and leads, and QTcB,
 // QTcF, HR and RR, at the top level of the set; then removes implausible measures. True when anything was written.

@@ -55,17 +55,6 @@ TEST(FiducialPointDetector, RRStatisticUsesOnlyPairsOfUsableBeats) {
 
 namespace {
 
-const CLeadAnnotationMap& StandardMap() {
-    static const CLeadAnnotationMap map = [] {
-        CLeadAnnotationMap built;
-        BuildStandardMeasureLeadMap(built);
-        built.SetDefaultCount(1);
-        built.Rebuild();
-        return built;
-    }();
-    return map;
-}
-
 // A plausible set at 500 Hz: PR 160 ms, P 100 ms, QRS 80 ms, ST 40 ms, QT 260 ms.
 MedianPoints PlausibleSet() {
     return {50, 100, 130, 150, 170, 190, 200, 260};
@@ -92,7 +81,7 @@ TEST(FiducialPointDetector, ValidationKeepsAPlausibleSetAndDropsPointsThatFailAT
     };
     for (const Case& c : cases) {
         MedianPoints points = c.points;
-        ValidateMedianPoints(points, 500, 200, 600, c.rrMs, StandardMap());
+        ValidateMedianPoints(points, 500, 200, 600, c.rrMs, ValidationMap());
         EXPECT_EQ(points, c.expected) << c.what;
     }
 }
