@@ -95,14 +95,19 @@ void CHolterStatusModule::RecordChange(const std::string& sender, const boost::a
         }
     }
     using namespace Velt::Sordel;
-    const auto detector = SharedOptionsText<CVeltBeatDetectorOptions>(
+    // A step that ran with settings of its own names them; the others ran with the shared ones.
+    auto detector = SharedOptionsText<CVeltBeatDetectorOptions>(
         manager, "BeatDetectorOptions", [](const CVeltBeatDetectorOptions& options, std::string& text) {
             BeatDetectorOptionsToIniText(options, text);
         });
-    const auto rhythm = SharedOptionsText<CVELTRhythmAnalysisOptions>(
+    auto rhythm = SharedOptionsText<CVELTRhythmAnalysisOptions>(
         manager, "RhythmAnalysisOptions", [](const CVELTRhythmAnalysisOptions& options, std::string& text) {
             RhythmAnalysisOptionsToIniText(options, text);
         });
+    if (!changes->m_sBeatDetectorOptions.empty())
+        detector = changes->m_sBeatDetectorOptions;
+    if (!changes->m_sRhythmAnalysisOptions.empty())
+        rhythm = changes->m_sRhythmAnalysisOptions;
     const auto qt = SharedOptionsText<CQTAnalysisOptions>(
         manager, "QTAnalysisOptions",
         [](const CQTAnalysisOptions& options, std::string& text) { QTAnalysisOptionsToText(text, options); });

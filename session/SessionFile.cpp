@@ -91,4 +91,11 @@ ELoadResult LoadSessionImage(CHolter& recording, const std::string& image, std::
     return Apply(Decode(image, "the kept session"), recording, statusText);
 }
 
+void StoreFullState(Editing::CChangedDataDetails& details, CHolter& recording, const std::string& statusText) {
+    std::string image = SaveSessionImage(recording, statusText);
+    details.m_sSnapshot = std::move(image);
+    details.m_bHasSnapshot = true;
+    details.m_bSnapshotHasFamilies = true;
+}
+
 } // namespace Velt::Session

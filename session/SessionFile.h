@@ -3,6 +3,7 @@
 // Every failure is a CSessionError whose message can be shown to the user as it stands.
 
 #include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
 
 #include <stdexcept>
 #include <string>
@@ -39,5 +40,10 @@ ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionP
 // The session as bytes in memory, and back: the undo command's snapshots.
 std::string SaveSessionImage(CHolter& recording, const std::string& statusText);
 ELoadResult LoadSessionImage(CHolter& recording, const std::string& image, std::string* statusText);
+
+// Keeps the recording's whole state in a change record before a bulk change replaces it, so that undo can bring it
+// back: the session image of the recording (annotations, templates, beat families, protocol data) with the status
+// text. Throws CSessionError when the image cannot be made; the record is then left as it was.
+void StoreFullState(Editing::CChangedDataDetails& details, CHolter& recording, const std::string& statusText);
 
 } // namespace Velt::Session

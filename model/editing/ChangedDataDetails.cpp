@@ -71,6 +71,8 @@ void CChangedDataDetails::Reset() {
     m_vFamilies.clear();
     m_ShiftedBeat = {m_NoAnnotation, m_NoAnnotation};
     m_sSnapshot.clear();
+    m_sBeatDetectorOptions.clear();
+    m_sRhythmAnalysisOptions.clear();
 }
 
 bool CChangedDataDetails::HasEntryOfMode(const std::vector<CChangesObject>& list, ANNOTATION_MODE mode) {

@@ -79,6 +79,10 @@ public:
     bool m_bSnapshotHasFamilies = false;
     std::string m_sSnapshot;
     bool m_bStopped = false;
+    // The settings an analysis step ran with, as INI text, for the recording's processing history; empty when the
+    // step used the shared settings of the program.
+    std::string m_sBeatDetectorOptions;
+    std::string m_sRhythmAnalysisOptions;
     CECGAnnotation m_NoAnnotation;
 
 private:

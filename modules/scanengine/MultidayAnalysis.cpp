@@ -3,6 +3,7 @@
 #include "model/BeatsFamily.h"
 #include "model/FamiliesGroup.h"
 #include "model/editing/RRAnnotations.h"
+#include "session/SessionFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -292,7 +293,8 @@ bool CMultidayAnalysis::KeepRule(const CECGAnnotation& found, const CECGAnnotati
     return false;
 }
 
-ERunResult CMultidayAnalysis::Run(CHolter* recording) {
+ERunResult CMultidayAnalysis::Run(CHolter* recording, Editing::CChangedDataDetails* changes,
+                                  const std::string& statusText) {
     m_sLastError.clear();
     if (!recording)
         return ERunResult::NotRun;
@@ -300,12 +302,27 @@ ERunResult CMultidayAnalysis::Run(CHolter* recording) {
     m_bDetectorRunning = false;
     m_bStopRequested = false;
     SetStatus({});
+    if (changes) {
+        // A recording whose state cannot be kept is analysed all the same; the run then cannot be undone.
+        try {
+            Session::StoreFullState(*changes, *recording, statusText);
+        } catch (const std::exception&) {
+            changes->m_bNotUndoable = true;
+        }
+    }
     CRecordingBackup backup(*recording);
     try {
         const ERunResult result = Analyse(recording);
         if (result == ERunResult::Stopped)
             backup.Restore();
         m_iProgress = 100;
+        if (changes) {
+            changes->m_bStopped = result == ERunResult::Stopped;
+            // The processing history records the settings of this run; the program's shared settings, which
+            // every later edit and analysis uses, are not the run's to change.
+            Sordel::BeatDetectorOptionsToIniText(m_UsedDetectorOptions, changes->m_sBeatDetectorOptions);
+            Sordel::RhythmAnalysisOptionsToIniText(m_UsedRhythmOptions, changes->m_sRhythmAnalysisOptions);
+        }
         return result;
     } catch (const std::exception& e) {
         m_sLastError = e.what();
@@ -333,6 +350,8 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
     }
     m_DetectorOptions.SetOption("DoTemplates", 0);
     m_RhythmOptions.SetOption("DetectSBeats", 0);
+    m_UsedDetectorOptions = m_DetectorOptions;
+    m_UsedRhythmOptions = m_RhythmOptions;
     Sordel::CVELTRhythmAnalysis rhythm(&m_RhythmOptions);
 
     const long long duration = DurationSeconds(recording);

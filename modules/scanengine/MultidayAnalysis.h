@@ -13,6 +13,7 @@
 #include "analysis/detector/VeltBeatDetector.h"
 
 #include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
 
 #include <atomic>
 #include <functional>
@@ -46,8 +47,11 @@ public:
     CMultidayAnalysis& operator=(const CMultidayAnalysis&) = delete;
 
     // Analyses the recording. Settings are (re)loaded from the options file first when one is set. The error
-    // text of a failed run is kept in LastError().
-    ERunResult Run(CHolter* recording);
+    // text of a failed run is kept in LastError(). With a change record, the run keeps the recording's whole state
+    // in it first (with the status text), so that the run can be undone, and afterwards the settings it analysed
+    // with and whether it was stopped; after a failure the record says nothing further.
+    ERunResult Run(CHolter* recording, Editing::CChangedDataDetails* changes = nullptr,
+                   const std::string& statusText = {});
 
     void Stop();
     int GetProgress();
@@ -77,6 +81,9 @@ private:
     std::atomic<bool> m_bStopRequested{false};
     Sordel::CVeltBeatDetectorOptions m_DetectorOptions;
     Sordel::CVELTRhythmAnalysisOptions m_RhythmOptions;
+    // The settings of the last run as it set them up before its first day (the detector's range aside).
+    Sordel::CVeltBeatDetectorOptions m_UsedDetectorOptions;
+    Sordel::CVELTRhythmAnalysisOptions m_UsedRhythmOptions;
     Sordel::CVeltBeatDetector m_Detector;
     std::string m_sOptionsFile;
     std::string m_sLastError;

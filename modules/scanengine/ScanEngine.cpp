@@ -57,6 +57,18 @@ std::optional<Options> SharedOptions(Velt::Framework::CCommunicationManager* man
     return std::nullopt;
 }
 
+// The settings an analysis used: those its INI text names over the defaults, or without a text a copy of the shared
+// ones.
+template <class Options>
+std::optional<Options> UsedOptions(Velt::Framework::CCommunicationManager* manager, const char* name,
+                                   const std::string& iniText) {
+    if (iniText.empty())
+        return SharedOptions<Options>(manager, name);
+    Options options;
+    options.LoadFromIniText(iniText);
+    return options;
+}
+
 // The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
 struct SEmptyAnnotationList {
     std::string name;
@@ -64,11 +76,6 @@ struct SEmptyAnnotationList {
 };
 
 } // namespace
-
-template <class Options> void CScanEngine::PublishOptions(const char* name, const Options& options) {
-    if (Options* shared = SharedObject<Options>(CommMngr(), name))
-        *shared = options;
-}
 
 CScanEngine::CScanEngine() : CCommandModule("06F_ScanEngine") {
     m_sMenuName = "Analysis";
@@ -144,20 +151,24 @@ void CScanEngine::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
     pCmdUI->Enable(m_pRecording && IsMultidayRecording(m_pRecording) && !IsRecordConfirmed());
 }
 
-bool CScanEngine::IsRecordConfirmed() {
-    if (!CommMngr())
-        return false;
+Velt::Editing::CHolterStatus CScanEngine::AskStatus() {
     Velt::Editing::CHolterStatus status;
+    if (!CommMngr())
+        return status;
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
     try {
         AskData(kDataStatus, &status, kStatusModule);
     } catch (...) {
-        // Without a status module the recording counts as not confirmed.
+        // Without a status module the recording has the status of a new one.
     }
     if (!wasOn)
         DisableOutBoundCommunication();
-    return status.m_eStatus == Velt::Editing::CONFIRMED;
+    return status;
+}
+
+bool CScanEngine::IsRecordConfirmed() {
+    return AskStatus().m_eStatus == Velt::Editing::CONFIRMED;
 }
 
 void CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
@@ -168,10 +179,8 @@ void CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
         SendData(kDataAnnotationList, &empty);
     } catch (...) {
     }
-    // The options of this run become the ones in use, so that the status history records them.
-    PublishOptions("BeatDetectorOptions", m_Analysis.DetectorOptions());
-    PublishOptions("RhythmAnalysisOptions", m_Analysis.RhythmOptions());
-    const ERunResult result = m_Analysis.Run(m_pRecording);
+    Velt::Editing::CChangedDataDetails changes;
+    const ERunResult result = m_Analysis.Run(m_pRecording, &changes, AskStatus().ToString());
     if (result == ERunResult::Failed) {
         const std::string& error = m_Analysis.LastError();
         if (interactive)
@@ -187,9 +196,6 @@ void CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
         else
             out << text << std::endl;
     }
-    Velt::Editing::CChangedDataDetails changes;
-    changes.m_bNotUndoable = true;
-    changes.m_bStopped = result == ERunResult::Stopped;
     try {
         SendData(kDataEdited, &changes);
     } catch (...) {
@@ -251,8 +257,13 @@ void CLongAnalysisOptionsModule::Execute() {
             // Without a status module the recording counts as not analysed.
         }
         if (status.m_bMultidayAnalysis) {
-            request.usedDetector = SharedOptions<Sordel::CVeltBeatDetectorOptions>(CommMngr(), "BeatDetectorOptions");
-            request.usedRhythm = SharedOptions<Sordel::CVELTRhythmAnalysisOptions>(CommMngr(), "RhythmAnalysisOptions");
+            // The settings the analysis used, as the processing history recorded them; a history without them
+            // (kept by an older program) shows the shared settings.
+            request.usedDetector = UsedOptions<Sordel::CVeltBeatDetectorOptions>(
+                CommMngr(), "BeatDetectorOptions", status.GetText(Velt::Editing::CHolterStatus::BeatDetectorOptions));
+            request.usedRhythm = UsedOptions<Sordel::CVELTRhythmAnalysisOptions>(
+                CommMngr(), "RhythmAnalysisOptions",
+                status.GetText(Velt::Editing::CHolterStatus::RhythmAnalysisOptions));
         }
     }
     EditLongAnalysisSettings(request);

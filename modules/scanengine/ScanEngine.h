@@ -7,6 +7,7 @@
 #include "modules/scanengine/ScanEngineOptions.h"
 
 #include "framework/CommandModule.h"
+#include "model/editing/HolterStatus.h"
 
 #include <iosfwd>
 #include <string>
@@ -32,7 +33,8 @@ public:
     CHolter* Recording() const { return m_pRecording; }
 
 private:
-    template <class Options> void PublishOptions(const char* name, const Options& options);
+    // A copy of the recording's status from the status module (that of a new recording without one).
+    Velt::Editing::CHolterStatus AskStatus();
 
     CMultidayAnalysis m_Analysis;
     CHolter* m_pRecording = nullptr;

@@ -3,6 +3,9 @@
 
 #include "modules/scanengine/MultidayAnalysis.h"
 
+#include "analysis/VELTRhythmAnalysisOptions.h"
+#include "analysis/VeltBeatDetectorOptions.h"
+#include "session/SessionFile.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +108,45 @@ TEST(MultidayAnalysisTest, StoppedRunLeavesTheRecordingAsItWas) {
     ASSERT_EQ(recording.GetAnnotationSet().Size(), 1u);
     EXPECT_EQ((*recording.GetAnnotationSet().begin())->GetType(), AS::AT_AFIB);
     EXPECT_EQ((*recording.GetAnnotationSet().begin())->GetEnd(), 5000);
+}
+
+// The run's change record carries the recording as it was, so that undo brings it back, and the settings the run
+// analysed with (templates and supraventricular beats off), for the processing history; a stopped run says so.
+TEST(MultidayAnalysisTest, ChangeRecordKeepsThePriorStateAndTheSettingsOfTheRun) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        CSyntheticRecording recording(ShortRecording(180));
+        AddMarker(recording);
+        CMultidayAnalysis analysis;
+        if (stop)
+            analysis.SetDayFinishedHook([&](int) { analysis.Stop(); });
+        Velt::Editing::CChangedDataDetails changes;
+        const ERunResult result = analysis.Run(&recording, &changes, "status before the run");
+        ASSERT_EQ(result, stop ? ERunResult::Stopped : ERunResult::Finished) << analysis.LastError();
+        EXPECT_EQ(changes.m_bStopped, stop);
+        EXPECT_FALSE(changes.m_bNotUndoable);
+        ASSERT_TRUE(changes.m_bHasSnapshot);
+        EXPECT_TRUE(changes.m_bSnapshotHasFamilies);
+
+        Velt::Sordel::CVeltBeatDetectorOptions detector;
+        Velt::Sordel::CVELTRhythmAnalysisOptions rhythm;
+        rhythm.SetDetectSBeats(1);
+        detector.LoadFromIniText(changes.m_sBeatDetectorOptions);
+        rhythm.LoadFromIniText(changes.m_sRhythmAnalysisOptions);
+        EXPECT_EQ(detector.GetDoTemplates(), 0);
+        EXPECT_EQ(rhythm.GetDetectSBeats(), 0);
+
+        // Undo: the kept state replaces what the run wrote.
+        if (!stop) {
+            EXPECT_GT(recording.GetAnnotationSet().Size(), 100u);
+        }
+        std::string status;
+        ASSERT_EQ(Velt::Session::LoadSessionImage(recording, changes.m_sSnapshot, &status),
+                  Velt::Session::ELoadResult::Loaded);
+        EXPECT_EQ(status, "status before the run");
+        ASSERT_EQ(recording.GetAnnotationSet().Size(), 1u);
+        EXPECT_EQ((*recording.GetAnnotationSet().begin())->GetType(), AS::AT_AFIB);
+    }
 }
 
 TEST(MultidayAnalysisTest, FailedRunLeavesTheRecordingAsItWasAndKeepsTheError) {

@@ -7,12 +7,15 @@
 
 #include "framework/CommandModule.h"
 #include "framework/CommunicationManager.h"
+#include "framework/GuiMessagePoster.h"
 #include "framework/ModuleLoader.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ModalAnswerer.h"
+#include "tests/analysis/detector/SyntheticRecording.h"
 #include "tests/support/BeatsOnlyRecording.h"
 
 #include <QTabWidget>
@@ -35,6 +38,7 @@ using Velt::Sordel::CVELTRhythmAnalysisOptions;
 namespace {
 
 constexpr unsigned kDataRecording = 3;
+constexpr unsigned kDataEdited = 5;
 constexpr unsigned kDataStatus = static_cast<unsigned>(-5);
 
 // The recording status module of the main program, reduced to the copy of the status it hands out.
@@ -50,6 +54,21 @@ public:
             *out = status;
     }
     Velt::Editing::CHolterStatus status;
+};
+
+// Keeps a copy of every change record the modules announce.
+class CChangeListener : public Velt::Framework::CModule {
+public:
+    CChangeListener() : CModule("ChangeListener") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned id, boost::any& data) override {
+        Velt::Editing::CChangedDataDetails* changes = nullptr;
+        if (id == kDataEdited && (Velt::Framework::CastData(data, changes), changes))
+            records.push_back(*changes);
+    }
+    void ProvideData(const char*, unsigned, boost::any&) override {}
+    std::vector<Velt::Editing::CChangedDataDetails> records;
 };
 
 class ScanEngineModuleTest : public ::testing::Test {
@@ -69,10 +88,13 @@ protected:
         folder = fs::temp_directory_path() / ("scanengine-module-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         manager = std::make_unique<CCommunicationManager>();
+        // The analysis sends its messages from the progress dialog's worker thread.
+        Velt::Framework::InstallGuiMessagePoster(*manager);
         manager->SetProperty("ConfigurationPath", folder.string() + "/");
         manager->SetProperty("BeatDetectorOptions", &usedDetector);
         manager->SetProperty("RhythmAnalysisOptions", &usedRhythm);
         manager->RegisterModule(&statusModule);
+        manager->RegisterModule(&listener);
         for (int i = 0; i < modules->GetSize(); ++i)
             manager->RegisterModule(modules->GetAt(i));
     }
@@ -108,6 +130,7 @@ protected:
     CVeltBeatDetectorOptions usedDetector;
     CVELTRhythmAnalysisOptions usedRhythm;
     CStatusModule statusModule;
+    CChangeListener listener;
     std::unique_ptr<CCommunicationManager> manager;
     Velt::Testing::CBeatsOnlyRecording recording{100};
 };
@@ -158,4 +181,35 @@ TEST_F(ScanEngineModuleTest, OkWritesTheSettingsFileOfTheConfigurationFolder) {
     EXPECT_EQ(savedDetector.GetAutoMerge(), 0);
     EXPECT_EQ(savedRhythm.GetPauseThreshold(), 7000);
     EXPECT_EQ(savedRhythm.GetDetectSBeats(), 0);
+}
+
+// The analysis command runs with settings of its own (no templates, no supraventricular beats); the settings the
+// program shares with every later edit stay as they were, and the change record it announces can be undone.
+TEST_F(ScanEngineModuleTest, AnalysisLeavesTheSharedSettingsAloneAndAnnouncesAnUndoableChange) {
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.leads = 1;
+    options.samplingRate = 128;
+    options.durationSeconds = 120;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    Velt::TestSupport::CSyntheticRecording synthetic(options);
+    CCommandModule* command = modules->GetAt(0);
+    boost::any data(static_cast<Velt::CHolter*>(&synthetic));
+    command->ReceiveData("Quorvel", kDataRecording, data);
+    const CVeltBeatDetectorOptions sharedDetector = usedDetector;
+    const CVELTRhythmAnalysisOptions sharedRhythm = usedRhythm;
+
+    command->Execute();
+
+    ASSERT_EQ(listener.records.size(), 1u);
+    const Velt::Editing::CChangedDataDetails& changes = listener.records.front();
+    EXPECT_TRUE(changes.m_bHasSnapshot);
+    EXPECT_FALSE(changes.m_bNotUndoable);
+    EXPECT_FALSE(changes.m_bStopped);
+    EXPECT_FALSE(changes.m_sBeatDetectorOptions.empty());
+    EXPECT_GT(synthetic.GetAnnotationSet().Size(), 100u);
+    EXPECT_EQ(usedDetector.GetDoTemplates(), sharedDetector.GetDoTemplates());
+    EXPECT_EQ(usedDetector.GetStartMinute(), sharedDetector.GetStartMinute());
+    EXPECT_EQ(usedDetector.GetEndMinute(), sharedDetector.GetEndMinute());
+    EXPECT_EQ(usedRhythm.GetDetectSBeats(), sharedRhythm.GetDetectSBeats());
+    EXPECT_NE(usedDetector.GetDoTemplates(), 0);
 }
