@@ -338,6 +338,49 @@ TEST(EventsTest, ArtefactsShowInTheSignal) {
     }
 }
 
+// The options that shape a recording for the detector's hard cases: the beats' gain (about 3.5 mV QRS complexes
+// in lead II at 2.5), narrower sinus QRS complexes, white noise on one lead only, and muscle noise episodes that
+// each concern one lead.
+TEST(EventsTest, BeatGainQrsWidthAndNoiseOnOneLead) {
+    auto medianPeakToPeak = [](const SRecording& r, int lead) {
+        std::vector<double> amplitudes;
+        for (const SBeat& b : r.truth.beats) {
+            const auto& x = r.leads[static_cast<std::size_t>(lead)];
+            const auto from = x.begin() + (b.sample - kRate / 10), to = x.begin() + (b.sample + kRate / 10);
+            amplitudes.push_back((*std::max_element(from, to) - *std::min_element(from, to)) * r.resolution);
+        }
+        std::nth_element(amplitudes.begin(), amplitudes.begin() + amplitudes.size() / 2, amplitudes.end());
+        return amplitudes[amplitudes.size() / 2];
+    };
+    const SRecording plain = Make([](auto&) {}, 60);
+    const SRecording large = Make([](auto& o) { o.beatGain = 2.5; }, 60);
+    EXPECT_NEAR(medianPeakToPeak(large, 0), 3500, 300);
+    EXPECT_NEAR(medianPeakToPeak(large, 0) / medianPeakToPeak(plain, 0), 2.5, 0.1);
+
+    const SRecording narrow = Make([](auto& o) { o.qrsWidth = 0.7; }, 60);
+    EXPECT_LT(narrow.MeanQrsMs(EBeatType::Normal), 0.8 * plain.MeanQrsMs(EBeatType::Normal));
+
+    // Mean sample-to-sample change: the beats' own slopes, and the noise where there is some (the quiet recording
+    // has none of its own).
+    auto jitter = [](const SRecording& r, int lead) {
+        double sum = 0;
+        const auto& x = r.leads[static_cast<std::size_t>(lead)];
+        for (std::size_t s = 1; s < x.size(); ++s)
+            sum += std::fabs(static_cast<double>(x[s] - x[s - 1]));
+        return sum / static_cast<double>(x.size()) * r.resolution;
+    };
+    const SRecording noisy = Make([](auto& o) { o.leadNoiseMicrovolts = {0, 150, 0}; }, 60);
+    EXPECT_GT(jitter(noisy, 1), 3 * jitter(plain, 1));
+    EXPECT_EQ(noisy.leads[0], plain.leads[0]);
+    EXPECT_EQ(noisy.leads[2], plain.leads[2]);
+
+    const SRecording episodes = Make([](auto& o) { o.mix.oneLeadNoisePerHour = 60; }, 600);
+    const auto muscle = episodes.truth.EpisodesOf(EEpisodeKind::MuscleNoise);
+    ASSERT_GT(muscle.size(), 3U);
+    for (const SEpisode& e : muscle)
+        EXPECT_NE(e.lead, kAllLeads);
+}
+
 TEST(EventsTest, HeartRateIsLowerAtNight) {
     auto meanRR = [](int hour) {
         const SRecording r = Make(
@@ -367,6 +410,14 @@ TEST(EventsTest, OptionsOutOfRangeAreRefused) {
         }, // three leads, two codes
         [](auto& o) { o.mix.vpbPerHour = -1; },
         [](auto& o) { o.start.month = 13; },
+        [](auto& o) { o.beatGain = 0.2; },
+        [](auto& o) { o.qrsWidth = 2.5; },
+        [](auto& o) {
+            o.leadNoiseMicrovolts = {8, 8};
+        }, // three leads, two amplitudes
+        [](auto& o) {
+            o.leadNoiseMicrovolts = {8, -1, 8};
+        },
         [](auto& o) {
             o.leads = 12;
             o.samplingRate = 1000;

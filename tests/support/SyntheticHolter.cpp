@@ -201,6 +201,21 @@ void SSyntheticHolterOptions::Validate() const {
     if (!(noiseMicrovolts >= 0 && breathingBaselineMicrovolts >= 0)) {
         fail("Noise and breathing amplitudes must not be negative");
     }
+    if (!leadNoiseMicrovolts.empty() && static_cast<int>(leadNoiseMicrovolts.size()) != leads) {
+        fail("Give one noise amplitude per lead (" + std::to_string(leads) + "), not " +
+             std::to_string(leadNoiseMicrovolts.size()));
+    }
+    for (double noise : leadNoiseMicrovolts) {
+        if (!(noise >= 0)) {
+            fail("Noise and breathing amplitudes must not be negative");
+        }
+    }
+    if (!(beatGain >= 0.25 && beatGain <= 4.0)) {
+        fail("The beat gain must be 0.25 to 4, not " + std::to_string(beatGain));
+    }
+    if (!(qrsWidth >= 0.5 && qrsWidth <= 2.0)) {
+        fail("The QRS width factor must be 0.5 to 2, not " + std::to_string(qrsWidth));
+    }
     const double rates[] = {mix.svpbPerHour,
                             mix.vpbPerHour,
                             mix.coupletsPerHour,
@@ -211,6 +226,7 @@ void SSyntheticHolterOptions::Validate() const {
                             mix.afEpisodesPerHour,
                             mix.pacedEpisodesPerHour,
                             mix.muscleNoisePerHour,
+                            mix.oneLeadNoisePerHour,
                             mix.baselineWanderPerHour,
                             mix.leadOffPerHour,
                             mix.saturationPerHour,
@@ -255,7 +271,8 @@ struct CSyntheticHolter::SImpl {
     float invResolution = 0;
 
     explicit SImpl(const SSyntheticHolterOptions& o)
-        : options(o), shapes(o.samplingRate, o.leadCodes.empty() ? DefaultLeadCodes(o.leads) : o.leadCodes) {}
+        : options(o),
+          shapes(o.samplingRate, o.leadCodes.empty() ? DefaultLeadCodes(o.leads) : o.leadCodes, o.qrsWidth) {}
 
     double Sample(double seconds) const { return seconds * options.samplingRate; }
     std::int64_t SampleOf(double seconds) const { return std::llround(Sample(seconds)); }
@@ -565,8 +582,8 @@ void CSyntheticHolter::SImpl::Plan() {
         truth.beats.push_back({sample, p.type});
         const double rr = last < 0 ? 1.0 : p.time - last;
         last = p.time;
-        const float gain =
-            static_cast<float>(1.0 + 0.05 * std::sin(kTwoPi * 0.25 * p.time + 1.0) + 0.02 * patternRandom.Normal());
+        const float gain = static_cast<float>(
+            options.beatGain * (1.0 + 0.05 * std::sin(kTwoPi * 0.25 * p.time + 1.0) + 0.02 * patternRandom.Normal()));
         beats.push_back({sample, p.type, static_cast<std::uint8_t>(CBeatShapes::RrBand(rr)), gain});
     }
     // A pause is any RR interval over the threshold, whatever made it (a long compensatory pause at a slow rate, the
@@ -595,15 +612,17 @@ void CSyntheticHolter::SImpl::Plan() {
 void CSyntheticHolter::SImpl::PlanArtefacts(CRandom& random, double hours, double from, double to) {
     const int fs = options.samplingRate;
     const double cap = std::max(1.0, (to - from) / 8);
-    const std::tuple<double, EEpisodeKind, double, double> kinds[] = {
-        {options.mix.muscleNoisePerHour, EEpisodeKind::MuscleNoise, 3.0, 20.0},
-        {options.mix.baselineWanderPerHour, EEpisodeKind::BaselineWander, 10.0, 60.0},
-        {options.mix.leadOffPerHour, EEpisodeKind::LeadOff, 5.0, 60.0},
-        {options.mix.saturationPerHour, EEpisodeKind::Saturation, 2.0, 10.0}};
+    // The last kind is muscle noise again, on one lead only.
+    const std::tuple<double, EEpisodeKind, double, double, bool> kinds[] = {
+        {options.mix.muscleNoisePerHour, EEpisodeKind::MuscleNoise, 3.0, 20.0, false},
+        {options.mix.baselineWanderPerHour, EEpisodeKind::BaselineWander, 10.0, 60.0, false},
+        {options.mix.leadOffPerHour, EEpisodeKind::LeadOff, 5.0, 60.0, false},
+        {options.mix.saturationPerHour, EEpisodeKind::Saturation, 2.0, 10.0, false},
+        {options.mix.oneLeadNoisePerHour, EEpisodeKind::MuscleNoise, 3.0, 20.0, true}};
     if (to - from < 2.0) {
         return;
     }
-    for (const auto& [rate, kind, shortest, longest] : kinds) {
+    for (const auto& [rate, kind, shortest, longest, oneLead] : kinds) {
         const int n = random.Count(rate, hours);
         for (int i = 0; i < n; ++i) {
             const double length = std::min(random.Uniform(shortest, longest), cap);
@@ -614,6 +633,9 @@ void CSyntheticHolter::SImpl::PlanArtefacts(CRandom& random, double hours, doubl
             switch (kind) {
             case EEpisodeKind::MuscleNoise:
                 e.amplitude = static_cast<float>(random.Uniform(40, 150));
+                if (oneLead) {
+                    e.lead = options.leads > 1 ? random.Integer(0, options.leads - 1) : 0;
+                }
                 break;
             case EEpisodeKind::BaselineWander:
                 e.amplitude = static_cast<float>(random.Uniform(400, 1500));
@@ -668,8 +690,10 @@ void CSyntheticHolter::SImpl::RenderBlock(std::int64_t first, std::int64_t count
     // Breathing baseline and white noise.
     const CSineTable& sines = Sines();
     const auto breathing = static_cast<float>(options.breathingBaselineMicrovolts);
-    const auto noise = static_cast<float>(options.noiseMicrovolts);
     for (int lead = 0; lead < leads; ++lead) {
+        const auto noise = static_cast<float>(options.leadNoiseMicrovolts.empty()
+                                                  ? options.noiseMicrovolts
+                                                  : options.leadNoiseMicrovolts[static_cast<std::size_t>(lead)]);
         float* dst = acc.data() + static_cast<std::size_t>(lead) * n;
         const float breathingGain = breathing * shapes.BreathingGain(lead);
         const std::uint64_t stream = Mix(options.seed * 131 + static_cast<std::uint64_t>(lead));

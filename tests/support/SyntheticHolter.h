@@ -99,7 +99,8 @@ struct SEventMix {
     double pausesPerHour = 0;
     double afEpisodesPerHour = 0;     // each 5-20 min, at most a quarter of the recording
     double pacedEpisodesPerHour = 0;  // each 2-10 min, at most a quarter of the recording
-    double muscleNoisePerHour = 0;    // each 3-20 s
+    double muscleNoisePerHour = 0;    // each 3-20 s, every lead
+    double oneLeadNoisePerHour = 0;   // muscle noise on one lead only, each 3-20 s; the other leads stay clean
     double baselineWanderPerHour = 0; // each 10-60 s
     double leadOffPerHour = 0;        // each 5-60 s, one lead
     double saturationPerHour = 0;     // each 2-10 s, one lead
@@ -123,6 +124,10 @@ struct SSyntheticHolterOptions {
     double dayHeartRate = 75;   // bpm, awake (08:00 to 22:00)
     double nightHeartRate = 57; // bpm, asleep (00:00 to 06:00); the hours between blend
     double noiseMicrovolts = 8; // standard deviation of the white noise on every lead; 0 for a clean signal
+    std::vector<double> leadNoiseMicrovolts; // empty: noiseMicrovolts on every lead; else one value per lead
+    double beatGain = 1.0; // scales every beat's waves (P, QRS, T, pacing spike), 0.25 to 4: 1 gives sinus QRS
+                           // complexes of about 1 to 1.6 mV peak to peak, 2.5 about 3.5 mV in lead II
+    double qrsWidth = 1.0; // scales the narrow QRS complexes' waves in time, 0.5 to 2: 1 gives about 90 ms
     double breathingBaselineMicrovolts = 25; // amplitude of the baseline swing with breathing
     bool sampleCountPerLead = false;         // the ISHNE samples-block size field holds the per-lead count
 
