@@ -296,6 +296,12 @@ void CBeatDetectionState::Classify() {
                     if (isBit(0, 20))
                         second[X] += 2;
                     Y = HighestClass(second);
+                    // The second count overturns a ventricular decision only on stronger evidence of an artefact:
+                    // a tie (none at all either way included) leaves the beat ventricular. Wide, slow ventricular
+                    // beats after narrow ones (bigeminy) have less than half of their slope energy, and with a tie
+                    // going to artefact every such beat, and its whole shape, was written as an artefact.
+                    if (Y == X && second[V] == second[X] && second[V] > 0)
+                        Y = V;
                 } else if (next < 0) {
                     voteNow = true; // a shape without a tid and no beat after it: ventricular as it stands
                 } else {

@@ -24,6 +24,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_bAdaptive = settings.GetAdaptiveNoiseThresholds();
     m_nSkip = skip;
     m_bPrimed = false;
+    m_nPaceSpikes = 0;
     t25 = Ms(25), t40 = Ms(40), t42 = Ms(42), t50 = Ms(50), t75 = Ms(75), t100 = Ms(100), t110 = Ms(110);
     t117 = Ms(117), t200 = Ms(200), t250 = Ms(250), t300 = Ms(300), t350 = Ms(350), t367 = Ms(367);
     t400 = Ms(400), t600 = Ms(600), t670 = Ms(670), t850 = Ms(850), t2s = 2 * rate, t3s = 3 * rate;
@@ -125,8 +126,15 @@ void CBeatDetectionState::DetectionFunction() {
             const int s1 = x39 - x41, s2 = x41 - x43;
             if ((s1 > 0) != (s2 > 0) && s1 != 0 && s2 != 0 && std::abs(p) > 100) {
                 const int a = std::abs(s1), b = std::abs(s2);
-                if (a * 5 < b * 6 && b * 5 < a * 6)
+                // A pacemaker spike is one sample wide at the internal rate: its neighbours are as far from it as
+                // the samples two away. The peak of a narrow QRS complex passes the test over two samples as well
+                // (at 90 to 128 samples per second its R wave lasts a few samples), and taking it for a spike
+                // took its detection value and a slope away from every such beat.
+                const int q = std::abs(r[Tap(40)] - 2 * x41 + r[Tap(42)]), pp = std::abs(p);
+                if (a * 5 < b * 6 && b * 5 < a * 6 && q * 5 < pp * 6 && pp * 5 < q * 6) {
                     c.paceHistory |= 1;
+                    ++m_nPaceSpikes;
+                }
             }
         }
         const int slope = x41 - x45;

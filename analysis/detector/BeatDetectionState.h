@@ -99,6 +99,8 @@ public:
     const CTidTable& Tids() const { return m_Tids; }
     CTidTable& Tids() { return m_Tids; }
     int GetNormalRRMean() const { return m_nMn; }
+    // The pacemaker spikes found on all leads (with pace detection on).
+    long GetPaceSpikes() const { return m_nPaceSpikes; }
     // For tests.
     const CChannelState& Channel(int lead) const { return *m_Channels[std::size_t(lead)]; }
     const std::vector<CBeatShape>& Shapes() const { return m_Shapes; }
@@ -152,6 +154,7 @@ private:
     int m_nRate = 100;
     bool m_bTorvi = true;
     bool m_bPace = false;
+    long m_nPaceSpikes = 0;
     bool m_bAdaptive = true;
     std::int64_t m_nSkip = 0;
     bool m_bPrimed = false;

@@ -13,6 +13,13 @@ namespace {
 int Sign(int v) {
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
+
+// Whether more of a shape's beats voted a normal-like class (normal, supraventricular, paced) than ventricular or
+// artefact.
+bool VotedNormalLike(const CBeatShape& shape) {
+    const auto& v = shape.votes;
+    return v[kClassNormal] + v[kClassSupraventricular] + v[kClassPaced] > v[kClassVentricular] + v[kClassArtefact];
+}
 } // namespace
 
 void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
@@ -267,7 +274,13 @@ void CBeatDetectionState::UpdateShapeRhythm() {
             if (cur.trendSet)
                 score -= std::abs(t850 - cur.rrTrend);
             cur.dominance = score;
-            if (e6.shape != m_nDom && score > dom.dominance) {
+            cur.dominanceScored = true;
+            // Only a shape whose own beats voted mostly a normal-like class takes the dominance (whose beats are
+            // normal without scoring), and only from a dominant shape that was scored itself. In bigeminy the
+            // normal shape's mean RR is the compensatory pause, far from 850 ms, and the ventricular shape won the
+            // dominance (before its votes, or against a dominant shape still without a score): the classes of the
+            // two shapes swapped.
+            if (e6.shape != m_nDom && score > dom.dominance && VotedNormalLike(cur) && dom.dominanceScored) {
                 m_nDom = e6.shape;
                 SetPatterns(m_nDom);
             }

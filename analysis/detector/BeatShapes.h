@@ -56,6 +56,7 @@ struct CBeatShape {
     int lowerRRWindow = 0;
     int upperRRWindow = 960;
     int dominance = 0;
+    bool dominanceScored = false; // the dominance has been computed on one of the shape's beats
     int meanRR = 0;
     int rrDeviation = 0;
     int rrTrend = 0;

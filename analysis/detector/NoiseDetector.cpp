@@ -123,6 +123,11 @@ void Diff2NoiseDetector::SetThreshold(int value) {
         m_nThreshold = t;
         m_nOffLevel = t * 3 / 4;
         m_nStep = t / 10;
+        // The threshold and the step follow the lead's beats; so does the fall, a fifth of the step (at least 1, as
+        // at the start value). A fall of 1 whatever the step makes the level of clean beats grow with the square of
+        // their amplitude (and with the heart rate) against a threshold that grows only with the amplitude: a clean
+        // lead with QRS complexes of three or four millivolts was taken for noise.
+        m_nFall = std::max(1, m_nStep / 5);
     } else {
         m_nThreshold = value / 4 > 100 ? value / 4 : 100;
     }

@@ -4,6 +4,7 @@
 // lead's ring buffer (shared with the QRS detection) one sample per step and returns its remaining hold count; a
 // count above 0 means the lead is unusable.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -139,11 +140,13 @@ public:
     int Step() override;
     int GetOffLevel() const { return m_nOffLevel; }
     int GetStepSize() const { return m_nStep; }
+    int GetFall() const { return m_nFall; }
 
 private:
     int m_nMode;
     int m_nOffLevel = 75;
     int m_nStep = 10;
+    int m_nFall = 1; // what the level loses at a sample that does not raise it
     int m_nExtreme = 0;
     int m_nLast = 0;
     int m_nLevel = 0;
@@ -246,8 +249,8 @@ inline int Diff2NoiseDetector::Step() {
     }
     if (m_nLevel < std::abs(m_nLast))
         m_nLevel += m_nStep;
-    else if (m_nLevel > 0)
-        --m_nLevel;
+    else
+        m_nLevel = std::max(0, m_nLevel - m_nFall);
     m_nLast = e;
     m_nLevelSum += m_nLevel - m_aLevels[m_nLevelIndex];
     m_aLevels[m_nLevelIndex] = m_nLevel;

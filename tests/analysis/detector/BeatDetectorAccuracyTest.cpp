@@ -8,6 +8,7 @@
 
 #include "model/AnnotationTypes.h"
 #include "model/ECGAnnotationSet.h"
+#include "tests/analysis/detector/DetectorScoring.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
 
 #include <gtest/gtest.h>
@@ -21,69 +22,6 @@ using namespace Velt::TestSupport;
 using namespace Velt::AnnotationSpecification;
 
 namespace {
-
-struct SDetected {
-    double sample;
-    int type;
-};
-
-std::vector<SDetected> Beats(const CECGAnnotationSet& set) {
-    std::vector<SDetected> out;
-    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
-        if ((*it)->GetMode() == AM_BEAT && (*it)->GetType() != AT_BEAT_CALIB)
-            out.push_back({(*it)->GetStart(), int((*it)->GetType())});
-    return out;
-}
-
-struct SScore {
-    std::size_t truth = 0, detected = 0, matched = 0;
-    std::size_t truthV = 0, detectedV = 0, matchedV = 0;
-    double Se() const { return truth ? double(matched) / double(truth) : 1.0; }
-    double PPV() const { return detected ? double(matched) / double(detected) : 1.0; }
-    double SeV() const { return truthV ? double(matchedV) / double(truthV) : 1.0; }
-    double PPVV() const { return detectedV ? double(matchedV) / double(detectedV) : 1.0; }
-};
-
-// Beat-by-beat comparison: each truth beat matches the nearest unmatched detection within 150 ms. Truth beats
-// inside the excluded ranges (calibration, noise the detector reported) are left out on both sides.
-SScore Compare(const SHolterTruth& truth, const std::vector<SDetected>& found,
-               const std::vector<std::pair<double, double>>& excluded = {}) {
-    const double window = 0.150 * truth.samplingRate;
-    auto outside = [&](double s) {
-        for (const auto& [a, b] : excluded)
-            if (s >= a - window && s <= b + window)
-                return false;
-        return true;
-    };
-    SScore score;
-    std::size_t j = 0;
-    std::vector<bool> used(found.size(), false);
-    for (const SBeat& b : truth.beats) {
-        if (!outside(double(b.sample)))
-            continue;
-        ++score.truth;
-        const bool isV = b.type == EBeatType::Ventricular;
-        score.truthV += isV;
-        while (j < found.size() && found[j].sample < double(b.sample) - window)
-            ++j;
-        for (std::size_t k = j; k < found.size() && found[k].sample <= double(b.sample) + window; ++k) {
-            if (used[k])
-                continue;
-            used[k] = true;
-            ++score.matched;
-            if (isV && found[k].type == AT_BEAT_PVC)
-                ++score.matchedV;
-            break;
-        }
-    }
-    for (const SDetected& d : found) {
-        if (!outside(d.sample))
-            continue;
-        ++score.detected;
-        score.detectedV += d.type == AT_BEAT_PVC;
-    }
-    return score;
-}
 
 SSyntheticHolterOptions Clean(int rate, double seconds, std::uint64_t seed = 3) {
     SSyntheticHolterOptions o;
@@ -112,26 +50,9 @@ TEST(BeatDetectorAccuracy, FindsEveryBeatOfCleanSinusRhythm) {
 
 namespace {
 
-// The annotation type each truth beat was found with (none when no detection lies within 150 ms).
-std::vector<std::pair<EBeatType, int>> FoundTypes(const SHolterTruth& truth, const std::vector<SDetected>& found) {
-    const double window = 0.150 * truth.samplingRate;
-    std::vector<std::pair<EBeatType, int>> out;
-    std::size_t j = 0;
-    for (const SBeat& b : truth.beats) {
-        while (j < found.size() && found[j].sample < double(b.sample) - window)
-            ++j;
-        int type = -1;
-        if (j < found.size() && found[j].sample <= double(b.sample) + window)
-            type = found[j].type;
-        out.emplace_back(b.type, type);
-    }
-    return out;
-}
-
 struct SRateCase {
     int rate;
-    std::uint64_t seed;  // the generator's seed, which shapes the ventricular beats
-    int ventricularType; // what the ventricular beats of the recording are labelled at this rate
+    std::uint64_t seed; // the generator's seed, which shapes the ventricular beats
 };
 
 } // namespace
@@ -144,8 +65,7 @@ class BeatDetectorRates : public testing::TestWithParam<SRateCase> {};
 // slow, and its energy (2-sample slopes of a 4-sample mean, counted in samples at the internal rate) falls as the
 // internal rate rises, while the narrow sinus QRS keeps its energy: about 0.6 of the sinus beat's at 100, 0.44 to
 // 0.48 at 120 to 128 samples per second. Under one half, the wide-beat rules give an artefact point that ties the V
-// points in the second count of a V decision, and a tie goes to artefact; so these beats are V at 100 samples per
-// second (200 Hz) and artefact at 128 (128 Hz).
+// points in the second count of a V decision; a tie with evidence on both sides leaves the beats V at every rate.
 TEST_P(BeatDetectorRates, FindsEveryBeatAndStatesItsClassAtEverySupportedRate) {
     const SRateCase c = GetParam();
     SSyntheticHolterOptions o = Clean(c.rate, 900, c.seed);
@@ -157,32 +77,29 @@ TEST_P(BeatDetectorRates, FindsEveryBeatAndStatesItsClassAtEverySupportedRate) {
     EXPECT_EQ(detector.Input().GetInternalRate() * detector.Input().GetSampleRateScale(), c.rate);
     const std::vector<SDetected> found = Beats(out);
     const SScore s = Compare(rec.Generator().Truth(), found);
-    std::size_t normal = 0, normalAsN = 0, ventricular = 0, ventricularAsExpected = 0;
+    std::size_t normal = 0, normalAsN = 0, ventricular = 0, ventricularAsV = 0;
     for (const auto& [truth, type] : FoundTypes(rec.Generator().Truth(), found)) {
         if (truth == EBeatType::Normal) {
             ++normal;
             normalAsN += type == AT_BEAT_NORMAL;
         } else if (truth == EBeatType::Ventricular) {
             ++ventricular;
-            ventricularAsExpected += type == c.ventricularType;
+            ventricularAsV += type == AT_BEAT_PVC;
         }
     }
     std::cout << c.rate << " Hz (internal " << detector.Input().GetInternalRate() << "): Se " << s.Se() << " PPV "
-              << s.PPV() << "; normal as N " << normalAsN << " of " << normal << "; ventricular as "
-              << GetAnnotationTypeLabel(unsigned(c.ventricularType)) << " " << ventricularAsExpected << " of "
-              << ventricular << "\n";
+              << s.PPV() << "; normal as N " << normalAsN << " of " << normal << "; ventricular as V " << ventricularAsV
+              << " of " << ventricular << "\n";
     ASSERT_GT(ventricular, 40u);
     EXPECT_GE(s.Se(), 0.995) << s.matched << " of " << s.truth;
     EXPECT_GE(s.PPV(), 0.995) << s.matched << " of " << s.detected;
     EXPECT_GE(double(normalAsN), 0.99 * double(normal));
-    EXPECT_EQ(ventricularAsExpected, ventricular);
+    EXPECT_EQ(ventricularAsV, ventricular);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BeatDetectorRates,
-                         testing::Values(SRateCase{128, 1, AT_BEAT_PVC}, SRateCase{200, 1, AT_BEAT_PVC},
-                                         SRateCase{250, 1, AT_BEAT_PVC}, SRateCase{360, 1, AT_BEAT_PVC},
-                                         SRateCase{500, 1, AT_BEAT_PVC}, SRateCase{1000, 1, AT_BEAT_PVC},
-                                         SRateCase{200, 5, AT_BEAT_PVC}, SRateCase{128, 5, AT_BEAT_ARTEFACT}),
+                         testing::Values(SRateCase{128, 1}, SRateCase{200, 1}, SRateCase{250, 1}, SRateCase{360, 1},
+                                         SRateCase{500, 1}, SRateCase{1000, 1}, SRateCase{200, 5}, SRateCase{128, 5}),
                          [](const testing::TestParamInfo<SRateCase>& info) {
                              return std::to_string(info.param.rate) + "HzSeed" + std::to_string(info.param.seed);
                          });
@@ -369,45 +286,6 @@ TEST(BeatDetectorAccuracy, CopesWithATypicalHourOfEctopyRhythmsAndArtefacts) {
     EXPECT_GE(s.SeV(), 0.9);
     EXPECT_GE(s.PPVV(), 0.9);
 }
-
-namespace {
-
-// A recording whose every lead is held flat over given sample ranges, and that fails to deliver the minutes from
-// a given one on.
-class CEditedRecording : public CSyntheticRecording {
-public:
-    CEditedRecording(const SSyntheticHolterOptions& o, std::vector<std::pair<unsigned, unsigned>> flat,
-                     unsigned lastSample = ~0u)
-        : CSyntheticRecording(o), m_Flat(std::move(flat)), m_nLast(lastSample) {}
-
-    CHolterECGPtr GetChunck(unsigned start, unsigned count) override {
-        if (start >= m_nLast)
-            return CreateChunk(start, count = 0);
-        CHolterECGPtr chunk = CSyntheticRecording::GetChunck(start, count);
-        for (std::size_t l = 0; l < chunk->size(); ++l) {
-            auto& channel = *chunk->GetLead(unsigned(l));
-            for (unsigned i = 0; i < channel.size(); ++i)
-                for (const auto& [from, to] : m_Flat)
-                    if (start + i >= from && start + i < to)
-                        channel[i] = 12;
-        }
-        return chunk;
-    }
-
-private:
-    std::vector<std::pair<unsigned, unsigned>> m_Flat;
-    unsigned m_nLast;
-};
-
-std::vector<std::pair<double, double>> NoiseRegions(const CECGAnnotationSet& set) {
-    std::vector<std::pair<double, double>> out;
-    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
-        if ((*it)->GetMode() == AM_NOISE)
-            out.emplace_back((*it)->GetStart(), (*it)->GetEnd());
-    return out;
-}
-
-} // namespace
 
 TEST(BeatDetectorAccuracy, JoinsNoiseEpisodesCloserThanTheMinimumNoiseDistance) {
     const unsigned rate = 200;

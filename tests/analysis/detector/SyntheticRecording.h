@@ -7,6 +7,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <utility>
 #include <vector>
 
 namespace Velt::TestSupport {
@@ -48,6 +49,33 @@ public:
 private:
     CSyntheticHolter m_Gen;
     std::vector<std::int16_t> m_Interleaved;
+};
+
+// A recording whose every lead is held flat over given sample ranges, and that fails to deliver the minutes from
+// a given one on.
+class CEditedRecording : public CSyntheticRecording {
+public:
+    CEditedRecording(const SSyntheticHolterOptions& o, std::vector<std::pair<unsigned, unsigned>> flat,
+                     unsigned lastSample = ~0u)
+        : CSyntheticRecording(o), m_Flat(std::move(flat)), m_nLast(lastSample) {}
+
+    CHolterECGPtr GetChunck(unsigned start, unsigned count) override {
+        if (start >= m_nLast)
+            return CreateChunk(start, count = 0);
+        CHolterECGPtr chunk = CSyntheticRecording::GetChunck(start, count);
+        for (std::size_t l = 0; l < chunk->size(); ++l) {
+            auto& channel = *chunk->GetLead(unsigned(l));
+            for (unsigned i = 0; i < channel.size(); ++i)
+                for (const auto& [from, to] : m_Flat)
+                    if (start + i >= from && start + i < to)
+                        channel[i] = 12;
+        }
+        return chunk;
+    }
+
+private:
+    std::vector<std::pair<unsigned, unsigned>> m_Flat;
+    unsigned m_nLast;
 };
 
 } // namespace Velt::TestSupport

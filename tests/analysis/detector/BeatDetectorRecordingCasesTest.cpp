@@ -1,0 +1,168 @@
+// The beat detector on the kinds of recording where it once failed on real ECG: large clean QRS complexes, one
+// noisy lead beside a clean one, ventricular bigeminy at several rates, and paced rhythm with pace detection on.
+// In each, every beat is found within 150 ms with the class stated for its kind, and clean signal holds no noise.
+
+#include "analysis/detector/VeltBeatDetector.h"
+
+#include "analysis/VeltBeatDetectorOptions.h"
+#include "model/AnnotationTypes.h"
+#include "model/ECGAnnotationSet.h"
+#include "tests/analysis/detector/DetectorScoring.h"
+#include "tests/analysis/detector/SyntheticRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+using namespace Velt;
+using namespace Velt::Sordel;
+using namespace Velt::TestSupport;
+using namespace Velt::AnnotationSpecification;
+
+namespace {
+
+// Two leads at 360 Hz, II and V1, as the arrhythmia recordings that showed the faults.
+SSyntheticHolterOptions TwoLeads(int rate, double seconds, std::uint64_t seed, double heartRate) {
+    SSyntheticHolterOptions o;
+    o.leads = 2;
+    o.samplingRate = rate;
+    o.durationSeconds = seconds;
+    o.seed = seed;
+    o.mix = SEventMix::None();
+    o.dayHeartRate = o.nightHeartRate = heartRate;
+    return o;
+}
+
+SSyntheticHolterOptions Bigeminy(std::uint64_t seed, double heartRate) {
+    SSyntheticHolterOptions o = TwoLeads(360, 600, seed, heartRate);
+    o.mix.bigeminyPerHour = 2000; // as much as the sinus beats between the episodes leave room for
+    return o;
+}
+
+struct SCase {
+    const char* name;
+    std::function<SSyntheticHolterOptions()> recording;
+    bool paceDetection;
+    // The annotation type the beats of each kind in the recording are written with.
+    std::map<EBeatType, int> classes;
+};
+
+void PrintTo(const SCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::map<EBeatType, int> kNormalOnly{{EBeatType::Normal, AT_BEAT_NORMAL}};
+const std::map<EBeatType, int> kNormalAndV{{EBeatType::Normal, AT_BEAT_NORMAL}, {EBeatType::Ventricular, AT_BEAT_PVC}};
+
+const SCase kCases[] = {
+    // QRS complexes of about 3.5 and 4.5 mV peak to peak in lead II: no noise, every beat.
+    {"LargeQrsAt100Bpm",
+     [] {
+         SSyntheticHolterOptions o = TwoLeads(360, 600, 3, 100);
+         o.beatGain = 2.5;
+         return o;
+     },
+     false, kNormalOnly},
+    {"VeryLargeQrsAt75Bpm",
+     [] {
+         SSyntheticHolterOptions o = TwoLeads(360, 600, 3, 75);
+         o.beatGain = 3.0;
+         return o;
+     },
+     false, kNormalOnly},
+    // V1 buried in muscle noise, lead II clean with QRS complexes of about 2.2 mV.
+    {"OneLeadNoisyOneClean",
+     [] {
+         SSyntheticHolterOptions o = TwoLeads(360, 600, 2, 110);
+         o.beatGain = 1.5;
+         o.leadNoiseMicrovolts = {8, 150};
+         return o;
+     },
+     false, kNormalOnly},
+    // Ventricular bigeminy nearly throughout (runs of 5 to 15 cycles, three sinus beats apart), at sinus rates of
+    // 60, 80 and 100 beats per minute.
+    {"BigeminyAt60Bpm", [] { return Bigeminy(3, 60); }, false, kNormalAndV},
+    {"BigeminyAt80Bpm", [] { return Bigeminy(3, 80); }, false, kNormalAndV},
+    {"BigeminyAt100Bpm", [] { return Bigeminy(2, 100); }, false, kNormalAndV},
+    // Stretches of ventricular pacing between sinus rhythm with supraventricular and ventricular premature beats,
+    // narrow sinus QRS complexes: the detector has no paced class (paced QRS complexes are wide, without P, and
+    // are written as ventricular), and premature supraventricular beats keep the sinus shape (the rhythm analysis
+    // tells them apart by their timing).
+    {"PacedRhythmWithPaceDetection",
+     [] {
+         SSyntheticHolterOptions o = TwoLeads(200, 900, 4, 75);
+         o.qrsWidth = 0.84;
+         o.mix.pacedEpisodesPerHour = 12;
+         o.mix.svpbPerHour = 60;
+         o.mix.vpbPerHour = 30;
+         return o;
+     },
+     true,
+     {{EBeatType::Normal, AT_BEAT_NORMAL},
+      {EBeatType::Supraventricular, AT_BEAT_NORMAL},
+      {EBeatType::Ventricular, AT_BEAT_PVC},
+      {EBeatType::Paced, AT_BEAT_PVC}}},
+};
+
+class BeatDetectorRecordingCases : public testing::TestWithParam<SCase> {};
+
+} // namespace
+
+TEST_P(BeatDetectorRecordingCases, FindsEveryBeatWithItsClassAndNoNoise) {
+    const SCase& c = GetParam();
+    CSyntheticRecording rec(c.recording());
+    CVeltBeatDetectorOptions options;
+    options.SetDoPaceDetection(c.paceDetection ? 1 : 0);
+    CVeltBeatDetector detector(&options);
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    const SHolterTruth& truth = rec.Generator().Truth();
+    const std::vector<SDetected> found = Beats(out);
+    EXPECT_TRUE(NoiseRegions(out).empty()) << NoiseRegions(out).size() << " noise regions, the first from "
+                                           << NoiseRegions(out).front().first / truth.samplingRate << " s";
+    const SScore s = Compare(truth, found);
+    EXPECT_EQ(s.matched, s.truth) << "beats found";
+    EXPECT_EQ(s.detected, s.matched) << "beats written";
+    std::map<std::pair<EBeatType, int>, int> confusion;
+    for (const auto& [kind, type] : FoundTypes(truth, found))
+        ++confusion[{kind, type}];
+    for (const auto& [pair, count] : confusion) {
+        const auto& [kind, type] = pair;
+        ASSERT_TRUE(c.classes.count(kind)) << "the recording holds " << BeatTypeName(kind) << " beats";
+        EXPECT_EQ(type, c.classes.at(kind))
+            << count << " " << BeatTypeName(kind) << " beats written as "
+            << (type < 0 ? std::string("nothing") : GetAnnotationTypeLabel(unsigned(type)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorRecordingCases, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<SCase>& info) { return std::string(info.param.name); });
+
+// A pacemaker spike is one sample wide at the internal rate. Narrow sinus QRS complexes are no spikes: with pace
+// detection on, a recording without pacing gives exactly the events it gives with pace detection off, while the
+// spikes of paced beats are found.
+TEST(BeatDetectorPaceDetection, FindsSpikesOnlyOnPacedBeats) {
+    for (const double paced : {0.0, 12.0}) {
+        SCOPED_TRACE(paced);
+        SSyntheticHolterOptions o = TwoLeads(200, 300, 4, 75);
+        o.qrsWidth = 0.84;
+        o.mix.pacedEpisodesPerHour = paced;
+        o.mix.svpbPerHour = 60;
+        CSyntheticRecording rec(o);
+        CVeltBeatDetectorOptions on;
+        on.SetDoPaceDetection(1);
+        CVeltBeatDetector withPace(&on), withoutPace;
+        CECGAnnotationSet outOn, outOff;
+        ASSERT_TRUE(withPace.Analyze(&rec, &outOn, nullptr));
+        ASSERT_TRUE(withoutPace.Analyze(&rec, &outOff, nullptr));
+        if (paced == 0) {
+            EXPECT_EQ(withPace.State().GetPaceSpikes(), 0);
+            EXPECT_EQ(withPace.Events().Events(), withoutPace.Events().Events());
+        } else {
+            ASSERT_FALSE(rec.Generator().Truth().EpisodesOf(EEpisodeKind::Paced).empty());
+            EXPECT_GT(withPace.State().GetPaceSpikes(), 20);
+        }
+    }
+}
