@@ -96,6 +96,16 @@ bool CVELTRhythmAnalysis::IsCounted(std::size_t i) const {
     return type != AS::AT_BEAT_UNKNOWN && IsAnalysedBeat(**m_Beats[i]);
 }
 
+bool CVELTRhythmAnalysis::IsKnownSignalBefore(std::size_t i) const {
+    if (i < m_ArtefactBefore.size() && m_ArtefactBefore[i])
+        return false;
+    const double from = Start(i - 1), to = Start(i);
+    for (const CECGAnnotationPtr& noise : m_Noise)
+        if (noise->GetStart() < to && noise->GetEnd() > from)
+            return false;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Collecting the beats and the per-beat series
 
@@ -107,10 +117,14 @@ void CVELTRhythmAnalysis::CollectBeats(Position first, Position end, bool collec
     m_Changed.clear();
     m_RefRR.clear();
     m_RRp.clear();
+    m_ArtefactBefore.clear();
     m_Noise = m_pSet->GetAnnotationsOfMode(AS::AM_NOISE);
+    bool artefact = false;
     for (Position it = first; it != end && it != m_pSet->end(); ++it) {
         const CECGAnnotation& a = **it;
         const unsigned type = a.GetType();
+        if (a.GetMode() == AS::AM_BEAT && type == AS::AT_BEAT_ARTEFACT)
+            artefact = true;
         if (collectOldEpisodes &&
             (IsEctopicBeatPattern(type) || type == AS::AT_SPRVNT_TACHY || type == AS::AT_VENT_TACHY)) {
             m_Removed.push_back({it, CopyWithChildren(it)});
@@ -119,6 +133,8 @@ void CVELTRhythmAnalysis::CollectBeats(Position first, Position end, bool collec
         }
         if (IsAnalysedBeat(a)) {
             m_Beats.push_back(it);
+            m_ArtefactBefore.push_back(artefact);
+            artefact = false;
             int rr = -1;
             if (!Editing::GetBeatRRValue(*m_pSet, it, rr))
                 rr = -1;
@@ -728,16 +744,19 @@ void CVELTRhythmAnalysis::DetectPausesAndProlongedRR() {
         for (std::size_t i = 1; i < m_Beats.size(); ++i) {
             if (!IsCounted(i - 1) || !IsCounted(i))
                 continue;
+            // An interval whose signal is unknown (noise, artefacts) says nothing of the rhythm: the beats in it
+            // were not found, so it is neither a pause nor a prolonged interval.
             const int r = m_RR[i];
             if (r > pause) {
-                m_Found.push_back(MakeEpisode(AS::AT_PAUSE, Start(i - 1), Start(i)));
+                if (IsKnownSignalBefore(i))
+                    m_Found.push_back(MakeEpisode(AS::AT_PAUSE, Start(i - 1), Start(i)));
                 continue;
             }
             const int q = i < m_RefRR.size() ? m_RefRR[i] : -1;
             if (q == -1)
                 continue;
             if (double(q) * prolonged / 100.0 <= r && Type(i - 1) == AS::AT_BEAT_NORMAL &&
-                Type(i) == AS::AT_BEAT_NORMAL)
+                Type(i) == AS::AT_BEAT_NORMAL && IsKnownSignalBefore(i))
                 m_Found.push_back(MakeEpisode(AS::AT_PROLONGED_RR_INT, Start(i - 1), Start(i)));
         }
     }

@@ -116,6 +116,8 @@ private:
     unsigned Type(std::size_t i) const { return (*m_Beats[i])->GetType(); }
     double Start(std::size_t i) const { return (*m_Beats[i])->GetStart(); }
     bool IsCounted(std::size_t i) const;
+    // Whether the signal between beats i - 1 and i is known: no noise region and no artefact lies between them.
+    bool IsKnownSignalBefore(std::size_t i) const;
     int Option(const char* key) const { return m_pOptions->GetOption(key); }
     RhythmEpisode MakeEpisode(unsigned type, double start, double end) const;
     RhythmEpisode SingleBeatEpisode(std::size_t b, bool ventricular) const;
@@ -138,6 +140,8 @@ private:
     std::vector<RemovedRhythm> m_Removed;
     std::vector<Position> m_Inserted;
     std::vector<CECGAnnotationPtr> m_Noise;
+    // Per beat of the list, whether an artefact lies between it and the beat before it.
+    std::vector<bool> m_ArtefactBefore;
     std::vector<RhythmEpisode> m_Found;
     const std::vector<CECGAnnotation>* m_pDoNotRecreate = nullptr;
     const std::vector<CECGAnnotation>* m_pKeep = nullptr;

@@ -183,6 +183,28 @@ TEST(RhythmAnalysis, VentricularTachycardiaAndRunsInNoiseOrVentricularRegions) {
     }
 }
 
+namespace {
+
+// The pauses and prolonged intervals the analysis writes over the beats (without S-beat and AF detection), sorted;
+// none carries values.
+std::vector<std::tuple<unsigned, double, double>> PausesAndProlongedIntervals(CBeatSequence& beats) {
+    CVELTRhythmAnalysisOptions options;
+    options.SetDetectSBeats(0);
+    options.SetFindAfibs(0);
+    CVELTRhythmAnalysis analysis(&options);
+    analysis.Analyze(&beats.Recording(), nullptr);
+    std::vector<std::tuple<unsigned, double, double>> found;
+    for (const SEpisode& e : Episodes(beats.Set()))
+        if (e.type == AS::AT_PAUSE || e.type == AS::AT_PROLONGED_RR_INT) {
+            found.emplace_back(e.type, e.start, e.end);
+            EXPECT_TRUE(e.values.empty());
+        }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
 TEST(RhythmAnalysis, PausesAndProlongedIntervals) {
     // Beats 20 to 24 follow RRs of 3000, 2500, 1600 (N-N), 1600 (N-S) and 3000 (U-N).
     const std::string letters = std::string(20, 'N') + "NNNSUN" + std::string(10, 'N');
@@ -193,25 +215,34 @@ TEST(RhythmAnalysis, PausesAndProlongedIntervals) {
     rr[23] = 1600;
     rr[25] = 3000;
     CBeatSequence beats(letters, rr);
-    CVELTRhythmAnalysisOptions options;
-    options.SetDetectSBeats(0);
-    options.SetFindAfibs(0);
-    CVELTRhythmAnalysis analysis(&options);
-    analysis.Analyze(&beats.Recording(), nullptr);
     std::vector<std::tuple<unsigned, double, double>> expected = {
         {AS::AT_PAUSE, beats.Start(19), beats.Start(20)},
         {AS::AT_PROLONGED_RR_INT, beats.Start(20), beats.Start(21)},
         {AS::AT_PROLONGED_RR_INT, beats.Start(21), beats.Start(22)},
     };
-    std::vector<std::tuple<unsigned, double, double>> found;
-    for (const SEpisode& e : Episodes(beats.Set()))
-        if (e.type == AS::AT_PAUSE || e.type == AS::AT_PROLONGED_RR_INT) {
-            found.emplace_back(e.type, e.start, e.end);
-            EXPECT_TRUE(e.values.empty());
-        }
-    std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(PausesAndProlongedIntervals(beats), expected);
+}
+
+// Where the beats are not known (a noise region, artefacts) a long interval between two beats is no pause and no
+// prolonged interval: the beats inside it were not found. The same intervals over known signal still are.
+TEST(RhythmAnalysis, NoPauseOrProlongedIntervalAcrossUnknownSignal) {
+    // Beat 20 follows 3000 ms and beat 21 2500 ms of noise; beat 26 follows an artefact, 3000 ms after beat 24;
+    // beats 30 and 31 follow a plain 3000 and 2500 ms.
+    const std::string letters = std::string(25, 'N') + "ANNNNNNNNNNNNNNN";
+    std::vector<int> rr(letters.size(), 800);
+    rr[20] = rr[30] = 3000;
+    rr[21] = rr[31] = 2500;
+    rr[25] = 1500;
+    rr[26] = 3000;
+    CBeatSequence beats(letters, rr);
+    auto noise = std::make_shared<CECGAnnotation>(NoiseRegionAnnotationID());
+    noise->SetStart(beats.Start(19) + 100);
+    noise->SetEnd(beats.Start(21) - 100);
+    beats.Set().AddSiblingAnnotationTimeOrdered(noise);
+    const std::vector<std::tuple<unsigned, double, double>> expected = {
+        {AS::AT_PAUSE, beats.Start(29), beats.Start(30)}, {AS::AT_PROLONGED_RR_INT, beats.Start(30), beats.Start(31)}};
+    EXPECT_EQ(PausesAndProlongedIntervals(beats), expected);
 }
 
 TEST(RhythmAnalysis, BradycardiaWithItsHeartRates) {

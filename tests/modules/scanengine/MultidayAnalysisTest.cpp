@@ -149,6 +149,28 @@ TEST(MultidayAnalysisTest, ChangeRecordKeepsThePriorStateAndTheSettingsOfTheRun)
     }
 }
 
+// Twenty seconds of flat signal on every lead are a noise region; the beats before and after it are not a pause.
+TEST(MultidayAnalysisTest, NoPauseAcrossANoiseRegion) {
+    const unsigned rate = 200;
+    Velt::TestSupport::CEditedRecording recording(ShortRecording(600), {{300 * rate, 320 * rate}});
+    CMultidayAnalysis analysis;
+    ASSERT_EQ(analysis.Run(&recording), ERunResult::Finished) << analysis.LastError();
+    std::vector<std::pair<double, double>> noise, pauses;
+    for (auto it = recording.GetAnnotationSet().BeginTop(); it != recording.GetAnnotationSet().EndTop(); ++it) {
+        if ((*it)->GetMode() == AS::AM_NOISE)
+            noise.emplace_back((*it)->GetStart(), (*it)->GetEnd());
+        else if ((*it)->GetType() == AS::AT_PAUSE)
+            pauses.emplace_back((*it)->GetStart(), (*it)->GetEnd());
+    }
+    ASSERT_FALSE(noise.empty());
+    EXPECT_FALSE(pauses.empty()) << "the recording's own pauses";
+    for (const auto& [from, to] : pauses)
+        for (const auto& [start, end] : noise)
+            EXPECT_FALSE(from < end && to > start)
+                << "pause " << from / rate << " to " << to / rate << " s across noise " << start / rate << " to "
+                << end / rate << " s";
+}
+
 TEST(MultidayAnalysisTest, FailedRunLeavesTheRecordingAsItWasAndKeepsTheError) {
     CFailingRecording recording(ShortRecording(600));
     AddMarker(recording);
