@@ -71,8 +71,15 @@ SEarlyOptions ParseEarlyCommandLine(const std::vector<std::string>& words) {
 }
 
 po::variables_map ParseFullCommandLine(const std::vector<std::string>& words, const po::options_description& complete) {
+    const po::parsed_options parsed = po::command_line_parser(words).options(complete).run();
+    // The parser keeps a word that belongs to no option aside, and storing would drop it without a word: a file
+    // named on its own would simply not be opened.
+    for (const auto& option : parsed.options)
+        if (option.string_key.empty() && !option.original_tokens.empty())
+            throw po::error("unexpected argument '" + option.original_tokens.front() +
+                            "' (a recording is named with --input)");
     po::variables_map map;
-    po::store(po::command_line_parser(words).options(complete).run(), map);
+    po::store(parsed, map);
     po::notify(map);
     return map;
 }

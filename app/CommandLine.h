@@ -34,7 +34,8 @@ struct SEarlyOptions {
 // The early pass: unknown options and errors are ignored; when parsing fails as a whole, the defaults stay.
 SEarlyOptions ParseEarlyCommandLine(const std::vector<std::string>& words);
 
-// Parses the words against the description; an option no group declares raises a program_options error.
+// Parses the words against the description; an option no group declares, or a word that belongs to no option,
+// raises a program_options error.
 po::variables_map ParseFullCommandLine(const std::vector<std::string>& words, const po::options_description& complete);
 
 // The lines of a next-files list: every line, empty ones included, without line ends.

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -19,9 +20,13 @@ int main(int argc, char** argv) {
     const bool noDisplay =
         Velt::Platform::GetEnvironment("DISPLAY").empty() && Velt::Platform::GetEnvironment("WAYLAND_DISPLAY").empty();
     if (noDisplay && !early.hide) {
-        // Nobody could see or answer a window: run as a batch job rather than wait for a person.
+        // Nobody could see or answer a window: run as a batch job rather than wait for a person. The word goes
+        // first, where no option of the user's can take it as its value.
         std::cerr << "No display available: running hidden, as with --hide" << std::endl;
-        words.push_back("--hide");
+        // A line that names it already (the early pass failed on another word) keeps it once.
+        if (std::find(words.begin(), words.end(), "--hide") == words.end() &&
+            std::find(words.begin(), words.end(), "-h") == words.end())
+            words.insert(words.begin(), "--hide");
         early.hide = true;
     }
     if (early.hide)

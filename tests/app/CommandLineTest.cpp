@@ -33,6 +33,16 @@ TEST(CommandLineTest, FullPassRefusesUndeclaredOptionsAndKeepsListValuesInOrder)
     Quorvel::BuildOptionsDescription(complete, visible, {}, false);
     EXPECT_THROW(Quorvel::ParseFullCommandLine({"--merge", "a"}, complete), po::error);
     EXPECT_THROW(Quorvel::ParseFullCommandLine({"--analyzeRhythm"}, complete), po::error);
+    // A word that belongs to no option is never dropped in silence.
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"rec.ecg"}, {"--hide", "rec.ecg"}, {"--saveSession", "rec.ecg", "--hide"}}) {
+        try {
+            Quorvel::ParseFullCommandLine(words, complete);
+            ADD_FAILURE() << "accepted a bare file name";
+        } catch (const po::error& e) {
+            EXPECT_NE(std::string(e.what()).find("'rec.ecg'"), std::string::npos) << e.what();
+        }
+    }
     const auto map =
         Quorvel::ParseFullCommandLine({"-p", "b", "--plugins", "a", "-i", "in.ecg", "--unconfirm"}, complete);
     EXPECT_EQ(map["plugins"].as<std::vector<std::string>>(), (std::vector<std::string>{"b", "a"}));

@@ -117,6 +117,27 @@ TEST_F(ProgramTest, WithoutADisplayRunsHiddenInsteadOfWaiting) {
     EXPECT_NE(run.err.find("No display available"), std::string::npos);
 }
 
+TEST_F(ProgramTest, CommandLinesThatCannotBeParsedEndWithZeroAlsoWithoutADisplay) {
+    // Without a display the program adds --hide in front of the user's words, where no option can take it as its
+    // value; it never becomes a windowed run that waits, nor a file name.
+    const struct {
+        std::vector<std::string> words;
+        const char* reason;
+    } cases[] = {
+        {{"--input"}, "--input"},
+        {{"--hide", "--input"}, "--input"},
+        {{"rec.ecg"}, "unexpected argument 'rec.ecg' (a recording is named with --input)"},
+        {{"--hide", "--saveSession", "rec.ecg"}, "unexpected argument 'rec.ecg'"},
+    };
+    for (const auto& c : cases) {
+        const SRun run = Run(c.words);
+        EXPECT_EQ(run.exitCode, 0) << c.words.back() << run.out << run.err;
+        EXPECT_NE(run.err.find("Option parsing error: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Unable to open file"), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(ProgramTest, MissingInputExitsMinusOneAndSavesNothing) {
     const fs::path input = m_Folder / "missing.ecg";
     const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});

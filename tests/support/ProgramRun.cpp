@@ -1,5 +1,6 @@
 #include "tests/support/ProgramRun.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <string_view>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Velt::TestSupport {
@@ -14,7 +16,7 @@ namespace Velt::TestSupport {
 namespace fs = std::filesystem;
 
 SProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& configHome,
-                       const fs::path& runFolder) {
+                       const fs::path& runFolder, std::chrono::seconds timeLimit) {
     const fs::path out = runFolder / "stdout.txt";
     const fs::path err = runFolder / "stderr.txt";
     // Everything the child needs is prepared before fork: only async-signal-safe calls follow in the child.
@@ -51,7 +53,26 @@ SProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& 
         ::close(errFile);
     SProgramRun run;
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    bool ended = false;
+    if (pid > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+        for (;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                ended = true;
+                break;
+            }
+            if (done < 0)
+                break;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (ended && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     run.out = ReadFileBytes(out);
     run.err = ReadFileBytes(err);

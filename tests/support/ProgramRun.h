@@ -2,6 +2,7 @@
 // Runs one of the suite's programs as a child process, as scripts and the archive program do, with a private
 // configuration folder, offscreen Qt and no display; its standard output and error are captured in files.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@ struct SProgramRun {
 };
 
 // Runs program with arguments (an argument vector, never a shell string). XDG_CONFIG_HOME is configHome; the
-// captured outputs are written to runFolder/stdout.txt and runFolder/stderr.txt (the folder must exist).
+// captured outputs are written to runFolder/stdout.txt and runFolder/stderr.txt (the folder must exist). A program
+// still running after the time limit is killed, so that a run that waits for a person fails instead of hanging.
 SProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& configHome, const std::filesystem::path& runFolder);
+                       const std::filesystem::path& configHome, const std::filesystem::path& runFolder,
+                       std::chrono::seconds timeLimit = std::chrono::seconds(120));
 
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
