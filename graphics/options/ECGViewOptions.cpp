@@ -166,11 +166,6 @@ int CECGViewOptions::Deserialize(const std::string& path) {
         return 1;
     }
     Defaults();
-    try {
-        NotifyChange(-1, CT_OPTIONS);
-    } catch (const std::exception& e) {
-        LogOptionsRecord(std::string("A display options listener failed: ") + e.what());
-    }
     return 0;
 }
 

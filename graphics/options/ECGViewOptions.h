@@ -99,8 +99,7 @@ public:
     // Writes both bundles to path; 1 on success, 0 on failure (the previous file then stays). Never throws.
     int Serialize(const std::string& path);
     // Reads both bundles from path and tells every listener CT_OPTIONS; 1 on success. On failure every member
-    // takes its default, the reason is logged, the listeners are told CT_OPTIONS all the same (what they show has
-    // changed), and 0 is returned. Never throws.
+    // takes its default, the reason is logged, nobody is told, and 0 is returned. Never throws.
     int Deserialize(const std::string& path);
 
     bool bRhythmActive;

@@ -356,7 +356,7 @@ TEST_F(OptionsSerializationTest, DrawOptionsRoundTripUnderTheirOwnName) {
     ExpectDefaults(view);
 }
 
-TEST_F(OptionsSerializationTest, MissingOrDamagedFilesGiveDefaultsTellTheListenersAndAreLogged) {
+TEST_F(OptionsSerializationTest, MissingOrDamagedFilesGiveDefaultsAreLoggedAndTellNobody) {
     ASSERT_EQ(SampleViewOptions().Serialize(PathOf("whole.txt")), 1);
     const std::string whole = ReadAll(PathOf("whole.txt"));
     std::ofstream(PathOf("cut.txt"), std::ios::binary) << whole.substr(0, whole.size() * 2 / 3);
@@ -374,7 +374,7 @@ TEST_F(OptionsSerializationTest, MissingOrDamagedFilesGiveDefaultsTellTheListene
         CountNotifications(options);
         EXPECT_EQ(options.Deserialize(PathOf(name)), 0);
         ExpectDefaults(options);
-        EXPECT_EQ(m_Notifications, 1);
+        EXPECT_EQ(m_Notifications, 0);
         ASSERT_EQ(m_Log.size(), 1u);
         EXPECT_NE(m_Log[0].find(PathOf(name)), std::string::npos) << m_Log[0];
         EXPECT_NE(m_Log[0].find("Error in deserialization"), std::string::npos) << m_Log[0];
