@@ -2,9 +2,11 @@
 // checks such a pair. Test and sample support, not part of the programs.
 //
 //   holtergen --hours 24 --leads 3 --rate 200 --seed 1 --out sample.ecg --truth sample-truth.csv
-//   holtergen --check sample.ecg --truth sample-truth.csv
+//   holtergen --check sample.ecg --truth sample-truth.csv [--session sample.ovra]
 
+#include "session/SessionRecord.h"
 #include "tests/support/IshneCheck.h"
+#include "tests/support/SessionSummary.h"
 #include "tests/support/SyntheticHolter.h"
 #include "tests/support/TruthCsv.h"
 
@@ -41,7 +43,7 @@ SEventMix ParseMix(const std::string& name) {
     throw std::invalid_argument("--mix must be typical or none, not \"" + name + "\"");
 }
 
-int Check(const std::string& ecg, const std::string& truthPath) {
+int Check(const std::string& ecg, const std::string& truthPath, const std::string& sessionPath) {
     const SHolterTruth truth = ReadTruthCsv(truthPath);
     const std::vector<std::string> problems = CheckIshneAgainstTruth(ecg, truth);
     for (const std::string& p : problems) {
@@ -54,6 +56,15 @@ int Check(const std::string& ecg, const std::string& truthPath) {
     std::cout << "holtergen: " << ecg << " agrees with " << truthPath << ": " << truth.leads << " leads, "
               << truth.samplingRate << " Hz, " << truth.samplesPerLead << " samples per lead, " << truth.beats.size()
               << " beats, " << truth.episodes.size() << " episodes\n";
+    if (sessionPath.empty())
+        return 0;
+    Velt::Session::SessionRecord session;
+    if (!session.ReadFromFile(sessionPath)) {
+        std::cerr << "holtergen: cannot open " << sessionPath << "\n";
+        return 1;
+    }
+    std::cout << "holtergen: what the analysis saved in " << sessionPath << ", beside the truth:\n"
+              << SummariseSessionAgainstTruth(session, truth);
     return 0;
 }
 
@@ -69,6 +80,7 @@ int main(int argc, char** argv) {
     std::string out;
     std::string truth;
     std::string check;
+    std::string session;
     std::string start;
     std::string mix;
     // clang-format off
@@ -87,7 +99,9 @@ int main(int argc, char** argv) {
             "write the per-lead sample count into the header, as some tools do (default: over all leads)")
         ("out", po::value(&out), "ISHNE file to write (.ecg)")
         ("truth", po::value(&truth), "CSV truth list to write, or to check against with --check")
-        ("check", po::value(&check), "check this ISHNE file against --truth instead of making one");
+        ("check", po::value(&check), "check this ISHNE file against --truth instead of making one")
+        ("session", po::value(&session),
+            "with --check: also print what the analysis saved in this session file beside the truth's counts");
     // clang-format on
     try {
         po::variables_map vm;
@@ -101,7 +115,7 @@ int main(int argc, char** argv) {
             throw std::invalid_argument("--truth is required");
         }
         if (!check.empty()) {
-            return Check(check, truth);
+            return Check(check, truth, session);
         }
         if (out.empty()) {
             throw std::invalid_argument("--out is required (or --check to check a file)");

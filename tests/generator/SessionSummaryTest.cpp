@@ -1,0 +1,50 @@
+// The demo's summary sets what a saved analysis holds beside the truth's counts, kind by kind.
+
+#include "tests/support/SessionSummary.h"
+#include "session/CodeMaps.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velt::TestSupport;
+namespace AS = Velt::AnnotationSpecification;
+
+TEST(SessionSummaryTest, CountsBeatsEpisodesAndNoiseOfBothSides) {
+    SHolterTruth truth;
+    truth.samplingRate = 200;
+    truth.beats = {{10, EBeatType::Normal},
+                   {200, EBeatType::Ventricular},
+                   {400, EBeatType::AfConducted},
+                   {600, EBeatType::Normal}};
+    truth.episodes = {{EEpisodeKind::Pause, 10, 400, kAllLeads},
+                      {EEpisodeKind::MuscleNoise, 0, 11999, 1},
+                      {EEpisodeKind::AtrialFibrillation, 400, 600, kAllLeads}};
+
+    Velt::Session::SessionRecord session;
+    for (int type : {AS::AT_BEAT_NORMAL, AS::AT_BEAT_NORMAL, AS::AT_BEAT_PVC})
+        session.m_Beats.items.push_back({std::uint16_t(Velt::Session::BeatTypeToCode(type)), 1.0, {}});
+    session.m_BeatsInNoise.items.push_back(
+        {std::uint16_t(Velt::Session::BeatTypeToCode(AS::AT_BEAT_ARTEFACT)), 2.0, {}});
+    Velt::Session::RhythmItem pause;
+    pause.code = std::uint16_t(Velt::Session::RhythmTypeToCode(AS::AT_PAUSE));
+    session.m_Rhythms.items = {pause, pause};
+    session.m_Noise.items = {{301, 0.0, 24000.0}};
+
+    const std::string text = SummariseSessionAgainstTruth(session, truth);
+    const auto line = [&text](const std::string& start) {
+        const auto at = text.find("  " + start);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_NE(line("beats").find("truth 4 "), std::string::npos) << text;
+    EXPECT_NE(line("beats").find("found 4"), std::string::npos) << text;
+    EXPECT_NE(line("normal (with AF-conducted)").find("truth 3 "), std::string::npos) << text;
+    EXPECT_NE(line("normal (with AF-conducted)").find("found 2"), std::string::npos) << text;
+    EXPECT_NE(line("ventricular").find("found 1"), std::string::npos) << text;
+    EXPECT_NE(line("other (unknown, artefact)").find("found 1"), std::string::npos) << text;
+    EXPECT_NE(line("episodes in the truth").find("af 1, pause 1"), std::string::npos) << text;
+    EXPECT_NE(line("episodes found").find(std::string(AS::GetAnnotationTypeLabel(AS::AT_PAUSE)) + " 2"),
+              std::string::npos)
+        << text;
+    // 12,000 samples at 200 Hz are one minute; the analysis found two.
+    EXPECT_NE(line("noise").find("truth 1, 1.0 min"), std::string::npos) << text;
+    EXPECT_NE(line("noise").find("found 1, 2.0 min"), std::string::npos) << text;
+}

@@ -1,0 +1,101 @@
+#include "tests/support/SessionSummary.h"
+
+#include "model/AnnotationTypes.h"
+#include "session/CodeMaps.h"
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace Velt::TestSupport {
+
+namespace {
+
+using namespace Velt::AnnotationSpecification;
+
+std::string Line(const std::string& what, const std::string& truth, const std::string& found) {
+    char text[160];
+    std::snprintf(text, sizeof text, "  %-28s truth %-22s found %s\n", what.c_str(), truth.c_str(), found.c_str());
+    return text;
+}
+
+std::string Count(std::size_t n) {
+    return std::to_string(n);
+}
+
+std::string Regions(std::size_t count, double samples, int rate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%zu, %.1f min", count, rate > 0 ? samples / rate / 60.0 : 0.0);
+    return text;
+}
+
+bool IsArtefact(EEpisodeKind kind) {
+    return kind == EEpisodeKind::MuscleNoise || kind == EEpisodeKind::BaselineWander || kind == EEpisodeKind::LeadOff ||
+           kind == EEpisodeKind::Saturation;
+}
+
+} // namespace
+
+std::string SummariseSessionAgainstTruth(const Velt::Session::SessionRecord& session, const SHolterTruth& truth) {
+    std::map<int, std::size_t> beats;
+    for (const auto* section : {&session.m_Beats, &session.m_BeatsInNoise})
+        for (const auto& item : section->items)
+            ++beats[Velt::Session::BeatCodeToType(item.code)];
+    const auto found = [&beats](std::initializer_list<ANNOTATION_TYPE> types) {
+        std::size_t n = 0;
+        for (ANNOTATION_TYPE type : types)
+            n += beats.count(type) ? beats.at(type) : 0;
+        return n;
+    };
+    std::size_t allFound = 0;
+    for (const auto& [type, n] : beats)
+        allFound += n;
+    const std::size_t normal = found({AT_BEAT_NORMAL, AT_BEAT_BBB});
+    const std::size_t supraventricular = found({AT_BEAT_SPRVNT});
+    const std::size_t ventricular = found({AT_BEAT_PVC, AT_BEAT_VESC, AT_BEAT_FUSION});
+    const std::size_t paced = found({AT_BEAT_PACE});
+
+    std::ostringstream out;
+    out << Line("beats", Count(truth.beats.size()), Count(allFound));
+    out << Line("normal (with AF-conducted)",
+                Count(truth.CountBeats(EBeatType::Normal) + truth.CountBeats(EBeatType::AfConducted)), Count(normal));
+    out << Line("supraventricular", Count(truth.CountBeats(EBeatType::Supraventricular)), Count(supraventricular));
+    out << Line("ventricular", Count(truth.CountBeats(EBeatType::Ventricular)), Count(ventricular));
+    out << Line("paced", Count(truth.CountBeats(EBeatType::Paced)), Count(paced));
+    out << Line("other (unknown, artefact)", "0", Count(allFound - normal - supraventricular - ventricular - paced));
+
+    // Episodes by kind: the truth's names, then the analysis's rhythm labels.
+    std::map<std::string, std::size_t> truthEpisodes;
+    std::size_t truthNoise = 0;
+    double truthNoiseSamples = 0;
+    for (const SEpisode& episode : truth.episodes) {
+        if (IsArtefact(episode.kind)) {
+            ++truthNoise;
+            truthNoiseSamples += double(episode.end - episode.start + 1);
+        } else {
+            ++truthEpisodes[std::string(EpisodeKindName(episode.kind))];
+        }
+    }
+    std::map<std::string, std::size_t> foundEpisodes;
+    for (const auto& item : session.m_Rhythms.items) {
+        const ANNOTATION_TYPE type = Velt::Session::RhythmCodeToType(item.code);
+        ++foundEpisodes[type == AT_CUSTOM ? std::string("other") : std::string(GetAnnotationTypeLabel(type))];
+    }
+    const auto list = [](const std::map<std::string, std::size_t>& counts) {
+        std::string text;
+        for (const auto& [name, n] : counts)
+            text += (text.empty() ? "" : ", ") + name + " " + std::to_string(n);
+        return text.empty() ? std::string("none") : text;
+    };
+    out << "  episodes in the truth         " << list(truthEpisodes) << "\n";
+    out << "  episodes found                " << list(foundEpisodes) << "\n";
+
+    double foundNoiseSamples = 0;
+    for (const auto& item : session.m_Noise.items)
+        foundNoiseSamples += item.end - item.start;
+    out << Line("noise (regions, length)", Regions(truthNoise, truthNoiseSamples, truth.samplingRate),
+                Regions(session.m_Noise.items.size(), foundNoiseSamples, truth.samplingRate));
+    return out.str();
+}
+
+} // namespace Velt::TestSupport
