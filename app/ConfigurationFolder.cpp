@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ std::string GetUserProfilePath(const std::string& subPath) {
     std::error_code error;
     fs::create_directories(joined, error);
     if (error)
-        throw std::runtime_error(error.message());
+        throw std::runtime_error(joined.string() + ": " + error.message());
     return joined.string();
 }
 
@@ -100,6 +101,16 @@ bool RemoveFolder(const std::string& folder, bool evenIfNotEmpty) {
     return !error && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
 }
 
+void RemoveAllBut(const std::string& folder, const std::string& keptName) {
+    std::error_code error;
+    std::vector<fs::path> doomed;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename() != keptName)
+            doomed.push_back(entry.path());
+    for (const fs::path& path : doomed)
+        fs::remove_all(path, error);
+}
+
 void PurgeConfigurationFolder(const std::string& folder) {
     std::error_code error;
     for (const char* name : kPurgedConfigurationFiles) {
@@ -109,19 +120,22 @@ void PurgeConfigurationFolder(const std::string& folder) {
     }
 }
 
-void SettleConfigurationFolder(const std::string& folder, const std::string& versionText) {
+bool SettleConfigurationFolder(const std::string& folder, const std::string& versionText) {
     EnsureFolderExists(folder);
-    const fs::path versionFile = fs::path(folder) / "Ver.txt";
     std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return false;
+    const fs::path versionFile = fs::path(folder) / "Ver.txt";
     if (fs::is_regular_file(versionFile, error)) {
         std::ifstream in(versionFile, std::ios::binary);
         const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (content == versionText)
-            return;
+            return true;
     }
     PurgeConfigurationFolder(folder);
     std::ofstream out(versionFile, std::ios::binary | std::ios::trunc);
     out << versionText;
+    return true;
 }
 
 } // namespace Quorvel

@@ -12,7 +12,8 @@ extern const char* const kKeptConfigurationFiles[5];
 extern const char* const kPurgedConfigurationFiles[3];
 
 // The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config; the executable's folder when neither can be
-// found), joined with subPath whose missing folders are created. Raises std::runtime_error for a file-system error.
+// found), joined with subPath whose missing folders are created. Raises std::runtime_error with the path and the
+// file system's message for a file-system error.
 std::string GetUserProfilePath(const std::string& subPath);
 
 // The configuration path for a run: the given folder, or the default "Velt/<application>/" under the user's
@@ -27,9 +28,12 @@ bool EnsureFolderExists(const std::string& folder);
 // Removes the folder and its content; without evenIfNotEmpty a folder holding files is kept. True when something was
 // removed.
 bool RemoveFolder(const std::string& folder, bool evenIfNotEmpty);
+// Removes everything in the folder but the one file of that name.
+void RemoveAllBut(const std::string& folder, const std::string& keptName);
 // Deletes the version-dependent files of the program in the folder; every other file, and every sub-folder, stays.
 void PurgeConfigurationFolder(const std::string& folder);
 // Makes sure the folder exists; when its Ver.txt is not exactly versionText, purges it and writes Ver.txt anew.
-void SettleConfigurationFolder(const std::string& folder, const std::string& versionText);
+// False, doing nothing more, when the folder does not exist and cannot be made.
+bool SettleConfigurationFolder(const std::string& folder, const std::string& versionText);
 
 } // namespace Quorvel

@@ -12,6 +12,8 @@ inline constexpr const char* kAppModuleName = "01A_QuorvelApp";
 inline constexpr const char* kStatusModuleName = "01B_HolterStatus";
 inline constexpr const char* kMainFrameModuleName = "QuorvelMainFrame";
 inline constexpr const char* kMergerModuleName = "RecordJoiner_Module";
+// The log the log page writes in the configuration folder when the log is switched on.
+inline constexpr const char* kLogFileName = "Logging.txt";
 
 // Data ids of the messages between modules.
 enum EDataId : unsigned int {
@@ -21,7 +23,10 @@ enum EDataId : unsigned int {
     kDataRecording = 3,
     kDataEdited = 5,
     kDataOptionsChanged = 6,
+    kDataSelection = 9,
+    kDataShowPage = 11,
     kDataShortcutFeature = 13,
+    kDataModifierState = static_cast<unsigned int>(-1),
     kDataCommandLine = static_cast<unsigned int>(-2),
     kDataStatus = static_cast<unsigned int>(-5),
 };

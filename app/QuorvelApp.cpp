@@ -8,8 +8,10 @@
 #include "app/ConfigurationFolder.h"
 #include "app/Demographics.h"
 #include "app/EditingOptionsDlg.h"
+#include "app/MainFrame.h"
 #include "app/PluginInfoCommand.h"
 #include "app/ProductInfo.h"
+#include "app/ProgramImages.h"
 #include "framework/CommunicationManager.h"
 #include "framework/MainFrameWnd.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -24,7 +26,7 @@
 #include "platform/ui/FileDialog.h"
 #include "plugins/kernel/Kernel.h"
 
-#include <QCloseEvent>
+#include <QApplication>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -37,6 +39,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <unistd.h>
 
 namespace po = boost::program_options;
 using namespace Velt::Platform;
@@ -71,30 +74,10 @@ public:
     }
 };
 
-// The main frame of the program: its own menu commands go back to the application.
-class CQuorvelMainFrame : public Velt::Framework::CMainFrameWnd {
-public:
-    CQuorvelMainFrame(CQuorvelApp& app, const std::string& configFolder, const Velt::Framework::CMainFrameCfg& cfg)
-        : CMainFrameWnd(kProductName, configFolder, app.Manager(), cfg), m_App(app) {}
-
-protected:
-    void OnHostCommand(unsigned int id) override { m_App.OnCommand(id); }
-    void OnUpdateHostCommand(Velt::Framework::CCmdUI* pCmdUI) override { m_App.OnUpdateCommand(pCmdUI); }
-    void closeEvent(QCloseEvent* event) override {
-        if (!m_App.CanCloseMainFrame()) {
-            event->ignore();
-            return;
-        }
-        CMainFrameWnd::closeEvent(event);
-    }
-
-private:
-    CQuorvelApp& m_App;
-};
-
 const char* const kNextRecordText = "Go to next selectd record";
 const char* const kSaveSessionText = "Save Session";
 const char* const kPreviousRecordText = "Go to previous selected record";
+const char* const kCaseKeeperText = "CaseKeeper";
 
 // Module libraries of the main frame, in the order they are named.
 enum class EKind { Left, Right, Floating, Command, MultiCommand, Direct };
@@ -172,14 +155,24 @@ CQuorvelApp::CQuorvelApp(std::vector<std::string> words, std::unique_ptr<ISessio
       m_pManager(std::make_unique<Velt::Framework::CCommunicationManager>(kNameVersion)),
       m_pSessions(sessions ? std::move(sessions) : std::make_unique<CLibrarySessionStore>()),
       m_StartProcess(
-          [](const std::vector<std::string>& arguments) { return Velt::Platform::StartProcess(arguments).bStarted; }) {}
+          [](const std::vector<std::string>& arguments) { return Velt::Platform::StartProcess(arguments).bStarted; }),
+      m_CaseKeeperProgram(Velt::Platform::ExecutableFolder() / "CaseKeeper") {}
 
 CQuorvelApp::~CQuorvelApp() {
     m_pMainFrame.reset();
     m_pRecording.reset();
     m_pManager.reset();
-    if (m_bPerRunFolder)
+    if (!m_bPerRunFolder)
+        return;
+    // A batch run's folder goes with it; a log the user asked for stays, alone in it.
+    const std::filesystem::path log = std::filesystem::path(m_ConfigurationPath) / kLogFileName;
+    std::error_code error;
+    if (m_Options.bLoggerActive && std::filesystem::is_regular_file(log, error)) {
+        RemoveAllBut(m_ConfigurationPath, kLogFileName);
+        std::cerr << "The log of this run is kept in " << log.string() << std::endl;
+    } else {
         RemoveFolder(m_ConfigurationPath, true);
+    }
 }
 
 std::optional<int> CQuorvelApp::InitInstance() {
@@ -194,7 +187,12 @@ std::optional<int> CQuorvelApp::InitInstance() {
     if (m_bConfigFolderGiven)
         m_ConfigurationPath = early.configFolder;
 
-    SetUpConfigurationFolder();
+    if (const std::string problem = SetUpConfigurationFolder(); !problem.empty()) {
+        // Without a folder of its own the program would read, and later write, its settings wherever it was started.
+        m_pManager->GetLogger()->Log(Velt::Logging::SEVERE, __FILE__, __LINE__, problem);
+        ShowMessage(problem, MB_OK | MB_ICONERROR);
+        return kResultException;
+    }
     m_Options.Load(m_ConfigurationPath);
     // Every editing operation of the pages re-analyses rhythms and templates through the analysis engine.
     Velt::Sordel::InstallDefaultEditingEngine();
@@ -203,6 +201,16 @@ std::optional<int> CQuorvelApp::InitInstance() {
     m_Options.ShortCutKeys.AddFeature("OpenPrevFile", 0, 113, "Go to previous selected record", "General");
     m_Options.ShortCutKeys.AddFeature("OpenNextFile", 0, 114, "Go to next selected record", "General");
 
+    if (m_bWindowShown && !m_bCalledFromPatientList && m_Options.bShowPatientList) {
+        if (IsCaseKeeperInstalled()) {
+            // The user works from CaseKeeper: it takes this program's place, and this program ends.
+            OnCaseKeeper();
+            return 0;
+        }
+        m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__,
+                                     "CaseKeeper is to be shown at start-up but is not installed: " +
+                                         m_CaseKeeperProgram.string());
+    }
     if (early.logger)
         m_Options.bLoggerActive = true;
     else if (!m_bWindowShown)
@@ -236,18 +244,18 @@ void CQuorvelApp::ExitInstance() {
     m_Options.Save(m_ConfigurationPath);
 }
 
-void CQuorvelApp::SetUpConfigurationFolder() {
+std::string CQuorvelApp::SetUpConfigurationFolder() {
     m_bPerRunFolder = !m_bConfigFolderGiven && !m_bWindowShown;
     try {
         m_ConfigurationPath =
             MakeConfigurationPath(m_ConfigurationPath, m_bConfigFolderGiven, kProductName, m_bPerRunFolder);
     } catch (const std::exception& e) {
-        // Without a folder of its own the program still runs; option files then keep their defaults.
-        std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
         m_bPerRunFolder = false;
-        return;
+        return std::string("Cannot create the configuration folder ") + e.what();
     }
-    SettleConfigurationFolder(m_ConfigurationPath, kNameVersion);
+    if (!SettleConfigurationFolder(m_ConfigurationPath, kNameVersion))
+        return "Cannot create the configuration folder " + m_ConfigurationPath;
+    return {};
 }
 
 void CQuorvelApp::PublishSharedObjects() {
@@ -263,7 +271,9 @@ void CQuorvelApp::PublishSharedObjects() {
     map.SetProperty("BeatDetectorOptions", &m_BeatDetectorOptions);
     map.SetProperty("RhythmAnalysisOptions", &m_RhythmAnalysisOptions);
     map.SetProperty("QTAnalysisOptions", &m_QTAnalysisOptions);
+    map.SetProperty("FamiliesMeasuresManager", &m_FamiliesMeasures);
     map.SetProperty("CalledFromPatientList", m_bCalledFromPatientList);
+    map.SetProperty("LeadsIndexInversion", &m_LeadsInversion);
     map.SetProperty("DataEditingOptions", &m_Options.DataEditingOptions);
     PublishAnnotationEditingOptions();
 }
@@ -281,16 +291,29 @@ void CQuorvelApp::CreateMainFrame() {
     Velt::Framework::CMainFrameCfg cfg;
     using Velt::Framework::CMenuSpec;
     cfg.AddStatusBar();
-    cfg.SetMenu({CMenuSpec::Popup("File", {CMenuSpec::Item(ID_FILE_OPEN, "Open Record"),
-                                           CMenuSpec::Item(ID_OPEN_AND_MERGE, "Open&Merge Record"),
-                                           CMenuSpec::Item(ID_NEXT_RECORD, kNextRecordText),
-                                           CMenuSpec::Item(ID_PREVIOUS_RECORD, kPreviousRecordText),
-                                           CMenuSpec::Item(ID_SAVE_SESSION, kSaveSessionText),
-                                           CMenuSpec::Item(ID_RESET_EDITING, "Reset editing"), CMenuSpec::Separator(),
-                                           CMenuSpec::Item(ID_APP_EXIT, "Exit")}),
+    cfg.SetIcon(ProgramIcon());
+    std::vector<CMenuSpec> file{CMenuSpec::Item(ID_FILE_OPEN, "Open Record")};
+    // Merging needs the merging module; without it the command is not offered at all.
+    if (m_pManager->IsModuleRegistered(kMergerModuleName))
+        file.push_back(CMenuSpec::Item(ID_OPEN_AND_MERGE, "Open&Merge Record"));
+    for (const CMenuSpec& item :
+         {CMenuSpec::Item(ID_NEXT_RECORD, kNextRecordText), CMenuSpec::Item(ID_PREVIOUS_RECORD, kPreviousRecordText),
+          CMenuSpec::Item(ID_SAVE_SESSION, kSaveSessionText), CMenuSpec::Item(ID_RESET_EDITING, "Reset editing"),
+          CMenuSpec::Separator(), CMenuSpec::Item(ID_CASEKEEPER, kCaseKeeperText), CMenuSpec::Separator(),
+          CMenuSpec::Item(ID_APP_EXIT, "Exit")})
+        file.push_back(item);
+    cfg.SetMenu({CMenuSpec::Popup("File", file),
                  CMenuSpec::Popup("Options", {CMenuSpec::Item(ID_EDITING_SETTINGS, "Editing Settings"),
                                               CMenuSpec::Item(ID_ANNOTATION_EDITING, "Annotation Editing")}),
                  CMenuSpec::Popup("Help", {CMenuSpec::Item(ID_APP_ABOUT, "About...")})});
+    cfg.InitToolbarImages(ToolbarStrip(false), ToolbarStrip(true), QSize(kToolbarButtonSize, kToolbarButtonSize), 0);
+    cfg.AddToolbarButton(ID_CASEKEEPER, kCaseKeeperText);
+    cfg.AddToolbarButton(0, "");
+    cfg.AddToolbarButton(ID_RECORD_DEMOGRAPHICS, "Record Demographics");
+    cfg.AddToolbarButton(0, "");
+    cfg.AddToolbarButton(ID_SAVE_SESSION, kSaveSessionText);
+    cfg.AddToolbarButton(0, "");
+    cfg.AddToolbarButton(ID_APP_ABOUT, "About...");
     if (m_Options.bLoggerActive)
         cfg.AddLeftModule("LogView.dll");
     for (const auto& library : kLibraries) {
@@ -315,7 +338,10 @@ void CQuorvelApp::CreateMainFrame() {
             break;
         }
     }
-    m_pMainFrame = std::make_unique<CQuorvelMainFrame>(*this, m_ConfigurationPath, cfg);
+    m_pMainFrame = std::make_unique<CMainFrame>(*this, m_ConfigurationPath, cfg);
+    // The key table's dialog is not part of the program yet: the module dispatches keys but has no menu item.
+    m_ShortCutKeysModule.SetOtherWindowActive([this] { return QApplication::activeWindow() != m_pMainFrame.get(); });
+    m_pManager->RegisterModule(&m_ShortCutKeysModule);
     m_pMainFrame->RegisterCommand(&m_ConfirmModule);
 }
 
@@ -454,6 +480,10 @@ void CQuorvelApp::LoadPluginFolders(const po::variables_map& map) {
         }
         std::cout << "\n" << std::flush;
     }
+}
+
+bool CQuorvelApp::PreTranslateKeyDown(int virtualKey, char modifierFlags) {
+    return m_ShortCutKeysModule.OnKeyDown(virtualKey, modifierFlags);
 }
 
 int CQuorvelApp::ShowMessage(const std::string& text, unsigned type) {
@@ -880,7 +910,13 @@ bool CQuorvelApp::CanCloseMainFrame() {
 }
 
 std::vector<std::string> CQuorvelApp::CaseKeeperArguments() const {
-    return {(Velt::Platform::ExecutableFolder() / "CaseKeeper").string(), "--configFolder", m_ConfigurationPath};
+    return {m_CaseKeeperProgram.string(), "--configFolder", m_ConfigurationPath};
+}
+
+bool CQuorvelApp::IsCaseKeeperInstalled() const {
+    std::error_code error;
+    return std::filesystem::is_regular_file(m_CaseKeeperProgram, error) &&
+           ::access(m_CaseKeeperProgram.c_str(), X_OK) == 0;
 }
 
 void CQuorvelApp::StartCaseKeeper() {
@@ -889,6 +925,11 @@ void CQuorvelApp::StartCaseKeeper() {
 }
 
 void CQuorvelApp::OnCaseKeeper() {
+    if (!IsCaseKeeperInstalled()) {
+        // Reached through its shortcut key: the program would otherwise close with nothing to take its place.
+        ShowMessage("CaseKeeper is not installed: " + m_CaseKeeperProgram.string(), MB_OK | MB_ICONERROR);
+        return;
+    }
     if (!AskToSave())
         return;
     m_bCalledFromPatientList = false;
@@ -993,6 +1034,22 @@ void CQuorvelApp::OnUpdateCommand(Velt::Framework::CCmdUI* pCmdUI) {
         pCmdUI->SetText(
             MenuTextWithShortcut(kSaveSessionText, m_Options.ShortCutKeys.GetFeatureFullLabel("SaveSession")));
         pCmdUI->Enable(m_pRecording && !IsRecordConfirmed());
+        break;
+    case ID_OPEN_AND_MERGE:
+        pCmdUI->Enable(m_pRecording && !IsBeatEditingLocked());
+        break;
+    case ID_EDITING_SETTINGS:
+        // After a multiday analysis the recording's editing settings are those the analysis ran with.
+        pCmdUI->Enable(!m_pRecording || !IsMultidayAnalysisDone());
+        break;
+    case ID_CASEKEEPER:
+        pCmdUI->SetText(
+            MenuTextWithShortcut(kCaseKeeperText, m_Options.ShortCutKeys.GetFeatureFullLabel("OpenPatientList")));
+        pCmdUI->Enable(IsCaseKeeperInstalled());
+        break;
+    case ID_RECORD_DEMOGRAPHICS:
+        // The demographics dialog is not part of this program yet.
+        pCmdUI->Enable(false);
         break;
     default:
         pCmdUI->Enable(true);

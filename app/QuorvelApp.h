@@ -8,14 +8,18 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "app/QuorvelOptions.h"
 #include "app/SessionStore.h"
+#include "app/ShortCutKeysModule.h"
 #include "app/StatusModules.h"
 #include "framework/CmdUI.h"
 #include "framework/Module.h"
+#include "model/FamilyMeasuresManager.h"
+#include "model/LeadInversion.h"
 #include "model/editing/HolterStatus.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/program_options.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <list>
@@ -36,6 +40,8 @@ class CKernel;
 }
 
 namespace Quorvel {
+
+class CMainFrame;
 
 // Command ids of the application's own commands.
 enum ECommandId : unsigned int {
@@ -106,11 +112,17 @@ public:
     void SetProcessStarter(ProcessStarter starter) { m_StartProcess = std::move(starter); }
     // CaseKeeper's argument vector: "<program folder>/CaseKeeper", "--configFolder", the configuration path.
     std::vector<std::string> CaseKeeperArguments() const;
+    // Whether the CaseKeeper program is there to be started; its commands are offered only then.
+    bool IsCaseKeeperInstalled() const;
+    void SetCaseKeeperProgram(std::filesystem::path program) { m_CaseKeeperProgram = std::move(program); }
     void StartCaseKeeper();
     void OnCaseKeeper();
     void OnExit();
     void Restart();
     bool IsCalledFromPatientList() const { return m_bCalledFromPatientList; }
+
+    // A key pressed in the program (virtual-key code and modifier flags): true when a shortcut feature took it.
+    bool PreTranslateKeyDown(int virtualKey, char modifierFlags);
 
     // A message box with the window shown; the text on standard output otherwise (result IDOK).
     int ShowMessage(const std::string& text, unsigned type);
@@ -133,10 +145,12 @@ public:
     Velt::CHolter* CurrentRecording() const { return m_pRecording.get(); }
     Velt::Framework::CCommunicationManager& Manager() { return *m_pManager; }
     Options::CQuorvelOptions& GetOptions() { return m_Options; }
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CConfirmStatusModule& ConfirmModule() { return m_ConfirmModule; }
 
 private:
-    void SetUpConfigurationFolder();
+    // Settles the configuration folder; the reason when it cannot be made, empty otherwise.
+    std::string SetUpConfigurationFolder();
     void PublishSharedObjects();
     void CreateMainFrame();
     void BuildOptionsDescription(boost::program_options::options_description& complete,
@@ -162,14 +176,20 @@ private:
     Velt::Sordel::CVeltBeatDetectorOptions m_BeatDetectorOptions;
     Velt::Sordel::CVELTRhythmAnalysisOptions m_RhythmAnalysisOptions;
     Velt::Sordel::CQTAnalysisOptions m_QTAnalysisOptions;
+    // Filled by the beat-to-beat module (one store per families group) and by the lead inversion (one node per
+    // lead); the pages read them.
+    std::vector<Velt::CFamilyMeasuresManager> m_FamiliesMeasures;
+    std::vector<Velt::LEAD_INVERSION_NODE> m_LeadsInversion;
     std::shared_ptr<Velt::CHolter> m_pRecording;
     CHolterStatusModule m_StatusModule;
     CConfirmStatusModule m_ConfirmModule;
-    std::unique_ptr<Velt::Framework::CMainFrameWnd> m_pMainFrame;
+    CShortCutKeysModule m_ShortCutKeysModule;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
     bool m_bCalledFromPatientList = false;
     bool m_bConfigFolderGiven = false;
     bool m_bWindowShown = true;
     ProcessStarter m_StartProcess;
+    std::filesystem::path m_CaseKeeperProgram;
     std::list<std::string> m_NextFiles;
     std::list<std::string>::iterator m_NextFile = m_NextFiles.end();
 };

@@ -523,6 +523,13 @@ unsigned int CMainFrameWnd::GetCommandId(const CCommand* command) const {
     return 0;
 }
 
+const CCommand* CMainFrameWnd::FindCommand(const std::string& name) const {
+    for (const auto& [id, command] : m_Commands)
+        if (command && name == command->Name())
+            return command;
+    return nullptr;
+}
+
 QAction* CMainFrameWnd::GetMenuAction(unsigned int id) const {
     auto it = m_MenuActions.find(id);
     return it == m_MenuActions.end() ? nullptr : it->second;

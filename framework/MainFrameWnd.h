@@ -76,7 +76,10 @@ public:
 
     // What the frame built, for the host and for tests.
     const CMainFrameOptions& GetLayoutOptions() const { return m_Options; }
+    const CMainFrameCfg& Configuration() const { return m_Cfg; }
     unsigned int GetCommandId(const CCommand* command) const;
+    // The registered command of that name; null when none.
+    const CCommand* FindCommand(const std::string& name) const;
     QAction* GetMenuAction(unsigned int id) const;
     QAction* GetToolbarAction(unsigned int id) const;
     QToolBar* GetToolBar() const { return m_pToolBar; }

@@ -237,6 +237,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
         tree->setSelectionBehavior((exStyle & LVS_EX_FULLROWSELECT) ? QAbstractItemView::SelectRows
                                                                     : QAbstractItemView::SelectItems);
         tree->setStyleSheet((exStyle & LVS_EX_GRIDLINES) ? "QTreeView::item { border: 1px solid #d0d0d0; }" : "");
+        tree->header()->setSectionsMovable((exStyle & LVS_EX_HEADERDRAGDROP) != 0);
     }
     return old;
 }

@@ -3,21 +3,34 @@
 
 #include "platform/ui/Application.h"
 #include "app/Demographics.h"
+#include "app/MainFrame.h"
 #include "app/ProductInfo.h"
+#include "app/ProgramImages.h"
 #include "app/QuorvelApp.h"
+#include "app/ShortCutKeys.h"
 #include "framework/CommunicationManager.h"
 #include "model/Holter.h"
 #include "model/HolterMerger.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
+
 #include "tests/support/SyntheticHolter.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -83,6 +96,43 @@ public:
     }
 };
 
+// Stands for a module whose command-line operation fails.
+class CFailingModule : public Velt::Framework::CModule {
+public:
+    CFailingModule() : CModule("09Z_Failing") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int id, boost::any&) override {
+        if (id == Quorvel::kDataCommandLine)
+            throw std::runtime_error("the module's operation failed");
+    }
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+};
+
+// Stands for the merging module: while it is registered, the program offers merging.
+class CMergerProbe : public Velt::Framework::CModule {
+public:
+    CMergerProbe() : CModule(Quorvel::kMergerModuleName) {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int, boost::any&) override {}
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+};
+
+// Whether the application enables a command of its own now.
+bool IsEnabled(CQuorvelApp& app, unsigned id) {
+    Velt::Platform::CCmdUI ui(id);
+    app.OnUpdateCommand(&ui);
+    return ui.IsEnabled();
+}
+
+bool MenuHasItem(QWidget& frame, const QString& text) {
+    for (QAction* action : frame.findChildren<QAction*>())
+        if (action->text().startsWith(text))
+            return true;
+    return false;
+}
+
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,7 +150,8 @@ protected:
 
     std::vector<std::string> BaseWords() const { return {"--hide", "--configFolder", (m_Folder / "cfg").string()}; }
 
-    void Start(std::vector<std::string> words) {
+    // beforeStart runs on the constructed application before its start-up (to register a module of the test).
+    void Start(std::vector<std::string> words, const std::function<void(CQuorvelApp&)>& beforeStart = {}) {
         auto sessions = std::make_unique<CRecordingSessions>();
         sessions->m_pWritable = &m_bWritable;
         sessions->m_pSaves = &m_iSaves;
@@ -111,6 +162,8 @@ protected:
             m_Started.push_back(arguments);
             return true;
         });
+        if (beforeStart)
+            beforeStart(*m_App);
         m_Result = m_App->InitInstance();
         m_App->Manager().RegisterModule(&m_Probe);
     }
@@ -125,7 +178,8 @@ protected:
     }
 
     // Opens a short synthetic ISHNE recording through the kernel; false when the reader plug-in is not built.
-    bool StartWithRecording(const std::vector<std::string>& extra = {}) {
+    bool StartWithRecording(const std::vector<std::string>& extra = {},
+                            const std::function<void(CQuorvelApp&)>& beforeStart = {}) {
         const char* bin = std::getenv("VELT_BIN_DIR");
         if (!bin || !fs::exists(fs::path(bin) / "Plugins" / "IshneReader.so"))
             return false;
@@ -134,7 +188,7 @@ protected:
         words.insert(words.end(),
                      {"--plugins", (fs::path(bin) / "Plugins").string(), "--input", (m_Folder / "rec.ecg").string()});
         words.insert(words.end(), extra.begin(), extra.end());
-        Start(words);
+        Start(words, beforeStart);
         return m_App->CurrentRecording() != nullptr;
     }
 
@@ -162,8 +216,17 @@ TEST_F(ApplicationTest, HiddenStartPublishesTheSharedObjectsAndEndsDone) {
     for (const char* name :
          {"QuorvelNameVersion", "Kernel", "ConfigurationPath", "GridOptions", "SignalOption", "AnnOptions",
           "SelectedRegionColor", "ShortCutKeysMap", "CalledFromPatientList", "DataEditingOptions",
-          "AnnotationEditingOptions", "BeatDetectorOptions", "RhythmAnalysisOptions", "QTAnalysisOptions"})
+          "AnnotationEditingOptions", "BeatDetectorOptions", "RhythmAnalysisOptions", "QTAnalysisOptions",
+          "FamiliesMeasuresManager", "LeadsIndexInversion"})
         EXPECT_TRUE(manager.HasProperty(name)) << name;
+    std::vector<Velt::CFamilyMeasuresManager>* families = nullptr;
+    manager.CopyProperty("FamiliesMeasuresManager", families);
+    ASSERT_NE(families, nullptr);
+    EXPECT_TRUE(families->empty());
+    std::vector<Velt::LEAD_INVERSION_NODE>* leads = nullptr;
+    manager.CopyProperty("LeadsIndexInversion", leads);
+    ASSERT_NE(leads, nullptr);
+    EXPECT_TRUE(leads->empty());
     // The analysis options are published as pointers of their own classes, which is what the modules ask for.
     Velt::Sordel::CVeltBeatDetectorOptions* beatDetector = nullptr;
     manager.CopyProperty("BeatDetectorOptions", beatDetector);
@@ -377,6 +440,261 @@ TEST_F(ApplicationTest, MergeJoinsALaterRecordingAndRefusesAnotherRate) {
     auto* merger = dynamic_cast<Velt::CHolterMerger*>(m_App->CurrentRecording());
     ASSERT_NE(merger, nullptr);
     EXPECT_EQ(Quorvel::FormatLength(merger->GetEndTime() - merger->GetStartTime()), "00:05:30");
+}
+
+TEST_F(ApplicationTest, MainWindowShowsTheProductTheRecordingAndItsStatus) {
+    if (!StartWithRecording())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    Quorvel::CMainFrame* frame = m_App->MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    const std::string title = frame->windowTitle().toStdString();
+    EXPECT_EQ(title.rfind("Qenda - " + (m_Folder / "rec.ecg").string() + " - ", 0), 0u) << title;
+    EXPECT_NE(title.find(" - DOR: 15 Jan 2024"), std::string::npos) << title;
+    EXPECT_EQ(frame->PaneText(Quorvel::kPaneRecording),
+              "Recording: 15-Jan-2024 08:00:00.000 [30s ]" + std::string(30, ' '));
+    EXPECT_EQ(frame->PaneTip(Quorvel::kPaneRecording),
+              "Recording Start: 15-Jan-2024 08:00:00.000 / 15-Jan-2024 08:00:30.000 Length 30s ");
+    EXPECT_EQ(frame->PaneText(Quorvel::kPaneSelection).rfind("Selected Time: 15-Jan-2024 08:00:00.000", 0), 0u);
+    EXPECT_EQ(frame->PaneTip(Quorvel::kPaneStatus), "Status: NEW");
+    // No display modifier is loaded: each shows as off.
+    EXPECT_EQ(frame->PaneText(Quorvel::kPaneLowPass), std::string(16, ' '));
+
+    frame->resize(1200, 500);
+    Velt::Platform::SaveSnapshot(frame->grab().toImage(), "MainFrameWithRecording");
+    Velt::Platform::SaveSnapshot(Quorvel::ProgramIcon().pixmap(64).toImage(), "ProgramIcon64");
+    Velt::Platform::SaveSnapshot(Quorvel::ProgramIcon().pixmap(16).toImage(), "ProgramIcon16");
+    Velt::Platform::SaveSnapshot(Quorvel::ToolbarStrip(false), "ToolbarStrip");
+    Velt::Platform::SaveSnapshot(Quorvel::ToolbarStrip(true), "ToolbarStripDisabled");
+
+    // The confirmation reaches the title and the status pane through the status module.
+    Velt::Platform::CScopedAnswerer answerer(
+        [](const std::string&, const std::string&, unsigned) { return Velt::Platform::IDOK; });
+    ASSERT_TRUE(m_App->SaveSession(false));
+    m_App->ConfirmModule().Execute();
+    EXPECT_EQ(frame->PaneTip(Quorvel::kPaneStatus), "Status: CONFIRMED");
+    const std::string confirmed = frame->windowTitle().toStdString();
+    EXPECT_NE(confirmed.find(" *** CONFIRMED RECORD ***"), std::string::npos) << confirmed;
+}
+
+TEST_F(ApplicationTest, StatusAndModifierPaneTexts) {
+    namespace pt = boost::posix_time;
+    const pt::ptime start(boost::gregorian::date(2011, 3, 14), pt::hours(10));
+    const auto pane = Quorvel::RecordingPaneText(start, start + pt::hours(25) + pt::seconds(30) + pt::millisec(700));
+    EXPECT_EQ(pane.text, "Recording: 14-Mar-2011 10:00:00.000 [1d 1h 30s ]" + std::string(30, ' '));
+    const auto on = Quorvel::ModifierPaneText("Correct Vertical Shift (CVS)", true);
+    EXPECT_EQ(on.text, "CVS" + std::string(16, ' '));
+    EXPECT_EQ(on.tip, "Correct Vertical Shift : Activated");
+    const auto plain = Quorvel::ModifierPaneText("Plain", true);
+    EXPECT_EQ(plain.text, "ON" + std::string(16, ' '));
+    EXPECT_EQ(plain.tip, ": Activated");
+    EXPECT_EQ(Quorvel::ModifierPaneText("Low Pass Filter (LPF)", false).tip, "Low Pass Filter : Deactivated");
+}
+
+TEST_F(ApplicationTest, ToolbarHoldsTheHostButtonsAndTakesModuleButtons) {
+    Start(BaseWords());
+    Quorvel::CMainFrame* frame = m_App->MainFrame();
+    ASSERT_NE(frame, nullptr);
+    std::vector<unsigned> ids;
+    for (QAction* action : frame->GetToolBar()->actions())
+        if (!action->isSeparator() && action->data().toUInt() > Velt::Framework::CMainFrameWnd::kLastCommandId)
+            ids.push_back(action->data().toUInt());
+    EXPECT_EQ(ids, (std::vector<unsigned>{Quorvel::ID_CASEKEEPER, Quorvel::ID_RECORD_DEMOGRAPHICS,
+                                          Quorvel::ID_SAVE_SESSION, Quorvel::ID_APP_ABOUT}));
+    // Module commands with images get buttons too, now that the toolbar has its images.
+    EXPECT_TRUE(frame->Configuration().IsToolbarInitialized());
+    for (QAction* action : frame->GetToolBar()->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
+        }
+    }
+    m_App->SetCaseKeeperProgram(m_Folder / "NoCaseKeeper");
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->GetToolBar()->actions().front()->isEnabled());
+}
+
+TEST_F(ApplicationTest, CommandsFollowTheRecordingTheAnalysisAndTheInstalledPrograms) {
+    CMergerProbe merger;
+    if (!StartWithRecording({}, [&](CQuorvelApp& app) { app.Manager().RegisterModule(&merger); }))
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    QWidget& frame = *m_App->MainFrame();
+    EXPECT_TRUE(MenuHasItem(frame, "Open&Merge Record"));
+    EXPECT_TRUE(MenuHasItem(frame, "CaseKeeper"));
+    EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_OPEN_AND_MERGE));
+    EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_EDITING_SETTINGS));
+    EXPECT_FALSE(IsEnabled(*m_App, Quorvel::ID_RECORD_DEMOGRAPHICS));
+
+    // CaseKeeper is offered only when its program is there.
+    m_App->SetCaseKeeperProgram(m_Folder / "CaseKeeper");
+    EXPECT_FALSE(IsEnabled(*m_App, Quorvel::ID_CASEKEEPER));
+    std::ofstream(m_Folder / "CaseKeeper") << "#!/bin/sh\n";
+    fs::permissions(m_Folder / "CaseKeeper", fs::perms::owner_all);
+    EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_CASEKEEPER));
+
+    // After the multiday analysis the editing settings are those it ran with.
+    CAnalysisProbe scanEngine("06F_ScanEngine");
+    m_App->Manager().RegisterModule(&scanEngine);
+    Velt::Editing::CChangedDataDetails changes;
+    scanEngine.Report(changes);
+    m_App->Manager().UnRegisterModule(&scanEngine);
+    EXPECT_FALSE(IsEnabled(*m_App, Quorvel::ID_EDITING_SETTINGS));
+
+    m_App->AskToSave();
+    EXPECT_FALSE(IsEnabled(*m_App, Quorvel::ID_OPEN_AND_MERGE)); // nothing to merge into
+    EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_EDITING_SETTINGS));
+    m_App->Manager().UnRegisterModule(&merger);
+}
+
+TEST_F(ApplicationTest, MergingIsNotOfferedWithoutTheMergingModule) {
+    Start(BaseWords());
+    EXPECT_FALSE(MenuHasItem(*m_App->MainFrame(), "Open&Merge Record"));
+}
+
+TEST_F(ApplicationTest, ShortcutKeysOfTheMainWindowReachTheirFeatures) {
+    if (!StartWithRecording())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    QWidget* frame = m_App->MainFrame();
+    frame->show();
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    Edit();
+    QKeyEvent ctrlS(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, "s");
+    QApplication::sendEvent(frame, &ctrlS);
+    EXPECT_EQ(m_iSaves, 1);
+    EXPECT_FALSE(Status().m_bModified);
+
+    // F1 asks for CaseKeeper, which is not there: the program says so (on the console, as it runs hidden) and stays.
+    m_App->SetCaseKeeperProgram(m_Folder / "NoCaseKeeper");
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    ::testing::internal::CaptureStdout();
+    QApplication::sendEvent(frame, &f1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "CaseKeeper is not installed: " + (m_Folder / "NoCaseKeeper").string() + "\n");
+    EXPECT_TRUE(m_Started.empty());
+    EXPECT_NE(m_App->CurrentRecording(), nullptr);
+
+    // While another window is active the keys are its own.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    Edit();
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, "s");
+    QApplication::sendEvent(&other, &again);
+    EXPECT_EQ(m_iSaves, 1);
+    frame->hide();
+}
+
+TEST_F(ApplicationTest, ShortcutGroupsGoToTheirModules) {
+    EXPECT_EQ(Quorvel::CShortCutKeysModule::ReceiverOfGroup("General"), "01A_QuorvelApp");
+    EXPECT_EQ(Quorvel::CShortCutKeysModule::ReceiverOfGroup("Rhythm Analysis"), "07A_RhythmClassifier");
+    EXPECT_EQ(Quorvel::CShortCutKeysModule::ReceiverOfGroup("Undo"), "Undo");
+}
+
+TEST_F(ApplicationTest, CaseKeeperShownAtStartTakesThePlaceOfTheProgram) {
+    const fs::path config = m_Folder / "cfg";
+    fs::create_directories(config);
+    std::ofstream(config / "ShowPatientList.bin").close();
+    const fs::path caseKeeper = m_Folder / "CaseKeeper";
+    std::ofstream(caseKeeper) << "#!/bin/sh\n";
+    fs::permissions(caseKeeper, fs::perms::owner_all);
+    Start({"--configFolder", config.string()}, [&](CQuorvelApp& app) { app.SetCaseKeeperProgram(caseKeeper); });
+    ASSERT_TRUE(m_Result.has_value());
+    EXPECT_EQ(*m_Result, 0);
+    ASSERT_EQ(m_Started.size(), 1u);
+    EXPECT_EQ(m_Started[0].front(), caseKeeper.string());
+    EXPECT_EQ(m_App->MainFrame(), nullptr); // no window was made
+}
+
+TEST_F(ApplicationTest, CaseKeeperShownAtStartIsSkippedInBatchByCaseKeeperAndWhenMissing) {
+    const fs::path config = m_Folder / "cfg";
+    fs::create_directories(config);
+    std::ofstream(config / "ShowPatientList.bin").close();
+    const fs::path caseKeeper = m_Folder / "CaseKeeper";
+    std::ofstream(caseKeeper) << "#!/bin/sh\n";
+    fs::permissions(caseKeeper, fs::perms::owner_all);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--hide"}, {"--patList"}}) {
+        auto words = extra;
+        words.insert(words.end(), {"--configFolder", config.string()});
+        Start(words, [&](CQuorvelApp& app) { app.SetCaseKeeperProgram(caseKeeper); });
+        EXPECT_TRUE(m_Started.empty()) << extra[0];
+        EXPECT_NE(m_App->MainFrame(), nullptr);
+        m_App->Manager().UnRegisterModule(&m_Probe);
+        m_App.reset();
+    }
+    Start({"--configFolder", config.string()}, [&](CQuorvelApp& app) { app.SetCaseKeeperProgram(m_Folder / "none"); });
+    EXPECT_FALSE(m_Result.has_value()); // the windowed program runs
+    EXPECT_TRUE(m_Started.empty());
+    m_App->MainFrame()->hide();
+}
+
+TEST_F(ApplicationTest, RestartSwitchesTheLogAndEndsThisProcess) {
+    Start(BaseWords());
+    ASSERT_FALSE(m_App->GetOptions().bLoggerActive);
+    Velt::Platform::CScopedAnswerer yes(
+        [](const std::string&, const std::string&, unsigned) { return Velt::Platform::IDYES; });
+    QTimer::singleShot(0, [this] { m_App->Restart(); });
+    // Should the message loop not end, this ends it with a code the test refuses.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    stuck.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    ASSERT_EQ(m_Started.size(), 1u);
+    EXPECT_EQ(m_Started[0].size(), 1u); // the program itself, without arguments
+    Quorvel::Options::CQuorvelOptions saved;
+    saved.Load(m_App->ConfigurationPath());
+    EXPECT_TRUE(saved.bLoggerActive);
+}
+
+TEST_F(ApplicationTest, ExceptionWhileWorkingOnTheInputEndsWithMinusTwoAndSavesNothing) {
+    CFailingModule failing;
+    ::testing::internal::CaptureStdout();
+    const bool opened =
+        StartWithRecording({"--saveSession"}, [&](CQuorvelApp& app) { app.Manager().RegisterModule(&failing); });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (m_App)
+        m_App->Manager().UnRegisterModule(&failing);
+    if (!opened)
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    ASSERT_TRUE(m_Result.has_value());
+    EXPECT_EQ(*m_Result, Quorvel::kResultException);
+    EXPECT_NE(out.find("Unhandled exception while working on file " + (m_Folder / "rec.ecg").string() + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Operation/s ended"), std::string::npos) << out;
+    EXPECT_EQ(m_iSaves, 0);
+}
+
+TEST_F(ApplicationTest, BatchMergeReportsEachJoinAndTheCount) {
+    const char* bin = std::getenv("VELT_BIN_DIR");
+    if (!bin || !fs::exists(fs::path(bin) / "Plugins" / "IshneReader.so"))
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    WriteRecording(m_Folder / "later.ecg", 5);
+    WriteRecording(m_Folder / "faster.ecg", 10, 250);
+    CMergerProbe merger;
+    ::testing::internal::CaptureStdout();
+    StartWithRecording({"--merge", (m_Folder / "later.ecg").string(), "--merge", (m_Folder / "faster.ecg").string()},
+                       [&](CQuorvelApp& app) { app.Manager().RegisterModule(&merger); });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    m_App->Manager().UnRegisterModule(&merger);
+    ASSERT_TRUE(m_Result.has_value());
+    EXPECT_EQ(*m_Result, Quorvel::kResultDone) << out;
+    const std::string first =
+        "First holter DOR: 15-Jan-2024 08:00:00.000000 - 15-Jan-2024 08:00:30.000000 [Length 00:00:30]\n\n";
+    const std::string joined = "Loading holter to merge... DOR: 15-Jan-2024 08:05:00.000000 - 15-Jan-2024 "
+                               "08:05:30.000000 [Length 00:00:30]\n";
+    const std::string refused =
+        "Unable to merge file: " + (m_Folder / "faster.ecg").string() + ", because : Different sample rate\n";
+    const std::string count = "\nMerged holters: 2 of 3\n";
+    const auto at = out.find(first);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_LT(at, out.find(joined)) << out;
+    EXPECT_LT(out.find(joined), out.find(refused)) << out;
+    EXPECT_LT(out.find(refused), out.find(count)) << out;
+    ASSERT_NE(out.find(count), std::string::npos) << out;
+    // The description of the merged recording follows the count.
+    EXPECT_GT(out.size(), out.find(count) + count.size()) << out;
+    EXPECT_NE(dynamic_cast<Velt::CHolterMerger*>(m_App->CurrentRecording()), nullptr);
 }
 
 } // namespace

@@ -158,6 +158,56 @@ TEST_F(ProgramTest, GivenConfigFolderIsUsedAndKept) {
     EXPECT_EQ(ReadAll(folder / "notes.txt"), "user file");
 }
 
+TEST_F(ProgramTest, ConfigurationFolderThatCannotBeMadeIsRefused) {
+    // A file stands where the folders would go: neither the default folder below the user's configuration directory
+    // nor a given folder below it can be made.
+    const fs::path blocker = m_Folder / "blocker";
+    std::ofstream(blocker) << "not a folder";
+    const SRun byDefault = Velt::TestSupport::RunProgram(m_Program, {"--hide"}, blocker, m_Folder / "run");
+    const SRun given = Run({"--hide", "--configFolder", (blocker / "cfg").string()});
+    for (const SRun& run : {byDefault, given}) {
+        EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
+        EXPECT_NE(run.out.find("Cannot create the configuration folder " + blocker.string()), std::string::npos)
+            << run.out;
+        // Nothing goes on after the refusal: no option file is read elsewhere, no command line is run.
+        EXPECT_EQ(run.out.find(std::string(63, '-')), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(ProgramTest, LoggerWritesTheLogOfTheConfigurationFolder) {
+    if (!fs::exists(m_Program.parent_path() / "LogView.so"))
+        GTEST_SKIP() << "the log page is not built";
+    const fs::path folder = m_Folder / "given";
+    const SRun given = Run({"--hide", "--logger", "--configFolder", folder.string()});
+    EXPECT_EQ(given.exitCode, 1) << given.out << given.err;
+    // The level file is made holding "0" (every record), and the log begins with its column header.
+    EXPECT_EQ(ReadAll(folder / "LoggingConfig.txt"), "0");
+    const std::string log = ReadAll(folder / "Logging.txt");
+    EXPECT_NE(log.find("LOGGER NAME | LEVEL | TIME | SEQUENCE NUMBER"), std::string::npos) << log;
+    EXPECT_NE(log.find("|INFO|"), std::string::npos) << log;
+    EXPECT_NE(log.find("Registered Module 01A_QuorvelApp"), std::string::npos) << log;
+    EXPECT_NE(log.find("Initialization complete"), std::string::npos) << log;
+
+    // A batch run in a folder of its own keeps its log when the rest of the folder goes.
+    const SRun perRun = Run({"--hide", "--logger"});
+    EXPECT_EQ(perRun.exitCode, 1) << perRun.out << perRun.err;
+    const std::string marker = "The log of this run is kept in ";
+    const auto at = perRun.err.find(marker);
+    ASSERT_NE(at, std::string::npos) << perRun.err;
+    const fs::path kept = perRun.err.substr(at + marker.size(), perRun.err.find('\n', at) - at - marker.size());
+    EXPECT_EQ(kept.parent_path().parent_path(), m_Folder / "config" / "Velt" / "Qenda");
+    EXPECT_NE(ReadAll(kept).find("Initialization complete"), std::string::npos);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(kept.parent_path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Logging.txt"});
+
+    // Without the switch, no log is made.
+    const fs::path quiet = m_Folder / "quiet";
+    EXPECT_EQ(Run({"--hide", "--configFolder", quiet.string()}).exitCode, 1);
+    EXPECT_FALSE(fs::exists(quiet / "Logging.txt"));
+}
+
 TEST_F(ProgramTest, OpensAnIshneRecordingInBatchModeAndSavesItsSession) {
     const fs::path plugin = m_Program.parent_path() / "Plugins" / "IshneReader.so";
     if (!fs::exists(plugin))
