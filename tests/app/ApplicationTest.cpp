@@ -192,6 +192,19 @@ protected:
         return m_App->CurrentRecording() != nullptr;
     }
 
+    // A CaseKeeper program beside the test's files, and the setting that shows it at start in the folder config.
+    fs::path PrepareCaseKeeperAtStart(const fs::path& config) {
+        fs::create_directories(config);
+        std::ofstream(config / "ShowPatientList.bin").close();
+        return MakeProgram("CaseKeeper");
+    }
+    fs::path MakeProgram(const std::string& name) {
+        const fs::path program = m_Folder / name;
+        std::ofstream(program) << "#!/bin/sh\n";
+        fs::permissions(program, fs::perms::owner_all);
+        return program;
+    }
+
     CHolterStatus Status() { return m_Probe.Status(); }
     void Edit() { m_Probe.Edit(); }
 
@@ -527,8 +540,7 @@ TEST_F(ApplicationTest, CommandsFollowTheRecordingTheAnalysisAndTheInstalledProg
     // CaseKeeper is offered only when its program is there.
     m_App->SetCaseKeeperProgram(m_Folder / "CaseKeeper");
     EXPECT_FALSE(IsEnabled(*m_App, Quorvel::ID_CASEKEEPER));
-    std::ofstream(m_Folder / "CaseKeeper") << "#!/bin/sh\n";
-    fs::permissions(m_Folder / "CaseKeeper", fs::perms::owner_all);
+    MakeProgram("CaseKeeper");
     EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_CASEKEEPER));
 
     // After the multiday analysis the editing settings are those it ran with.
@@ -592,11 +604,7 @@ TEST_F(ApplicationTest, ShortcutGroupsGoToTheirModules) {
 
 TEST_F(ApplicationTest, CaseKeeperShownAtStartTakesThePlaceOfTheProgram) {
     const fs::path config = m_Folder / "cfg";
-    fs::create_directories(config);
-    std::ofstream(config / "ShowPatientList.bin").close();
-    const fs::path caseKeeper = m_Folder / "CaseKeeper";
-    std::ofstream(caseKeeper) << "#!/bin/sh\n";
-    fs::permissions(caseKeeper, fs::perms::owner_all);
+    const fs::path caseKeeper = PrepareCaseKeeperAtStart(config);
     Start({"--configFolder", config.string()}, [&](CQuorvelApp& app) { app.SetCaseKeeperProgram(caseKeeper); });
     ASSERT_TRUE(m_Result.has_value());
     EXPECT_EQ(*m_Result, 0);
@@ -607,11 +615,7 @@ TEST_F(ApplicationTest, CaseKeeperShownAtStartTakesThePlaceOfTheProgram) {
 
 TEST_F(ApplicationTest, CaseKeeperShownAtStartIsSkippedInBatchByCaseKeeperAndWhenMissing) {
     const fs::path config = m_Folder / "cfg";
-    fs::create_directories(config);
-    std::ofstream(config / "ShowPatientList.bin").close();
-    const fs::path caseKeeper = m_Folder / "CaseKeeper";
-    std::ofstream(caseKeeper) << "#!/bin/sh\n";
-    fs::permissions(caseKeeper, fs::perms::owner_all);
+    const fs::path caseKeeper = PrepareCaseKeeperAtStart(config);
     for (const std::vector<std::string>& extra : {std::vector<std::string>{"--hide"}, {"--patList"}}) {
         auto words = extra;
         words.insert(words.end(), {"--configFolder", config.string()});
