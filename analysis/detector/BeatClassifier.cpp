@@ -1,7 +1,7 @@
 // The classification rules: the beat at entry 6 of the queue is scored by a fixed, ordered set of rules, one class
 // is decided, the beat votes for it in its shape, and the running RR statistics follow.
 
-#include "analysis/detector/BeatDetectionState.h"
+#include "analysis/detector/BeatClassifier.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,78 +29,97 @@ int Sign(int v) {
 
 } // namespace
 
-void CBeatDetectionState::Classify() {
-    const SQueueEntry &q5 = m_Queue[5], &q6 = m_Queue[6], &q4 = m_Queue[4];
+void SRunningRR::Add(InternalSamples rr) {
+    const InternalSamples old = mean;
+    eightMeans += rr - mean;
+    mean = eightMeans / 8;
+    deviation += Sign(std::abs(rr - old) - deviation);
+}
+
+void CBeatClassifier::Reset(const SDurations& durations, int leads) {
+    m_pDurations = &durations;
+    m_nLeads = leads;
+    // The RR statistics start from 857 ms.
+    const InternalSamples start = SDurations::Ms(857, durations.rate);
+    m_RR.all.Start(start);
+    m_RR.normal.Start(start);
+    m_RuleWords = {0, 0, 0};
+}
+
+void CBeatClassifier::Classify(const CBeatQueue& queue, std::vector<CBeatShape>& shapes, int dominant,
+                               InternalTime sampleCounter) {
+    const SDurations& d = *m_pDurations;
+    const SQueueEntry &q5 = queue[5], &q6 = queue[6], &q4 = queue[4];
     if (q5.noiseAfter)
         return; // a beat after noise casts no vote
-    CBeatShape& cur = m_Shapes[std::size_t(q6.shape)];
-    const CBeatShape& prev = m_Shapes[std::size_t(q5.shape)];
-    const CBeatShape& dom = m_nDom >= 0 ? m_Shapes[std::size_t(m_nDom)] : cur;
+    CBeatShape& cur = shapes[std::size_t(q6.shape)];
+    const CBeatShape& prev = shapes[std::size_t(q5.shape)];
+    const CBeatShape& dom = dominant >= 0 ? shapes[std::size_t(dominant)] : cur;
     const int RR = int(q6.time - q5.time);
-    const bool hasNext = m_nQueued > 7 && !q6.noiseAfter;
-    const int RRn = hasNext ? int(m_Queue[7].time - q6.time) : 0;
-    const int next = hasNext ? m_Queue[7].shape : -1;
-    const int next2 = hasNext && m_nQueued > 8 && !m_Queue[7].noiseAfter ? m_Queue[8].shape : -1;
-    const int M = m_nM, Dm = m_nDm, Mn = m_nMn, Dn = m_nDn;
-    const std::uint16_t f = cur.flags;
+    const bool hasNext = queue.count > 7 && !q6.noiseAfter;
+    const int RRn = hasNext ? int(queue[7].time - q6.time) : 0;
+    const int next = hasNext ? queue[7].shape : -1;
+    const int next2 = hasNext && queue.count > 8 && !queue[7].noiseAfter ? queue[8].shape : -1;
+    const int M = m_RR.all.mean, Dm = m_RR.all.deviation, Mn = m_RR.normal.mean, Dn = m_RR.normal.deviation;
+    const std::uint16_t f = cur.featureFlags;
     auto has = [f](unsigned flag) { return (f & flag) != 0; };
     std::array<int, 16> sc{};
-    auto& w = m_aWords;
+    auto& w = m_RuleWords;
     w = {0, 0, 0};
     auto bit = [&w](int word, int b) { w[std::size_t(word)] |= 1u << b; };
     auto isBit = [&w](int word, int b) { return (w[std::size_t(word)] & (1u << b)) != 0; };
     auto add = [&sc](int cls, int points) { sc[std::size_t(cls)] += points; };
 
     int Y = N;
-    if (q6.shape == m_nDom) {
+    if (q6.shape == dominant) {
         Y = N; // the dominant shape's beats are normal without scoring
     } else {
         // Timing.
-        const int e = M / 4 >= 2 * Dm ? std::max(t42, 2 * Dm) : M / 4;
+        const int e = M / 4 >= 2 * Dm ? std::max(d.ms42, 2 * Dm) : M / 4;
         const bool early = q5.time < q4.time + M - e;
         const std::int64_t h = q5.time + 3 * M / 2;
         const bool nearN = prev.cls == N && q6.time < h;
         std::int64_t latestNormal = -1;
         for (int k = 5; k >= 0; --k) {
-            const int c = m_Shapes[std::size_t(m_Queue[std::size_t(k)].shape)].cls;
+            const int c = shapes[std::size_t(queue[k].shape)].cls;
             if (c == kClassPaced || c == 14 || c == N) {
-                latestNormal = m_Queue[std::size_t(k)].time;
+                latestNormal = queue[k].time;
                 break;
             }
         }
         const std::int64_t expected = latestNormal >= 0 ? latestNormal + Mn : -1;
         int fits = -1, fitsBeats = -1;
         bool lateNormal = false, laterBeat = false;
-        for (int k = 7; k < m_nQueued && m_Queue[std::size_t(k)].time <= h; ++k) {
+        for (int k = 7; k < queue.count && queue[k].time <= h; ++k) {
             laterBeat = true;
-            const CBeatShape& s = m_Shapes[std::size_t(m_Queue[std::size_t(k)].shape)];
+            const CBeatShape& s = shapes[std::size_t(queue[k].shape)];
             if (s.cls == kClassPaced || s.cls > 13) {
-                const std::int64_t back = m_Queue[std::size_t(k)].time - s.meanRR;
-                if (std::abs(back - q5.time) <= s.rrDeviation + t42 && s.beatCount > fitsBeats) {
-                    fits = m_Queue[std::size_t(k)].shape;
+                const std::int64_t back = queue[k].time - s.meanRR;
+                if (std::abs(back - q5.time) <= s.rrDeviation + d.ms42 && s.beatCount > fitsBeats) {
+                    fits = queue[k].shape;
                     fitsBeats = s.beatCount;
                 }
-                if (expected >= 0 && std::abs(m_Queue[std::size_t(k)].time - expected) <= t100)
+                if (expected >= 0 && std::abs(queue[k].time - expected) <= d.ms100)
                     lateNormal = true;
             }
         }
         // Main rules.
         if (early) {
-        } else if (!laterBeat && m_nCounter >= h) {
+        } else if (!laterBeat && sampleCounter >= h) {
             add(V, 6), add(S, 5), add(N, 6), bit(0, 0);
         } else if (fits >= 0) {
             if (has(0x200) && cur.beatCount < 8)
                 add(X, 7), bit(0, 1), bit(0, 2);
             else
                 add(X, 4), bit(0, 1);
-        } else if (std::abs(RR - M) <= std::max(M / 8, t42)) {
+        } else if (std::abs(RR - M) <= std::max(M / 8, d.ms42)) {
             add(V, 1), add(S, 1), add(N, 1), bit(0, 3);
         }
         if (lateNormal)
             add(X, 2), bit(0, 5);
         // Rhythm rules.
         const int c = Mn - Mn / 4;
-        const bool prev4000 = (prev.flags & 0x4000) != 0;
+        const bool prev4000 = (prev.featureFlags & 0x4000) != 0;
         if (next == q6.shape) {
             if (RR < c)
                 add(V, 3), add(S, 3), bit(1, 0);
@@ -108,42 +127,42 @@ void CBeatDetectionState::Classify() {
                 add(N, 3), bit(1, 0), bit(1, 2);
         } else if (next2 == q6.shape && has(0x4000)) {
             add(V, 3), add(S, 3), add(N, 3), bit(1, 3);
-        } else if (RR < c && RRn > 0 && RRn < Mn && RR < t350 && prev4000) {
+        } else if (RR < c && RRn > 0 && RRn < Mn && RR < d.ms350 && prev4000) {
             add(X, 3), bit(1, 4);
         } else if (RR < c && RRn > Mn) {
             add(V, 2), add(S, 2), bit(1, 1);
         } else if (RR < c && RRn > 0 && RRn <= c && fits < 0 && !prev4000 && next >= 0 &&
-                   m_Shapes[std::size_t(next)].cls == V) {
+                   shapes[std::size_t(next)].cls == V) {
             add(V, 2), bit(1, 5);
         }
         // Morphology and rhythm rules.
         if (cur.beatCount > 2 && cur.rrDeviation < cur.meanRR / 8)
             add(X, -2), bit(1, 8);
-        if (cur.sameCount > 0 || next == q6.shape)
+        if (cur.sameShapeCount > 0 || next == q6.shape)
             add(X, -6), bit(1, 9);
-        if (cur.sameCount > 10) {
-            if (RR < c || RR < t400)
+        if (cur.sameShapeCount > 10) {
+            if (RR < c || RR < d.ms400)
                 add(V, 3), add(S, 3);
             else
                 add(N, 3);
             bit(1, 10);
         }
-        if (cur.width < t42)
+        if (cur.width < d.ms42)
             add(X, 2), add(N, 1), bit(1, 11);
         if (cur.width > dom.width + (cur.beatCount > 8 ? 1 : 0)) {
-            const int m = std::min(cur.width - dom.width, t50);
+            const int m = std::min(cur.width - dom.width, d.ms50);
             add(X, m), add(V, m), bit(1, 13);
             if (has(0x400))
                 add(X, 2), add(V, 2), bit(1, 14);
         } else if (!has(0x400) || dom.cls == kClassPaced) {
             add(N, 3), add(S, 1), bit(1, 12);
         }
-        if (cur.width > t117 && dom.width < t100)
+        if (cur.width > d.ms117 && dom.width < d.ms100)
             add(X, 2), add(V, 2), bit(1, 15);
         add(N, 1);
-        const bool fast = cur.meanRR < Mn - Dn - t40;
+        const bool fast = cur.meanRR < Mn - Dn - d.ms40;
         const bool inverted = (has(0x400) || !has(0x8)) && dom.cls != kClassPaced;
-        if (cur.meanRR < Mn - Dn - t200) {
+        if (cur.meanRR < Mn - Dn - d.ms200) {
             add(X, 2), add(S, 2), add(V, 2), bit(1, 23);
             if (inverted)
                 add(X, 2), add(V, 2), bit(1, 24);
@@ -165,7 +184,7 @@ void CBeatDetectionState::Classify() {
                 add(N, 1), bit(1, 30);
         }
         const bool narrowEarly = has(0x8) && !has(0x400) && RR < c && prev.cls >= kClassPaced;
-        if (narrowEarly && RR < t670)
+        if (narrowEarly && RR < d.ms670)
             add(S, 4), bit(1, 31);
         else if (narrowEarly)
             add(N, 6), bit(2, 0);
@@ -173,11 +192,11 @@ void CBeatDetectionState::Classify() {
             add(N, -4), bit(2, 2);
         else if (!narrowEarly)
             sc[S] = 0, bit(2, 1);
-        if (RR > t670 || RR > c)
+        if (RR > d.ms670 || RR > c)
             add(S, -6), add(N, 2), add(V, 1), bit(2, 3);
-        if (next == q6.shape && q5.shape == q6.shape && cur.rrTrend > t600 && cur.trendDeviation < t75)
+        if (next == q6.shape && q5.shape == q6.shape && cur.rrTrend > d.ms600 && cur.trendDeviation < d.ms75)
             add(N, 2), bit(2, 4);
-        if (has(0x80) && !(dom.flags & 0x80)) {
+        if (has(0x80) && !(dom.featureFlags & 0x80)) {
             add(X, 1), add(V, 2), bit(2, 7);
             if (fast)
                 add(V, 2), bit(2, 8);
@@ -203,21 +222,21 @@ void CBeatDetectionState::Classify() {
         // Further main rules.
         if (nearN && !has(0x800))
             add(X, 2), bit(0, 9);
-        const int g = std::min(std::min(dom.width + 2, t110) - (cur.beatCount < 9 ? 1 : 0) - cur.width, t25);
+        const int g = std::min(std::min(dom.width + 2, d.ms110) - (cur.beatCount < 9 ? 1 : 0) - cur.width, d.ms25);
         if (g > 0)
             add(V, -g), bit(0, 12);
-        if (cur.signChanges == 0)
+        if (cur.signChangeCount == 0)
             add(N, -1), bit(0, 13);
-        if (cur.beatCount < 8 && cur.signChanges > 4)
+        if (cur.beatCount < 8 && cur.signChangeCount > 4)
             bit(0, 15);
         // Wide beats.
-        if (cur.width > t100 && cur.meanRR <= std::min<std::int64_t>(t400, 5 * (q5.time - q4.time) / 8)) {
-            if (cur.width > t250)
+        if (cur.width > d.ms100 && cur.meanRR <= std::min<std::int64_t>(d.ms400, 5 * (q5.time - q4.time) / 8)) {
+            if (cur.width > d.ms250)
                 add(N, -4), bit(0, 17);
-            if (prev.cls == N && cur.onset + RR - prev.offset < t200)
+            if (prev.cls == N && cur.onset + RR - prev.offset < d.ms200)
                 add(X, 2), bit(0, 18);
-            if (RR < t300 && cur.lead[std::size_t(cur.largestLead)].amplitude <
-                                 prev.lead[std::size_t(prev.largestLead)].amplitude / 2)
+            if (RR < d.ms300 && cur.lead[std::size_t(cur.largestLead)].detectionPeak <
+                                    prev.lead[std::size_t(prev.largestLead)].detectionPeak / 2)
                 add(X, 2), bit(0, 19);
             if (cur.energy < prev.energy / 2)
                 add(X, 1), bit(0, 20);
@@ -230,7 +249,7 @@ void CBeatDetectionState::Classify() {
             add(V, 1);
             int after = 0;
             for (int l = 0; l < m_nLeads; ++l)
-                after += std::abs(cur.lead[std::size_t(l)].afterWave);
+                after += std::abs(cur.lead[std::size_t(l)].afterWaveValue);
             if (after < m_nLeads * 80)
                 add(X, 1), bit(0, 24);
             else
@@ -241,8 +260,8 @@ void CBeatDetectionState::Classify() {
             else
                 bit(0, 27);
         }
-        if (next >= 0 && RRn < t300) {
-            const int nextEnergy = m_Shapes[std::size_t(next)].energy;
+        if (next >= 0 && RRn < d.ms300) {
+            const int nextEnergy = shapes[std::size_t(next)].energy;
             if (cur.energy < nextEnergy / 2)
                 add(X, 2), add(V, 1), bit(0, 28);
             if (cur.energy < nextEnergy / 4)
@@ -305,21 +324,21 @@ void CBeatDetectionState::Classify() {
                 } else if (next < 0) {
                     voteNow = true; // a shape without a tid and no beat after it: ventricular as it stands
                 } else {
-                    const int nextClass = m_Shapes[std::size_t(next)].cls;
+                    const int nextClass = shapes[std::size_t(next)].cls;
                     if (nextClass > V && nextClass != S && RR + RRn < Mn + Mn / 4)
                         Y = X, bit(0, 30);
-                    else if (prev.cls == V && nextClass == N && RR < t367)
+                    else if (prev.cls == V && nextClass == N && RR < d.ms367)
                         Y = X, bit(0, 31);
                     for (int l = 0; l < m_nLeads; ++l) {
                         const SShapeLead& sl = cur.lead[std::size_t(l)];
-                        if (sl.extrema > 6) {
+                        if (sl.extremaCount > 6) {
                             if (RR < c)
                                 Y = X, bit(2, 20);
                             else
                                 Y = N, bit(2, 21);
                             break;
                         }
-                        if (sl.level8 > 100) {
+                        if (sl.detectionLevel > 100) {
                             if (RR >= c)
                                 Y = N, toStep6 = true;
                             else
@@ -348,24 +367,16 @@ void CBeatDetectionState::Classify() {
     ++cur.votes[std::size_t(Y)];
     if (cur.votes[std::size_t(Y)] > cur.votes[std::size_t(cur.cls)])
         cur.cls = Y;
-    UpdateRRStatistics(cur.cls, RR);
+    UpdateRRStatistics(queue, cur.cls, RR);
 }
 
-void CBeatDetectionState::UpdateRRStatistics(int cls, int rr) {
-    if (m_Queue[5].noiseAfter || rr >= 360)
+void CBeatClassifier::UpdateRRStatistics(const CBeatQueue& queue, int cls, InternalSamples rr) {
+    if (queue[5].noiseAfter || rr >= 360)
         return;
-    if ((cls == kClassPaced || cls > 12) && rr - m_nMn < m_nMn) {
-        const int old = m_nMn;
-        m_nMn8 += rr - m_nMn;
-        m_nMn = m_nMn8 / 8;
-        m_nDn += Sign(std::abs(rr - old) - m_nDn);
-    }
-    if (cls >= 7 && rr - m_nM < m_nM) {
-        const int old = m_nM;
-        m_nM8 += rr - m_nM;
-        m_nM = m_nM8 / 8;
-        m_nDm += Sign(std::abs(rr - old) - m_nDm);
-    }
+    if ((cls == kClassPaced || cls > 12) && rr - m_RR.normal.mean < m_RR.normal.mean)
+        m_RR.normal.Add(rr);
+    if (cls >= 7 && rr - m_RR.all.mean < m_RR.all.mean)
+        m_RR.all.Add(rr);
 }
 
 } // namespace Velt::Sordel

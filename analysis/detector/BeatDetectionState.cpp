@@ -12,65 +12,61 @@ namespace {
 constexpr int kInfo = 5;
 }
 
-void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads, int rate, std::int64_t skip,
-                                CEventStore* events, BeatDetectorLogger* log) {
+void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads, SamplesPerSecond rate,
+                                InternalSamples skip, CEventStore* events, BeatDetectorLogger* log) {
     m_pSettings = &settings;
     m_pEvents = events;
     m_pLog = log;
     m_nLeads = std::clamp(leads, 1, kMaxDetectorLeads);
-    m_nRate = rate;
-    m_bTorvi = settings.DoTorviTest != 0;
-    m_bPace = settings.DoPaceDetection != 0;
-    m_bAdaptive = settings.GetAdaptiveNoiseThresholds();
-    m_nSkip = skip;
+    m_nInternalRate = rate;
+    m_bTorviTest = settings.DoTorviTest != 0;
+    m_bPaceDetection = settings.DoPaceDetection != 0;
+    m_bAdaptiveNoiseThresholds = settings.GetAdaptiveNoiseThresholds();
+    m_nSamplesToSkip = skip;
     m_bPrimed = false;
     m_nPaceSpikes = 0;
-    t25 = Ms(25), t40 = Ms(40), t42 = Ms(42), t50 = Ms(50), t75 = Ms(75), t100 = Ms(100), t110 = Ms(110);
-    t117 = Ms(117), t200 = Ms(200), t250 = Ms(250), t300 = Ms(300), t350 = Ms(350), t367 = Ms(367);
-    t400 = Ms(400), t600 = Ms(600), t670 = Ms(670), t850 = Ms(850), t2s = 2 * rate, t3s = 3 * rate;
+    m_Durations = SDurations(rate);
     m_nSlopeCap = 50000 / rate / 10;
     m_nSlopeBase = 10000 / rate / 10;
     m_nPeakFloor = 2880 / rate;
-    m_bInNoise = m_bAnyActive = m_bNoiseSeen = false;
+    m_bInNoise = m_bAnyLeadQrsLike = m_bNoiseSeen = false;
     m_nNoiseStart = m_nLastNoisy = 0;
-    m_nCounter = 45;
-    m_nInactive = 0;
-    m_nClassHint = kClassNormal;
-    m_nDrain = t2s;
-    m_nWrite = kLookAhead;
-    m_n16 = m_n4 = 0;
-    m_nMn = m_nM = Ms(857);
-    m_nDn = m_nDm = Ms(857) / 8;
-    m_nMn8 = m_nM8 = 8 * m_nMn;
-    m_nLastBeat = m_nDomNext = m_nExpectedNormal = 0;
-    m_Queue.fill(SQueueEntry{});
-    m_nQueued = m_nBeatsEntered = m_nBeatsCounted = 0;
+    m_nSampleCounter = 45;
+    m_nCandidatesWithoutActivity = 0;
+    m_nNewShapeClass = kClassNormal;
+    m_nDrainCountdown = m_Durations.twoSeconds;
+    m_nWritePosition = kLookAhead;
+    m_nTapRingIndex = m_nPaceRingIndex = 0;
+    m_nLastBeatTime = m_nDominantMatchFrom = m_nExpectedNormalFrom = 0;
+    m_Queue.Clear();
+    m_nBeatsEntered = m_nBeatsCounted = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
     m_Matchable.clear();
     m_Matchable.reserve(m_Shapes.size());
     m_MatchKeys.assign(m_Shapes.size() * std::size_t(m_nLeads), SMatchKey{});
     m_MatchInvalid.assign(m_Shapes.size(), 0xFF);
-    m_nDom = m_nPrev = -1;
-    m_nUsedSlots = 0;
+    m_nDominant = m_nPrevious = -1;
     m_nJoiningRuns = 0;
     const int mask = settings.GetNoiseDetectorMask();
     m_Channels.clear();
     for (int l = 0; l < m_nLeads; ++l) {
         auto c = std::make_unique<CChannelState>();
-        c->readySample = skip + 94;
+        c->readyFrom = skip + 94;
         for (int d = 0; d < 6; ++d)
-            c->detectors[std::size_t(d)] = MakeNoiseDetector(d, mask, c->ring.data(), rate, c->amplitudeThreshold,
-                                                             c->slopeThreshold, settings.GetDiff2Mode());
+            c->noiseDetectors[std::size_t(d)] = MakeNoiseDetector(d, mask, c->ring.data(), rate, c->amplitudeThreshold,
+                                                                  c->slopeEnergyThreshold, settings.GetDiff2Mode());
         m_Channels.push_back(std::move(c));
     }
-    m_nSincePeak = 100;
+    m_Features.Reset(m_Durations, m_nLeads);
+    m_Classifier.Reset(m_Durations, m_nLeads);
+    m_nSamplesSincePeak = 100;
     ClearCandidate();
 }
 
-void CBeatDetectionState::SetSlopeThresholds(int lead, int rising, int falling) {
+void CBeatDetectionState::SetSlopeThresholds(int lead, Units10uV rising, Units10uV falling) {
     CChannelState& c = *m_Channels[std::size_t(lead)];
-    c.upper = std::min(m_nSlopeBase + rising / 4, m_nSlopeCap);
-    c.lower = std::max(falling / 4 - m_nSlopeBase, -m_nSlopeCap);
+    c.upperSlopeThreshold = std::min(m_nSlopeBase + rising / 4, m_nSlopeCap);
+    c.lowerSlopeThreshold = std::max(falling / 4 - m_nSlopeBase, -m_nSlopeCap);
 }
 
 void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int index)>& sample) {
@@ -80,10 +76,10 @@ void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int i
         std::fill(c.ring.begin(), c.ring.end(), first);
         for (int i = 0; i < kLookAhead; ++i)
             c.ring[std::size_t(i)] = sample(l, i);
-        for (auto& d : c.detectors)
+        for (auto& d : c.noiseDetectors)
             for (int s = 0; s < d->GetWindow(); ++s)
-                c.hold = std::max(c.hold, d->Step());
-        c.noise = c.hold > 0;
+                c.noiseHold = std::max(c.noiseHold, d->Step());
+        c.noisy = c.noiseHold > 0;
     }
     // Start alignment: the leads' detection does not count before the first complete QRS.
     StartAlignment();
@@ -91,12 +87,12 @@ void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int i
 }
 
 void CBeatDetectionState::ClearCandidate() {
-    m_nPeakValue = m_nPeakFloor;
-    m_nMatched = -1;
-    m_nBestScore = 0;
-    m_nSincePeak = 100;
+    m_nCandidatePeak = m_nPeakFloor;
+    m_nMatchedShape = -1;
+    m_nBestMatchScore = 0;
+    m_nSamplesSincePeak = 100;
     for (auto& c : m_Channels)
-        c->peak = 0;
+        c->detectionPeak = 0;
 }
 
 void CBeatDetectionState::DetectionFunction() {
@@ -106,23 +102,24 @@ void CBeatDetectionState::DetectionFunction() {
         const std::int16_t* r = c.ring.data();
         const int x41 = r[Tap(41)], x45 = r[Tap(45)], x49 = r[Tap(49)];
         int d2 = x41 + x49 - 2 * x45;
-        c.tap41[std::size_t(m_n16)] = std::int16_t(x41);
-        c.rising = std::uint16_t(c.rising << 1);
-        c.falling = std::uint16_t(c.falling << 1);
-        if (m_bPace) {
-            c.paceHistory = std::uint16_t(c.paceHistory << 1);
-            const int p4 = c.pace[std::size_t(m_n4)]; // written 4 samples earlier, overwritten below
-            if ((c.paceHistory & 0x10) && d2 != 0 && p4 != 0) {
+        c.recentSamples[std::size_t(m_nTapRingIndex)] = std::int16_t(x41);
+        c.risingSlopes = std::uint16_t(c.risingSlopes << 1);
+        c.fallingSlopes = std::uint16_t(c.fallingSlopes << 1);
+        if (m_bPaceDetection) {
+            c.paceSpikeHistory = std::uint16_t(c.paceSpikeHistory << 1);
+            // The pace value of 4 samples earlier, overwritten below.
+            const int p4 = c.recentPaceValues[std::size_t(m_nPaceRingIndex)];
+            if ((c.paceSpikeHistory & 0x10) && d2 != 0 && p4 != 0) {
                 const int a = std::abs(d2), b = std::abs(p4);
                 if (a * 5 < b * 6 && b * 5 < a * 6) {
                     d2 = 0;
-                    c.rising &= std::uint16_t(~0x10u);
-                    c.falling &= std::uint16_t(~0x10u);
+                    c.risingSlopes &= std::uint16_t(~0x10u);
+                    c.fallingSlopes &= std::uint16_t(~0x10u);
                 }
             }
             const int x39 = r[Tap(39)], x43 = r[Tap(43)];
             const int p = x39 - 2 * x41 + x43;
-            c.pace[std::size_t(m_n4)] = p;
+            c.recentPaceValues[std::size_t(m_nPaceRingIndex)] = p;
             const int s1 = x39 - x41, s2 = x41 - x43;
             if ((s1 > 0) != (s2 > 0) && s1 != 0 && s2 != 0 && std::abs(p) > 100) {
                 const int a = std::abs(s1), b = std::abs(s2);
@@ -132,71 +129,70 @@ void CBeatDetectionState::DetectionFunction() {
                 // took its detection value and a slope away from every such beat.
                 const int q = std::abs(r[Tap(40)] - 2 * x41 + r[Tap(42)]), pp = std::abs(p);
                 if (a * 5 < b * 6 && b * 5 < a * 6 && q * 5 < pp * 6 && pp * 5 < q * 6) {
-                    c.paceHistory |= 1;
+                    c.paceSpikeHistory |= 1;
                     ++m_nPaceSpikes;
                 }
             }
         }
         const int slope = x41 - x45;
-        if (slope > c.upper)
-            c.rising |= 1;
-        else if (slope < c.lower)
-            c.falling |= 1;
-        c.qrsLike = c.rising && c.falling && !c.noise;
+        if (slope > c.upperSlopeThreshold)
+            c.risingSlopes |= 1;
+        else if (slope < c.lowerSlopeThreshold)
+            c.fallingSlopes |= 1;
+        c.qrsLike = c.risingSlopes && c.fallingSlopes && !c.noisy;
         anyActive = anyActive || c.qrsLike;
-        const int v = std::abs(d2) - c.level / 8;
+        const int v = std::abs(d2) - c.detectionLevel / 8;
         if (v >= 0)
-            c.level += 5;
-        else if (c.level > 0)
-            c.level -= 1;
-        if (c.noise)
-            c.peak = 0;
-        else if (m_nCounter >= c.readySample)
-            c.peak = std::max(c.peak, v);
+            c.detectionLevel += 5;
+        else if (c.detectionLevel > 0)
+            c.detectionLevel -= 1;
+        if (c.noisy)
+            c.detectionPeak = 0;
+        else if (m_nSampleCounter >= c.readyFrom)
+            c.detectionPeak = std::max(c.detectionPeak, v);
     }
-    m_bAnyActive = anyActive;
+    m_bAnyLeadQrsLike = anyActive;
 }
 
 void CBeatDetectionState::FollowCandidate() {
-    if (m_nSincePeak <= 29 && m_Channels[std::size_t(m_nPeakLead)]->noise) {
+    if (m_nSamplesSincePeak <= 29 && m_Channels[std::size_t(m_nCandidateLead)]->noisy) {
         int best = 0;
         for (int l = 1; l < m_nLeads; ++l)
-            if (m_Channels[std::size_t(l)]->peak > m_Channels[std::size_t(best)]->peak)
+            if (m_Channels[std::size_t(l)]->detectionPeak > m_Channels[std::size_t(best)]->detectionPeak)
                 best = l;
-        m_nPeakLead = best;
-        m_nPeakValue = m_Channels[std::size_t(best)]->peak;
+        m_nCandidateLead = best;
+        m_nCandidatePeak = m_Channels[std::size_t(best)]->detectionPeak;
     }
     for (int l = 0; l < m_nLeads; ++l) {
-        const int p = m_Channels[std::size_t(l)]->peak;
-        if (p > m_nPeakValue) {
-            m_nPeakValue = p;
-            m_nPeakLead = l;
-            m_nPeakTime = m_nCounter;
-            if (m_nMatched < 0)
-                m_nSincePeak = 0;
+        const int p = m_Channels[std::size_t(l)]->detectionPeak;
+        if (p > m_nCandidatePeak) {
+            m_nCandidatePeak = p;
+            m_nCandidateLead = l;
+            if (m_nMatchedShape < 0)
+                m_nSamplesSincePeak = 0;
         }
     }
-    if (m_nSincePeak <= 29 && m_nMatched < 0 && m_nPeakValue == 0)
+    if (m_nSamplesSincePeak <= 29 && m_nMatchedShape < 0 && m_nCandidatePeak == 0)
         ClearCandidate();
 }
 
 void CBeatDetectionState::EnterNoise() {
     m_bInNoise = true;
     m_bNoiseSeen = true;
-    m_nNoiseStart = m_nLastNoisy = m_nCounter - 33;
-    m_pEvents->Record(m_nCounter - 45, CEventStore::kNoiseStart);
+    m_nNoiseStart = m_nLastNoisy = m_nSampleCounter - 33;
+    m_pEvents->Record(m_nSampleCounter - 45, CEventStore::kNoiseStart);
 }
 
 int CBeatDetectionState::BlockRoom() const {
     // The thresholds adapt after the step of every 1024th sample.
-    const int untilAdapt = int((1024 - m_nCounter % 1024) % 1024) + 1;
+    const int untilAdapt = int((1024 - m_nSampleCounter % 1024) % 1024) + 1;
     return std::min(kNoiseBlock, untilAdapt);
 }
 
 void CBeatDetectionState::ProcessBlock(int count) {
     count = std::clamp(count, 1, BlockRoom());
     for (auto& c : m_Channels)
-        StepNoiseBank(c->detectors, count, c->blockHolds.data());
+        StepNoiseBank(c->noiseDetectors, count, c->blockNoiseHolds.data());
     for (int i = 0; i < count; ++i)
         Step(i);
 }
@@ -206,19 +202,19 @@ void CBeatDetectionState::Step(int index) {
     bool all = true;
     for (auto& cp : m_Channels) {
         CChannelState& c = *cp;
-        const int hold = std::max(c.hold, c.blockHolds[std::size_t(index)]);
-        const bool was = c.noise;
-        c.hold = hold;
-        c.noise = hold > 0;
-        if (was && !c.noise) {
+        const int hold = std::max(c.noiseHold, c.blockNoiseHolds[std::size_t(index)]);
+        const bool was = c.noisy;
+        c.noiseHold = hold;
+        c.noisy = hold > 0;
+        if (was && !c.noisy) {
             int q = 0, qValue = 0, n = 0, nValue = 0;
             const int offset = Alignment(c, 0, nValue, q, qValue, n);
             if (offset != 0)
-                c.readySample = m_nCounter + offset;
+                c.readyFrom = m_nSampleCounter + offset;
         }
-        if (c.hold > 0)
-            --c.hold;
-        all = all && c.noise;
+        if (c.noiseHold > 0)
+            --c.noiseHold;
+        all = all && c.noisy;
     }
     const bool wasInNoise = m_bInNoise;
     // 2. Detection function and candidate.
@@ -226,68 +222,66 @@ void CBeatDetectionState::Step(int index) {
     FollowCandidate();
     if (all) {
         // 3. In noise.
-        m_nLastNoisy = m_nCounter - 33;
+        m_nLastNoisy = m_nSampleCounter - 33;
         if (!wasInNoise) {
             EnterNoise();
-            if (m_nSincePeak < 30)
+            if (m_nSamplesSincePeak < 30)
                 ClearCandidate();
         }
     } else {
         // 4. Out of noise: matching.
         if (wasInNoise) {
             m_bInNoise = false;
-            m_pEvents->Record(m_nCounter - 45, CEventStore::kNoiseEnd);
+            m_pEvents->Record(m_nSampleCounter - 45, CEventStore::kNoiseEnd);
         }
-        if (m_nSincePeak <= 12) {
+        if (m_nSamplesSincePeak <= 12) {
             const int match = MatchShapes();
             if (match >= 0) {
-                m_nSincePeak = 6;
-                m_nMatched = match;
+                m_nSamplesSincePeak = 6;
+                m_nMatchedShape = match;
             }
         }
     }
     // 5 and 6.
-    if (m_nSincePeak == 6)
+    if (m_nSamplesSincePeak == 6)
         AtDetectionPoint();
-    if (m_nSincePeak == 29)
+    if (m_nSamplesSincePeak == 29)
         AtBeat();
     // 7. Adaptive noise thresholds.
-    if (m_bAdaptive && (m_nCounter % 1024) == 0)
+    if (m_bAdaptiveNoiseThresholds && (m_nSampleCounter % 1024) == 0)
         AdaptNoiseThresholds();
     // 8. Drain.
-    if (--m_nDrain <= 0)
+    if (--m_nDrainCountdown <= 0)
         Drain(false);
     // 9. Advance.
-    ++m_nCounter;
-    if (m_nSincePeak < 100)
-        ++m_nSincePeak;
-    if (++m_nWrite == kDetectorRingSize)
-        m_nWrite = 0;
-    m_n16 = (m_n16 + 1) & 15;
-    m_n4 = (m_n4 + 1) & 3;
+    ++m_nSampleCounter;
+    if (m_nSamplesSincePeak < 100)
+        ++m_nSamplesSincePeak;
+    if (++m_nWritePosition == kDetectorRingSize)
+        m_nWritePosition = 0;
+    m_nTapRingIndex = (m_nTapRingIndex + 1) & 15;
+    m_nPaceRingIndex = (m_nPaceRingIndex + 1) & 3;
 }
 
 void CBeatDetectionState::AtDetectionPoint() {
-    if (m_bAnyActive || m_nMatched >= 0) {
-        if (m_nInactive < 32)
-            m_nInactive = 0;
+    if (m_bAnyLeadQrsLike || m_nMatchedShape >= 0) {
+        if (m_nCandidatesWithoutActivity < 32)
+            m_nCandidatesWithoutActivity = 0;
         bool all = true;
         for (auto& cp : m_Channels) {
             CChannelState& c = *cp;
-            if (c.rising == 0 && c.falling == 0) {
-                if (c.inactivity < 8)
-                    ++c.inactivity;
-                if (c.inactivity == 8) {
-                    c.noActivity = true;
-                    c.noise = true;
-                    c.hold = std::max(c.hold, t3s);
+            if (c.risingSlopes == 0 && c.fallingSlopes == 0) {
+                if (c.candidatesWithoutSlopes < 8)
+                    ++c.candidatesWithoutSlopes;
+                if (c.candidatesWithoutSlopes == 8) {
+                    // No activity: the lead is noisy for at least three seconds.
+                    c.noisy = true;
+                    c.noiseHold = std::max(c.noiseHold, m_Durations.threeSeconds);
                 }
-            } else {
-                if (c.inactivity > 0)
-                    --c.inactivity;
-                c.noActivity = false;
+            } else if (c.candidatesWithoutSlopes > 0) {
+                --c.candidatesWithoutSlopes;
             }
-            all = all && c.noise;
+            all = all && c.noisy;
         }
         if (all) {
             if (!m_bInNoise)
@@ -295,42 +289,45 @@ void CBeatDetectionState::AtDetectionPoint() {
             ClearCandidate();
             return;
         }
-        m_nBeatNoisy = 0;
+        m_nBeatNoisyLeads = 0;
         for (int l = 0; l < m_nLeads; ++l) {
             const CChannelState& c = *m_Channels[std::size_t(l)];
-            if (c.noise) {
-                m_nBeatNoisy |= std::uint8_t(1u << l);
+            if (c.noisy) {
+                m_nBeatNoisyLeads |= std::uint8_t(1u << l);
                 continue;
             }
-            m_aBeatLevel[std::size_t(l)] = c.level / 8;
-            m_aBeatRising[std::size_t(l)] = c.rising;
-            m_aBeatFalling[std::size_t(l)] = c.falling;
-            m_aBeatPeak[std::size_t(l)] = c.peak;
+            m_aBeatLevel8[std::size_t(l)] = c.detectionLevel / 8;
+            m_aBeatRising[std::size_t(l)] = c.risingSlopes;
+            m_aBeatFalling[std::size_t(l)] = c.fallingSlopes;
+            m_aBeatPeak[std::size_t(l)] = c.detectionPeak;
         }
-        m_nClassHint =
-            (m_nCounter < m_nExpectedNormal + 6 && m_nDn < m_nMn / 2) ? kClassSupraventricular : kClassNormal;
-    } else if (m_nInactive < 32) {
-        if (++m_nInactive == 32) {
+        m_nNewShapeClass = (m_nSampleCounter < m_nExpectedNormalFrom + 6 &&
+                            m_Classifier.RR().normal.deviation < m_Classifier.RR().normal.mean / 2)
+                               ? kClassSupraventricular
+                               : kClassNormal;
+    } else if (m_nCandidatesWithoutActivity < 32) {
+        if (++m_nCandidatesWithoutActivity == 32) {
             for (auto& c : m_Channels) {
-                c->upper = std::min(c->upper, 20);
-                c->lower = std::max(c->lower, -20);
+                c->upperSlopeThreshold = std::min(c->upperSlopeThreshold, 20);
+                c->lowerSlopeThreshold = std::max(c->lowerSlopeThreshold, -20);
             }
             for (int s = 0; s < int(m_Shapes.size()); ++s)
-                if (m_Shapes[std::size_t(s)].tid != 0 && s != m_nDom)
+                if (m_Shapes[std::size_t(s)].tid != 0 && s != m_nDominant)
                     SetPatterns(s);
-            m_nInactive = 33;
+            m_nCandidatesWithoutActivity = 33;
         }
     }
 }
 
 void CBeatDetectionState::AtBeat() {
-    int slot = m_nMatched;
+    int slot = m_nMatchedShape;
     if (slot >= 0) {
         AddBeatToShape(slot);
     } else {
-        if (m_nPrev >= 0 && m_Shapes[std::size_t(m_nPrev)].cls > 7 && m_nCounter - m_nLastBeat < t400 &&
-            m_Channels[std::size_t(m_nPeakLead)]->peak * 2 <
-                m_Shapes[std::size_t(m_nPrev)].lead[std::size_t(m_nPeakLead)].amplitude) {
+        if (m_nPrevious >= 0 && m_Shapes[std::size_t(m_nPrevious)].cls > 7 &&
+            m_nSampleCounter - m_nLastBeatTime < m_Durations.ms400 &&
+            m_Channels[std::size_t(m_nCandidateLead)]->detectionPeak * 2 <
+                m_Shapes[std::size_t(m_nPrevious)].lead[std::size_t(m_nCandidateLead)].detectionPeak) {
             ClearCandidate(); // a late wave of the beat before
             return;
         }
@@ -342,34 +339,34 @@ void CBeatDetectionState::AtBeat() {
     }
     EnqueueBeat(slot);
     Drain(false);
-    if (slot == m_nDom)
-        m_nDomNext = m_nCounter + (m_nMn + 1) / 2 - 28;
+    if (slot == m_nDominant)
+        m_nDominantMatchFrom = m_nSampleCounter + (m_Classifier.RR().normal.mean + 1) / 2 - 28;
     ClearCandidate();
 }
 
 int CBeatDetectionState::MatchShapes() {
-    if (m_bTorvi && !m_bAnyActive)
+    if (m_bTorviTest && !m_bAnyLeadQrsLike)
         return -1;
-    if (m_nSincePeak > 12)
+    if (m_nSamplesSincePeak > 12)
         return -1;
-    const int w = m_nSincePeak == 6 ? 2 : ((m_nSincePeak == 5 || m_nSincePeak == 7) ? 1 : 0);
+    const int w = m_nSamplesSincePeak == 6 ? 2 : ((m_nSamplesSincePeak == 5 || m_nSamplesSincePeak == 7) ? 1 : 0);
     // The leads' side of the comparison, gathered once for all shapes.
     std::array<int, kMaxDetectorLeads> hi{}, lo{};
     std::array<std::uint16_t, kMaxDetectorLeads> rising{}, falling{};
     std::uint8_t noisy = 0;
     for (int l = 0; l < m_nLeads; ++l) {
         const CChannelState& c = *m_Channels[std::size_t(l)];
-        const int current = c.tap41[std::size_t(m_n16)];
-        const auto [mn, mx] = std::minmax_element(c.tap41.begin(), c.tap41.end());
+        const int current = c.recentSamples[std::size_t(m_nTapRingIndex)];
+        const auto [mn, mx] = std::minmax_element(c.recentSamples.begin(), c.recentSamples.end());
         hi[std::size_t(l)] = *mx - current;
         lo[std::size_t(l)] = *mn - current;
-        rising[std::size_t(l)] = c.rising;
-        falling[std::size_t(l)] = c.falling;
-        if (c.noise)
+        rising[std::size_t(l)] = c.risingSlopes;
+        falling[std::size_t(l)] = c.fallingSlopes;
+        if (c.noisy)
             noisy |= std::uint8_t(1u << l);
     }
-    const bool premature = m_nCounter < m_nExpectedNormal;
-    const std::int64_t rr = m_nCounter - m_nLastBeat + 23;
+    const bool premature = m_nSampleCounter < m_nExpectedNormalFrom;
+    const std::int64_t rr = m_nSampleCounter - m_nLastBeatTime + 23;
     int found = -1;
     // The matchable slots in increasing order (the first of equal scores wins); a slot found free or noise leaves
     // the list as it is walked.
@@ -405,20 +402,23 @@ int CBeatDetectionState::MatchShapes() {
         if (rejected || passed == 0)
             continue;
         const CBeatShape& shape = m_Shapes[std::size_t(s)];
-        if (shape.tid == 0 || shape.noise) {
+        if (shape.tid == 0 || shape.flaggedNoise) {
             --kept; // until the slot takes a new shape
             continue;
         }
-        if (s == m_nDom && m_nCounter < m_nDomNext)
+        if (s == m_nDominant && m_nSampleCounter < m_nDominantMatchFrom)
             continue;
-        const bool tooEarly = s == m_nPrev && m_nCounter - shape.lastTime + 23 < m_nMn - m_nMn / 4;
-        if (premature && m_nDn > m_nMn / 2 && shape.cls == kClassSupraventricular)
+        const bool tooEarly = s == m_nPrevious && m_nSampleCounter - shape.lastTime + 23 <
+                                                      m_Classifier.RR().normal.mean - m_Classifier.RR().normal.mean / 4;
+        if (premature && m_Classifier.RR().normal.deviation > m_Classifier.RR().normal.mean / 2 &&
+            shape.cls == kClassSupraventricular)
             continue;
-        if (premature && m_nDn <= m_nMn / 2 && shape.cls == kClassNormal && !shape.bornPremature)
+        if (premature && m_Classifier.RR().normal.deviation <= m_Classifier.RR().normal.mean / 2 &&
+            shape.cls == kClassNormal && !shape.bornPremature)
             continue;
         if (!premature && shape.cls == kClassSupraventricular && !tooEarly)
             continue;
-        if (s == m_nDom && shape.trendSet && shape.rrTrend > 0)
+        if (s == m_nDominant && shape.trendSet && shape.rrTrend > 0)
             score += 5;
         else if (tooEarly)
             score += 10;
@@ -428,10 +428,10 @@ int CBeatDetectionState::MatchShapes() {
             score += 2;
         if ((premature && !shape.bornPremature) || (!premature && !tooEarly && shape.bornPremature))
             score /= 2;
-        if (shape.cls == kClassArtefact && m_nSincePeak > t100 && m_nSincePeak <= 29)
+        if (shape.cls == kClassArtefact && m_nSamplesSincePeak > m_Durations.ms100 && m_nSamplesSincePeak <= 29)
             score = 0;
-        if (score > m_nBestScore) {
-            m_nBestScore = score;
+        if (score > m_nBestMatchScore) {
+            m_nBestMatchScore = score;
             found = s;
         }
     }
@@ -442,8 +442,8 @@ int CBeatDetectionState::MatchShapes() {
 void CBeatDetectionState::CopyWindow(int lead, std::int64_t detectionSample,
                                      std::array<std::int16_t, kShapeWindow>& out) const {
     const CChannelState& c = *m_Channels[std::size_t(lead)];
-    const std::int64_t back = (m_nCounter - 45) - detectionSample; // samples before the one at W - 512
-    int p = int(m_nWrite - kLookAhead - back - kDetectionPoint);
+    const std::int64_t back = (m_nSampleCounter - 45) - detectionSample; // samples before the one at W - 512
+    int p = int(m_nWritePosition - kLookAhead - back - kDetectionPoint);
     while (p < 0)
         p += kDetectorRingSize;
     // At most two runs of the ring: up to its end, then from its start.
@@ -471,10 +471,10 @@ void CBeatDetectionState::SetLeadWindows(CBeatShape& shape, int lead) {
 }
 
 void CBeatDetectionState::InitialiseLead(CBeatShape& shape, int lead) {
-    CopyWindow(lead, m_nCounter - 119, shape.wave[std::size_t(lead)]);
+    CopyWindow(lead, m_nSampleCounter - 119, shape.wave[std::size_t(lead)]);
     SShapeLead& sl = shape.lead[std::size_t(lead)];
-    sl.amplitude = m_aBeatPeak[std::size_t(lead)];
-    sl.level8 = m_aBeatLevel[std::size_t(lead)];
+    sl.detectionPeak = m_aBeatPeak[std::size_t(lead)];
+    sl.detectionLevel = m_aBeatLevel8[std::size_t(lead)];
     sl.rising = m_aBeatRising[std::size_t(lead)];
     sl.falling = m_aBeatFalling[std::size_t(lead)];
     sl.waveCount = WaveCount(sl.rising, sl.falling);
@@ -499,21 +499,21 @@ int CBeatDetectionState::NewShape() {
     if (m_Tids.GetCount() >= m_Tids.GetCapacity() && !m_Tids.Saturated())
         MergeShapes(false);
     auto held = [this](int s) {
-        for (int i = 5; i < m_nQueued; ++i)
-            if (m_Queue[std::size_t(i)].shape == s)
+        for (int i = 5; i < m_Queue.count; ++i)
+            if (m_Queue[i].shape == s)
                 return true;
         return false;
     };
     int slot = -1;
     for (int s = 0; s < int(m_Shapes.size()) && slot < 0; ++s) {
         const CBeatShape& shape = m_Shapes[std::size_t(s)];
-        if (shape.tid == 0 || (shape.noise && s != m_nDom && !held(s)))
+        if (shape.tid == 0 || (shape.flaggedNoise && s != m_nDominant && !held(s)))
             slot = s;
     }
     if (slot < 0) {
         std::int64_t lowest = 0;
         for (int s = 0; s < int(m_Shapes.size()); ++s) {
-            if (s == m_nDom || held(s))
+            if (s == m_nDominant || held(s))
                 continue;
             const CBeatShape& shape = m_Shapes[std::size_t(s)];
             std::int64_t value = std::min(shape.beatCount, 150);
@@ -521,7 +521,7 @@ int CBeatDetectionState::NewShape() {
                 value += 70;
             else if (shape.cls == kClassSupraventricular)
                 value += 50;
-            const std::int64_t seconds = (m_nCounter - shape.lastTime) / m_nRate;
+            const std::int64_t seconds = (m_nSampleCounter - shape.lastTime) / m_nInternalRate;
             if (seconds < 60)
                 value += 60 - seconds;
             if (slot < 0 || value < lowest) {
@@ -532,29 +532,28 @@ int CBeatDetectionState::NewShape() {
     }
     if (slot < 0)
         return -1;
-    m_nUsedSlots = std::max(m_nUsedSlots, slot + 1);
     CBeatShape& shape = m_Shapes[std::size_t(slot)];
     if (shape.tid != 0)
         m_Tids.Save(shape, false, m_nLeads);
-    if (slot == m_nPrev)
-        m_nPrev = -1;
+    if (slot == m_nPrevious)
+        m_nPrevious = -1;
     shape = CBeatShape{};
     shape.tid = m_Tids.NewTid();
     if (const auto at = std::lower_bound(m_Matchable.begin(), m_Matchable.end(), slot);
         at == m_Matchable.end() || *at != slot)
         m_Matchable.insert(at, slot);
     StoreMatchKeys(shape);
-    shape.cls = m_nClassHint;
-    shape.bornPremature = m_nClassHint == kClassSupraventricular;
-    shape.largestLead = m_nPeakLead;
-    shape.birthTime = shape.lastTime = m_nCounter;
-    shape.upperRRWindow = m_nM < 120 ? 5 * m_nM + 360 : 960;
+    shape.cls = m_nNewShapeClass;
+    shape.bornPremature = m_nNewShapeClass == kClassSupraventricular;
+    shape.largestLead = m_nCandidateLead;
+    shape.birthTime = shape.lastTime = m_nSampleCounter;
+    shape.upperRRWindow = m_Classifier.RR().all.mean < 120 ? 5 * m_Classifier.RR().all.mean + 360 : 960;
     shape.onset = 31;
     for (int l = 0; l < m_nLeads; ++l)
-        if (!(m_nBeatNoisy & (1u << l)) && !m_Channels[std::size_t(l)]->noise)
+        if (!(m_nBeatNoisyLeads & (1u << l)) && !m_Channels[std::size_t(l)]->noisy)
             InitialiseLead(shape, l);
-    if (m_nDom < 0)
-        m_nDom = slot;
+    if (m_nDominant < 0)
+        m_nDominant = slot;
     m_Tids.Save(shape, true, m_nLeads);
     return slot;
 }
@@ -569,13 +568,13 @@ void CBeatDetectionState::AddBeatToShape(int slot) {
     bool recorded = false;
     for (int l = 0; l < m_nLeads; ++l) {
         CChannelState& c = *m_Channels[std::size_t(l)];
-        if (c.noise)
+        if (c.noisy)
             continue;
-        CopyWindow(l, m_nCounter - 119, beat);
+        CopyWindow(l, m_nSampleCounter - 119, beat);
         if (shape.cls >= 8) {
             const auto [mn, mx] = std::minmax_element(beat.begin() + 43, beat.begin() + 67);
-            c.recentAmplitudes[std::size_t(m_n16)] = *mx - *mn;
-            c.recentPeaks[std::size_t(m_n16)] = c.peak;
+            c.recentAmplitudes[std::size_t(m_nTapRingIndex)] = *mx - *mn;
+            c.recentPeaks[std::size_t(m_nTapRingIndex)] = c.detectionPeak;
             recorded = true;
         }
         auto& w = shape.wave[std::size_t(l)];
@@ -607,14 +606,14 @@ void CBeatDetectionState::AddBeatToShape(int slot) {
 
 void CBeatDetectionState::SetPatterns(int slot) {
     CBeatShape& shape = m_Shapes[std::size_t(slot)];
-    if (slot == m_nDom) {
+    if (slot == m_nDominant) {
         for (int l = 0; l < m_nLeads; ++l) {
             if (!shape.LeadValid(l))
                 continue;
             CChannelState& c = *m_Channels[std::size_t(l)];
-            if (m_nInactive >= 32) {
-                c.upper = std::min(c.upper, 20);
-                c.lower = std::max(c.lower, -20);
+            if (m_nCandidatesWithoutActivity >= 32) {
+                c.upperSlopeThreshold = std::min(c.upperSlopeThreshold, 20);
+                c.lowerSlopeThreshold = std::max(c.lowerSlopeThreshold, -20);
                 continue;
             }
             const auto& w = shape.wave[std::size_t(l)];
@@ -624,8 +623,8 @@ void CBeatDetectionState::SetPatterns(int slot) {
                 largest = std::max(largest, d);
                 smallest = std::min(smallest, d);
             }
-            c.upper = std::min(m_nSlopeBase + largest / 4, m_nSlopeCap);
-            c.lower = std::max(smallest / 4 - m_nSlopeBase, -m_nSlopeCap);
+            c.upperSlopeThreshold = std::min(m_nSlopeBase + largest / 4, m_nSlopeCap);
+            c.lowerSlopeThreshold = std::max(smallest / 4 - m_nSlopeBase, -m_nSlopeCap);
         }
     }
     auto patterns = [this](CBeatShape& s) {
@@ -634,50 +633,55 @@ void CBeatDetectionState::SetPatterns(int slot) {
                 continue;
             const CChannelState& c = *m_Channels[std::size_t(l)];
             SShapeLead& sl = s.lead[std::size_t(l)];
-            WindowPatterns(s.wave[std::size_t(l)], c.upper, c.lower, sl.rising, sl.falling);
+            WindowPatterns(s.wave[std::size_t(l)], c.upperSlopeThreshold, c.lowerSlopeThreshold, sl.rising, sl.falling);
             sl.waveCount = WaveCount(sl.rising, sl.falling);
             SetLeadWindows(s, l);
         }
         StoreMatchKeys(s);
     };
     patterns(shape);
-    if (slot == m_nDom) {
+    if (slot == m_nDominant) {
         for (int s = 0; s < int(m_Shapes.size()); ++s)
             if (s != slot && m_Shapes[std::size_t(s)].tid != 0)
                 patterns(m_Shapes[std::size_t(s)]);
-        m_nInactive = m_nInactive >= 32 ? 33 : 0;
+        m_nCandidatesWithoutActivity = m_nCandidatesWithoutActivity >= 32 ? 33 : 0;
     }
 }
 
 void CBeatDetectionState::EnqueueBeat(int slot) {
-    int index = m_nQueued < kQueueSize ? m_nQueued++ : kQueueSize - 1;
-    SQueueEntry& e = m_Queue[std::size_t(index)];
-    e = SQueueEntry{slot, m_nCounter, false, false};
+    int index = m_Queue.count < CBeatQueue::kSize ? m_Queue.count++ : CBeatQueue::kSize - 1;
+    SQueueEntry& e = m_Queue[index];
+    e = SQueueEntry{slot, m_nSampleCounter, false, false};
     CBeatShape& shape = m_Shapes[std::size_t(slot)];
     if (index > 0) {
-        SQueueEntry& before = m_Queue[std::size_t(index - 1)];
+        SQueueEntry& before = m_Queue[index - 1];
         if (before.noiseAfter) {
             e.noiseBefore = true;
-        } else if (m_bNoiseSeen && m_nNoiseStart < m_nCounter && m_nLastNoisy > before.time) {
+        } else if (m_bNoiseSeen && m_nNoiseStart < m_nSampleCounter && m_nLastNoisy > before.time) {
             e.noiseBefore = true;
             before.noiseAfter = true;
         }
-        const int interval = int(std::min<std::int64_t>(m_nCounter - before.time, 240));
+        const int interval = int(std::min<std::int64_t>(m_nSampleCounter - before.time, 240));
         shape.lowerRRWindow = std::max(std::max(shape.lowerRRWindow, 360 - 4 * interval) - 1, 0);
         if (before.shape >= 0) {
             CBeatShape& previous = m_Shapes[std::size_t(before.shape)];
             previous.upperRRWindow = std::min(std::min(previous.upperRRWindow, 5 * interval + 360) + 1, 960);
         }
     } else {
-        e.noiseBefore = m_bNoiseSeen && m_nNoiseStart < m_nCounter;
-        e.noiseAfter = m_nLastNoisy > m_nCounter;
+        e.noiseBefore = m_bNoiseSeen && m_nNoiseStart < m_nSampleCounter;
+        e.noiseAfter = m_nLastNoisy > m_nSampleCounter;
     }
-    shape.lastTime = m_nCounter;
+    shape.lastTime = m_nSampleCounter;
     if (shape.cls > 6) {
-        m_nPrev = slot;
-        m_nLastBeat = m_nCounter;
-        if (shape.cls > 8 && (shape.beatCount > 0 || slot == m_nPrev || slot == m_nDom))
-            m_nExpectedNormal = m_nCounter + std::min(m_nMn - std::max(m_nDn + t100, m_nMn / 4), t670) - t250 + 7;
+        m_nPrevious = slot;
+        m_nLastBeatTime = m_nSampleCounter;
+        if (shape.cls > 8 && (shape.beatCount > 0 || slot == m_nPrevious || slot == m_nDominant))
+            m_nExpectedNormalFrom = m_nSampleCounter +
+                                    std::min(m_Classifier.RR().normal.mean -
+                                                 std::max(m_Classifier.RR().normal.deviation + m_Durations.ms100,
+                                                          m_Classifier.RR().normal.mean / 4),
+                                             m_Durations.ms670) -
+                                    m_Durations.ms250 + 7;
     }
     if (m_nBeatsEntered < 6) {
         ++shape.beatCount;
@@ -692,37 +696,63 @@ void CBeatDetectionState::RecordBeat(const SQueueEntry& e) {
     m_pEvents->Record(std::max<std::int64_t>(0, e.time - 119), shape.tid == 0 ? kNoTid : shape.tid);
 }
 
-void CBeatDetectionState::RemoveQueueEntry(int index) {
-    for (int i = index; i + 1 < m_nQueued; ++i)
-        m_Queue[std::size_t(i)] = m_Queue[std::size_t(i + 1)];
-    --m_nQueued;
-}
-
 void CBeatDetectionState::Drain(bool force) {
-    m_nDrain = t2s;
-    while (m_nQueued > 6 && (force || m_nCounter - m_Queue[5].time > t2s)) {
+    m_nDrainCountdown = m_Durations.twoSeconds;
+    while (m_Queue.count > 6 && (force || m_nSampleCounter - m_Queue[5].time > m_Durations.twoSeconds)) {
         const SQueueEntry e = m_Queue[6];
         CBeatShape& shape = m_Shapes[std::size_t(e.shape)];
         ++shape.beatCount;
         ++m_nBeatsCounted;
-        MeasureFeatures(e.shape, e);
+        MeasureBeat(e.shape, e);
         UpdateShapeRhythm();
-        Classify();
+        m_Classifier.Classify(m_Queue, m_Shapes, m_nDominant, m_nSampleCounter);
         RecordBeat(e);
         if (m_Shapes[std::size_t(e.shape)].cls < 7)
-            RemoveQueueEntry(6);
+            m_Queue.Remove(6);
         else
-            RemoveQueueEntry(0);
+            m_Queue.Remove(0);
+    }
+}
+
+void CBeatDetectionState::MeasureBeat(int slot, const SQueueEntry& beat) {
+    CBeatShape& shape = m_Shapes[std::size_t(slot)];
+    if (!CBeatFeatures::IsMeasured(shape))
+        return;
+    // The beat's windows; a beat whose samples have left the ring uses its shape's waveform.
+    BeatWindows windows{};
+    const InternalTime back = (m_nSampleCounter - 45) - (beat.time - 119);
+    const bool inRing = back + kDetectionPoint < kDetectorRingSize - kLookAhead - 1;
+    for (int l = 0; l < m_nLeads; ++l) {
+        if (!shape.LeadValid(l))
+            continue;
+        if (inRing)
+            CopyWindow(l, beat.time - 119, windows[std::size_t(l)]);
+        else
+            windows[std::size_t(l)] = shape.wave[std::size_t(l)];
+    }
+    const CBeatShape& dominant = m_nDominant >= 0 ? m_Shapes[std::size_t(m_nDominant)] : shape;
+    m_Features.Measure(shape, dominant, windows, [this, slot] { SetPatterns(slot); });
+}
+
+void CBeatDetectionState::UpdateShapeRhythm() {
+    const SQueueEntry &beat = m_Queue[6], &before = m_Queue[5];
+    CBeatShape& shape = m_Shapes[std::size_t(beat.shape)];
+    const CBeatShape& previous = m_Shapes[std::size_t(before.shape)];
+    const InternalSamples interval = InternalSamples((beat.time + shape.onset) - (before.time + previous.onset));
+    const CBeatShape* dominant = m_nDominant >= 0 ? &m_Shapes[std::size_t(m_nDominant)] : nullptr;
+    if (m_Features.UpdateRhythm(shape, beat.shape == before.shape, interval, dominant, beat.shape == m_nDominant)) {
+        m_nDominant = beat.shape;
+        SetPatterns(m_nDominant);
     }
 }
 
 void CBeatDetectionState::AdaptNoiseThresholds() {
     for (auto& c : m_Channels) {
         c->amplitudeThreshold = DetectorMedian(c->recentAmplitudes.data(), c->recentAmplitudes.size());
-        c->slopeThreshold = DetectorMedian(c->recentPeaks.data(), c->recentPeaks.size());
-        c->detectors[3]->SetThreshold(c->amplitudeThreshold);
-        c->detectors[4]->SetThreshold(c->amplitudeThreshold);
-        c->detectors[5]->SetThreshold(c->slopeThreshold);
+        c->slopeEnergyThreshold = DetectorMedian(c->recentPeaks.data(), c->recentPeaks.size());
+        c->noiseDetectors[3]->SetThreshold(c->amplitudeThreshold);
+        c->noiseDetectors[4]->SetThreshold(c->amplitudeThreshold);
+        c->noiseDetectors[5]->SetThreshold(c->slopeEnergyThreshold);
     }
 }
 
@@ -738,16 +768,16 @@ int CBeatDetectionState::Alignment(CChannelState& c, int startAhead, int& nValue
     std::array<bool, kLookAhead> qrsLike{};
     int j = startAhead;
     for (; j <= last; ++j) {
-        auto x = [&](int k) { return int(c.ring[std::size_t(RingIndex(m_nWrite - kLookAhead - k + j))]); };
+        auto x = [&](int k) { return int(c.ring[std::size_t(RingIndex(m_nWritePosition - kLookAhead - k + j))]); };
         const int d2 = x(41) + x(49) - 2 * x(45);
         rising = std::uint16_t(rising << 1);
         falling = std::uint16_t(falling << 1);
         const int slope = x(41) - x(45);
-        if (slope > c.upper)
+        if (slope > c.upperSlopeThreshold)
             rising |= 1;
-        else if (slope < c.lower)
+        else if (slope < c.lowerSlopeThreshold)
             falling |= 1;
-        const int v = std::abs(d2) - c.level / 8;
+        const int v = std::abs(d2) - c.detectionLevel / 8;
         const int at = j - startAhead;
         values[std::size_t(at)] = v;
         qrsLike[std::size_t(at)] = rising && falling;
@@ -784,7 +814,7 @@ void CBeatDetectionState::StartAlignment() {
         CChannelState& c = *m_Channels[std::size_t(l)];
         SLead& f = found[std::size_t(l)];
         f = {-1, 0, -1, 0};
-        if (c.hold > 0)
+        if (c.noiseHold > 0)
             continue;
         Alignment(c, 49, f.nValue, f.q, f.qValue, f.n);
         // Positions from 50 on count from the first analysed sample.
@@ -815,23 +845,23 @@ void CBeatDetectionState::StartAlignment() {
         }
     }
     for (auto& c : m_Channels)
-        c->readySample += delay;
+        c->readyFrom += delay;
 }
 
 void CBeatDetectionState::Flush() {
-    m_pEvents->Record(std::max<std::int64_t>(0, m_nCounter - 86), CEventStore::kEndOfData);
+    m_pEvents->Record(std::max<std::int64_t>(0, m_nSampleCounter - 86), CEventStore::kEndOfData);
     for (auto& c : m_Channels) {
-        const int newest = RingIndex(m_nWrite - 1);
+        const int newest = RingIndex(m_nWritePosition - 1);
         const std::int16_t last = c->ring[std::size_t(newest)];
-        for (int p = m_nWrite, n = 0; n < kDetectorRingSize - kLookAhead - 130; ++n) {
+        for (int p = m_nWritePosition, n = 0; n < kDetectorRingSize - kLookAhead - 130; ++n) {
             c->ring[std::size_t(p)] = last;
             if (++p == kDetectorRingSize)
                 p = 0;
         }
     }
-    for (int i = 0; i < m_nRate * 10; ++i) {
+    for (int i = 0; i < m_nInternalRate * 10; ++i) {
         for (auto& c : m_Channels)
-            c->ring[std::size_t(m_nWrite)] = c->ring[std::size_t(RingIndex(m_nWrite - 1))];
+            c->ring[std::size_t(m_nWritePosition)] = c->ring[std::size_t(RingIndex(m_nWritePosition - 1))];
         ProcessSample();
     }
     Drain(true);
@@ -849,11 +879,12 @@ void CBeatDetectionState::MergeShapes(bool final) {
     std::array<int, kMaxDetectorLeads> upper{}, lower{};
     auto floorDiv16 = [](int t) { return t >= 0 ? t / 16 : -((-t + 15) / 16); };
     for (int l = 0; l < m_nLeads; ++l) {
-        const int u = m_Channels[std::size_t(l)]->upper, w = m_Channels[std::size_t(l)]->lower;
+        const int u = m_Channels[std::size_t(l)]->upperSlopeThreshold,
+                  w = m_Channels[std::size_t(l)]->lowerSlopeThreshold;
         upper[std::size_t(l)] = u - floorDiv16(u);
         lower[std::size_t(l)] = w - floorDiv16(w);
     }
-    const int domTid = m_nDom >= 0 ? m_Shapes[std::size_t(m_nDom)].tid : 0;
+    const int domTid = m_nDominant >= 0 ? m_Shapes[std::size_t(m_nDominant)].tid : 0;
     auto log = [this](const std::string& text) {
         if (m_pLog)
             m_pLog->Log(kInfo, "MERGE", "%s", text.c_str());
@@ -864,7 +895,7 @@ void CBeatDetectionState::MergeShapes(bool final) {
         if (s.tid != 0 && s.tid != kNoTid && s.tid < map.size())
             s.tid = map[s.tid];
         if (s.tid != 0 && s.tid == m_Tids.GetBigNoiseTid())
-            s.noise = true;
+            s.flaggedNoise = true;
     }
     // Active shapes that now share a tid: the one with the most beats keeps it.
     for (int a = 0; a < int(m_Shapes.size()); ++a) {
@@ -875,13 +906,13 @@ void CBeatDetectionState::MergeShapes(bool final) {
             CBeatShape& other = m_Shapes[std::size_t(b)];
             if (other.tid != keep.tid)
                 continue;
-            const bool otherKeeps = other.beatCount > keep.beatCount && b != m_nDom && a != m_nDom;
-            const int kept = otherKeeps || b == m_nDom ? b : a, freed = kept == a ? b : a;
-            for (int i = 6; i < m_nQueued; ++i)
-                if (m_Queue[std::size_t(i)].shape == freed)
-                    m_Queue[std::size_t(i)].shape = kept;
-            if (m_nPrev == freed)
-                m_nPrev = kept;
+            const bool otherKeeps = other.beatCount > keep.beatCount && b != m_nDominant && a != m_nDominant;
+            const int kept = otherKeeps || b == m_nDominant ? b : a, freed = kept == a ? b : a;
+            for (int i = 6; i < m_Queue.count; ++i)
+                if (m_Queue[i].shape == freed)
+                    m_Queue[i].shape = kept;
+            if (m_nPrevious == freed)
+                m_nPrevious = kept;
             m_Shapes[std::size_t(freed)].tid = 0;
             if (kept == b)
                 break;

@@ -1,11 +1,16 @@
 #pragma once
-// The per-sample QRS detection of the beat detector with everything it keeps between samples: the leads' ring
-// buffers and noise banks, the detection function, the candidate peak, shape matching, the beat queue with its
-// delayed measurement and classification, and the running RR statistics. One step per analysed sample; no
-// allocation in the step (the event store grows a minute ring now and then).
+// The detection core of the beat detector, with everything it keeps between samples: the leads' ring buffers and
+// noise banks, the detection function, the candidate peak, shape matching, the table of active shapes and the beat
+// queue. Once the beat before it is two seconds old, a beat goes to the feature measurement and the classifier (the
+// other two parts of the detection state) and is recorded. One step per analysed sample; no allocation in the step
+// (the event store grows a minute ring now and then).
 
+#include "analysis/detector/BeatClassifier.h"
 #include "analysis/detector/BeatDetectorSettings.h"
+#include "analysis/detector/BeatFeatures.h"
+#include "analysis/detector/BeatQueue.h"
 #include "analysis/detector/BeatShapes.h"
+#include "analysis/detector/DetectorUnits.h"
 #include "analysis/detector/EventStore.h"
 #include "analysis/detector/NoiseDetector.h"
 
@@ -19,62 +24,56 @@ namespace Velt::Sordel {
 
 class BeatDetectorLogger;
 
-// One analysed lead: its ring buffer, noise bank and QRS detection state.
+// One analysed lead: its ring buffer of samples, its noise bank and its QRS detection state.
 struct CChannelState {
-    bool noise = false;
-    int hold = 0;
-    int inactivity = 0;
-    bool noActivity = false;
-    std::int64_t readySample = 0;
-    NoiseDetectorBank detectors;
-    int amplitudeThreshold = 100; // A
-    int slopeThreshold = 150;     // B
-    std::array<int, 16> recentAmplitudes{};
-    std::array<int, 16> recentPeaks{};
+    // Noise.
+    bool noisy = false;
+    InternalSamples noiseHold = 0;   // countdown: the lead stays noisy while it is above 0
+    int candidatesWithoutSlopes = 0; // consecutive candidates (0 to 8) at which the lead showed no slope
+    InternalTime readyFrom = 0;      // the sample counter value before which the lead's detection does not count
+    NoiseDetectorBank noiseDetectors;
+    Units10uV amplitudeThreshold = 100;   // median of the recent beat amplitudes (the oscillation detectors')
+    Units10uV slopeEnergyThreshold = 150; // median of the recent detection peaks (the second-derivative detector's)
+    std::array<Units10uV, 16> recentAmplitudes{};
+    std::array<Units10uV, 16> recentPeaks{};
     // QRS detection.
-    int upper = 0, lower = 0;
-    std::uint16_t rising = 0, falling = 0;
-    bool qrsLike = false;
-    int level = 0;
-    int peak = 0;
-    std::array<std::int16_t, 16> tap41{};
-    std::array<int, 4> pace{};
-    std::uint16_t paceHistory = 0;
+    Units10uV upperSlopeThreshold = 0; // a 4-sample rise above it sets a rising slope
+    Units10uV lowerSlopeThreshold = 0; // a 4-sample fall below it sets a falling slope
+    std::uint16_t risingSlopes = 0;    // one bit per sample of the last 16, the newest in bit 0
+    std::uint16_t fallingSlopes = 0;
+    bool qrsLike = false;                         // a rise and a fall within the last 16 samples, and not noisy
+    int detectionLevel = 0;                       // the level the detection function is measured against, in eighths
+    int detectionPeak = 0;                        // the largest detection value since the candidate was cleared
+    std::array<std::int16_t, 16> recentSamples{}; // the last 16 samples at tap 41
+    std::array<int, 4> recentPaceValues{};        // the pace detection's second differences of the last 4 samples
+    std::uint16_t paceSpikeHistory = 0;           // one bit per sample: a pacemaker spike found then
     std::array<std::int16_t, kDetectorRingSize> ring{};
     // The noise bank's hold counts for the samples of the block being processed.
-    std::array<int, kNoiseBlock> blockHolds{};
+    std::array<InternalSamples, kNoiseBlock> blockNoiseHolds{};
 };
 
 // What the matching compares of one lead of a shape, kept apart from the (large) shapes so that the matching scans
 // a small table. A copy: StoreMatchKeys refreshes it wherever these fields of a shape change.
 struct SMatchKey {
-    int positiveLower = 0, positiveUpper = 0, negativeLower = 0, negativeUpper = 0;
+    Units10uV positiveLower = 0, positiveUpper = 0, negativeLower = 0, negativeUpper = 0;
     std::uint16_t rising = 0, falling = 0;
     int waveCount = 0;
 };
 
-struct SQueueEntry {
-    int shape = -1;
-    std::int64_t time = 0;
-    bool noiseBefore = false;
-    bool noiseAfter = false;
-};
-
 class CBeatDetectionState {
 public:
-    static constexpr int kLookAhead = 512;
-    static constexpr int kQueueSize = 16;
+    static constexpr int kLookAhead = 512; // samples written into the rings ahead of the one being processed
 
-    void Reset(const SBeatDetectorSettings& settings, int leads, int rate, std::int64_t skip, CEventStore* events,
-               BeatDetectorLogger* log);
-    void SetSlopeThresholds(int lead, int rising, int falling);
+    void Reset(const SBeatDetectorSettings& settings, int leads, SamplesPerSecond rate, InternalSamples skip,
+               CEventStore* events, BeatDetectorLogger* log);
+    void SetSlopeThresholds(int lead, Units10uV risingLevel, Units10uV fallingLevel);
 
     // Feeding one sample: the write position's slot of a lead's ring, filled before ProcessSample.
     std::int16_t& WriteSlot(int lead) { return WriteSlot(lead, 0); }
     // Feeding a block: the slot `ahead` samples beyond the write position, filled for every sample of the block
     // before ProcessBlock.
     std::int16_t& WriteSlot(int lead, int ahead) {
-        return m_Channels[std::size_t(lead)]->ring[std::size_t(RingIndex(m_nWrite + ahead))];
+        return m_Channels[std::size_t(lead)]->ring[std::size_t(RingIndex(m_nWritePosition + ahead))];
     }
     // The most samples the next block may hold: a block never reaches past the next change of the noise thresholds.
     int BlockRoom() const;
@@ -84,11 +83,11 @@ public:
     // The steps of `count` samples (1 to BlockRoom()), whose slots are filled.
     void ProcessBlock(int count);
     // Skipped samples advance the counter without processing.
-    void Skip(std::int64_t n) { m_nCounter += n; }
+    void Skip(InternalSamples n) { m_nSampleCounter += n; }
     bool Primed() const { return m_bPrimed; }
-    std::int64_t SamplesToSkip() const { return m_nSkip; }
-    void ConsumeSkip(std::int64_t n) { m_nSkip -= n; }
-    std::int64_t GetCounter() const { return m_nCounter; }
+    InternalSamples SamplesToSkip() const { return m_nSamplesToSkip; }
+    void ConsumeSkip(InternalSamples n) { m_nSamplesToSkip -= n; }
+    InternalTime GetCounter() const { return m_nSampleCounter; }
     // After the data: the look-ahead turns flat, ten seconds of steps run, and the queue is drained completely.
     void Flush();
     // Joins the tids; the old-to-new map is applied to the events.
@@ -98,18 +97,17 @@ public:
     int GetBeatsCounted() const { return m_nBeatsCounted; }
     const CTidTable& Tids() const { return m_Tids; }
     CTidTable& Tids() { return m_Tids; }
-    int GetNormalRRMean() const { return m_nMn; }
+    InternalSamples GetNormalRRMean() const { return m_Classifier.RR().normal.mean; }
     // The pacemaker spikes found on all leads (with pace detection on).
     long GetPaceSpikes() const { return m_nPaceSpikes; }
     // For tests.
     const CChannelState& Channel(int lead) const { return *m_Channels[std::size_t(lead)]; }
     const std::vector<CBeatShape>& Shapes() const { return m_Shapes; }
-    int Ms(int ms) const { return (ms * m_nRate + 500) / 1000; }
 
 private:
-    friend class CBeatClassifierAccess;
+    // The ring position of tap k: the sample k positions before the one 512 behind the write position.
     int Tap(int k) const {
-        int p = m_nWrite - kLookAhead - k;
+        int p = m_nWritePosition - kLookAhead - k;
         if (p < 0)
             p += kDetectorRingSize;
         return p;
@@ -133,67 +131,61 @@ private:
     // Copies a shape of m_Shapes into the match-key table.
     void StoreMatchKeys(const CBeatShape& shape);
     void SetPatterns(int slot);
-    void CopyWindow(int lead, std::int64_t detectionSample, std::array<std::int16_t, kShapeWindow>& out) const;
+    void CopyWindow(int lead, InternalTime detectionSample, std::array<std::int16_t, kShapeWindow>& out) const;
     void EnqueueBeat(int slot);
     void Drain(bool force);
     void RecordBeat(const SQueueEntry& e);
-    void MeasureFeatures(int slot, const SQueueEntry& beat);
+    // The feature measurement of the beat at entry 6, and its shape's rhythm statistics and dominance.
+    void MeasureBeat(int slot, const SQueueEntry& beat);
     void UpdateShapeRhythm();
-    void Classify();
-    void UpdateRRStatistics(int cls, int rr);
     void AdaptNoiseThresholds();
     // The resume offset of a lead that leaves noise (0: none); fills the positions and values it found.
     int Alignment(CChannelState& c, int startAhead, int& nValue, int& q, int& qValue, int& n) const;
     void StartAlignment();
-    void RemoveQueueEntry(int index);
 
     const SBeatDetectorSettings* m_pSettings = nullptr;
     CEventStore* m_pEvents = nullptr;
     BeatDetectorLogger* m_pLog = nullptr;
     int m_nLeads = 0;
-    int m_nRate = 100;
-    bool m_bTorvi = true;
-    bool m_bPace = false;
+    SamplesPerSecond m_nInternalRate = 100;
+    bool m_bTorviTest = true;
+    bool m_bPaceDetection = false;
     long m_nPaceSpikes = 0;
-    bool m_bAdaptive = true;
-    std::int64_t m_nSkip = 0;
+    bool m_bAdaptiveNoiseThresholds = true;
+    InternalSamples m_nSamplesToSkip = 0;
     bool m_bPrimed = false;
-    // Time constants.
-    int t25 = 0, t40 = 0, t42 = 0, t50 = 0, t75 = 0, t100 = 0, t110 = 0, t117 = 0, t200 = 0, t250 = 0, t300 = 0,
-        t350 = 0, t367 = 0, t400 = 0, t600 = 0, t670 = 0, t850 = 0, t2s = 0, t3s = 0;
-    int m_nSlopeCap = 0, m_nSlopeBase = 0, m_nPeakFloor = 0;
+    SDurations m_Durations;
+    Units10uV m_nSlopeCap = 0, m_nSlopeBase = 0; // limits of the slope thresholds
+    int m_nPeakFloor = 0;                        // the smallest detection value a candidate starts from
     // Noise.
-    bool m_bInNoise = false;
-    bool m_bAnyActive = false;
+    bool m_bInNoise = false;        // every lead is noisy
+    bool m_bAnyLeadQrsLike = false; // some lead shows a rise and a fall within the last 16 samples
     bool m_bNoiseSeen = false;
-    std::int64_t m_nNoiseStart = 0;
-    std::int64_t m_nLastNoisy = 0;
-    std::int64_t m_nCounter = 45;
-    // Candidate.
-    int m_nSincePeak = 100;
-    int m_nPeakValue = 0;
-    int m_nPeakLead = 0;
-    std::int64_t m_nPeakTime = 0;
-    int m_nBestScore = 0;
-    int m_nMatched = -1;
-    int m_nInactive = 0;
-    int m_nClassHint = kClassNormal;
-    std::array<int, kMaxDetectorLeads> m_aBeatLevel{};
+    InternalTime m_nNoiseStart = 0;
+    InternalTime m_nLastNoisy = 0;
+    InternalTime m_nSampleCounter = 45;
+    // The candidate: the peak of the detection function being followed across the leads.
+    InternalSamples m_nSamplesSincePeak = 100; // 100: no candidate
+    int m_nCandidatePeak = 0;
+    int m_nCandidateLead = 0;
+    int m_nBestMatchScore = 0;
+    int m_nMatchedShape = -1;
+    int m_nCandidatesWithoutActivity = 0; // up to 32, then 33 until the dominant shape renews the slope thresholds
+    int m_nNewShapeClass = kClassNormal;  // the class a new shape made of the candidate starts with
+    // The beat's per-lead values kept at its detection point, 6 samples after the candidate peak.
+    std::array<int, kMaxDetectorLeads> m_aBeatLevel8{};
     std::array<std::uint16_t, kMaxDetectorLeads> m_aBeatRising{}, m_aBeatFalling{};
     std::array<int, kMaxDetectorLeads> m_aBeatPeak{};
-    std::uint8_t m_nBeatNoisy = 0;
-    int m_nDrain = 0;
-    int m_nWrite = kLookAhead;
-    int m_n16 = 0;
-    int m_n4 = 0;
-    // RR statistics.
-    int m_nM = 0, m_nDm = 0, m_nM8 = 0, m_nMn = 0, m_nDn = 0, m_nMn8 = 0;
-    std::int64_t m_nLastBeat = 0;
-    std::int64_t m_nDomNext = 0;
-    std::int64_t m_nExpectedNormal = 0;
+    std::uint8_t m_nBeatNoisyLeads = 0;
+    InternalSamples m_nDrainCountdown = 0;
+    int m_nWritePosition = kLookAhead;
+    int m_nTapRingIndex = 0;  // into the 16 recent tap-41 samples
+    int m_nPaceRingIndex = 0; // into the 4 recent pace values
+    InternalTime m_nLastBeatTime = 0;
+    InternalTime m_nDominantMatchFrom = 0;  // the dominant shape matches again only from here
+    InternalTime m_nExpectedNormalFrom = 0; // the earliest time of the next normal beat
     // Queue and shapes.
-    std::array<SQueueEntry, kQueueSize> m_Queue{};
-    int m_nQueued = 0;
+    CBeatQueue m_Queue;
     int m_nBeatsEntered = 0;
     int m_nBeatsCounted = 0;
     std::vector<CBeatShape> m_Shapes;
@@ -204,14 +196,14 @@ private:
     // Per slot and analysed lead, the shape's match keys; per slot, its invalid leads.
     std::vector<SMatchKey> m_MatchKeys;
     std::vector<std::uint8_t> m_MatchInvalid;
-    int m_nDom = -1;
-    int m_nPrev = -1;
-    int m_nUsedSlots = 0; // slots at and beyond this one have never held a shape
+    int m_nDominant = -1;
+    int m_nPrevious = -1; // the shape of the last beat of class 7 or above
     std::vector<std::unique_ptr<CChannelState>> m_Channels;
     CTidTable m_Tids;
     int m_nJoiningRuns = 0;
-    // Rule words of the beat being classified.
-    std::array<std::uint32_t, 3> m_aWords{};
+    // The other two parts of the detection state.
+    CBeatFeatures m_Features;
+    CBeatClassifier m_Classifier;
 };
 
 } // namespace Velt::Sordel

@@ -248,7 +248,7 @@ int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<cons
     return most;
 }
 
-int CBeatDetectorInput::NextMinute(int minute) {
+InternalSamples CBeatDetectorInput::NextMinute(int minute) {
     int count = 0;
     if (minute == m_nStartMinute || minute != m_nNextMinute) {
         count = ReadMinute(minute, m_pCurrent);

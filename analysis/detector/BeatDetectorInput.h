@@ -6,6 +6,7 @@
 
 #include "analysis/detector/BeatDetectorLogger.h"
 #include "analysis/detector/BeatDetectorSettings.h"
+#include "analysis/detector/DetectorUnits.h"
 
 #include <array>
 #include <cstdint>
@@ -28,16 +29,18 @@ public:
     int Open(CHolter* holter, CECG* ecg, const SBeatDetectorSettings& settings, BeatDetectorLogger& log);
     // Reads minute m (the read-ahead half becomes current) and the next one; the samples of minute m, 0 when out
     // of data.
-    int NextMinute(int minute);
+    InternalSamples NextMinute(int minute);
 
     // The sample-rate scale of a source rate, 0 for a rate the detector does not take.
     static int SampleRateScale(unsigned rate);
 
     int GetSelectedCount() const { return m_nSelected; }
     int GetSelectedLead(int i) const { return m_aSelected[std::size_t(i)]; }
-    int GetInternalRate() const { return m_nInternalRate; }
-    int GetSamplesPerMinute() const { return m_nSamplesPerMinute; }
+    SamplesPerSecond GetInternalRate() const { return m_nInternalRate; }
+    InternalSamples GetSamplesPerMinute() const { return m_nSamplesPerMinute; }
+    // Source samples per internal sample (1, 2, 3, 4 or 8).
     int GetSampleRateScale() const { return m_nSampleRateScale; }
+    // Detector units (10 µV) per source count.
     float GetScale() const { return m_fScale; }
     // The amplitude factor of an analysed lead: the stored scale, except for an ECG lead whose own resolution
     // differs from the finest one.
@@ -49,11 +52,13 @@ public:
     int GetEndMinute() const { return m_nEndMinute; }
     int GetMinuteCount() const { return m_nMinuteCount; }
     int GetPulseCount() const { return m_nPulseCount; }
-    int GetPulseAmplitude() const { return m_nPulseAmplitude; }
-    std::int64_t GetPulsePosition(int i) const { return m_aPulses[std::size_t(i % kPulseRing)]; }
-    std::int64_t GetAnalysisStart() const { return m_nAnalysisStart; }
-    int GetRisingLevel(int lead) const { return m_aSlope[0][std::size_t(lead)]; }
-    int GetFallingLevel(int lead) const { return m_aSlope[1][std::size_t(lead)]; }
+    Units10uV GetPulseAmplitude() const { return m_nPulseAmplitude; }
+    // Positions at the internal rate from the first sample of the source.
+    InternalTime GetPulsePosition(int i) const { return m_aPulses[std::size_t(i % kPulseRing)]; }
+    InternalTime GetAnalysisStart() const { return m_nAnalysisStart; }
+    // The start values of a lead's slope thresholds: mean 4-sample rise and fall of its first minutes.
+    Units10uV GetRisingLevel(int lead) const { return m_aSlope[0][std::size_t(lead)]; }
+    Units10uV GetFallingLevel(int lead) const { return m_aSlope[1][std::size_t(lead)]; }
     // The current minute's samples of an analysed lead, and the read-ahead minute's.
     const std::int16_t* Current(int lead) const { return m_pCurrent + std::size_t(lead) * m_nSamplesPerMinute; }
     const std::int16_t* Next(int lead) const { return m_pNext + std::size_t(lead) * m_nSamplesPerMinute; }
@@ -77,8 +82,8 @@ private:
     int m_nSelected = 0;
     std::array<int, kMaxLeads> m_aSelected{};
     int m_nLeadCount = 0;
-    std::array<std::array<int, kMaxLeads>, 2> m_aSlope{};
-    float m_fScale = 1.0F;
+    std::array<std::array<Units10uV, kMaxLeads>, 2> m_aSlope{};
+    float m_fScale = 1.0F; // detector units per source count
     std::array<float, kMaxLeads> m_aLeadScale{};
     int m_nStartMinute = 0;
     int m_nEndMinute = 0;
@@ -88,13 +93,13 @@ private:
     std::int16_t* m_pNext = nullptr;
     int m_nNextMinute = -1; // the minute the read-ahead half holds
     int m_nNextCount = 0;
-    int m_nInternalRate = 0;
-    int m_nSamplesPerMinute = 0;
-    int m_nSampleRateScale = 1;
-    int m_nPulseAmplitude = 0;
+    SamplesPerSecond m_nInternalRate = 0;
+    InternalSamples m_nSamplesPerMinute = 0;
+    int m_nSampleRateScale = 1; // source samples per internal sample
+    Units10uV m_nPulseAmplitude = 0;
     int m_nPulseCount = 0;
-    std::array<std::int64_t, kPulseRing> m_aPulses{};
-    std::int64_t m_nAnalysisStart = 0;
+    std::array<InternalTime, kPulseRing> m_aPulses{};
+    InternalTime m_nAnalysisStart = 0;
 };
 
 } // namespace Velt::Sordel

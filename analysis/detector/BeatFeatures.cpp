@@ -1,6 +1,7 @@
 // Measurement of a beat's features and its shape's rhythm statistics, on entry 6 of the beat queue.
 
-#include "analysis/detector/BeatDetectionState.h"
+#include "analysis/detector/BeatFeatures.h"
+
 #include "analysis/detector/DetectorMedian.h"
 
 #include <algorithm>
@@ -22,25 +23,23 @@ bool VotedNormalLike(const CBeatShape& shape) {
 }
 } // namespace
 
-void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
-    CBeatShape& cur = m_Shapes[std::size_t(slot)];
-    if (cur.beatCount >= 17 && cur.beatCount % 16 != 0)
-        return;
-    const CBeatShape* dom = m_nDom >= 0 ? &m_Shapes[std::size_t(m_nDom)] : &cur;
-    // The beat's windows, baseline removed; a beat whose samples have left the ring uses its shape's waveform.
+void CBeatFeatures::Reset(const SDurations& durations, int leads) {
+    m_pDurations = &durations;
+    m_nLeads = leads;
+}
+
+void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const BeatWindows& windows,
+                            const std::function<void()>& setPatterns) const {
+    const SDurations& d = *m_pDurations;
+    const CBeatShape* dom = &dominant;
+    // The beat's windows, baseline removed.
     std::array<std::array<int, kShapeWindow>, kMaxDetectorLeads> w{};
-    const std::int64_t back = (m_nCounter - 45) - (beat.time - 119);
-    const bool inRing = back + kDetectionPoint < kDetectorRingSize - kLookAhead - 1;
     int valid = 0;
     for (int l = 0; l < m_nLeads; ++l) {
         if (!cur.LeadValid(l))
             continue;
         ++valid;
-        std::array<std::int16_t, kShapeWindow> raw{};
-        if (inRing)
-            CopyWindow(l, beat.time - 119, raw);
-        else
-            raw = cur.wave[std::size_t(l)];
+        const std::array<std::int16_t, kShapeWindow>& raw = windows[std::size_t(l)];
         std::array<std::pair<int, int>, 40> byChange{};
         for (int i = 10; i < 50; ++i) {
             const int change = i == 10 ? std::abs(raw[10]) : std::abs(raw[std::size_t(i)] - raw[std::size_t(i - 1)]);
@@ -89,7 +88,7 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
         return s;
     };
     if (cur.beatCount < 256) {
-        SetPatterns(slot);
+        setPatterns();
         // Offset.
         const int peakAt = int(std::max_element(E.begin() + 15, E.begin() + 45) - E.begin());
         const int tailMin = *std::min_element(E.begin() + 45, E.end());
@@ -121,16 +120,16 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
         }
         cur.onset = std::min(cur.onset, cur.offset);
         cur.width = cur.offset - cur.onset;
-        cur.flags = 0x8 | 0x10 | 0x20 | 0x100;
+        cur.featureFlags = 0x8 | 0x10 | 0x20 | 0x100;
         int halfA = 0;
         for (int k = 30; k <= 59; ++k)
             halfA += A[std::size_t(k)];
         if (sumAbsS(15, 44) > halfA / 2)
-            cur.flags &= std::uint16_t(~0x100u);
-        cur.signChanges = 0;
+            cur.featureFlags &= std::uint16_t(~0x100u);
+        cur.signChangeCount = 0;
         for (int k = cur.onset - 14 + 1; k <= cur.onset - 14 + cur.width - 2 && k < 90; ++k)
             if (k >= 1 && Sign(S[std::size_t(k)]) * Sign(S[std::size_t(k - 1)]) < 0)
-                ++cur.signChanges;
+                ++cur.signChangeCount;
         for (int l = 0; l < m_nLeads; ++l) {
             if (!cur.LeadValid(l) || !dom->LeadValid(l))
                 continue;
@@ -140,22 +139,22 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
             const int differ =
                 std::popcount(unsigned(a.rising ^ b.rising)) + std::popcount(unsigned(a.falling ^ b.falling));
             if (same > differ)
-                cur.flags |= 0x2000;
+                cur.featureFlags |= 0x2000;
         }
         int largest = 0;
         for (int l = 0; l < m_nLeads; ++l)
-            if (cur.lead[std::size_t(l)].amplitude > cur.lead[std::size_t(largest)].amplitude)
+            if (cur.lead[std::size_t(l)].detectionPeak > cur.lead[std::size_t(largest)].detectionPeak)
                 largest = l;
         cur.largestLead = largest;
         const int P = cur.afterWavePosition;
         if (P > cur.offset + 15 && sumAbsS(P - 23, P - 20) > sumAbsS(cur.offset - 11, cur.offset - 8) + 4 * valid)
-            cur.flags |= 0x40;
+            cur.featureFlags |= 0x40;
     }
     // After-wave position.
     int n = std::min(cur.upperRRWindow / 8, 105) - cur.offset - 4;
     n = std::max(n, 1);
     if (cur.cls == kClassNormal)
-        n = std::max(n, t300);
+        n = std::max(n, d.ms300);
     n = std::min(n, 101 - cur.offset);
     n = std::max(n, 1);
     int j = 0;
@@ -163,10 +162,10 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
         if (A[std::size_t(cur.offset + 4 + i)] > A[std::size_t(cur.offset + 4 + j)])
             j = i;
     cur.afterWavePosition = cur.offset + 10 + j;
-    cur.afterWaveEnd = cur.afterWavePosition + t100 - cur.onset;
+    cur.afterWaveEnd = cur.afterWavePosition + d.ms100 - cur.onset;
     // Per lead, against the dominant shape.
     if (cur.width - dom->width > 2 || cur.width - dom->width < -3)
-        cur.flags &= std::uint16_t(~0x8u);
+        cur.featureFlags &= std::uint16_t(~0x8u);
     int expectedSum = 0, differenceSum = 0;
     for (int l = 0; l < m_nLeads; ++l) {
         if (!cur.LeadValid(l))
@@ -183,9 +182,9 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
         sl.positiveAmplitude = pos;
         sl.negativeAmplitude = -neg;
         const int ap = std::clamp(10 + cur.afterWavePosition, 0, kShapeWindow - 1);
-        sl.afterWave = x[std::size_t(ap)];
-        if (cur.afterWavePosition < t300 + 45 && std::abs(sl.afterWave) > 50)
-            cur.flags |= 0x4000;
+        sl.afterWaveValue = x[std::size_t(ap)];
+        if (cur.afterWavePosition < d.ms300 + 45 && std::abs(sl.afterWaveValue) > 50)
+            cur.featureFlags |= 0x4000;
         int extrema = 0, direction = 0, extreme = x[31];
         for (int i = 32; i <= 78; ++i) {
             const int y = x[std::size_t(i)];
@@ -201,39 +200,37 @@ void CBeatDetectionState::MeasureFeatures(int slot, const SQueueEntry& beat) {
                 extreme = y;
             }
         }
-        sl.extrema = extrema;
+        sl.extremaCount = extrema;
         const int p = sl.positiveAmplitude, q = sl.negativeAmplitude;
         if (p > 20 && q > 20)
-            cur.flags &= std::uint16_t(~0x20u);
+            cur.featureFlags &= std::uint16_t(~0x20u);
         if (p + q <= 30)
-            cur.flags |= 0x200;
+            cur.featureFlags |= 0x200;
         else
-            cur.flags &= std::uint16_t(~0x10u);
+            cur.featureFlags &= std::uint16_t(~0x10u);
         if (!dom->LeadValid(l))
             continue;
-        const SShapeLead& d = dom->lead[std::size_t(l)];
-        const int dp = d.positiveAmplitude, dq = d.negativeAmplitude;
+        const SShapeLead& dl = dom->lead[std::size_t(l)];
+        const int dp = dl.positiveAmplitude, dq = dl.negativeAmplitude;
         if (p + q > 50 && dp + dq > 50 && ((p > 2 * q && dq > 2 * dp) || (q > 2 * p && dp > 2 * dq)))
-            cur.flags |= 0x400;
-        const int h = std::max(sl.level8 + d.amplitude / 4, 20);
-        if (sl.amplitude > h)
-            cur.flags |= 0x800;
+            cur.featureFlags |= 0x400;
+        const int h = std::max(sl.detectionLevel + dl.detectionPeak / 4, 20);
+        if (sl.detectionPeak > h)
+            cur.featureFlags |= 0x800;
         if (std::abs(p - dp) <= std::max(std::abs(dp) / 2, 30) && std::abs(q - dq) <= std::max(std::abs(dq) / 2, 30))
-            cur.flags |= 0x4;
+            cur.featureFlags |= 0x4;
         else
-            cur.flags &= std::uint16_t(~0x8u);
-        expectedSum += std::abs(d.afterWave);
-        differenceSum += std::abs(d.afterWave - sl.afterWave);
+            cur.featureFlags &= std::uint16_t(~0x8u);
+        expectedSum += std::abs(dl.afterWaveValue);
+        differenceSum += std::abs(dl.afterWaveValue - sl.afterWaveValue);
     }
     if (differenceSum > expectedSum + 20)
-        cur.flags |= 0x80;
+        cur.featureFlags |= 0x80;
 }
 
-void CBeatDetectionState::UpdateShapeRhythm() {
-    const SQueueEntry &e6 = m_Queue[6], &e5 = m_Queue[5];
-    CBeatShape& cur = m_Shapes[std::size_t(e6.shape)];
-    const CBeatShape& prev = m_Shapes[std::size_t(e5.shape)];
-    const int b = int((e6.time + cur.onset) - (e5.time + prev.onset));
+bool CBeatFeatures::UpdateRhythm(CBeatShape& cur, bool same, InternalSamples b, const CBeatShape* dominant,
+                                 bool isDominant) const {
+    const SDurations& d = *m_pDurations;
     if (cur.meanRR == 0) {
         cur.meanRR = b;
         cur.rrDeviation = b / 8;
@@ -244,18 +241,17 @@ void CBeatDetectionState::UpdateShapeRhythm() {
         cur.rrDeviation = (cur.rrDeviation + std::abs(b - cur.meanRR)) / 2;
         cur.meanRR = (cur.meanRR + b) / 2;
     }
-    const bool same = e6.shape == e5.shape;
-    if (cur.sameHistory & 0x8000)
-        --cur.sameCount;
-    cur.sameHistory = std::uint16_t(cur.sameHistory << 1);
+    if (cur.sameShapeHistory & 0x8000)
+        --cur.sameShapeCount;
+    cur.sameShapeHistory = std::uint16_t(cur.sameShapeHistory << 1);
     if (same) {
-        cur.sameHistory |= 1;
-        ++cur.sameCount;
+        cur.sameShapeHistory |= 1;
+        ++cur.sameShapeCount;
         if (!cur.trendSet) {
             cur.rrTrend = b;
             cur.trendSet = true;
         } else {
-            const int step = std::clamp((b - cur.rrTrend) / 2, -t100, t100);
+            const int step = std::clamp((b - cur.rrTrend) / 2, -d.ms100, d.ms100);
             cur.rrTrend += step;
             cur.trendDeviation = (std::abs(step) + cur.trendDeviation) / 2;
             cur.trendWindow = cur.trendDeviation < 3 ? std::min(2 * cur.trendDeviation + 4, 10) : 10;
@@ -265,14 +261,15 @@ void CBeatDetectionState::UpdateShapeRhythm() {
         cur.trendDeviation = 0;
         cur.trendSet = false;
     }
-    if (m_nDom >= 0) {
-        CBeatShape& dom = m_Shapes[std::size_t(m_nDom)];
+    bool takesDominance = false;
+    if (dominant) {
+        const CBeatShape& dom = *dominant;
         if (cur.beatCount > dom.beatCount / 4) {
             const bool favoured = (dom.beatCount < 500 || cur.cls > 6) && cur.beatCount > dom.beatCount / 2;
-            int score =
-                (favoured ? 450 : 400) + cur.sameCount - std::abs(t850 - cur.meanRR) - 4 * std::abs(t75 - cur.width);
+            int score = (favoured ? 450 : 400) + cur.sameShapeCount - std::abs(d.ms850 - cur.meanRR) -
+                        4 * std::abs(d.ms75 - cur.width);
             if (cur.trendSet)
-                score -= std::abs(t850 - cur.rrTrend);
+                score -= std::abs(d.ms850 - cur.rrTrend);
             cur.dominance = score;
             cur.dominanceScored = true;
             // Only a shape whose own beats voted mostly a normal-like class takes the dominance (whose beats are
@@ -280,14 +277,12 @@ void CBeatDetectionState::UpdateShapeRhythm() {
             // normal shape's mean RR is the compensatory pause, far from 850 ms, and the ventricular shape won the
             // dominance (before its votes, or against a dominant shape still without a score): the classes of the
             // two shapes swapped.
-            if (e6.shape != m_nDom && score > dom.dominance && VotedNormalLike(cur) && dom.dominanceScored) {
-                m_nDom = e6.shape;
-                SetPatterns(m_nDom);
-            }
+            takesDominance = !isDominant && score > dom.dominance && VotedNormalLike(cur) && dom.dominanceScored;
         }
     }
     if (cur.cls == kClassNormal && cur.beatCount > 15)
         cur.bornPremature = false;
+    return takesDominance;
 }
 
 } // namespace Velt::Sordel

@@ -3,6 +3,8 @@
 // larger table of template identities ("tid"s) that every shape that ever existed gets and every recorded beat
 // carries. Joining folds similar tids of one class together when the table fills up and once more at the end.
 
+#include "analysis/detector/DetectorUnits.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,55 +30,61 @@ enum EBeatClass : int {
     kClassNormal = 15
 };
 
+// One lead of a shape: what the matching compares (the slope patterns of its window and the windows its
+// deflections must fall in) and the values the features of its last measured beat gave.
 struct SShapeLead {
-    int extrema = 0;
-    int positiveAmplitude = 0;
-    int negativeAmplitude = 0;
-    int afterWave = 0;
-    int level8 = 0; // detection level / 8
-    int amplitude = 0;
-    std::uint16_t rising = 0;
+    int extremaCount = 0;            // extrema of window samples 31 to 78 with a hysteresis of 10 units
+    Units10uV positiveAmplitude = 0; // of the QRS, above the baseline
+    Units10uV negativeAmplitude = 0; // of the QRS, below the baseline (as a positive value)
+    Units10uV afterWaveValue = 0;    // the sample at the after-wave position
+    int detectionLevel = 0;          // the lead's detection level at the beat (its channel's eighths / 8)
+    int detectionPeak = 0;           // the lead's detection peak at the beat (its amplitude in the rules)
+    std::uint16_t rising = 0;        // slope patterns of the waveform's QRS, as the slope registers hold them
     std::uint16_t falling = 0;
-    int waveCount = 0;
-    int positiveUpper = 0, positiveLower = 0;
-    int negativeUpper = 0, negativeLower = 0;
+    int waveCount = 0;                              // the tolerance of the slope-pattern distance
+    Units10uV positiveUpper = 0, positiveLower = 0; // the window the candidate's largest value must fall in
+    Units10uV negativeUpper = 0, negativeLower = 0; // the window its smallest value must fall in
 };
 
+// An active beat shape (one slot of the table the matching scans). Times are sample-counter values, durations and
+// positions inside the window internal samples, amplitudes detector units.
 struct CBeatShape {
     std::uint16_t tid = 0; // 0 free slot
     int cls = kClassNormal;
     std::uint8_t invalidLeads = 0xFF;
     std::uint8_t uninitialisedLeads = 0xFF;
-    bool noise = false;
+    bool flaggedNoise = false; // the shape joined the big-noise template: no beat matches it
     bool bornPremature = false;
-    int mergedBeats = 0;
+    int mergedBeats = 0; // beats that updated the waveform (updates stop at 255)
     int beatCount = 0;
-    std::int64_t birthTime = 0;
-    std::int64_t lastTime = 0;
-    int lowerRRWindow = 0;
-    int upperRRWindow = 960;
+    InternalTime birthTime = 0;
+    InternalTime lastTime = 0;
+    InternalSamples lowerRRWindow = 0;
+    InternalSamples upperRRWindow = 960;
+    // Rhythm statistics.
     int dominance = 0;
     bool dominanceScored = false; // the dominance has been computed on one of the shape's beats
-    int meanRR = 0;
-    int rrDeviation = 0;
-    int rrTrend = 0;
+    InternalSamples meanRR = 0;
+    InternalSamples rrDeviation = 0;
+    InternalSamples rrTrend = 0;
     bool trendSet = false;
-    int trendDeviation = 0;
-    int trendWindow = 0;
-    std::uint16_t sameHistory = 0;
-    int sameCount = 0;
+    InternalSamples trendDeviation = 0;
+    InternalSamples trendWindow = 0;
+    std::uint16_t sameShapeHistory = 0; // one bit per beat: it followed a beat of this shape
+    int sameShapeCount = 0;
+    // Features of the last measured beat (positions count window samples from the 10th).
     int largestLead = 0;
-    int signChanges = 0;
-    int afterWavePosition = 0;
-    int afterWaveEnd = 0;
+    int signChangeCount = 0;
+    InternalSamples afterWavePosition = 0;
+    InternalSamples afterWaveEnd = 0;
     int energy = 0;
-    int onset = 31;
-    int offset = 31;
-    int width = 0;
-    std::uint16_t flags = 0;
+    InternalSamples onset = 31;
+    InternalSamples offset = 31;
+    InternalSamples width = 0;
+    std::uint16_t featureFlags = 0;
     std::array<SShapeLead, kMaxDetectorLeads> lead{};
     std::array<std::uint32_t, 16> votes{};
-    std::array<std::array<std::int16_t, kShapeWindow>, kMaxDetectorLeads> wave{};
+    std::array<std::array<std::int16_t, kShapeWindow>, kMaxDetectorLeads> wave{}; // detector units
 
     bool LeadValid(int l) const { return !(invalidLeads & (1u << l)); }
 };

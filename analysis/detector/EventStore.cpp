@@ -4,7 +4,7 @@
 
 namespace Velt::Sordel {
 
-void CEventStore::Reset(int minuteCount, int samplesPerMinute) {
+void CEventStore::Reset(int minuteCount, InternalSamples samplesPerMinute) {
     m_nSamplesPerMinute = samplesPerMinute > 0 ? samplesPerMinute : 1;
     m_Blocks.assign(std::size_t(std::max(minuteCount, 2)), {});
     m_nLastClosedPosition = 0;
@@ -15,7 +15,7 @@ void CEventStore::Reset(int minuteCount, int samplesPerMinute) {
     }
 }
 
-void CEventStore::Record(std::int64_t position, std::uint16_t code) {
+void CEventStore::Record(InternalTime position, std::uint16_t code) {
     if (position < 0)
         position = 0;
     std::int64_t minute = position / m_nSamplesPerMinute;

@@ -4,6 +4,8 @@
 // block of 4-byte events (16-bit position difference to the previous event, 16-bit code); the minute being written
 // and the next one are open rings in which an event arriving out of order is inserted at its place.
 
+#include "analysis/detector/DetectorUnits.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -19,15 +21,15 @@ public:
     static constexpr std::uint16_t kEndOfData = 0x8004;
 
     struct SEvent {
-        std::int64_t position = 0;
+        InternalTime position = 0; // internal samples from the first analysed sample
         std::uint16_t code = 0;
         bool operator==(const SEvent&) const = default;
     };
 
     // Minutes [0, minuteCount) of samplesPerMinute positions each; forgets every earlier event.
-    void Reset(int minuteCount, int samplesPerMinute);
+    void Reset(int minuteCount, InternalSamples samplesPerMinute);
     // Positions count samples from the first analysed sample; negative ones are recorded at 0.
-    void Record(std::int64_t position, std::uint16_t code);
+    void Record(InternalTime position, std::uint16_t code);
     // Replaces every beat code through the map (index = old tid); codes beyond the map stay.
     void RemapBeats(const std::vector<std::uint16_t>& map);
     // Closes the open rings; afterwards every event is in a block.
@@ -39,9 +41,9 @@ public:
 private:
     void CloseOldest();
 
-    int m_nSamplesPerMinute = 1;
+    InternalSamples m_nSamplesPerMinute = 1;
     std::vector<std::vector<std::uint32_t>> m_Blocks; // code in the high half, difference in the low half
-    std::int64_t m_nLastClosedPosition = 0;           // position of the last event in a closed block
+    InternalTime m_nLastClosedPosition = 0;           // position of the last event in a closed block
     int m_nOpenMinute = 0;                            // the minute of the first open ring
     std::vector<SEvent> m_Rings[2];
 };

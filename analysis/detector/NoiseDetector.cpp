@@ -5,26 +5,27 @@
 
 namespace Velt::Sordel {
 
-NoiseDetector::NoiseDetector(EKind kind, const std::int16_t* ring, int rate, int window, int hold, int threshold)
+NoiseDetector::NoiseDetector(EKind kind, const std::int16_t* ring, SamplesPerSecond rate, InternalSamples window,
+                             InternalSamples hold, Units10uV threshold)
     : m_eKind(kind), m_pRing(ring), m_nRead(kDetectorRingSize - 46), m_nRate(rate), m_nWindow(window), m_nHold(hold),
       m_nThreshold(threshold) {}
 
-FlatDetector::FlatDetector(const std::int16_t* ring, int rate, int windowMs)
+FlatDetector::FlatDetector(const std::int16_t* ring, SamplesPerSecond rate, int windowMs)
     : NoiseDetector(EKind::Flat, ring, rate, rate * windowMs / 1000, rate * 3500 / 1000, 1) {
     m_nWarmUp = 46;
 }
 
-LeadOffNoiseDetector::LeadOffNoiseDetector(const std::int16_t* ring, int rate)
+LeadOffNoiseDetector::LeadOffNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate)
     : NoiseDetector(EKind::LeadOff, ring, rate, rate * 64 / 1000, rate * 4064 / 1000, 600) {
     m_nWarmUp = 53;
 }
 
-SatNoiseDetector::SatNoiseDetector(const std::int16_t* ring, int rate)
+SatNoiseDetector::SatNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate)
     : NoiseDetector(EKind::Sat, ring, rate, rate * 500 / 1000, rate * 4000 / 1000, 250), m_nLimit(rate / 4) {
     m_nWarmUp = 0;
 }
 
-SxpNoiseDetector::SxpNoiseDetector(const std::int16_t* ring, int rate, int threshold)
+SxpNoiseDetector::SxpNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold)
     : NoiseDetector(EKind::Sxp, ring, rate, rate * 200 / 1000, rate * 4000 / 1000, threshold),
       m_nSpan(rate * 300 / 1000), m_nLag(rate / 4) {
     SetThreshold(threshold);
@@ -76,7 +77,7 @@ int SxpNoiseDetector::CountReversals() const {
     return count;
 }
 
-SeerNoiseDetector::SeerNoiseDetector(const std::int16_t* ring, int rate, int threshold)
+SeerNoiseDetector::SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold)
     : NoiseDetector(EKind::Seer, ring, rate, rate * 600 / 1000, rate * 4100 / 1000, threshold),
       m_nSpan(rate * 400 / 1000) {
     SetThreshold(threshold);
@@ -109,7 +110,7 @@ int SeerNoiseDetector::CountAlternations() const {
     return count;
 }
 
-Diff2NoiseDetector::Diff2NoiseDetector(const std::int16_t* ring, int rate, int threshold, int mode)
+Diff2NoiseDetector::Diff2NoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold, int mode)
     : NoiseDetector(EKind::Diff2, ring, rate, rate * 1600 / 1000, rate * 4700 / 1000, 100), m_nMode(mode) {
     if (mode == 2)
         SetThreshold(threshold);
@@ -133,7 +134,7 @@ void Diff2NoiseDetector::SetThreshold(int value) {
     }
 }
 
-std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std::int16_t* ring, int rate,
+std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std::int16_t* ring, SamplesPerSecond rate,
                                                  int amplitudeThreshold, int slopeThreshold, int diff2Mode) {
     if (!(mask & (1 << index)))
         return std::make_unique<NullNoiseDetector>(ring);

@@ -2,9 +2,12 @@
 // The six noise detectors that watch each analysed lead of the beat detector, sample by sample, for a flat line,
 // lead-off jumps, saturation, fast oscillation, erratic swings and high second-derivative energy. Each reads the
 // lead's ring buffer (shared with the QRS detection) one sample per step and returns its remaining hold count; a
-// count above 0 means the lead is unusable.
+// count above 0 means the lead is unusable. Samples and thresholds are detector units (10 µV), windows and holds
+// samples at the internal rate.
 
+#include "analysis/detector/DetectorUnits.h"
 #include <algorithm>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +22,8 @@ public:
     // The concrete detector, so that the per-sample step of a lead's bank can call it directly.
     enum class EKind { Null, Flat, LeadOff, Sat, Sxp, Seer, Diff2 };
 
-    NoiseDetector(EKind kind, const std::int16_t* ring, int rate, int window, int hold, int threshold);
+    NoiseDetector(EKind kind, const std::int16_t* ring, SamplesPerSecond rate, InternalSamples window,
+                  InternalSamples hold, Units10uV threshold);
     virtual ~NoiseDetector() = default;
     NoiseDetector(const NoiseDetector&) = delete;
     NoiseDetector& operator=(const NoiseDetector&) = delete;
@@ -29,9 +33,9 @@ public:
     // Consumes one sample; the remaining hold count (above 0: noise).
     virtual int Step() = 0;
 
-    int GetWindow() const { return m_nWindow; }
-    int GetHold() const { return m_nHold; }
-    int GetThreshold() const { return m_nThreshold; }
+    InternalSamples GetWindow() const { return m_nWindow; }
+    InternalSamples GetHold() const { return m_nHold; }
+    Units10uV GetThreshold() const { return m_nThreshold; }
     EKind GetKind() const { return m_eKind; }
 
 protected:
@@ -63,18 +67,18 @@ protected:
 
     EKind m_eKind;
     const std::int16_t* m_pRing;
-    int m_nRead;
-    int m_nRate;
-    int m_nWindow;
-    int m_nHold;
-    int m_nThreshold;
-    int m_nCountdown = 0;
-    int m_nWarmUp = 45;
+    int m_nRead; // ring position of the newest sample read
+    SamplesPerSecond m_nRate;
+    InternalSamples m_nWindow;
+    InternalSamples m_nHold;
+    Units10uV m_nThreshold;
+    InternalSamples m_nCountdown = 0; // the hold left
+    InternalSamples m_nWarmUp = 45;
 };
 
 class FlatDetector final : public NoiseDetector {
 public:
-    FlatDetector(const std::int16_t* ring, int rate, int windowMs = 1500);
+    FlatDetector(const std::int16_t* ring, SamplesPerSecond rate, int windowMs = 1500);
     const char* GetName() const override { return "Flat"; }
     int Step() override;
 
@@ -85,14 +89,14 @@ private:
 
 class LeadOffNoiseDetector final : public NoiseDetector {
 public:
-    LeadOffNoiseDetector(const std::int16_t* ring, int rate);
+    LeadOffNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate);
     const char* GetName() const override { return "LeadOff"; }
     int Step() override;
 };
 
 class SatNoiseDetector final : public NoiseDetector {
 public:
-    SatNoiseDetector(const std::int16_t* ring, int rate);
+    SatNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate);
     const char* GetName() const override { return "Sat"; }
     int Step() override;
 
@@ -105,7 +109,7 @@ private:
 // Counts reversals that follow a swing larger than the threshold over 0.3 s; more than 6 is noise.
 class SxpNoiseDetector final : public NoiseDetector {
 public:
-    SxpNoiseDetector(const std::int16_t* ring, int rate, int threshold);
+    SxpNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold);
     const char* GetName() const override { return "Sxp"; }
     void SetThreshold(int value) override;
     int Step() override;
@@ -121,7 +125,7 @@ private:
 // Counts alternations of rises and falls larger than the threshold over 0.4 s; more than 8 is noise.
 class SeerNoiseDetector final : public NoiseDetector {
 public:
-    SeerNoiseDetector(const std::int16_t* ring, int rate, int threshold);
+    SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold);
     const char* GetName() const override { return "Seer"; }
     void SetThreshold(int value) override;
     int Step() override;
@@ -134,7 +138,7 @@ private:
 
 class Diff2NoiseDetector final : public NoiseDetector {
 public:
-    Diff2NoiseDetector(const std::int16_t* ring, int rate, int threshold, int mode);
+    Diff2NoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold, int mode);
     const char* GetName() const override { return "Diff2"; }
     void SetThreshold(int value) override;
     int Step() override;
@@ -273,7 +277,7 @@ inline int Diff2NoiseDetector::Step() {
 }
 
 // The detector of place `index` (0 Flat .. 5 Diff2), or a null detector when its bit is clear in the mask.
-std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std::int16_t* ring, int rate,
+std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std::int16_t* ring, SamplesPerSecond rate,
                                                  int amplitudeThreshold, int slopeThreshold, int diff2Mode);
 
 using NoiseDetectorBank = std::array<std::unique_ptr<NoiseDetector>, 6>;

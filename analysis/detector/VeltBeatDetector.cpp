@@ -340,13 +340,17 @@ void CVeltBeatDetector::WriteAnnotations() {
     using namespace AnnotationSpecification;
     const SBeatDetectorSettings& s = m_Settings;
     m_Events.CloseAll();
-    const int spm = m_Input.GetSamplesPerMinute(), scale = m_Input.GetSampleRateScale();
-    const std::int64_t first = std::int64_t(m_Input.GetStartMinute()) * spm;
-    auto toSource = [&](std::int64_t p) { return double((first + p) * scale); };
-    const std::int64_t D = std::int64_t(s.MinimumNoiseDistance) * m_Input.GetInternalRate() / 1000;
-    const std::int64_t origin = std::max<std::int64_t>(0, m_Input.GetAnalysisStart() - first);
-    std::int64_t S = origin, E = origin, F = 0;
-    bool pending = false, inNoise = false, flowing = false, firstBeat = true, done = false;
+    const InternalSamples spm = m_Input.GetSamplesPerMinute();
+    const int scale = m_Input.GetSampleRateScale();
+    const InternalTime first = InternalTime(m_Input.GetStartMinute()) * spm;
+    // The source's sample position of an event's position (internal samples from the first analysed one).
+    auto toSource = [&](InternalTime p) { return double(SourceSamples((first + p) * scale)); };
+    const InternalTime noiseDistance = InternalTime(s.MinimumNoiseDistance) * m_Input.GetInternalRate() / 1000;
+    const InternalTime origin = std::max<InternalTime>(0, m_Input.GetAnalysisStart() - first);
+    // The noise region being built, and the first beat after the last noise start: the beats up to the minimum noise
+    // distance after it are held, and dropped when noise starts again before that.
+    InternalTime regionStart = origin, regionEnd = origin, firstBeatPosition = 0;
+    bool regionPending = false, inNoise = false, flowing = false, firstBeat = true, done = false;
     std::vector<CEventStore::SEvent> held;
     CECGAnnotationSet::sibling_iterator hint = m_pOutput->BeginTop();
     bool haveHint = false;
@@ -369,7 +373,7 @@ void CVeltBeatDetector::WriteAnnotations() {
         a.SetTemplateNumber(e.code);
         insert(a);
     };
-    auto writeRegion = [&](std::int64_t from, std::int64_t to) {
+    auto writeRegion = [&](InternalTime from, InternalTime to) {
         if (to <= from) {
             Log(kWarning, "WRITING", "attempted to write a non-region");
             return;
@@ -384,14 +388,14 @@ void CVeltBeatDetector::WriteAnnotations() {
             return;
         switch (e.code) {
         case CEventStore::kNoiseEnd:
-            E = e.position;
+            regionEnd = e.position;
             inNoise = false;
-            pending = true;
+            regionPending = true;
             break;
         case CEventStore::kNoiseStart:
             firstBeat = true;
             if (flowing)
-                S = E = e.position;
+                regionStart = regionEnd = e.position;
             else
                 held.clear();
             inNoise = true;
@@ -405,26 +409,26 @@ void CVeltBeatDetector::WriteAnnotations() {
             break;
         }
         case CEventStore::kEndOfData:
-            if (pending || inNoise)
-                writeRegion(S, e.position);
+            if (regionPending || inNoise)
+                writeRegion(regionStart, e.position);
             done = true;
             break;
         default:
             if (inNoise)
                 break;
             if (firstBeat) {
-                F = e.position;
+                firstBeatPosition = e.position;
                 firstBeat = false;
             }
             if (flowing) {
                 writeBeat(e);
-            } else if (e.position <= F + D) {
+            } else if (e.position <= firstBeatPosition + noiseDistance) {
                 held.push_back(e);
             } else {
                 flowing = true;
-                if (pending) {
-                    writeRegion(S, E);
-                    pending = false;
+                if (regionPending) {
+                    writeRegion(regionStart, regionEnd);
+                    regionPending = false;
                 }
                 for (const auto& h : held)
                     writeBeat(h);
