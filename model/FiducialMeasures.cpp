@@ -3,6 +3,8 @@
 #include "model/LeadAnnotationMap.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace Velt {
@@ -115,20 +117,35 @@ bool ComputeLeadMeasures(CECGAnnotationSet& fiducials, const CLeadAnnotationMap&
     return target.Size() > before;
 }
 
-bool IsMeasureInRange(const CECGAnnotation& annotation, int samplingRate, int amplitudeResolution) {
+std::optional<bool> JudgeMeasureRange(const CECGAnnotation& annotation, int samplingRate, int amplitudeResolution) {
     const auto& ranges = MeasurePlausibilityRanges();
     const auto range = ranges.find(annotation.GetType());
     if (range == ranges.end())
-        throw std::runtime_error("Invalid Measurement");
+        return std::nullopt;
     const auto [lower, upper] = range->second;
+    const CAnnotationExtent& extent = annotation.GetExtent();
     double value = 0;
-    if (annotation.GetMode() == AM_WAVE)
+    if (annotation.GetMode() == AM_WAVE) {
+        if (std::isnan(annotation.GetStart()) || std::isnan(extent.GetEnd()))
+            return std::nullopt;
         value = annotation.GetDurationMs(samplingRate);
-    else if (annotation.GetMode() == AM_AMPLITUDE)
+    } else if (annotation.GetMode() == AM_AMPLITUDE) {
+        if (std::isnan(extent.GetSecondStart()) || std::isnan(extent.GetSecondEnd()))
+            return std::nullopt;
         value = annotation.GetSecondDurationMs(amplitudeResolution);
-    else
+    } else {
         return false;
+    }
     return double(lower) < value && value < double(upper);
+}
+
+bool IsMeasureInRange(const CECGAnnotation& annotation, int samplingRate, int amplitudeResolution) {
+    if (MeasurePlausibilityRanges().count(annotation.GetType()) == 0)
+        throw std::runtime_error("Invalid Measurement");
+    const std::optional<bool> judged = JudgeMeasureRange(annotation, samplingRate, amplitudeResolution);
+    if (!judged)
+        throw std::runtime_error("Start/End undefined");
+    return *judged;
 }
 
 bool RemoveOutOfRangeMeasures(CECGAnnotationSet& set, int samplingRate, int amplitudeResolution, bool erase) {
@@ -137,13 +154,11 @@ bool RemoveOutOfRangeMeasures(CECGAnnotationSet& set, int samplingRate, int ampl
     for (auto it = set.begin(); it != set.end(); ++it) {
         if (!*it)
             continue;
-        try {
-            if (!IsMeasureInRange(**it, samplingRate, amplitudeResolution)) {
-                result = false;
-                outOfRange.push_back(it);
-            }
-        } catch (const std::exception&) {
-            // Not a measure, or a measure whose positions are not set: nothing to judge.
+        // Annotations that are no measures, or measures whose positions are not set, are not judged.
+        const std::optional<bool> judged = JudgeMeasureRange(**it, samplingRate, amplitudeResolution);
+        if (judged && !*judged) {
+            result = false;
+            outOfRange.push_back(it);
         }
     }
     if (erase)

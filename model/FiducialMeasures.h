@@ -6,6 +6,7 @@
 #include "model/ECGAnnotationSet.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,11 @@ bool ComputeRequestedMeasures(CECGAnnotationSet& fiducials, const CLeadAnnotatio
 bool ComputeLeadMeasures(CECGAnnotationSet& fiducials, const CLeadAnnotationMap& map, CECGAnnotationSet& target,
                          int samplingRate, int amplitudeResolution, bool deleteFiducials, bool checkRanges);
 
-// Whether a measure's value lies strictly inside its range. std::runtime_error "Invalid Measurement" for a type
-// without range; "Start/End undefined" when the value cannot be read.
+// Whether a measure's value lies strictly inside its range; nothing for a type without range or a measure whose value
+// cannot be read (its positions or, for an amplitude, its levels undefined).
+std::optional<bool> JudgeMeasureRange(const CECGAnnotation& annotation, int samplingRate, int amplitudeResolution);
+// The same with errors: std::runtime_error "Invalid Measurement" for a type without range; "Start/End undefined" when
+// the value cannot be read.
 bool IsMeasureInRange(const CECGAnnotation& annotation, int samplingRate, int amplitudeResolution);
 
 // True when no measure of the set is out of range; with erase, the out-of-range ones are erased with their children.

@@ -328,6 +328,10 @@ bool LeadQrsEnd(SSearch& s, int& sOffset) {
     return true;
 }
 
+// How far from R (ms) the global procedure reads its smoothed signal: the onset scan goes back 129 ms, the QRS end
+// rules forward 140 ms (slopes included).
+constexpr int kGlobalReach = 180;
+
 // The QRS onset and end of the global signal, measured at 1000 Hz. Returns false for 9.
 bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     const int F = s.F;
@@ -337,13 +341,15 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     std::vector<float> V(s.W.size());
     for (std::size_t i = 0; i < s.W.size(); ++i)
         V[i] = float(s.W[i]) / float(largest);
+    // Everything below reads the 1000 Hz signal within 200 ms of R (the smoothing up to 180 ms from it, with 16 ms
+    // either side), so only that stretch is resampled.
+    const int R1k = F == 1000 ? s.R : RoundToIntChecked(double(s.R) / F * 1000.0);
     std::vector<float> V1k;
     if (F == 1000)
         V1k = std::move(V);
     else
-        ResampleFloatTo1000Hz(V1k, V, F, float(kInvalidSample));
+        ResampleFloatTo1000Hz(V1k, V, F, float(kInvalidSample), R1k - kGlobalReach - 20, R1k + kGlobalReach + 21);
     const int n = int(V1k.size());
-    const int R1k = F == 1000 ? s.R : RoundToIntChecked(double(s.R) / F * 1000.0);
     auto v = [&](int i) { return V1k[std::size_t(i)]; };
 
     // Smallest values within 120 ms before and between 20 and 120 ms after R.
@@ -363,15 +369,10 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     float thrB = minB + (1.0f - minB) * (s.request.findR ? 0.03f : 0.1f);
     const float thrA = minA + (1.0f - minA) * 0.02f;
 
-    // Smoothing whose width shrinks (33, 25, 17, 9 ms) where the signal has dropped below the thresholds.
-    std::vector<float> A(std::size_t(n), 0.0f);
-    auto smooth = [&](int p, int width) {
-        const int h = (width - 1) / 2;
-        float sum = 0.0f;
-        for (int k = p - h; k <= p + h; ++k)
-            sum += v(k);
-        A[std::size_t(p)] = sum / float(width);
-    };
+    // Smoothing whose width shrinks (33, 25, 17, 9 ms) where the signal has dropped below the thresholds: the widths
+    // are settled first, then the sums of all positions of one width run side by side, each in window order.
+    std::vector<float> A(static_cast<std::size_t>(n), 0.0f);
+    std::vector<int> widths(static_cast<std::size_t>(n), 0);
     if (R1k > 33 && R1k < n) {
         int width = 33;
         for (int p = R1k;; --p) {
@@ -379,8 +380,8 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
                 width -= 8;
             if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
                 break;
-            smooth(p, width);
-            if (!(p - 1 > width))
+            widths[std::size_t(p)] = width;
+            if (!(p - 1 > width) || p <= R1k - kGlobalReach)
                 break;
         }
     }
@@ -391,10 +392,27 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
                 width -= 8;
             if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
                 break;
-            smooth(p, width);
-            if (!(p + 1 < n - width))
+            widths[std::size_t(p)] = width;
+            if (!(p + 1 < n - width) || p >= R1k + kGlobalReach)
                 break;
         }
+    }
+    for (int p = 0; p < n;) {
+        const int width = widths[std::size_t(p)];
+        int end = p + 1;
+        while (end < n && widths[std::size_t(end)] == width)
+            ++end;
+        if (width > 0) {
+            const int h = (width - 1) / 2;
+            const float* x = V1k.data();
+            float* y = A.data();
+            for (int k = -h; k <= h; ++k)
+                for (int q = p; q < end; ++q)
+                    y[q] += x[q + k];
+            for (int q = p; q < end; ++q)
+                y[q] /= float(width);
+        }
+        p = end;
     }
     auto a = [&](int i) { return std::fabs(A[std::size_t(i)]); };
 
@@ -437,7 +455,7 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
 
     // Slope of the smoothed signal; the steepest descent between 20 and 120 ms after R.
     std::vector<float> D(std::size_t(n), 0.0f);
-    for (int k = 10; k <= n - 11; ++k) {
+    for (int k = std::max(10, R1k - kGlobalReach + 10); k <= std::min(n - 11, R1k + kGlobalReach - 10); ++k) {
         float sum = 0.0f;
         for (int j = 1; j <= 10; ++j)
             sum += A[std::size_t(k + j)] - A[std::size_t(k - j)];
@@ -801,12 +819,15 @@ void DelineatePWave(std::vector<std::int32_t> W, int rate, int qRef, int rrMs, i
         return;
     if (double(W.size()) > qRef + 0.1 * F)
         W.resize(static_cast<std::size_t>(qRef + 0.1 * F));
+    // The search reads the 1000 Hz signal from 246 ms before its window start (a slope's reach below the onset scan)
+    // to 35 ms after the QRS onset, so only that stretch is resampled.
+    const int Q1k = F == 1000 ? qRef : RoundToIntChecked(double(qRef) / F * 1000.0);
+    const int s0 = int(Q1k - rrMs / 20.0);
     std::vector<std::int32_t> P1k;
     if (F == 1000)
         P1k = std::move(W);
     else
-        ResampleIntTo1000Hz(P1k, W, F);
-    const int Q1k = F == 1000 ? qRef : RoundToIntChecked(double(qRef) / F * 1000.0);
+        ResampleIntTo1000Hz(P1k, W, F, s0 - 260, Q1k + 50);
     const int n = int(P1k.size());
     if (Q1k < 0 || Q1k >= n)
         return;
@@ -823,8 +844,8 @@ void DelineatePWave(std::vector<std::int32_t> W, int rate, int qRef, int rrMs, i
                 float(double(prefix[std::size_t(hi) + 1] - prefix[std::size_t(lo)]) / double(hi - lo + 1));
         }
     }
-    std::vector<float> DP(std::size_t(n), 0.0f);
-    for (int i = 0; i < n; ++i) {
+    std::vector<float> DP(static_cast<std::size_t>(n), 0.0f);
+    auto edgeSlope = [&](int i) {
         float sum = 0.0f;
         int pairs = 0;
         for (int j = 1; j <= 20; ++j) {
@@ -834,9 +855,23 @@ void DelineatePWave(std::vector<std::int32_t> W, int rate, int qRef, int rrMs, i
             ++pairs;
         }
         DP[std::size_t(i)] = pairs ? sum / float(pairs) : 0.0f;
+    };
+    // Away from the ends every position has its twenty pairs; their sums run side by side, each in the order of j.
+    const int lo = std::min(20, n), hi = n - 21;
+    for (int i = 0; i < lo; ++i)
+        edgeSlope(i);
+    for (int i = std::max(lo, hi + 1); i < n; ++i)
+        edgeSlope(i);
+    if (hi >= lo) {
+        const float* s33 = S33.data();
+        float* dp = DP.data();
+        for (int j = 1; j <= 20; ++j)
+            for (int i = lo; i <= hi; ++i)
+                dp[i] += s33[i + j] - s33[i - j];
+        for (int i = lo; i <= hi; ++i)
+            dp[i] /= 20.0f;
     }
 
-    const int s0 = int(Q1k - rrMs / 20.0);
     float largest = -10000.0f, smallest = 10000.0f;
     int largestPos = -1, smallestPos = -1;
     for (int k = 1, p = s0 - 1; k <= 150 && p >= 5 && p < n; ++k, --p) {

@@ -218,13 +218,10 @@ void ValidateMedianPoints(MedianPoints& points, int sampleRate, int resolution, 
         CECGAnnotation measure(id);
         measure.SetStart(*start);
         measure.SetEnd(*end);
-        try {
-            if (IsMeasurePlausible(measure, sampleRate, resolution)) {
-                usable.insert(first);
-                usable.insert(second);
-            }
-        } catch (const std::exception&) {
-            // A measure without limits, or without the levels an amplitude needs, judges nothing.
+        // A measure without limits, or an amplitude without the levels it needs, judges nothing.
+        if (JudgeMeasureRange(measure, sampleRate, resolution).value_or(false)) {
+            usable.insert(first);
+            usable.insert(second);
         }
     }
     for (const SJudgedPoint& judged : kJudgedPoints)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <unordered_map>
 
 namespace Velt::Fiducials {
 
@@ -19,73 +21,135 @@ void LowPassButterworth4(float* output, const std::int32_t* input, int count, in
 
 namespace {
 
-// sin(h) / h for the window's terms. With h = rate pi (t - j / rate) = pi (rate t - j), sin(h) is
-// (-1)^j sin(pi rate t): one sine per output instead of one per term. Near h = 0 the quotient is taken directly, so
-// that a rounding of h cannot leave a tiny sine over a tiny h; h = 0 itself is replaced by 1e-6.
-class CSincTerms {
+// The window of an output at time t = i / R around input sample e holds the terms sin(h) / h x sample with
+// h = rate pi (t - j / rate) = pi (phase - d), where d = j - e and phase = rate t - e = (rate i - R e) / R. The weights
+// depend on the phase alone, and the phase takes few values (five from 200 to 250 Hz, 125 from 128 Hz): they are
+// computed once per phase and thread, from the phase's exact fraction, and kept. h = 0 is replaced by 1e-6.
+class CSincKernels {
 public:
-    CSincTerms(int inputRate, double t) : m_dRate(inputRate), m_dT(t) {
-        const double phase = double(inputRate) * t;
-        const double whole = std::floor(phase);
-        m_dSine = std::sin(kPi * (phase - whole));
-        m_bOddWhole = std::fmod(whole, 2.0) != 0.0;
+    CSincKernels(int inputRate, int outputRate) : m_iOutputRate(outputRate), m_iHalfWindow(int(inputRate / 10 + 0.5)) {}
+
+    int HalfWindow() const { return m_iHalfWindow; }
+
+    // The 2 W + 1 weights of d = -W .. W for the phase numerator (rate i - R e).
+    const double* Weights(long long numerator) {
+        if (numerator >= 0 && numerator < m_iOutputRate) {
+            if (m_Direct.empty())
+                m_Direct.assign(std::size_t(m_iOutputRate), nullptr);
+            const double*& direct = m_Direct[std::size_t(numerator)];
+            if (!direct)
+                direct = Compute(numerator);
+            return direct;
+        }
+        return Compute(numerator);
     }
 
-    double At(int j) const {
-        double h = m_dRate * kPi * (m_dT - double(j) / m_dRate);
-        if (std::fabs(h) < 1e-3) {
-            if (h == 0.0)
-                h = 1e-6;
-            return std::sin(h) / h;
-        }
-        const bool negative = m_bOddWhole != ((j & 1) != 0);
-        return (negative ? -m_dSine : m_dSine) / h;
+    // The kernels of a pair of rates, kept for the thread.
+    static CSincKernels& For(int inputRate, int outputRate) {
+        thread_local std::map<std::pair<int, int>, CSincKernels> kept;
+        return kept.try_emplace({inputRate, outputRate}, inputRate, outputRate).first->second;
     }
 
 private:
+    const double* Compute(long long numerator) {
+        auto found = m_Weights.find(numerator);
+        if (found == m_Weights.end()) {
+            std::vector<double> weights(std::size_t(2 * m_iHalfWindow + 1));
+            const double phase = double(numerator) / double(m_iOutputRate);
+            for (int d = -m_iHalfWindow; d <= m_iHalfWindow; ++d) {
+                double h = kPi * (phase - double(d));
+                if (h == 0.0)
+                    h = 1e-6;
+                weights[std::size_t(d + m_iHalfWindow)] = std::sin(h) / h;
+            }
+            found = m_Weights.emplace(numerator, std::move(weights)).first;
+        }
+        return found->second.data();
+    }
+
     static constexpr double kPi = 3.14159265358979323846;
-    double m_dRate;
-    double m_dT;
-    double m_dSine;
-    bool m_bOddWhole;
+    int m_iOutputRate;
+    int m_iHalfWindow;
+    std::unordered_map<long long, std::vector<double>> m_Weights; // node-based: the weights never move
+    std::vector<const double*> m_Direct;                          // by numerator, for the usual 0 .. R - 1
 };
 
-// The window sum of output i, or nothing when a marker sample lies in it.
-template <typename In>
-bool SincSum(const In* input, int inputRate, int inputCount, int outputRate, int i, In marker, float& sum) {
-    const int halfWindow = int(inputRate / 10 + 0.5);
-    const double t = double(i) / outputRate;
-    const int e = std::clamp(int(float(double(inputRate) * i / outputRate)), 0, inputCount - 1);
-    if (input[e] == marker)
-        return false;
-    const CSincTerms terms(inputRate, t);
-    sum = 0.0f;
-    for (int j = e - halfWindow; j <= e + halfWindow; ++j) {
-        // The window is mirrored about its centre where it leaves the signal; an input shorter than the window is
-        // held at its ends.
-        int k = j;
-        if (k > inputCount - 1)
-            k = 2 * e - k;
-        if (k < 0)
-            k = 2 * e - k;
-        k = std::clamp(k, 0, inputCount - 1);
-        const In sample = input[k];
-        if (sample == marker)
-            return false;
-        sum += float(terms.At(j) * double(sample));
+// Eight window sums side by side, each in window order: sum += (float)(weight x sample).
+template <typename In> void SumRun(const double* const* w, const In* const* x, int span, float* sums) {
+    float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+    for (int d = 0; d < span; ++d) {
+        s0 += float(w[0][d] * double(x[0][d]));
+        s1 += float(w[1][d] * double(x[1][d]));
+        s2 += float(w[2][d] * double(x[2][d]));
+        s3 += float(w[3][d] * double(x[3][d]));
+        s4 += float(w[4][d] * double(x[4][d]));
+        s5 += float(w[5][d] * double(x[5][d]));
+        s6 += float(w[6][d] * double(x[6][d]));
+        s7 += float(w[7][d] * double(x[7][d]));
     }
-    return true;
+    sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3, sums[4] = s4, sums[5] = s5, sums[6] = s6, sums[7] = s7;
 }
 
+// Fills outputs [firstOutput, endOutput) of outputCount; the others are not touched.
 template <typename In, typename Out, typename Finish>
 void Resample(const In* input, Out* output, int inputRate, int inputCount, int outputCount, int outputRate, In marker,
-              Out outputMarker, Finish finish) {
-    if (outputCount <= 0 || inputCount <= 0)
+              Out outputMarker, Finish finish, int firstOutput, int endOutput) {
+    endOutput = std::min(endOutput, outputCount);
+    firstOutput = std::max(firstOutput, 0);
+    if (firstOutput >= endOutput || inputCount <= 0)
         return;
-    output[0] = Out(input[0]);
-    for (int i = 1; i < outputCount; ++i) {
-        float sum = 0.0f;
-        output[i] = SincSum(input, inputRate, inputCount, outputRate, i, marker, sum) ? finish(sum) : outputMarker;
+    if (firstOutput == 0)
+        output[0] = Out(input[0]);
+    CSincKernels& kernels = CSincKernels::For(inputRate, outputRate);
+    const int halfWindow = kernels.HalfWindow();
+    const int span = 2 * halfWindow + 1;
+    const bool anyMarker = std::find(input, input + inputCount, marker) != input + inputCount;
+
+    // The outputs are taken in runs of eight whose sums run side by side; each sum still runs in window order in
+    // single precision, each term rounded first. A window that leaves the input is gathered first, mirrored about
+    // its centre (an input shorter than the window is held at its ends).
+    constexpr int kRun = 8;
+    std::vector<In> gathered(static_cast<std::size_t>(kRun * span), In(0));
+    for (int first = std::max(firstOutput, 1); first < endOutput; first += kRun) {
+        const int count = std::min(kRun, endOutput - first);
+        const double* weights[kRun];
+        const In* windows[kRun];
+        bool valid[kRun];
+        for (int b = 0; b < kRun; ++b) {
+            if (b >= count) {
+                weights[b] = weights[0];
+                windows[b] = windows[0];
+                valid[b] = false;
+                continue;
+            }
+            const int i = first + b;
+            const int e = std::clamp(int(float(double(inputRate) * i / outputRate)), 0, inputCount - 1);
+            weights[b] = kernels.Weights((long long)inputRate * i - (long long)outputRate * e);
+            valid[b] = input[e] != marker;
+            if (e - halfWindow >= 0 && e + halfWindow <= inputCount - 1) {
+                windows[b] = input + (e - halfWindow);
+                if (anyMarker && std::find(windows[b], windows[b] + span, marker) != windows[b] + span)
+                    valid[b] = false;
+                continue;
+            }
+            In* window = &gathered[std::size_t(b * span)];
+            for (int d = 0; d < span; ++d) {
+                int k = e - halfWindow + d;
+                if (k > inputCount - 1)
+                    k = 2 * e - k;
+                if (k < 0)
+                    k = 2 * e - k;
+                k = std::clamp(k, 0, inputCount - 1);
+                if (input[k] == marker)
+                    valid[b] = false;
+                window[d] = input[k];
+            }
+            windows[b] = window;
+        }
+        float sums[kRun];
+        SumRun<In>(weights, windows, span, sums);
+        for (int b = 0; b < count; ++b)
+            output[first + b] = valid[b] ? finish(sums[b]) : outputMarker;
     }
 }
 
@@ -102,22 +166,35 @@ template <typename T> T RoundSaturated(float sum, T lowest) {
 
 bool ResampleSinc(const std::int16_t* input, std::int16_t* output, int inputRate, int inputCount, int outputCount) {
     // -32768 is the marker, so the bottom of the range is -32767.
-    Resample<std::int16_t, std::int16_t>(input, output, inputRate, inputCount, outputCount, 250,
-                                         std::int16_t(kInvalidSample), std::int16_t(kInvalidSample),
-                                         [](float sum) { return RoundSaturated<std::int16_t>(sum, -32767); });
+    Resample<std::int16_t, std::int16_t>(
+        input, output, inputRate, inputCount, outputCount, 250, std::int16_t(kInvalidSample),
+        std::int16_t(kInvalidSample), [](float sum) { return RoundSaturated<std::int16_t>(sum, -32767); }, 0,
+        outputCount);
     return true;
 }
 
 void ResampleSinc(const float* input, float* output, int inputRate, int inputCount, int outputCount,
+                  float invalidMarker, int firstOutput, int endOutput) {
+    Resample<float, float>(
+        input, output, inputRate, inputCount, outputCount, 1000, invalidMarker, invalidMarker,
+        [](float sum) { return sum; }, firstOutput, endOutput);
+}
+
+void ResampleSinc(const float* input, float* output, int inputRate, int inputCount, int outputCount,
                   float invalidMarker) {
-    Resample<float, float>(input, output, inputRate, inputCount, outputCount, 1000, invalidMarker, invalidMarker,
-                           [](float sum) { return sum; });
+    ResampleSinc(input, output, inputRate, inputCount, outputCount, invalidMarker, 0, outputCount);
+}
+
+void ResampleSinc(const std::int32_t* input, std::int32_t* output, int inputRate, int inputCount, int outputCount,
+                  int firstOutput, int endOutput) {
+    Resample<std::int32_t, std::int32_t>(
+        input, output, inputRate, inputCount, outputCount, 1000, kInvalidSample, kInvalidSample,
+        [](float sum) { return RoundSaturated<std::int32_t>(sum, std::numeric_limits<std::int32_t>::min()); },
+        firstOutput, endOutput);
 }
 
 void ResampleSinc(const std::int32_t* input, std::int32_t* output, int inputRate, int inputCount, int outputCount) {
-    Resample<std::int32_t, std::int32_t>(
-        input, output, inputRate, inputCount, outputCount, 1000, kInvalidSample, kInvalidSample,
-        [](float sum) { return RoundSaturated<std::int32_t>(sum, std::numeric_limits<std::int32_t>::min()); });
+    ResampleSinc(input, output, inputRate, inputCount, outputCount, 0, outputCount);
 }
 
 void CubicSplineSecondDerivatives(const float* x, const float* y, int count, float firstSlope, float lastSlope,

@@ -32,6 +32,11 @@ bool ResampleSinc(const std::int16_t* input, std::int16_t* output, int inputRate
 void ResampleSinc(const float* input, float* output, int inputRate, int inputCount, int outputCount,
                   float invalidMarker);
 void ResampleSinc(const std::int32_t* input, std::int32_t* output, int inputRate, int inputCount, int outputCount);
+// The same for the outputs [firstOutput, endOutput) alone, where a search reads no others; the rest stay untouched.
+void ResampleSinc(const float* input, float* output, int inputRate, int inputCount, int outputCount,
+                  float invalidMarker, int firstOutput, int endOutput);
+void ResampleSinc(const std::int32_t* input, std::int32_t* output, int inputRate, int inputCount, int outputCount,
+                  int firstOutput, int endOutput);
 
 // A baseline through the samples at the knot positions (sample indices, increasing, rounded to the nearest sample
 // for their values): a cubic spline with zero slope at both ends between the first and the last knot, held constant

@@ -14,12 +14,30 @@ void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>
     const int n = int(input.size());
     const int k = int(weights.size());
     out.assign(input.size(), 0.0f);
-    for (int i = 0; i < n; ++i) {
+    auto clamped = [&](int i) {
         float sum = 0.0f;
         for (int j = 0; j < k; ++j)
             sum += weights[std::size_t(j)] *
                    (input[std::size_t(std::min(n - 1, i + j))] - input[std::size_t(std::max(0, i - j))]);
         out[std::size_t(i)] = sum;
+    };
+    // Where no index needs clamping, the sums of all positions run side by side, each still in the order of j.
+    const int lo = k - 1, hi = n - k;
+    if (lo > hi) {
+        for (int i = 0; i < n; ++i)
+            clamped(i);
+        return;
+    }
+    for (int i = 0; i < lo; ++i)
+        clamped(i);
+    for (int i = hi + 1; i < n; ++i)
+        clamped(i);
+    const float* x = input.data();
+    float* y = out.data();
+    for (int j = 0; j < k; ++j) {
+        const float w = weights[std::size_t(j)];
+        for (int i = lo; i <= hi; ++i)
+            y[i] += w * (x[i + j] - x[i - j]);
     }
 }
 
@@ -130,13 +148,26 @@ void ResampleTo250Hz(std::vector<std::int16_t>& output, const std::vector<std::i
 
 void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
                            float invalidValue) {
+    const std::size_t length = ResampledLength(input.size(), 1000, inputRate);
+    ResampleFloatTo1000Hz(output, input, inputRate, invalidValue, 0, int(length));
+}
+
+void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
+                           float invalidValue, int firstOutput, int endOutput) {
     output.assign(ResampledLength(input.size(), 1000, inputRate), 0.0f);
-    ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), int(output.size()), invalidValue);
+    ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), int(output.size()), invalidValue,
+                 firstOutput, endOutput);
 }
 
 void ResampleIntTo1000Hz(std::vector<std::int32_t>& output, const std::vector<std::int32_t>& input, int inputRate) {
+    const std::size_t length = ResampledLength(input.size(), 1000, inputRate);
+    ResampleIntTo1000Hz(output, input, inputRate, 0, int(length));
+}
+
+void ResampleIntTo1000Hz(std::vector<std::int32_t>& output, const std::vector<std::int32_t>& input, int inputRate,
+                         int firstOutput, int endOutput) {
     output.assign(ResampledLength(input.size(), 1000, inputRate), 0);
-    ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), int(output.size()));
+    ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), int(output.size()), firstOutput, endOutput);
 }
 
 int RescaleIndex(int index, int fromRate, int toRate) {

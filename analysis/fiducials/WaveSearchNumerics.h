@@ -36,6 +36,11 @@ void ResampleTo250Hz(std::vector<std::int16_t>& output, const std::vector<std::i
 void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
                            float invalidValue);
 void ResampleIntTo1000Hz(std::vector<std::int32_t>& output, const std::vector<std::int32_t>& input, int inputRate);
+// The same, filling only the outputs [firstOutput, endOutput) (the others 0), for searches that read no others.
+void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
+                           float invalidValue, int firstOutput, int endOutput);
+void ResampleIntTo1000Hz(std::vector<std::int32_t>& output, const std::vector<std::int32_t>& input, int inputRate,
+                         int firstOutput, int endOutput);
 
 // index / fromRate x toRate, rounded (halves away from zero); unchanged when the rates are equal.
 int RescaleIndex(int index, int fromRate, int toRate);

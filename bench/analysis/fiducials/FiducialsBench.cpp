@@ -5,14 +5,17 @@
 // analysis' work per family.
 
 #include "analysis/fiducials/FiducialPointDetector.h"
+#include "analysis/fiducials/SignalConditioning.h"
 #include "model/ECGAnnotationSet.h"
 #include "model/LeadAnnotationMap.h"
 #include "tests/support/SyntheticBeats.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Velt;
@@ -68,22 +71,56 @@ CLeadAnnotationMap Request(const CECG& ecg) {
     return request;
 }
 
+// Measures families [first, end) of the day; the number measured.
+std::size_t MeasureFamilies(const std::vector<std::unique_ptr<CMedianECG>>& beats, const CLeadAnnotationMap& request,
+                            std::size_t first, std::size_t end) {
+    std::size_t measured = 0;
+    for (std::size_t f = first; f < end; ++f) {
+        const CFiducialPointDetector detector(FiducialDetectionOptions{}, beats[f].get());
+        CECGAnnotationSet family;
+        if (detector.Succeeded() && WriteRepresentativeBeatAnnotations(detector, request, &family))
+            ++measured;
+    }
+    return measured;
+}
+
 void BM_MeasureRepresentativeBeatsOfADay(benchmark::State& state) {
     const auto beats = DayOfRepresentativeBeats(int(state.range(0)));
     const CLeadAnnotationMap request = Request(*beats.front());
     std::size_t measured = 0;
-    for (auto _ : state) {
-        measured = 0;
-        for (const auto& median : beats) {
-            const CFiducialPointDetector detector(FiducialDetectionOptions{}, median.get());
-            CECGAnnotationSet family;
-            if (detector.Succeeded() && WriteRepresentativeBeatAnnotations(detector, request, &family))
-                ++measured;
-        }
-    }
+    for (auto _ : state)
+        measured = MeasureFamilies(beats, request, 0, beats.size());
     state.counters["families"] = double(measured);
 }
 BENCHMARK(BM_MeasureRepresentativeBeatsOfADay)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same families shared out to four threads: detectors share nothing, so families can be measured side by side.
+void BM_MeasureRepresentativeBeatsOfADayOnFourThreads(benchmark::State& state) {
+    const auto beats = DayOfRepresentativeBeats(int(state.range(0)));
+    const CLeadAnnotationMap request = Request(*beats.front());
+    constexpr std::size_t kThreads = 4;
+    std::size_t measured = 0;
+    for (auto _ : state) {
+        std::vector<std::size_t> counts(kThreads, 0);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                counts[t] =
+                    MeasureFamilies(beats, request, beats.size() * t / kThreads, beats.size() * (t + 1) / kThreads);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        measured = 0;
+        for (std::size_t count : counts)
+            measured += count;
+    }
+    state.counters["families"] = double(measured);
+}
+BENCHMARK(BM_MeasureRepresentativeBeatsOfADayOnFourThreads)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BuildAndMeasureOneFamily(benchmark::State& state) {
     TestSupport::SSyntheticBeatOptions options;
@@ -112,5 +149,21 @@ void BM_BuildAndMeasureOneFamily(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildAndMeasureOneFamily)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The resampling of the search: a 1.2 s beat from 200 to 250 Hz, and its first 0.45 s from 250 to 1000 Hz.
+void BM_ResampleBeat(benchmark::State& state) {
+    TestSupport::SSyntheticBeatOptions options;
+    options.sampleRate = 200;
+    const std::vector<std::int16_t> beat = TestSupport::CSyntheticBeats(options).RepresentativeBeat()[1];
+    std::vector<std::int16_t> at250(300);
+    std::vector<std::int32_t> head(113), at1000(452);
+    for (auto _ : state) {
+        ResampleSinc(beat.data(), at250.data(), 200, int(beat.size()), int(at250.size()));
+        std::copy(at250.begin(), at250.begin() + 113, head.begin());
+        ResampleSinc(head.data(), at1000.data(), 250, int(head.size()), int(at1000.size()));
+        benchmark::DoNotOptimize(at1000.data());
+    }
+}
+BENCHMARK(BM_ResampleBeat)->Unit(benchmark::kMicrosecond);
 
 } // namespace
