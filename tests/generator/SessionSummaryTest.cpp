@@ -48,3 +48,15 @@ TEST(SessionSummaryTest, CountsBeatsEpisodesAndNoiseOfBothSides) {
     EXPECT_NE(line("noise").find("truth 1, 1.0 min"), std::string::npos) << text;
     EXPECT_NE(line("noise").find("found 1, 2.0 min"), std::string::npos) << text;
 }
+
+TEST(SessionSummaryTest, BeatsKeptAsRRValuesOnlyAreCountedWithoutTypes) {
+    SHolterTruth truth;
+    truth.samplingRate = 200;
+    truth.beats = {{10, EBeatType::Normal}, {200, EBeatType::Ventricular}};
+    Velt::Session::SessionRecord session;
+    session.m_RR.items = {{10.0, 0}, {200.0, 950}};
+    const std::string text = SummariseSessionAgainstTruth(session, truth);
+    EXPECT_NE(text.find("found 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ventricular"), std::string::npos) << text;
+    EXPECT_NE(text.find("found - (no types saved)"), std::string::npos) << text;
+}

@@ -55,14 +55,19 @@ std::string SummariseSessionAgainstTruth(const Velt::Session::SessionRecord& ses
     const std::size_t ventricular = found({AT_BEAT_PVC, AT_BEAT_VESC, AT_BEAT_FUSION});
     const std::size_t paced = found({AT_BEAT_PACE});
 
+    // A session may keep its beats as their RR values only (one per beat, without the beat's type).
+    const bool typed = allFound > 0 || session.m_RR.items.empty();
+    const auto typedCount = [typed](std::size_t n) { return typed ? Count(n) : std::string("- (no types saved)"); };
     std::ostringstream out;
-    out << Line("beats", Count(truth.beats.size()), Count(allFound));
+    out << Line("beats", Count(truth.beats.size()), Count(typed ? allFound : session.m_RR.items.size()));
     out << Line("normal (with AF-conducted)",
-                Count(truth.CountBeats(EBeatType::Normal) + truth.CountBeats(EBeatType::AfConducted)), Count(normal));
-    out << Line("supraventricular", Count(truth.CountBeats(EBeatType::Supraventricular)), Count(supraventricular));
-    out << Line("ventricular", Count(truth.CountBeats(EBeatType::Ventricular)), Count(ventricular));
-    out << Line("paced", Count(truth.CountBeats(EBeatType::Paced)), Count(paced));
-    out << Line("other (unknown, artefact)", "0", Count(allFound - normal - supraventricular - ventricular - paced));
+                Count(truth.CountBeats(EBeatType::Normal) + truth.CountBeats(EBeatType::AfConducted)),
+                typedCount(normal));
+    out << Line("supraventricular", Count(truth.CountBeats(EBeatType::Supraventricular)), typedCount(supraventricular));
+    out << Line("ventricular", Count(truth.CountBeats(EBeatType::Ventricular)), typedCount(ventricular));
+    out << Line("paced", Count(truth.CountBeats(EBeatType::Paced)), typedCount(paced));
+    out << Line("other (unknown, artefact)", "0",
+                typedCount(allFound - normal - supraventricular - ventricular - paced));
 
     // Episodes by kind: the truth's names, then the analysis's rhythm labels.
     std::map<std::string, std::size_t> truthEpisodes;
