@@ -4,11 +4,14 @@
 #include "framework/GuiMessagePoster.h"
 #include "framework/ModuleLoader.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/Application.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyleOption>
@@ -16,6 +19,7 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -89,6 +93,24 @@ CMainFrameWnd::CMainFrameWnd(std::string title, std::string configFolder, CCommu
     OnCreateClient();
     OnCreate();
     RecalcLayout();
+    PlaceFirstTime();
+    // Dialogs and message boxes without a parent of their own belong to this window.
+    Velt::Platform::SetMainWindow(this);
+}
+
+void CMainFrameWnd::PlaceFirstTime() {
+    // The size the window has when it is not maximised (or where nothing maximises it): most of the screen's work
+    // area, centred, and never narrower than its menu bar, so every menu shows.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect work = screen->availableGeometry();
+    QSize size(work.width() * 9 / 10, work.height() * 9 / 10);
+    if (m_Cfg.m_bHasMenu)
+        size.setWidth(std::min(std::max(size.width(), menuBar()->sizeHint().width()), work.width()));
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(work.center());
+    setGeometry(frame);
 }
 
 CMainFrameWnd::~CMainFrameWnd() {

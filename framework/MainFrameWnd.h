@@ -105,6 +105,7 @@ private:
 
     void OnCreateClient();
     void OnCreate();
+    void PlaceFirstTime();
     void BuildHostMenu();
     void BuildHostToolbar();
     void LoadCommandLibraries();

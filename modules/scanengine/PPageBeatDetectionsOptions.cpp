@@ -3,7 +3,6 @@
 #include "model/HolterBase.h"
 #include "platform/os/UserPrompt.h"
 
-#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,8 +63,6 @@ CPPageBeatDetectionsOptions::CPPageBeatDetectionsOptions(CVeltBeatDetectorOption
 }
 
 void CPPageBeatDetectionsOptions::BuildDialog() {
-    const CRect size = DialogRect(0, 0, 284, m_bTemplateMode ? 158 : 247);
-    Widget()->setMinimumSize(size.Width(), size.Height());
     if (m_bTemplateMode)
         BuildTemplateLayout();
     else

@@ -1,6 +1,5 @@
 #include "modules/scanengine/RhythmOptionsPropertyPage.h"
 
-#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 
@@ -44,7 +43,8 @@ constexpr SLabel kLabels[] = {
     {"Prolonged RR Thr (RR/RRp ratio):", 13, 133, 83, 18},
     {"%", 128, 137, 19, 8},
     {"Pause Threshold:", 13, 154, 56, 12},
-    {"ms", 140, 154, 8, 8},
+    // "ms" takes more than eight units in every face; there is room on its right.
+    {"ms", 140, 154, 12, 8},
     {"Premature Index:", 14, 178, 67, 11},
     {"%", 97, 177, 19, 8},
     {"Minimum Atrial Fibrillation Length:", 14, 198, 109, 9},
@@ -91,8 +91,6 @@ CRhythmOptionsPropertyPage::CRhythmOptionsPropertyPage(const CVELTRhythmAnalysis
 }
 
 void CRhythmOptionsPropertyPage::BuildDialog() {
-    const CRect size = DialogRect(0, 0, kWidthDlu, kHeightDlu);
-    Widget()->setMinimumSize(size.Width(), size.Height());
     for (const SLabel& group : kGroups)
         CreateControl(m_Buttons.emplace_back(), group.text, BS_GROUPBOX, group.x, group.y, group.cx, group.cy,
                       IDC_STATIC);
@@ -103,10 +101,10 @@ void CRhythmOptionsPropertyPage::BuildDialog() {
     for (const SField& field : kFields)
         CreateControl(m_Edits.emplace_back(), "", field.style, field.x, field.y, field.cx, field.cy,
                       static_cast<UINT>(field.id));
-    CreateControl(m_Buttons.emplace_back(), "Radio1", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 133, 92, 8, 8,
+    // Bare buttons: the fields beside them say what they choose.
+    CreateControl(m_Buttons.emplace_back(), "", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 133, 92, 8, 8,
                   IDC_LENGTH_AS_TIME);
-    CreateControl(m_Buttons.emplace_back(), "Radio1", BS_AUTORADIOBUTTON | WS_TABSTOP, 133, 106, 8, 8,
-                  IDC_LENGTH_IN_BEATS);
+    CreateControl(m_Buttons.emplace_back(), "", BS_AUTORADIOBUTTON | WS_TABSTOP, 133, 106, 8, 8, IDC_LENGTH_IN_BEATS);
     CreateControl(m_Buttons.emplace_back(), "Detect S Beats", BS_AUTOCHECKBOX | WS_DISABLED | WS_TABSTOP, 125, 178, 67,
                   8, IDC_DETECT_S_BEATS);
     CreateControl(m_Buttons.emplace_back(), "Reset to defaults", BS_PUSHBUTTON | WS_TABSTOP, 146, 219, 72, 15,

@@ -6,11 +6,18 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
 #include <cstdlib>
 #include <exception>
 
 namespace Velt::Platform {
+namespace {
+
+QPointer<QWidget> g_mainWindow;
+
+} // namespace
 
 void EnsureApplication() {
     if (!QCoreApplication::instance()) {
@@ -68,6 +75,24 @@ void PostToGuiThread(std::function<void()> fn) {
         return;
     }
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void SetMainWindow(QWidget* window) {
+    g_mainWindow = window;
+}
+
+QWidget* GetMainWindow() {
+    return g_mainWindow.data();
+}
+
+QWidget* DefaultOwnerWindow() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (g_mainWindow && g_mainWindow->isVisible())
+        return g_mainWindow.data();
+    return nullptr;
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs) {

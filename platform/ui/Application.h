@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+class QWidget;
+
 namespace Velt::Platform {
 
 // Creates the QApplication when there is none (tests and batch runs), and installs the window prompter for
@@ -23,6 +25,14 @@ bool IsGuiThread();
 void RunOnGuiThread(const std::function<void()>& fn);
 // Queues fn for the GUI thread's event loop.
 void PostToGuiThread(std::function<void()> fn);
+
+// The application's main window: what a dialog, message box or chooser without a parent of its own belongs to. The
+// main frame registers itself; null when there is none.
+void SetMainWindow(QWidget* window);
+QWidget* GetMainWindow();
+// The window a new dialog without a parent belongs to, as the user sees it: the innermost modal window that is
+// showing, else the main window when it is visible; null when neither is (the dialog then centres on the screen).
+QWidget* DefaultOwnerWindow();
 
 // Runs pending events for a while (tests and modal helpers); returns when pred is true or the time is up.
 bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs);

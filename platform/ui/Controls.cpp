@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTextBlock>
 #include <algorithm>
 
@@ -60,6 +62,32 @@ private:
             setWordWrap(wrap);
     }
     bool m_bWraps;
+};
+
+// A group box drawn as dialogs draw it: the frame's top line through the middle of the title, the title on it. (Qt
+// puts the title above the frame, which then runs through the controls a template placed inside the box.)
+class CGroupBoxFrame : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        // An etched line: dark, with a light one below and to the right of it. (The style's own group-box frame
+        // leaves room above it for a title of its own.)
+        const QRect frame = rect().adjusted(0, fontMetrics().height() / 2, -2, -2);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.translated(1, 1));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(frame);
+        if (title().isEmpty())
+            return;
+        const QRect text = GroupBoxTitleRect(*this, title());
+        // The frame line stops on either side of the title.
+        painter.fillRect(text.adjusted(-2, 0, 2, 0), palette().brush(backgroundRole()));
+        style()->drawItemText(&painter, text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, palette(),
+                              isEnabled(), title(), QPalette::WindowText);
+    }
 };
 
 // A radio button grouped by WS_GROUP rather than by Qt's parent-wide exclusivity.
@@ -126,6 +154,12 @@ bool HasGroupStyle(const CWnd& control) {
 
 } // namespace
 
+QRect GroupBoxTitleRect(const QWidget& groupBox, const QString& title) {
+    const QFontMetrics fm = groupBox.fontMetrics();
+    const int inset = fm.averageCharWidth();
+    return {inset, 0, std::min(fm.horizontalAdvance(title), std::max(groupBox.width() - 2 * inset, 0)), fm.height()};
+}
+
 // ---- radio groups ----
 
 std::vector<CButton*> RadioGroupFrom(CWnd& first) {
@@ -191,7 +225,7 @@ QWidget* CButton::CreateWidget(QWidget* parent) {
     QAbstractButton* button = nullptr;
     switch (m_dwStyle & BS_TYPEMASK) {
     case BS_GROUPBOX:
-        return new QGroupBox(parent);
+        return new CGroupBoxFrame(parent);
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
     case BS_3STATE:

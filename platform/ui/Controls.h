@@ -91,6 +91,11 @@ std::vector<CButton*> RadioGroupFrom(CWnd& first);
 // The radio buttons of the group that holds control.
 std::vector<CButton*> RadioGroupOf(CWnd& control);
 
+// Where a group box (a BS_GROUPBOX button) shows its title: on the top line of its frame, which runs through the
+// middle of the title's height, one average character in from the left, as dialogs have always drawn it; the
+// controls a template places inside the box stay clear of it.
+QRect GroupBoxTitleRect(const QWidget& groupBox, const QString& title);
+
 class CStatic : public CWnd {
 public:
     void SetWindowText(const std::string& text) override;

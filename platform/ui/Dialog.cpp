@@ -7,8 +7,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLayout>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,14 @@ public:
     void EndNow(int result) { QDialog::done(result); }
     CDialog* m_pOwner;
 };
+
+// The size that holds every child with as much room right and below as there is left and above.
+QSize ChildrenExtent(const QWidget& widget) {
+    const QRect children = widget.childrenRect();
+    if (children.isEmpty())
+        return {1, 1};
+    return {children.right() + 1 + std::max(children.left(), 0), children.bottom() + 1 + std::max(children.top(), 0)};
+}
 
 } // namespace
 
@@ -62,6 +71,15 @@ QWidget* CDialog::CreateWidget(QWidget* parent) {
 void CWnd::SetDialogFont(const std::string& face, int pointSize) {
     m_FontFace = face;
     m_iFontPoints = pointSize;
+    // Controls follow their window's font unless they were given one of their own.
+    if (m_pWidget)
+        m_pWidget->setFont(DialogFont());
+}
+
+QFont CWnd::DialogFont() const {
+    CFont font;
+    font.CreatePointFont(m_iFontPoints * 10, m_FontFace.c_str());
+    return font.ToQFont();
 }
 
 void CDialog::SetDialogSize(int widthDlu, int heightDlu) {
@@ -69,18 +87,29 @@ void CDialog::SetDialogSize(int widthDlu, int heightDlu) {
     m_iHeightDlu = heightDlu;
 }
 
+QSize CDialog::DialogSizePixels() const {
+    if (m_iWidthDlu <= 0 || m_iHeightDlu <= 0)
+        return {};
+    const CRect size = DialogRect(0, 0, m_iWidthDlu, m_iHeightDlu);
+    return {size.Width(), size.Height()};
+}
+
 void CWnd::MapDialogRect(RECT* rect) const {
-    // Base units of the dialog font: the average width of the alphabet and the character height.
-    CFont font;
-    font.CreatePointFont(m_iFontPoints * 10, m_FontFace.c_str());
-    const QFontMetrics fm(font.ToQFont());
+    // The base units of the dialog font: the average width of the 52 letters of the alphabet and the height of a
+    // line of text, in whole pixels. A dialog unit is a quarter of the one and an eighth of the other, so a layout
+    // scales with the font its texts are shown in. The average is kept exact (not rounded to a whole pixel), so a
+    // text laid out for the original faces also fits in the metric-compatible faces that stand in for them.
+    const QFontMetricsF fm(DialogFont());
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const int baseX = std::max(1, (fm.horizontalAdvance(alphabet) / 26 + 1) / 2);
-    const int baseY = std::max(1, fm.height());
-    rect->left = MulDiv(rect->left, baseX, 4);
-    rect->right = MulDiv(rect->right, baseX, 4);
-    rect->top = MulDiv(rect->top, baseY, 8);
-    rect->bottom = MulDiv(rect->bottom, baseY, 8);
+    const double baseX = std::max(1.0, fm.horizontalAdvance(alphabet) / 52.0);
+    const double baseY = std::max(1.0, std::ceil(fm.height()));
+    const auto scale = [](LONG units, double base, int per) {
+        return static_cast<LONG>(std::lround(static_cast<double>(units) * base / per));
+    };
+    rect->left = scale(rect->left, baseX, 4);
+    rect->right = scale(rect->right, baseX, 4);
+    rect->top = scale(rect->top, baseY, 8);
+    rect->bottom = scale(rect->bottom, baseY, 8);
 }
 
 CRect CWnd::DialogRect(int x, int y, int cx, int cy) const {
@@ -93,20 +122,44 @@ bool CWnd::CreateControl(CWnd& control, const std::string& text, DWORD style, in
     return control.Create(text, style | WS_CHILD | WS_VISIBLE, DialogRect(x, y, cx, cy), this, id);
 }
 
+void CDialog::BuildContent() {
+    Widget()->setFont(DialogFont());
+    BuildDialog();
+    // What the layout set (caption, font, size) is in force only now that it has run.
+    Widget()->setFont(DialogFont());
+    if (!m_Caption.empty())
+        SetWindowText(m_Caption);
+}
+
 bool CDialog::CreateDialogWindow(CWnd* parent) {
     if (IsWindow())
         return true;
     m_bEnded = false;
-    const CRect size = DialogRect(0, 0, m_iWidthDlu, m_iHeightDlu);
-    if (!CWnd::CreateEx(0, m_Caption, WS_POPUP | WS_CAPTION, CRect(0, 0, size.Width(), size.Height()), parent))
+    // A dialog without a parent belongs to the window the user is working in.
+    QWidget* owner = parent ? nullptr : DefaultOwnerWindow();
+    if (!CWnd::CreateEx(0, m_Caption, WS_POPUP | WS_CAPTION, CRect(0, 0, 0, 0), parent))
         return false;
-    CFont font;
-    font.CreatePointFont(m_iFontPoints * 10, m_FontFace.c_str());
-    Widget()->setFont(font.ToQFont());
-    if (m_iWidthDlu > 0 && m_iHeightDlu > 0)
-        Widget()->setFixedSize(size.Width(), size.Height());
-    BuildDialog();
+    if (owner)
+        Widget()->setParent(owner, Widget()->windowFlags() | Qt::Dialog);
+    BuildContent();
+    // The window takes the size the layout gave, whenever it gave it; a dialog laid out by Qt (a property sheet)
+    // takes the size its content asks for; one with neither fits its controls.
+    if (const QSize size = DialogSizePixels(); size.isValid())
+        Widget()->setFixedSize(size);
+    else if (QLayout* layout = Widget()->layout())
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    else
+        Widget()->setFixedSize(ChildrenExtent(*Widget()));
+    Widget()->adjustSize();
     return true;
+}
+
+void CDialog::InitialiseAndPlace() {
+    // A dialog that did not place itself while it initialised is centred on its owner, or on the screen.
+    const QPoint before = Widget()->pos();
+    OnInitDialog();
+    if (IsWindow() && Widget()->pos() == before)
+        CenterWindow();
 }
 
 void CDialog::DestroyDialogWindow() {
@@ -122,7 +175,7 @@ bool CDialog::Create(UINT templateId, CWnd* parent) {
     if (!CreateDialogWindow(m_pParentWnd))
         return false;
     m_bModal = false;
-    OnInitDialog();
+    InitialiseAndPlace();
     return true;
 }
 
@@ -138,7 +191,7 @@ INT_PTR CDialog::DoModal() {
     m_bModal = true;
     m_bEnded = false;
     m_iResult = IDCANCEL;
-    OnInitDialog();
+    InitialiseAndPlace();
     auto* dialog = static_cast<CDialogWidget*>(Widget());
     if (!m_bEnded) {
         if (answer) {

@@ -1,7 +1,10 @@
 #pragma once
 // A dialog over QDialog. There are no resource templates: a dialog builds its controls in code in BuildDialog, in
 // dialog units (converted with MapDialogRect from the dialog font, as the templates were laid out), then
-// OnInitDialog runs as usual. Buttons send WM_COMMAND with their ids; IDOK reaches OnOK and IDCANCEL (also Escape
+// OnInitDialog runs as usual. The window takes the font, caption and size the layout set (in the constructor or in
+// BuildDialog) once BuildDialog has run; a dialog without a parent belongs to the window the user works in (the
+// innermost modal window, else the main window), and one that did not move itself while it initialised is centred
+// on its owner's window, or on the screen. Buttons send WM_COMMAND with their ids; IDOK reaches OnOK and IDCANCEL (also Escape
 // and closing the window) reaches OnCancel; EndDialog ends the modal loop with its result. Data exchange is
 // explicit through DoDataExchange and the DDX_ functions.
 //
@@ -44,8 +47,13 @@ public:
     bool WaitUntilEnded(int timeoutMs = 10000);
 
 protected:
-    // Creates the controls (the template's content); called before OnInitDialog.
+    // Creates the controls (the template's content); called before OnInitDialog. It may set the dialog's font,
+    // caption and size (SetDialogFont, SetDialogCaption, SetDialogSize) as a template would.
     virtual void BuildDialog() {}
+    // Runs BuildDialog with the dialog font in force and applies what it set.
+    void BuildContent();
+    // The size SetDialogSize gave, in pixels of the dialog font; invalid when none was given.
+    QSize DialogSizePixels() const;
     // True for dialogs that end by themselves (progress of work): they may run on a headless platform.
     virtual bool RunsWithoutUser() const { return false; }
     QWidget* CreateWidget(QWidget* parent) override;
@@ -55,6 +63,7 @@ protected:
 private:
     bool CreateDialogWindow(CWnd* parent);
     void DestroyDialogWindow();
+    void InitialiseAndPlace();
 
     UINT m_nTemplateId = 0;
     std::string m_TemplateName;

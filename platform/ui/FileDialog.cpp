@@ -45,9 +45,24 @@ std::string CFileDialog::QtFilter(const std::string& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        entries << parts[i] + " (" + patterns + ")";
+        // "*.*" stands for every file, also those without an extension.
+        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        // Qt takes the patterns from the parentheses at the end of the text, so a text that already ends with its
+        // patterns ("Name Files (*.ext)") loses them before they are appended in Qt's form.
+        QString text = parts[i].trimmed();
+        const QString raw = parts[i + 1].trimmed();
+        for (const QString& shown : {raw, QString(raw).replace(';', ' '), QString(raw).replace(';', "; ")}) {
+            if (text.endsWith("(" + shown + ")", Qt::CaseInsensitive)) {
+                text = text.left(text.size() - shown.size() - 2).trimmed();
+                break;
+            }
+        }
+        entries << text + " (" + patterns.join(' ') + ")";
     }
     return entries.join(";;").toStdString();
 }
@@ -59,7 +74,8 @@ INT_PTR CFileDialog::DoModal() {
         chosen = (*answer)(request);
     } else {
         RequireDisplayFor("The file chooser");
-        QFileDialog dialog(m_pParent ? m_pParent->Widget() : nullptr, QString::fromStdString(request.title));
+        QFileDialog dialog(m_pParent ? m_pParent->Widget() : DefaultOwnerWindow(),
+                           QString::fromStdString(request.title));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(request.bOpen ? (request.bMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile)
@@ -74,7 +90,7 @@ INT_PTR CFileDialog::DoModal() {
             dialog.setDirectory(QString::fromStdString(request.initialFolder));
         if (!request.initialName.empty())
             dialog.selectFile(QString::fromStdString(request.initialName));
-        if (dialog.exec() == QDialog::Accepted)
+        if (ExecCentred(dialog) == QDialog::Accepted)
             for (const QString& file : dialog.selectedFiles())
                 chosen.push_back(file.toStdString());
     }
@@ -100,12 +116,13 @@ std::optional<std::string> BrowseForFolder(const std::string& title, const std::
     if (const FolderAnswer* answer = CurrentFolderAnswer())
         return (*answer)(title, initialFolder);
     RequireDisplayFor("The folder chooser");
-    const QString folder = QFileDialog::getExistingDirectory(
-        parent ? parent->Widget() : nullptr, QString::fromStdString(title), QString::fromStdString(initialFolder),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (folder.isEmpty())
+    QFileDialog dialog(parent ? parent->Widget() : DefaultOwnerWindow(), QString::fromStdString(title),
+                       QString::fromStdString(initialFolder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (ExecCentred(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return folder.toStdString();
+    return dialog.selectedFiles().front().toStdString();
 }
 
 } // namespace Velt::Platform

@@ -1,5 +1,6 @@
 #include "platform/ui/PrintDialog.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Wnd.h"
 
 #include <QPrintDialog>
@@ -17,7 +18,7 @@ INT_PTR CPrintDialog::DoModal() {
     if (const PrintAnswer* answer = CurrentPrintAnswer())
         return (*answer)(*this);
     RequireDisplayFor("The print dialog");
-    QPrintDialog dialog(m_pPrinter.get(), m_pParent ? m_pParent->Widget() : nullptr);
+    QPrintDialog dialog(m_pPrinter.get(), m_pParent ? m_pParent->Widget() : DefaultOwnerWindow());
     QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
     if (m_dwFlags & PD_NOSELECTION)
         options &= ~QAbstractPrintDialog::PrintSelection;
@@ -26,7 +27,7 @@ INT_PTR CPrintDialog::DoModal() {
     if (m_dwFlags & PD_HIDEPRINTTOFILE)
         options &= ~QAbstractPrintDialog::PrintToFile;
     dialog.setOptions(options);
-    return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return ExecCentred(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 std::string CPrintDialog::GetDeviceName() const {

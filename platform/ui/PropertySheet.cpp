@@ -19,7 +19,7 @@ CPropertyPage::CPropertyPage(UINT templateId, UINT) : CDialog(templateId, nullpt
 CPropertyPage::CPropertyPage(const char* templateName, UINT) : CDialog(templateName, nullptr) {}
 
 QWidget* CPropertyPage::CreateWidget(QWidget* parent) {
-    return new QWidget(parent);
+    return new QWidget(parent ? parent : m_pContainer);
 }
 
 bool CPropertyPage::OnApply() {
@@ -39,18 +39,31 @@ std::string CPropertyPage::Title() const {
     return GetTemplateName();
 }
 
+bool CPropertyPage::Build(QWidget* container) {
+    if (IsWindow())
+        return true;
+    // Built inside its tab at once, so that it never shows as a window of its own.
+    m_pContainer = container;
+    const bool created = CWnd::CreateEx(0, "", WS_CHILD, CRect(0, 0, container->width(), container->height()), nullptr);
+    m_pContainer = nullptr;
+    if (!created)
+        return false;
+    container->layout()->addWidget(Widget());
+    BuildContent();
+    // The page asks for the room its layout was made for; the sheet grows to its largest page.
+    if (const QSize size = DialogSizePixels(); size.isValid())
+        Widget()->setMinimumSize(size);
+    Widget()->show();
+    return true;
+}
+
 bool CPropertyPage::Initialise(QWidget* container) {
     if (m_bInitialised)
         return true;
-    if (!CWnd::CreateEx(0, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, container->width(), container->height()), nullptr))
+    if (!Build(container))
         return false;
-    Widget()->setParent(container);
-    auto* layout = static_cast<QVBoxLayout*>(container->layout());
-    layout->addWidget(Widget());
-    BuildDialog();
     m_bInitialised = true;
     OnInitDialog();
-    Widget()->show();
     return true;
 }
 
@@ -73,6 +86,9 @@ public:
 protected:
     void BuildDialog() override {
         SetDialogCaption(m_pSheet->m_Caption);
+        // The sheet's texts (tabs and buttons) are in the font of its first page.
+        if (const CPropertyPage* first = m_pSheet->GetPage(0))
+            SetDialogFont(first->GetDialogFontFace(), first->GetDialogFontPoints());
         m_pSheet->Build(Widget(), true);
     }
 
@@ -100,6 +116,7 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
         container->setLayout(new QVBoxLayout);
         container->layout()->setContentsMargins(0, 0, 0, 0);
         m_pTabs->addTab(container, DecodeText(page->Title()));
+        page->Build(container);
     }
 }
 
@@ -187,6 +204,10 @@ void CPropertySheet::Build(QWidget* host, bool withButtons) {
         container->layout()->setContentsMargins(0, 0, 0, 0);
         m_pTabs->addTab(container, DecodeText(page->Title()));
     }
+    // Every page is laid out now (its controls made, not yet initialised), so that the sheet takes the size of the
+    // largest before it shows.
+    for (int i = 0; i < GetPageCount(); ++i)
+        m_Pages[static_cast<std::size_t>(i)]->Build(m_pTabs->widget(i));
     QObject::connect(m_pTabs, &QTabWidget::currentChanged, m_pTabs, [this](int index) {
         if (index >= 0)
             Activate(index);

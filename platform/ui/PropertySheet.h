@@ -1,9 +1,10 @@
 #pragma once
-// Property pages in a tabbed sheet. A page is a dialog laid out in code whose OnInitDialog runs when it is first
-// shown; the sheet asks the active page before leaving it (OnKillActive false keeps it) and every page that was
-// shown when OK or Apply is pressed (OnApply false keeps the sheet open on that page). The Apply button is there
-// unless PSH_NOAPPLYNOW is set, and is enabled by a page's SetModified. A sheet runs modally (DoModal, answerable
-// by tests) or as a child window of another window (Create).
+// Property pages in a tabbed sheet. A page is a dialog laid out in code: every page's controls are made when the
+// sheet is (so the sheet takes the size of its largest page), and its OnInitDialog runs when it is first shown; the
+// sheet asks the active page before leaving it (OnKillActive false keeps it) and every page that was shown when OK or
+// Apply is pressed (OnApply false keeps the sheet open on that page). The Apply button is there unless PSH_NOAPPLYNOW
+// is set, and is enabled by a page's SetModified. A sheet runs modally (DoModal, answerable by tests) or as a child
+// window of another window (Create).
 
 #include "platform/ui/Dialog.h"
 
@@ -56,7 +57,10 @@ protected:
 
 private:
     friend class CPropertySheet;
+    // Makes the page's window and controls in its tab; Initialise then runs OnInitDialog when it is first shown.
+    bool Build(QWidget* container);
     bool Initialise(QWidget* container);
+    QWidget* m_pContainer = nullptr;
     CPropertySheet* m_pSheet = nullptr;
     bool m_bModified = false;
     bool m_bInitialised = false;

@@ -5,6 +5,7 @@
 #include "platform/os/Console.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Wnd.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -62,8 +63,10 @@ int CQtUserPrompter::MessageBox(const std::string& text, const std::string& capt
     RequireDisplayFor("The message box \"" + text + "\"");
     int result = DefaultButton(type);
     RunOnGuiThread([&] {
+        // Shown over the window the user works in, and centred on it.
+        QWidget* owner = DefaultOwnerWindow();
         QMessageBox box(IconOf(type), DecodeText(caption), DecodeText(text), QMessageBox::NoButton,
-                        QApplication::activeWindow());
+                        owner ? owner : QApplication::activeWindow());
         const std::vector<ButtonSpec> buttons = ButtonsOf(type);
         const int def = DefaultButton(type);
         for (const ButtonSpec& b : buttons) {
@@ -71,7 +74,7 @@ int CQtUserPrompter::MessageBox(const std::string& text, const std::string& capt
             if (b.id == def)
                 box.setDefaultButton(button);
         }
-        box.exec();
+        ExecCentred(box);
         const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
         for (const ButtonSpec& b : buttons)
             if (b.button == pressed)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -440,10 +441,28 @@ void CWnd::ScreenToClient(RECT* rect) const {
     ScreenToClient(reinterpret_cast<POINT*>(rect) + 1);
 }
 
+namespace {
+
+// A window the user cannot resize (a dialog) keeps that when the program resizes it.
+void ResizeWidget(QWidget& widget, const QSize& size) {
+    if (widget.isWindow() && widget.minimumSize() == widget.maximumSize())
+        widget.setFixedSize(size);
+    else
+        widget.resize(size);
+}
+
+} // namespace
+
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
     if (!m_pWidget)
         return;
-    m_pWidget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+    // A top-level window is placed by its frame's corner, as GetWindowRect gives it.
+    if (m_pWidget->isWindow()) {
+        ResizeWidget(*m_pWidget, QSize(std::max(width, 0), std::max(height, 0)));
+        m_pWidget->move(x, y);
+    } else {
+        m_pWidget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+    }
     if (repaint)
         m_pWidget->update();
 }
@@ -459,7 +478,7 @@ bool CWnd::SetWindowPos(const CWnd* /*insertAfter*/, int x, int y, int cx, int c
     if (!(flags & SWP_NOMOVE))
         m_pWidget->move(x, y);
     if (!(flags & SWP_NOSIZE))
-        m_pWidget->resize(std::max(cx, 0), std::max(cy, 0));
+        ResizeWidget(*m_pWidget, QSize(std::max(cx, 0), std::max(cy, 0)));
     if (!(flags & SWP_NOZORDER))
         m_pWidget->raise();
     if (flags & SWP_SHOWWINDOW)
@@ -517,16 +536,44 @@ bool CWnd::IsWindowEnabled() const {
 void CWnd::CenterWindow(CWnd* alternateOwner) {
     if (!m_pWidget)
         return;
-    QRect area;
     CWnd* owner = alternateOwner ? alternateOwner : GetOwner();
-    if (owner && owner->Widget())
-        area = QRect(owner->Widget()->mapToGlobal(QPoint(0, 0)), owner->Widget()->size());
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    QRect frame = m_pWidget->frameGeometry();
+    QWidget* ownerWidget = owner ? owner->Widget() : nullptr;
+    if (!ownerWidget && m_pWidget->isWindow() && m_pWidget->parentWidget())
+        ownerWidget = m_pWidget->parentWidget();
+    CenterWidget(*m_pWidget, ownerWidget);
+}
+
+void CenterWidget(QWidget& widget, QWidget* owner) {
+    // A window centres on the window its owner lies in (a popup's owner is always a top-level window), a child
+    // on its owner; a window whose owner is not showing centres on the screen, inside its work area.
+    if (widget.isWindow() && owner)
+        owner = owner->window();
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    QScreen* screen = owner ? owner->screen() : widget.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect();
+    QRect area = work;
+    if (owner)
+        area = owner->isWindow() ? owner->frameGeometry() : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+    QRect frame = widget.frameGeometry();
     frame.moveCenter(area.center());
-    m_pWidget->move(m_pWidget->isWindow() ? frame.topLeft()
-                                          : m_pWidget->parentWidget()->mapFromGlobal(frame.topLeft()));
+    if (widget.isWindow() && work.isValid()) {
+        // Kept on the screen, its top-left corner first.
+        frame.moveRight(std::min(frame.right(), work.right()));
+        frame.moveBottom(std::min(frame.bottom(), work.bottom()));
+        frame.moveLeft(std::max(frame.left(), work.left()));
+        frame.moveTop(std::max(frame.top(), work.top()));
+    }
+    widget.move(widget.isWindow() ? frame.topLeft() : widget.parentWidget()->mapFromGlobal(frame.topLeft()));
+}
+
+int ExecCentred(QDialog& dialog, QWidget* owner) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    CenterWidget(dialog, owner ? owner : dialog.parentWidget());
+    return dialog.exec();
 }
 
 // ---- text, ids, relations ----

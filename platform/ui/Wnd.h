@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class QDialog;
 class QWidget;
 class QTimer;
 class QScrollBar;
@@ -174,8 +175,13 @@ public:
     virtual void DoDataExchange(CDataExchange* /*dx*/) {}
     // Runs DoDataExchange; false (after telling the user why, when saving) when a value does not pass.
     bool UpdateData(BOOL saveAndValidate = TRUE);
-    // The font dialog units are measured in (a template font: face and point size).
+    // The font dialog units are measured in (a template font: face and point size); the window and the controls
+    // it holds show their texts in it.
     void SetDialogFont(const std::string& face, int pointSize);
+    const std::string& GetDialogFontFace() const { return m_FontFace; }
+    int GetDialogFontPoints() const { return m_iFontPoints; }
+    // The dialog font as the window shows it.
+    QFont DialogFont() const;
     void MapDialogRect(RECT* rect) const;
     CRect DialogRect(int x, int y, int cx, int cy) const;
     // Creates a child control at a dialog-unit rectangle; the control object belongs to the caller (a member).
@@ -288,6 +294,13 @@ private:
     int m_iEventDepth = 0;
     bool m_bDestroyPending = false;
 };
+
+// Centres a widget on its owner: a window on the owner's window, a child on the owner; on the screen's work area
+// when there is no owner or it is not showing. A window stays inside the work area.
+void CenterWidget(QWidget& widget, QWidget* owner);
+// Runs one of Qt's own dialogs (a message box, a chooser) modally, centred on its owner (its parent when owner is
+// null) as the layer's dialogs are: it is shown first, as it takes its final size only then.
+int ExecCentred(QDialog& dialog, QWidget* owner = nullptr);
 
 // Cursors: LoadCursor gives the handle of a standard cursor (IDC_*), SetCursor shows it on the window under the
 // mouse (the window that received the last mouse event) and returns the previous one.

@@ -1,5 +1,6 @@
 #include "plugins/kernel/ui/FolderBrowser.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Wnd.h"
 #include "plugins/kernel/ComInit.h"
@@ -54,7 +55,7 @@ bool CFolderBrowser::Browse(const std::string& initialFolder, bool includeSubfol
 }
 
 std::optional<CFolderChoice> CFolderBrowser::AskPerson(Platform::CWnd* parent) const {
-    QFileDialog dialog(parent ? parent->Widget() : nullptr, QString::fromUtf8(kTitle),
+    QFileDialog dialog(parent ? parent->Widget() : Platform::DefaultOwnerWindow(), QString::fromUtf8(kTitle),
                        QString::fromStdString(m_InitialFolder));
     dialog.setFileMode(QFileDialog::Directory);
     // The system's own dialog cannot take the check box.
@@ -68,7 +69,7 @@ std::optional<CFolderChoice> CFolderBrowser::AskPerson(Platform::CWnd* parent) c
             grid->addWidget(box, grid->rowCount(), 0, 1, -1);
         }
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (Platform::ExecCentred(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return CFolderChoice{dialog.selectedFiles().front().toStdString(), box ? box->isChecked() : m_bIncludeSubfolders};
 }

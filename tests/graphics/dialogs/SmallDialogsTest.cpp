@@ -148,8 +148,7 @@ TEST_F(SmallDialogsTest, FileBrowserReturnsChosenPathsAndFolder) {
     ASSERT_EQ(save.size(), 1u);
     EXPECT_EQ(save.begin()->string(), "/tmp/out/report.csv");
     EXPECT_EQ(save.directory().string(), "/tmp/out");
-    EXPECT_EQ(CFileDialog::QtFilter("CSV File(*.csv)|*.csv|All|*.txt;*.log||"),
-              "CSV File(*.csv) (*.csv);;All (*.txt *.log)");
+    EXPECT_EQ(CFileDialog::QtFilter("CSV File(*.csv)|*.csv|All|*.txt;*.log||"), "CSV File (*.csv);;All (*.txt *.log)");
 }
 
 TEST_F(SmallDialogsTest, FileChooserWithoutAnswererFailsLoudly) {

@@ -1,0 +1,176 @@
+#include "tests/support/WindowChecks.h"
+
+#include "platform/ui/Controls.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+
+namespace Velt::TestSupport {
+namespace {
+
+// A pixel of slack for rounding in the style's own arithmetic.
+constexpr int kSlack = 1;
+// How far (in pixels) a window may stand from where centring puts it.
+constexpr int kCentreTolerance = 2;
+
+std::string Describe(const char* kind, const QString& text, const QSize& needed, const QSize& has) {
+    std::ostringstream line;
+    line << kind << " \"" << text.toStdString() << "\": needs " << needed.width() << "x" << needed.height() << ", has "
+         << has.width() << "x" << has.height();
+    return line.str();
+}
+
+// The size a text takes on lines of its own (no breaking between words).
+QSize LinesSize(const QFontMetrics& fm, const QString& text) {
+    const QStringList lines = text.split('\n');
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    return {width, static_cast<int>(lines.size()) * fm.height() + static_cast<int>(lines.size() - 1) * fm.leading()};
+}
+
+bool Exceeds(const QSize& needed, const QSize& has) {
+    return needed.width() > has.width() + kSlack || needed.height() > has.height() + kSlack;
+}
+
+void CheckLabel(const QLabel& label, std::vector<std::string>& problems) {
+    const QString text = label.text();
+    if (text.isEmpty() || label.textFormat() == Qt::RichText)
+        return;
+    const int margin = label.margin();
+    const QRect room = label.contentsRect().adjusted(margin, margin, -margin, -margin);
+    const QFontMetrics fm(label.font());
+    QSize needed = LinesSize(fm, text);
+    if (label.wordWrap()) {
+        // Broken between words; a word longer than the line is cut, so the widest word must fit as well.
+        const QRect wrapped = fm.boundingRect(QRect(0, 0, room.width(), INT_MAX / 2), Qt::TextWordWrap, text);
+        int widestWord = 0;
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widestWord = std::max(widestWord, fm.horizontalAdvance(word));
+        needed = QSize(std::max(widestWord, std::min(wrapped.width(), room.width())), wrapped.height());
+    }
+    if (Exceeds(needed, room.size()))
+        problems.push_back(Describe("static text", text, needed, room.size()));
+}
+
+void CheckButton(const QAbstractButton& button, std::vector<std::string>& problems) {
+    const QString text = button.text();
+    if (text.isEmpty())
+        return;
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = text;
+    const char* kind = "push button";
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(&button)) {
+        kind = "check box";
+        contents = QStyle::SE_CheckBoxContents;
+    } else if (qobject_cast<const QRadioButton*>(&button)) {
+        kind = "radio button";
+        contents = QStyle::SE_RadioButtonContents;
+    } else if (!qobject_cast<const QPushButton*>(&button)) {
+        return;
+    }
+    const QRect room = button.style()->subElementRect(contents, &option, &button);
+    // A '&' marks the next letter as the key; it takes no room of its own.
+    QString shown = text;
+    shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QSize needed = LinesSize(QFontMetrics(button.font()), shown);
+    if (Exceeds(needed, room.size()))
+        problems.push_back(Describe(kind, text, needed, room.size()));
+}
+
+void CheckGroupBox(const QGroupBox& box, std::vector<std::string>& problems) {
+    const QString title = box.title();
+    if (title.isEmpty())
+        return;
+    const QFontMetrics fm(box.font());
+    const QSize needed = LinesSize(fm, title);
+    QSize room;
+    if (Velt::Platform::CWnd::FromWidget(&box)) {
+        // The window layer's group boxes put the title on the frame; it must end before the frame's right end.
+        const QRect label = Velt::Platform::GroupBoxTitleRect(box, title);
+        room = QSize(box.width() - 2 * label.left(), label.height());
+    } else {
+        QStyleOptionGroupBox option;
+        option.initFrom(&box);
+        option.text = title;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label = box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+        room = QSize(std::min(label.width(), box.width() - std::max(label.left(), 0)), label.height());
+    }
+    if (Exceeds(needed, room))
+        problems.push_back(Describe("group box", title, needed, room));
+}
+
+} // namespace
+
+std::vector<std::string> TextsThatDoNotFit(const QWidget& window) {
+    std::vector<std::string> problems;
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&window) || child->isWindow())
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(child))
+            CheckLabel(*label, problems);
+        else if (const auto* box = qobject_cast<const QGroupBox*>(child))
+            CheckGroupBox(*box, problems);
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(child))
+            CheckButton(*button, problems);
+    }
+    return problems;
+}
+
+std::vector<std::string> PlacementProblems(const QWidget& window, const QWidget* owner) {
+    std::vector<std::string> problems;
+    const QRect frame = window.frameGeometry();
+    const auto rect = [](const QRect& r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+               std::to_string(r.y());
+    };
+    if (!window.isVisible())
+        problems.push_back("not visible");
+    if (window.width() <= 1 || window.height() <= 1)
+        problems.push_back("empty: " + rect(frame));
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return problems;
+    const QRect work = screen->availableGeometry();
+    if (!work.contains(frame))
+        problems.push_back("not inside the screen's work area " + rect(work) + ": " + rect(frame));
+    // Where centring puts it: on the owner's window, or on the work area; kept inside the work area.
+    QRect expected = frame;
+    expected.moveCenter((owner ? owner->window()->frameGeometry() : work).center());
+    expected.moveRight(std::min(expected.right(), work.right()));
+    expected.moveBottom(std::min(expected.bottom(), work.bottom()));
+    expected.moveLeft(std::max(expected.left(), work.left()));
+    expected.moveTop(std::max(expected.top(), work.top()));
+    if (std::abs(expected.x() - frame.x()) > kCentreTolerance || std::abs(expected.y() - frame.y()) > kCentreTolerance)
+        problems.push_back(std::string("not centred on its ") + (owner ? "owner" : "screen") + ": " + rect(frame) +
+                           ", expected at " + std::to_string(expected.x()) + "," + std::to_string(expected.y()));
+    return problems;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace Velt::TestSupport

@@ -1,0 +1,25 @@
+#pragma once
+// Checks of windows as a person sees them, shared by the window tests and the smoke test: texts that do not fit
+// their controls in the controls' own fonts, and where a window stands against its owner and the screen.
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace Velt::TestSupport {
+
+// Every static text, push button, check box, radio button and group-box title inside the window (those a person
+// can see: hidden controls are left out) whose rectangle is narrower or lower than its text needs in its font, as
+// the widget style lays the text out. One line per such control ("<kind> "<text>": needs WxH, has WxH"); empty when
+// every text fits.
+std::vector<std::string> TextsThatDoNotFit(const QWidget& window);
+
+// What is wrong with a top-level window as shown: not visible, empty, not wholly inside the screen's work area, or
+// not centred on its owner's window (on the work area when owner is null), within a few pixels. Empty when nothing.
+std::vector<std::string> PlacementProblems(const QWidget& window, const QWidget* owner);
+
+// The lines of a list, one a line, for a test's failure message.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+} // namespace Velt::TestSupport
