@@ -84,7 +84,7 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("EditingSettingsWithRecording", open, {"Options", "Editing Settings"}, dialog),
         menu("AnnotationEditingWithRecording", open, {"Options", "Annotation Editing"}, dialog),
         menu("MultidayDetectionOptionsWithRecording", open, {"Analysis", "Multiday Detection Options"}, dialog),
-        menu("OpenAndMergeChooser", open, {"File", "Open&Merge Record"}, standard),
+        // File > Open&Merge Record joins once the merging module is built: without it the program does not offer it.
         menu("ResetEditingQuestion", open, {"File", "Reset editing"}, standard),
         menu("AboutWithRecording", open, about, dialog),
     };
