@@ -181,7 +181,7 @@ std::string CMainFrame::PaneTip(unsigned indicator) const {
     return it == m_Panes.end() ? std::string() : it->second->toolTip().toStdString();
 }
 
-void CMainFrame::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+void CMainFrame::ReceiveData(const char*, unsigned int uiDataId, boost::any& payload) {
     using Velt::Framework::CastData;
     switch (uiDataId) {
     case kDataClosing: // the recording goes away before any data id 0 follows: its pointer goes now
@@ -192,15 +192,15 @@ void CMainFrame::ReceiveData(const char*, unsigned int uiDataId, boost::any& dat
         m_pHolter = nullptr;
         break;
     case kDataRecording:
-        CastData(data, m_pHolter);
+        CastData(payload, m_pHolter);
         m_RecordingName = m_pHolter ? m_pHolter->GetFilePath() : std::string();
         break;
     case kDataSelection:
-        CastData(data, m_SelectedSample);
+        CastData(payload, m_SelectedSample);
         break;
     case kDataShowPage: {
         std::pair<std::string, std::list<std::string>> request;
-        CastData(data, request);
+        CastData(payload, request);
         SetTabSelected(request.first);
         break;
     }

@@ -16,7 +16,7 @@ set(VELT_TEST_ENVIRONMENT
     "VELT_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 
 function(velt_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
     if(VELT_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

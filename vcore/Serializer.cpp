@@ -69,14 +69,14 @@ std::string CBaseSerializer::CommitFile(bool keep) noexcept {
             error = "the data could not be stored";
         if (m_TemporaryPath.empty())
             return error;
-        std::error_code failure;
+        std::error_code fileError;
         if (error.empty()) {
-            std::filesystem::rename(m_TemporaryPath, m_Path, failure);
-            if (!failure)
+            std::filesystem::rename(m_TemporaryPath, m_Path, fileError);
+            if (!fileError)
                 return error;
-            error = failure.message();
+            error = fileError.message();
         }
-        std::filesystem::remove(m_TemporaryPath, failure);
+        std::filesystem::remove(m_TemporaryPath, fileError);
     } catch (...) {
         if (error.empty())
             error = "the file could not be completed";

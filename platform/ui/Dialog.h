@@ -28,6 +28,7 @@ public:
     virtual INT_PTR DoModal();
     // Creates the dialog modeless (shown when it has WS_VISIBLE or by ShowWindow).
     bool Create(UINT templateId = 0, CWnd* parent = nullptr);
+    using CWnd::Create; // the window's own form stays callable beside this one
     void EndDialog(int result);
     virtual bool OnInitDialog();
     virtual void OnOK();

@@ -88,6 +88,7 @@ public:
     virtual INT_PTR DoModal();
     // Creates the sheet as a child window without buttons (pages of a main frame).
     bool Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, DWORD exStyle = 0);
+    using CWnd::Create; // the window's own form stays callable beside this one
     // As the user pressing OK, Cancel or Apply; false when a page kept the sheet open.
     bool PressButton(int button);
     bool IsApplyEnabled() const;

@@ -284,7 +284,7 @@ bool CISHNEHolter::ReadData(CHolterECG& chunk) {
         bip::mapped_region view(m_File, bip::read_only, bip::offset_t(offset), std::size_t(length));
         const auto* bytes = static_cast<const std::uint8_t*>(view.get_address());
         const std::size_t channels = std::min(chunk.size(), slots.size());
-        const int offset = m_nBaselineOffset;
+        const int baseline = m_nBaselineOffset;
         for (std::size_t c = 0; c < channels; ++c) {
             CShortDataChannel& channel = *chunk[c];
             const std::size_t old = channel.size();
@@ -293,9 +293,9 @@ bool CISHNEHolter::ReadData(CHolterECG& chunk) {
             const std::uint8_t* in = bytes + 2 * std::size_t(slots[c]);
             for (std::uint64_t k = 0; k < count; ++k, in += frame)
                 out[k] = std::int16_t(in[0] | (in[1] << 8));
-            if (offset != 0)
+            if (baseline != 0)
                 for (std::uint64_t k = 0; k < count; ++k)
-                    out[k] = ShiftSample(out[k], offset);
+                    out[k] = ShiftSample(out[k], baseline);
         }
     } catch (const bip::interprocess_exception&) {
         return false;

@@ -26,8 +26,9 @@ public:
     std::string m_DefaultOutputFileName;
 
 protected:
-    // Not virtual on purpose: the registry never owns a writer, so nobody deletes one through this base.
-    ~CHolterOutPutInterface() = default;
+    // Protected: the registry never owns a writer, so nobody deletes one through this base; virtual all the same,
+    // as for every class with virtual functions.
+    virtual ~CHolterOutPutInterface() = default;
     CHolterOutPutInterface(const CHolterOutPutInterface&) = default;
     CHolterOutPutInterface& operator=(const CHolterOutPutInterface&) = default;
 };

@@ -271,7 +271,7 @@ TEST_P(OpenRecordModeTest, BrokenSessionFileIsReportedAndTheRecordingStaysOpen) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OpenRecordModeTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Window" : "Batch"; });
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Window" : "Batch"; });
 
 TEST(HRComputationQuestionTest, NamesTheCurrentAndTheLoadedSetting) {
     EXPECT_EQ(Quorvel::HRComputationQuestion(false, true),
@@ -314,7 +314,7 @@ TEST_P(HRQuestionAnswerTest, AnswerDecidesTheSettingInForce) {
 INSTANTIATE_TEST_SUITE_P(Answers, HRQuestionAnswerTest,
                          ::testing::Values(SAnswerCase{"Yes", Velt::Platform::IDYES, 1, 1},
                                            SAnswerCase{"No", Velt::Platform::IDNO, 0, 0}),
-                         [](const ::testing::TestParamInfo<SAnswerCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SAnswerCase>& param) { return param.param.name; });
 
 TEST_F(OpenRecordTest, QuestionIsNotAskedInBatchModeForAConfirmedRecordingOrAfterAMultidayAnalysis) {
     struct SCase {

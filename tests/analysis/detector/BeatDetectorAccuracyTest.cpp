@@ -100,8 +100,8 @@ TEST_P(BeatDetectorRates, FindsEveryBeatAndStatesItsClassAtEverySupportedRate) {
 INSTANTIATE_TEST_SUITE_P(Rates, BeatDetectorRates,
                          testing::Values(SRateCase{128, 1}, SRateCase{200, 1}, SRateCase{250, 1}, SRateCase{360, 1},
                                          SRateCase{500, 1}, SRateCase{1000, 1}, SRateCase{200, 5}, SRateCase{128, 5}),
-                         [](const testing::TestParamInfo<SRateCase>& info) {
-                             return std::to_string(info.param.rate) + "HzSeed" + std::to_string(info.param.seed);
+                         [](const testing::TestParamInfo<SRateCase>& param) {
+                             return std::to_string(param.param.rate) + "HzSeed" + std::to_string(param.param.seed);
                          });
 
 TEST(BeatDetectorAccuracy, RefusesAnUnsupportedRate) {

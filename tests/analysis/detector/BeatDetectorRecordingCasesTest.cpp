@@ -138,7 +138,7 @@ TEST_P(BeatDetectorRecordingCases, FindsEveryBeatWithItsClassAndNoNoise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorRecordingCases, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<SCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SCase>& param) { return std::string(param.param.name); });
 
 // A pacemaker spike is one sample wide at the internal rate. Narrow sinus QRS complexes are no spikes: with pace
 // detection on, a recording without pacing gives exactly the events it gives with pace detection off, while the

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SquaredCase{"ThreeByFourTwoLongBeat", VS_3X4_2LONG, 12, false, false, 3, 2, 6.0f, 3.333f},
                       SquaredCase{"SixByTwoThreeLong", VS_6X2_3LONG, 12, false, true, 3, 2, 10.8f, 1.852f},
                       SquaredCase{"Multiline2", VS_MULTILINE_2, 2, false, true, 60, 2, 2.4f, 50.0f}),
-    [](const ::testing::TestParamInfo<SquaredCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SquaredCase>& param) { return std::string(param.param.name); });
 
 TEST(GridOptionsTest, CustomGridNeverChangesTheScales) {
     float value = 7;

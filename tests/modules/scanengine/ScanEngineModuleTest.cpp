@@ -107,8 +107,8 @@ protected:
     }
 
     CCommandModule* SettingsEntry() const { return modules->GetAt(1); }
-    void Open(Velt::CHolter* recording) {
-        boost::any data(recording);
+    void Open(Velt::CHolter* opened) {
+        boost::any data(opened);
         SettingsEntry()->ReceiveData("Quorvel", kDataRecording, data);
     }
     // Runs the settings entry, answering the sheet by its tab titles; OK or Cancel as asked.
