@@ -30,6 +30,8 @@
 
 namespace Quorvel {
 
+namespace Shared = Velt::Framework::SharedObjects;
+
 namespace {
 
 namespace pt = boost::posix_time;
@@ -229,8 +231,8 @@ void CMainFrame::UpdateTitle() {
     const Velt::Editing::CHolterStatus status = AskStatus();
     std::string title = m_RecordingName;
     bool calledFromPatientList = false;
-    if (CommMngr() && CommMngr()->HasProperty("CalledFromPatientList"))
-        CommMngr()->CopyProperty("CalledFromPatientList", calledFromPatientList);
+    if (CommMngr())
+        calledFromPatientList = CommMngr()->FindSharedObject(Shared::kCalledFromPatientList).value_or(false);
     if (calledFromPatientList) {
         const std::filesystem::path path(m_RecordingName);
         std::string folder = path.parent_path().filename().string();
@@ -261,8 +263,8 @@ SPaneText CMainFrame::LeadsPaneText(const Velt::Editing::CHolterStatus& status) 
     if (!status.m_bMultidayAnalysis)
         return {};
     Velt::Sordel::CVeltBeatDetectorOptions* options = nullptr;
-    if (CommMngr() && CommMngr()->HasProperty("BeatDetectorOptions"))
-        CommMngr()->CopyProperty("BeatDetectorOptions", options);
+    if (CommMngr())
+        options = CommMngr()->FindSharedObject(Shared::kBeatDetectorOptions).value_or(nullptr);
     const std::int32_t mask = options ? options->GetChnlMaskTemplates() : 0;
     const auto chunk = m_pHolter->GetChunck(0, 10);
     for (unsigned lead = 0; chunk && lead < chunk->size() && lead < 12; ++lead)

@@ -42,6 +42,7 @@
 #include <unistd.h>
 
 namespace po = boost::program_options;
+namespace Shared = Velt::Framework::SharedObjects;
 using namespace Velt::Platform;
 
 namespace Quorvel {
@@ -259,22 +260,22 @@ std::string CQuorvelApp::SetUpConfigurationFolder() {
 }
 
 void CQuorvelApp::PublishSharedObjects() {
-    auto& map = *m_pManager;
-    map.SetProperty("QuorvelNameVersion", std::string(kNameVersion));
-    map.SetProperty("Kernel", m_pKernel);
-    map.SetProperty("ConfigurationPath", m_ConfigurationPath);
-    map.SetProperty("GridOptions", &m_Options.GridOptions);
-    map.SetProperty("SignalOption", &m_Options.SignalOptions);
-    map.SetProperty("AnnOptions", &m_Options.AnnOptions);
-    map.SetProperty("SelectedRegionColor", &m_Options.SelectedRegionColor);
-    map.SetProperty("ShortCutKeysMap", &m_Options.ShortCutKeys);
-    map.SetProperty("BeatDetectorOptions", &m_BeatDetectorOptions);
-    map.SetProperty("RhythmAnalysisOptions", &m_RhythmAnalysisOptions);
-    map.SetProperty("QTAnalysisOptions", &m_QTAnalysisOptions);
-    map.SetProperty("FamiliesMeasuresManager", &m_FamiliesMeasures);
-    map.SetProperty("CalledFromPatientList", m_bCalledFromPatientList);
-    map.SetProperty("LeadsIndexInversion", &m_LeadsInversion);
-    map.SetProperty("DataEditingOptions", &m_Options.DataEditingOptions);
+    auto& manager = *m_pManager;
+    manager.PublishSharedObject(Shared::kQuorvelNameVersion, std::string(kNameVersion));
+    manager.PublishSharedObject(Shared::kKernel, m_pKernel);
+    manager.PublishSharedObject(Shared::kConfigurationPath, m_ConfigurationPath);
+    manager.PublishSharedObject(Shared::kGridOptions, &m_Options.GridOptions);
+    manager.PublishSharedObject(Shared::kSignalOption, &m_Options.SignalOptions);
+    manager.PublishSharedObject(Shared::kAnnOptions, &m_Options.AnnOptions);
+    manager.PublishSharedObject(Shared::kSelectedRegionColor, &m_Options.SelectedRegionColor);
+    manager.PublishSharedObject(Shared::kShortCutKeysMap, &m_Options.ShortCutKeys);
+    manager.PublishSharedObject(Shared::kBeatDetectorOptions, &m_BeatDetectorOptions);
+    manager.PublishSharedObject(Shared::kRhythmAnalysisOptions, &m_RhythmAnalysisOptions);
+    manager.PublishSharedObject(Shared::kQTAnalysisOptions, &m_QTAnalysisOptions);
+    manager.PublishSharedObject(Shared::kFamiliesMeasuresManager, &m_FamiliesMeasures);
+    manager.PublishSharedObject(Shared::kCalledFromPatientList, m_bCalledFromPatientList);
+    manager.PublishSharedObject(Shared::kLeadsIndexInversion, &m_LeadsInversion);
+    manager.PublishSharedObject(Shared::kDataEditingOptions, &m_Options.DataEditingOptions);
     PublishAnnotationEditingOptions();
 }
 
@@ -284,7 +285,7 @@ void CQuorvelApp::PublishAnnotationEditingOptions() {
         multiday = IsMultidayAnalysisDone() || Velt::IsTooLongForRhythmAnalysis(m_pRecording.get());
     Options::AnnotationRights* rights =
         multiday ? &m_Options.MultidayAnnotationEditingOptions : &m_Options.AnnotationEditingOptions;
-    m_pManager->SetProperty("AnnotationEditingOptions", rights);
+    m_pManager->PublishSharedObject(Shared::kAnnotationEditingOptions, rights);
 }
 
 void CQuorvelApp::CreateMainFrame() {
@@ -390,7 +391,7 @@ int CQuorvelApp::ProcessCommandLine() {
         return kResultHelpPrinted;
     }
     m_bCalledFromPatientList = map.count("patList") != 0;
-    m_pManager->SetProperty("CalledFromPatientList", m_bCalledFromPatientList);
+    m_pManager->PublishSharedObject(Shared::kCalledFromPatientList, m_bCalledFromPatientList);
     LoadPluginFolders(map);
     if (map.count("hide")) {
         m_bWindowShown = false;
@@ -635,7 +636,7 @@ void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
         Velt::Editing::ComputeRRAnnotations(&set, rate);
     // The editing pages may have put objects of their own in place of the application's.
     Velt::Editing::CDataEditingOptions* options = nullptr;
-    m_pManager->CopyProperty("DataEditingOptions", options);
+    m_pManager->GetSharedObject(Shared::kDataEditingOptions, options);
     if (!options)
         options = &m_Options.DataEditingOptions;
     if (!set.FindAnnotationOfType(AT_HR))
@@ -1061,7 +1062,7 @@ void CQuorvelApp::OnAnnotationEditingOptions() {
     CAnnotationEditingDlg dialog(m_Options.AnnotationEditingOptions);
     if (dialog.DoModal() != IDOK)
         return;
-    m_pManager->SetProperty("AnnotationEditingOptions", &m_Options.AnnotationEditingOptions);
+    m_pManager->PublishSharedObject(Shared::kAnnotationEditingOptions, &m_Options.AnnotationEditingOptions);
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
     SendNullData(kDataOptionsChanged);
@@ -1072,7 +1073,7 @@ void CQuorvelApp::OnAnnotationEditingOptions() {
 void CQuorvelApp::OnEditingSettings() {
     CEditingOptionsDlg dialog(m_Options.DataEditingOptions);
     if (dialog.DoModal() == IDOK)
-        m_pManager->SetProperty("DataEditingOptions", &m_Options.DataEditingOptions);
+        m_pManager->PublishSharedObject(Shared::kDataEditingOptions, &m_Options.DataEditingOptions);
 }
 
 void CQuorvelApp::ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) {

@@ -16,8 +16,8 @@ CShortCutKeysModule::CShortCutKeysModule() : CCommandModule("QuorvelShortcutKeys
 }
 
 void CShortCutKeysModule::OnRegister() {
-    if (CommMngr() && CommMngr()->HasProperty("ShortCutKeysMap"))
-        CommMngr()->CopyProperty("ShortCutKeysMap", m_pKeys);
+    if (CommMngr())
+        m_pKeys = CommMngr()->FindSharedObject(Velt::Framework::SharedObjects::kShortCutKeysMap).value_or(m_pKeys);
 }
 
 void CShortCutKeysModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {

@@ -15,7 +15,7 @@ class CShortCutKeysModule : public Velt::Framework::CCommandModule {
 public:
     CShortCutKeysModule();
 
-    // Takes the shared key table ("ShortCutKeysMap").
+    // Takes the shared key table (kShortCutKeysMap).
     void OnRegister() override;
     void OnUnregister() override {}
     void ReceiveData(const char*, unsigned int, boost::any&) override {}

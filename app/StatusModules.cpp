@@ -19,22 +19,19 @@ using Velt::Framework::CastData;
 
 namespace {
 
+namespace Shared = Velt::Framework::SharedObjects;
+
 // The text of a shared option object, or nothing when the object is not published (or is of another type).
 template <class Options, class Writer>
-std::optional<std::string> SharedOptionsText(Velt::Framework::CCommunicationManager* manager, const char* name,
-                                             Writer write) {
-    if (!manager || !manager->HasProperty(name))
+std::optional<std::string> SharedOptionsText(Velt::Framework::CCommunicationManager* manager,
+                                             const Velt::Framework::CSharedKey<Options*>& key, Writer write) {
+    if (!manager)
         return std::nullopt;
-    Options* options = nullptr;
-    try {
-        manager->CopyProperty(name, options);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!options)
+    const std::optional<Options*> options = manager->FindSharedObject(key);
+    if (!options || !*options)
         return std::nullopt;
     std::string text;
-    write(*options, text);
+    write(**options, text);
     return text;
 }
 
@@ -87,21 +84,16 @@ void CHolterStatusModule::RecordChange(const std::string& sender, const boost::a
 
     auto* manager = CommMngr();
     std::string version;
-    if (manager && manager->HasProperty("QuorvelNameVersion")) {
-        try {
-            manager->CopyProperty("QuorvelNameVersion", version);
-        } catch (const std::exception&) {
-            version.clear();
-        }
-    }
+    if (manager)
+        version = manager->FindSharedObject(Shared::kQuorvelNameVersion).value_or(std::string());
     using namespace Velt::Sordel;
     // A step that ran with settings of its own names them; the others ran with the shared ones.
     auto detector = SharedOptionsText<CVeltBeatDetectorOptions>(
-        manager, "BeatDetectorOptions", [](const CVeltBeatDetectorOptions& options, std::string& text) {
+        manager, Shared::kBeatDetectorOptions, [](const CVeltBeatDetectorOptions& options, std::string& text) {
             BeatDetectorOptionsToIniText(options, text);
         });
     auto rhythm = SharedOptionsText<CVELTRhythmAnalysisOptions>(
-        manager, "RhythmAnalysisOptions", [](const CVELTRhythmAnalysisOptions& options, std::string& text) {
+        manager, Shared::kRhythmAnalysisOptions, [](const CVELTRhythmAnalysisOptions& options, std::string& text) {
             RhythmAnalysisOptionsToIniText(options, text);
         });
     if (!changes->m_sBeatDetectorOptions.empty())
@@ -109,7 +101,7 @@ void CHolterStatusModule::RecordChange(const std::string& sender, const boost::a
     if (!changes->m_sRhythmAnalysisOptions.empty())
         rhythm = changes->m_sRhythmAnalysisOptions;
     const auto qt = SharedOptionsText<CQTAnalysisOptions>(
-        manager, "QTAnalysisOptions",
+        manager, Shared::kQTAnalysisOptions,
         [](const CQTAnalysisOptions& options, std::string& text) { QTAnalysisOptionsToText(text, options); });
     m_Status.OnDataChanged(sender, *changes, version, detector ? &*detector : nullptr, rhythm ? &*rhythm : nullptr,
                            qt ? &*qt : nullptr);

@@ -8,13 +8,16 @@
 
 #include "framework/Message.h"
 #include "framework/Module.h"
+#include "framework/SharedObjects.h"
 #include "logging/Logger.h"
 #include "vcore/PropertyMap.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace Velt::Framework {
@@ -52,6 +55,23 @@ public:
     template <class T> void AskData(std::string sender, unsigned int uiDataId, T* out, std::string receiver) {
         boost::any payload(out);
         Communicate(std::move(sender), MM_ASK_DATA, MP_IMMEDIATE, uiDataId, payload, std::move(receiver));
+    }
+
+    // The shared objects (framework/SharedObjects.h), each read and written with the type its key names.
+    // Publishing replaces (and destroys) an earlier value of the name.
+    template <class T> void PublishSharedObject(const CSharedKey<T>& key, const std::type_identity_t<T>& value) {
+        SetProperty(key.Name(), value);
+    }
+    // Copies the published value into out; "Property <name> is not available" when the name was never published,
+    // "Cannot cast property <name> to requested type: <reason>" when it holds another type (out then keeps its
+    // value).
+    template <class T> void GetSharedObject(const CSharedKey<T>& key, T& out) const { CopyProperty(key.Name(), out); }
+    // The published value; nothing when the name is not published or holds another type.
+    template <class T> std::optional<T> FindSharedObject(const CSharedKey<T>& key) const {
+        T value{};
+        if (!TryCopyProperty(key.Name(), value))
+            return std::nullopt;
+        return value;
     }
 
     Velt::Logging::CLogger* GetLogger() { return &m_Logger; }
@@ -102,6 +122,11 @@ template <class T> void CModule::AskData(unsigned int uiDataId, T* out, std::str
 template <class T> void CModule::GetSharedObject(const char* name, T& out) {
     if (m_pCommMngr)
         m_pCommMngr->CopyProperty(name, out);
+}
+
+template <class T> void CModule::GetSharedObject(const CSharedKey<T>& key, T& out) {
+    if (m_pCommMngr)
+        m_pCommMngr->GetSharedObject(key, out);
 }
 
 } // namespace Velt::Framework

@@ -16,6 +16,7 @@ class CLogger;
 namespace Velt::Framework {
 
 class CCommunicationManager;
+template <class T> class CSharedKey;
 
 // Names of 100 characters or more are cut to this length.
 inline constexpr std::size_t kMaxModuleNameLength = 99;
@@ -56,6 +57,7 @@ protected:
     template <class T> void AskData(unsigned int uiDataId, T* out, std::string receiver);
     // Copies the object the program published under name into out.
     template <class T> void GetSharedObject(const char* name, T& out);
+    template <class T> void GetSharedObject(const CSharedKey<T>& key, T& out);
 
 private:
     friend class CCommunicationManager;

@@ -1,7 +1,7 @@
 #pragma once
 // The measures of every family of one families group, flattened once into plain numbers by lead and measure, so that
 // tables, trends, histograms and exports look a value up in two map searches instead of building annotations. The
-// program keeps one store per families group of the open recording and shares the list as "FamiliesMeasuresManager".
+// program keeps one store per families group of the open recording and shares the list (kFamiliesMeasuresManager).
 
 #include "model/AnnotationID.h"
 #include "model/LeadID.h"

@@ -1,6 +1,6 @@
 #pragma once
 // One lead of the open recording as the lead-inversion display modifier sees it. The program keeps one per lead, in
-// channel order, and shares the list with the pages as "LeadsIndexInversion".
+// channel order, and shares the list with the pages (kLeadsIndexInversion).
 
 #include "model/LeadID.h"
 

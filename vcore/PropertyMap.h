@@ -53,6 +53,20 @@ public:
         }
     }
 
+    // Copies the value stored under name into out and returns true; false (out as it was) when there is no entry of
+    // that name or it holds another type.
+    template <class T> bool TryCopyProperty(const char* name, T& out) const {
+        std::lock_guard lock(m_Mutex);
+        const auto it = m_Properties.find(Key(name));
+        if (it == m_Properties.end())
+            return false;
+        const T* value = boost::any_cast<T>(&it->second);
+        if (!value)
+            return false;
+        out = *value;
+        return true;
+    }
+
     // Removes the entry; false when there was none.
     bool RemoveProperty(const char* name);
     // Names of all entries, in byte-wise order.

@@ -1,6 +1,7 @@
 #include "modules/logview/LogView.h"
 
 #include "framework/CommunicationManager.h"
+#include "framework/DataIds.h"
 #include "logging/LevelFile.h"
 #include "logging/LogHandlerFactory.h"
 #include "logging/Logger.h"
@@ -17,8 +18,6 @@ namespace Velt::LogView {
 using namespace Velt::Platform;
 
 namespace {
-
-constexpr unsigned kLoggerData = 4;
 
 const char* const kColumns[] = {"Logger name", "Level",     "Time",       "Sequence number", "Source file",
                                 "Source line", "Thread ID", "Process ID", "Message"};
@@ -48,10 +47,8 @@ bool CLogView::OnInitDialog() {
     Velt::PluginSystem::CKernel* kernel = nullptr;
     std::string folder;
     if (auto* manager = CommMngr()) {
-        if (manager->HasProperty("Kernel"))
-            manager->CopyProperty("Kernel", kernel);
-        if (manager->HasProperty("ConfigurationPath"))
-            manager->CopyProperty("ConfigurationPath", folder);
+        kernel = manager->FindSharedObject(Velt::Framework::SharedObjects::kKernel).value_or(nullptr);
+        folder = manager->FindSharedObject(Velt::Framework::SharedObjects::kConfigurationPath).value_or(std::string());
     }
 
     int column = 0;
@@ -94,7 +91,7 @@ void CLogView::OnSize(UINT, int cx, int cy) {
 }
 
 void CLogView::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
-    if (uiDataId != kLoggerData)
+    if (uiDataId != Velt::Framework::DataIds::kDataLogger)
         return;
     Velt::Logging::CLogger* logger = nullptr;
     try {

@@ -3,6 +3,7 @@
 #include "modules/scanengine/LongAnalysisSettings.h"
 #include "modules/scanengine/ToolbarImages.h"
 
+#include "framework/DataIds.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
@@ -18,41 +19,24 @@ namespace po = boost::program_options;
 
 namespace Velt::ScanEngine {
 
-namespace {
+using namespace Velt::Framework::DataIds;
+using Velt::Framework::ModuleNames::kStatusModuleName;
+namespace Shared = Velt::Framework::SharedObjects;
 
-constexpr unsigned kDataClear = 0;
-constexpr unsigned kDataRecording = 3;
-constexpr unsigned kDataLogger = 4;
-constexpr unsigned kDataEdited = 5;
-constexpr unsigned kDataAnnotationList = 8;
-constexpr unsigned kDataCommandLine = static_cast<unsigned>(-2);
-constexpr unsigned kDataStatus = static_cast<unsigned>(-5);
-constexpr const char* kStatusModule = "01B_HolterStatus";
+namespace {
 
 std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager) {
     std::string path;
     if (manager)
-        manager->CopyProperty("ConfigurationPath", path);
+        manager->GetSharedObject(Shared::kConfigurationPath, path);
     return path;
 }
 
-// The options object the main program shares under a name; null when it shares none.
-template <class Options> Options* SharedObject(Velt::Framework::CCommunicationManager* manager, const char* name) {
-    if (!manager || !manager->HasProperty(name))
-        return nullptr;
-    Options* shared = nullptr;
-    try {
-        manager->CopyProperty(name, shared);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    return shared;
-}
-
-// A copy of the options the main program shares under a name; nothing when it shares none.
+// A copy of the options the main program shares under a key; nothing when it shares none.
 template <class Options>
-std::optional<Options> SharedOptions(Velt::Framework::CCommunicationManager* manager, const char* name) {
-    if (const Options* shared = SharedObject<Options>(manager, name))
+std::optional<Options> SharedOptions(Velt::Framework::CCommunicationManager* manager,
+                                     const Velt::Framework::CSharedKey<Options*>& key) {
+    if (const Options* shared = manager ? manager->FindSharedObject(key).value_or(nullptr) : nullptr)
         return *shared;
     return std::nullopt;
 }
@@ -60,10 +44,10 @@ std::optional<Options> SharedOptions(Velt::Framework::CCommunicationManager* man
 // The settings an analysis used: those its INI text names over the defaults, or without a text a copy of the shared
 // ones.
 template <class Options>
-std::optional<Options> UsedOptions(Velt::Framework::CCommunicationManager* manager, const char* name,
-                                   const std::string& iniText) {
+std::optional<Options> UsedOptions(Velt::Framework::CCommunicationManager* manager,
+                                   const Velt::Framework::CSharedKey<Options*>& key, const std::string& iniText) {
     if (iniText.empty())
-        return SharedOptions<Options>(manager, name);
+        return SharedOptions(manager, key);
     Options options;
     options.LoadFromIniText(iniText);
     return options;
@@ -158,7 +142,7 @@ Velt::Editing::CHolterStatus CScanEngine::AskStatus() {
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
     try {
-        AskData(kDataStatus, &status, kStatusModule);
+        AskData(kDataStatus, &status, kStatusModuleName);
     } catch (...) {
         // Without a status module the recording has the status of a new one.
     }
@@ -252,18 +236,17 @@ void CLongAnalysisOptionsModule::Execute() {
         EnableOutBoundCommunication();
         Velt::Editing::CHolterStatus status;
         try {
-            AskData(kDataStatus, &status, kStatusModule);
+            AskData(kDataStatus, &status, kStatusModuleName);
         } catch (...) {
             // Without a status module the recording counts as not analysed.
         }
         if (status.m_bMultidayAnalysis) {
             // The settings the analysis used, as the processing history recorded them; a history without them
             // (kept by an older program) shows the shared settings.
-            request.usedDetector = UsedOptions<Sordel::CVeltBeatDetectorOptions>(
-                CommMngr(), "BeatDetectorOptions", status.GetText(Velt::Editing::CHolterStatus::BeatDetectorOptions));
-            request.usedRhythm = UsedOptions<Sordel::CVELTRhythmAnalysisOptions>(
-                CommMngr(), "RhythmAnalysisOptions",
-                status.GetText(Velt::Editing::CHolterStatus::RhythmAnalysisOptions));
+            request.usedDetector = UsedOptions(CommMngr(), Shared::kBeatDetectorOptions,
+                                               status.GetText(Velt::Editing::CHolterStatus::BeatDetectorOptions));
+            request.usedRhythm = UsedOptions(CommMngr(), Shared::kRhythmAnalysisOptions,
+                                             status.GetText(Velt::Editing::CHolterStatus::RhythmAnalysisOptions));
         }
     }
     EditLongAnalysisSettings(request);

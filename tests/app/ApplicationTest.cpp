@@ -226,36 +226,32 @@ TEST_F(ApplicationTest, HiddenStartPublishesTheSharedObjectsAndEndsDone) {
     EXPECT_EQ(m_App->ConfigurationPath(), (m_Folder / "cfg").generic_string() + "/");
     EXPECT_FALSE(m_App->IsPerRunFolder());
     auto& manager = m_App->Manager();
-    for (const char* name :
-         {"QuorvelNameVersion", "Kernel", "ConfigurationPath", "GridOptions", "SignalOption", "AnnOptions",
-          "SelectedRegionColor", "ShortCutKeysMap", "CalledFromPatientList", "DataEditingOptions",
-          "AnnotationEditingOptions", "BeatDetectorOptions", "RhythmAnalysisOptions", "QTAnalysisOptions",
-          "FamiliesMeasuresManager", "LeadsIndexInversion"})
-        EXPECT_TRUE(manager.HasProperty(name)) << name;
-    std::vector<Velt::CFamilyMeasuresManager>* families = nullptr;
-    manager.CopyProperty("FamiliesMeasuresManager", families);
+    // Every object is published with the type its key names, which is what the modules ask for.
+    namespace Shared = Velt::Framework::SharedObjects;
+    const auto expectPublished = [&](const auto& key) {
+        EXPECT_TRUE(manager.FindSharedObject(key).has_value()) << key.Name();
+    };
+    expectPublished(Shared::kKernel);
+    expectPublished(Shared::kConfigurationPath);
+    expectPublished(Shared::kGridOptions);
+    expectPublished(Shared::kSignalOption);
+    expectPublished(Shared::kAnnOptions);
+    expectPublished(Shared::kSelectedRegionColor);
+    expectPublished(Shared::kShortCutKeysMap);
+    expectPublished(Shared::kCalledFromPatientList);
+    expectPublished(Shared::kDataEditingOptions);
+    const auto* families = manager.FindSharedObject(Shared::kFamiliesMeasuresManager).value_or(nullptr);
     ASSERT_NE(families, nullptr);
     EXPECT_TRUE(families->empty());
-    std::vector<Velt::LEAD_INVERSION_NODE>* leads = nullptr;
-    manager.CopyProperty("LeadsIndexInversion", leads);
+    const auto* leads = manager.FindSharedObject(Shared::kLeadsIndexInversion).value_or(nullptr);
     ASSERT_NE(leads, nullptr);
     EXPECT_TRUE(leads->empty());
-    // The analysis options are published as pointers of their own classes, which is what the modules ask for.
-    Velt::Sordel::CVeltBeatDetectorOptions* beatDetector = nullptr;
-    manager.CopyProperty("BeatDetectorOptions", beatDetector);
-    EXPECT_NE(beatDetector, nullptr);
-    Velt::Sordel::CVELTRhythmAnalysisOptions* rhythm = nullptr;
-    manager.CopyProperty("RhythmAnalysisOptions", rhythm);
-    EXPECT_NE(rhythm, nullptr);
-    Velt::Sordel::CQTAnalysisOptions* qt = nullptr;
-    manager.CopyProperty("QTAnalysisOptions", qt);
-    EXPECT_NE(qt, nullptr);
-    std::string version;
-    manager.CopyProperty("QuorvelNameVersion", version);
-    EXPECT_EQ(version, "Qenda v3.2.0");
-    Quorvel::Options::AnnotationRights* rights = nullptr;
-    manager.CopyProperty("AnnotationEditingOptions", rights);
-    EXPECT_EQ(rights, &m_App->GetOptions().AnnotationEditingOptions);
+    EXPECT_NE(manager.FindSharedObject(Shared::kBeatDetectorOptions).value_or(nullptr), nullptr);
+    EXPECT_NE(manager.FindSharedObject(Shared::kRhythmAnalysisOptions).value_or(nullptr), nullptr);
+    EXPECT_NE(manager.FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr), nullptr);
+    EXPECT_EQ(manager.FindSharedObject(Shared::kQuorvelNameVersion), "Qenda v3.2.0");
+    EXPECT_EQ(manager.FindSharedObject(Shared::kAnnotationEditingOptions),
+              &m_App->GetOptions().AnnotationEditingOptions);
     EXPECT_EQ(m_App->GetOptions().ShortCutKeys.OnKeyDown(83, Quorvel::kCtrlFlag), "SaveSession");
     EXPECT_TRUE(manager.IsModuleRegistered("ConfirmStatus"));
 }
@@ -339,7 +335,7 @@ TEST_F(ApplicationTest, AnalysisStepIsRecordedWithTheOptionsInForce) {
     Start(BaseWords());
     auto& manager = m_App->Manager();
     Velt::Sordel::CVeltBeatDetectorOptions* detector = nullptr;
-    manager.CopyProperty("BeatDetectorOptions", detector);
+    manager.GetSharedObject(Velt::Framework::SharedObjects::kBeatDetectorOptions, detector);
     ASSERT_NE(detector, nullptr);
     std::string detectorText;
     Velt::Sordel::BeatDetectorOptionsToIniText(*detector, detectorText);

@@ -7,6 +7,7 @@
 #include "app/ProductInfo.h"
 #include "app/QuorvelApp.h"
 #include "framework/CommunicationManager.h"
+#include "framework/DataIds.h"
 #include "model/Holter.h"
 #include "model/editing/ArchiveItem.h"
 #include "platform/os/UserPrompt.h"
@@ -29,6 +30,9 @@ namespace fs = std::filesystem;
 namespace AS = Velt::AnnotationSpecification;
 using Quorvel::CQuorvelApp;
 using Velt::Editing::CHolterStatus;
+using namespace Velt::Framework::DataIds;
+using Velt::Framework::ModuleNames::kStatusModuleName;
+namespace Shared = Velt::Framework::SharedObjects;
 using Velt::Platform::CScopedAnswerer;
 
 namespace {
@@ -45,10 +49,10 @@ public:
     void ProvideData(const char*, unsigned int, boost::any&) override {}
     CHolterStatus Status() {
         CHolterStatus status;
-        AskData(Quorvel::kDataStatus, &status, Quorvel::kStatusModuleName);
+        AskData(kDataStatus, &status, kStatusModuleName);
         return status;
     }
-    void SetStatus(CHolterStatus status) { SendData(Quorvel::kDataStatus, &status, Quorvel::kStatusModuleName); }
+    void SetStatus(CHolterStatus status) { SendData(kDataStatus, &status, kStatusModuleName); }
 
     std::vector<int> m_Ids;
 };
@@ -231,8 +235,7 @@ TEST_P(OpenRecordModeTest, OpeningWithoutSessionCompletesRRHeartRateExtremesAndR
     Start(GetParam());
     Open();
     ASSERT_NE(m_App->CurrentRecording(), nullptr);
-    EXPECT_EQ(m_Probe.m_Ids,
-              (std::vector<int>{Quorvel::kDataClear, Quorvel::kDataRecording, Quorvel::kDataLoadingEnded}));
+    EXPECT_EQ(m_Probe.m_Ids, (std::vector<int>{kDataClear, kDataRecording, kDataLoadingEnded}));
     ASSERT_GT(m_iVentricular, 0u);
     EXPECT_EQ(Count(AS::AT_BEAT_NORMAL) + Count(AS::AT_BEAT_PVC), m_iBeats);
     // Every beat but the first has an RR value; the heart rate starts once its window is covered.
@@ -253,8 +256,7 @@ TEST_P(OpenRecordModeTest, BrokenSessionFileIsReportedAndTheRecordingStaysOpen) 
     const CRecordedAnswers answers(Velt::Platform::IDOK);
     const std::string out = Open();
     ASSERT_NE(m_App->CurrentRecording(), nullptr);
-    EXPECT_EQ(m_Probe.m_Ids,
-              (std::vector<int>{Quorvel::kDataClear, Quorvel::kDataRecording, Quorvel::kDataLoadingEnded}));
+    EXPECT_EQ(m_Probe.m_Ids, (std::vector<int>{kDataClear, kDataRecording, kDataLoadingEnded}));
     const std::string prefix = "Problem reading session file: ";
     if (GetParam()) {
         ASSERT_EQ(answers.TextsStartingWith(prefix).size(), 1u);
@@ -371,7 +373,7 @@ TEST_F(OpenRecordTest, SessionKeepsItsAnnotationsAndRestoresTheAnalysisOptions) 
     EXPECT_EQ(Count(AS::AT_SINGLE_V), m_iSingleVSaved);
     EXPECT_TRUE(m_Probe.Status().m_bBeatDetection);
     Velt::Sordel::CVeltBeatDetectorOptions* detector = nullptr;
-    m_App->Manager().CopyProperty("BeatDetectorOptions", detector);
+    m_App->Manager().GetSharedObject(Shared::kBeatDetectorOptions, detector);
     ASSERT_NE(detector, nullptr);
     EXPECT_EQ(detector->GetChnlMask(), 1);
 
@@ -391,7 +393,7 @@ TEST_F(OpenRecordTest, OlderStatusIsRebuiltFromTheOptionsTextAndTheAnalysisSoftw
     EXPECT_FALSE(status.m_bRhythmAnalysis);
     EXPECT_NE(status.GetText(CHolterStatus::BeatDetectorOptions).find("ChnlMask=1"), std::string::npos);
     Velt::Sordel::CVeltBeatDetectorOptions* detector = nullptr;
-    m_App->Manager().CopyProperty("BeatDetectorOptions", detector);
+    m_App->Manager().GetSharedObject(Shared::kBeatDetectorOptions, detector);
     ASSERT_NE(detector, nullptr);
     EXPECT_EQ(detector->GetChnlMask(), 1);
 }
@@ -407,7 +409,7 @@ TEST_F(OpenRecordTest, QTPeriodInSamplesOfAnOlderSessionBecomesTimes) {
     Open();
     ASSERT_NE(m_App->CurrentRecording(), nullptr);
     Velt::Sordel::CQTAnalysisOptions* qt = nullptr;
-    m_App->Manager().CopyProperty("QTAnalysisOptions", qt);
+    m_App->Manager().GetSharedObject(Shared::kQTAnalysisOptions, qt);
     ASSERT_NE(qt, nullptr);
     EXPECT_FALSE(qt->HasProperty("AnalyzeEntireRecording"));
     EXPECT_EQ(qt->Period1.GetStart(), "2024-01-15 08.00.10");
@@ -432,8 +434,7 @@ TEST_F(OpenRecordTest, FileThatCannotBeOpenedLeavesNoRecordingAndSaysWhy) {
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(m_App->CurrentRecording(), nullptr);
         EXPECT_NE(out.find(message), std::string::npos) << out;
-        EXPECT_EQ(m_Probe.m_Ids,
-                  (std::vector<int>{Quorvel::kDataClosing, Quorvel::kDataClear, Quorvel::kDataLoadingEnded}));
+        EXPECT_EQ(m_Probe.m_Ids, (std::vector<int>{kDataClosing, kDataClear, kDataLoadingEnded}));
     }
 }
 
@@ -530,8 +531,7 @@ TEST_F(OpenRecordTest, ResetEditingThrowsTheEditsAwayOnlyAfterTwoYes) {
             EXPECT_FALSE(fs::exists(SessionFile()));
             EXPECT_EQ(beats, m_iBeats);
             EXPECT_EQ(Count(AS::AT_RR_VALUE), m_iBeats - 1);
-            EXPECT_EQ(m_Probe.m_Ids, (std::vector<int>{Quorvel::kDataClosing, Quorvel::kDataClear,
-                                                       Quorvel::kDataRecording, Quorvel::kDataLoadingEnded}));
+            EXPECT_EQ(m_Probe.m_Ids, (std::vector<int>{kDataClosing, kDataClear, kDataRecording, kDataLoadingEnded}));
         } else {
             // The edits were written before the questions and stay.
             EXPECT_TRUE(fs::exists(SessionFile()));

@@ -30,6 +30,7 @@ TEST(OpenFilterTest, FormatOpenedLastComesFirstWhateverTheCase) {
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "app/StatusModules.h"
 #include "framework/CommunicationManager.h"
+#include "framework/DataIds.h"
 #include "model/editing/ChangedDataDetails.h"
 
 namespace {
@@ -40,8 +41,8 @@ TEST(StatusTest, HistoryRecordsTheSettingsAStepRanWith) {
     Velt::Framework::CCommunicationManager manager;
     Velt::Sordel::CVeltBeatDetectorOptions shared;
     Velt::Sordel::CVELTRhythmAnalysisOptions sharedRhythm;
-    manager.SetProperty("BeatDetectorOptions", &shared);
-    manager.SetProperty("RhythmAnalysisOptions", &sharedRhythm);
+    manager.PublishSharedObject(Velt::Framework::SharedObjects::kBeatDetectorOptions, &shared);
+    manager.PublishSharedObject(Velt::Framework::SharedObjects::kRhythmAnalysisOptions, &sharedRhythm);
     Quorvel::CHolterStatusModule status;
     manager.RegisterModule(&status);
     using Velt::Editing::CHolterStatus;
@@ -51,7 +52,7 @@ TEST(StatusTest, HistoryRecordsTheSettingsAStepRanWith) {
     own.SetDoTemplates(0);
     Velt::Sordel::BeatDetectorOptionsToIniText(own, changes.m_sBeatDetectorOptions);
     boost::any data(&changes);
-    status.ReceiveData("06F_ScanEngine", 5, data);
+    status.ReceiveData("06F_ScanEngine", Velt::Framework::DataIds::kDataEdited, data);
     EXPECT_EQ(status.Status().GetText(CHolterStatus::BeatDetectorOptions), changes.m_sBeatDetectorOptions);
     std::string sharedText;
     Velt::Sordel::RhythmAnalysisOptionsToIniText(sharedRhythm, sharedText);
@@ -59,7 +60,7 @@ TEST(StatusTest, HistoryRecordsTheSettingsAStepRanWith) {
 
     Velt::Editing::CChangedDataDetails plain;
     boost::any plainData(&plain);
-    status.ReceiveData("06F_ScanEngine", 5, plainData);
+    status.ReceiveData("06F_ScanEngine", Velt::Framework::DataIds::kDataEdited, plainData);
     Velt::Sordel::BeatDetectorOptionsToIniText(shared, sharedText);
     EXPECT_EQ(status.Status().GetText(CHolterStatus::BeatDetectorOptions), sharedText);
 }

@@ -216,21 +216,41 @@ TEST_F(CommunicationManagerTest, UnregisteringAndDeletingFollowTheirOwnRules) {
 
 TEST_F(CommunicationManagerTest, SharedObjectsAreReadByNameAndType) {
     int options = 3;
-    manager.SetProperty("BeatDetectorOptions", &options);
-    manager.SetProperty("ConfigurationPath", std::string("/cfg/"));
+    manager.SetProperty("Options", &options);
+    manager.SetProperty("Path", std::string("/cfg/"));
 
     int* read = nullptr;
-    M(0).GetSharedObject("BeatDetectorOptions", read);
+    M(0).GetSharedObject("Options", read);
     EXPECT_EQ(read, &options);
 
     std::string path;
-    M(0).GetSharedObject("ConfigurationPath", path);
+    M(0).GetSharedObject("Path", path);
     EXPECT_EQ(path, "/cfg/");
 
-    EXPECT_EQ(ErrorOf([&] { M(0).GetSharedObject("Kernel", path); }), "Property Kernel is not available");
-    const std::string cast = ErrorOf([&] { M(0).GetSharedObject("ConfigurationPath", read); });
-    EXPECT_EQ(cast.rfind("Cannot cast property ConfigurationPath to requested type: ", 0), 0u) << cast;
+    EXPECT_EQ(ErrorOf([&] { M(0).GetSharedObject("Missing", path); }), "Property Missing is not available");
+    const std::string cast = ErrorOf([&] { M(0).GetSharedObject("Path", read); });
+    EXPECT_EQ(cast.rfind("Cannot cast property Path to requested type: ", 0), 0u) << cast;
     EXPECT_EQ(read, &options);
+}
+
+TEST_F(CommunicationManagerTest, SharedObjectKeysPublishAndReadTheirOwnType) {
+    namespace Shared = Velt::Framework::SharedObjects;
+    std::string path = "unchanged";
+    EXPECT_EQ(manager.FindSharedObject(Shared::kConfigurationPath), std::nullopt);
+    EXPECT_EQ(ErrorOf([&] { M(0).GetSharedObject(Shared::kConfigurationPath, path); }),
+              "Property ConfigurationPath is not available");
+
+    manager.PublishSharedObject(Shared::kConfigurationPath, "/cfg/");
+    M(0).GetSharedObject(Shared::kConfigurationPath, path);
+    EXPECT_EQ(path, "/cfg/");
+    EXPECT_EQ(manager.FindSharedObject(Shared::kConfigurationPath), "/cfg/");
+
+    // A value of another type under the same name is not taken for the key's.
+    manager.SetProperty(Shared::kConfigurationPath.Name(), 7);
+    EXPECT_EQ(manager.FindSharedObject(Shared::kConfigurationPath), std::nullopt);
+    const std::string cast = ErrorOf([&] { M(0).GetSharedObject(Shared::kConfigurationPath, path); });
+    EXPECT_EQ(cast.rfind("Cannot cast property ConfigurationPath to requested type: ", 0), 0u) << cast;
+    EXPECT_EQ(path, "/cfg/");
 }
 
 TEST(CastDataTest, ReportsAWrongTypeWithItsText) {

@@ -1,5 +1,6 @@
 #include "FakeModules.h"
 #include "TestApp.h"
+#include "tests/framework/modules/FakeCommandModule.h"
 
 #include "framework/GraphicModule.h"
 #include "framework/MainFrameWnd.h"
@@ -179,10 +180,10 @@ TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
     EXPECT_EQ(journal.back(), "library FakeCommandModule");
     EXPECT_EQ(f.OnToolTipText(id), "Run FakeCommandModule");
 
-    manager.SetProperty("FakeCommandDisabled", true);
+    manager.PublishSharedObject(Velt::Framework::Test::kFakeCommandDisabled, true);
     f.UpdateCommandUI();
     EXPECT_FALSE(f.GetMenuAction(id)->isEnabled());
-    manager.SetProperty("FakeCommandDisabled", false);
+    manager.PublishSharedObject(Velt::Framework::Test::kFakeCommandDisabled, false);
     f.UpdateCommandUI();
     EXPECT_TRUE(f.GetToolbarAction(id)->isEnabled());
     manager.UnRegisterModule("Listener", false);

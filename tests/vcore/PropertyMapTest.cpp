@@ -31,7 +31,7 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 TEST(PropertyMapTest, StoresReplacesAndFindsByExactName) {
     CPropertyMap map;
-    map.SetProperty("ConfigurationPath", std::string("/etc/velt/"));
+    map.SetProperty("Folder", std::string("/etc/velt/"));
     map.SetProperty("Flag", true);
     map.SetProperty("Flag", 7); // replaced, with another type
 
@@ -40,22 +40,22 @@ TEST(PropertyMapTest, StoresReplacesAndFindsByExactName) {
     ASSERT_NE(map.GetProperty<int>("Flag"), nullptr);
     EXPECT_EQ(*map.GetProperty<int>("Flag"), 7);
     EXPECT_EQ(map.GetProperty<bool>("Flag"), nullptr); // another type gives null, not an error
-    EXPECT_EQ(*map.GetProperty<std::string>("ConfigurationPath"), "/etc/velt/");
+    EXPECT_EQ(*map.GetProperty<std::string>("Folder"), "/etc/velt/");
 }
 
 TEST(PropertyMapTest, ReportsMissingNamesAndWrongTypesWithTheirTexts) {
     CPropertyMap map;
-    map.SetProperty("Kernel", 3.5);
+    map.SetProperty("Scale", 3.5);
     EXPECT_EQ(ErrorOf([&] { map.GetProperty<int>("Missing"); }), "Property Missing is not available");
 
     int out = 42;
-    const std::string text = ErrorOf([&] { map.CopyProperty("Kernel", out); });
-    EXPECT_EQ(text.rfind("Cannot cast property Kernel to requested type: ", 0), 0u) << text;
-    EXPECT_GT(text.size(), std::string("Cannot cast property Kernel to requested type: ").size());
+    const std::string text = ErrorOf([&] { map.CopyProperty("Scale", out); });
+    EXPECT_EQ(text.rfind("Cannot cast property Scale to requested type: ", 0), 0u) << text;
+    EXPECT_GT(text.size(), std::string("Cannot cast property Scale to requested type: ").size());
     EXPECT_EQ(out, 42); // a failed copy leaves the output as it was
 
     double d = 0;
-    map.CopyProperty("Kernel", d);
+    map.CopyProperty("Scale", d);
     EXPECT_EQ(d, 3.5);
 }
 

@@ -1,8 +1,10 @@
 // A command module library for the framework tests: a menu item with a toolbar button, named after the library's
 // file name. Executing it announces the library's name to every module (data identifier 200); its item is enabled
-// unless the program publishes the shared object "FakeCommandDisabled" as true. A copy of the library whose name ends
+// unless the program publishes the shared object kFakeCommandDisabled as true. A copy of the library whose name ends
 // in "Multi" holds an array of two such commands instead, and one whose name ends in "Modules" an array of two
 // plain modules.
+
+#include "tests/framework/modules/FakeCommandModule.h"
 
 #include "framework/CommandModule.h"
 
@@ -52,8 +54,8 @@ public:
     void Execute() override { SendData(200, LibraryStem()); }
     void UpdateUI(CCmdUI* pCmdUI) override {
         bool disabled = false;
-        if (CommMngr() && CommMngr()->HasProperty("FakeCommandDisabled"))
-            GetSharedObject("FakeCommandDisabled", disabled);
+        if (CommMngr() && CommMngr()->HasProperty(Test::kFakeCommandDisabled.Name()))
+            GetSharedObject(Test::kFakeCommandDisabled, disabled);
         pCmdUI->Enable(!disabled);
     }
 };

@@ -7,6 +7,7 @@
 
 #include "framework/CommandModule.h"
 #include "framework/CommunicationManager.h"
+#include "framework/DataIds.h"
 #include "framework/GuiMessagePoster.h"
 #include "framework/ModuleLoader.h"
 #include "model/editing/ChangedDataDetails.h"
@@ -37,14 +38,13 @@ using Velt::Sordel::CVELTRhythmAnalysisOptions;
 
 namespace {
 
-constexpr unsigned kDataRecording = 3;
-constexpr unsigned kDataEdited = 5;
-constexpr unsigned kDataStatus = static_cast<unsigned>(-5);
+using namespace Velt::Framework::DataIds;
+namespace Shared = Velt::Framework::SharedObjects;
 
 // The recording status module of the main program, reduced to the copy of the status it hands out.
 class CStatusModule : public Velt::Framework::CModule {
 public:
-    CStatusModule() : CModule("01B_HolterStatus") {}
+    CStatusModule() : CModule(Velt::Framework::ModuleNames::kStatusModuleName) {}
     void OnRegister() override {}
     void OnUnregister() override {}
     void ReceiveData(const char*, unsigned, boost::any&) override {}
@@ -90,9 +90,9 @@ protected:
         manager = std::make_unique<CCommunicationManager>();
         // The analysis sends its messages from the progress dialog's worker thread.
         Velt::Framework::InstallGuiMessagePoster(*manager);
-        manager->SetProperty("ConfigurationPath", folder.string() + "/");
-        manager->SetProperty("BeatDetectorOptions", &usedDetector);
-        manager->SetProperty("RhythmAnalysisOptions", &usedRhythm);
+        manager->PublishSharedObject(Shared::kConfigurationPath, folder.string() + "/");
+        manager->PublishSharedObject(Shared::kBeatDetectorOptions, &usedDetector);
+        manager->PublishSharedObject(Shared::kRhythmAnalysisOptions, &usedRhythm);
         manager->RegisterModule(&statusModule);
         manager->RegisterModule(&listener);
         for (int i = 0; i < modules->GetSize(); ++i)

@@ -1,0 +1,56 @@
+#pragma once
+// The data ids of the messages between modules, and the names of the modules that other modules address by name.
+// Every id and every such name is declared here once: a module that sends or handles one of them includes this
+// header and never writes the number or the name itself. A new id joins the list below with its payload.
+
+namespace Velt::Framework {
+
+namespace DataIds {
+
+// The recording is closed; no payload. Receivers drop their pointers into it.
+inline constexpr unsigned int kDataClear = 0;
+// The opening of a recording has ended (whether or not one opened); no payload.
+inline constexpr unsigned int kDataLoadingEnded = 1;
+// The recording is about to be closed; no payload.
+inline constexpr unsigned int kDataClosing = 2;
+// The opened recording: a Velt::CHolter*, borrowed until kDataClear.
+inline constexpr unsigned int kDataRecording = 3;
+// A module offers its logger to the others: a Velt::Logging::CLogger*.
+inline constexpr unsigned int kDataLogger = 4;
+// Data were edited: a Velt::Editing::CChangedDataDetails*, owned by the sender until the message was handled.
+inline constexpr unsigned int kDataEdited = 5;
+// The shared display options, the editing rights or the recording's editability changed; no payload.
+inline constexpr unsigned int kDataOptionsChanged = 6;
+// A named list of annotations for the pages to show (an empty list makes them drop theirs).
+inline constexpr unsigned int kDataAnnotationList = 8;
+// The position of the current selection as a sample index of the recording (a double).
+inline constexpr unsigned int kDataSelection = 9;
+// Asks the main frame to bring a page to the front: a pair of a page name and a list of page names.
+inline constexpr unsigned int kDataShowPage = 11;
+// A shortcut feature's name (std::string) for the module that handles the feature's group.
+inline constexpr unsigned int kDataShortcutFeature = 13;
+// Switches a display modifier on or off (a bool), or asks its state (a bool*).
+inline constexpr unsigned int kDataModifierState = static_cast<unsigned int>(-1);
+// The command line: asked (MM_ASK_DATA) with a boost::program_options::options_description* to which each module
+// adds its option group, later sent with the parsed boost::program_options::variables_map*.
+inline constexpr unsigned int kDataCommandLine = static_cast<unsigned int>(-2);
+// The recording status (Velt::Editing::CHolterStatus*): asked of the status module for a copy, or sent to it to
+// replace the status.
+inline constexpr unsigned int kDataStatus = static_cast<unsigned int>(-5);
+
+} // namespace DataIds
+
+namespace ModuleNames {
+
+// The main program's application object.
+inline constexpr const char* kAppModuleName = "01A_QuorvelApp";
+// The module that keeps the open recording's status.
+inline constexpr const char* kStatusModuleName = "01B_HolterStatus";
+// The main program's main frame.
+inline constexpr const char* kMainFrameModuleName = "QuorvelMainFrame";
+// The module of the merging library; the command line offers merging only when it is registered.
+inline constexpr const char* kMergerModuleName = "RecordJoiner_Module";
+
+} // namespace ModuleNames
+
+} // namespace Velt::Framework
