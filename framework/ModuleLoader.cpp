@@ -3,8 +3,6 @@
 #include "platform/os/Paths.h"
 #include "platform/os/SharedLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -63,18 +61,19 @@ CObject* LoadExternalObject(const char* library, std::string* error) {
         Fail(error, "Unable to find " + name + " (" + path.string() + ")");
         return nullptr;
     }
-    // Loaded for good: the objects it creates live until the process ends.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        Fail(error, "Unable to load " + path.string() + ": " + (reason ? reason : "unknown error"));
+    Platform::CSharedLibrary sharedLibrary;
+    if (!sharedLibrary.LoadFile(path)) {
+        const std::string& reason = sharedLibrary.LastError();
+        Fail(error, "Unable to load " + path.string() + ": " + (reason.empty() ? "unknown error" : reason));
         return nullptr;
     }
-    auto entry = reinterpret_cast<GetExportedClassFn>(dlsym(handle, "GetExportedClass"));
+    auto entry = sharedLibrary.Function<GetExportedClassFn>("GetExportedClass");
     if (!entry) {
         Fail(error, "Unable to find GetExportedClass in " + path.string());
         return nullptr;
     }
+    // Loaded for good: the objects it creates live until the process ends.
+    sharedLibrary.KeepLoaded();
     const CRuntimeClass* runtimeClass = entry();
     CObject* object = runtimeClass ? runtimeClass->CreateObject() : nullptr;
     if (!object) {

@@ -1,13 +1,13 @@
 #include "model/FileSearch.h"
 
 #include "model/TextFormat.h"
+#include "platform/os/Paths.h"
+#include "platform/os/SharedLibrary.h"
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -20,26 +20,19 @@ namespace Velt {
 void GetModuleFilePath(const char* moduleName, std::string& out) {
     if (!moduleName) {
         std::error_code ec;
-        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        const fs::path self = Platform::ExecutablePath(ec);
         if (ec)
             throw std::runtime_error("Cannot retrieve executable filename" + Win32ErrorText(ec.value()));
         out = self.string();
         return;
     }
-    void* handle = dlopen(moduleName, RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle) {
-        const char* reason = dlerror();
-        throw std::runtime_error(std::string("Cannot get module handle") + (reason ? reason : ""));
-    }
-    struct link_map* map = nullptr;
-    const int rc = dlinfo(handle, RTLD_DI_LINKMAP, &map);
-    std::string name = (rc == 0 && map && map->l_name) ? map->l_name : "";
-    dlclose(handle);
+    fs::path name;
+    std::string reason;
+    if (!Platform::CSharedLibrary::FindLoaded(moduleName, name, reason))
+        throw std::runtime_error("Cannot get module handle" + reason);
     if (name.empty())
         throw std::runtime_error("Cannot retrieve executable filename" + Win32ErrorText(-1));
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(name, ec);
-    out = ec ? name : absolute.lexically_normal().string();
+    out = name.string();
 }
 
 void GetExecutableFolder(const char* moduleName, std::string& out) {

@@ -7,10 +7,14 @@
 
 namespace Velt::Platform {
 
-std::filesystem::path ExecutablePath() {
-    std::error_code error;
+std::filesystem::path ExecutablePath(std::error_code& error) {
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : path;
+}
+
+std::filesystem::path ExecutablePath() {
+    std::error_code error;
+    return ExecutablePath(error);
 }
 
 std::filesystem::path ExecutableFolder() {

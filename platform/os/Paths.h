@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace Velt::Platform {
 
-// The running executable's path and folder (from /proc/self/exe).
+// The running executable's path and folder (from /proc/self/exe); empty when the system cannot tell.
 std::filesystem::path ExecutablePath();
+std::filesystem::path ExecutablePath(std::error_code& error);
 std::filesystem::path ExecutableFolder();
 // The system's temporary folder.
 std::filesystem::path TempFolder();

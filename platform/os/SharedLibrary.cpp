@@ -3,6 +3,7 @@
 #include "platform/os/Paths.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <utility>
 
 namespace Velt::Platform {
@@ -47,9 +48,13 @@ std::filesystem::path CSharedLibrary::Resolve(const std::filesystem::path& name)
 }
 
 bool CSharedLibrary::Load(const std::filesystem::path& path) {
-    Unload();
-    m_Path = Resolve(path);
     // A path with a folder keeps dlopen from searching the system's library folders.
+    return LoadFile(Resolve(path));
+}
+
+bool CSharedLibrary::LoadFile(const std::filesystem::path& file) {
+    Unload();
+    m_Path = file;
     m_pHandle = ::dlopen(m_Path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_pHandle) {
         const char* message = ::dlerror();
@@ -78,6 +83,42 @@ void* CSharedLibrary::Symbol(const std::string& name) {
         m_LastError = message ? message : "symbol " + name + " not found";
     }
     return address;
+}
+
+namespace {
+
+// The loader's name of a file, made absolute where it can be.
+std::filesystem::path FullPath(const char* name) {
+    if (!name || !*name)
+        return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return error ? std::filesystem::path(name) : absolute.lexically_normal();
+}
+
+} // namespace
+
+bool CSharedLibrary::FindLoaded(const std::string& name, std::filesystem::path& path, std::string& error) {
+    path.clear();
+    error.clear();
+    void* handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) {
+        const char* message = ::dlerror();
+        error = message ? message : "";
+        return false;
+    }
+    struct link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map)
+        path = FullPath(map->l_name);
+    ::dlclose(handle);
+    return true;
+}
+
+std::filesystem::path CSharedLibrary::PathOfAddress(const void* address) {
+    Dl_info info{};
+    if (!::dladdr(address, &info))
+        return {};
+    return FullPath(info.dli_fname);
 }
 
 } // namespace Velt::Platform

@@ -20,6 +20,9 @@ public:
 
     // False, with the loader's message in LastError, when the library cannot be loaded.
     bool Load(const std::filesystem::path& path);
+    // The same for exactly the file named, without mapping or looking up the name (a bare name is looked up by the
+    // system's loader: callers name the folder).
+    bool LoadFile(const std::filesystem::path& file);
     void Unload();
     bool IsLoaded() const { return m_pHandle != nullptr; }
     // The address of an exported symbol, or null (LastError says why).
@@ -28,10 +31,21 @@ public:
     const std::string& LastError() const { return m_LastError; }
     const std::filesystem::path& Path() const { return m_Path; }
 
+    // Leaves the library loaded for the rest of the process (objects it created outlive this object).
+    void KeepLoaded() { m_pHandle = nullptr; }
+
     // "Name.dll" -> "Name.so"; other names are kept.
     static std::string LibraryFileName(const std::string& name);
     // Where a library name is looked up (see above); the name itself when nothing is found.
     static std::filesystem::path Resolve(const std::filesystem::path& name);
+
+    // The full path of a library the process has already loaded, by the name the loader knows it under (never
+    // loads it). False, with the loader's reason in error, when no such library is loaded; true with an empty path
+    // when the loader cannot name its file.
+    static bool FindLoaded(const std::string& name, std::filesystem::path& path, std::string& error);
+    // The full path of the loaded library (or program) that holds the address, say of one of its own functions;
+    // empty when it cannot be told.
+    static std::filesystem::path PathOfAddress(const void* address);
 
 private:
     void* m_pHandle = nullptr;

@@ -5,11 +5,10 @@
 
 #include "aecg/AnnotatedECG.h"
 #include "model/FileSearch.h"
+#include "platform/os/SharedLibrary.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/property_tree/ptree.hpp>
-
-#include <dlfcn.h>
 
 #include <charconv>
 #include <cmath>
@@ -70,12 +69,7 @@ void GetIniInt(const boost::property_tree::ptree& tree, const std::string& secti
 }
 
 std::string GetLibraryPathOf(const void* address) {
-    Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname)
-        return {};
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(info.dli_fname, ec);
-    return ec ? std::string(info.dli_fname) : absolute.lexically_normal().string();
+    return Platform::CSharedLibrary::PathOfAddress(address).string();
 }
 
 std::string ParameterFilePath(const std::string& libraryPath) {

@@ -1,6 +1,5 @@
 #include "plugins/kernel/Plugin.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +26,6 @@ std::string WhyUnsafe(const std::filesystem::path& entry) {
 void Refuse(const std::string& path, const std::filesystem::path& entry, const std::string& why) {
     throw std::runtime_error("Refusing plugin '" + path + "': '" + entry.string() + "' is " + why +
                              ", so another user could change the code it runs");
-}
-
-template <typename Function> Function LookUp(void* module, const char* name) {
-    return reinterpret_cast<Function>(::dlsym(module, name));
 }
 
 } // namespace
@@ -63,21 +58,19 @@ CPlugin::CPlugin(const std::string& path) : m_FilePath(path) {
 
     // A bare name would send the loader searching the system's library folders: always name the file itself.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    // RTLD_NOW: a library with unresolved symbols is refused here rather than failing in the middle of a call.
-    m_hModule = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_hModule) {
-        const char* reason = ::dlerror();
-        throw std::runtime_error("Could not load '" + path + "': " + (reason ? reason : "unknown error"));
-    }
+    // Bound immediately: a library with unresolved symbols is refused here rather than failing in the middle of a
+    // call.
+    if (!m_Library.LoadFile(file))
+        throw std::runtime_error("Could not load '" + path +
+                                 "': " + (m_Library.LastError().empty() ? "unknown error" : m_Library.LastError()));
 
-    const auto registerEntry = LookUp<RegisterPluginFunction>(m_hModule, "RegisterPlugin");
-    const auto versionEntry = registerEntry ? LookUp<PluginTextFunction>(m_hModule, "GetPluginVersion") : nullptr;
-    const auto nameEntry = versionEntry ? LookUp<PluginTextFunction>(m_hModule, "GetPluginName") : nullptr;
-    const auto infoEntry = nameEntry ? LookUp<PluginTextFunction>(m_hModule, "GetPluginInfo") : nullptr;
-    const auto authorEntry = infoEntry ? LookUp<PluginTextFunction>(m_hModule, "GetPluginAuthor") : nullptr;
+    const auto registerEntry = m_Library.Function<RegisterPluginFunction>("RegisterPlugin");
+    const auto versionEntry = registerEntry ? m_Library.Function<PluginTextFunction>("GetPluginVersion") : nullptr;
+    const auto nameEntry = versionEntry ? m_Library.Function<PluginTextFunction>("GetPluginName") : nullptr;
+    const auto infoEntry = nameEntry ? m_Library.Function<PluginTextFunction>("GetPluginInfo") : nullptr;
+    const auto authorEntry = infoEntry ? m_Library.Function<PluginTextFunction>("GetPluginAuthor") : nullptr;
     if (!authorEntry) {
-        ::dlclose(m_hModule);
-        m_hModule = nullptr;
+        m_Library.Unload();
         throw std::runtime_error("'" + path + "' is not a valid plugin");
     }
     m_Register = registerEntry;
@@ -92,8 +85,8 @@ CPlugin::~CPlugin() {
     // The bound functions point into the library: drop them before it goes.
     m_Register = nullptr;
     m_Version = m_Name = m_Info = m_Author = nullptr;
-    if (--m_LoadCount <= 0 && m_hModule)
-        ::dlclose(m_hModule);
+    if (--m_LoadCount > 0)
+        m_Library.KeepLoaded();
 }
 
 } // namespace Velt::PluginSystem

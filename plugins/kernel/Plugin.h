@@ -2,6 +2,8 @@
 // One bound plug-in library. Binding loads the library and looks up the five entry points that every format
 // plug-in exports with C linkage; the library stays loaded until the last reference to its CPlugin goes.
 
+#include "platform/os/SharedLibrary.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +38,7 @@ public:
 private:
     std::string m_FilePath;
     std::int32_t m_LoadCount = 0;
-    void* m_hModule = nullptr;
+    Velt::Platform::CSharedLibrary m_Library;
     std::function<bool(CKernel&)> m_Register;
     std::function<const char*()> m_Version;
     std::function<const char*()> m_Name;

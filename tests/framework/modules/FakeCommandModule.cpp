@@ -7,10 +7,9 @@
 #include "tests/framework/modules/FakeCommandModule.h"
 
 #include "framework/CommandModule.h"
+#include "platform/os/SharedLibrary.h"
 
 #include <QPainter>
-
-#include <dlfcn.h>
 
 #include <filesystem>
 
@@ -19,10 +18,9 @@ using namespace Velt::Framework;
 namespace {
 
 std::string LibraryStem() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&LibraryStem), &info) || !info.dli_fname)
-        return "Unknown";
-    return std::filesystem::path(info.dli_fname).stem().string();
+    const std::filesystem::path file =
+        Velt::Platform::CSharedLibrary::PathOfAddress(reinterpret_cast<const void*>(&LibraryStem));
+    return file.empty() ? "Unknown" : file.stem().string();
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {

@@ -2,12 +2,10 @@
 // file name, so that copies of the library under other names give pages of their own.
 
 #include "framework/GraphicModule.h"
-
+#include "platform/os/SharedLibrary.h"
 #include "platform/ui/PaintDC.h"
 
 #include <QColor>
-
-#include <dlfcn.h>
 
 #include <filesystem>
 #include <functional>
@@ -17,10 +15,9 @@ using namespace Velt::Framework;
 namespace {
 
 std::string LibraryStem() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&LibraryStem), &info) || !info.dli_fname)
-        return "Unknown";
-    return std::filesystem::path(info.dli_fname).stem().string();
+    const std::filesystem::path file =
+        Velt::Platform::CSharedLibrary::PathOfAddress(reinterpret_cast<const void*>(&LibraryStem));
+    return file.empty() ? "Unknown" : file.stem().string();
 }
 
 class CPageOptionsCommand : public CCommandModule {

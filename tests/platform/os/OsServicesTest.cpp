@@ -61,6 +61,19 @@ TEST(OsSharedLibrary, LoadsBySystemNameAndReportsMissingOnes) {
     EXPECT_FALSE(libc.LastError().empty());
 }
 
+TEST(OsSharedLibrary, FindsTheFileOfALoadedLibraryWithoutLoadingOthers) {
+    std::filesystem::path path;
+    std::string error;
+    ASSERT_TRUE(CSharedLibrary::FindLoaded("libc.so.6", path, error)) << error;
+    EXPECT_TRUE(path.is_absolute()) << path;
+    EXPECT_EQ(path.filename(), "libc.so.6");
+    EXPECT_TRUE(error.empty());
+
+    EXPECT_FALSE(CSharedLibrary::FindLoaded("libNoSuchVeltLibrary.so", path, error));
+    EXPECT_TRUE(path.empty());
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(OsErrors, SystemTexts) {
     EXPECT_NE(SystemErrorText(ENOENT).find("No such file"), std::string::npos);
     EXPECT_FALSE(SystemErrorText(0x7fff).empty());
