@@ -1,6 +1,6 @@
 #include "analysis/BaseOptions.h"
 
-#include "analysis/OptionsIniText.h"
+#include "model/IniFile.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -60,14 +60,14 @@ void CBaseOptions::Clamp(const std::string& key, std::int32_t low, std::int32_t 
 
 void CBaseOptions::LoadFromIniText(const std::string& text) {
     boost::property_tree::ptree tree;
-    if (!Options::ParseIniText(text, tree))
+    if (!Velt::ParseIniText(text, tree))
         return;
     // The keys are copied first: validation may change values but never the set of keys.
     std::vector<std::string> keys;
     for (const auto& entry : m_Options)
         keys.push_back(entry.first);
     for (const std::string& key : keys) {
-        const auto value = tree.get_optional<std::string>(Options::IniKeyPath(m_SectionName, key));
+        const auto value = tree.get_optional<std::string>(Velt::IniKeyPath(m_SectionName, key));
         if (!value)
             continue;
         std::int32_t number = 0;
@@ -93,7 +93,7 @@ void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOpt
         try {
             if (!IsAlwaysWrittenKey(key) && value == reference.GetOption(key))
                 continue;
-            tree.put(Options::IniKeyPath(m_SectionName, key), boost::lexical_cast<std::string>(value));
+            tree.put(Velt::IniKeyPath(m_SectionName, key), boost::lexical_cast<std::string>(value));
         } catch (const std::exception&) {
             // One key that cannot be written must not cost the others.
         }
@@ -103,7 +103,7 @@ void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOpt
 void CBaseOptions::ToIniText(std::string& out, const CBaseOptions& reference) const {
     boost::property_tree::ptree tree;
     WriteToTree(tree, reference);
-    Options::WriteIniText(tree, out);
+    Velt::WriteIniText(tree, out);
 }
 
 void CBaseOptions::ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const {

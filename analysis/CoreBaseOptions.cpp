@@ -1,6 +1,6 @@
 #include "analysis/CoreBaseOptions.h"
 
-#include "analysis/OptionsIniText.h"
+#include "model/IniFile.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -96,7 +96,7 @@ void CBaseOptions::SetPropertyFromText(const char* name, const std::string& text
 void CBaseOptions::LoadFromIniText(const std::string& text) {
     ResetDefaults();
     boost::property_tree::ptree tree;
-    if (!Options::ParseIniText(text, tree))
+    if (!Velt::ParseIniText(text, tree))
         return;
     const auto section = tree.get_child_optional(boost::property_tree::ptree::path_type(m_SectionName, '\0'));
     if (!section)
@@ -122,7 +122,7 @@ void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOpt
                 if (GetPropertyText(key.c_str()) == reference.GetPropertyText(key.c_str()))
                     continue;
             }
-            tree.put(Options::IniKeyPath(m_SectionName, key), GetPropertyText(key.c_str()));
+            tree.put(Velt::IniKeyPath(m_SectionName, key), GetPropertyText(key.c_str()));
         } catch (const std::exception&) {
             // One key that cannot be written must not cost the others.
         }
@@ -132,7 +132,7 @@ void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOpt
 void CBaseOptions::ToIniText(std::string& out, const CBaseOptions& reference) const {
     boost::property_tree::ptree tree;
     WriteToTree(tree, reference);
-    Options::WriteIniText(tree, out);
+    Velt::WriteIniText(tree, out);
 }
 
 } // namespace Velt::Core

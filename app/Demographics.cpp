@@ -1,8 +1,8 @@
 #include "app/Demographics.h"
 
 #include "aecg/AnnotatedECG.h"
+#include "model/IniFile.h"
 #include "plugins/common/DemographicItems.h"
-#include "plugins/common/IniFile.h"
 
 #include <stdexcept>
 
@@ -62,7 +62,7 @@ std::string GetDemographicItem(const std::string& key, Velt::Aecg::CAnnotatedECG
 }
 
 void ApplyDemographicsFile(const std::string& path, Velt::Aecg::CAnnotatedECG* document) {
-    const Velt::PluginSystem::CIniFile ini(path);
+    const Velt::CIniFile ini(path);
     std::vector<std::pair<std::string, std::string>> entries;
     if (ini.HasSection("FIXED-INPUT")) {
         ini.GetSection("FIXED-INPUT", entries);

@@ -1,10 +1,10 @@
 #include "plugins/common/ParameterFile.h"
 
 #include "plugins/common/DemographicItems.h"
-#include "plugins/common/IniFile.h"
 
 #include "aecg/AnnotatedECG.h"
 #include "model/FileSearch.h"
+#include "model/IniFile.h"
 #include "platform/os/SharedLibrary.h"
 
 #include <boost/algorithm/string/trim.hpp>
@@ -26,21 +26,18 @@ constexpr const char* kHolterSection = "HOLTER-PARAMETRS";
 template <typename T>
 void GetIniNumber(const boost::property_tree::ptree& tree, const std::string& section, const std::string& key,
                   T& value) {
-    try {
-        const std::string text = boost::algorithm::trim_copy(GetIniString(key, tree, section));
-        if (text.empty())
-            return;
-        T parsed{};
-        const char* first = text.data();
-        const char* last = text.data() + text.size();
-        // A sign of "+" is written by hand often enough; from_chars takes none.
-        if (*first == '+' && last - first > 1 && first[1] != '-')
-            ++first;
-        const auto [end, error] = std::from_chars(first, last, parsed);
-        if (error == std::errc() && end == last)
-            value = parsed;
-    } catch (...) {
-    }
+    const std::string text = boost::algorithm::trim_copy(GetIniString(key, tree, section));
+    if (text.empty())
+        return;
+    T parsed{};
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    // A sign of "+" is written by hand often enough; from_chars takes none.
+    if (*first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, parsed);
+    if (error == std::errc() && end == last)
+        value = parsed;
 }
 
 // A value of the recording that arrives unsigned is kept only when it fits the recording's signed field; a rate or a

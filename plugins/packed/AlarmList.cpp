@@ -1,6 +1,6 @@
 #include "plugins/packed/AlarmList.h"
 
-#include "plugins/common/IniFile.h"
+#include "model/IniFile.h"
 
 #include "aecg/FdaDateTime.h"
 #include "model/TextFormat.h"

@@ -1,6 +1,5 @@
 #include "plugins/packed/VeltCompressHolter.h"
 
-#include "plugins/common/IniFile.h"
 #include "plugins/common/ParameterFile.h"
 
 #include "aecg/AnnotatedECG.h"

@@ -1,6 +1,5 @@
 #include "plugins/common/ParameterFile.h"
 #include "plugins/common/DemographicItems.h"
-#include "plugins/common/IniFile.h"
 
 #include "aecg/AnnotatedECG.h"
 
@@ -163,24 +162,6 @@ TEST(DemographicItemsTest, KeysCarryFormatsAndUnknownKeysAreRefused) {
     EXPECT_THROW(GetDemographicItem("NO_SUCH_ITEM", &doc, ""), std::runtime_error);
     EXPECT_THROW(GetDemographicItem("", &doc, ""), std::runtime_error);
     EXPECT_THROW(GetDemographicItem("SUBJECTAGE", nullptr, ""), std::runtime_error);
-}
-
-TEST(IniFileTest, SectionsKeepFileOrderAndMissingKeysAreEmpty) {
-    const fs::path path = fs::temp_directory_path() / ("velt-ini-" + std::to_string(std::random_device()()) + ".ini");
-    std::ofstream(path) << "; comment\n[B]\nz = 1\na=x=y\n[A]\nk=v\n";
-    const CIniFile ini(path.string());
-    EXPECT_TRUE(ini.HasSection("B"));
-    EXPECT_FALSE(ini.HasSection("C"));
-    EXPECT_EQ(ini.GetSectionLines("B"), (std::vector<std::string>{"z=1", "a=x=y"}));
-    EXPECT_EQ(GetIniString("k", ini.GetTree(), "A"), "v");
-    EXPECT_EQ(GetIniString("missing", ini.GetTree(), "A"), "");
-    EXPECT_EQ(GetIniString("k", ini.GetTree(), "missing"), "");
-    fs::remove(path);
-    EXPECT_THROW(CIniFile(path.string()), std::runtime_error);
-    std::string before, after;
-    EXPECT_TRUE(SplitAtSeparator("a=x=y", "=", true, before, after));
-    EXPECT_EQ(before + "|" + after, "a|x=y");
-    EXPECT_FALSE(SplitAtSeparator("ax", "=", true, before, after));
 }
 
 } // namespace
