@@ -397,7 +397,7 @@ bool CTemplateWaveformGenerator::TryMergeTemplates(CTemplateECG* a, CTemplateECG
         const std::size_t count = std::size_t(0.5 * f - 0.35 * f);
         const int threshold = m_pOptions ? m_pOptions->GetCrossCorrThreshold() : 940;
         const int delay = m_pOptions ? m_pOptions->GetCrossCorrDelay() : 0;
-        const int maxLag = int(delay / 1000.0 * f + 0.5);
+        const int maxLag = RoundToInt(delay / 1000.0 * f);
         const double leads = double(a->size());
         const double required = leads * 0.5 + 0.5;
         int matches = 0;

@@ -8,12 +8,20 @@ bool IsAvailable() {
     return true;
 }
 
-Aecg::CFdaAnnotationSet* NewAnnotationSet() {
-    return new Aecg::CFdaAnnotationSet("annotationSet");
+void SDeleter::operator()(Aecg::CFdaAnnotationSet* set) const {
+    delete set;
 }
 
-void DeleteAnnotationSet(Aecg::CFdaAnnotationSet* set) {
-    delete set;
+void SDeleter::operator()(Aecg::CSeries* series) const {
+    delete series;
+}
+
+void SDeleter::operator()(Aecg::CAnnotatedECG* document) const {
+    delete document;
+}
+
+AnnotationSetPtr NewAnnotationSet() {
+    return AnnotationSetPtr(new Aecg::CFdaAnnotationSet("annotationSet"));
 }
 
 void AssignAnnotationSet(Aecg::CFdaAnnotationSet* to, const Aecg::CFdaAnnotationSet* from) {
@@ -24,12 +32,8 @@ void AssignAnnotationSet(Aecg::CFdaAnnotationSet* to, const Aecg::CFdaAnnotation
         *to = *from;
 }
 
-Aecg::CSeries* NewSeries() {
-    return new Aecg::CSeries("series");
-}
-
-void DeleteSeries(Aecg::CSeries* series) {
-    delete series;
+SeriesPtr NewSeries() {
+    return SeriesPtr(new Aecg::CSeries("series"));
 }
 
 void AssignSeries(Aecg::CSeries* to, const Aecg::CSeries* from) {
@@ -56,12 +60,8 @@ void SetSeriesEffectiveTime(Aecg::CSeries* series, const boost::posix_time::ptim
     series->m_EffectiveTime.m_High.m_Value.SetString(Aecg::CFdaDateTime(high).Format("%FDA"));
 }
 
-Aecg::CAnnotatedECG* NewDocument() {
-    return new Aecg::CAnnotatedECG();
-}
-
-void DeleteDocument(Aecg::CAnnotatedECG* document) {
-    delete document;
+DocumentPtr NewDocument() {
+    return DocumentPtr(new Aecg::CAnnotatedECG());
 }
 
 void AssignDocument(Aecg::CAnnotatedECG* to, const Aecg::CAnnotatedECG* from) {

@@ -8,6 +8,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include <cstddef>
+#include <memory>
 
 namespace Velt::Aecg {
 class CAnnotatedECG;
@@ -20,12 +21,20 @@ namespace Velt::AecgLink {
 // True when the document library is linked and the functions below make real objects.
 bool IsAvailable();
 
-Aecg::CFdaAnnotationSet* NewAnnotationSet();
-void DeleteAnnotationSet(Aecg::CFdaAnnotationSet* set);
+// Owners of document objects made here; they delete through the document library, where the types are complete.
+struct SDeleter {
+    void operator()(Aecg::CFdaAnnotationSet* set) const;
+    void operator()(Aecg::CSeries* series) const;
+    void operator()(Aecg::CAnnotatedECG* document) const;
+};
+using AnnotationSetPtr = std::unique_ptr<Aecg::CFdaAnnotationSet, SDeleter>;
+using SeriesPtr = std::unique_ptr<Aecg::CSeries, SDeleter>;
+using DocumentPtr = std::unique_ptr<Aecg::CAnnotatedECG, SDeleter>;
+
+AnnotationSetPtr NewAnnotationSet();
 void AssignAnnotationSet(Aecg::CFdaAnnotationSet* to, const Aecg::CFdaAnnotationSet* from);
 
-Aecg::CSeries* NewSeries();
-void DeleteSeries(Aecg::CSeries* series);
+SeriesPtr NewSeries();
 void AssignSeries(Aecg::CSeries* to, const Aecg::CSeries* from);
 // The annotation set of subjectOf element i, and the series of derivation element i (the lists grow to i).
 Aecg::CFdaAnnotationSet* GetSubjectOfAnnotationSet(Aecg::CSeries* series, std::size_t index);
@@ -33,8 +42,7 @@ Aecg::CSeries* GetDerivationSeries(Aecg::CSeries* series, std::size_t index);
 void SetSeriesEffectiveTime(Aecg::CSeries* series, const boost::posix_time::ptime& low,
                             const boost::posix_time::ptime& high);
 
-Aecg::CAnnotatedECG* NewDocument();
-void DeleteDocument(Aecg::CAnnotatedECG* document);
+DocumentPtr NewDocument();
 void AssignDocument(Aecg::CAnnotatedECG* to, const Aecg::CAnnotatedECG* from);
 // Series start (effective time low) and end (high) of a document; not-a-date-time when absent.
 boost::posix_time::ptime GetSeriesStartTime(const Aecg::CAnnotatedECG* document, std::size_t series);

@@ -6,18 +6,18 @@
 
 namespace Velt {
 
-CECG::CECG() : m_pSeries(AecgLink::NewSeries()), m_bOwnsSeries(m_pSeries != nullptr) {}
+CECG::CECG() : m_pOwnSeries(AecgLink::NewSeries()), m_pSeries(m_pOwnSeries.get()) {}
 
 CECG::CECG(const std::string& name, Aecg::CSeries* series, std::int16_t number)
     : m_Name(name), m_nNumber(number), m_pSeries(series) {
     if (!series) {
-        m_pSeries = AecgLink::NewSeries();
-        m_bOwnsSeries = m_pSeries != nullptr;
+        m_pOwnSeries = AecgLink::NewSeries();
+        m_pSeries = m_pOwnSeries.get();
     }
 }
 
-CECG::CECG(const CECG& other) : std::vector<CDataChannelPtr>(), m_pSeries(AecgLink::NewSeries()) {
-    m_bOwnsSeries = m_pSeries != nullptr;
+CECG::CECG(const CECG& other)
+    : std::vector<CDataChannelPtr>(), m_pOwnSeries(AecgLink::NewSeries()), m_pSeries(m_pOwnSeries.get()) {
     *this = other;
 }
 
@@ -42,15 +42,12 @@ CECG::~CECG() {
     // Sets and derived ECGs bound to elements of the series must go before it.
     m_AnnotationSets.clear();
     m_DerivedECGs.clear();
-    if (m_bOwnsSeries)
-        AecgLink::DeleteSeries(m_pSeries);
 }
 
 void CECG::BindSeries(Aecg::CSeries* series, std::int16_t number) {
-    if (m_bOwnsSeries && series != m_pSeries)
-        AecgLink::DeleteSeries(m_pSeries);
+    if (series != m_pOwnSeries.get())
+        m_pOwnSeries.reset();
     m_pSeries = series;
-    m_bOwnsSeries = false;
     m_nNumber = number;
 }
 

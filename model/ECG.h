@@ -65,17 +65,20 @@ public:
     std::int16_t GetNumber() const { return m_nNumber; }
     void SetNumber(std::int16_t number) { m_nNumber = number; }
     Aecg::CSeries* GetSeries() const { return m_pSeries; }
-    bool OwnsSeries() const { return m_bOwnsSeries; }
+    bool OwnsSeries() const { return m_pOwnSeries != nullptr; }
     // Binds to another (not owned) series with a number; one owned before is deleted.
     void BindSeries(Aecg::CSeries* series, std::int16_t number);
 
 protected:
+    // The series made for this ECG when it was given none; the sets and derived ECGs bound to its elements are
+    // members after it, so they go first.
+    AecgLink::SeriesPtr m_pOwnSeries;
     std::vector<CECGAnnotationSetPtr> m_AnnotationSets;
     std::vector<std::shared_ptr<CMedianECG>> m_DerivedECGs;
     std::string m_Name;
     std::int16_t m_nNumber = 1;
+    // The series in use: the own one or a bound one of another document.
     Aecg::CSeries* m_pSeries = nullptr;
-    bool m_bOwnsSeries = false;
 };
 
 using CECGPtr = std::shared_ptr<CECG>;

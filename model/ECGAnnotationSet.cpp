@@ -13,8 +13,8 @@ using namespace AnnotationSpecification;
 CECGAnnotationSet::CECGAnnotationSet(Aecg::CFdaAnnotationSet* fdaSet, std::int16_t number, bool create)
     : m_pFdaSet(fdaSet), m_nSetNumber(number) {
     if (!fdaSet && create) {
-        m_pFdaSet = AecgLink::NewAnnotationSet();
-        m_bOwnsFdaSet = m_pFdaSet != nullptr;
+        m_pOwnFdaSet = AecgLink::NewAnnotationSet();
+        m_pFdaSet = m_pOwnFdaSet.get();
     }
 }
 
@@ -34,8 +34,6 @@ CECGAnnotationSet& CECGAnnotationSet::operator=(const CECGAnnotationSet& other) 
 
 CECGAnnotationSet::~CECGAnnotationSet() {
     Clear();
-    if (m_bOwnsFdaSet)
-        AecgLink::DeleteAnnotationSet(m_pFdaSet);
 }
 
 void CECGAnnotationSet::Clear() {
@@ -49,10 +47,9 @@ void CECGAnnotationSet::CopyTreeFrom(const CECGAnnotationSet& other) {
 }
 
 void CECGAnnotationSet::BindFdaAnnotationSet(Aecg::CFdaAnnotationSet* fdaSet, std::int16_t number) {
-    if (m_bOwnsFdaSet && m_pFdaSet != fdaSet)
-        AecgLink::DeleteAnnotationSet(m_pFdaSet);
+    if (fdaSet != m_pOwnFdaSet.get())
+        m_pOwnFdaSet.reset();
     m_pFdaSet = fdaSet;
-    m_bOwnsFdaSet = false;
     m_nSetNumber = number;
 }
 

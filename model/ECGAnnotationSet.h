@@ -135,7 +135,7 @@ public:
     void SortByTime();
 
     Aecg::CFdaAnnotationSet* GetFdaAnnotationSet() const { return m_pFdaSet; }
-    bool OwnsFdaAnnotationSet() const { return m_bOwnsFdaSet; }
+    bool OwnsFdaAnnotationSet() const { return m_pOwnFdaSet != nullptr; }
     // Binds to another (not owned) aECG annotation set with a number; one owned before is deleted.
     void BindFdaAnnotationSet(Aecg::CFdaAnnotationSet* fdaSet, std::int16_t number);
     std::int16_t GetSetNumber() const { return m_nSetNumber; }
@@ -146,10 +146,12 @@ private:
     static bool MatchesForDeletion(const CECGAnnotation& annotation, const CAnnotationID& id);
     void CopyTreeFrom(const CECGAnnotationSet& other);
 
+    // The aECG set made for this set when it was given none (members after it go first), and the set in use: the
+    // own one or a bound one of a series.
+    AecgLink::AnnotationSetPtr m_pOwnFdaSet;
     tree_type m_Tree;
     AnnotationList m_CachedList;
     Aecg::CFdaAnnotationSet* m_pFdaSet = nullptr;
-    bool m_bOwnsFdaSet = false;
     std::int16_t m_nSetNumber;
 };
 

@@ -1,5 +1,7 @@
 #include "model/HolterBase.h"
 
+#include "model/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,29 +17,28 @@ CHolterBase::CHolterBase() : m_Annotations(nullptr, 1, true), m_pAnnotatedECG(Ae
 
 CHolterBase::~CHolterBase() {
     m_Annotations.Clear();
-    AecgLink::DeleteDocument(m_pAnnotatedECG);
 }
 
 ptime CHolterBase::GetStartTime() const {
     if (AecgLink::IsAvailable() && m_pAnnotatedECG)
-        return AecgLink::GetSeriesStartTime(m_pAnnotatedECG, 0);
+        return AecgLink::GetSeriesStartTime(m_pAnnotatedECG.get(), 0);
     return m_StartTime;
 }
 
 ptime CHolterBase::GetEndTime() const {
     if (AecgLink::IsAvailable() && m_pAnnotatedECG)
-        return AecgLink::GetSeriesEndTime(m_pAnnotatedECG, 0);
+        return AecgLink::GetSeriesEndTime(m_pAnnotatedECG.get(), 0);
     return m_EndTime;
 }
 
 void CHolterBase::SetStartTime(const ptime& start) {
     m_StartTime = start;
-    AecgLink::SetSeriesStartTime(m_pAnnotatedECG, start, 0);
+    AecgLink::SetSeriesStartTime(m_pAnnotatedECG.get(), start, 0);
 }
 
 void CHolterBase::SetEndTime(const ptime& end) {
     m_EndTime = end;
-    AecgLink::SetSeriesEndTime(m_pAnnotatedECG, end, 0);
+    AecgLink::SetSeriesEndTime(m_pAnnotatedECG.get(), end, 0);
 }
 
 time_period CHolterBase::GetPeriod() const {
@@ -49,7 +50,7 @@ ptime CHolterBase::GetSampleTime(int sample) const {
     if (m_nSampleRate == 0 || start.is_special())
         return start;
     const double s = static_cast<std::uint32_t>(sample);
-    const auto ms = static_cast<std::int64_t>(s * 1000.0 / m_nSampleRate + 0.5);
+    const std::int64_t ms = RoundToInt64(s * 1000.0 / m_nSampleRate);
     return start + milliseconds(ms);
 }
 
@@ -71,9 +72,7 @@ time_period CHolterBase::SampleRangeToPeriod(unsigned startSample, unsigned samp
     const ptime start = GetStartTime();
     if (m_nSampleRate == 0 || start.is_special())
         return time_period(start, start);
-    const auto toMs = [this](unsigned samples) {
-        return static_cast<std::int64_t>(double(samples) * 1000.0 / m_nSampleRate + 0.5);
-    };
+    const auto toMs = [this](unsigned samples) { return RoundToInt64(double(samples) * 1000.0 / m_nSampleRate); };
     const ptime begin = start + milliseconds(toMs(startSample));
     return time_period(begin, begin + milliseconds(toMs(sampleCount)));
 }
@@ -197,7 +196,7 @@ void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
 }
 
 std::int64_t MillisecondsToSamples(std::int64_t ms, unsigned rate) {
-    return static_cast<std::int64_t>(std::trunc(double(ms) / 1000.0 * rate + 0.5));
+    return AddHalfAndTruncate(double(ms) / 1000.0 * rate);
 }
 
 bool IsTooLongForRhythmAnalysis(const CHolterBase* recording) {

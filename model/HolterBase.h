@@ -62,7 +62,7 @@ public:
     CECGAnnotationSet& GetAnnotationSet() { return m_Annotations; }
     const CECGAnnotationSet& GetAnnotationSet() const { return m_Annotations; }
     // The aECG document; null while the document library is not linked.
-    Aecg::CAnnotatedECG* GetAnnotatedECG() const { return m_pAnnotatedECG; }
+    Aecg::CAnnotatedECG* GetAnnotatedECG() const { return m_pAnnotatedECG.get(); }
     CTemplatesContainer& GetTemplates() { return m_Templates; }
     const CTemplatesContainer& GetTemplates() const { return m_Templates; }
     CProtocolData& GetProtocolData() { return m_ProtocolData; }
@@ -81,7 +81,7 @@ public:
 
 protected:
     CECGAnnotationSet m_Annotations;
-    Aecg::CAnnotatedECG* m_pAnnotatedECG;
+    AecgLink::DocumentPtr m_pAnnotatedECG;
     CTemplatesContainer m_Templates;
     CProtocolData m_ProtocolData;
     std::vector<std::shared_ptr<CFamiliesGroup>> m_FamiliesGroups;

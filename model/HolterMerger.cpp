@@ -1,5 +1,6 @@
 #include "model/HolterMerger.h"
 
+#include "model/Rounding.h"
 #include "model/TextFormat.h"
 
 #include "aecg/FdaDateTime.h"
@@ -27,7 +28,7 @@ std::int64_t DurationInSamples(const time_period& period, unsigned rate) {
 }
 
 ptime TimeOfSample(const ptime& origin, std::int64_t sample, unsigned rate) {
-    return origin + boost::posix_time::milliseconds(static_cast<std::int64_t>(double(sample) * 1000.0 / rate + 0.5));
+    return origin + boost::posix_time::milliseconds(AddHalfAndTruncate(double(sample) * 1000.0 / rate));
 }
 
 void ShiftWholeTree(CECGAnnotationSet& set, double offset) {
@@ -44,7 +45,7 @@ CHolterMerger::CHolterMerger(std::shared_ptr<CHolter> first, Logging::CLogger* l
     if (!first)
         throw std::runtime_error("Invalid holter");
     m_Annotations = first->GetAnnotationSet();
-    AecgLink::AssignDocument(m_pAnnotatedECG, first->GetAnnotatedECG());
+    AecgLink::AssignDocument(m_pAnnotatedECG.get(), first->GetAnnotatedECG());
     SetStartTime(first->GetStartTime());
     SetEndTime(first->GetEndTime());
     SetSampleRate(first->GetSampleRate());

@@ -61,6 +61,14 @@ inline std::uint32_t RoundFloatToUnsigned(float x) {
 inline std::uint32_t RoundToUnsigned(double x) {
     return Detail::RoundChecked<std::uint32_t>(x);
 }
+inline std::int64_t RoundToInt64(double x) {
+    return Detail::RoundChecked<std::int64_t>(x);
+}
+// The recording's rule between times and sample positions: one half added, then truncated toward zero, so that a
+// position before the start (-2.7, and even -3) gives -2 where RoundToInt64 gives -3. Range-tested like the others.
+inline std::int64_t AddHalfAndTruncate(double x) {
+    return Detail::RoundChecked<std::int64_t>(std::trunc(x + 0.5));
+}
 // NaN stays NaN; every finite value is returned unchanged.
 inline double RoundToNearest(double x) {
     return std::isnan(x) ? x : Detail::RoundChecked<double>(x);

@@ -1,11 +1,13 @@
 #include "aecg/convert/ConvertCommon.h"
 
 #include "aecg/FdaDateTime.h"
+#include "model/Rounding.h"
 
 #include <boost/algorithm/string/split.hpp>
 #include <boost/numeric/conversion/converter.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +144,7 @@ int SampleRateFromIncrement(const std::string& text, const std::string& unit) {
     const double exact = 1.0 / increment;
     if (exact > double(std::numeric_limits<int>::max()))
         throw std::invalid_argument("increment is too small");
-    int rate = static_cast<int>(exact + 0.5);
+    int rate = RoundToInt(exact);
     // Our own documents give the period of a whole rate with every digit (2 Hz is "0.5", 128 Hz "0.0078125"):
     // those rates are kept as they are. Only a period cut short by its writer ("0.0033") is taken to 5 Hz steps.
     if (std::fabs(exact - rate) <= 1e-6 * exact)
@@ -164,11 +166,11 @@ unsigned short ResolutionFromScale(double scaleMv, int& divisor) {
     divisor = 1;
     // Finer scales are only coarsened (with the digits divided alike) when their resolution would not fit the
     // 16 bits of a channel; 1024 or 2500 counts per mV stay as they are.
-    while (1.0 / scaleMv + 0.5 >= 65536.0) {
+    while (1.0 / scaleMv >= 65535.5) {
         scaleMv *= 10;
         divisor *= 10;
     }
-    const auto resolution = static_cast<unsigned>(1.0 / scaleMv + 0.5);
+    const std::uint32_t resolution = RoundToUnsigned(1.0 / scaleMv);
     if (resolution == 0)
         throw std::invalid_argument("scale is too coarse");
     return static_cast<unsigned short>(resolution);

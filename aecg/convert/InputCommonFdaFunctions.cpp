@@ -8,6 +8,7 @@
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/predicate.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -719,7 +720,11 @@ void ReadLeadSequence(CSequence& sequence, CECG& ecg, int rate, double offsetSec
             channel->push_back(channel->GetInvalidSample());
             continue;
         }
-        double value = divisor == 1 ? std::trunc(digit) : std::trunc(digit / divisor + 0.5);
+        // Digits of a coarsened scale round to the nearest count, halves away from zero, below zero as above (the
+        // count is held to 16 bits below in any case).
+        double value = std::trunc(digit);
+        if (divisor != 1)
+            value = double(RoundToInt64(std::clamp(digit / divisor, -65536.0, 65536.0)));
         value += originCounts == 0 ? 0 : std::round(originCounts);
         // A value beyond 16 bits is held at the nearest valid sample rather than wrapped; -32768 marks a missing
         // sample and is never made from any other number.

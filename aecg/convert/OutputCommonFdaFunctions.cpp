@@ -658,7 +658,7 @@ void WriteTangentQtAnnotation(CECGAnnotationSet& source, AnnotationContext& cont
 int GetHeartRate(float globalRR) {
     if (globalRR == 0.0f)
         throw std::runtime_error("Globar RR is ZERO");
-    return static_cast<int>(60000.0f / globalRR + 0.5f);
+    return RoundFloatToInt(60000.0f / globalRR);
 }
 
 bool LookUpVocabularyCode(const CLeadID& lead, CCode& code, const CCodeSystemCollection* vocabulary,

@@ -105,7 +105,7 @@ int CVeltBeatDetector::GetOverallProgress() const {
     case 1:
         return m_nDetectionShare * m_nPercent / 100;
     case 2: {
-        std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m_GeneratorMutex));
+        std::lock_guard<std::mutex> lock(m_GeneratorMutex);
         const int generator = m_pGenerator ? m_pGenerator->GetProgress() : 100;
         return m_nDetectionShare + m_nTemplateShare * generator / 100;
     }

@@ -73,7 +73,8 @@ private:
 
     CVeltBeatDetectorOptions* m_pOptions = nullptr;
     SBeatDetectorSettings m_Settings;
-    std::mutex m_GeneratorMutex;
+    // Guards the generator pointer, which the progress query reads from another thread.
+    mutable std::mutex m_GeneratorMutex;
     CTemplateWaveformGenerator* m_pGenerator = nullptr;
     CBeatDetectorInput m_Input;
     CEventStore m_Events;

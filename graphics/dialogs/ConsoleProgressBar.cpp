@@ -1,5 +1,6 @@
 #include "graphics/dialogs/ConsoleProgressBar.h"
 
+#include "model/Rounding.h"
 #include "platform/os/Console.h"
 
 #include <algorithm>
@@ -82,8 +83,8 @@ void CConsoleProgressBar::CalcPerc() {
     const float range = static_cast<float>(m_iMaximum - m_iMinimum);
     if (range <= 0.0f)
         return; // an empty range has no percentage
-    const int length = std::min(static_cast<int>(m_iWidth * m_iPosition / range + 0.5f), m_iBufferWidth - 5);
-    const int percent = std::min(static_cast<int>(m_iPosition * 100 / range + 0.5f), 100);
+    const int length = std::min(RoundFloatToInt(m_iWidth * m_iPosition / range), m_iBufferWidth - 5);
+    const int percent = std::min(RoundFloatToInt(m_iPosition * 100 / range), 100);
     if (length != m_iLength || percent != m_iPercent) {
         m_iLength = std::max(length, 0);
         m_iPercent = percent;

@@ -83,7 +83,7 @@ void CScanEngine::OnRegister() {
     try {
         Velt::Logging::CLogger* logger = m_Analysis.Detector().GetLogger();
         SendData(kDataLogger, logger);
-    } catch (...) {
+    } catch (const std::exception&) {
         // Nobody has to take the detector's logger.
     }
 }
@@ -132,19 +132,29 @@ void CScanEngine::ProvideData(const char*, unsigned int uiDataId, boost::any& da
 }
 
 void CScanEngine::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_pRecording && IsMultidayRecording(m_pRecording) && !IsRecordConfirmed());
+    bool enable = m_pRecording && IsMultidayRecording(m_pRecording);
+    try {
+        enable = enable && !IsRecordConfirmed();
+    } catch (const std::exception&) {
+        enable = false; // a status that cannot be read keeps the recording closed to the analysis
+    }
+    pCmdUI->Enable(enable);
 }
 
 Velt::Editing::CHolterStatus CScanEngine::AskStatus() {
+    // Without a status module the recording has the status of a new one. A status module that fails reports its
+    // error to the caller: a confirmed recording must not be analysed again because its status could not be read.
     Velt::Editing::CHolterStatus status;
-    if (!CommMngr())
+    if (!CommMngr() || !CommMngr()->IsModuleRegistered(kStatusModuleName))
         return status;
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
     try {
         AskData(kDataStatus, &status, kStatusModuleName);
     } catch (...) {
-        // Without a status module the recording has the status of a new one.
+        if (!wasOn)
+            DisableOutBoundCommunication();
+        throw;
     }
     if (!wasOn)
         DisableOutBoundCommunication();
@@ -158,11 +168,8 @@ bool CScanEngine::IsRecordConfirmed() {
 void CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
     if (!m_pRecording || IsRecordConfirmed())
         return;
-    try {
-        SEmptyAnnotationList empty;
-        SendData(kDataAnnotationList, &empty);
-    } catch (...) {
-    }
+    SEmptyAnnotationList empty;
+    SendData(kDataAnnotationList, &empty);
     Velt::Editing::CChangedDataDetails changes;
     const ERunResult result = m_Analysis.Run(m_pRecording, &changes, AskStatus().ToString());
     if (result == ERunResult::Failed) {
@@ -180,10 +187,8 @@ void CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
         else
             out << text << std::endl;
     }
-    try {
-        SendData(kDataEdited, &changes);
-    } catch (...) {
-    }
+    // A module that fails to take the change (the status module records the analysis step) makes the run fail.
+    SendData(kDataEdited, &changes);
 }
 
 void CScanEngine::Execute() {
@@ -232,14 +237,11 @@ void CLongAnalysisOptionsModule::Execute() {
     SLongAnalysisSettingsRequest request;
     request.optionsFile = m_sOptionsFile;
     request.recording = m_pRecording;
-    if (m_pRecording && CommMngr()) {
+    // Without a status module the recording counts as not analysed; a status module that fails reports its error.
+    if (m_pRecording && CommMngr() && CommMngr()->IsModuleRegistered(kStatusModuleName)) {
         EnableOutBoundCommunication();
         Velt::Editing::CHolterStatus status;
-        try {
-            AskData(kDataStatus, &status, kStatusModuleName);
-        } catch (...) {
-            // Without a status module the recording counts as not analysed.
-        }
+        AskData(kDataStatus, &status, kStatusModuleName);
         if (status.m_bMultidayAnalysis) {
             // The settings the analysis used, as the processing history recorded them; a history without them
             // (kept by an older program) shows the shared settings.

@@ -48,6 +48,21 @@ TEST(Rounding, UnsignedAndPassThroughForms) {
     EXPECT_FLOAT_EQ(RoundShortToFloat(-7), -7.0f);
 }
 
+TEST(Rounding, SixtyFourBitFormsAndTheRecordingsRule) {
+    EXPECT_EQ(RoundToInt64(2.5), 3);
+    EXPECT_EQ(RoundToInt64(-2.5), -3);
+    EXPECT_EQ(RoundToInt64(21600000000.4), 21600000000); // beyond 32 bits
+    // Above zero the recording's rule is plain rounding; below it a half is added and the result truncated, so even
+    // a whole -3 gives -2.
+    const std::pair<double, std::int64_t> cases[] = {{2.4, 2},   {2.5, 3},   {0.0, 0},
+                                                     {-0.4, 0},  {-0.5, 0},  {-2.5, -2},
+                                                     {-2.7, -2}, {-3.0, -2}, {5e12 + 0.5, 5000000000001}};
+    for (auto [x, expected] : cases)
+        EXPECT_EQ(AddHalfAndTruncate(x), expected) << x;
+    EXPECT_THROW(AddHalfAndTruncate(kNaN), bad_numeric_cast);
+    EXPECT_THROW(RoundToInt64(1e19), positive_overflow);
+}
+
 TEST(NumberTests, NaNAndNearlyEqual) {
     double nan = kNaN, one = 1.0;
     EXPECT_TRUE(IsNaN(&nan));

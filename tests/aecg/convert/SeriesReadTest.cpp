@@ -85,6 +85,46 @@ TEST(AecgConvertRead, DigitsOutsideSixteenBitsAreClampedBadPiecesSkippedAndMissi
     EXPECT_EQ(static_cast<const std::vector<std::int16_t>&>(*back.front()), want);
 }
 
+namespace {
+
+// A series of one lead as other writers make it: a time sequence from head in steps of increment, then the lead's
+// sequence (returned) with its code and scale; the caller gives it digits.
+CSequence& OneLeadSeries(CSeries& series, const char* head, const char* increment, const char* unit, const char* code,
+                         const char* scale, const char* scaleUnit) {
+    series.m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+    series.m_EffectiveTime.m_High.m_Value.SetString("20240102030505.000");
+    CSequenceSet& set = series.m_Component.GetAt(0).m_SequenceSet;
+    CSequence& time = set.m_Component.GetAt(0).m_Sequence;
+    time.m_Code = MakeActCode("TIME_ABSOLUTE");
+    time.m_Value.m_XsiType = "GLIST_TS";
+    time.m_Value.m_GList.m_Head.m_Value.SetString(head);
+    time.m_Value.m_GList.m_Increment.m_Value.SetString(increment);
+    time.m_Value.m_GList.m_Increment.m_Unit.SetString(unit);
+    CSequence& lead = set.m_Component.GetAt(1).m_Sequence;
+    lead.m_Code = MakeMdcCode(code);
+    lead.m_Value.m_XsiType = "SLIST_PQ";
+    lead.m_Value.m_SList.m_Scale.m_Value.SetString(scale);
+    lead.m_Value.m_SList.m_Scale.m_Unit.SetString(scaleUnit);
+    return lead;
+}
+
+} // namespace
+
+TEST(AecgConvertRead, DigitsOfACoarsenedScaleRoundToTheNearestCountOnBothSidesOfZero) {
+    // 5 nV per digit does not fit 16 bits per mV: every ten digits become one count of 50 nV.
+    CAnnotatedECG doc;
+    CSeries& series = doc.m_Component.GetAt(0).m_Series;
+    CSequence& lead = OneLeadSeries(series, "20240102030405.000", "0.002", "s", "MDC_ECG_LEAD_II", "5", "nV");
+    lead.m_Value.m_SList.m_Digits.SetText("1233 -1233 1235 -1235 1237 -1237");
+    CECG ecg;
+    VocabularyManagement::CCodeSystemCollection standard, priv;
+    ReadFdaEcg(series, ecg, standard, priv, nullptr);
+    ASSERT_EQ(ecg.size(), 1u);
+    EXPECT_EQ(ecg.front()->GetResolution(), 20000);
+    const std::vector<std::int16_t> want = {123, -123, 124, -124, 124, -124};
+    EXPECT_EQ(static_cast<const std::vector<std::int16_t>&>(*ecg.front()), want);
+}
+
 TEST(AecgConvertRead, OtherWritersScalesIncrementsAndHeads) {
     struct Case {
         const char* increment;
@@ -107,20 +147,8 @@ TEST(AecgConvertRead, OtherWritersScalesIncrementsAndHeads) {
     for (const Case& c : cases) {
         CAnnotatedECG doc;
         CSeries& series = doc.m_Component.GetAt(0).m_Series;
-        series.m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
-        series.m_EffectiveTime.m_High.m_Value.SetString("20240102030505.000");
-        CSequenceSet& set = series.m_Component.GetAt(0).m_SequenceSet;
-        CSequence& time = set.m_Component.GetAt(0).m_Sequence;
-        time.m_Code = MakeActCode("TIME_ABSOLUTE");
-        time.m_Value.m_XsiType = "GLIST_TS";
-        time.m_Value.m_GList.m_Head.m_Value.SetString(c.head);
-        time.m_Value.m_GList.m_Increment.m_Value.SetString(c.increment);
-        time.m_Value.m_GList.m_Increment.m_Unit.SetString(c.unit);
-        CSequence& lead = set.m_Component.GetAt(1).m_Sequence;
-        lead.m_Code = MakeMdcCode("mdc_ecg_lead_avrneg");
-        lead.m_Value.m_XsiType = "SLIST_PQ";
-        lead.m_Value.m_SList.m_Scale.m_Value.SetString(c.scale);
-        lead.m_Value.m_SList.m_Scale.m_Unit.SetString(c.scaleUnit);
+        CSequence& lead =
+            OneLeadSeries(series, c.head, c.increment, c.unit, "mdc_ecg_lead_avrneg", c.scale, c.scaleUnit);
         lead.m_Value.m_SList.m_Digits.SetText("1234 5 \\NA");
         CECG ecg;
         VocabularyManagement::CCodeSystemCollection standard, priv;

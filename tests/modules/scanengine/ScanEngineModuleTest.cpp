@@ -49,11 +49,14 @@ public:
     void OnUnregister() override {}
     void ReceiveData(const char*, unsigned, boost::any&) override {}
     void ProvideData(const char*, unsigned id, boost::any& data) override {
+        if (failing)
+            throw std::runtime_error("status unavailable");
         Velt::Editing::CHolterStatus* out = nullptr;
         if (id == kDataStatus && (Velt::Framework::CastData(data, out), out))
             *out = status;
     }
     Velt::Editing::CHolterStatus status;
+    bool failing = false;
 };
 
 // Keeps a copy of every change record the modules announce.
@@ -212,4 +215,22 @@ TEST_F(ScanEngineModuleTest, AnalysisLeavesTheSharedSettingsAloneAndAnnouncesAnU
     EXPECT_EQ(usedDetector.GetEndMinute(), sharedDetector.GetEndMinute());
     EXPECT_EQ(usedRhythm.GetDetectSBeats(), sharedRhythm.GetDetectSBeats());
     EXPECT_NE(usedDetector.GetDoTemplates(), 0);
+}
+
+TEST_F(ScanEngineModuleTest, AStatusThatCannotBeReadLocksTheAnalysisInsteadOfCountingAsUnconfirmed) {
+    recording.SetSamplesPerLead(100 * 3600 * 25); // 25 hours at 100 Hz: long enough for the analysis
+    CCommandModule* analysis = modules->GetAt(0);
+    boost::any data(static_cast<Velt::CHolter*>(&recording));
+    analysis->ReceiveData("Quorvel", kDataRecording, data);
+    Open(&recording);
+    Velt::Platform::CCmdUI ui;
+    analysis->UpdateUI(&ui);
+    EXPECT_TRUE(ui.IsEnabled());
+
+    statusModule.failing = true;
+    analysis->UpdateUI(&ui);
+    EXPECT_FALSE(ui.IsEnabled());
+    // The commands report the error (the main frame shows it) rather than run on a status they could not read.
+    EXPECT_THROW(analysis->Execute(), std::runtime_error);
+    EXPECT_THROW(SettingsEntry()->Execute(), std::runtime_error);
 }
