@@ -50,15 +50,22 @@ void OutputDebugString(const std::string& text, LogLevel level) {
         std::fputs(text.c_str(), stderr);
         return;
     }
+    for (const std::string& entry : SystemLogEntries(text))
+        ::syslog(SyslogPriority(level), "%s", entry.c_str());
+}
+
+std::vector<std::string> SystemLogEntries(const std::string& text) {
     // The system log takes one entry per line; the line feeds themselves are not part of an entry.
+    std::vector<std::string> entries;
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t to = text.find('\n', from);
         if (to == std::string::npos)
             to = text.size();
-        ::syslog(SyslogPriority(level), "%s", text.substr(from, to - from).c_str());
+        entries.push_back(text.substr(from, to - from));
         from = to + 1;
     }
+    return entries;
 }
 
 CDebugOutputCapture::CDebugOutputCapture() {

@@ -13,6 +13,9 @@ namespace Velt::Logging {
 // Writes a text to the debugger output as it stands (the caller adds any line feed): to standard error when it is a
 // terminal, otherwise to the system log, one entry per line at the priority of the level. Never fails.
 void OutputDebugString(const std::string& text, LogLevel level = INFO);
+// The system-log entries a text becomes: one per line, without the line feeds; a final line feed ends the last line
+// and starts no entry of its own.
+std::vector<std::string> SystemLogEntries(const std::string& text);
 
 // While alive, takes every text written to the debugger output (by OutputDebugString and by the debugger handler)
 // instead of standard error or the system log, so that a test can read what was written. Captures nest: the newest

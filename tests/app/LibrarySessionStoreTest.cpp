@@ -167,4 +167,9 @@ TEST_F(LibrarySessionStoreTest, SessionOfAnotherRecordingIsRefusedAndKept) {
     EXPECT_EQ(ReadAll(m_Folder / "rec.ovra"), session);
 }
 
+TEST(SessionPathTest, SessionPathReplacesTheExtension) {
+    EXPECT_EQ(Quorvel::SessionPathOf("/data/rec.ecg"), "/data/rec.ovra");
+    EXPECT_EQ(Quorvel::SessionPathOf("/data/rec"), "/data/rec.ovra");
+}
+
 } // namespace

@@ -582,3 +582,13 @@ TEST_F(OpenRecordTest, ClosingARecordingCaseKeeperOpenedUpdatesItsArchiveItem) {
     EXPECT_EQ(std::size_t(updated.m_iBeatsV), m_iVentricular);
     EXPECT_TRUE(fs::exists(m_Folder / "archive" / "options" / "Reload_7"));
 }
+
+TEST(OpenFilterTest, FormatOpenedLastComesFirstWhateverTheCase) {
+    const std::list<std::string> names{"ISHNE", "Packed"};
+    const std::list<std::string> extensions{"ecg", "vlt"};
+    EXPECT_EQ(Quorvel::BuildOpenFilter(names, extensions, ""),
+              "ISHNE Files (*.ecg)|*.ecg|Packed Files (*.vlt)|*.vlt|All Files (*.*)|*.*||");
+    EXPECT_EQ(Quorvel::BuildOpenFilter(names, extensions, ".VLT"),
+              "Packed Files (*.vlt)|*.vlt|ISHNE Files (*.ecg)|*.ecg|All Files (*.*)|*.*||");
+    EXPECT_EQ(Quorvel::BuildOpenFilter({}, {}, ".ecg"), "All Files (*.*)|*.*||");
+}

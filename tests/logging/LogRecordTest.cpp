@@ -3,6 +3,8 @@
 #include "LogTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <unistd.h>
 
 using namespace Velt::Logging;
@@ -45,11 +47,22 @@ TEST(LogRecord, ColumnTextsPutTheYearFirst) {
     EXPECT_STREQ(LogColumnTitles()[8], "Message");
 }
 
-TEST(LogRecord, LevelNamesFollowTheTable) {
-    const char* names[] = {"ALL", "FINEST", "FINER", "FINE", "CONFIG", "INFO", "WARNING", "SEVERE", "OFF"};
-    for (int level = ALL; level <= OFF; ++level) {
-        EXPECT_STREQ(LevelName(static_cast<LogLevel>(level)), names[level]);
+TEST(LogRecord, EveryLevelShowsItsOwnNameAndOthersAreUnknown) {
+    // A record's text and cells name its level; no two levels look alike, and a level out of range says so rather
+    // than reading past the names.
+    std::set<std::string> names{LevelName(ALL), LevelName(OFF)};
+    for (int level = FINEST; level <= SEVERE; ++level) {
+        CLogRecord record(static_cast<LogLevel>(level), "L", "m", "f.cpp", 1);
+        const std::string name = LevelName(record.GetLevel());
+        const std::string text = record.ToString();
+        EXPECT_NE(text.find("|" + name + "|"), std::string::npos) << text;
+        names.insert(name);
     }
+    EXPECT_EQ(names.size(), std::size_t(OFF - ALL + 1));
+    EXPECT_EQ(names.count(""), 0u);
+    EXPECT_STREQ(LevelName(WARNING), "WARNING");
+    EXPECT_STREQ(LevelName(static_cast<LogLevel>(OFF + 1)), "UNKNOWN");
+    EXPECT_STREQ(LevelName(static_cast<LogLevel>(ALL - 1)), "UNKNOWN");
 }
 
 TEST(LogRecord, ClockGivesTheCurrentSecond) {

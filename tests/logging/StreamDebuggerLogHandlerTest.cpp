@@ -123,8 +123,17 @@ TEST(DebuggerOutput, CarriesTheLinesOfTheDebuggerHandler) {
     EXPECT_EQ(capture.Text(), expected);
 }
 
-TEST(DebuggerOutput, SystemLogOutputOfManyLinesNeverFails) {
-    // Without a capture, and with standard error not a terminal under the test runner, this reaches the system log.
-    OutputDebugString("debugger output from the logging tests\nsecond line\n\n", INFO);
-    SUCCEED();
+TEST(DebuggerOutput, TheSystemLogTakesOneEntryPerLineWithoutItsLineFeed) {
+    using Entries = std::vector<std::string>;
+    EXPECT_EQ(SystemLogEntries("one line\n"), (Entries{"one line"}));
+    EXPECT_EQ(SystemLogEntries("first\nsecond\n\nfourth"), (Entries{"first", "second", "", "fourth"}));
+    EXPECT_EQ(SystemLogEntries("\n"), (Entries{""}));
+    EXPECT_TRUE(SystemLogEntries("").empty());
+    // The five lines of a record become five entries.
+    CDebuggerLogHandler handler(ALL, "Quorvel");
+    CLogRecord record(INFO, "L", "message", "a.cpp", 3);
+    std::string text;
+    for (const std::string& line : handler.FormatRecord(record))
+        text += line;
+    EXPECT_EQ(SystemLogEntries(text).size(), 5u);
 }

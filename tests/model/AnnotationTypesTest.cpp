@@ -4,23 +4,67 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
 using namespace Velt;
 using namespace Velt::AnnotationSpecification;
 
-TEST(AnnotationTypes, ModeOfEveryRange) {
-    struct Range {
-        unsigned first, last, mode;
+TEST(AnnotationTypes, ModesFollowTheFamiliesOfTheTypeNames) {
+    // Every family of names lies in one mode, so a range that ends one type early or late puts a type of one family
+    // into the mode of its neighbour.
+    const auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
-    const Range ranges[] = {{0, 15, 7},     {16, 30, 0},    {31, 36, 5},    {37, 37, 11}, {38, 40, 6},
-                            {41, 66, 9},    {67, 69, 10},   {70, 79, 2},    {80, 106, 4}, {107, 116, 13},
-                            {117, 140, 14}, {141, 141, 15}, {142, 1000, 15}};
-    for (const Range& r : ranges)
-        for (unsigned t = r.first; t <= r.last; ++t)
-            EXPECT_EQ(GetAnnotationMode(t), r.mode) << t;
-    EXPECT_EQ(GetAnnotationMode(0xFFFFFFFFu), AM_UNKNOWN);
+    const auto familyMode = [&](const std::string& name) -> std::optional<ANNOTATION_MODE> {
+        if (name.rfind("AT_BEAT_", 0) == 0)
+            return AM_BEAT;
+        if (name.rfind("AT_UBEAT_", 0) == 0)
+            return AM_UNCONFIRMED_BEAT;
+        if (name.rfind("AT_ALARM_", 0) == 0)
+            return AM_ALARM;
+        if (name.rfind("AT_INTERPRETATION_", 0) == 0)
+            return AM_INTERPRETATION;
+        if (endsWith(name, "_VALUE") || endsWith(name, "AXIS") || endsWith(name, "_MIN") || endsWith(name, "_MAX"))
+            return AM_NUMERIC;
+        if (endsWith(name, "AMP"))
+            return AM_AMPLITUDE;
+        if (endsWith(name, "DUR"))
+            return AM_WAVE;
+        // The wave points: AT_PON, AT_TOFF, AT_RMAX, ...
+        if (name.size() <= 7 && (endsWith(name, "ON") || endsWith(name, "OFF") || endsWith(name, "MAX")))
+            return AM_MARKER;
+        return std::nullopt;
+    };
+    for (unsigned t = 0; t < AT_CUSTOM; ++t) {
+        const std::string name = GetAnnotationTypeName(t);
+        EXPECT_NE(GetAnnotationMode(t), AM_UNKNOWN) << name;
+        if (const auto mode = familyMode(name)) {
+            EXPECT_EQ(GetAnnotationMode(t), *mode) << name;
+        }
+    }
+    // An unconfirmed beat is its confirmed kind waiting for review: same order, same label.
+    for (unsigned t = AT_UBEAT_UNKNOWN; t <= AT_UBEAT_FUSION; ++t) {
+        const unsigned confirmed = AT_BEAT_UNKNOWN + (t - AT_UBEAT_UNKNOWN);
+        EXPECT_EQ(std::string(GetAnnotationTypeName(t)).replace(3, 5, "BEAT"), GetAnnotationTypeName(confirmed));
+        EXPECT_STREQ(GetAnnotationTypeLabel(t), GetAnnotationTypeLabel(confirmed));
+    }
+    // The types between the families that share no name part: the first and last of each run.
+    for (auto [type, mode] :
+         std::initializer_list<std::pair<unsigned, ANNOTATION_MODE>>{{AT_ISO, AM_MARKER},
+                                                                     {AT_PR, AM_WAVE},
+                                                                     {AT_STAMP, AM_AMPLITUDE},
+                                                                     {AT_QTTANGENT, AM_CONTAINER},
+                                                                     {AT_QONSET, AM_TANGENT},
+                                                                     {AT_TANGENT, AM_TANGENT},
+                                                                     {AT_HR, AM_NUMERIC},
+                                                                     {AT_FIRST_RR, AM_NUMERIC},
+                                                                     {AT_AFIB, AM_RHYTHM},
+                                                                     {AT_TORSADE_DE_POINTES, AM_RHYTHM}})
+        EXPECT_EQ(GetAnnotationMode(type), mode) << GetAnnotationTypeName(type);
+    for (unsigned t : {unsigned(AT_CUSTOM), unsigned(AT_CUSTOM) + 1, 1000u, 0xFFFFFFFFu})
+        EXPECT_EQ(GetAnnotationMode(t), AM_UNKNOWN) << t;
 }
 
 TEST(AnnotationTypes, LabelsAndNamesSample) {
