@@ -5,11 +5,14 @@ if(VELT_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Environment of every test: offscreen Qt, sanitizer settings that suit libraries loaded at run time (the same
-# static core code lives in a program and in the plug-ins it loads, which the ODR check would report).
+# A shared library changes without its users being linked again: they bind to it when they run.
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+
+# Environment of every test: offscreen Qt, the sanitizers with all their checks (each piece of code lives in one
+# library, so the check for duplicate definitions stays on), the shared data and the program folder.
 set(VELT_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen"
-    "ASAN_OPTIONS=detect_odr_violation=0:detect_leaks=1:abort_on_error=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp"
     "VELT_SHARED_DATA=${CMAKE_SOURCE_DIR}/../shared/data"
@@ -22,10 +25,17 @@ function(velt_warnings target)
     endif()
 endfunction()
 
-# Shared argument handling: SOURCES, LIBS (public), PRIVATE_LIBS, and QT (turns on moc for the target).
+# Shared argument handling: SOURCES, LIBS (public), PRIVATE_LIBS, QT (turns on moc for the target) and STATIC.
 macro(_velt_parse)
-    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;PRIVATE_LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;STATIC" "" "SOURCES;LIBS;PRIVATE_LIBS;LABELS" ${ARGN})
 endmacro()
+
+# A shared object (library, module library or plug-in) must name every library whose code it uses, so that it
+# loads wherever it is used; and it is compiled exactly as a static library would be (no <name>_EXPORTS define).
+function(_velt_shared_object target)
+    set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+endfunction()
 
 function(_velt_common target)
     velt_warnings(${target})
@@ -41,18 +51,27 @@ function(_velt_common target)
     endif()
 endfunction()
 
-# A static library of code that several deliverables share (compiled position-independent).
+# A library of code that several deliverables share: a shared library in bin/ (libName.so), so that the program,
+# the module libraries and plug-ins it loads, the tests and the benchmarks all run the one copy of its code and data
+# (one annotation-type table, one logger registry). STATIC makes a static library instead, for code that only one
+# program and its tests link (never a library that something loaded at run time links as well).
 function(velt_add_library name)
     _velt_parse(${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    if(ARG_STATIC)
+        add_library(${name} STATIC ${ARG_SOURCES})
+    else()
+        add_library(${name} SHARED ${ARG_SOURCES})
+        _velt_shared_object(${name})
+    endif()
     _velt_common(${name})
 endfunction()
 
-# A shared library linked by the programs and modules (VGraphics, VFrameWork).
+# A shared library named as the programs know it (VGraphics.so, VFrameWork.so).
 function(velt_add_shared_library name)
     _velt_parse(${ARGN})
     add_library(${name} SHARED ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES PREFIX "")
+    _velt_shared_object(${name})
     _velt_common(${name})
 endfunction()
 
@@ -61,23 +80,24 @@ function(velt_add_module name)
     _velt_parse(${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${VELT_BIN_DIR}")
+    _velt_shared_object(${name})
     _velt_common(${name})
 endfunction()
 
-# A format plug-in found by the plug-in kernel in bin/Plugins.
+# A format plug-in found by the plug-in kernel in bin/Plugins; it finds the suite's libraries one folder up.
 function(velt_add_plugin name)
     _velt_parse(${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${VELT_PLUGIN_DIR}"
                                              BUILD_RPATH "\$ORIGIN;\$ORIGIN/..")
+    _velt_shared_object(${name})
     _velt_common(${name})
 endfunction()
 
-# A program. Its symbols are exported so that libraries it loads bind to its copy of the shared core code.
+# A program; it finds the suite's libraries beside it.
 function(velt_add_program name)
     _velt_parse(${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     _velt_common(${name})
 endfunction()
 
@@ -85,7 +105,7 @@ endfunction()
 function(velt_add_test name)
     _velt_parse(${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     _velt_common(${name})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     if(NOT ARG_LABELS)
