@@ -200,6 +200,27 @@ TEST_F(DialogPlacementTest, DialogUnitsComeFromTheAverageLetterWidthAndLineHeigh
     }
 }
 
+TEST_F(DialogPlacementTest, GroupBoxFrameRunsThroughTheMiddleOfItsTitle) {
+    CWnd parent;
+    ASSERT_TRUE(parent.Create("", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 120), nullptr));
+    parent.SetDialogFont("MS Shell Dlg", 8);
+    CButton group;
+    ASSERT_TRUE(parent.CreateControl(group, "Bradycardia", BS_GROUPBOX, 7, 7, 150, 40, IDC_STATIC));
+    const QImage image = group.Widget()->grab().toImage();
+    const int middle = group.Widget()->fontMetrics().height() / 2;
+    const auto darkRow = [&](int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 200)
+                return y;
+        return -1;
+    };
+    // Right of the title the top line is at the title's middle; over the title the line stops, and the text
+    // (dark, above the line) is what shows first.
+    EXPECT_EQ(darkRow(image.width() - 10), middle);
+    const QRect title = GroupBoxTitleRect(*group.Widget(), QStringLiteral("Bradycardia"));
+    EXPECT_LT(darkRow(title.center().x()), middle);
+}
+
 TEST_F(DialogPlacementTest, FileFiltersShowEachPatternOnce) {
     const std::pair<const char*, const char*> cases[] = {
         {"ISHNE Files (*.ecg)|*.ecg|All Files (*.*)|*.*||", "ISHNE Files (*.ecg);;All Files (*)"},
