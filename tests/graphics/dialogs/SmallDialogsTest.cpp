@@ -5,6 +5,8 @@
 #include "graphics/dialogs/TextShowDlg.h"
 #include "platform/ui/Application.h"
 
+#include "tests/support/WindowChecks.h"
+
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -27,6 +29,7 @@ TEST_F(SmallDialogsTest, InputDialogKeepsTheStringOnCancelAndTakesTheEditOnOk) {
             EXPECT_EQ(input.m_Edit.GetWindowText(), "abc");
             EXPECT_EQ(input.m_Prompt.GetWindowText(), "Comment:");
             EXPECT_EQ(input.GetWindowText(), "Input");
+            EXPECT_EQ(Velt::TestSupport::JoinLines(Velt::TestSupport::TextsThatDoNotFit(*input.Widget())), "");
             input.m_Edit.SetWindowText("changed");
             input.ClickButton(IDCANCEL);
         });
@@ -55,6 +58,7 @@ TEST_F(SmallDialogsTest, TextShowDialogShowsTheRestOfTheStreamAndLeavesItsPositi
     EXPECT_EQ(rest, "second half");
     CScopedDialogAnswerer answer([](CDialog& d) {
         EXPECT_EQ(dynamic_cast<CTextShowDlg&>(d).m_Edit.GetWindowText(), "second half");
+        EXPECT_EQ(Velt::TestSupport::JoinLines(Velt::TestSupport::TextsThatDoNotFit(*d.Widget())), "");
         d.ClickButton(IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

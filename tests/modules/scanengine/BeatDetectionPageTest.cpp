@@ -10,8 +10,10 @@
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 
+#include "tests/support/WindowChecks.h"
 #include <QApplication>
 #include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -144,6 +146,8 @@ TEST_F(BeatDetectionPageTest, TemplatePageAcceptsAnyLeadsAndChangesOnlyTheTempla
         Click(page, Page::IDC_ALL_LEADS);
         EXPECT_EQ(page.IsDlgButtonChecked(Page::IDC_ALL_LEADS), 1u);
         EXPECT_EQ(page.IsDlgButtonChecked(Page::IDC_LOW_SENSITIVITY), 1u);
+        // The page's own layout: every text inside its control, in the page's font.
+        EXPECT_EQ(Velt::TestSupport::JoinLines(Velt::TestSupport::TextsThatDoNotFit(*page.Widget())), "");
         SaveSnapshot(page, "TemplatesGenerationPage");
     });
     EXPECT_TRUE(messages.empty());
