@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace Velt::Sordel {
@@ -181,6 +183,66 @@ void CQTAnalysisOptions::ConvertLegacyPeriod(const CHolterBase& recording) {
         for (CQTAnalysisPeriod* period : {&Period1, &Period2, &Period3})
             period->SetFromSamples(recording);
     RemoveProperty("AnalyzeEntireRecording");
+}
+
+std::vector<std::pair<std::string, std::string>> CQTAnalysisOptions::GetSTMeasureLabels() const {
+    std::vector<std::pair<std::string, std::string>> labels;
+    if (GetAnalyzeST() == 0)
+        return labels;
+    const int points = GetNrOfElevationPoints();
+    for (int k = 0; k < points; ++k)
+        labels.emplace_back("ST Elev. Qon+" + std::to_string(GetStartSTEPWindow() + k * GetElevationPointsInterval()),
+                            "uV");
+    if (points > 1) {
+        labels.emplace_back("ST Min Elev.", "uV");
+        labels.emplace_back("ST Max Elev.", "uV");
+        labels.emplace_back("ST Area", "uV*ms");
+        labels.emplace_back("ST Slope", "uV/ms");
+    }
+    return labels;
+}
+
+const std::vector<std::pair<std::string, std::string>>& CQTAnalysisOptions::GetTWaveMeasureLabels() {
+    static const std::vector<std::pair<std::string, std::string>> labels{
+        {"T Area", "uV*ms"}, {"T SymArea", "%"}, {"t25", "ms"},    {"t50", "ms"},    {"t75", "ms"},   {"t97", "ms"},
+        {"t25_75", "ms"},    {"t20_80", "ms"},   {"t25_50", "ms"}, {"t50_75", "ms"}, {"t75_97", "ms"}};
+    return labels;
+}
+
+bool CQTAnalysisOptions::LoadFromFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    QTAnalysisOptionsFromText(text.str(), *this);
+    return true;
+}
+
+bool CQTAnalysisOptions::SaveToFile(const std::string& path) const {
+    std::string text;
+    QTAnalysisOptionsToText(text, *this);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return false;
+    file << text;
+    return bool(file.flush());
+}
+
+std::string CheckBeatMeasureOptions(const CQTAnalysisOptions& options, bool stSettings) {
+    if ((options.GetChnlMask() & 0xFFF) == 0)
+        return "No selected channels.\nPlease select at least one channel.";
+    if (options.GetTimeBinDimension() < 30 || options.GetTimeBinDimension() > 300)
+        return "Time bin dimension is not valid.\nPlease insert a value between 30 and 300";
+    if (!stSettings)
+        return {};
+    if (options.GetStartSTEPWindow() >= 300 || options.GetStartSTEPWindow() < 0)
+        return "Invalid ST Window start!\nPlease insert a value lower than 300.";
+    if (options.GetNrOfElevationPoints() < 1 || options.GetNrOfElevationPoints() > 20)
+        return "Invalid # of elevations!\nPlease insert a value between 1 and 20.";
+    if (options.GetElevationPointsInterval() < 1 || options.GetElevationPointsInterval() > 20)
+        return "Invalid distancew between elevation points!\nPlease insert a value between 1 and 20.";
+    return {};
 }
 
 void QTAnalysisOptionsToText(std::string& out, const CQTAnalysisOptions& options) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Velt {
 class CHolterBase;
@@ -90,6 +92,20 @@ public:
     // the recording, and removes "AnalyzeEntireRecording".
     void ConvertLegacyPeriod(const CHolterBase& recording);
 
+    // The (label, unit) pairs of the ST measures these options ask for: none without "AnalyzeST"; otherwise one
+    // "ST Elev. Qon+<ms>" per elevation point, then, with more than one point, "ST Min Elev.", "ST Max Elev.",
+    // "ST Area" and "ST Slope".
+    std::vector<std::pair<std::string, std::string>> GetSTMeasureLabels() const;
+    // The (label, unit) pairs of the T-wave morphology measures; the same for any options.
+    static const std::vector<std::pair<std::string, std::string>>& GetTWaveMeasureLabels();
+
+    // Reads the options and the three periods from the file's whole text; a file that cannot be opened changes
+    // nothing and gives false.
+    bool LoadFromFile(const std::string& path);
+    // Writes the options' INI text (QTAnalysisOptionsToText) over the file; false, and nothing written, when the file
+    // cannot be opened for writing.
+    bool SaveToFile(const std::string& path) const;
+
     void Validate() override {}
     void SetDefaults() override;
 
@@ -102,5 +118,11 @@ public:
 void QTAnalysisOptionsToText(std::string& out, const CQTAnalysisOptions& options);
 // Loads the options and each period from the same text.
 void QTAnalysisOptionsFromText(const std::string& text, CQTAnalysisOptions& options);
+
+// The first rule of the beat measures the options break, as the text shown to the user; "" when they keep every rule:
+// at least one of the first twelve channels, a time bin of 30 to 300 s and, when ST settings apply, an ST start
+// below 300 ms and 1 to 20 elevation points 1 to 20 ms apart. Options read from a file are checked with it before a
+// run uses them.
+std::string CheckBeatMeasureOptions(const CQTAnalysisOptions& options, bool stSettings);
 
 } // namespace Velt::Sordel

@@ -66,6 +66,18 @@ double CSyntheticBeats::BeatMicrovolts(int lead, double msFromR) const {
     return value;
 }
 
+double CSyntheticBeats::STShiftShape(double msFromR) const {
+    const SBeatTruth truth = Truth();
+    const double rise = 15.0;
+    if (msFromR <= truth.qrsEnd - rise || msFromR >= truth.tEnd)
+        return 0.0;
+    if (msFromR < truth.qrsEnd)
+        return 0.5 - 0.5 * std::cos(3.141592653589793 * (msFromR - (truth.qrsEnd - rise)) / rise);
+    if (msFromR <= truth.tPeak)
+        return 1.0;
+    return 0.5 + 0.5 * std::cos(3.141592653589793 * (msFromR - truth.tPeak) / (truth.tEnd - truth.tPeak));
+}
+
 namespace {
 
 std::int16_t ToCounts(double microvolts, int countsPerMillivolt) {
@@ -119,8 +131,12 @@ CSyntheticBeats::SStretch CSyntheticBeats::Stretch(double seconds) const {
             while (next < peaksMs.size() && peaksMs[next] < ms - 800)
                 ++next;
             double value = 0;
-            for (std::size_t b = next; b < peaksMs.size() && peaksMs[b] < ms + 800; ++b)
+            for (std::size_t b = next; b < peaksMs.size() && peaksMs[b] < ms + 800; ++b) {
                 value += BeatMicrovolts(lead, ms - peaksMs[b]);
+                if (m_Options.stShiftMicrovolts != 0 && peaksMs[b] >= m_Options.stShiftFromSeconds * 1000.0 &&
+                    peaksMs[b] < m_Options.stShiftToSeconds * 1000.0)
+                    value += m_Options.stShiftMicrovolts * STShiftShape(ms - peaksMs[b]);
+            }
             value += m_Options.baselineWanderMicrovolts * std::sin(2 * 3.141592653589793 * 0.25 * ms / 1000.0 + lead);
             if (m_Options.noiseMicrovolts > 0)
                 value += m_Options.noiseMicrovolts * noise();

@@ -47,6 +47,12 @@ struct SSyntheticBeatOptions {
     double noiseMicrovolts = 0;
     double rrJitterMs = 0;
     unsigned seed = 1;
+    // Only for stretches: an ST shift (the same on every lead) on the beats whose R peak lies in [from, to) seconds.
+    // It rises over the last 15 ms of the QRS, stays flat to the T peak and falls back to 0 at the T end, so the
+    // ST segment between QRS end and T onset lies exactly stShiftMicrovolts away from the baseline.
+    double stShiftMicrovolts = 0;
+    double stShiftFromSeconds = 0;
+    double stShiftToSeconds = 0;
 };
 
 class CSyntheticBeats {
@@ -61,6 +67,8 @@ public:
     static double Amplitude(int lead, EWave wave);
     // One beat's value on a lead at a time from its R peak, in microvolts.
     double BeatMicrovolts(int lead, double msFromR) const;
+    // The shape of the ST shift at a time from the R peak (1 on the ST segment, 0 outside the shifted stretch).
+    double STShiftShape(double msFromR) const;
 
     // A representative beat: 1.2 s starting 0.4 s before the R peak, with the neighbouring beats of a regular rhythm
     // at the beat's RR interval. One vector of samples per lead.

@@ -1,0 +1,433 @@
+#include "analysis/beattobeat/BeatFamilyAnalyzer.h"
+
+#include "analysis/beattobeat/WaveMeasures.h"
+#include "analysis/fiducials/FiducialPointDetector.h"
+#include "model/BeatsFamily.h"
+#include "model/ECGAnnotationSet.h"
+#include "model/FamiliesGroup.h"
+#include "model/Holter.h"
+#include "model/LeadAnnotationMap.h"
+#include "model/MedianECG.h"
+#include "model/VectorMagnitude.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace Velt::BeatToBeat {
+
+using namespace AnnotationSpecification;
+
+namespace {
+
+// Room reserved in each channel of a representative beat, as the beat-to-beat module's beats always had.
+constexpr std::size_t kChannelReserve = 5000;
+// Families measured side by side are taken in batches of this many, stored in order after each batch.
+constexpr std::size_t kBatch = 64;
+
+CLeadID GlobalLead() {
+    return Fiducials::LeadFromCode(LeadSpecification::LEAD_NOT_PRESENT);
+}
+
+// Appends the vector-magnitude channel to a representative beat or an excerpt, taking the first channel's
+// resolution and rate.
+void AppendVectorMagnitude(CECG& ecg, const std::vector<std::int16_t>& magnitude) {
+    const CShortDataChannel& first = *ecg.GetLead(0);
+    CShortDataChannel* channel = ecg.AddChannel(LeadSpecification::LEAD_VECTOR_MAGNITUDE, first.GetResolution(),
+                                                first.GetSampleRate(), kChannelReserve);
+    channel->assign(magnitude.begin(), magnitude.end());
+}
+
+bool HasVectorMagnitude(const CECG& ecg) {
+    return ecg.FindLead(LeadSpecification::LEAD_VECTOR_MAGNITUDE) != nullptr;
+}
+
+// One family's measurement, made apart from the family and stored in it afterwards.
+struct SFamilyResult {
+    bool measured = false;
+    CECGAnnotationSet set{nullptr, 1, true};
+    std::optional<CMedianECG> median;
+};
+
+} // namespace
+
+const std::vector<ANNOTATION_TYPE>& GetIntervalMeasureTypes() {
+    static const std::vector<ANNOTATION_TYPE> types{AT_QT,        AT_QRS,    AT_PR,   AT_PDUR, AT_QTPEAK,
+                                                    AT_TPEAKTEND, AT_JTPEAK, AT_QTcB, AT_QTcF, AT_TAMP};
+    return types;
+}
+
+std::vector<int> LeadFlagsFromMask(std::int32_t mask) {
+    std::vector<int> flags(12, 0);
+    for (int i = 0; i < 12; ++i)
+        flags[std::size_t(i)] = (mask >> i) & 1;
+    return flags;
+}
+
+bool IsUsableBeatType(unsigned type) {
+    return type != AT_BEAT_ARTEFACT && type != AT_BEAT_CALIB && type != AT_BEAT_PVC && type != AT_BEAT_VESC;
+}
+
+CBeatFamilyAnalyzer::CBeatFamilyAnalyzer(CHolter* recording, Sordel::CQTAnalysisOptions options, bool analyzeST)
+    : m_pRecording(recording), m_Options(std::move(options)) {
+    m_bSTEnabled = analyzeST && m_Options.GetAnalyzeST() != 0;
+    ComputeDetectionOffset();
+}
+
+CBeatFamilyAnalyzer::~CBeatFamilyAnalyzer() = default;
+
+std::string CBeatFamilyAnalyzer::GetProgressText() const {
+    const std::lock_guard<std::mutex> lock(m_TextMutex);
+    return m_sProgressText;
+}
+
+void CBeatFamilyAnalyzer::SetProgressText(std::string text) {
+    const std::lock_guard<std::mutex> lock(m_TextMutex);
+    m_sProgressText = std::move(text);
+}
+
+int CBeatFamilyAnalyzer::CountUsableBeats(const CBeatsFamily& family) {
+    int count = 0;
+    for (const CBeatPosition& beat : family.GetBeats())
+        if (const CECGAnnotation* annotation = beat.node ? beat.node->data.get() : nullptr)
+            count += IsUsableBeatType(annotation->GetType()) ? 1 : 0;
+    return count;
+}
+
+void CBeatFamilyAnalyzer::ComputeDetectionOffset() {
+    m_iDetectionOffset = 0;
+    if (!m_pRecording)
+        return;
+    std::vector<const CECGAnnotation*> beats;
+    const CECGAnnotationSet& annotations = m_pRecording->GetAnnotationSet();
+    for (auto it = annotations.begin(); it != annotations.end(); ++it)
+        if ((*it)->GetMode() == AM_BEAT && (*it)->GetType() != AT_BEAT_ARTEFACT)
+            beats.push_back(it->get());
+    if (beats.empty())
+        return;
+    const int fs = int(m_pRecording->GetSampleRate());
+    const int w = (fs * 60) / 1000;
+    const int span = fs * 300;
+    // A recording shorter than the span is read as far as it goes; no window may leave the samples read.
+    const int available = std::min(span, m_pRecording->GetSamplesPerLead());
+    if (available <= 0 || w <= 0)
+        return;
+    const CHolterECGPtr ecg = m_pRecording->GetECG(0u, unsigned(available), true);
+    if (!ecg || ecg->empty())
+        return;
+    LowPassFilterECG(*ecg, 40.0f);
+    const double r = m_pRecording->GetResolution();
+    double channelSum = 0;
+    for (const CDataChannelPtr& channel : *ecg) {
+        const auto& x = *channel;
+        const int n = int(x.size());
+        double ratios = 0;
+        int counted = 0;
+        for (const CECGAnnotation* beat : beats) {
+            const double start = beat->GetStart();
+            if (!(start >= -1e9 && start < 1e9))
+                continue;
+            const int p = int(start);
+            if (p >= span - w)
+                break;
+            const unsigned type = beat->GetType();
+            if (type != AT_BEAT_UNKNOWN && type != AT_BEAT_NORMAL && type != AT_BEAT_SPRVNT && type != AT_BEAT_BBB &&
+                type != AT_BEAT_PACE && type != AT_BEAT_PVC && type != AT_BEAT_VESC && type != AT_BEAT_FUSION)
+                continue;
+            if (p - w < 0 || p + w >= n)
+                continue;
+            double before = 0, after = 0;
+            for (int k = p - w; k <= p - 1; ++k)
+                before += std::fabs(double(x[std::size_t(k)]) + x[std::size_t(k + 1)]) * r * (1000.0 / fs) * 0.5;
+            for (int k = p; k <= p + w - 1; ++k)
+                after += std::fabs(double(x[std::size_t(k)]) + x[std::size_t(k + 1)]) * r * (1000.0 / fs) * 0.5;
+            ratios += before == 0 ? std::fabs(after) : after / before;
+            ++counted;
+        }
+        channelSum += counted ? ratios / counted : 0.0;
+    }
+    if (channelSum / double(ecg->size()) > 2.0)
+        m_iDetectionOffset = (fs * 40) / 1000;
+}
+
+bool CBeatFamilyAnalyzer::Run() {
+    m_bStopRequested = false;
+    try {
+        if (!m_pRecording || m_pRecording->GetFamiliesGroups().empty())
+            return false;
+        MeasureGroups();
+        return m_bRunResult;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CBeatFamilyAnalyzer::MeasureGroups() {
+    auto& groups = m_pRecording->GetFamiliesGroups();
+    SetProgressText({});
+    m_fProgress = 0;
+    m_iFamilyTotal = 0;
+    for (const CFamiliesGroupPtr& group : groups)
+        m_iFamilyTotal += int(group->GetFamilyCount());
+    m_fProgressStep = m_iFamilyTotal > 0 ? 100.0f / float(m_iFamilyTotal) : 0.0f;
+    m_bRunResult = false;
+    for (const CFamiliesGroupPtr& group : groups) {
+        MeasureGroup(*group);
+        if (m_bStopRequested) {
+            groups.clear();
+            return;
+        }
+    }
+    m_bRunResult = true;
+}
+
+void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
+    const ECG_FAMILY_TYPE type = group.GetProperties().m_eFamilyType;
+    const std::size_t count = group.GetFamilyCount();
+    std::vector<CBeatsFamily*> families;
+    for (const auto& [key, family] : group.GetFamilies())
+        families.push_back(family.get());
+    std::vector<unsigned> failed;
+    const std::size_t batch = m_nThreads > 1 ? kBatch : 1;
+    for (std::size_t first = 0; first < count; first += batch) {
+        if (m_bStopRequested)
+            return; // no family is removed from a stopped group
+        const std::size_t end = std::min(count, first + batch);
+        std::vector<SFamilyResult> results(end - first);
+        const auto measure = [&](std::size_t i) {
+            SFamilyResult& result = results[i - first];
+            CBeatsFamily* family = families[i];
+            try {
+                switch (type) {
+                case ECGFT_TIME: {
+                    CMedianECG median;
+                    result.measured = MeasureTimeFamilyInto(*family, result.set, median);
+                    if (result.measured)
+                        result.median = std::move(median);
+                    break;
+                }
+                case ECGFT_RR_RATE: {
+                    CMedianECG median;
+                    result.measured = MeasureRRFamilyInto(*family, result.set, median);
+                    if (result.measured)
+                        result.median = std::move(median);
+                    break;
+                }
+                case ECGFT_TIME_BEAT_TO_BEAT:
+                    result.measured = MeasureSingleBeatFamily(family, result.set);
+                    break;
+                default:
+                    result.measured = false;
+                }
+            } catch (const std::exception&) {
+                // A family whose measurement fails (an ST point beyond its beat, a value out of range) is not
+                // measured; the other families of the group still are.
+                result.measured = false;
+            }
+        };
+        if (m_nThreads > 1 && end - first > 1) {
+            std::atomic<std::size_t> next{first};
+            std::vector<std::thread> workers;
+            const unsigned threads = unsigned(std::min<std::size_t>(m_nThreads, end - first));
+            for (unsigned t = 0; t < threads; ++t)
+                workers.emplace_back([&] {
+                    for (std::size_t i = next++; i < end; i = next++)
+                        measure(i);
+                });
+            for (std::thread& worker : workers)
+                worker.join();
+        } else {
+            for (std::size_t i = first; i < end; ++i) {
+                SetProgressText("Family " + std::to_string(i + 1) + " of " + std::to_string(m_iFamilyTotal));
+                measure(i);
+            }
+        }
+        // Stored in the families' order, on this thread, whatever the number of threads.
+        for (std::size_t i = first; i < end; ++i) {
+            SFamilyResult& result = results[i - first];
+            CBeatsFamily& family = *families[i];
+            if (m_nThreads > 1)
+                SetProgressText("Family " + std::to_string(i + 1) + " of " + std::to_string(m_iFamilyTotal));
+            if (result.measured) {
+                if (result.median)
+                    family.SetMedianECG(*result.median);
+                family.SetMeasures(&result.set);
+                family.SetSavedBeatCount(std::uint32_t(CountUsableBeats(family)));
+            } else {
+                failed.push_back(unsigned(i));
+            }
+            m_fProgress = m_fProgress + m_fProgressStep;
+        }
+    }
+    for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
+        try {
+            group.DeleteFamilyByPos(*it);
+        } catch (const std::exception&) {
+            // The next one is still removed.
+        }
+    }
+}
+
+void CBeatFamilyAnalyzer::MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat) const {
+    if (m_bSTEnabled)
+        MeasureST(set, beat, m_Options);
+    MeasureTWave(beat, set);
+}
+
+bool CBeatFamilyAnalyzer::MeasureTimeFamily(CBeatsFamily& family, CECGAnnotationSet& set) const {
+    CMedianECG median;
+    if (!MeasureTimeFamilyInto(family, set, median))
+        return false;
+    family.SetMedianECG(median);
+    return true;
+}
+
+bool CBeatFamilyAnalyzer::MeasureTimeFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set,
+                                                CMedianECG& median) const {
+    set.Clear();
+    std::vector<const CECGAnnotation*> beats;
+    for (const CBeatPosition& beat : family.GetBeats())
+        if (beat.node && beat.node->data)
+            beats.push_back(beat.node->data.get());
+    std::shared_ptr<CECG> excerpt;
+    Fiducials::LeadPointSeries positions, states;
+    if (!BuildFamilyExcerpt(beats, excerpt, positions, states))
+        return false;
+    Fiducials::FiducialDetectionOptions options;
+    options.m_bRebuildMedian = true;
+    options.m_bComputeVectorMagnitude = true;
+    if (excerpt->size() == 1) {
+        // One lead has no vector magnitude to compute: its absolute value stands for it.
+        const CShortDataChannel& lead = *excerpt->GetLead(0);
+        std::vector<std::int16_t> magnitude(lead.size());
+        std::transform(lead.begin(), lead.end(), magnitude.begin(),
+                       [](std::int16_t v) { return std::int16_t(std::min(32767, std::abs(int(v)))); });
+        AppendVectorMagnitude(*excerpt, magnitude);
+        options.m_bComputeVectorMagnitude = false;
+    }
+    const Fiducials::CFiducialPointDetector detector(excerpt.get(), options, positions, states);
+    if (!detector.GetMedianECG() || !detector.Succeeded())
+        return false;
+    median = *detector.GetMedianECG();
+    CLeadAnnotationMap request;
+    BuildDetectionRequest(request);
+    Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
+    if (m_bSTEnabled)
+        MeasureST(set, median, m_Options);
+    if (m_Options.GetAnalyzeVM() != 0 && !HasVectorMagnitude(median)) {
+        std::vector<std::int16_t> magnitude;
+        if (ComputeVectorMagnitude(median, magnitude, true))
+            AppendVectorMagnitude(median, magnitude);
+    }
+    MeasureTWave(median, set);
+    return true;
+}
+
+bool CBeatFamilyAnalyzer::MeasureRRFamily(CBeatsFamily& family, CECGAnnotationSet& set) const {
+    CMedianECG median;
+    if (!MeasureRRFamilyInto(family, set, median))
+        return false;
+    family.SetMedianECG(median);
+    return true;
+}
+
+bool CBeatFamilyAnalyzer::MeasureRRFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set,
+                                              CMedianECG& median) const {
+    median = CMedianECG();
+    set.Clear();
+    if (!BuildRRFamilyMedian(family, median))
+        return false;
+    Fiducials::FiducialDetectionOptions options;
+    options.m_bRebuildMedian = false;
+    options.m_bComputeVectorMagnitude = true;
+    const Fiducials::CFiducialPointDetector detector(options, &median);
+    CLeadAnnotationMap request;
+    BuildDetectionRequest(request);
+    Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
+    MeasureSTAndTWave(set, median);
+    std::vector<std::int16_t> magnitude;
+    if (!ComputeVectorMagnitude(median, magnitude, true))
+        return false;
+    AppendVectorMagnitude(median, magnitude);
+    return true;
+}
+
+bool CBeatFamilyAnalyzer::MeasureSingleBeatFamily(CBeatsFamily* family, CECGAnnotationSet& set) const {
+    if (!family)
+        return false;
+    CMedianECG median;
+    bool haveBeat = false;
+    {
+        // The family reads its beat from the recording, which is read by one thread at a time.
+        const std::lock_guard<std::mutex> lock(m_ReadMutex);
+        haveBeat = family->GetMedianECG(median);
+    }
+    if (!haveBeat)
+        return false;
+    Fiducials::FiducialDetectionOptions options;
+    options.m_bRebuildMedian = false;
+    options.m_bComputeVectorMagnitude = true;
+    const Fiducials::CFiducialPointDetector detector(options, &median);
+    if (!detector.Succeeded())
+        return false;
+    CLeadAnnotationMap request;
+    BuildDetectionRequest(request);
+    Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
+    MeasureSTAndTWave(set, median);
+    return true;
+}
+
+void CBeatFamilyAnalyzer::BuildDetectionRequest(CLeadAnnotationMap& request) const {
+    request.Clear();
+    std::set<CLeadID> leads;
+    const std::vector<CLeadID>& channels = RecordingLeads();
+    const std::vector<int> flags = LeadFlagsFromMask(m_Options.GetChnlMask());
+    for (std::size_t i = 0; i < channels.size() && i < 12; ++i)
+        if (flags[i] == 1)
+            leads.insert(channels[i]);
+    if (m_Options.GetAnalyzeVM() != 0 && channels.size() >= 2)
+        leads.insert(GlobalLead());
+    std::set<ANNOTATION_TYPE> types;
+    for (ANNOTATION_TYPE measure : GetIntervalMeasureTypes()) {
+        ANNOTATION_TYPE first = AT_PON, second = AT_PON;
+        if (GetIntervalFiducialPoints(measure, first, second)) {
+            types.insert(first);
+            types.insert(second);
+        }
+    }
+    types.insert(AT_ISO);
+    for (ANNOTATION_TYPE type : types)
+        request.AddAvailable(CAnnotationID(type), leads);
+    request.SetDefaultCount(1);
+    request.Rebuild();
+}
+
+const std::vector<CLeadID>& CBeatFamilyAnalyzer::RecordingLeads() const {
+    const std::lock_guard<std::mutex> lock(m_ReadMutex);
+    if (!m_bLeadsKnown) {
+        m_RecordingLeads.clear();
+        if (m_pRecording)
+            if (const CHolterECGPtr ecg = m_pRecording->GetChunck(0, 10))
+                for (const CDataChannelPtr& channel : *ecg)
+                    m_RecordingLeads.push_back(channel->GetLeadID());
+        m_bLeadsKnown = true;
+    }
+    return m_RecordingLeads;
+}
+
+void CBeatFamilyAnalyzer::RemeasureFamily(CBeatsFamily& family) {
+    CECGAnnotationSet set(nullptr, 1, true);
+    const CLeadID allLeads(LeadSpecification::LEAD_UNKNOWN, std::string());
+    family.DeleteMeasures(false, false, true, allLeads);
+    family.AddMeasuresToAnnotationSet(&set, true, true, false, allLeads);
+    CMedianECG median;
+    if (!family.GetMedianECG(median))
+        return;
+    MeasureSTAndTWave(set, median);
+    family.SetMeasures(&set);
+}
+
+} // namespace Velt::BeatToBeat

@@ -1,0 +1,124 @@
+#pragma once
+// The measurement of the beat families of a recording. For every family of every families group the analyzer obtains
+// a representative beat (built from the family's excerpt for time families, the median of the beats' windows for RR
+// families, the beat itself for one-beat families), has its fiducial points found and written as annotations,
+// adds the ST and T-wave measures and hands them with the representative beat to the family. Families that cannot be
+// measured are removed from their group.
+//
+// Run works on one thread (the progress dialog's worker); the progress, its text and the stop request may be read
+// and set from any other thread meanwhile. Families can also be measured side by side (SetThreadCount): each family's
+// measurement reads the recording and writes only its own family, and the results are the same as on one thread.
+
+#include "analysis/QTAnalysisOptions.h"
+#include "analysis/fiducials/FiducialPointStore.h"
+
+#include "model/AnnotationTypes.h"
+#include "model/FamilyGroupProperties.h"
+#include "model/LeadID.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Velt {
+class CBeatsFamily;
+class CECGAnnotation;
+class CECG;
+class CECGAnnotationSet;
+class CFamiliesGroup;
+class CHolter;
+class CLeadAnnotationMap;
+class CMedianECG;
+} // namespace Velt
+
+namespace Velt::BeatToBeat {
+
+// The interval and amplitude measures of a family, in their order: QT, QRS, PR, Pdur, QTp, TpTe, JTp, QTcB, QTcF,
+// Tamp.
+const std::vector<AnnotationSpecification::ANNOTATION_TYPE>& GetIntervalMeasureTypes();
+// Twelve flags, element i is bit i of the mask: which channels (by position) are measured.
+std::vector<int> LeadFlagsFromMask(std::int32_t mask);
+// Whether a beat type takes part in a representative beat: X, C, V and E do not.
+bool IsUsableBeatType(unsigned type);
+
+// Sample-by-sample median of the values (0 for none; the mean of the two middle ones for an even count).
+float MedianOfSamples(std::vector<std::int16_t> samples);
+// Low-pass filters every channel in place (zero phase, 4th order, the channel's own rate); false at the first channel
+// that cannot be filtered (shorter than 0.2 s, or a value that does not fit a sample), the later ones left as they are.
+bool LowPassFilterECG(CECG& ecg, float cutoff);
+
+class CBeatFamilyAnalyzer {
+public:
+    // analyzeST: whether ST analysis is available at all; ST measures are made when it is and "AnalyzeST" is set.
+    CBeatFamilyAnalyzer(CHolter* recording, Sordel::CQTAnalysisOptions options, bool analyzeST);
+    virtual ~CBeatFamilyAnalyzer();
+    CBeatFamilyAnalyzer(const CBeatFamilyAnalyzer&) = delete;
+    CBeatFamilyAnalyzer& operator=(const CBeatFamilyAnalyzer&) = delete;
+
+    // Measures every family of every group of the recording. False without groups, when stopped (every group is
+    // then removed from the recording) or when an error outside a family's measurement ends the run.
+    bool Run();
+    // Recomputes a family's ST and T-wave measures from its stored points and representative beat.
+    void RemeasureFamily(CBeatsFamily& family);
+    static int CountUsableBeats(const CBeatsFamily& family);
+
+    // Families measured side by side (1: on the calling thread only).
+    void SetThreadCount(unsigned threads) { m_nThreads = threads == 0 ? 1 : threads; }
+    void RequestStop() { m_bStopRequested = true; }
+    bool IsStopRequested() const { return m_bStopRequested; }
+    int GetProgress() const { return int(m_fProgress.load()); }
+    std::string GetProgressText() const;
+    int GetDetectionOffset() const { return m_iDetectionOffset; }
+    bool IsSTEnabled() const { return m_bSTEnabled; }
+    const Sordel::CQTAnalysisOptions& Options() const { return m_Options; }
+
+    // The parts of a family's measurement, by family type; true when the family was measured into the set.
+    bool MeasureTimeFamily(CBeatsFamily& family, CECGAnnotationSet& set) const;
+    bool MeasureRRFamily(CBeatsFamily& family, CECGAnnotationSet& set) const;
+    bool MeasureSingleBeatFamily(CBeatsFamily* family, CECGAnnotationSet& set) const;
+
+    // The excerpt of the recording that covers a time family's beats, with each beat's position in it (shifted by
+    // the detection offset) and state (1 for beats that do not take part) under every kept channel and the global
+    // lead. False when nothing could be read.
+    bool BuildFamilyExcerpt(const std::vector<const CECGAnnotation*>& beats, std::shared_ptr<CECG>& excerpt,
+                            Fiducials::LeadPointSeries& positions, Fiducials::LeadPointSeries& states) const;
+    // The median of the 1.2 s windows around an RR family's beats, low-pass filtered at 40 Hz, with the mean RR of
+    // the beats that opened an excerpt.
+    bool BuildRRFamilyMedian(const CBeatsFamily& family, CMedianECG& median) const;
+    // The leads and points the representative-beat measurement must produce.
+    void BuildDetectionRequest(CLeadAnnotationMap& request) const;
+    // The measurement of a time or RR family into a set and a representative beat, leaving the family as it is.
+    bool MeasureTimeFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set, CMedianECG& median) const;
+    bool MeasureRRFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set, CMedianECG& median) const;
+
+private:
+    void ComputeDetectionOffset();
+    void MeasureGroups();
+    void MeasureGroup(CFamiliesGroup& group);
+    void SetProgressText(std::string text);
+    void MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat) const;
+    // The recording's channels (read once).
+    const std::vector<CLeadID>& RecordingLeads() const;
+
+    CHolter* m_pRecording;
+    Sordel::CQTAnalysisOptions m_Options;
+    int m_iDetectionOffset = 0;
+    bool m_bSTEnabled = false;
+    std::atomic<bool> m_bStopRequested{false};
+    std::atomic<float> m_fProgress{0};
+    int m_iFamilyTotal = 0;
+    float m_fProgressStep = 0;
+    mutable std::mutex m_TextMutex;
+    std::string m_sProgressText;
+    unsigned m_nThreads = 1;
+    // Families measured side by side read the recording one at a time.
+    mutable std::mutex m_ReadMutex;
+    mutable std::vector<CLeadID> m_RecordingLeads;
+    mutable bool m_bLeadsKnown = false;
+    bool m_bRunResult = false;
+};
+
+} // namespace Velt::BeatToBeat
