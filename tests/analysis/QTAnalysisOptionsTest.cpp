@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace Velt::Sordel;
 namespace bpt = boost::posix_time;
 
@@ -139,4 +141,56 @@ TEST(QTAnalysisOptions, OlderSessionPeriodsInSamplesBecomeTimes) {
     entire.ConvertLegacyPeriod(recording);
     EXPECT_FALSE(entire.HasProperty("AnalyzeEntireRecording"));
     EXPECT_FALSE(entire.Period1.IsValid());
+}
+
+TEST(QTAnalysisOptions, OptionFileRoundTripsAndAMissingFileChangesNothing) {
+    const std::string path = ::testing::TempDir() + "BeatByBeatOptions-roundtrip.ini";
+    CQTAnalysisOptions options;
+    options.SetChnlMask(5);
+    options.SetNrOfElevationPoints(3);
+    options.Period1.SetStartTime(bpt::time_from_string("2024-01-15 10:00:00"));
+    options.Period1.SetEndTime(bpt::time_from_string("2024-01-15 11:00:00"));
+    ASSERT_TRUE(options.SaveToFile(path));
+    CQTAnalysisOptions back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    std::string written, read;
+    QTAnalysisOptionsToText(written, options);
+    QTAnalysisOptionsToText(read, back);
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(back.GetChnlMask(), 5);
+    EXPECT_TRUE(back.Period1.IsValid());
+    std::remove(path.c_str());
+    EXPECT_FALSE(back.LoadFromFile(path));
+    EXPECT_EQ(back.GetChnlMask(), 5);
+    EXPECT_FALSE(back.SaveToFile(::testing::TempDir() + "no-such-folder/BeatByBeatOptions.ini"));
+}
+
+TEST(QTAnalysisOptions, BeatMeasureLimitsNameTheFirstRuleBroken) {
+    struct SCase {
+        const char* key;
+        int value;
+        const char* message; // "" when the value keeps the rules
+    };
+    const SCase cases[] = {
+        {"ChnlMask", 0, "No selected channels.\nPlease select at least one channel."},
+        {"ChnlMask", 1 << 12, "No selected channels.\nPlease select at least one channel."},
+        {"TimeBinDimension", 29, "Time bin dimension is not valid.\nPlease insert a value between 30 and 300"},
+        {"TimeBinDimension", 300, ""},
+        {"TimeBinDimension", 301, "Time bin dimension is not valid.\nPlease insert a value between 30 and 300"},
+        {"StartSTEPWindow", 299, ""},
+        {"StartSTEPWindow", 300, "Invalid ST Window start!\nPlease insert a value lower than 300."},
+        {"NrOfElevationPoints", 0, "Invalid # of elevations!\nPlease insert a value between 1 and 20."},
+        {"NrOfElevationPoints", 21, "Invalid # of elevations!\nPlease insert a value between 1 and 20."},
+        {"ElevationPointsInterval", 20, ""},
+        {"ElevationPointsInterval", 21,
+         "Invalid distancew between elevation points!\nPlease insert a value between 1 and 20."},
+    };
+    for (const SCase& c : cases) {
+        CQTAnalysisOptions options;
+        options.SetProperty<std::int32_t>(c.key, c.value);
+        EXPECT_EQ(CheckBeatMeasureOptions(options, true), c.message) << c.key << " " << c.value;
+    }
+    CQTAnalysisOptions noST;
+    noST.SetStartSTEPWindow(5000);
+    EXPECT_EQ(CheckBeatMeasureOptions(noST, false), "");
 }
