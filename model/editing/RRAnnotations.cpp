@@ -3,6 +3,7 @@
 #include "model/Rounding.h"
 #include "model/editing/ChangedDataDetails.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <iterator>
@@ -102,29 +103,86 @@ bool IsNoiseRegionBetween(const CECGAnnotationSet::AnnotationList& noise, const 
     return false;
 }
 
-bool FindPreviousRRBeat(const CECGAnnotationSet& set, const CECGAnnotationSet::AnnotationList& noise, Position beat,
+CNoiseRegionIndex::CNoiseRegionIndex(const CECGAnnotationSet::AnnotationList& noise) {
+    std::vector<std::pair<double, double>> regions;
+    for (const CECGAnnotationPtr& region : noise)
+        if (region && Defined(region->GetStart()) && Defined(region->GetEnd()))
+            regions.emplace_back(region->GetStart(), region->GetEnd());
+    std::sort(regions.begin(), regions.end());
+    double farthest = -std::numeric_limits<double>::infinity();
+    for (const auto& [start, end] : regions) {
+        farthest = std::max(farthest, end);
+        m_Starts.push_back(start);
+        m_FarthestEnd.push_back(farthest);
+        m_Ends.push_back(end);
+    }
+    std::sort(m_Ends.begin(), m_Ends.end());
+}
+
+bool CNoiseRegionIndex::Contains(double position) const {
+    // The regions that start at or before the position; one of them holds it when the farthest end reaches it.
+    const auto after = std::upper_bound(m_Starts.begin(), m_Starts.end(), position);
+    return after != m_Starts.begin() && m_FarthestEnd[std::size_t(after - m_Starts.begin()) - 1] >= position;
+}
+
+bool CNoiseRegionIndex::EndsBetween(double previous, double current) const {
+    for (auto end = std::upper_bound(m_Ends.begin(), m_Ends.end(), previous); end != m_Ends.end(); ++end) {
+        if (*end < current || AreNearlyEqual(current, *end, 2.220446049250313e-16))
+            return true;
+        if (*end > current)
+            return false;
+    }
+    return false;
+}
+
+EPreviousRRBeat ClassifyPreviousRRBeat(const CNoiseRegionIndex& noise, const CECGAnnotation& candidate,
+                                       double current) {
+    if (candidate.GetMode() == AM_UNCONFIRMED_BEAT)
+        return EPreviousRRBeat::None;
+    if (candidate.GetMode() != AM_BEAT)
+        return EPreviousRRBeat::PassOver;
+    if (noise.Contains(candidate.GetStart()))
+        return EPreviousRRBeat::None;
+    if (candidate.GetType() == AT_BEAT_ARTEFACT)
+        return EPreviousRRBeat::PassOver;
+    if (candidate.GetType() == AT_BEAT_CALIB)
+        return EPreviousRRBeat::None;
+    if (noise.EndsBetween(candidate.GetStart(), current))
+        return EPreviousRRBeat::None;
+    return EPreviousRRBeat::Found;
+}
+
+int RRValueMilliseconds(double start, double previousStart, int samplingRate) {
+    const float d = float(start - previousStart);
+    return RoundFloatToIntChecked(float(d * 1000.0 / samplingRate));
+}
+
+namespace {
+
+bool FindPreviousRRBeat(const CECGAnnotationSet& set, const CNoiseRegionIndex& noise, Position beat,
                         Position& previous) {
     if (beat == set.end() || IsFirstTopLevel(set, beat))
         return false;
-    const CECGAnnotation* current = beat->get();
+    const double current = (*beat)->GetStart();
     for (Position p = PreviousNode(set, beat); p != set.end(); p = PreviousNode(set, p)) {
-        const CECGAnnotation& a = **p;
-        if (a.GetMode() == AM_UNCONFIRMED_BEAT)
+        switch (ClassifyPreviousRRBeat(noise, **p, current)) {
+        case EPreviousRRBeat::PassOver:
+            continue;
+        case EPreviousRRBeat::None:
             return false;
-        if (a.GetMode() == AM_BEAT) {
-            if (IsInsideNoiseRegion(noise, &a))
-                return false;
-            if (a.GetType() == AT_BEAT_ARTEFACT)
-                continue;
-            if (a.GetType() == AT_BEAT_CALIB)
-                return false;
-            if (IsNoiseRegionBetween(noise, current, &a))
-                return false;
+        case EPreviousRRBeat::Found:
             previous = p;
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool FindPreviousRRBeat(const CECGAnnotationSet& set, const CECGAnnotationSet::AnnotationList& noise, Position beat,
+                        Position& previous) {
+    return FindPreviousRRBeat(set, CNoiseRegionIndex(noise), beat, previous);
 }
 
 bool GetBeatRRValue(const CECGAnnotationSet& set, const Position& beat, int& value) {
@@ -165,19 +223,18 @@ bool IsBeatPairFreeOfPVC(const CECGAnnotationSet& set, Position beat) {
 void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end) {
     if (!set || samplingRate <= 0)
         return;
-    const CECGAnnotationSet::AnnotationList noise = set->GetAnnotationsOfMode(AM_NOISE);
+    const CNoiseRegionIndex noise(set->GetAnnotationsOfMode(AM_NOISE));
     for (Position n = start; n != set->end() && n != end; n = NextNode(n)) {
         const CECGAnnotationPtr annotation = *n;
         const ANNOTATION_MODE mode = annotation->GetMode();
         if (mode == AM_BEAT || mode == AM_UNCONFIRMED_BEAT)
             set->DeleteAnnotationsBelow(RRValueID(), n);
-        if (!IsValidBeat(*annotation) || IsInsideNoiseRegion(noise, annotation.get()))
+        if (!IsValidBeat(*annotation) || noise.Contains(annotation->GetStart()))
             continue;
         Position previous;
         if (!FindPreviousRRBeat(*set, noise, n, previous))
             continue;
-        const float d = float(annotation->GetStart() - (*previous)->GetStart());
-        const int rr = RoundFloatToIntChecked(float(d * 1000.0 / samplingRate));
+        const int rr = RRValueMilliseconds(annotation->GetStart(), (*previous)->GetStart(), samplingRate);
         CECGAnnotationPtr child = set->AddAnnotationOfType(AT_RR_VALUE, n);
         child->SetValue(std::to_string(rr) + " ms");
         child->SetStart(annotation->GetStart());

@@ -19,6 +19,30 @@ Position NextNode(Position position);
 Position TopLevelOf(const CECGAnnotationSet& set, Position position);
 bool IsFirstTopLevel(const CECGAnnotationSet& set, const Position& position);
 
+// The noise regions of a set (those with a start and an end), indexed so that the two questions the RR values ask of
+// them take logarithmic time; the answers are those of IsInsideNoiseRegion and IsNoiseRegionBetween.
+class CNoiseRegionIndex {
+public:
+    explicit CNoiseRegionIndex(const CECGAnnotationSet::AnnotationList& noise);
+    // A region holds the position (its ends included).
+    bool Contains(double position) const;
+    // A region ends after the previous position and before the current one (or at it).
+    bool EndsBetween(double previous, double current) const;
+
+private:
+    std::vector<double> m_Starts;      // ascending
+    std::vector<double> m_FarthestEnd; // the latest end among the regions up to each start
+    std::vector<double> m_Ends;        // ascending
+};
+
+// What a node met walking back from a beat at `current` means for the beat's RR value: a node other than a beat is
+// passed over, and so is an artefact; an unconfirmed beat, a beat inside a noise region, a calibration pulse and a
+// beat with a noise region between the two end the walk without a previous beat; any other beat is the previous one.
+enum class EPreviousRRBeat { PassOver, None, Found };
+EPreviousRRBeat ClassifyPreviousRRBeat(const CNoiseRegionIndex& noise, const CECGAnnotation& candidate, double current);
+// The RR value in whole milliseconds of a beat at `start` after the beat at `previousStart`.
+int RRValueMilliseconds(double start, double previousStart, int samplingRate);
+
 bool IsInsideNoiseRegion(const CECGAnnotationSet::AnnotationList& noise, const CECGAnnotation* annotation);
 bool IsNoiseRegionBetween(const CECGAnnotationSet::AnnotationList& noise, const CECGAnnotation* current,
                           const CECGAnnotation* previous);

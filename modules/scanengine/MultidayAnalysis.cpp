@@ -6,10 +6,14 @@
 #include "session/SessionFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 namespace Velt::ScanEngine {
@@ -193,6 +197,187 @@ private:
     std::vector<std::pair<std::shared_ptr<CBeatsFamily>, std::vector<std::size_t>>> m_FamilyBeats;
 };
 
+// A day of the recording as the detector and the rhythm analysis see it: the recording's numbers and signal, and an
+// annotation set of the day's own. The days of a run share the recording, whose readers serve one request at a time,
+// so the signal is read under the run's lock, several minutes at once, and handed out from this copy minute by
+// minute.
+class CDaySource : public CHolter {
+public:
+    CDaySource(CHolter& recording, std::mutex& readLock)
+        : CHolter(recording.GetName().c_str(), ""), m_Recording(recording), m_ReadLock(readLock) {
+        std::lock_guard lock(m_ReadLock);
+        SetSampleRate(recording.GetSampleRate());
+        SetResolution(recording.GetResolution());
+        SetNumberOfLeads(recording.GetNumberOfLeads());
+        SetSamplesPerLead(recording.GetSamplesPerLead());
+        if (!recording.GetStartTime().is_special())
+            SetStartTime(recording.GetStartTime());
+        if (!recording.GetEndTime().is_special())
+            SetEndTime(recording.GetEndTime());
+    }
+
+    CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
+        std::lock_guard lock(m_ReadLock);
+        return m_Recording.GetChunck(startSample, sampleCount);
+    }
+
+private:
+    CHolter& m_Recording;
+    std::mutex& m_ReadLock;
+};
+
+// A beat detector that tells each of its progress reports to the run, which answers whether to go on.
+class CReportingDetector : public Sordel::CVeltBeatDetector {
+public:
+    CReportingDetector(Sordel::CVeltBeatDetectorOptions* options, std::function<bool(int)> report)
+        : CVeltBeatDetector(options), m_Report(std::move(report)) {}
+    bool Progress(int percent) override {
+        const bool goOn = CVeltBeatDetector::Progress(percent);
+        return m_Report(percent) && goOn;
+    }
+
+private:
+    std::function<bool(int)> m_Report;
+};
+
+// A beat as the RR values need it: where it is and what it is.
+struct SJoinBeat {
+    double start;
+    AS::ANNOTATION_TYPE type;
+};
+
+struct SRRValue {
+    double start;
+    int milliseconds;
+};
+
+// What the run keeps from one day to the next, and the joining of each day into it, in day order.
+class CJoin {
+public:
+    CJoin(double rate, int samplingRate) : m_dRate(rate), m_nSamplingRate(samplingRate) {}
+
+    // Takes a day in: its beats (position and type), and what the day found: noise regions and kept episodes.
+    void Add(long long w, bool lastDay, const std::vector<SJoinBeat>& beats, const CECGAnnotationSet& found) {
+        // Noise regions and kept episodes found by the day, as the keep rule lets them in.
+        std::vector<const CECGAnnotationSet::Node*> taken;
+        for (auto it = found.BeginTop(); it != found.EndTop(); ++it)
+            if (KeepRule(**it, w))
+                taken.push_back(it.node);
+        for (const CECGAnnotationSet::Node* node : taken) {
+            if (node->data->GetMode() == AS::AM_RHYTHM)
+                m_Found.AppendSubtreeCopy(node);
+            else
+                m_Found.AddAnnotationCopy(*node->data);
+        }
+        m_Found.SortByTime();
+        MergeOverlapping(m_Found, &IsNoise, 0);
+
+        // The beats of the previous day and of this one.
+        if (w > kMinutesPerDay) {
+            const double keepFrom = static_cast<double>((w - kMinutesPerDay) * 60);
+            const auto first = std::find_if(m_Beats.begin(), m_Beats.end(),
+                                            [&](const SJoinBeat& b) { return !(b.start / m_dRate < keepFrom); });
+            m_Beats.erase(m_Beats.begin(), first);
+        }
+        m_Beats.insert(m_Beats.end(), beats.begin(), beats.end());
+        if (!std::is_sorted(m_Beats.begin(), m_Beats.end(), StartLess))
+            std::stable_sort(m_Beats.begin(), m_Beats.end(), StartLess);
+        TakeRRValues(w, lastDay);
+    }
+
+    // The joined result: the noise regions and episodes, then the RR values, in time order, with the episodes both
+    // days found joined into one.
+    void Finish(CECGAnnotationSet& set) {
+        set.Clear();
+        for (auto it = m_Found.BeginTop(); it != m_Found.EndTop(); ++it) {
+            const CECGAnnotation& a = **it;
+            if (a.GetMode() == AS::AM_RHYTHM || a.GetMode() == AS::AM_NOISE)
+                set.AppendSubtreeCopy(it.node);
+        }
+        m_Found.Clear();
+        std::vector<std::pair<double, double>> rr;
+        rr.reserve(m_RRValues.size());
+        for (const SRRValue& value : m_RRValues) {
+            CECGAnnotationPtr annotation = set.AddAnnotationOfType(AS::AT_RR_VALUE);
+            annotation->SetValue(std::to_string(value.milliseconds) + " ms");
+            annotation->SetStart(value.start);
+            rr.emplace_back(value.start, annotation->GetValue().GetNumber());
+        }
+        std::vector<SRRValue>().swap(m_RRValues);
+        std::sort(rr.begin(), rr.end());
+        set.SortByTime();
+        // An episode that both days found becomes one, whose values are taken again over its whole length. A pause
+        // that both days found is the same pause twice; two pauses in a row only touch and stay two.
+        for (const auto type : kKeptEventTypes)
+            for (const auto& episode : MergeOverlapping(set, &IsRhythmOfType, type, type != AS::AT_PAUSE))
+                RecomputeEpisodeValues(set, episode, rr, m_dRate);
+    }
+
+private:
+    static bool StartLess(const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }
+
+    bool KeepRule(const CECGAnnotation& found, long long w) const {
+        if (found.GetMode() != AS::AM_NOISE && !IsKeptEvent(found))
+            return false;
+        if (w == 0)
+            return true;
+        const double start = found.GetStart() / m_dRate;
+        const double dayStart = static_cast<double>(w * 60);
+        if (start >= dayStart)
+            return true;
+        // Starting in the lead-in: only the continuation of something the previous day already found. Any of the
+        // previous day's annotations of the kind around the lead-in may be the one continued, not only the first:
+        // an episode that the previous day saw cut off at its end must get its whole length even when an earlier
+        // one of the same kind also lies in the lead-in.
+        const double leadIn = static_cast<double>((w - kLeadInMinutes) * 60);
+        for (auto it = m_Found.begin(); it != m_Found.end(); ++it) {
+            const CECGAnnotation& other = **it;
+            if (!(other.GetAnnotationID() == found.GetAnnotationID()))
+                continue;
+            const double otherStart = other.GetStart() / m_dRate;
+            const double otherEnd = other.GetEnd() / m_dRate;
+            if (otherEnd < leadIn || otherStart > dayStart)
+                continue;
+            if (found.GetStart() <= other.GetEnd() && found.GetEnd() >= other.GetStart())
+                return true;
+        }
+        return false;
+    }
+
+    // The RR values of the beats the day answers for: from the hour before it up to the next day's lead-in (the
+    // last day to the end), each from the previous beat the RR rule accepts.
+    void TakeRRValues(long long w, bool lastDay) {
+        const Editing::CNoiseRegionIndex noise(m_Found.GetAnnotationsOfMode(AS::AM_NOISE));
+        const double rrFrom = static_cast<double>((w - kLeadInMinutes) * 60);
+        const double rrTo = static_cast<double>((w + kRRKeptMinutes) * 60);
+        for (std::size_t i = 0; i < m_Beats.size(); ++i) {
+            const SJoinBeat& beat = m_Beats[i];
+            const double t = beat.start / m_dRate;
+            if (!(t >= rrFrom && (lastDay || t < rrTo)))
+                continue;
+            if (!Editing::IsValidBeatType(beat.type) || noise.Contains(beat.start))
+                continue;
+            for (std::size_t j = i; j-- > 0;) {
+                CECGAnnotation previous{CAnnotationID(m_Beats[j].type)};
+                previous.SetStart(m_Beats[j].start);
+                const auto verdict = Editing::ClassifyPreviousRRBeat(noise, previous, beat.start);
+                if (verdict == Editing::EPreviousRRBeat::PassOver)
+                    continue;
+                if (verdict == Editing::EPreviousRRBeat::Found)
+                    m_RRValues.push_back(
+                        {beat.start, Editing::RRValueMilliseconds(beat.start, m_Beats[j].start, m_nSamplingRate)});
+                break;
+            }
+        }
+    }
+
+    const double m_dRate;
+    const int m_nSamplingRate;
+    CECGAnnotationSet m_Found; // the noise regions and kept episodes found so far
+    std::vector<SJoinBeat> m_Beats;
+    std::vector<SRRValue> m_RRValues;
+};
+
 } // namespace
 
 long long DurationSeconds(const CHolterBase* recording) {
@@ -250,57 +435,170 @@ std::string CMultidayAnalysis::GetStatusText() const {
 }
 
 void CMultidayAnalysis::Stop() {
-    if (m_bDetectorRunning)
-        m_Detector.Stop();
+    // Every day's detector asks at each of its progress reports whether to go on.
     m_bStopRequested = true;
 }
 
 int CMultidayAnalysis::GetProgress() {
-    if (m_bDetectorRunning) {
-        const int share = m_iDayShare;
-        m_iProgress =
-            static_cast<int>(m_Detector.GetOverallProgress() * share * 0.9 / 100 + share * (m_iCurrentDay - 1));
-    }
-    return m_iProgress;
+    return static_cast<int>(m_nProgress.load() / 1000);
 }
 
-bool CMultidayAnalysis::KeepRule(const CECGAnnotation& found, const CECGAnnotationSet& daySet, long long w,
-                                 double rate) const {
-    if (found.GetMode() != AS::AM_NOISE && !IsKeptEvent(found))
-        return false;
-    if (w == 0)
-        return true;
-    const double start = found.GetStart() / rate;
-    const double dayStart = static_cast<double>(w * 60);
-    if (start >= dayStart)
-        return true;
-    // Starting in the lead-in: only the continuation of something the previous day already found. Any of the
-    // previous day's annotations of the kind around the lead-in may be the one continued, not only the first: an
-    // episode that the previous day saw cut off at its end must get its whole length even when an earlier one of
-    // the same kind also lies in the lead-in.
-    const double leadIn = static_cast<double>((w - kLeadInMinutes) * 60);
-    for (auto it = daySet.begin(); it != daySet.end(); ++it) {
-        const CECGAnnotation& other = **it;
-        if (!(other.GetAnnotationID() == found.GetAnnotationID()))
-            continue;
-        const double otherStart = other.GetStart() / rate;
-        const double otherEnd = other.GetEnd() / rate;
-        if (otherEnd < leadIn || otherStart > dayStart)
-            continue;
-        if (found.GetStart() <= other.GetEnd() && found.GetEnd() >= other.GetStart())
-            return true;
-    }
-    return false;
+int CMultidayAnalysis::ThreadsForDays(long long days) const {
+    long long threads = m_nThreads;
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::clamp(std::min(threads, days), 1LL, 256LL));
 }
+
+// One day of the run: what it analyses, and what its analysis hands to the join. Made and destroyed on the run's
+// thread; between the two, only the thread that analyses it touches it, until `done` says it is finished.
+struct CMultidayAnalysis::SDay {
+    SDay(CHolter& recording, std::mutex& readLock, long long dayStart, long long totalMinutes)
+        : w(dayStart), number(static_cast<int>(dayStart / kMinutesPerDay + 1)),
+          lastDay(dayStart + kMinutesPerDay >= totalMinutes), source(recording, readLock) {}
+
+    const long long w;
+    const int number;
+    const bool lastDay;
+    Sordel::CVeltBeatDetectorOptions detectorOptions;
+    Sordel::CVELTRhythmAnalysisOptions rhythmOptions;
+    CDaySource source;
+    // The noise regions and the kept episodes (with their values) the day's analysis found, in the order of the
+    // day's annotation set; the join decides which it takes.
+    CECGAnnotationSet found;
+    std::vector<SJoinBeat> beats; // the beats of the day itself, in order
+    std::vector<Sordel::SDeferredLogMessage> log;
+    std::exception_ptr error;
+    bool stopped = false;
+    std::atomic<int> percent{0}; // the detector's last report
+    std::atomic<bool> detecting{true};
+    std::atomic<bool> done{false};
+};
+
+void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
+    const int share = m_iDayShare;
+    CECGAnnotationSet& set = day.source.GetAnnotationSet();
+    // The detector's part of the progress bar is nine tenths of the day's share, the rhythm analysis' one twentieth.
+    CReportingDetector detector(&day.detectorOptions, [&](int percent) {
+        const int previous = day.percent.exchange(percent);
+        AddProgress(9LL * share * (percent - previous));
+        return !m_bStopRequested && !m_bAbandoned;
+    });
+    detector.DeferTo(&day.log);
+    if (tellStatus)
+        SetStatus(DayText("Day %d - Detection of Beats", day.number));
+    if (!detector.Analyze(&day.source, &set, nullptr) || m_bStopRequested || m_bAbandoned) {
+        day.stopped = true;
+        return;
+    }
+    day.detecting = false;
+    if (tellStatus)
+        SetStatus(DayText("Day %d - Detection of Events", day.number));
+    set.SortByTime();
+    // The beats go into the join without their RR values: those are computed there, over two days of beats.
+    Sordel::CVELTRhythmAnalysis rhythm(&day.rhythmOptions);
+    rhythm.Analyze(&day.source, &day.detectorOptions);
+    AddProgress(50LL * share);
+
+    const double rate = day.source.GetSampleRate();
+    const double dayBegin = static_cast<double>(day.w * 60);
+    const double dayEnd = static_cast<double>((day.w + kMinutesPerDay) * 60);
+    // Beats and noise regions are taken alone; rhythm events keep their value children (beats, heart rates).
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        const CECGAnnotation& a = **it;
+        if (a.GetMode() == AS::AM_BEAT) {
+            const double t = a.GetStart() / rate;
+            if (t >= dayBegin && (day.lastDay || t < dayEnd))
+                day.beats.push_back({a.GetStart(), a.GetType()});
+        } else if (a.GetMode() == AS::AM_NOISE) {
+            day.found.AddAnnotationCopy(a);
+        } else if (IsKeptEvent(a)) {
+            day.found.AppendSubtreeCopy(it.node);
+        }
+    }
+    set.Clear();
+}
+
+// The days run on a few threads of their own, at most `window` days ahead of the join, so that the days waiting to
+// be joined stay few whatever the recording's length.
+class CMultidayAnalysis::CDayWorkers {
+public:
+    CDayWorkers(CMultidayAnalysis& run, int threads) : m_Run(run) {
+        for (int i = 0; i < threads; ++i)
+            m_Threads.emplace_back([this] { Work(); });
+    }
+    // A run that ends early (stopped, or failed on an earlier day) leaves its queued days and has the running ones
+    // stop at their next progress report.
+    ~CDayWorkers() {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_bEnding = true;
+            m_Queue.clear();
+            m_Run.m_bAbandoned = true;
+        }
+        m_Wake.notify_all();
+        for (std::thread& thread : m_Threads)
+            thread.join();
+    }
+    CDayWorkers(const CDayWorkers&) = delete;
+    CDayWorkers& operator=(const CDayWorkers&) = delete;
+
+    void Add(SDay& day) {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Queue.push_back(&day);
+        }
+        m_Wake.notify_one();
+    }
+    // Waits until the day is analysed; false after a while without that, so that the caller can look at the stop
+    // request.
+    bool WaitFor(const SDay& day) {
+        std::unique_lock lock(m_Mutex);
+        return m_Done.wait_for(lock, std::chrono::milliseconds(50), [&] { return day.done.load(); });
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            SDay* day = nullptr;
+            {
+                std::unique_lock lock(m_Mutex);
+                m_Wake.wait(lock, [this] { return m_bEnding || !m_Queue.empty(); });
+                if (m_Queue.empty())
+                    return;
+                day = m_Queue.front();
+                m_Queue.pop_front();
+            }
+            try {
+                m_Run.AnalyseDay(*day, false);
+            } catch (...) {
+                day->error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(m_Mutex);
+                day->done = true;
+            }
+            m_Done.notify_all();
+        }
+    }
+
+    CMultidayAnalysis& m_Run;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::condition_variable m_Done;
+    std::deque<SDay*> m_Queue;
+    bool m_bEnding = false;
+    std::vector<std::thread> m_Threads;
+};
 
 ERunResult CMultidayAnalysis::Run(CHolter* recording, Editing::CChangedDataDetails* changes,
                                   const std::string& statusText) {
     m_sLastError.clear();
     if (!recording)
         return ERunResult::NotRun;
-    m_iProgress = 0;
-    m_bDetectorRunning = false;
+    m_nProgress = 0;
     m_bStopRequested = false;
+    m_bAbandoned = false;
     SetStatus({});
     if (changes) {
         // A recording whose state cannot be kept is analysed all the same; the run then cannot be undone.
@@ -315,7 +613,7 @@ ERunResult CMultidayAnalysis::Run(CHolter* recording, Editing::CChangedDataDetai
         const ERunResult result = Analyse(recording);
         if (result == ERunResult::Stopped)
             backup.Restore();
-        m_iProgress = 100;
+        m_nProgress = 100000;
         if (changes) {
             changes->m_bStopped = result == ERunResult::Stopped;
             // The processing history records the settings of this run; the program's shared settings, which
@@ -329,7 +627,6 @@ ERunResult CMultidayAnalysis::Run(CHolter* recording, Editing::CChangedDataDetai
     } catch (...) {
         m_sLastError.clear();
     }
-    m_bDetectorRunning = false;
     backup.Restore();
     return ERunResult::Failed;
 }
@@ -339,11 +636,9 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
     const unsigned rateUnsigned = recording->GetSampleRate();
     if (rateUnsigned == 0)
         throw std::runtime_error("The recording has no sampling rate");
-    const double rate = rateUnsigned;
     recording->GetTemplates().clear();
     recording->GetFamiliesGroups().clear();
-    CECGAnnotationSet daySet;
-    CECGAnnotationSet rrSet;
+    set.Clear();
     if (!m_sOptionsFile.empty()) {
         m_DetectorOptions.LoadFromIniFile(m_sOptionsFile);
         m_RhythmOptions.LoadFromIniFile(m_sOptionsFile);
@@ -352,7 +647,6 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
     m_RhythmOptions.SetOption("DetectSBeats", 0);
     m_UsedDetectorOptions = m_DetectorOptions;
     m_UsedRhythmOptions = m_RhythmOptions;
-    Sordel::CVELTRhythmAnalysis rhythm(&m_RhythmOptions);
 
     const long long duration = DurationSeconds(recording);
     const long long totalMinutes = duration / 60;
@@ -362,111 +656,69 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
         (static_cast<long long>(recording->GetSamplesPerLead()) + samplesPerMinute - 1) / samplesPerMinute;
     const long long days = (totalMinutes + kMinutesPerDay - 1) / kMinutesPerDay;
     m_iDayShare = days > 0 ? static_cast<int>(95 / days) : 0;
-    const int share = m_iDayShare;
-    for (long long w = 0; w < totalMinutes; w += kMinutesPerDay) {
-        if (m_bStopRequested)
-            return ERunResult::Stopped;
-        m_DetectorOptions.SetOption("StartMinute", static_cast<std::int32_t>(std::max(0LL, w - kLeadInMinutes)));
-        m_DetectorOptions.SetOption(
+    const long long share = m_iDayShare;
+
+    std::mutex readLock;
+    const auto makeDay = [&](long long w) {
+        auto day = std::make_unique<SDay>(*recording, readLock, w, totalMinutes);
+        day->detectorOptions = m_DetectorOptions;
+        day->detectorOptions.SetOption("StartMinute", static_cast<std::int32_t>(std::max(0LL, w - kLeadInMinutes)));
+        day->detectorOptions.SetOption(
             "EndMinute", static_cast<std::int32_t>(std::min(minutesWithData, w + kMinutesPerDay + kLeadOutMinutes)));
-        set.Clear();
-        const int day = static_cast<int>(w / kMinutesPerDay + 1);
-        m_iCurrentDay = day;
-        SetStatus(DayText("Day %d - Detection of Beats", day));
-        m_bDetectorRunning = true;
-        const bool finished = m_Detector.Analyze(recording, &set, nullptr);
-        m_bDetectorRunning = false;
-        if (!finished || m_bStopRequested)
-            return ERunResult::Stopped;
+        day->rhythmOptions = m_RhythmOptions;
+        return day;
+    };
+    CJoin join(static_cast<double>(rateUnsigned), static_cast<int>(rateUnsigned));
+    const auto joinDay = [&](SDay& day) {
+        if (day.error)
+            std::rethrow_exception(day.error);
+        if (day.stopped || m_bStopRequested)
+            return false;
+        m_Detector.Replay(day.log);
+        join.Add(day.w, day.lastDay, day.beats, day.found);
+        // The day's whole share, whatever its detector reported last.
+        AddProgress(1000 * share - 9 * share * day.percent - 50 * share);
+        if (m_DayFinished)
+            m_DayFinished(day.number);
+        return true;
+    };
 
-        SetStatus(DayText("Day %d - Detection of Events", day));
-        set.SortByTime();
-        // The beats go into the day set without their RR values: those are computed there, over two days of beats.
-        rhythm.Analyze(recording, &m_DetectorOptions);
-        m_iProgress = m_iProgress + static_cast<int>(share * 0.05);
-
-        const double dayBegin = static_cast<double>(w * 60);
-        const double dayEnd = static_cast<double>((w + kMinutesPerDay) * 60);
-        const bool lastDay = w + kMinutesPerDay >= totalMinutes;
-        // Beats and noise regions are taken alone; rhythm events keep their value children (beats, heart rates).
-        std::vector<CECGAnnotationSet::iterator> taken;
-        for (auto it = set.begin(); it != set.end(); ++it) {
-            const CECGAnnotation& a = **it;
-            if (a.GetMode() == AS::AM_BEAT) {
-                const double t = a.GetStart() / rate;
-                if (t >= dayBegin && (lastDay || t < dayEnd))
-                    taken.push_back(it);
-            } else if ((a.GetMode() == AS::AM_NOISE || a.GetMode() == AS::AM_RHYTHM) && KeepRule(a, daySet, w, rate)) {
-                taken.push_back(it);
-            }
-        }
-        for (const auto& it : taken) {
-            if ((*it)->GetMode() == AS::AM_RHYTHM)
-                daySet.AppendSubtreeCopy(it.node);
-            else
-                daySet.AddAnnotationCopy(**it);
-        }
-        if (m_bStopRequested)
-            return ERunResult::Stopped;
-        daySet.SortByTime();
-        MergeOverlapping(daySet, &IsNoise, 0);
-        m_iProgress = m_iProgress + static_cast<int>(share * 0.05);
-
-        if (w > 0) {
+    const int threads = ThreadsForDays(days);
+    if (threads == 1) {
+        for (long long w = 0; w < totalMinutes; w += kMinutesPerDay) {
             if (m_bStopRequested)
                 return ERunResult::Stopped;
-            if (w > kMinutesPerDay) {
-                const double keepFrom = static_cast<double>((w - kMinutesPerDay) * 60);
-                for (auto it = daySet.BeginTop(); it != daySet.EndTop();) {
-                    const CECGAnnotation& a = **it;
-                    if (a.GetMode() == AS::AM_BEAT && a.GetStart() / rate < keepFrom) {
-                        auto next = it;
-                        ++next;
-                        daySet.Erase(CECGAnnotationSet::iterator(it.node));
-                        it = next;
-                    } else {
-                        ++it;
-                    }
-                }
+            const auto day = makeDay(w);
+            AnalyseDay(*day, true);
+            if (!joinDay(*day))
+                return ERunResult::Stopped;
+        }
+    } else {
+        // The days wait in order; each is joined as soon as it and all before it are analysed.
+        std::deque<std::unique_ptr<SDay>> pending;
+        long long next = 0;
+        CDayWorkers workers(*this, threads);
+        while (next < totalMinutes || !pending.empty()) {
+            while (next < totalMinutes && pending.size() < std::size_t(threads)) {
+                pending.push_back(makeDay(next));
+                workers.Add(*pending.back());
+                next += kMinutesPerDay;
             }
-        }
-        Editing::ComputeRRAnnotations(&daySet, static_cast<int>(rateUnsigned));
-        const double rrFrom = static_cast<double>((w - kLeadInMinutes) * 60);
-        const double rrTo = static_cast<double>((w + kRRKeptMinutes) * 60);
-        for (auto it = daySet.begin(); it != daySet.end(); ++it) {
-            const CECGAnnotation& a = **it;
-            if (a.GetType() != AS::AT_RR_VALUE)
+            SDay& day = *pending.front();
+            SetStatus(
+                DayText(day.detecting ? "Day %d - Detection of Beats" : "Day %d - Detection of Events", day.number));
+            if (!workers.WaitFor(day))
                 continue;
-            const double t = a.GetStart() / rate;
-            if (t >= rrFrom && (lastDay || t < rrTo))
-                rrSet.AddAnnotationCopy(a);
+            if (!joinDay(day))
+                return ERunResult::Stopped;
+            pending.pop_front();
         }
-        m_iProgress = day * share;
-        if (m_DayFinished)
-            m_DayFinished(day);
     }
     if (m_bStopRequested)
         return ERunResult::Stopped;
 
     SetStatus("Finalising multiday analysis");
-    set.Clear();
-    for (auto it = daySet.BeginTop(); it != daySet.EndTop(); ++it) {
-        const CECGAnnotation& a = **it;
-        if (a.GetMode() == AS::AM_RHYTHM || a.GetMode() == AS::AM_NOISE)
-            set.AppendSubtreeCopy(it.node);
-    }
-    std::vector<std::pair<double, double>> rr;
-    for (auto it = rrSet.BeginTop(); it != rrSet.EndTop(); ++it) {
-        set.AddAnnotationCopy(**it);
-        rr.emplace_back((*it)->GetStart(), (*it)->GetValue().GetNumber());
-    }
-    std::sort(rr.begin(), rr.end());
-    set.SortByTime();
-    // An episode that both days found becomes one, whose values are taken again over its whole length. A pause
-    // that both days found is the same pause twice; two pauses in a row only touch and stay two.
-    for (const auto type : kKeptEventTypes)
-        for (const auto& episode : MergeOverlapping(set, &IsRhythmOfType, type, type != AS::AT_PAUSE))
-            RecomputeEpisodeValues(set, episode, rr, rate);
+    join.Finish(set);
     return ERunResult::Finished;
 }
 

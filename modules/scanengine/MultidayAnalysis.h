@@ -6,6 +6,12 @@
 // again over its whole length, and a pause both days saw is kept once. The result replaces the recording's
 // annotations. A stopped or failed run puts the recording's annotations, templates and beat families back as they
 // were.
+//
+// Each day is analysed on its own (its own detector, its own annotation set, the recording's signal read a few
+// minutes at a time), so several days are analysed at once on threads of their own; the days are joined one after
+// the other in day order on the thread that runs the analysis, which keeps the result the same whatever the number
+// of threads. Between the days the join keeps only what it needs: the beats of two days (position and type), the
+// noise regions and episodes found so far, and the RR values taken.
 
 #include "analysis/VELTRhythmAnalysis.h"
 #include "analysis/VELTRhythmAnalysisOptions.h"
@@ -54,6 +60,7 @@ public:
                    const std::string& statusText = {});
 
     void Stop();
+    // 0 to 100; read from any thread.
     int GetProgress();
     std::string GetStatusText() const;
     const std::string& LastError() const { return m_sLastError; }
@@ -62,23 +69,39 @@ public:
     Sordel::CVELTRhythmAnalysisOptions& RhythmOptions() { return m_RhythmOptions; }
     void SetOptionsFile(std::string path) { m_sOptionsFile = std::move(path); }
     const std::string& OptionsFile() const { return m_sOptionsFile; }
+    // The detector whose logger carries the messages of every day's detector (sent in day order as the days are
+    // joined).
     Sordel::CVeltBeatDetector& Detector() { return m_Detector; }
+    // The number of days analysed at once: 0 (the default) for one per processor of the machine.
+    void SetThreadCount(int threads) { m_nThreads = threads < 0 ? 0 : threads; }
+    int ThreadCount() const { return m_nThreads; }
+    // The number of threads a run of that many days uses.
+    int ThreadsForDays(long long days) const;
 
     // Called after each day with the day number (tests stop a run part-way through it).
     void SetDayFinishedHook(std::function<void(int)> hook) { m_DayFinished = std::move(hook); }
 
 private:
-    ERunResult Analyse(CHolter* recording);
-    void SetStatus(std::string text);
-    bool KeepRule(const CECGAnnotation& found, const CECGAnnotationSet& daySet, long long w, double rate) const;
+    struct SDay;
+    class CDayWorkers;
 
-    std::atomic<int> m_iProgress{0};
+    ERunResult Analyse(CHolter* recording);
+    // The detector and the rhythm analysis of one day, on the calling thread; with tellStatus the status text
+    // follows its steps.
+    void AnalyseDay(SDay& day, bool tellStatus);
+    void SetStatus(std::string text);
+    // Moves the progress bar by a number of thousandths of a percent.
+    void AddProgress(long long thousandths) { m_nProgress += thousandths; }
+
+    // Thousandths of a percent, so that the days' small steps add up exactly.
+    std::atomic<long long> m_nProgress{0};
     mutable std::mutex m_StatusMutex;
     std::string m_sStatus;
-    std::atomic<bool> m_bDetectorRunning{false};
     std::atomic<int> m_iDayShare{0};
-    std::atomic<int> m_iCurrentDay{0};
     std::atomic<bool> m_bStopRequested{false};
+    // Set when the run ends early, so that the days still being analysed stop.
+    std::atomic<bool> m_bAbandoned{false};
+    int m_nThreads = 0;
     Sordel::CVeltBeatDetectorOptions m_DetectorOptions;
     Sordel::CVELTRhythmAnalysisOptions m_RhythmOptions;
     // The settings of the last run as it set them up before its first day (the detector's range aside).

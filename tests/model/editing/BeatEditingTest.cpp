@@ -3,6 +3,7 @@
 #include "platform/os/UserPrompt.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace Velt;
 using namespace Velt::Editing;
@@ -52,6 +53,34 @@ TEST(RRAnnotations, RuleCases) {
     second->SetStart(100);
     ComputeRRAnnotations(&slow.GetAnnotationSet(), 128);
     EXPECT_EQ(ActualRRAndHR(slow.GetAnnotationSet()).rr.at(100), 781);
+}
+
+// The index of the noise regions answers as the plain walks over the list do, on overlapping, nested, touching and
+// undefined regions, at their ends and between them.
+TEST(RRAnnotations, NoiseRegionIndexAnswersAsTheList) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<double, double> regions[] = {{100, 200}, {150, 180}, {190, 400}, {600, 600},
+                                                 {700, 800}, {800, 900}, {nan, 950}, {1000, nan}};
+    CECGAnnotationSet::AnnotationList noise;
+    for (const auto& [start, end] : regions) {
+        noise.push_back(std::make_shared<CECGAnnotation>(NoiseRegionAnnotationID()));
+        noise.back()->SetStart(start);
+        noise.back()->SetEnd(end);
+    }
+    const CNoiseRegionIndex index(noise);
+    const double positions[] = {0,   99.5, 100, 150, 200, 399, 400, 401,  599,  600,
+                                601, 700,  800, 850, 900, 901, 950, 1000, 2000, nan};
+    for (const double at : positions) {
+        CECGAnnotation current{CAnnotationID(AT_BEAT_NORMAL)};
+        current.SetStart(at);
+        EXPECT_EQ(index.Contains(at), IsInsideNoiseRegion(noise, &current)) << at;
+        for (const double before : positions) {
+            CECGAnnotation previous{CAnnotationID(AT_BEAT_NORMAL)};
+            previous.SetStart(before);
+            EXPECT_EQ(index.EndsBetween(before, at), IsNoiseRegionBetween(noise, &current, &previous))
+                << before << " to " << at;
+        }
+    }
 }
 
 TEST_F(EditingFixture, HeartRateStatisticsOfARange) {

@@ -223,6 +223,8 @@ TEST(MultidayAnalysisTest, TwoDaysJoinIntoOneSeriesOfRRValues) {
     options.mix.vpbPerHour = 0;
     CSyntheticRecording recording(options);
     CMultidayAnalysis analysis;
+    // One day after the other: the bar stands at the day's share times the day's number after each.
+    analysis.SetThreadCount(1);
     std::vector<int> progressAfterDay;
     analysis.SetDayFinishedHook([&](int) { progressAfterDay.push_back(analysis.GetProgress()); });
     ASSERT_EQ(analysis.Run(&recording), ERunResult::Finished) << analysis.LastError();
