@@ -1,5 +1,7 @@
 #include "modules/scanengine/MultidayAnalysis.h"
 
+#include "modules/scanengine/ScanEngineOptions.h"
+
 #include "model/BeatsFamily.h"
 #include "model/FamiliesGroup.h"
 #include "model/editing/RRAnnotations.h"
@@ -642,6 +644,8 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
     if (!m_sOptionsFile.empty()) {
         m_DetectorOptions.LoadFromIniFile(m_sOptionsFile);
         m_RhythmOptions.LoadFromIniFile(m_sOptionsFile);
+        if (!m_bThreadsSet)
+            m_nThreads = LoadThreadCount(m_sOptionsFile);
     }
     m_DetectorOptions.SetOption("DoTemplates", 0);
     m_RhythmOptions.SetOption("DetectSBeats", 0);

@@ -72,8 +72,12 @@ public:
     // The detector whose logger carries the messages of every day's detector (sent in day order as the days are
     // joined).
     Sordel::CVeltBeatDetector& Detector() { return m_Detector; }
-    // The number of days analysed at once: 0 (the default) for one per processor of the machine.
-    void SetThreadCount(int threads) { m_nThreads = threads < 0 ? 0 : threads; }
+    // The number of days analysed at once: 0 for one per processor of the machine. Unless it is set here, each run
+    // takes it from the options file ("Threads" of "MultidayAnalysis"), and without one it is 0.
+    void SetThreadCount(int threads) {
+        m_nThreads = threads < 0 ? 0 : threads;
+        m_bThreadsSet = true;
+    }
     int ThreadCount() const { return m_nThreads; }
     // The number of threads a run of that many days uses.
     int ThreadsForDays(long long days) const;
@@ -102,6 +106,7 @@ private:
     // Set when the run ends early, so that the days still being analysed stop.
     std::atomic<bool> m_bAbandoned{false};
     int m_nThreads = 0;
+    bool m_bThreadsSet = false;
     Sordel::CVeltBeatDetectorOptions m_DetectorOptions;
     Sordel::CVELTRhythmAnalysisOptions m_RhythmOptions;
     // The settings of the last run as it set them up before its first day (the detector's range aside).

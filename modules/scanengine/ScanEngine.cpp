@@ -106,6 +106,8 @@ void CScanEngine::ReceiveData(const char*, unsigned int uiDataId, boost::any& da
             m_Analysis.DetectorOptions().LoadFromIniFile(path);
             m_Analysis.RhythmOptions().LoadFromIniFile(path);
         }
+        if (map->count("analysisThreads"))
+            m_Analysis.SetThreadCount((*map)["analysisThreads"].as<int>());
         if (map->count("analyzeBeatLong")) {
             if (m_pRecording && IsMultidayRecording(m_pRecording)) {
                 std::cout << "Running analysis...." << std::endl;
@@ -127,7 +129,9 @@ void CScanEngine::ProvideData(const char*, unsigned int uiDataId, boost::any& da
         return;
     po::options_description group("Beat Detection options", 80);
     group.add_options()("analyzeBeatLong", "Run Long Beat Detection Analysis")(
-        "BeatSettingLong", po::value<std::string>(), "[Optional] Path to Long Beat Detection Setting INI file");
+        "BeatSettingLong", po::value<std::string>(), "[Optional] Path to Long Beat Detection Setting INI file")(
+        "analysisThreads", po::value<int>(),
+        "[Optional] Number of days of the long analysis analysed at once (0: one per processor)");
     description->add(group);
 }
 

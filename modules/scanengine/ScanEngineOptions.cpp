@@ -1,7 +1,11 @@
 #include "modules/scanengine/ScanEngineOptions.h"
 
+#include "model/IniFile.h"
+
+#include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 namespace Velt::ScanEngine {
 
@@ -14,12 +18,33 @@ std::string OptionsFilePath(const std::string& configurationPath) {
     return configurationPath + "/" + kOptionsFileName;
 }
 
+namespace {
+
+constexpr const char* kThreadsSection = "MultidayAnalysis";
+constexpr const char* kThreadsKey = "Threads";
+
+} // namespace
+
+int LoadThreadCount(const std::string& path) {
+    std::string text;
+    try {
+        text = CIniFile(path).GetValue(kThreadsKey, kThreadsSection);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    int threads = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+    return error == std::errc() && end == text.data() + text.size() && threads > 0 ? threads : 0;
+}
+
 bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions& detector,
                  const Sordel::CVELTRhythmAnalysisOptions& rhythm) {
     std::string text;
     std::string rhythmText;
     Sordel::BeatDetectorOptionsToIniText(detector, text);
     Sordel::RhythmAnalysisOptionsToIniText(rhythm, rhythmText);
+    if (const int threads = LoadThreadCount(path); threads > 0)
+        rhythmText += "\n[" + std::string(kThreadsSection) + "]\n" + kThreadsKey + "=" + std::to_string(threads) + "\n";
     // The text goes to a file beside the settings first and replaces them only once it is complete, so a write
     // that fails half-way (a full disk) leaves the previous settings as they were.
     const std::string temporary = path + ".tmp";

@@ -1,5 +1,6 @@
 // The batch analysis of long recordings (the day-by-day run that "analyzeBeatLong" starts) on ISHNE files, as the
-// program reads them: 24 h, 72 h and 7 days of three leads at 200 Hz and 24 h of two leads at 360 Hz. Each
+// program reads them: 24 h, 72 h and 7 days of three leads at 200 Hz and 24 h of two leads at 360 Hz, each with the
+// days analysed one after the other (threads:1) and as many at once as the machine has processors (threads:0). Each
 // measurement opens the file and runs the analysis in a child process of its own, so that its peak memory (the
 // child's largest resident set) and its processor time are the operating system's own accounting of that one run.
 // The recordings are made by the test generator once per run of this program, in a temporary folder that is removed
@@ -146,6 +147,7 @@ void BM_BatchAnalysis(benchmark::State& state, SCase c) {
             [&] {
                 Velt::CISHNEHolter recording(path);
                 Velt::ScanEngine::CMultidayAnalysis analysis;
+                analysis.SetThreadCount(int(state.range(0)));
                 SChildReport r;
                 r.result = int(analysis.Run(&recording));
                 r.annotations = recording.GetAnnotationSet().Size();
@@ -162,27 +164,22 @@ void BM_BatchAnalysis(benchmark::State& state, SCase c) {
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["cpu_s"] = cpu;
     state.counters["days"] = c.hours / 24.0;
+    Velt::ScanEngine::CMultidayAnalysis sizing;
+    sizing.SetThreadCount(int(state.range(0)));
+    state.counters["threads"] = sizing.ThreadsForDays((c.hours + 23) / 24);
     state.counters["annotations"] = double(report.annotations);
     char label[40];
     std::snprintf(label, sizeof label, "digest %016llx", static_cast<unsigned long long>(report.digest));
     state.SetLabel(label);
 }
 
-BENCHMARK_CAPTURE(BM_BatchAnalysis, Day3x200, SCase{24, 3, 200})
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_BatchAnalysis, ThreeDays3x200, SCase{72, 3, 200})
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_BatchAnalysis, Week3x200, SCase{168, 3, 200})
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_BatchAnalysis, Day2x360, SCase{24, 2, 360})
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+void Configure(benchmark::internal::Benchmark* b) {
+    b->ArgName("threads")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+}
+
+BENCHMARK_CAPTURE(BM_BatchAnalysis, Day3x200, SCase{24, 3, 200})->Apply(Configure);
+BENCHMARK_CAPTURE(BM_BatchAnalysis, ThreeDays3x200, SCase{72, 3, 200})->Apply(Configure);
+BENCHMARK_CAPTURE(BM_BatchAnalysis, Week3x200, SCase{168, 3, 200})->Apply(Configure);
+BENCHMARK_CAPTURE(BM_BatchAnalysis, Day2x360, SCase{24, 2, 360})->Apply(Configure);
 
 } // namespace

@@ -7,11 +7,14 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "session/SessionFile.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 using namespace Velt;
@@ -53,6 +56,31 @@ public:
         SetNumberOfLeads(1);
     }
     CHolterECGPtr GetChunck(unsigned, unsigned) override { throw std::runtime_error("no samples"); }
+};
+
+// A recording of four days whose signal is there only around the starts of the days (from the hour before each to
+// half an hour after it): every day is analysed across its lead-in and joined to the one before, in a few minutes of
+// signal a day.
+class CRecordingAroundDayStarts : public CSyntheticRecording {
+public:
+    CRecordingAroundDayStarts() : CSyntheticRecording(Options()) {}
+
+    CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
+        const unsigned minute = startSample / (GetSampleRate() * 60);
+        const unsigned sinceDayStart = (minute + 60) % 1440;
+        if (sinceDayStart >= 90 && minute >= 30)
+            return CreateChunk(startSample, sampleCount = 0);
+        return CSyntheticRecording::GetChunck(startSample, sampleCount);
+    }
+
+private:
+    static SSyntheticHolterOptions Options() {
+        SSyntheticHolterOptions options = ShortRecording((3 * 24 + 1) * 3600);
+        options.leads = 1;
+        options.samplingRate = 128;
+        options.mix = Velt::TestSupport::SEventMix::Typical();
+        return options;
+    }
 };
 
 // A marker the run must not lose when it does not finish.
@@ -97,6 +125,36 @@ TEST(MultidayAnalysisTest, BeatsMatchTheGeneratorsTruth) {
               << ", sensitivity " << sensitivity * 100 << " %, positive predictivity " << ppv * 100 << " %\n";
     EXPECT_GE(sensitivity, 0.98);
     EXPECT_GE(ppv, 0.98);
+}
+
+// The days analysed one after the other and four at once give the same session, byte for byte.
+TEST(MultidayAnalysisTest, ParallelAndSequentialRunsGiveTheSameSession) {
+    Velt::TestSupport::CTempFolder folder("multiday-threads");
+    std::vector<std::string> sessions;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        CRecordingAroundDayStarts recording;
+        CMultidayAnalysis analysis;
+        analysis.SetThreadCount(threads);
+        EXPECT_EQ(analysis.ThreadsForDays(4), threads);
+        std::vector<int> progress;
+        analysis.SetDayFinishedHook([&](int) { progress.push_back(analysis.GetProgress()); });
+        ASSERT_EQ(analysis.Run(&recording), ERunResult::Finished) << analysis.LastError();
+        EXPECT_EQ(progress.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_EQ(analysis.GetProgress(), 100);
+        // Every day gave RR values.
+        std::set<int> days;
+        for (auto it = recording.GetAnnotationSet().BeginTop(); it != recording.GetAnnotationSet().EndTop(); ++it)
+            if ((*it)->GetType() == AS::AT_RR_VALUE)
+                days.insert(int((*it)->GetStart() / recording.GetSampleRate() / 86400));
+        EXPECT_EQ(days, (std::set<int>{0, 1, 2, 3}));
+        const std::string path = folder.File("threads-" + std::to_string(threads) + ".ovra");
+        Velt::Session::SaveRecordingSession(recording, path, "");
+        sessions.push_back(Velt::TestSupport::ReadFileBytes(path));
+        ASSERT_FALSE(sessions.back().empty());
+    }
+    EXPECT_TRUE(sessions[0] == sessions[1]) << "the sessions differ";
 }
 
 TEST(MultidayAnalysisTest, StoppedRunLeavesTheRecordingAsItWas) {

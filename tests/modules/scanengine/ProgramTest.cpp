@@ -48,6 +48,7 @@ TEST_F(ScanEngineProgramTest, HelpListsTheLongAnalysisOptions) {
     EXPECT_NE(run.out.find("Beat Detection options"), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("--analyzeBeatLong"), std::string::npos);
     EXPECT_NE(run.out.find("--BeatSettingLong"), std::string::npos);
+    EXPECT_NE(run.out.find("--analysisThreads"), std::string::npos);
 }
 
 TEST_F(ScanEngineProgramTest, RecordingOfLessThanOneDayIsRefused) {
@@ -70,7 +71,8 @@ TEST_F(ScanEngineProgramTest, LongRecordingIsAnalysedAndSaved) {
     const auto plainSize = fs::file_size(session);
     fs::remove(session);
 
-    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--saveSession"});
+    const SRun run =
+        Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--analysisThreads", "2", "--saveSession"});
     EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
     const auto running = run.out.find("Running analysis....\n");
     const auto done = run.out.find("Analysis done\n");

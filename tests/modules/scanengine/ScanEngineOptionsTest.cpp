@@ -48,3 +48,25 @@ TEST(ScanEngineOptionsTest, SavedOptionsReadBackAndNormalisingKeepsThem) {
     EXPECT_FALSE(SaveOptions((folder / "missing" / "x.ini").string(), detector, rhythm));
     fs::remove_all(folder);
 }
+
+// The number of days analysed at once lives in its own section of the file, survives the rewrites of the option
+// pages and of every start, and anything but a whole number from 1 reads as 0 (one per processor).
+TEST(ScanEngineOptionsTest, ThreadCountIsReadAndKeptThroughRewrites) {
+    const fs::path folder = fs::temp_directory_path() / ("scanengine-threads-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = OptionsFilePath(folder.string());
+    const std::pair<const char*, int> cases[] = {{"3", 3}, {"0", 0}, {"-2", 0}, {"two", 0}, {"4x", 0}, {"", 0}};
+    for (const auto& [text, threads] : cases) {
+        fs::remove(path);
+        ASSERT_TRUE(SaveOptions(path, CVeltBeatDetectorOptions(), CVELTRhythmAnalysisOptions()));
+        std::ofstream(path, std::ios::app) << "\n[MultidayAnalysis]\nThreads=" << text << "\n";
+        EXPECT_EQ(LoadThreadCount(path), threads) << text;
+        NormaliseOptionsFile(path);
+        EXPECT_EQ(LoadThreadCount(path), threads) << text;
+        CVeltBeatDetectorOptions detector;
+        detector.LoadFromIniFile(path);
+        EXPECT_EQ(detector.GetOption("ChnlMask"), CVeltBeatDetectorOptions().GetOption("ChnlMask"));
+    }
+    EXPECT_EQ(LoadThreadCount((folder / "missing.ini").string()), 0);
+    fs::remove_all(folder);
+}
