@@ -940,7 +940,14 @@ bool CDC::DrawFrameControl(RECT* rect, UINT type, UINT state) {
     const COLORREF bk = m_State.bk;
     FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
     if (!(state & DFCS_FLAT))
-        DrawEdge(&rc, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+        DrawEdge(&rc, (state & (DFCS_PUSHED | DFCS_CHECKED)) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    if (type == DFC_BUTTON && (state & DFCS_CHECKED) && !(state & DFCS_PUSHED)) {
+        // A checked (latched) push button: its face is a checker of the face and highlight colours.
+        const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left + ((y - rc.top) % 2); x < rc.right; x += 2)
+                SetPixel(x, y, light);
+    }
     if (type == DFC_SCROLL && m_pPainter->isActive()) {
         // A filled arrow in the middle, a third of the smaller side in size.
         const int size = std::max(2, std::min(rc.Width(), rc.Height()) / 3);

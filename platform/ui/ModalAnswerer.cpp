@@ -41,6 +41,8 @@ template class CScopedModalAnswer<MenuAnswer>;
 template class CScopedModalAnswer<FileAnswer>;
 template class CScopedModalAnswer<FolderAnswer>;
 template class CScopedModalAnswer<PrintAnswer>;
+template class CScopedModalAnswer<PopupAnswer>;
+template class CScopedModalAnswer<ColourAnswer>;
 
 const DialogAnswer* CurrentDialogAnswer() {
     return Current<DialogAnswer>();
@@ -56,6 +58,12 @@ const FolderAnswer* CurrentFolderAnswer() {
 }
 const PrintAnswer* CurrentPrintAnswer() {
     return Current<PrintAnswer>();
+}
+const PopupAnswer* CurrentPopupAnswer() {
+    return Current<PopupAnswer>();
+}
+const ColourAnswer* CurrentColourAnswer() {
+    return Current<ColourAnswer>();
 }
 
 void RequireDisplayFor(const std::string& what) {

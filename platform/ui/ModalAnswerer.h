@@ -17,6 +17,7 @@ namespace Velt::Platform {
 class CDialog;
 class CMenu;
 class CPrintDialog;
+class CWnd;
 
 class CModalWithoutAnswererError : public std::logic_error {
 public:
@@ -47,6 +48,12 @@ using FileAnswer = std::function<std::vector<std::string>(const CFileChooserRequ
 using FolderAnswer = std::function<std::optional<std::string>(const std::string& title, const std::string& initial)>;
 // A print answerer returns IDOK or IDCANCEL and may change the dialog's settings.
 using PrintAnswer = std::function<int(CPrintDialog& dialog)>;
+// A popup answerer acts on a popup window that runs a modal loop of its own (a popup bar, the drag of a torn-off
+// bar) once it shows: it sends the window the user's mouse and key input. When it returns, what it sent has been
+// handled; a popup still waiting for the user is then dismissed.
+using PopupAnswer = std::function<void(CWnd& popup)>;
+// A colour answerer returns the colour chosen in the colour dialog (0x00BBGGRR), nothing for Cancel.
+using ColourAnswer = std::function<std::optional<DWORD>(DWORD initial)>;
 
 // The answerers in force (the innermost scope wins); null when none is installed.
 const DialogAnswer* CurrentDialogAnswer();
@@ -54,6 +61,8 @@ const MenuAnswer* CurrentMenuAnswer();
 const FileAnswer* CurrentFileAnswer();
 const FolderAnswer* CurrentFolderAnswer();
 const PrintAnswer* CurrentPrintAnswer();
+const PopupAnswer* CurrentPopupAnswer();
+const ColourAnswer* CurrentColourAnswer();
 
 // Throws CModalWithoutAnswererError when what cannot be shown to a person (headless platform or batch mode).
 void RequireDisplayFor(const std::string& what);
@@ -76,6 +85,8 @@ using CScopedMenuAnswerer = CScopedModalAnswer<MenuAnswer>;
 using CScopedFileAnswerer = CScopedModalAnswer<FileAnswer>;
 using CScopedFolderAnswerer = CScopedModalAnswer<FolderAnswer>;
 using CScopedPrintAnswerer = CScopedModalAnswer<PrintAnswer>;
+using CScopedPopupAnswerer = CScopedModalAnswer<PopupAnswer>;
+using CScopedColourAnswerer = CScopedModalAnswer<ColourAnswer>;
 
 // Ready-made answers: press a button of the dialog (IDOK, IDCANCEL or any control id); choose the menu item with
 // a given text (0 when the menu has none).

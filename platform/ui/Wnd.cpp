@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -197,6 +198,13 @@ int GetSystemMetrics(int index) {
     case SM_CXBORDER:
     case SM_CYBORDER:
         return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return 3;
+    case SM_CYMENUCHECK:
+        return 13;
+    case SM_CYSMCAPTION:
+        return 16;
     case SM_CXICON:
     case SM_CYICON:
         return 32;
@@ -205,6 +213,71 @@ int GetSystemMetrics(int index) {
         return 16;
     default:
         return 0;
+    }
+}
+
+bool GetCursorPos(POINT* point) {
+    if (!point)
+        return false;
+    const QPoint p = QCursor::pos();
+    *point = CPoint(p.x(), p.y());
+    return true;
+}
+
+bool SetCursorPos(int x, int y) {
+    QCursor::setPos(x, y);
+    return true;
+}
+
+CWnd* WindowFromPoint(POINT point) {
+    for (QWidget* w = QApplication::widgetAt(point.x, point.y); w; w = w->parentWidget())
+        if (CWnd* wnd = CWnd::FromWidget(w))
+            return wnd;
+    return nullptr;
+}
+
+bool MessageFromEvent(CWnd& wnd, const QEvent& event, MSG& msg) {
+    msg = MSG{};
+    msg.hwnd = &wnd;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    msg.pt = CPoint(cursor);
+    switch (event.type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto& me = static_cast<const QMouseEvent&>(event);
+        const Qt::MouseButton b = me.button();
+        const bool left = b == Qt::LeftButton, right = b == Qt::RightButton;
+        switch (event.type()) {
+        case QEvent::MouseMove:
+            msg.message = WM_MOUSEMOVE;
+            break;
+        case QEvent::MouseButtonPress:
+            msg.message = left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+            break;
+        case QEvent::MouseButtonRelease:
+            msg.message = left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : WM_MBUTTONUP;
+            break;
+        default:
+            msg.message = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : WM_MBUTTONDBLCLK;
+            break;
+        }
+        msg.wParam = KeyFlags(me.modifiers(), me.buttons());
+        msg.lParam = MAKELPARAM(static_cast<int>(me.position().x()), static_cast<int>(me.position().y()));
+        msg.pt = CPoint(static_cast<int>(me.globalPosition().x()), static_cast<int>(me.globalPosition().y()));
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto& ke = static_cast<const QKeyEvent&>(event);
+        msg.message = event.type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
+        msg.wParam = VirtualKeyFromQt(ke.key(), ke.modifiers() & Qt::KeypadModifier);
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

@@ -319,12 +319,43 @@ inline constexpr int IDC_HAND = 32649;
 HCURSOR LoadCursor(std::nullptr_t, int id);
 HCURSOR SetCursor(HCURSOR cursor);
 
+// A message of the window layer as a message loop sees it: the window, the message and its parameters (mouse
+// messages carry the client point in lParam, x in the low word), and the cursor's screen position.
+struct MSG {
+    CWnd* hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    CPoint pt;
+};
+// The message a Qt input event of a window stands for (mouse buttons, moves, double clicks and keys); false for
+// other events.
+bool MessageFromEvent(CWnd& wnd, const QEvent& event, MSG& msg);
+inline constexpr LPARAM MAKELPARAM(int lo, int hi) {
+    return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi)));
+}
+inline constexpr int GET_X_LPARAM(LPARAM lp) {
+    return static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lp)));
+}
+inline constexpr int GET_Y_LPARAM(LPARAM lp) {
+    return static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lp)));
+}
+// The mouse pointer on the screen; SetCursorPos moves it.
+bool GetCursorPos(POINT* point);
+bool SetCursorPos(int x, int y);
+// The window of the layer under a screen point (the innermost one), or null.
+CWnd* WindowFromPoint(POINT point);
+
 // System metrics of the window theme.
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int SM_CXVSCROLL = 2;
 inline constexpr int SM_CYHSCROLL = 3;
 inline constexpr int SM_CYCAPTION = 4;
+inline constexpr int SM_CXDLGFRAME = 7;
+inline constexpr int SM_CYDLGFRAME = 8;
+inline constexpr int SM_CYMENUCHECK = 72;
+inline constexpr int SM_CYSMCAPTION = 51;
 inline constexpr int SM_CXBORDER = 5;
 inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXICON = 11;
