@@ -121,15 +121,7 @@ QWidget* COXBitmapButton::CreateWidget(QWidget* parent) {
 // ---- text ----
 
 std::string COXBitmapButton::GetSubString(const std::string& text, int n, char delimiter) {
-    std::size_t start = 0;
-    for (int i = 1; i < n; ++i) {
-        const std::size_t next = text.find(delimiter, start);
-        if (next == std::string::npos)
-            return {};
-        start = next + 1;
-    }
-    const std::size_t end = text.find(delimiter, start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return n < 1 ? std::string() : TextField(text, n - 1, delimiter);
 }
 
 std::string COXBitmapButton::RemoveAmpersand(const std::string& text) {

@@ -279,6 +279,7 @@ protected:
     CPoint m_LastMouseScreen{-100000, -100000};
 
 private:
+    BOOL ReplaceSlot(int slot, const QImage& image);
     BOOL AppendLoaded(const QImage& image, COLORREF mask, BOOL resize);
     void AfterImageLoad(BOOL resize);
     static QImage DisabledImage(const QImage& image, CSize size);

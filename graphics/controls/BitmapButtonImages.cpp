@@ -128,52 +128,34 @@ BOOL COXBitmapButton::LoadIcon(const std::string& path, BOOL resize, UINT cx, UI
     return AppendLoaded(image, CLR_NONE, resize);
 }
 
-BOOL COXBitmapButton::LoadInactiveBitmap(const std::string& path) {
-    if (m_imageList.GetImageCount() == 0)
+BOOL COXBitmapButton::ReplaceSlot(int slot, const QImage& image) {
+    if (image.isNull() || m_imageList.GetImageCount() == 0)
         return FALSE;
-    const QImage image = ReadImage(path);
-    if (image.isNull())
-        return FALSE;
-    if (m_imageList.GetImageCount() > m_nInactiveImageIndex)
-        return m_imageList.Replace(m_nInactiveImageIndex, image);
+    if (m_imageList.GetImageCount() > slot)
+        return m_imageList.Replace(slot, image);
+    while (m_imageList.GetImageCount() < slot)
+        m_imageList.Add(m_imageList.GetImage(m_nNormalImageIndex));
     return m_imageList.Add(image) >= 0;
 }
 
+BOOL COXBitmapButton::LoadInactiveBitmap(const std::string& path) {
+    return m_imageList.GetImageCount() != 0 && ReplaceSlot(m_nInactiveImageIndex, ReadImage(path));
+}
+
 BOOL COXBitmapButton::LoadDisabledBitmap(const std::string& path) {
-    if (m_imageList.GetImageCount() == 0)
-        return FALSE;
-    const QImage image = ReadImage(path);
-    if (image.isNull())
-        return FALSE;
-    if (m_imageList.GetImageCount() > m_nDisabledImageIndex)
-        return m_imageList.Replace(m_nDisabledImageIndex, image);
-    while (m_imageList.GetImageCount() < m_nDisabledImageIndex)
-        m_imageList.Add(m_imageList.GetImage(0));
-    return m_imageList.Add(image) >= 0;
+    return m_imageList.GetImageCount() != 0 && ReplaceSlot(m_nDisabledImageIndex, ReadImage(path));
 }
 
 BOOL COXBitmapButton::LoadInactiveIcon(const std::string& path, UINT cx, UINT cy) {
     const CSize size = IconSize(cx, cy);
     const QImage image = ReadImage(path);
-    if (image.isNull() || m_imageList.GetImageCount() == 0)
-        return FALSE;
-    const QImage sized = image.scaled(size.cx, size.cy);
-    if (m_imageList.GetImageCount() > m_nInactiveImageIndex)
-        return m_imageList.Replace(m_nInactiveImageIndex, sized);
-    return m_imageList.Add(sized) >= 0;
+    return !image.isNull() && ReplaceSlot(m_nInactiveImageIndex, image.scaled(size.cx, size.cy));
 }
 
 BOOL COXBitmapButton::LoadDisabledIcon(const std::string& path, UINT cx, UINT cy) {
     const CSize size = IconSize(cx, cy);
     const QImage image = ReadImage(path);
-    if (image.isNull() || m_imageList.GetImageCount() == 0)
-        return FALSE;
-    const QImage sized = image.scaled(size.cx, size.cy);
-    if (m_imageList.GetImageCount() > m_nDisabledImageIndex)
-        return m_imageList.Replace(m_nDisabledImageIndex, sized);
-    while (m_imageList.GetImageCount() < m_nDisabledImageIndex)
-        m_imageList.Add(m_imageList.GetImage(0));
-    return m_imageList.Add(sized) >= 0;
+    return !image.isNull() && ReplaceSlot(m_nDisabledImageIndex, image.scaled(size.cx, size.cy));
 }
 
 BOOL COXBitmapButton::LoadAvi(const std::string& path, BOOL resize) {

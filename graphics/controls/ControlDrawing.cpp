@@ -13,6 +13,18 @@ namespace Velt::Graphics {
 
 using namespace Velt::Platform;
 
+std::string TextField(const std::string& text, int field, char delimiter) {
+    std::size_t start = 0;
+    for (int i = 0; i < field; ++i) {
+        const std::size_t next = text.find(delimiter, start);
+        if (next == std::string::npos)
+            return {};
+        start = next + 1;
+    }
+    const std::size_t end = text.find(delimiter, start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 LOGFONT WindowLogFont(const CWnd& wnd) {
     LOGFONT lf;
     if (const CFont* own = wnd.GetFont(); own && own->GetSafeHandle()) {

@@ -7,8 +7,12 @@
 
 #include <QImage>
 #include <functional>
+#include <string>
 
 namespace Velt::Graphics {
+
+// The field-th part (from 0) of a text cut at a delimiter; empty when the text has fewer parts.
+std::string TextField(const std::string& text, int field, char delimiter);
 
 // The font the window's widget shows its text in, as a logical font (pixel height, weight, face).
 Velt::Platform::LOGFONT WindowLogFont(const CWnd& wnd);

@@ -1,5 +1,6 @@
 #include "graphics/controls/ToolTipCtrl.h"
 
+#include "graphics/controls/ControlDrawing.h"
 #include "platform/gdi/QtConvert.h"
 #include "platform/ui/PaintDC.h"
 
@@ -372,15 +373,7 @@ void COXToolTipCtrl::OnTimer(UINT_PTR id) {
 // ---- texts and display ----
 
 std::string COXToolTipCtrl::GetFieldFromString(const std::string& text, int field, char delimiter) {
-    std::size_t start = 0;
-    for (int i = 0; i < field; ++i) {
-        const std::size_t next = text.find(delimiter, start);
-        if (next == std::string::npos)
-            return {};
-        start = next + 1;
-    }
-    const std::size_t end = text.find(delimiter, start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return TextField(text, field, delimiter);
 }
 
 std::string COXToolTipCtrl::GetTooltipText(COXToolTipInfo* tool) {
