@@ -13,8 +13,6 @@ bool CLibrarySessionStore::LoadSessionFile(const std::string& path, Velt::CHolte
     const bool present = std::filesystem::exists(path, error);
     if (!present && !error)
         return false;
-    if (present && !std::filesystem::is_regular_file(path, error))
-        throw std::runtime_error("The session file \"" + path + "\" is not a file; it was left unread");
     // CSessionError is a runtime_error and its message is shown as it stands.
     const Velt::Session::ELoadResult result = Velt::Session::LoadRecordingSession(recording, path, &statusText);
     switch (result) {

@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 namespace Velt::Session {
@@ -68,13 +69,30 @@ void SaveRecordingSession(CHolter& recording, const std::string& sessionPath, co
 }
 
 ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionPath, std::string* statusText) {
+    RemoveStaleSaveFiles(sessionPath);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(sessionPath, error);
+    if (!std::filesystem::exists(status))
+        return ELoadResult::NoSessionFile;
+    // Opening a pipe or a device would wait for a writer or read without end.
+    if (!std::filesystem::is_regular_file(status))
+        throw CSessionError("The session file \"" + sessionPath + "\" is not a regular file; it was left unread");
     std::ifstream in(sessionPath, std::ios::binary);
     if (!in.is_open())
         return ELoadResult::NoSessionFile;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw CSessionError("Unable to read the session file \"" + sessionPath + "\"");
-    return Apply(Decode(bytes, "the session file \"" + sessionPath + "\""), recording, statusText);
+    const std::string what = "the session file \"" + sessionPath + "\"";
+    const std::uintmax_t size = std::filesystem::file_size(sessionPath, error);
+    if (error)
+        throw CSessionError("Unable to read " + what + ": " + error.message());
+    try {
+        SessionRecord::CheckLayout(in, size);
+    } catch (const std::exception& e) {
+        throw CSessionError("Unable to read " + what + ": " + e.what());
+    }
+    std::string bytes(size, '\0');
+    if (!in.read(bytes.data(), std::streamsize(size)) || in.gcount() != std::streamsize(size))
+        throw CSessionError("Unable to read " + what + ": it changed while it was read");
+    return Apply(Decode(bytes, what), recording, statusText);
 }
 
 std::string SaveSessionImage(CHolter& recording, const std::string& statusText) {

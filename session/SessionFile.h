@@ -33,8 +33,9 @@ enum class ELoadResult {
 };
 
 // Loads the session at the path into the recording (annotations, templates, protocol data, event strips,
-// demographics), replacing what it held. A damaged file, or one whose contents the recording refuses, throws
-// CSessionError and leaves the recording as it was.
+// demographics), replacing what it held. A damaged file (checked from its frames before it is read whole), one that
+// is not a regular file, or one whose contents the recording refuses, throws CSessionError and leaves the recording
+// as it was. Temporary files that killed saves left beside the session are removed first.
 ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionPath, std::string* statusText);
 
 // The session as bytes in memory, and back: the undo command's snapshots.

@@ -35,6 +35,8 @@ struct LabelItem {
 };
 
 inline constexpr const char* kLabelSeparator = "$#$";
+// The name of the record labels (code 20) that keep the reader's messages about a recording that may be damaged.
+inline constexpr const char* kReadingProcessLabelName = "Reading process information";
 
 struct NoiseItem {
     std::uint16_t code = 300;

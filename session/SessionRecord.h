@@ -43,6 +43,10 @@ public:
     // Reads a whole file held in memory. Throws runtime_error with "Invalid file", "Invalid section",
     // "Invalid file: unexpected sections" or an item's message.
     void Decode(std::string_view bytes);
+    // Checks a file of the given size from its version text and its section frames alone, without reading the
+    // payloads, and throws what Decode would throw for a file that cannot be a session. A damaged or foreign file is
+    // thus refused before it is read into memory.
+    static void CheckLayout(std::istream& in, std::uint64_t size);
     // Reads the stream from its beginning to its end; false when it is not good on entry.
     bool ReadFromStream(std::istream& in);
     // False when the file cannot be opened.
@@ -74,11 +78,17 @@ private:
 };
 
 // Writes the bytes to a temporary file beside the path, syncs it and renames it over the path; a failure (with the
-// reason in its message) removes the temporary file and leaves the path as it was.
+// reason in its message) removes the temporary file and leaves the path as it was. Every save has a temporary file
+// of its own ("<path>.<random>.saving"), locked while it is written, so that two programs saving the same session
+// never write into one file and each reports what happened to its own save.
 void ReplaceFileContents(const std::string& path, const std::string& bytes);
+// Removes the temporary files that saves of the path left behind when their program was killed: those no live save
+// holds locked and that have not changed for a minute. Files that cannot be removed stay; nothing is reported.
+void RemoveStaleSaveFiles(const std::string& path) noexcept;
 
 inline constexpr std::string_view kSectionMarker = "OVRA_SECT@";
 inline constexpr std::string_view kSectionTrailer = "OVRA_SECT!";
 inline constexpr std::size_t kCreatorLength = 20;
+inline constexpr std::string_view kSaveFileSuffix = ".saving";
 
 } // namespace Velt::Session

@@ -33,6 +33,20 @@ Aecg::CAssignedAuthorType* FirstAuthorDevice(CECGAnnotationSet& set, bool create
     return &fda->m_Author.GetAt(0).m_AssignedEntity.m_AssignedAuthorType;
 }
 
+// A record label taken from the recording's own texts, cut to what a label can carry (at a character's start, so that
+// the UTF-8 stays valid). Those labels only describe the recording: the texts themselves travel whole in the
+// demographics, and a recording with a very long subject id must stay savable.
+std::string RecordLabelText(std::string text) {
+    constexpr std::size_t kMostBytes = 0xFFFF;
+    if (text.size() <= kMostBytes)
+        return text;
+    std::size_t cut = kMostBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
+}
+
 void AddRecordInformation(SessionRecord& record, const CSessionSource& source) {
     CHolter& recording = *source.recording;
     auto& info = record.m_RecordInfo.items;
@@ -42,18 +56,22 @@ void AddRecordInformation(SessionRecord& record, const CSessionSource& source) {
     info.emplace_back(kLabelSamplesPerLead, std::to_string(recording.GetSamplesPerLead()));
     info.emplace_back(kLabelLeads, std::to_string(recording.GetNumberOfLeads()));
     Aecg::CAnnotatedECG* document = recording.GetAnnotatedECG();
-    info.emplace_back(kLabelPatientId, document ? Aecg::GetSubjectId(*document, "") : std::string());
+    info.emplace_back(kLabelPatientId, RecordLabelText(document ? Aecg::GetSubjectId(*document, "") : std::string()));
     if (Aecg::CAssignedAuthorType* author = FirstAuthorDevice(*source.annotations, false)) {
         const std::string software = author->m_AssignedDevice.m_SoftwareName.m_Text;
         const std::string maker =
             author->m_AssignedDevice.m_PlayedManufacturedDevice.m_ManufacturerOrganization.m_Name.GetValue();
         if (!software.empty())
-            info.emplace_back(kLabelSoftwareName, software);
+            info.emplace_back(kLabelSoftwareName, RecordLabelText(software));
         if (!maker.empty())
-            info.emplace_back(kLabelSoftwareManufacturer, maker);
+            info.emplace_back(kLabelSoftwareManufacturer, RecordLabelText(maker));
     }
     if (!source.statusText.empty())
         info.emplace_back(kLabelSoftwareConfiguration, source.statusText);
+    // What the reader found suspect in the recording stays on record with the analysis made of it. Readers take
+    // record labels of this code by name, and the program's own reader leaves them aside.
+    for (const CReadingMessage& message : recording.GetReadingProcessInfo())
+        info.emplace_back(kLabelUndef, RecordLabelText(message.text), kReadingProcessLabelName);
 }
 
 void AddDemographics(SessionRecord& record, const CHolter& recording) {

@@ -121,9 +121,11 @@ TEST(SessionRecord, OlderVersionsReadAndSetTheCurrentVersion) {
 TEST(SessionRecord, MalformedFilesGiveTheirErrors) {
     const std::string noise = NoisePayload();
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"OVRA 1.4" + std::string(22, '\0'), "Invalid file"},
+        {"OVRA 1.4" + std::string(22, '\0'),
+         "Invalid file: the session format \"OVRA 1.4\" is not one this program reads"},
         {"ovra 1.3" + std::string(22, '\0'), "Invalid file"},
-        {"OVRA  1.3" + std::string(22, '\0'), "Invalid file"},
+        {"OVRA  1.3" + std::string(22, '\0'),
+         "Invalid file: the session format \"OVRA  1.\" is not one this program reads"},
         {"OVRA", "Invalid file"},
         {Header("OVRA 1.3", 3) + Section(kSectionNoise, noise) + Section(kSectionRR, std::string(12, '\0')),
          "Invalid file: unexpected sections"},
@@ -145,6 +147,37 @@ TEST(SessionRecord, MalformedFilesGiveTheirErrors) {
     };
     for (const auto& [bytes, message] : cases)
         EXPECT_EQ(ReadError(bytes), message) << message;
+}
+
+// The frames of a file are checked before it is read whole: whatever CheckLayout lets through, Decode finds the
+// frames sound, and a frame damaged anywhere is refused with Decode's own message.
+TEST(SessionRecord, LayoutCheckRefusesDamagedFramesWithTheMessagesOfReading) {
+    const auto check = [](const std::string& bytes) -> std::string {
+        std::istringstream in(bytes);
+        try {
+            SessionRecord::CheckLayout(in, bytes.size());
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    };
+    const std::string noise = NoisePayload();
+    const std::string good = Header("OVRA 1.3", 1) + Section(kSectionNoise, noise);
+    EXPECT_EQ(check(good), "");
+    EXPECT_EQ(check(SampleRecord().Encode()), "");
+    const std::vector<std::string> damaged = {
+        std::string(4096, '\0'),
+        "OVRA 1.4" + std::string(22, '\0'),
+        good.substr(0, 20),
+        good.substr(0, good.size() - 1),
+        good + "OVRA_SECT@",
+        Header("OVRA 1.3", 1) + "OVRA_SECT@" + std::string("\x0D\x00\xFF\xFF\xFF\x7F", 6) + "OVRA_SECT!",
+        Header("OVRA 1.3", 1) + Section(kSectionNoise, noise).substr(0, 44) + "OVRA_SECT#",
+    };
+    for (const std::string& bytes : damaged) {
+        EXPECT_NE(check(bytes), "") << bytes.size();
+        EXPECT_EQ(check(bytes), ReadError(bytes)) << bytes.size();
+    }
 }
 
 TEST(SessionRecord, DamagedFilesNeverCrash) {
