@@ -6,11 +6,15 @@
 #include <boost/algorithm/string/replace.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -136,6 +140,76 @@ bool SettleConfigurationFolder(const std::string& folder, const std::string& ver
     std::ofstream out(versionFile, std::ios::binary | std::ios::trunc);
     out << versionText;
     return true;
+}
+
+namespace {
+
+constexpr const char* kRunLockName = ".run.lock";
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as a per-run folder is named.
+bool IsRunFolderName(const std::string& name) {
+    if (name.size() != 38 || name.front() != '{' || name.back() != '}')
+        return false;
+    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? name[i] != '-' : !std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+bool IsStaleRunFolder(const fs::path& folder) {
+    std::error_code error;
+    const auto changed = fs::last_write_time(folder, error);
+    if (error)
+        return false;
+    const auto age = fs::file_time_type::clock::now() - changed;
+    if (age < std::chrono::minutes(1))
+        return false;
+    const fs::path lock = folder / kRunLockName;
+    const int handle = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
+        return age > std::chrono::hours(24);
+    // A lock that nobody holds belongs to a run that is gone; the lock taken here goes with the folder.
+    const bool stale = ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    ::close(handle);
+    return stale;
+}
+
+} // namespace
+
+CRunFolderLock::CRunFolderLock(const std::string& folder) {
+    // Made under another name and locked before it takes its own, so that no start-up ever sees it unlocked.
+    const fs::path lock = fs::path(folder) / kRunLockName;
+    const fs::path making = fs::path(folder) / (std::string(kRunLockName) + "." + std::to_string(::getpid()));
+    m_iHandle = ::open(making.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_iHandle < 0)
+        return;
+    std::error_code error;
+    if (::flock(m_iHandle, LOCK_EX | LOCK_NB) != 0 || (fs::rename(making, lock, error), error)) {
+        ::close(m_iHandle);
+        fs::remove(making, error);
+        m_iHandle = -1;
+    }
+}
+
+CRunFolderLock::~CRunFolderLock() {
+    if (m_iHandle >= 0)
+        ::close(m_iHandle);
+}
+
+void RemoveStaleRunFolders(const std::string& defaultFolder) noexcept {
+    try {
+        std::error_code error;
+        for (fs::directory_iterator it(defaultFolder, error), end; !error && it != end; it.increment(error)) {
+            if (!it->is_directory(error) || it->is_symlink(error) || !IsRunFolderName(it->path().filename().string()))
+                continue;
+            if (IsStaleRunFolder(it->path()))
+                fs::remove_all(it->path(), error);
+        }
+    } catch (...) {
+        // Clearing up after killed runs never stops a start-up.
+    }
 }
 
 } // namespace Quorvel

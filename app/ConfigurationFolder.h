@@ -36,4 +36,23 @@ void PurgeConfigurationFolder(const std::string& folder);
 // False, doing nothing more, when the folder does not exist and cannot be made.
 bool SettleConfigurationFolder(const std::string& folder, const std::string& versionText);
 
+// Marks a batch run's own configuration folder as in use for as long as the object lives: a lock file in it, locked
+// by this process, so that no other program's start-up takes the folder for the leftover of a killed run.
+class CRunFolderLock {
+public:
+    explicit CRunFolderLock(const std::string& folder);
+    ~CRunFolderLock();
+    CRunFolderLock(const CRunFolderLock&) = delete;
+    CRunFolderLock& operator=(const CRunFolderLock&) = delete;
+    bool IsHeld() const { return m_iHandle >= 0; }
+
+private:
+    int m_iHandle = -1;
+};
+
+// Removes the per-run folders ("{GUID}") below the default configuration folder that runs killed before their end
+// left behind: those whose lock no live process holds, and those of runs that never locked one once they are a day
+// old. A folder changed within the last minute is always kept (its run may be starting). Nothing is reported.
+void RemoveStaleRunFolders(const std::string& defaultFolder) noexcept;
+
 } // namespace Quorvel

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -90,3 +92,41 @@ TEST_F(ConfigurationFolderTest, AccessProbeNeverTouchesTheUsersFiles) {
 }
 
 } // namespace
+
+// The folders that killed batch runs left below the default folder go at start-up; the folder of a run that is still
+// working, one that may be starting, and everything that is not a run's folder stay.
+TEST_F(ConfigurationFolderTest, StaleRunFoldersAreRemovedAndLiveOnesKept) {
+    const auto folder = [&](const char* name, bool lockFile) {
+        fs::create_directories(m_Folder / name);
+        std::ofstream(m_Folder / name / "QuorvelOptions.txt") << "options";
+        if (lockFile)
+            std::ofstream(m_Folder / name / ".run.lock").close();
+        return (m_Folder / name).string();
+    };
+    const char* killed = "{11111111-2222-3333-4444-555555555555}";
+    const char* live = "{AAAAAAAA-2222-3333-4444-555555555555}";
+    const char* starting = "{BBBBBBBB-2222-3333-4444-555555555555}";
+    const char* olderVersion = "{CCCCCCCC-2222-3333-4444-555555555555}";
+    const char* recentOlderVersion = "{DDDDDDDD-2222-3333-4444-555555555555}";
+    folder(killed, true);
+    const Quorvel::CRunFolderLock lock(folder(live, false));
+    ASSERT_TRUE(lock.IsHeld());
+    folder(starting, true);
+    folder(olderVersion, false);
+    folder(recentOlderVersion, false);
+    folder("Reports", false);
+    std::ofstream(m_Folder / "{EEEEEEEE-2222-3333-4444-555555555555}") << "a file, not a run's folder";
+    const auto now = fs::file_time_type::clock::now();
+    for (const char* name : {killed, live, "Reports"})
+        fs::last_write_time(m_Folder / name, now - std::chrono::hours(1));
+    fs::last_write_time(m_Folder / olderVersion, now - std::chrono::hours(25));
+    fs::last_write_time(m_Folder / recentOlderVersion, now - std::chrono::hours(2));
+
+    Quorvel::RemoveStaleRunFolders(m_Folder.string());
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_Folder))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{live, starting, recentOlderVersion, "Reports",
+                                           "{EEEEEEEE-2222-3333-4444-555555555555}"}));
+    EXPECT_TRUE(fs::exists(m_Folder / live / ".run.lock"));
+}
