@@ -14,6 +14,10 @@ CHolter::CHolter(const char* name, const std::string& path)
     : m_Name(name ? name : ""), m_FilePath(path), m_Alarms(nullptr, 1, true) {
     if (path.empty())
         return;
+    // Opening a pipe or a device to probe it would wait for a writer: only regular files are recordings.
+    std::error_code error;
+    if (fs::exists(path, error) && !fs::is_regular_file(path, error))
+        throw std::runtime_error(FormatText("Unable to open the file %s: it is not a regular file", path.c_str()));
     {
         CExclusiveFile probe(path, 10, 10);
         if (!probe.Open(CExclusiveFile::Read))

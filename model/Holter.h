@@ -30,9 +30,10 @@ public:
     // Display modifiers: called with every chunk read with modifiers applied, in connection order (groups by int).
     using ModifierSignal = boost::signals2::signal<void(CHolterECG*), boost::signals2::optional_last_value<void>, int>;
 
-    // With a path, the file is probed for exclusive reading (10 attempts, 10 ms apart) and fails with "Unable to
-    // open the file\r\n<path>\r\nbecause it seems to be open by another program" when another program holds it;
-    // then the related files are collected and held open. An empty path skips all of this.
+    // With a path, the file must be a regular file ("Unable to open the file <path>: it is not a regular file"); it
+    // is probed for exclusive reading (10 attempts, 10 ms apart) and fails with "Unable to open the
+    // file\r\n<path>\r\nbecause it seems to be open by another program" when another program holds it; then the
+    // related files are collected and held open. An empty path skips all of this.
     CHolter(const char* name, const std::string& path);
     ~CHolter() override;
 

@@ -5,38 +5,23 @@
 #include "plugins/common/ParameterFile.h"
 #include "plugins/ishne/SideFiles.h"
 
-#include <boost/interprocess/exceptions.hpp>
-#include <boost/interprocess/mapped_region.hpp>
-
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Velt {
 
-namespace bip = boost::interprocess;
 namespace fs = std::filesystem;
 using namespace Ishne;
 
 namespace {
-
-bip::file_mapping OpenMapping(const std::string& path) {
-    try {
-        return bip::file_mapping(path.c_str(), bip::read_only);
-    } catch (const bip::interprocess_exception& e) {
-        throw std::runtime_error(FormatText("Unable to open the file %s: %s", path.c_str(), e.what()));
-    }
-}
-
-std::uint64_t FileSize(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        throw std::runtime_error(FormatText("Unable to open the file %s: %s", path.c_str(), ec.message().c_str()));
-    return size;
-}
 
 const char* RaceCode(int race) {
     switch (race) {
@@ -63,14 +48,42 @@ std::int16_t ShiftSample(std::int16_t sample, int offset) {
 
 } // namespace
 
-CISHNEHolter::CISHNEHolter(const std::string& path, const std::string& libraryPath)
-    : CHolter("ISHNE", path), m_File(OpenMapping(path)), m_nFileSize(FileSize(path)) {
-    if (m_nFileSize < kVariableBlockStart)
-        throw std::runtime_error(FormatText("Invalid ISHNE file %s: it is shorter than its header", path.c_str()));
-    {
-        bip::mapped_region region(m_File, bip::read_only, bip::offset_t(kHeaderOffset), kHeaderSize);
-        std::memcpy(&m_Header, region.get_address(), kHeaderSize);
+CISHNEHolter::CFile::CFile(const std::string& path) {
+    // Without O_NONBLOCK a pipe would hold the open until a writer came; regular files ignore it.
+    m_iHandle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_iHandle < 0)
+        throw std::runtime_error(FormatText("Unable to open the file %s: %s", path.c_str(), std::strerror(errno)));
+    struct stat info {};
+    if (::fstat(m_iHandle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(m_iHandle);
+        throw std::runtime_error(FormatText("Unable to open the file %s: it is not a regular file", path.c_str()));
     }
+    m_nSize = std::uint64_t(info.st_size);
+}
+
+CISHNEHolter::CFile::~CFile() {
+    ::close(m_iHandle);
+}
+
+bool CISHNEHolter::ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const {
+    auto* out = static_cast<char*>(buffer);
+    while (length > 0) {
+        const ssize_t n = ::pread(m_File.Handle(), out, length, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n;
+        offset += std::uint64_t(n);
+        length -= std::size_t(n);
+    }
+    return true;
+}
+
+CISHNEHolter::CISHNEHolter(const std::string& path, const std::string& libraryPath)
+    : CHolter("ISHNE", path), m_File(path), m_nFileSize(m_File.Size()) {
+    if (m_nFileSize < kVariableBlockStart || !ReadAt(kHeaderOffset, &m_Header, kHeaderSize))
+        throw std::runtime_error(FormatText("Invalid ISHNE file %s: it is shorter than its header", path.c_str()));
     ValidateHeader(m_Header);
     if (kVariableBlockStart + std::uint64_t(m_Header.VarLengthBlockSize) > m_nFileSize)
         throw std::runtime_error(
@@ -83,6 +96,16 @@ CISHNEHolter::CISHNEHolter(const std::string& path, const std::string& libraryPa
     m_nLeads = m_Header.nLeads;
     m_nResolution = CountsPerMillivolt(m_Header.Resolution[0]);
     m_nSamplesPerLead = int(std::min<std::int64_t>(Ishne::SamplesPerLead(m_Header, m_nFileSize), INT32_MAX));
+    // A recording without a single sample has nothing to show or analyse.
+    if (m_nSamplesPerLead <= 0)
+        throw std::runtime_error(FormatText("Invalid ISHNE file %s: %s", path.c_str(),
+                                            SampleBlockBytes(m_Header, m_nFileSize) == 0
+                                                ? "it holds no samples"
+                                                : "its header gives no samples although the file holds some"));
+    if (!IsUsualSamplingRate(m_Header.SamplingRate))
+        AddReadingProcessInfo(kUnusualRateMessage, FormatText("Unusual sampling rate of %d Hz: the recording may "
+                                                              "be corrupted",
+                                                              int(m_Header.SamplingRate)));
     ReadTimes();
     ReadSubject();
     ReadExtension();
@@ -100,26 +123,40 @@ CISHNEHolter::CISHNEHolter(const std::string& path, const std::string& libraryPa
 CISHNEHolter::~CISHNEHolter() = default;
 
 void CISHNEHolter::ReadChecksum() {
-    const std::size_t length = std::size_t(kVariableBlockStart) + std::size_t(m_Header.VarLengthBlockSize);
-    bip::mapped_region region(m_File, bip::read_only, 0, length);
-    try {
-        const auto* bytes = static_cast<const std::uint8_t*>(region.get_address());
-        std::uint16_t stored = 0;
-        std::memcpy(&stored, bytes + kChecksumOffset, sizeof stored);
-        const std::uint16_t computed = Checksum({bytes + kHeaderOffset, length - std::size_t(kHeaderOffset)});
-        m_Properties.SetProperty("Read Checksum", stored);
-        m_Properties.SetProperty("Computed Checksum", computed);
-        if (stored != computed)
-            AddReadingProcessInfo(2, "Checksum failed! Holter may be corrupted");
-    } catch (const std::exception&) {
-        AddReadingProcessInfo(1, "Unable to read checksum!");
+    const std::uint64_t end = kVariableBlockStart + std::uint64_t(m_Header.VarLengthBlockSize);
+    std::uint16_t stored = 0;
+    std::uint16_t computed = 0xFFFF;
+    std::array<std::uint8_t, 65536> buffer;
+    bool read = ReadAt(kChecksumOffset, &stored, sizeof stored);
+    for (std::uint64_t at = kHeaderOffset; read && at < end; at += buffer.size()) {
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(buffer.size(), end - at));
+        read = ReadAt(at, buffer.data(), length);
+        if (read)
+            computed = Checksum({buffer.data(), length}, computed);
     }
+    if (!read) {
+        AddReadingProcessInfo(1, "Unable to read checksum!");
+        return;
+    }
+    m_Properties.SetProperty("Read Checksum", stored);
+    m_Properties.SetProperty("Computed Checksum", computed);
+    if (stored != computed)
+        AddReadingProcessInfo(2, "Checksum failed! Holter may be corrupted");
 }
 
 void CISHNEHolter::ReadTimes() {
     Aecg::CAnnotatedECG* doc = GetAnnotatedECG();
     if (!doc)
         return;
+    // A date or time no calendar has is reported and left unknown, like one the header marks as unknown: read as
+    // text, hour 1000 would pass as 10:00.
+    if (!IsUnknownRecordStart(m_Header) && !IsValidRecordStart(m_Header)) {
+        AddReadingProcessInfo(kInvalidStartMessage,
+                              FormatText("Invalid date of recording %d/%d/%d %d:%d:%d: the start time is unknown",
+                                         m_Header.RecordDate[0], m_Header.RecordDate[1], m_Header.RecordDate[2],
+                                         m_Header.StartTime[0], m_Header.StartTime[1], m_Header.StartTime[2]));
+        return;
+    }
     const std::string start =
         FormatText("%d%02d%02d%02d%02d%02d", m_Header.RecordDate[2], m_Header.RecordDate[1], m_Header.RecordDate[0],
                    m_Header.StartTime[0], m_Header.StartTime[1], m_Header.StartTime[2]);
@@ -158,14 +195,10 @@ void CISHNEHolter::ReadExtension() {
     if (offset + kExtensionMagicSize + sizeof(SPCL_HDRBLK_EX) > m_nFileSize)
         return;
     SPCL_HDRBLK_EX extension;
-    {
-        bip::mapped_region region(m_File, bip::read_only, bip::offset_t(offset),
-                                  kExtensionMagicSize + sizeof(SPCL_HDRBLK_EX));
-        const char* bytes = static_cast<const char*>(region.get_address());
-        if (std::memcmp(bytes, kExtensionMagic, kExtensionMagicSize) != 0)
-            return;
-        std::memcpy(&extension, bytes + kExtensionMagicSize, sizeof extension);
-    }
+    char magic[kExtensionMagicSize];
+    if (!ReadAt(offset, magic, sizeof magic) || std::memcmp(magic, kExtensionMagic, kExtensionMagicSize) != 0 ||
+        !ReadAt(offset + kExtensionMagicSize, &extension, sizeof extension))
+        return;
     if (Aecg::CAnnotatedECG* doc = GetAnnotatedECG()) {
         Aecg::SetTimepointEventCode(*doc, FieldText(extension.Visit));
         Aecg::SetSiteId(*doc, FieldText(extension.Site));
@@ -260,7 +293,11 @@ CHolterECGPtr CISHNEHolter::GetChunck(unsigned startSample, unsigned sampleCount
             m_bResolutionOverridden ? m_nResolution : CountsPerMillivolt(m_Header.Resolution[slot]);
         chunk->AddChannel(lead, resolution, rate, sampleCount);
     }
-    ReadData(*chunk);
+    if (!ReadData(*chunk))
+        throw std::runtime_error(FormatText("Unable to read samples %u to %u of %s: the file is shorter than when it "
+                                            "was opened, or cannot be read",
+                                            chunk->GetStartSample(), chunk->GetStartSample() + chunk->GetSampleCount(),
+                                            m_FilePath.c_str()));
     return chunk;
 }
 
@@ -271,36 +308,37 @@ bool CISHNEHolter::ReadData(CHolterECG& chunk) {
     const std::uint64_t frame = 2 * leads;
     // 64-bit offsets: recordings of many gigabytes are read where they lie.
     const std::uint64_t offset = kVariableBlockStart + std::uint64_t(m_Header.VarLengthBlockSize) + frame * first;
-    const std::uint64_t length = frame * count;
     if (count == 0 || chunk.empty())
         return true;
-    if (offset + length > m_nFileSize)
-        return false;
+    // Samples past the end the file had when it was opened (a length the parameter file raised) are invalid; a read
+    // that fails before that end means the file has changed since.
+    const std::uint64_t held = offset < m_nFileSize ? std::min(count, (m_nFileSize - offset) / frame) : 0;
+    const std::uint64_t length = frame * held;
     std::vector<int> slots;
     for (int slot = 0; slot < m_Header.nLeads; ++slot)
         if (m_Header.LeadSpec[slot] != kAbsent)
             slots.push_back(slot);
+    std::vector<std::uint8_t> bytes;
     try {
-        bip::mapped_region view(m_File, bip::read_only, bip::offset_t(offset), std::size_t(length));
-        const auto* bytes = static_cast<const std::uint8_t*>(view.get_address());
-        const std::size_t channels = std::min(chunk.size(), slots.size());
-        const int baseline = m_nBaselineOffset;
-        for (std::size_t c = 0; c < channels; ++c) {
-            CShortDataChannel& channel = *chunk[c];
-            const std::size_t old = channel.size();
-            channel.resize(old + count);
-            std::int16_t* out = channel.data() + old;
-            const std::uint8_t* in = bytes + 2 * std::size_t(slots[c]);
-            for (std::uint64_t k = 0; k < count; ++k, in += frame)
-                out[k] = std::int16_t(in[0] | (in[1] << 8));
-            if (baseline != 0)
-                for (std::uint64_t k = 0; k < count; ++k)
-                    out[k] = ShiftSample(out[k], baseline);
-        }
-    } catch (const bip::interprocess_exception&) {
-        return false;
+        bytes.resize(std::size_t(length));
     } catch (const std::bad_alloc& e) {
         throw std::runtime_error(e.what());
+    }
+    if (!ReadAt(offset, bytes.data(), bytes.size()))
+        return false;
+    const std::size_t channels = std::min(chunk.size(), slots.size());
+    const int baseline = m_nBaselineOffset;
+    for (std::size_t c = 0; c < channels; ++c) {
+        CShortDataChannel& channel = *chunk[c];
+        const std::size_t old = channel.size();
+        channel.resize(old + count, channel.GetInvalidSample());
+        std::int16_t* out = channel.data() + old;
+        const std::uint8_t* in = bytes.data() + 2 * std::size_t(slots[c]);
+        for (std::uint64_t k = 0; k < held; ++k, in += frame)
+            out[k] = std::int16_t(in[0] | (in[1] << 8));
+        if (baseline != 0)
+            for (std::uint64_t k = 0; k < held; ++k)
+                out[k] = ShiftSample(out[k], baseline);
     }
     return true;
 }

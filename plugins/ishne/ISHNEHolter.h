@@ -1,13 +1,14 @@
 #pragma once
 // A recording opened from an ISHNE 1.0 file. Header values, subject data, times and annotations are taken once, when
-// the recording is made; the signal stays in the file and every chunk request maps just the bytes of its window.
-// The file stays open (mapped read-only) for the life of the recording.
+// the recording is made; the signal stays in the file and every chunk request reads just the bytes of its window.
+// The file stays open (read-only) for the life of the recording. It is read, never mapped: a file that another
+// program shortens while it is open gives a clear error for the windows it no longer holds, where a mapping would
+// end the program with a bus error.
 
 #include "model/Holter.h"
 #include "plugins/ishne/IshneHeader.h"
 
-#include <boost/interprocess/file_mapping.hpp>
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,8 +22,9 @@ public:
     explicit CISHNEHolter(const std::string& path, const std::string& libraryPath = {});
     ~CISHNEHolter() override;
 
+    // Raises std::runtime_error when the window can no longer be read (the file was shortened or cannot be read).
     CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override;
-    // Appends the window's samples of every channel to the chunk; false when the window cannot be mapped.
+    // Appends the window's samples of every channel to the chunk; false when the file does not hold the window.
     virtual bool ReadData(CHolterECG& chunk);
 
     // The side file beside the recording, read into the annotation set (the readers are in SideFiles.h).
@@ -46,7 +48,25 @@ private:
     void ApplyParameterFile(const std::string& libraryPath);
     void AddRelatedFiles();
 
-    boost::interprocess::file_mapping m_File;
+    // Reads length bytes at offset; false when the file holds fewer or cannot be read.
+    bool ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const;
+
+    // The open file, closed with the recording.
+    class CFile {
+    public:
+        explicit CFile(const std::string& path);
+        ~CFile();
+        CFile(const CFile&) = delete;
+        CFile& operator=(const CFile&) = delete;
+        int Handle() const { return m_iHandle; }
+        std::uint64_t Size() const { return m_nSize; }
+
+    private:
+        int m_iHandle = -1;
+        std::uint64_t m_nSize = 0;
+    };
+
+    CFile m_File;
     std::uint64_t m_nFileSize = 0;
     Ishne::HDRBLK m_Header;
     // Set when the parameter file gave the amplitude resolution: every channel then takes it instead of its slot's.

@@ -2,8 +2,10 @@
 
 #include "model/TextFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -34,6 +36,10 @@ std::uint16_t Checksum(std::span<const std::uint8_t> bytes, std::uint16_t crc) {
 
 bool IsIshneFile(const std::string& path) noexcept {
     try {
+        // A pipe or a device would hold the test until a writer came.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            return false;
         std::ifstream in(path, std::ios::binary);
         char magic[kMagicSize] = {};
         HDRBLK header;
@@ -68,6 +74,30 @@ void ValidateHeader(const HDRBLK& header) {
             throw std::runtime_error(
                 FormatText("Invalid ISHNE header: resolution %d nV of lead slot %d is out of range", nanovolts, i + 1));
     }
+}
+
+std::uint64_t SampleBlockBytes(const HDRBLK& header, std::uint64_t fileSize) {
+    const std::uint64_t sampleStart = kVariableBlockStart + std::uint64_t(std::max(header.VarLengthBlockSize, 0));
+    return fileSize > sampleStart ? fileSize - sampleStart : 0;
+}
+
+bool IsUnknownRecordStart(const HDRBLK& header) {
+    for (int i = 0; i < 3; ++i)
+        if (header.RecordDate[i] == kAbsent || header.StartTime[i] == kAbsent)
+            return true;
+    return false;
+}
+
+bool IsValidRecordStart(const HDRBLK& header) {
+    const int day = header.RecordDate[0], month = header.RecordDate[1], year = header.RecordDate[2];
+    const int hour = header.StartTime[0], minute = header.StartTime[1], second = header.StartTime[2];
+    if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
 }
 
 std::int64_t SamplesPerLead(const HDRBLK& header, std::uint64_t fileSize) {

@@ -94,6 +94,23 @@ inline unsigned short CountsPerMillivolt(std::int16_t nanovolts) {
     return nanovolts > 0 ? static_cast<unsigned short>(1000000 / nanovolts) : 0;
 }
 
+// Bytes of the sample block a file of the given size holds after its header and variable-length block.
+std::uint64_t SampleBlockBytes(const HDRBLK& header, std::uint64_t fileSize);
+
+// Reading-process messages beyond the three of the header and side files: a sampling rate no ECG recorder uses, and a
+// record date or start time that no calendar has (the start is then left unknown).
+inline constexpr int kUnusualRateMessage = 4;
+inline constexpr int kInvalidStartMessage = 5;
+inline constexpr int kLowestUsualRate = 50;
+inline constexpr int kHighestUsualRate = 20000;
+inline bool IsUsualSamplingRate(int rate) {
+    return rate >= kLowestUsualRate && rate <= kHighestUsualRate;
+}
+// True when the header marks the record date or start time as unknown (-9 in any of their fields).
+bool IsUnknownRecordStart(const HDRBLK& header);
+// True when record date and start time name a real moment (years 1900 to 9999).
+bool IsValidRecordStart(const HDRBLK& header);
+
 // Samples per lead of a file of the given size. The size field is read as the count over all leads; but when the
 // sample block holds exactly field x leads samples, the field was written as a count per lead (as many tools write
 // it) and is read so, rather than cutting the recording to a fraction. Either way the count is then limited to the

@@ -18,7 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Side files are read only when they are regular files: a pipe or a device beside the recording would hold the open.
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
 bool StartsWithMagic(const std::string& path, const char* magic) {
+    if (!IsRegularFile(path))
+        return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -101,6 +109,8 @@ int DetectSideFile(const std::string& recordingPath) {
     const std::string textPath = SideFilePath(recordingPath, ".txt");
     if (!fs::exists(textPath))
         return kSideNone;
+    if (!IsRegularFile(textPath))
+        return kSideUnrecognised;
     std::ifstream in(textPath, std::ios::binary);
     if (!in)
         return kSideUnrecognised;

@@ -3,6 +3,7 @@
 #include "model/FileSearch.h"
 #include "plugins/kernel/PluginRevision.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace Velt::PluginSystem {
@@ -34,6 +35,10 @@ void CInputPluginRegistry::GetFormatNames(std::list<std::string>& out) const {
 
 std::unique_ptr<CHolter> CInputPluginRegistry::Open(const std::string& path) {
     CheckFilePath(path, false);
+    // No reader is asked about a pipe or a device: testing it would wait for a writer or read without end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw std::runtime_error("File '" + path + "' is not a regular file.");
     for (const auto& entry : m_Readers) {
         if (!entry.second->CanRead(path))
             continue;

@@ -105,29 +105,38 @@ bool CCompressChunk::ReadHeader(std::istream& in, bool skip) {
 
 bool CCompressChunk::Decode(std::istream& in, std::size_t leads) {
     Release();
+    const auto fail = [this](const char* reason) {
+        m_Samples.clear();
+        m_sDecodeError = reason;
+        return false;
+    };
     try {
         if (!ReadHeader(in, false))
-            return false;
+            return fail("the chunk header cannot be read");
         // A code takes one to three bytes: a raw size outside that range cannot belong to this chunk.
         const std::uint64_t codes = std::uint64_t(m_nSampleCount) * leads;
         if (m_nRawSize < codes || m_nRawSize > 3 * codes)
-            return false;
+            return fail("the raw size does not fit the chunk's samples");
         ByteBuffer compressed(m_nCompressedSize);
         if (!in.read(reinterpret_cast<char*>(compressed.data()), std::streamsize(compressed.size())))
-            return false;
+            return fail("the chunk data cannot be read");
         const ByteBuffer raw = ZlibDecompress(compressed.data(), compressed.size(), m_nRawSize);
         if (raw.size() != m_nRawSize)
-            return false;
-        if (!DecodeSamples(raw.data(), raw.size(), m_nSampleCount, leads, m_Samples)) {
-            m_Samples.clear();
-            return false;
-        }
-    } catch (const std::exception&) {
+            return fail("the chunk data inflates to another size than its header gives");
+        if (!DecodeSamples(raw.data(), raw.size(), m_nSampleCount, leads, m_Samples))
+            return fail("the sample codes do not fill the chunk");
+    } catch (const std::exception& e) {
         m_Samples.clear();
+        m_sDecodeError = e.what();
         return false;
     }
+    m_sDecodeError.clear();
     m_bDecoded = true;
     return true;
+}
+
+bool CCompressChunk::IsZlibStreamHeader(std::uint8_t first, std::uint8_t second) {
+    return (first & 0x0F) == 8 && (first >> 4) <= 7 && (second & 0x20) == 0 && ((first << 8) | second) % 31 == 0;
 }
 
 void CCompressChunk::CopyTo(CHolterECG& window, const std::vector<std::size_t>& leadOfChannel) const {

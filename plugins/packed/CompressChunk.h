@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <string>
 #include <vector>
 
 namespace Velt {
@@ -41,8 +42,11 @@ public:
     bool ReadHeader(std::istream& in, bool skip);
     // Decodes the chunk at the stream position with the lead count of the file's header. False for a wrong tag,
     // data that cannot be read or inflated, an inflated size other than the raw size, or codes that do not fill
-    // it exactly (sample count x leads codes).
+    // it exactly (sample count x leads codes); m_sDecodeError then says which.
     bool Decode(std::istream& in, std::size_t leads);
+    // Whether two bytes can open the zlib stream of a chunk (deflate, a window zlib accepts, no preset dictionary,
+    // the header check).
+    static bool IsZlibStreamHeader(std::uint8_t first, std::uint8_t second);
     // Appends the chunk's part of the window [start, end) to the window's channels; channel j takes file lead
     // leadOfChannel[j]. Nothing when not decoded.
     void CopyTo(CHolterECG& window, const std::vector<std::size_t>& leadOfChannel) const;
@@ -59,6 +63,7 @@ public:
     std::uint32_t m_nCompressedSize = 0;
     std::uint32_t m_nRawSize = 0;
     SampleVectors m_Samples;
+    std::string m_sDecodeError;
 };
 
 } // namespace Velt::PluginSystem

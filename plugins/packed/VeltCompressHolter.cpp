@@ -116,6 +116,10 @@ void CVeltCompressHolter::BuildChunkIndex(std::istream& in, std::uint64_t fileSi
             refuse("the file ends inside the chunk header");
         if (chunk.m_nCompressedSize > fileSize - position - kChunkHeaderSize)
             refuse("the file ends inside the chunk data");
+        std::uint8_t stream[2] = {};
+        if (chunk.m_nCompressedSize < sizeof stream || !in.read(reinterpret_cast<char*>(stream), sizeof stream) ||
+            !CCompressChunk::IsZlibStreamHeader(stream[0], stream[1]))
+            refuse("the chunk data is not a zlib stream");
         if (chunk.m_nFirstSample != nextSample)
             refuse("the chunk does not start where the previous one ends");
         if (std::uint64_t(chunk.m_nSampleCount) > samplesPerLead - nextSample)
@@ -132,6 +136,16 @@ void CVeltCompressHolter::BuildChunkIndex(std::istream& in, std::uint64_t fileSi
                                             static_cast<unsigned long long>(position),
                                             static_cast<unsigned long long>(nextSample),
                                             static_cast<unsigned long long>(samplesPerLead)));
+    }
+    // The first chunk is decoded now: a file whose signal cannot be decoded at all (a lead count that does not
+    // match its codes, say) is refused on opening rather than when its samples are first read.
+    if (!m_Index.empty()) {
+        auto& [first, chunk] = *m_Index.begin();
+        in.clear();
+        in.seekg(std::streamoff(first));
+        if (!chunk.Decode(in, std::size_t(m_Header.m_nLeads)))
+            throw std::runtime_error(FormatText("Invalid chunk at offset %llu: %s",
+                                                static_cast<unsigned long long>(first), chunk.m_sDecodeError.c_str()));
     }
 }
 
@@ -178,7 +192,10 @@ bool CVeltCompressHolter::ReadData(CHolterECG& window) {
             in.clear();
             in.seekg(std::streamoff(position));
             if (!chunk.Decode(in, std::size_t(m_Header.m_nLeads)))
-                throw std::runtime_error("Impossible decode input data");
+                throw std::runtime_error(FormatText(
+                    "Impossible decode input data: samples %llu to %llu of %s (chunk at offset %llu): %s",
+                    static_cast<unsigned long long>(s), static_cast<unsigned long long>(s + n), m_FilePath.c_str(),
+                    static_cast<unsigned long long>(position), chunk.m_sDecodeError.c_str()));
         }
         chunk.CopyTo(window, m_LeadOfChannel);
     }

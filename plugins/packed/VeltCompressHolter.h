@@ -26,13 +26,14 @@ public:
     // pluginPath: the reader plug-in's own file, beside which its parameter file ("PackedReader.ini") and the alarm
     // settings ("AlarmsMapping.ini") lie; empty to use neither. Raises "Invalid file handle" when the file cannot
     // be opened, "Invalid header" for a file of another format or version, "Invalid header: <reason>" for header
-    // values no recording can have, and "Invalid chunk at offset <n>: <reason>" for a damaged or cut signal.
+    // values no recording can have, and "Invalid chunk at offset <n>: <reason>" for a damaged or cut signal: every
+    // chunk must start a zlib stream, and the first one must decode.
     CVeltCompressHolter(const std::string& path, const std::string& pluginPath);
     ~CVeltCompressHolter() override = default;
 
     // The window with one channel per lead that has a label. Raises "Invalid file handle" when the file cannot be
-    // reopened and "Impossible decode input data" for a chunk that cannot be decoded. Samples the file does not
-    // hold (a length raised by the parameter file) come back invalid.
+    // reopened and "Impossible decode input data: <samples, file and chunk>: <reason>" for a chunk that cannot be
+    // decoded. Samples the file does not hold (a length raised by the parameter file) come back invalid.
     CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override;
     // Fills the window's channels from the chunks that overlap it; false when the file cannot be opened.
     virtual bool ReadData(CHolterECG& window);

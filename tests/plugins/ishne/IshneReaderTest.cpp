@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Velt::Ishne {
@@ -348,7 +349,7 @@ TEST_F(IshneReaderTest, RefusesAFileThatAnotherProgramHoldsExclusively) {
     SIshneHeader header;
     header.leads = 1;
     const std::string path = m_Folder.File("held.ecg");
-    CIshneBytes(header).WriteTo(path);
+    CIshneBytes(header).SetSamples(std::vector<std::int16_t>(10, 1)).UpdateChecksum().WriteTo(path);
     const int handle = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(handle, 0);
     ASSERT_EQ(::flock(handle, LOCK_EX), 0);
@@ -389,6 +390,114 @@ TEST_F(IshneReaderTest, RefusesHeadersThatCannotDescribeARecording) {
         const std::string error = OpenError(path);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     }
+}
+
+TEST_F(IshneReaderTest, RefusesAFileWithoutSamples) {
+    SIshneHeader header;
+    header.leads = 2;
+    const std::string path = m_Folder.File("empty.ecg");
+    CIshneBytes(header).UpdateChecksum().WriteTo(path);
+    EXPECT_NE(OpenError(path).find("it holds no samples"), std::string::npos) << OpenError(path);
+    // A count of 0 in front of samples: the header cannot say how many there are meant to be.
+    CIshneBytes(header)
+        .SetSamples(std::vector<std::int16_t>(40, 9))
+        .SetSamplesBlockSize(0)
+        .UpdateChecksum()
+        .WriteTo(path);
+    EXPECT_NE(OpenError(path).find("its header gives no samples although the file holds some"), std::string::npos)
+        << OpenError(path);
+}
+
+// What can be read but is suspect opens with a message; a record start no calendar has is left unknown rather
+// than read wrong (as text, hour 1000 would pass as 10:00).
+TEST_F(IshneReaderTest, WarnsAboutUnusualRatesAndImpossibleRecordStarts) {
+    struct SCase {
+        const char* name;
+        int rate;
+        SIshneDate date;
+        SIshneTime time;
+        int message; // 0: none
+        const char* start;
+    };
+    const SCase cases[] = {
+        {"usual", 200, {15, 1, 2024}, {8, 0, 0}, 0, "2024-01-15 08:00:00"},
+        {"leap day", 200, {29, 2, 2024}, {23, 59, 59}, 0, "2024-02-29 23:59:59"},
+        {"unknown date", 200, {kAbsent, 1, 2024}, {8, 0, 0}, 0, nullptr},
+        {"rate 1", 1, {15, 1, 2024}, {8, 0, 0}, kUnusualRateMessage, "2024-01-15 08:00:00"},
+        {"rate 17", 17, {15, 1, 2024}, {8, 0, 0}, kUnusualRateMessage, "2024-01-15 08:00:00"},
+        {"rate 32767", 32767, {15, 1, 2024}, {8, 0, 0}, kUnusualRateMessage, "2024-01-15 08:00:00"},
+        {"month 13", 200, {15, 13, 2024}, {8, 0, 0}, kInvalidStartMessage, nullptr},
+        {"30 February", 200, {30, 2, 2024}, {8, 0, 0}, kInvalidStartMessage, nullptr},
+        {"hour 1000", 200, {15, 1, 2024}, {1000, 0, 0}, kInvalidStartMessage, nullptr},
+        {"minute 60", 200, {15, 1, 2024}, {8, 60, 0}, kInvalidStartMessage, nullptr},
+    };
+    for (const SCase& c : cases) {
+        SIshneHeader header;
+        header.leads = 1;
+        header.samplingRate = c.rate;
+        header.recordDate = c.date;
+        header.startTime = c.time;
+        const std::string path = m_Folder.File("suspect.ecg");
+        CIshneBytes(header).SetSamples(std::vector<std::int16_t>(40, 3)).UpdateChecksum().WriteTo(path);
+        const std::unique_ptr<CHolter> holter = Open(path);
+        const auto messages = holter->GetReadingProcessInfo();
+        if (c.message == 0) {
+            EXPECT_TRUE(messages.empty()) << c.name << ": " << messages.front().text;
+        } else {
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].code, c.message) << c.name;
+        }
+        if (c.start)
+            EXPECT_EQ(holter->GetStartTime(), time_from_string(c.start)) << c.name;
+        else
+            EXPECT_TRUE(holter->GetStartTime().is_not_a_date_time()) << c.name;
+        EXPECT_EQ(holter->GetSamplesPerLead(), 40) << c.name;
+    }
+}
+
+// Another program shortens the file while the recording is open: the windows it no longer holds give an error, the
+// others still read. A mapped file would end the program with a bus error here.
+TEST_F(IshneReaderTest, WindowsAFileNoLongerHoldsAreAnError) {
+    const CSyntheticHolter synthetic(ShortRecording(2, 10));
+    CIshneBytes bytes(synthetic.IshneHeader());
+    bytes.SetSamples(synthetic.RenderAll()).UpdateChecksum();
+    const std::string path = m_Folder.File("shortened.ecg");
+    bytes.WriteTo(path);
+    const std::unique_ptr<CHolter> holter = Open(path);
+    std::filesystem::resize_file(path, 522 + 2 * 2 * 1000);
+    const auto lead0 = synthetic.RenderLead(0);
+    EXPECT_EQ(Channel(*holter, 0, 1000, 0), std::vector<std::int16_t>(lead0.begin(), lead0.begin() + 1000));
+    try {
+        holter->GetECG(900, 200, false);
+        ADD_FAILURE() << "a window past the new end was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Unable to read samples 900 to 1100 of " + path), std::string::npos)
+            << e.what();
+    }
+    std::filesystem::remove(path);
+    EXPECT_THROW(holter->GetECG(1500, 10, false), std::runtime_error);
+}
+
+// A pipe is neither tested nor opened: either would wait for a writer for ever.
+TEST_F(IshneReaderTest, RefusesAPipe) {
+    const std::string path = m_Folder.File("pipe.ecg");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(IsIshneFile(path));
+    EXPECT_NE(OpenError(path).find("is not a regular file"), std::string::npos) << OpenError(path);
+    try {
+        CISHNEHolter holter(path);
+        ADD_FAILURE() << "a pipe was opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+    }
+    // Nor is a pipe beside a recording read as its side file.
+    SIshneHeader header;
+    header.leads = 1;
+    const std::string recording = m_Folder.File("rec.ecg");
+    CIshneBytes(header).SetSamples(std::vector<std::int16_t>(40, 3)).UpdateChecksum().WriteTo(recording);
+    ASSERT_EQ(::mkfifo(m_Folder.File("rec.ann").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(m_Folder.File("rec.txt").c_str(), 0600), 0);
+    EXPECT_EQ(Open(recording)->GetSamplesPerLead(), 40);
 }
 
 TEST_F(IshneReaderTest, AcceptsOnlyTheMagicWithEqualResolutionsOfTheUsedSlots) {
@@ -487,7 +596,7 @@ TEST_F(IshneReaderTest, ListsTheSideFilesBesideTheRecordingAsRelated) {
     SIshneHeader header;
     header.leads = 1;
     const std::string path = m_Folder.File("rec.ecg");
-    CIshneBytes(header).WriteTo(path);
+    CIshneBytes(header).SetSamples(std::vector<std::int16_t>(10, 1)).UpdateChecksum().WriteTo(path);
     m_Folder.Write("rec.cba", std::string("not a beat list"));
     m_Folder.Write("rec.txt", std::string("unrecognised text\n"));
 

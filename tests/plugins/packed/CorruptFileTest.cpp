@@ -106,4 +106,52 @@ TEST_F(PackedCorruptFileTest, FieldsNoWriterMakesAreRefused) {
     }
 }
 
+// A signal that cannot be decoded is found where it can be: a chunk that does not start a zlib stream, or a first
+// chunk that does not decode, on opening; a later chunk whose stream is damaged when it is read, with a message that
+// says where.
+TEST_F(PackedCorruptFileTest, UndecodableSignalIsReportedOnOpeningOrWhereItIsRead) {
+    // The chunks of the good file: 13,000 samples at 10 Hz in chunks of 6,000.
+    std::vector<std::size_t> chunks;
+    for (std::size_t at = m_HeaderSize; at + 20 <= m_Good.size();) {
+        chunks.push_back(at);
+        at += 20 + (m_Good[at + 12] | m_Good[at + 13] << 8 | m_Good[at + 14] << 16);
+    }
+    ASSERT_EQ(chunks.size(), 3u);
+    const std::string path = m_Folder.File("damaged.QZecg");
+    const auto openError = [&](const Bytes& bytes) -> std::string {
+        WriteBytes(path, bytes);
+        try {
+            CVeltCompressHolter recording(path, "");
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    };
+
+    Bytes notZlib = m_Good;
+    notZlib[chunks[2] + 20] = 0x12;
+    EXPECT_EQ(openError(notZlib),
+              "Invalid chunk at offset " + std::to_string(chunks[2]) + ": the chunk data is not a zlib stream");
+    Bytes firstDamaged = m_Good;
+    firstDamaged[chunks[0] + 40] ^= 0x55;
+    EXPECT_EQ(openError(firstDamaged).rfind("Invalid chunk at offset " + std::to_string(chunks[0]) + ": ", 0), 0u)
+        << openError(firstDamaged);
+
+    Bytes laterDamaged = m_Good;
+    laterDamaged[chunks[1] + 40] ^= 0x55;
+    ASSERT_EQ(openError(laterDamaged), "");
+    CVeltCompressHolter recording(path, "");
+    EXPECT_EQ(recording.GetECG(0u, 5000u, false)->GetSampleCount(), 5000u);
+    try {
+        recording.GetECG(5990u, 20u, false);
+        ADD_FAILURE() << "a damaged chunk was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Impossible decode input data: samples 6000 to 12000 of " + path +
+                                                  " (chunk at offset " + std::to_string(chunks[1]) + "): ",
+                                              0),
+                  0u)
+            << e.what();
+    }
+}
+
 } // namespace
