@@ -1,11 +1,13 @@
 #include "aecg/convert/ConvertCommon.h"
 
+#include "aecg/AnnotatedECG.h"
 #include "aecg/FdaDateTime.h"
 #include "model/Rounding.h"
 
 #include <boost/algorithm/string/split.hpp>
 #include <boost/numeric/conversion/converter.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,55 @@
 namespace Velt::Aecg {
 
 namespace pt = boost::posix_time;
+
+namespace {
+
+bool IsMdcCodeText(const std::string& text) {
+    return text.size() > 4 && text.compare(0, 4, "MDC_") == 0 &&
+           text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+               std::string::npos;
+}
+
+// An object identifier of at least three arcs: "2.16.840.1.113883.6.96".
+bool IsOid(const std::string& text) {
+    int arcs = 0;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t dot = std::min(text.find('.', at), text.size());
+        if (dot == at || text.find_first_not_of("0123456789", at) < dot)
+            return false;
+        ++arcs;
+        at = dot + 1;
+    }
+    return arcs >= 3;
+}
+
+} // namespace
+
+std::string ForeignCodeLabel(const CCode& code) {
+    const std::string text = code.m_Code.Get();
+    const std::string system = code.m_CodeSystem.Get();
+    if (system.empty() || system == kMdcOid || !IsOid(system))
+        return text;
+    return text + " (" + system + ")";
+}
+
+bool ForeignCode(const std::string& label, CCode& code) {
+    if (IsMdcCodeText(label)) {
+        code = MakeMdcCode(label.c_str());
+        return true;
+    }
+    const std::size_t open = label.rfind(" (");
+    if (open == std::string::npos || open == 0 || label.back() != ')')
+        return false;
+    const std::string system = label.substr(open + 2, label.size() - open - 3);
+    if (!IsOid(system) || system == kAnnotationOid)
+        return false;
+    code = CCode();
+    code.m_Code.SetString(label.substr(0, open));
+    code.m_CodeSystem.SetString(system);
+    return true;
+}
 
 std::string FormatPreciseTime(const pt::ptime& time) {
     if (time.is_special())

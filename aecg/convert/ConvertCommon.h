@@ -24,6 +24,15 @@ inline constexpr const char* kAnnotationOid = "1.3.6.1.4.1.48207.3.3";
 inline constexpr const char* kTemplateNumberCode = "VELT_TEMPLATE_NUMBER";
 inline constexpr const char* kChildAnnotationsCode = "VELT_CHILD_ANNOTATIONS";
 
+// The label of an annotation that a document names by a code no vocabulary knows: the code itself for an MDC code and
+// for a code without code system, the code followed by its code system in parentheses ("164889003
+// (2.16.840.1.113883.6.96)") for a code of any other system. Written back, such a label gives the same code in the
+// same code system (ForeignCode), so that other readers still find it.
+std::string ForeignCodeLabel(const CCode& code);
+// The code a label of ForeignCodeLabel names: an MDC code for a label of the MDC form ("MDC_" and letters, digits,
+// underscores, letters of either case), the code in its code system for "<code> (<OID>)"; false for any other label.
+bool ForeignCode(const std::string& label, CCode& code);
+
 // An HL7 TS text to the microsecond ("20240102030405.123456", trailing zeros of the fraction dropped down to three
 // digits), so that channel heads and annotation times keep sub-millisecond positions.
 std::string FormatPreciseTime(const boost::posix_time::ptime& time);

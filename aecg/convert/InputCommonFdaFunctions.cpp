@@ -136,7 +136,8 @@ CLeadID LeadOfCode(const CCode& code, const std::string& customLabel) {
 
 // ---- Annotation identifiers
 
-// The name of a coded annotation: the vocabularies' display name, else the code, else the code's display name.
+// The name of a coded annotation: the vocabularies' display name, else the code (with its code system when that is
+// neither MDC nor ours, so that the code goes back out as it came in), else the code's display name.
 std::string AnnotationName(const CCode& code, const Vocabularies& vocabularies) {
     const std::string text = code.m_Code.Get();
     std::string name = DisplayName(vocabularies.standard, text, code.m_CodeSystem.Get());
@@ -144,8 +145,8 @@ std::string AnnotationName(const CCode& code, const Vocabularies& vocabularies) 
         name = DisplayName(vocabularies.priv, text, code.m_CodeSystem.Get());
     if (name.empty() && code.m_CodeSystem.Get() == kAnnotationOid && text == "AT_CUSTOM")
         name = code.m_DisplayName.Get();
-    if (name.empty())
-        name = text;
+    if (name.empty() && !text.empty())
+        name = code.m_CodeSystem.Get() == kAnnotationOid ? text : ForeignCodeLabel(code);
     if (name.empty())
         name = code.m_DisplayName.Get();
     return name;

@@ -282,9 +282,9 @@ CFdaAnnotation* WriteIntervalAnnotation(const CECGAnnotation& a, AnnotationConte
     return &annotation;
 }
 
-// The value code of a beat, noise region or rhythm: the vocabulary's code for its label; without one, the
-// annotation type's own name in our annotation code system with the label as display name, so that no beat,
-// rhythm or noise region is lost when no vocabulary is given.
+// The value code of a beat, noise region or rhythm: the vocabulary's code for its label; the code a document gave it
+// when it came from one; without either, the annotation type's own name in our annotation code system with the
+// label as display name, so that no beat, rhythm or noise region is lost when no vocabulary is given.
 CCode EventValueCode(const CECGAnnotation& a, const AnnotationContext& context) {
     const std::string label = a.GetAnnotationID().GetLabel();
     if (context.standard != nullptr) {
@@ -296,6 +296,9 @@ CCode EventValueCode(const CECGAnnotation& a, const AnnotationContext& context) 
             return MakeMdcCode(code.c_str());
         }
     }
+    CCode foreign;
+    if (a.GetAnnotationID().IsCustom() && ForeignCode(label, foreign))
+        return foreign;
     return MakeAnnotationCode(GetAnnotationTypeName(a.GetType()), label.c_str());
 }
 
@@ -395,6 +398,9 @@ bool CustomMeasuredCode(const CECGAnnotation& a, const AnnotationContext& contex
         code = MakeMdcCode(label.c_str());
         return true;
     }
+    // A code a document gave it goes back in its own code system.
+    if (ForeignCode(label, code))
+        return true;
     // No vocabulary knows it: keep it under our own code system, named by its label.
     code = MakeAnnotationCode("AT_CUSTOM", label.c_str());
     return true;

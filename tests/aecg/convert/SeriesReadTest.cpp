@@ -183,16 +183,24 @@ TEST(AecgConvertRead, UnreadableTimeSequenceEndsTheConversion) {
     }
 }
 
-TEST(AecgConvertRead, SchemaExampleBecomesARecording) {
+// Reads the schema's example document and converts its first series into the ECG; false when the shared folder is
+// absent.
+bool ReadSchemaExample(CECG& ecg) {
     const auto folder = SharedAecgFolder();
     if (folder.empty())
-        GTEST_SKIP() << "the shared aECG folder (VELT_SHARED_DATA/aecg) is absent";
+        return false;
     CAnnotatedECG doc;
     CaECG_IO io(&doc);
-    ASSERT_TRUE(io.ReadXML((folder / "examples/example-aecg.xml").c_str())) << io.GetLastError();
-    CECG ecg;
+    EXPECT_TRUE(io.ReadXML((folder / "examples/example-aecg.xml").c_str())) << io.GetLastError();
     VocabularyManagement::CCodeSystemCollection standard, priv;
     ReadFdaEcg(doc.m_Component.GetAt(0).m_Series, ecg, standard, priv, nullptr);
+    return true;
+}
+
+TEST(AecgConvertRead, SchemaExampleBecomesARecording) {
+    CECG ecg;
+    if (!ReadSchemaExample(ecg))
+        GTEST_SKIP() << "the shared aECG folder (VELT_SHARED_DATA/aecg) is absent";
     ASSERT_EQ(ecg.size(), 12u);
     const LEAD_SPECIFICATION leads[] = {LEAD_I,  LEAD_II, LEAD_V1,  LEAD_V2,  LEAD_V3,  LEAD_V4,
                                         LEAD_V5, LEAD_V6, LEAD_III, LEAD_AVR, LEAD_AVL, LEAD_AVF};
@@ -315,4 +323,77 @@ TEST(AecgConvertRead, WaveAnnotationsOfOtherWritersBecomePoints) {
             Add(expected, c.offset, 150, NAN, LEAD_II)->GetExtent().SetSecondStart(-20);
         ExpectSameAnnotations(expected, *back.GetAnnotationSet(0), c.wave);
     }
+}
+
+// A document of another writer names beats and measured values by codes no vocabulary of ours knows: written back
+// without vocabularies, they keep their codes in their own code systems, where other readers find them.
+TEST(AecgConvertRead, CodesOfOtherWritersGoBackInTheirOwnCodeSystems) {
+    CECG ecg;
+    FillChannel(*ecg.AddChannel(LEAD_II, 200, 500, 0), 400, 1);
+    CSeries series;
+    series.m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+    WriteFdaEcg(&ecg, &series, true, "", {}, {}, nullptr);
+    CFdaAnnotationSet& set = series.m_SubjectOf.GetAt(0).m_AnnotationSet;
+    const auto addBeat = [&](const CCode& value, const char* at) {
+        CFdaAnnotation& beat = set.m_Component.GetAt(-1).m_Annotation;
+        beat.m_Code = MakeMdcCode("MDC_ECG_BEAT");
+        beat.m_Value.m_XsiType = "CE";
+        beat.m_Value.m_Code = value;
+        CBoundary& time = beat.m_Support.m_SupportingROI.m_Component.GetAt(0).m_Boundary;
+        time.m_Code = MakeActCode("TIME_RELATIVE");
+        time.m_Value.m_XsiType = "PQ";
+        time.m_Value.m_Quantity.m_Value.SetString(at);
+        time.m_Value.m_Quantity.m_Unit.SetString("ms");
+    };
+    addBeat(MakeMdcCode("MDC_ECG_BEAT_NORMAL"), "200");
+    CCode snomed;
+    snomed.m_Code.SetString("164884008");
+    snomed.m_CodeSystem.SetString("2.16.840.1.113883.6.96");
+    addBeat(snomed, "600");
+    CFdaAnnotation& measure = set.m_Component.GetAt(-1).m_Annotation;
+    measure.m_Code = MakeMdcCode("MDC_ECG_TIME_PD_QTc");
+    measure.m_Value.m_XsiType = "PQ";
+    measure.m_Value.m_Quantity.m_Value.SetString("412");
+    measure.m_Value.m_Quantity.m_Unit.SetString("ms");
+
+    CECG read;
+    VocabularyManagement::CCodeSystemCollection standard, priv;
+    ReadFdaEcg(series, read, standard, priv, nullptr);
+    CSeries written;
+    written.m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+    WriteFdaEcg(&read, &written, true, "", {}, {}, nullptr);
+    std::vector<std::pair<std::string, std::string>> codes;
+    for (auto& component : written.m_SubjectOf.GetAt(0).m_AnnotationSet.m_Component) {
+        const CFdaAnnotation& a = component.m_Annotation;
+        const CCode& code = a.m_Value.m_XsiType == "CE" ? a.m_Value.m_Code : a.m_Code;
+        codes.emplace_back(code.m_Code.Get(), code.m_CodeSystem.Get());
+    }
+    EXPECT_NE(
+        std::find(codes.begin(), codes.end(), std::pair<std::string, std::string>{"MDC_ECG_BEAT_NORMAL", kMdcOid}),
+        codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(),
+                        std::pair<std::string, std::string>{"164884008", "2.16.840.1.113883.6.96"}),
+              codes.end());
+    EXPECT_NE(
+        std::find(codes.begin(), codes.end(), std::pair<std::string, std::string>{"MDC_ECG_TIME_PD_QTc", kMdcOid}),
+        codes.end());
+    for (const auto& [code, system] : codes)
+        EXPECT_NE(system, kAnnotationOid) << code;
+}
+
+// The schema's example, read and written back without vocabularies: its rhythm keeps its MDC code.
+TEST(AecgConvertRead, SchemaExampleKeepsItsMdcCodesWhenWrittenBack) {
+    CECG ecg;
+    if (!ReadSchemaExample(ecg))
+        GTEST_SKIP() << "the shared aECG folder (VELT_SHARED_DATA/aecg) is absent";
+    CAnnotatedECG out;
+    WriteFdaEcg(&ecg, &out.m_Component.GetAt(0).m_Series, true, "", {}, {}, nullptr);
+    std::string xml;
+    ASSERT_TRUE(CaECG_IO(&out).WriteXML(&xml));
+    const auto at = xml.find("code=\"MDC_ECG_RHY_SINUS_RHY\"");
+    ASSERT_NE(at, std::string::npos);
+    const auto begin = xml.rfind('<', at);
+    const std::string element = xml.substr(begin, xml.find('>', at) - begin);
+    EXPECT_NE(element.find("codeSystem=\"2.16.840.1.113883.6.24\""), std::string::npos) << element;
+    EXPECT_EQ(xml.find("displayName=\"MDC_"), std::string::npos);
 }
