@@ -5,6 +5,7 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -60,8 +61,13 @@ void CBaseOptions::Clamp(const std::string& key, std::int32_t low, std::int32_t 
 
 void CBaseOptions::LoadFromIniText(const std::string& text) {
     boost::property_tree::ptree tree;
-    if (!Velt::ParseIniText(text, tree))
-        return;
+    if (Velt::ParseIniText(text, tree))
+        LoadFromTree(tree);
+}
+
+std::vector<std::string> CBaseOptions::LoadFromTree(const boost::property_tree::ptree& tree) {
+    std::vector<std::string> issues;
+    std::map<std::string, std::int32_t> asWritten;
     // The keys are copied first: validation may change values but never the set of keys.
     std::vector<std::string> keys;
     for (const auto& entry : m_Options)
@@ -71,10 +77,19 @@ void CBaseOptions::LoadFromIniText(const std::string& text) {
         if (!value)
             continue;
         std::int32_t number = 0;
-        if (!boost::conversion::try_lexical_convert(*value, number))
+        if (!boost::conversion::try_lexical_convert(*value, number)) {
+            issues.push_back(m_SectionName + "." + key + ": \"" + *value + "\" is not a whole number");
             continue;
+        }
         SetOption(key, number);
+        asWritten[key] = number;
     }
+    // Validation runs after every value, so a value is judged only once all of them are in.
+    for (const auto& [key, number] : asWritten)
+        if (GetOption(key) != number)
+            issues.push_back(m_SectionName + "." + key + ": " + std::to_string(number) + " is out of range; " +
+                             std::to_string(GetOption(key)) + " is used");
+    return issues;
 }
 
 void CBaseOptions::LoadFromIniFile(const std::string& path) {
@@ -86,6 +101,24 @@ void CBaseOptions::LoadFromIniFile(const std::string& path) {
     if (file.bad())
         return;
     LoadFromIniText(content.str());
+}
+
+CBaseOptions::SFileLoad CBaseOptions::LoadFromIniFileReporting(const std::string& path) {
+    SFileLoad result;
+    std::error_code error;
+    // A pipe or a device named by mistake would block or never end.
+    if (!std::filesystem::is_regular_file(path, error))
+        return result;
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    boost::property_tree::ptree tree;
+    if (!file || file.bad() || !Velt::ParseIniText(content.str(), tree))
+        return result;
+    result.readable = true;
+    result.sectionFound = tree.find(m_SectionName) != tree.not_found();
+    result.issues = LoadFromTree(tree);
+    return result;
 }
 
 void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOptions& reference) const {

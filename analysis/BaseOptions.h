@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Velt::Sordel {
 
@@ -41,6 +42,16 @@ public:
     void LoadFromIniText(const std::string& text);
     // The whole file through LoadFromIniText; nothing changes when it cannot be read.
     void LoadFromIniFile(const std::string& path);
+
+    // What a settings file named by the user gave, for a caller that must say what it could not take.
+    struct SFileLoad {
+        bool readable = false;           // the file is a regular file that could be read and parsed as INI text
+        bool sectionFound = false;       // it holds this object's section
+        std::vector<std::string> issues; // "<section>.<key>: ..." for each value not taken as written
+    };
+    // Reads the file as LoadFromIniFile does and reports a value that is not a whole number and one that validation
+    // put back to a safe value (the safe value stays in force).
+    SFileLoad LoadFromIniFileReporting(const std::string& path);
     // Puts the keys that are always written or differ from the reference at "<section>.<key>".
     void WriteToTree(boost::property_tree::ptree& tree, const CBaseOptions& reference) const;
     // The INI text of WriteToTree; out is left as it was on failure.
@@ -54,6 +65,10 @@ protected:
 
     virtual void Validate() = 0;
     virtual void SetDefaults() = 0;
+
+    // Reads every key the object holds from the tree ("<section>.<key>"); returns, one text each, the values that are
+    // not whole numbers (left as they were) and those that validation put back to a safe value.
+    std::vector<std::string> LoadFromTree(const boost::property_tree::ptree& tree);
 
     // Puts a value back without validating again; for Validate and SetDefaults.
     void Store(const std::string& key, std::int32_t value) { m_Options[key] = value; }

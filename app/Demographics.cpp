@@ -4,6 +4,7 @@
 #include "model/IniFile.h"
 #include "plugins/common/DemographicItems.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace Quorvel {
@@ -62,6 +63,10 @@ std::string GetDemographicItem(const std::string& key, Velt::Aecg::CAnnotatedECG
 }
 
 void ApplyDemographicsFile(const std::string& path, Velt::Aecg::CAnnotatedECG* document) {
+    // A pipe or a device named by mistake would hold the open until a writer came.
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+        throw std::runtime_error("The demographics file " + path + " is not a regular file");
     const Velt::CIniFile ini(path);
     std::vector<std::pair<std::string, std::string>> entries;
     if (ini.HasSection("FIXED-INPUT")) {

@@ -12,6 +12,7 @@
 #include "app/PluginInfoCommand.h"
 #include "app/ProductInfo.h"
 #include "app/ProgramImages.h"
+#include "framework/CommandLineFailure.h"
 #include "framework/CommunicationManager.h"
 #include "framework/MainFrameWnd.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -256,6 +257,15 @@ std::string CQuorvelApp::SetUpConfigurationFolder() {
     }
     if (!SettleConfigurationFolder(m_ConfigurationPath, kNameVersion))
         return "Cannot create the configuration folder " + m_ConfigurationPath;
+    if (m_bPerRunFolder)
+        m_pRunFolderLock = std::make_unique<CRunFolderLock>(m_ConfigurationPath);
+    if (!m_bConfigFolderGiven) {
+        // The folders of batch runs that were killed before their end lie beside this run's own.
+        std::filesystem::path defaultFolder = std::filesystem::path(m_ConfigurationPath).parent_path();
+        if (m_bPerRunFolder)
+            defaultFolder = defaultFolder.parent_path();
+        RemoveStaleRunFolders(defaultFolder.string());
+    }
     return {};
 }
 
@@ -390,6 +400,7 @@ int CQuorvelApp::ProcessCommandLine() {
         std::cout << std::flush;
         return kResultHelpPrinted;
     }
+    m_bRunFailed = false;
     m_bCalledFromPatientList = map.count("patList") != 0;
     m_pManager->PublishSharedObject(Shared::kCalledFromPatientList, m_bCalledFromPatientList);
     LoadPluginFolders(map);
@@ -398,7 +409,7 @@ int CQuorvelApp::ProcessCommandLine() {
         std::cout << "\n" << kProductName << " " << kProductVersion << "\n" << std::string(63, '-') << "\n";
     }
     if (!map.count("input"))
-        return kResultDone;
+        return m_bRunFailed ? kResultException : kResultDone;
     return RunInput(map);
 }
 
@@ -430,11 +441,19 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
                 files.push_back(std::move(line));
             SetNextFiles(std::move(files));
         }
+    } catch (const Velt::Framework::CCommandLineFailure&) {
+        // The module has told the user what failed; the session is not saved.
+        return kResultException;
+    } catch (const std::exception& e) {
+        ReportFailure("Unhandled exception while working on file " + input + "\n" + e.what(), MB_OK);
+        return kResultException;
     } catch (...) {
-        ShowMessage("Unhandled exception while working on file " + input, MB_OK);
+        ReportFailure("Unhandled exception while working on file " + input, MB_OK);
         return kResultException;
     }
-    return kResultDone;
+    // A failure the run went on after (a session that could not be read or saved, a demographics file or a plug-in
+    // folder that could not be used) still makes the run's result an error.
+    return m_bRunFailed ? kResultException : kResultDone;
 }
 
 void CQuorvelApp::ReportMerge(const std::vector<std::string>& paths) {
@@ -459,10 +478,23 @@ void CQuorvelApp::LoadPluginFolders(const po::variables_map& map) {
     const bool recurse = map.count("recursePlugins") != 0;
     if (map.count("plugins")) {
         for (const auto& folder : map["plugins"].as<std::vector<std::string>>()) {
+            std::error_code error;
+            const std::filesystem::file_status status = std::filesystem::status(folder, error);
+            // The kernel passes over a path that is neither a folder nor a plug-in library without a word.
+            if (!std::filesystem::exists(status)) {
+                ReportFailure("Plug-in folder not found: " + folder, MB_OK | MB_ICONERROR);
+                continue;
+            }
+            if (!std::filesystem::is_directory(status) &&
+                std::filesystem::path(folder).extension() != Velt::PluginSystem::kPluginExtension) {
+                ReportFailure("Not a plug-in folder or plug-in library: " + folder, MB_OK | MB_ICONERROR);
+                continue;
+            }
             try {
                 m_pKernel->LoadPluginsFromFolder(folder, Velt::PluginSystem::kPluginExtension, recurse);
             } catch (const std::runtime_error& e) {
                 m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, e.what());
+                ReportFailure(e.what(), MB_OK | MB_ICONERROR);
             }
         }
     }
@@ -492,6 +524,28 @@ int CQuorvelApp::ShowMessage(const std::string& text, unsigned type) {
         return MessageBox(text, kProductName, type);
     std::cout << text << std::endl;
     return IDOK;
+}
+
+void CQuorvelApp::ReportReadingMessages(const Velt::CHolter& recording) {
+    const std::vector<Velt::CReadingMessage> messages = recording.GetReadingProcessInfo();
+    if (messages.empty())
+        return;
+    // What the reader found suspect (a checksum that does not match, a date no calendar has) is told when the
+    // recording opens, in batch mode too: the recording is read, but the user must know it may be corrupted.
+    std::string text = "Reading process information of " + recording.GetFilePath() + ":";
+    for (const Velt::CReadingMessage& message : messages)
+        text += "\n\t" + message.text;
+    if (!m_bWindowShown)
+        std::cerr << text << std::endl;
+    ShowMessage(text, MB_OK | MB_ICONWARNING);
+}
+
+void CQuorvelApp::ReportFailure(const std::string& text, unsigned type) {
+    m_bRunFailed = true;
+    // A script reads failures from standard error; the console text stays where users and CaseKeeper read it.
+    if (!m_bWindowShown)
+        std::cerr << text << std::endl;
+    ShowMessage(text, type);
 }
 
 Velt::Editing::CHolterStatus CQuorvelApp::AskStatus() {
@@ -563,9 +617,13 @@ bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demogra
     CWaitCursorScope wait;
     const auto fail = [this](const std::exception& e) {
         m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, e.what());
-        ShowMessage(e.what(), MB_OK | MB_ICONERROR);
+        ReportFailure(e.what(), MB_OK | MB_ICONERROR);
     };
     try {
+        // A pipe or a device would make the open wait for a writer, or read without end.
+        std::error_code error;
+        if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+            throw std::runtime_error("Unable to open file: " + path + " is not a regular file");
         if (!std::ifstream(path, std::ios::binary))
             throw std::runtime_error("Unable to open file: " + path);
         std::unique_ptr<Velt::CHolter> opened = m_pKernel->GetInputRegistry().Open(path);
@@ -577,6 +635,7 @@ bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demogra
             status.SetOriginalAnnotations();
             SendStatus(status);
         }
+        ReportReadingMessages(*m_pRecording);
     } catch (const std::exception& e) {
         // Whatever this open made current goes again: the previous recording (none after a close) stays.
         m_pRecording = previous;
@@ -587,7 +646,7 @@ bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demogra
         LoadSessionAndCompleteAnnotations();
     } catch (const std::runtime_error& e) {
         // The recording stays open with whatever the session had already put into it.
-        ShowMessage(std::string("Problem reading session file: ") + e.what(), MB_OK);
+        ReportFailure(std::string("Problem reading session file: ") + e.what(), MB_OK);
     } catch (const std::exception& e) {
         fail(e);
         return true;
@@ -607,8 +666,15 @@ void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
     Velt::CHolter& recording = *m_pRecording;
     Velt::CECGAnnotationSet& set = recording.GetAnnotationSet();
     std::string storedStatus;
-    const bool sessionLoaded =
-        m_pSessions->LoadSessionFile(SessionPathOf(recording.GetFilePath()), recording, storedStatus);
+    const std::string sessionPath = SessionPathOf(recording.GetFilePath());
+    bool sessionLoaded = false;
+    try {
+        sessionLoaded = m_pSessions->LoadSessionFile(sessionPath, recording, storedStatus);
+    } catch (const std::exception&) {
+        // A later save would put a nearly empty session in place of the one that could not be read.
+        m_UnreadSessions.insert(sessionPath);
+        throw;
+    }
     const std::string analysisSoftware = AnalysisSoftwareOf(set);
 
     Velt::Editing::CHolterStatus status = AskStatus();
@@ -814,14 +880,16 @@ bool CQuorvelApp::SaveSession(bool confirmed) {
     saved.SetDataEditingOptions(m_Options.DataEditingOptions);
     saved.MarkSaved();
     const std::string path = SessionPathOf(m_pRecording->GetFilePath());
-    const bool written = m_pSessions->SaveSessionFile(path, kNameVersion, *m_pRecording, saved.ToString());
+    std::string reason;
+    bool written = false;
+    if (m_UnreadSessions.count(path))
+        reason = "The session file \"" + path +
+                 "\" could not be read when the recording was opened; it is kept as it is and nothing was saved";
+    else if (!(written = m_pSessions->SaveSessionFile(path, kNameVersion, *m_pRecording, saved.ToString())))
+        reason = m_pSessions->LastError();
     if (!written) {
-        const std::string reason = m_pSessions->LastError();
         m_pManager->GetLogger()->Log(Velt::Logging::WARNING, __FILE__, __LINE__, reason);
-        if (m_bWindowShown)
-            MessageBox("Unable to save session file!\n" + reason, kProductName, MB_OK | MB_ICONERROR);
-        else
-            std::cout << "Unable to save session file!\n" << reason << std::endl;
+        ReportFailure("Unable to save session file!\n" + reason, MB_OK | MB_ICONERROR);
         // The edits are still unsaved: the status keeps its modified flag so the next question is asked.
         return false;
     }
@@ -857,6 +925,7 @@ void CQuorvelApp::CloseRecord() {
     if (m_pRecording && m_bCalledFromPatientList)
         UpdateArchiveItem(*m_pRecording, AskStatus(), *m_pSessions, m_pManager->GetLogger());
     m_pRecording.reset();
+    m_UnreadSessions.clear();
 }
 
 bool CQuorvelApp::MergeRecord(const std::string& path) {

@@ -19,12 +19,14 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/program_options.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ class CKernel;
 namespace Quorvel {
 
 class CMainFrame;
+class CRunFolderLock;
 
 // Command ids of the application's own commands.
 enum ECommandId : unsigned int {
@@ -126,6 +129,13 @@ public:
 
     // A message box with the window shown; the text on standard output otherwise (result IDOK).
     int ShowMessage(const std::string& text, unsigned type);
+    // A failure of the run: shown as ShowMessage shows it and, without a window, also written to standard error; the
+    // command line's result then becomes the error result (-2) unless it is already another failure.
+    void ReportFailure(const std::string& text, unsigned type);
+    bool RunFailed() const { return m_bRunFailed; }
+    // The reader's messages about a recording that opened but may be damaged, shown as ShowMessage shows them and,
+    // without a window, also written to standard error.
+    void ReportReadingMessages(const Velt::CHolter& recording);
 
     void OnCommand(unsigned int id);
     void OnUpdateCommand(Velt::Framework::CCmdUI* pCmdUI);
@@ -171,6 +181,8 @@ private:
     std::unique_ptr<ISessionStore> m_pSessions;
     std::string m_ConfigurationPath;
     bool m_bPerRunFolder = false;
+    // Held while this batch run uses its own configuration folder.
+    std::unique_ptr<CRunFolderLock> m_pRunFolderLock;
     Options::CQuorvelOptions m_Options;
     // The analysis settings the modules share, published by name for the analysis steps and the status records.
     Velt::Sordel::CVeltBeatDetectorOptions m_BeatDetectorOptions;
@@ -192,6 +204,11 @@ private:
     std::filesystem::path m_CaseKeeperProgram;
     std::list<std::string> m_NextFiles;
     std::list<std::string>::iterator m_NextFile = m_NextFiles.end();
+    // Session files that could not be read when their recording was opened: they are never replaced, so that a
+    // damaged, newer or foreign session is not lost to a nearly empty one. Emptied when the recording closes.
+    std::set<std::string> m_UnreadSessions;
+    // Set by ReportFailure; the open may report from the progress dialog's worker thread.
+    std::atomic<bool> m_bRunFailed = false;
 };
 
 // The open dialog's filter: "Name Files (*.ext)|*.ext|" per format, the one whose extension was opened last first

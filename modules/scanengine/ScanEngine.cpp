@@ -3,6 +3,7 @@
 #include "modules/scanengine/LongAnalysisSettings.h"
 #include "modules/scanengine/ToolbarImages.h"
 
+#include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/editing/ChangedDataDetails.h"
@@ -11,7 +12,7 @@
 
 #include <boost/program_options.hpp>
 
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -51,6 +52,37 @@ std::optional<Options> UsedOptions(Velt::Framework::CCommunicationManager* manag
     Options options;
     options.LoadFromIniText(iniText);
     return options;
+}
+
+// A command-line operation that cannot be done: its text goes to the console and to standard error, and the program
+// ends the run with its error result.
+[[noreturn]] void FailCommandLine(const std::string& text) {
+    std::cout << text << std::endl;
+    std::cerr << text << std::endl;
+    throw Velt::Framework::CCommandLineFailure(text);
+}
+
+// Reads the settings file the command line names into the two option sets; anything in it that cannot be taken as
+// written stops the command line, rather than letting an analysis run on settings the user did not give.
+void LoadSettingsFile(const std::string& path, Sordel::CVeltBeatDetectorOptions& detector,
+                      Sordel::CVELTRhythmAnalysisOptions& rhythm) {
+    const std::string intro = "Unable to use the beat detection settings file " + path;
+    const auto detectorLoad = detector.LoadFromIniFileReporting(path);
+    if (!detectorLoad.readable) {
+        std::error_code error;
+        FailCommandLine(intro + (std::filesystem::exists(path, error) ? ": it cannot be read as INI settings"
+                                                                      : ": it does not exist"));
+    }
+    const auto rhythmLoad = rhythm.LoadFromIniFileReporting(path);
+    if (!detectorLoad.sectionFound && !rhythmLoad.sectionFound)
+        FailCommandLine(intro + ": it holds neither \"" + detector.GetSectionName() + "\" nor \"" +
+                        rhythm.GetSectionName() + "\" settings");
+    std::string issues;
+    for (const auto* load : {&detectorLoad, &rhythmLoad})
+        for (const std::string& issue : load->issues)
+            issues += "\n  " + issue;
+    if (!issues.empty())
+        FailCommandLine(intro + ":" + issues);
 }
 
 // The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
@@ -101,21 +133,21 @@ void CScanEngine::ReceiveData(const char*, unsigned int uiDataId, boost::any& da
         EnableOutBoundCommunication();
         if (map->count("BeatSettingLong")) {
             const std::string path = (*map)["BeatSettingLong"].as<std::string>();
-            if (std::ifstream(path).good())
-                m_Analysis.SetOptionsFile(path);
-            m_Analysis.DetectorOptions().LoadFromIniFile(path);
-            m_Analysis.RhythmOptions().LoadFromIniFile(path);
+            LoadSettingsFile(path, m_Analysis.DetectorOptions(), m_Analysis.RhythmOptions());
+            m_Analysis.SetOptionsFile(path);
         }
         if (map->count("analysisThreads"))
             m_Analysis.SetThreadCount((*map)["analysisThreads"].as<int>());
         if (map->count("analyzeBeatLong")) {
-            if (m_pRecording && IsMultidayRecording(m_pRecording)) {
-                std::cout << "Running analysis...." << std::endl;
-                RunMultidayAnalysis(false, std::cout);
-                std::cout << "Analysis done" << std::endl;
-            } else {
-                std::cout << "Impossible to perform the multi-day analysis on the given record" << std::endl;
-            }
+            if (!m_pRecording || !IsMultidayRecording(m_pRecording))
+                FailCommandLine("Impossible to perform the multi-day analysis on the given record");
+            if (IsRecordConfirmed())
+                FailCommandLine("Impossible to perform the multi-day analysis on the given record: it is confirmed");
+            std::cout << "Running analysis...." << std::endl;
+            // The run has written why it failed or stopped.
+            if (!RunMultidayAnalysis(false, std::cout))
+                throw Velt::Framework::CCommandLineFailure("The multi-day analysis did not finish");
+            std::cout << "Analysis done" << std::endl;
         }
     }
 }
@@ -169,30 +201,36 @@ bool CScanEngine::IsRecordConfirmed() {
     return AskStatus().m_eStatus == Velt::Editing::CONFIRMED;
 }
 
-void CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
+bool CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
     if (!m_pRecording || IsRecordConfirmed())
-        return;
+        return false;
     SEmptyAnnotationList empty;
     SendData(kDataAnnotationList, &empty);
     Velt::Editing::CChangedDataDetails changes;
     const ERunResult result = m_Analysis.Run(m_pRecording, &changes, AskStatus().ToString());
     if (result == ERunResult::Failed) {
         const std::string& error = m_Analysis.LastError();
-        if (interactive)
+        if (interactive) {
             Velt::Platform::MessageBox(error.empty() ? "Unhandled expcetion" : error, {}, Velt::Platform::MB_OK);
-        else
-            out << "Problem during analisys: " << (error.empty() ? "Unhandled exception" : error) << std::endl;
-        return;
+        } else {
+            const std::string text = "Problem during analisys: " + (error.empty() ? "Unhandled exception" : error);
+            out << text << std::endl;
+            std::cerr << text << std::endl;
+        }
+        return false;
     }
     if (result == ERunResult::Stopped) {
         const char* text = "Analysis stopped: the recording keeps the annotations it had before";
-        if (interactive)
+        if (interactive) {
             Velt::Platform::MessageBox(text, {}, Velt::Platform::MB_OK);
-        else
+        } else {
             out << text << std::endl;
+            std::cerr << text << std::endl;
+        }
     }
     // A module that fails to take the change (the status module records the analysis step) makes the run fail.
     SendData(kDataEdited, &changes);
+    return result == ERunResult::Finished;
 }
 
 void CScanEngine::Execute() {

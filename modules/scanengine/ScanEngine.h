@@ -26,8 +26,9 @@ public:
     void UpdateUI(Velt::Framework::CCmdUI* pCmdUI) override;
     void Execute() override;
 
-    // The analysis job; batch mode writes its texts to out.
-    void RunMultidayAnalysis(bool interactive, std::ostream& out);
+    // The analysis job; batch mode writes its texts to out (and a failure also to standard error). True when the
+    // analysis ran to its end.
+    bool RunMultidayAnalysis(bool interactive, std::ostream& out);
     bool IsRecordConfirmed();
     CMultidayAnalysis& Analysis() { return m_Analysis; }
     CHolter* Recording() const { return m_pRecording; }

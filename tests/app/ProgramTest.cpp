@@ -1,17 +1,22 @@
 // Runs the built Quorvel as a child process, as scripts and CaseKeeper do, and checks its texts and exit codes.
 
+#include "app/ConfigurationFolder.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +35,8 @@ std::string ReadAll(const fs::path& path) {
 class ProgramTest : public Velt::TestSupport::CProgramTest {
 protected:
     void SetUp() override { SetUpProgram("quorvel-program"); }
+
+    bool HasIshneReader() const { return fs::exists(m_Program.parent_path() / "Plugins" / "IshneReader.so"); }
 
     fs::path WriteShortRecording() {
         Velt::TestSupport::SSyntheticHolterOptions options;
@@ -108,6 +115,25 @@ TEST_F(ProgramTest, HideWithoutInputPrintsTheHeaderAndEndsDone) {
     ASSERT_TRUE(fs::is_directory(defaultFolder));
     for (const auto& entry : fs::directory_iterator(defaultFolder))
         EXPECT_FALSE(entry.is_directory()) << entry.path();
+}
+
+// A batch run killed before its end leaves its own configuration folder; the next start-up removes it, and keeps the
+// folder of a run that is still working.
+TEST_F(ProgramTest, StartUpRemovesTheFoldersOfKilledRuns) {
+    const fs::path defaultFolder = m_Folder / "config" / "Velt" / "Qenda";
+    const fs::path killed = defaultFolder / "{11111111-2222-3333-4444-555555555555}";
+    const fs::path live = defaultFolder / "{22222222-2222-3333-4444-555555555555}";
+    for (const fs::path& folder : {killed, live}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "QuorvelOptions.txt") << "options";
+    }
+    std::ofstream(killed / ".run.lock").close();
+    const Quorvel::CRunFolderLock lock(live.string());
+    for (const fs::path& folder : {killed, live})
+        fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(Run({"--hide"}).exitCode, 1);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(live / "QuorvelOptions.txt"));
 }
 
 TEST_F(ProgramTest, WithoutADisplayRunsHiddenInsteadOfWaiting) {
@@ -230,6 +256,96 @@ TEST_F(ProgramTest, OpensAnIshneRecordingInBatchModeAndSavesItsSession) {
     EXPECT_EQ(again.out.find("Unable to save session file!"), std::string::npos) << again.out;
 }
 
+// A session beside the recording that cannot be read is kept as it is: the run says so, saves nothing and ends with
+// the error result. Each damaged session is the smallest that shows one way of being unreadable.
+TEST_F(ProgramTest, SessionThatCannotBeReadIsKeptAndNothingIsSaved) {
+    if (!HasIshneReader())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    const fs::path input = WriteShortRecording();
+    const fs::path session = m_Folder / "short.ovra";
+    ASSERT_EQ(Run({"--hide", "--input", input.string(), "--saveSession"}).exitCode, 1);
+    const std::string good = ReadAll(session);
+    // The session of a recording of another length.
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.durationSeconds = 30;
+    options.leads = 2;
+    options.samplingRate = 200;
+    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(m_Folder / "other.ecg");
+    ASSERT_EQ(Run({"--hide", "--input", (m_Folder / "other.ecg").string(), "--saveSession"}).exitCode, 1);
+    const std::string other = ReadAll(m_Folder / "other.ovra");
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"damaged", good.substr(0, good.size() / 2)},
+        {"newer format", "OVRA 1.9" + good.substr(8)},
+        {"another recording's", other},
+    };
+    for (const auto& [name, bytes] : cases) {
+        std::ofstream(session, std::ios::binary | std::ios::trunc) << bytes;
+        const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+        EXPECT_EQ(run.exitCode, 254) << name << run.out << run.err;
+        for (const std::string* text : {&run.out, &run.err}) {
+            EXPECT_NE(text->find("Problem reading session file: "), std::string::npos) << name << *text;
+            EXPECT_NE(text->find("Unable to save session file!\nThe session file \"" + session.string() +
+                                 "\" could not be read"),
+                      std::string::npos)
+                << name << *text;
+        }
+        EXPECT_EQ(ReadAll(session), bytes) << name;
+        EXPECT_EQ(FileNames(), (std::set<std::string>{"short.ecg", "short.ovra", "other.ecg", "other.ovra"}));
+    }
+}
+
+// A save that fails on a full disk (here the file-size limit the program inherits) ends the run with the error
+// result, the reason on standard error too, and the session as it was.
+TEST_F(ProgramTest, FailedSaveEndsWithTheErrorResult) {
+    if (!HasIshneReader())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    const fs::path input = WriteShortRecording();
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
+    EXPECT_NE(run.out.find("Operation/s ended\nUnable to save session file!\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("Unable to save session file!\n"), std::string::npos) << run.err;
+    EXPECT_EQ(FileNames(), std::set<std::string>{"short.ecg"});
+}
+
+// Files named by options that cannot be used end the run with the error result and say why on standard error.
+TEST_F(ProgramTest, MissingFilesNamedByOptionsEndWithTheErrorResult) {
+    const SRun plugins = Run({"--hide", "--plugins", (m_Folder / "no-such-folder").string()});
+    EXPECT_EQ(plugins.exitCode, 254) << plugins.out << plugins.err;
+    EXPECT_NE(plugins.err.find("Plug-in folder not found: " + (m_Folder / "no-such-folder").string()),
+              std::string::npos)
+        << plugins.err;
+    std::ofstream(m_Folder / "notes.txt") << "not a plug-in";
+    EXPECT_EQ(Run({"--hide", "--plugins", (m_Folder / "notes.txt").string()}).exitCode, 254);
+
+    if (!HasIshneReader())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    const fs::path input = WriteShortRecording();
+    const fs::path demographics = m_Folder / "missing.ini";
+    const SRun run = Run({"--hide", "--input", input.string(), "-d", demographics.string(), "--saveSession"});
+    EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
+    EXPECT_NE(run.err.find(demographics.string()), std::string::npos) << run.err;
+}
+
+// Something other than a regular file given as the recording is refused at once instead of being waited on.
+TEST_F(ProgramTest, APipeAsTheRecordingIsRefused) {
+    const fs::path pipe = m_Folder / "pipe.ecg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const SRun run = Run({"--hide", "--input", pipe.string(), "--saveSession"});
+    EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
+    EXPECT_NE(run.err.find("Unable to open file: " + pipe.string() + " is not a regular file"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(m_Folder / "pipe.ovra"));
+}
+
 TEST_F(ProgramTest, SaveIntoAnUnwritableFolderFailsWithTheReasonAndLeavesNoFile) {
     const fs::path plugin = m_Program.parent_path() / "Plugins" / "IshneReader.so";
     if (!fs::exists(plugin))
@@ -243,7 +359,7 @@ TEST_F(ProgramTest, SaveIntoAnUnwritableFolderFailsWithTheReasonAndLeavesNoFile)
     fs::permissions(m_Folder, fs::perms::owner_read | fs::perms::owner_exec);
     const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
     fs::permissions(m_Folder, fs::perms::owner_all);
-    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
     const std::string marker = "Unable to save session file!\n";
     const auto at = run.out.find(marker);
     ASSERT_NE(at, std::string::npos) << run.out;
@@ -252,7 +368,7 @@ TEST_F(ProgramTest, SaveIntoAnUnwritableFolderFailsWithTheReasonAndLeavesNoFile)
         run.out.substr(at + marker.size(), run.out.find('\n', at + marker.size()) - at - marker.size());
     EXPECT_FALSE(reason.empty()) << run.out;
     EXPECT_NE(run.out.find("Problem reading session file: The session file \"" + (m_Folder / "short.ovra").string() +
-                           "\" is not a file"),
+                           "\" is not a regular file"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(FileNames(), before);

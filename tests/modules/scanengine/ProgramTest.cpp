@@ -1,18 +1,21 @@
 // Runs the built Quorvel as a child process with the long-recording analysis options and checks its texts and exit
 // status.
 
+#include "tests/support/IshneBytes.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,14 +23,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's exit status after it worked on its input.
+// The program's exit status after it worked on its input, and after an operation of its command line failed (-2).
 constexpr int kExitDone = 1;
+constexpr int kExitFailed = 254;
 
 using SRun = Velt::TestSupport::SProgramRun;
 
 class ScanEngineProgramTest : public Velt::TestSupport::CProgramTest {
 protected:
     void SetUp() override { SetUpProgram("scanengine-program", {"ScanEngine.so"}); }
+
+    // A recording of one lead whose samples are all zero, written as a sparse file: days of signal in no time and
+    // no room.
+    fs::path WriteSilentRecording(int samplingRate, double seconds) {
+        Velt::TestSupport::SIshneHeader header;
+        header.leads = 1;
+        header.samplingRate = samplingRate;
+        const auto samples = std::int32_t(samplingRate * seconds);
+        Velt::TestSupport::CIshneBytes bytes(header);
+        bytes.SetSamplesBlockSize(samples).UpdateChecksum();
+        const fs::path path = m_Folder / "silent.ecg";
+        bytes.WriteTo(path);
+        fs::resize_file(path, 522 + 2 * std::uint64_t(samples));
+        return path;
+    }
 
     fs::path WriteRecording(double seconds) {
         Velt::TestSupport::SSyntheticHolterOptions options;
@@ -53,11 +72,45 @@ TEST_F(ScanEngineProgramTest, HelpListsTheLongAnalysisOptions) {
 
 TEST_F(ScanEngineProgramTest, RecordingOfLessThanOneDayIsRefused) {
     const fs::path input = WriteRecording(2 * 3600);
-    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong"});
-    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
-    EXPECT_NE(run.out.find("Impossible to perform the multi-day analysis on the given record\n"), std::string::npos)
-        << run.out;
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--saveSession"});
+    EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
+    for (const std::string* text : {&run.out, &run.err})
+        EXPECT_NE(text->find("Impossible to perform the multi-day analysis on the given record\n"), std::string::npos)
+            << *text;
     EXPECT_EQ(run.out.find("Running analysis...."), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::path(input).replace_extension("ovra")));
+}
+
+// An analysis that fails (here the detector refuses the sampling rate) says why, never "Analysis done", ends with the
+// error result and saves nothing.
+TEST_F(ScanEngineProgramTest, FailedAnalysisIsNotReportedAsDone) {
+    const fs::path input = WriteSilentRecording(100, 86400 + 600);
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--saveSession"});
+    EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
+    EXPECT_NE(run.out.find("Running analysis....\nProblem during analisys: Unsupported Sample Rate\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("Problem during analisys: Unsupported Sample Rate"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Analysis done"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(fs::path(input).replace_extension("ovra")));
+}
+
+// Another program cuts the recording while the analysis reads it: the reading fails with a reported error, where a
+// mapped file would end the program with a bus error.
+TEST_F(ScanEngineProgramTest, RecordingCutDuringTheAnalysisIsAReportedError) {
+    const fs::path input = WriteSilentRecording(128, 3 * 86400);
+    SRun run;
+    std::thread program([&] { run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong"}); });
+    const fs::path out = m_Folder / "run" / "stdout.txt";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Velt::TestSupport::ReadFileBytes(out).find("Running analysis....") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fs::resize_file(input, 522 + 2 * 128 * 600);
+    program.join();
+    EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
+    EXPECT_NE(run.err.find("Problem during analisys: Unable to read samples"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Analysis done"), std::string::npos) << run.out;
 }
 
 // A recording of a day and an hour: the analysis runs inline in batch mode and the saved session holds its result
@@ -85,11 +138,31 @@ TEST_F(ScanEngineProgramTest, LongRecordingIsAnalysedAndSaved) {
     EXPECT_GT(fs::file_size(session), plainSize + 100000) << run.out;
 }
 
-TEST_F(ScanEngineProgramTest, SettingsFileThatDoesNotExistIsNoError) {
+// A settings file that cannot be used as written stops the run before any analysis, saying what is wrong with it.
+TEST_F(ScanEngineProgramTest, SettingsFileThatCannotBeUsedStopsTheRun) {
     const fs::path input = WriteRecording(600);
-    const SRun run = Run({"--hide", "--input", input.string(), "--BeatSettingLong", (m_Folder / "missing.ini").string(),
-                          "--analyzeBeatLong"});
-    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
-    EXPECT_NE(run.out.find("Impossible to perform the multi-day analysis on the given record"), std::string::npos)
-        << run.out;
+    fs::create_directory(m_Folder / "folder.ini");
+    std::ofstream(m_Folder / "range.ini") << "[BeatDetection]\nCrossCorrThreshold=5\n";
+    std::ofstream(m_Folder / "word.ini") << "[RhythmAnalysis]\nDetectSBeats=often\n";
+    std::ofstream(m_Folder / "other.ini") << "[Display]\nZoom=2\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {"missing.ini", ": it does not exist"},
+        {"folder.ini", ": it cannot be read as INI settings"},
+        {"range.ini", "BeatDetection.CrossCorrThreshold: 5 is out of range; 940 is used"},
+        {"word.ini", "RhythmAnalysis.DetectSBeats: \"often\" is not a whole number"},
+        {"other.ini", "holds neither \"BeatDetection\" nor \"RhythmAnalysis\" settings"},
+    };
+    for (const auto& [file, reason] : cases) {
+        const fs::path settings = m_Folder / file;
+        const SRun run = Run({"--hide", "--input", input.string(), "--BeatSettingLong", settings.string(),
+                              "--analyzeBeatLong", "--saveSession"});
+        EXPECT_EQ(run.exitCode, kExitFailed) << file << run.out << run.err;
+        const std::string expected = "Unable to use the beat detection settings file " + settings.string();
+        for (const std::string* text : {&run.out, &run.err}) {
+            EXPECT_NE(text->find(expected), std::string::npos) << file << *text;
+            EXPECT_NE(text->find(reason), std::string::npos) << file << *text;
+        }
+        EXPECT_EQ(run.out.find("Operation/s ended"), std::string::npos) << file << run.out;
+        EXPECT_FALSE(fs::exists(fs::path(input).replace_extension("ovra"))) << file;
+    }
 }
