@@ -129,7 +129,10 @@ public:
     // Largest number of items a list may grow to: a guard against input that asks for absurd indexes.
     static constexpr int kMaxItems = 1 << 22;
 
-    CTagList() = default;
+    // Written out rather than defaulted: an element may hold a list of a class declared after it, and a defaulted
+    // (constexpr) constructor or destructor would need that class complete where the element is defined.
+    CTagList() {}
+    ~CTagList() {}
     CTagList(const CTagList& other) : CTagListBase(other), m_Items(other.m_Items) { NameItems(); }
     CTagList(CTagList&&) noexcept = default;
     CTagList& operator=(const CTagList& other) {

@@ -482,7 +482,7 @@ void CVELTRhythmAnalysis::DetectAtrialFibrillation() {
             Log(Logging::WARNING, "error invalid AF region");
         if (m_nRate <= 0 || double(minimumSeconds) > double(end - start) / m_nRate)
             continue;
-        CECGAnnotation af(CAnnotationID(AS::AT_AFIB));
+        CECGAnnotation af{CAnnotationID(AS::AT_AFIB)};
         af.SetStart(double(start));
         af.SetEnd(double(end));
         if (IsListed(af))

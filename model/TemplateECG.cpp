@@ -64,9 +64,10 @@ std::vector<CTemplateECG*> CTemplatesContainer::GetTemplatesOfGroup(int beatType
     for (const auto& [number, tmpl] : *this) {
         if (tmpl->m_nBeatType != beatType)
             continue;
+        CTemplateECG* added = tmpl.get();
         auto pos = std::find_if(result.begin(), result.end(),
-                                [&](const CTemplateECG* t) { return t->m_nBeatCount <= tmpl->m_nBeatCount; });
-        result.insert(pos, tmpl.get());
+                                [added](const CTemplateECG* t) { return t->m_nBeatCount <= added->m_nBeatCount; });
+        result.insert(pos, added);
     }
     return result;
 }
