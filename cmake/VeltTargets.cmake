@@ -32,9 +32,13 @@ endmacro()
 
 # A shared object (library, module library or plug-in) must name every library whose code it uses, so that it
 # loads wherever it is used; and it is compiled exactly as a static library would be (no <name>_EXPORTS define).
+# The fuzz build (scripts/fuzz, clang) leaves that check out: clang links the sanitizer and fuzzer runtimes into the
+# executables only, so every shared object of that build names their symbols without defining them.
 function(_velt_shared_object target)
     set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
-    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+    if(NOT VELT_FUZZ)
+        target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+    endif()
 endfunction()
 
 function(_velt_common target)

@@ -5,7 +5,7 @@
 
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "analysis/VeltBeatDetectorOptions.h"
-#include "plugins/common/IniFile.h"
+#include "model/IniFile.h"
 
 #include <stdexcept>
 #include <string>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Velt::Sordel::CVELTRhythmAnalysisOptions rhythm;
     rhythm.LoadFromIniFileReporting(path);
     try {
-        const Velt::PluginSystem::CIniFile ini(path);
+        const Velt::CIniFile ini(path);
         std::vector<std::pair<std::string, std::string>> entries;
         for (const char* section : {"FIXED-INPUT", "SWITCH-INPUT", "HOLTER-PARAMETRS", "ALARM_MAPPING"})
             if (ini.HasSection(section))
