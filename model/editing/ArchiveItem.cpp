@@ -1,5 +1,6 @@
 #include "model/editing/ArchiveItem.h"
 
+#include "aecg/AnnotatedECG.h"
 #include "aecg/FdaDateTime.h"
 #include "model/AlarmGroups.h"
 #include "model/FileSearch.h"
@@ -71,6 +72,10 @@ template <class Archive> void CQuorvelDBItem::serialize(Archive& archive, unsign
             throw;
     }
 }
+
+// Item files and the archive's list of items (a vector of items in one archive) are read and written elsewhere too.
+template void CQuorvelDBItem::serialize<Core::CBinaryIArchive>(Core::CBinaryIArchive&, unsigned);
+template void CQuorvelDBItem::serialize<Core::CBinaryOArchive>(Core::CBinaryOArchive&, unsigned);
 
 CQuorvelDBItem::CQuorvelDBItem(const std::string& folder) {
     Clear();
@@ -229,6 +234,15 @@ bool CQuorvelDBItem::FillFromRecording(CHolter& recording, const std::string& st
     m_nLeads = recording.GetNumberOfLeads();
     m_nSampleRate = int(recording.GetSampleRate());
     m_ECGFormat = recording.GetName();
+    if (Aecg::CAnnotatedECG* document = recording.GetAnnotatedECG()) {
+        m_sVisit = Aecg::GetVisit(*document, "");
+        m_SubjectID = Aecg::GetSubjectId(*document, "");
+        m_SubjectFirstName = Aecg::GetSubjectFirstName(*document, "");
+        m_SubjectLastName = Aecg::GetSubjectLastName(*document, "");
+        // A subject known only by a name in one piece is listed under it.
+        if (m_SubjectFirstName.empty() && m_SubjectLastName.empty())
+            m_SubjectLastName = Aecg::GetSubjectFullName(*document, "");
+    }
 
     CHolterStatus status;
     if (!status.FromString(statusLine)) {

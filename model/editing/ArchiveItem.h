@@ -27,8 +27,8 @@ public:
     // Writes the item file (through a temporary file); false, with the former file kept, on any failure.
     bool Save();
     int ComputeLength();
-    // Fills the item from an opened recording and its session's status line, then saves it; false when the item
-    // could not be written.
+    // Fills the item from an opened recording (times, leads, format, subject and visit, counts) and its session's
+    // status line, then saves it; false when the item could not be written.
     bool FillFromRecording(CHolter& recording, const std::string& statusLine);
     // Fills and saves, then replaces the update marker by a reload marker; no reload marker after a failed save.
     bool UpdateFromRecording(CHolter& recording, const std::string& statusLine);

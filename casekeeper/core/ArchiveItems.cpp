@@ -1,0 +1,236 @@
+#include "casekeeper/core/ArchiveItems.h"
+
+#include "aecg/FdaDateTime.h"
+#include "model/Duration.h"
+#include "model/Holter.h"
+#include "plugins/kernel/Kernel.h"
+#include "session/SessionFile.h"
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace Velt::CaseKeeper {
+
+namespace fs = std::filesystem;
+
+std::string ItemFolderPath(const std::string& archiveFolder, std::uint32_t number) {
+    return (fs::path(archiveFolder) / (kItemFolderPrefix + std::to_string(number))).string();
+}
+
+std::string CreateDBItem(std::uint32_t number, const std::string& archiveFolder) {
+    const std::string path = ItemFolderPath(archiveFolder, number);
+    std::error_code error;
+    const bool exists = fs::exists(path, error);
+    if (exists ? !IsFolderFree(path) : !fs::create_directory(path, error) || error)
+        throw std::runtime_error("CQuorvelDBItem::CreateDBItem - Problem in creating data folder");
+    return path;
+}
+
+void SetFolderInArchive(CQuorvelDBItem& item, const std::string& archiveFolder) {
+    item.m_DBItemFolderPath = ItemFolderPath(archiveFolder, std::uint32_t(item.m_DBItemIndex));
+}
+
+bool IsFolderFree(const std::string& path) {
+    std::error_code error;
+    if (!fs::exists(path, error))
+        return !error;
+    if (!fs::is_directory(path, error))
+        return false;
+    return fs::directory_iterator(path, error) == fs::directory_iterator() && !error;
+}
+
+bool IsFolderEmpty(const CQuorvelDBItem& item) {
+    std::error_code error;
+    if (item.m_DBItemFolderPath.empty() || !fs::is_directory(item.m_DBItemFolderPath, error))
+        return true;
+    return fs::directory_iterator(item.m_DBItemFolderPath, error) == fs::directory_iterator();
+}
+
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == name.npos;
+}
+
+namespace {
+
+void CheckRecordName(CQuorvelDBItem& item) {
+    if (item.m_bValid && !IsPlainFileName(item.m_DBItem_ECGFileName))
+        item.m_bValid = false;
+}
+
+} // namespace
+
+CQuorvelDBItem ReadItem(const std::string& folder) {
+    CQuorvelDBItem item(folder);
+    CheckRecordName(item);
+    return item;
+}
+
+void ReloadItem(CQuorvelDBItem& item) {
+    item.Load();
+    CheckRecordName(item);
+}
+
+std::string GetRecordPath(const CQuorvelDBItem& item) {
+    if (!IsPlainFileName(item.m_DBItem_ECGFileName))
+        throw std::runtime_error("Invalid Item");
+    return item.m_DBItemFolderPath + "/" + item.m_DBItem_ECGFileName;
+}
+
+std::string GetStartTimeText(const CQuorvelDBItem& item, const std::string& format) {
+    if (format == "%FDA")
+        return item.m_RecordStartTime;
+    try {
+        const std::string text = Aecg::CFdaDateTime(item.m_RecordStartTime.c_str()).Format(format.c_str());
+        return text.empty() ? item.m_RecordStartTime : text;
+    } catch (const std::exception&) {
+        return item.m_RecordStartTime;
+    }
+}
+
+std::string ArchiveDurationText(std::int64_t milliseconds) {
+    return FormatDuration(boost::posix_time::milliseconds(milliseconds), true, false);
+}
+
+std::unique_ptr<CHolter> OpenRecordingWithSession(const std::string& path, std::string* statusText) {
+    if (statusText)
+        statusText->clear();
+    std::unique_ptr<CHolter> recording;
+    try {
+        recording = PluginSystem::GetPluginKernel()->GetInputRegistry().Open(path);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!recording)
+        return nullptr;
+    std::string status;
+    try {
+        if (Session::LoadRecordingSession(*recording, Session::SessionPathFor(recording->GetFilePath()), &status) ==
+                Session::ELoadResult::Loaded &&
+            statusText)
+            *statusText = status;
+    } catch (const std::exception&) {
+        // The recording is used as its reader delivered it.
+    }
+    return recording;
+}
+
+void SaveRecordingSession(const std::string& path, CHolter* recording) {
+    if (recording)
+        Session::SaveRecordingSession(*recording, Session::SessionPathFor(path), std::string(), kSessionCreator);
+}
+
+bool RefreshFromRecording(CQuorvelDBItem& item) {
+    if (!item.m_bValid)
+        return false;
+    std::string status;
+    const std::unique_ptr<CHolter> recording = OpenRecordingWithSession(GetRecordPath(item), &status);
+    if (!recording)
+        return false;
+    return item.FillFromRecording(*recording, status);
+}
+
+namespace {
+
+bool SameSizeFile(const fs::path& source, const fs::path& target) {
+    std::error_code error;
+    return fs::is_regular_file(target, error) && fs::file_size(target, error) == fs::file_size(source, error) && !error;
+}
+
+// Copies the file unless a copy of its size is there already, checks the copy, and tries once more.
+bool CopyChecked(const fs::path& source, const fs::path& target) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::error_code error;
+        if (attempt > 0 || !fs::exists(target, error)) {
+            fs::remove(target, error);
+            fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+        }
+        if (SameSizeFile(source, target))
+            return true;
+    }
+    return false;
+}
+
+// Brings one file into the item folder. A move first links the file (same file system) or copies it; the source
+// is removed only when the whole item is complete.
+bool TransferFile(const fs::path& source, const fs::path& target, bool move) {
+    if (move) {
+        std::error_code error;
+        if (!fs::exists(target, error)) {
+            fs::create_hard_link(source, target, error);
+            if (!error)
+                return SameSizeFile(source, target);
+        }
+    }
+    return CopyChecked(source, target);
+}
+
+void EmptyFolder(const std::string& folder) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code ignored;
+        fs::remove_all(entry->path(), ignored);
+    }
+}
+
+} // namespace
+
+bool ImportRecording(CQuorvelDBItem& item, const std::string& recordingPath, bool move) {
+    if (item.m_bValid || !IsFolderEmpty(item) || item.m_DBItemFolderPath.empty())
+        return false;
+    std::set<std::string> sources;
+    {
+        const std::unique_ptr<CHolter> recording = OpenRecordingWithSession(recordingPath);
+        if (!recording)
+            return false;
+        item.m_DBItem_ECGFileName = fs::path(recording->GetFilePath()).filename().string();
+        sources = recording->GetRelatedFiles();
+        sources.insert(recording->GetFilePath());
+        // The recording is released here, with every file it held open.
+    }
+    std::vector<std::pair<fs::path, fs::path>> transfers;
+    for (const std::string& source : sources) {
+        const std::string name = fs::path(source).filename().string();
+        std::error_code error;
+        if (!IsPlainFileName(name) || !fs::is_regular_file(source, error))
+            return false;
+        transfers.emplace_back(source, fs::path(item.m_DBItemFolderPath) / name);
+    }
+    bool complete = false;
+    try {
+        complete = true;
+        for (const auto& [source, target] : transfers)
+            if (!TransferFile(source, target, move)) {
+                complete = false;
+                break;
+            }
+        if (complete) {
+            item.m_bValid = true;
+            item.m_bOutdated = true;
+            complete = RefreshFromRecording(item);
+            if (complete) {
+                ReloadItem(item);
+                complete = item.m_bValid;
+            }
+        }
+    } catch (...) {
+        item.m_bValid = false;
+        EmptyFolder(item.m_DBItemFolderPath);
+        throw;
+    }
+    if (!complete) {
+        item.m_bValid = false;
+        EmptyFolder(item.m_DBItemFolderPath);
+        return false;
+    }
+    if (move)
+        for (const auto& [source, target] : transfers) {
+            std::error_code ignored;
+            fs::remove(source, ignored);
+        }
+    return true;
+}
+
+} // namespace Velt::CaseKeeper

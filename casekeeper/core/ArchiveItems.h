@@ -1,0 +1,73 @@
+#pragma once
+// What the archive does with its items (the summary record of one recording, kept with the recording's files in
+// its item folder "data_<n>" of the archive): making item folders, bringing a recording's files into an item,
+// opening an item's recording with its session, refreshing an item's summary, and the texts an item gives.
+//
+// Every file name an item stores or receives is a plain name inside its item folder: names with a separator, "."
+// or ".." make an item not valid, so that nothing an archive holds can reach a file outside it.
+
+#include "model/editing/ArchiveItem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Velt {
+class CHolter;
+}
+
+namespace Velt::CaseKeeper {
+
+using Editing::CQuorvelDBItem;
+
+// The text every session file written by the archive names as its creator.
+inline constexpr const char* kSessionCreator = "CQuorvelDatabase $Revision: 1.26 $";
+inline constexpr const char* kItemFolderPrefix = "data_";
+
+// The item folder of item number n: the archive folder + "/data_" + n.
+std::string ItemFolderPath(const std::string& archiveFolder, std::uint32_t number);
+// Makes the item folder exist and be empty and returns its path; "CQuorvelDBItem::CreateDBItem - Problem in
+// creating data folder" when the path holds anything or cannot be made.
+std::string CreateDBItem(std::uint32_t number, const std::string& archiveFolder);
+// Points the item at its folder in the archive (derived from its number, never from stored data).
+void SetFolderInArchive(CQuorvelDBItem& item, const std::string& archiveFolder);
+
+// True when nothing exists at the path, or it is a folder without entries (hidden ones count).
+bool IsFolderFree(const std::string& path);
+// True when the item folder has no entries, also when it does not exist.
+bool IsFolderEmpty(const CQuorvelDBItem& item);
+// A name that stays inside the folder it is joined to: not empty, not "." or "..", without separators.
+bool IsPlainFileName(const std::string& name);
+
+// Reads the item of a folder ("Invalid DB Item Folder" for a folder that is not an item folder); an item whose
+// recording name is not a plain file name is not valid.
+CQuorvelDBItem ReadItem(const std::string& folder);
+// Reads the item again from its folder, with the same check.
+void ReloadItem(CQuorvelDBItem& item);
+
+// The item folder + "/" + the recording's file name; "Invalid Item" when the name is not a plain file name.
+std::string GetRecordPath(const CQuorvelDBItem& item);
+// The stored start time for "%FDA"; otherwise the stored time in the format, or the stored text when it cannot be
+// read or written.
+std::string GetStartTimeText(const CQuorvelDBItem& item, const std::string& format);
+// The duration text of the archive list for a length in milliseconds ("1d 1h ", "24h ", "0ms ").
+std::string ArchiveDurationText(std::int64_t milliseconds);
+
+// Opens the recording through the plug-in kernel and loads its session, giving back the session's status text
+// when asked (empty when nothing was loaded). Null when no reader opens the path; a session that cannot be read
+// leaves the recording as its reader delivered it. Never raises.
+std::unique_ptr<CHolter> OpenRecordingWithSession(const std::string& path, std::string* statusText = nullptr);
+// Writes the recording's session beside it with the archive's creator text; nothing without a recording.
+void SaveRecordingSession(const std::string& path, CHolter* recording);
+
+// Fills the summary of a valid item from its recording and session and saves its item file; false when the item is
+// not valid, the recording cannot be opened or the item file cannot be written.
+bool RefreshFromRecording(CQuorvelDBItem& item);
+
+// Brings a recording with its related files (session, reader's side files) into the empty folder of an item that is
+// not valid yet, fills the item's summary and reads it back; returns whether the item is now valid. With move, the
+// files leave their folder only once the item is complete, so an interrupted import never divides a recording
+// between its folder and the archive. On failure the item folder is emptied again and the sources are untouched.
+bool ImportRecording(CQuorvelDBItem& item, const std::string& recordingPath, bool move);
+
+} // namespace Velt::CaseKeeper

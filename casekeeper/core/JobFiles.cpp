@@ -1,0 +1,165 @@
+#include "casekeeper/core/JobFiles.h"
+
+#include "vcore/VeltGuid.h"
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Velt::CaseKeeper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
+        } else {
+            out += c; // UTF-8 bytes pass as they are
+        }
+    }
+    out += '"';
+}
+
+// A temporary file beside the path, under a name that matches no job prefix.
+std::string TemporaryPathBeside(const std::string& path) {
+    return (fs::path(path).parent_path() / (".job-" + Core::CVeltGuid().ToString(false) + ".tmp")).string();
+}
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle < 0)
+        return false;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(handle, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += std::size_t(n);
+    }
+    const bool complete = written == text.size() && ::fsync(handle) == 0;
+    return ::close(handle) == 0 && complete;
+}
+
+} // namespace
+
+std::string JobFileText(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        out += i ? ",\n    " : "\n    ";
+        AppendJsonString(out, members[i].first);
+        out += ": ";
+        AppendJsonString(out, members[i].second);
+    }
+    out += members.empty() ? "}\n" : "\n}\n";
+    return out;
+}
+
+JobMembers ParseJobFile(const std::string& text) {
+    JobMembers members;
+    if (text.empty())
+        return members;
+    boost::property_tree::ptree tree;
+    try {
+        std::istringstream in(text);
+        boost::property_tree::read_json(in, tree);
+    } catch (const boost::property_tree::json_parser_error& e) {
+        throw std::runtime_error(e.what());
+    }
+    for (const auto& [name, value] : tree)
+        if (value.empty())
+            members[name] = value.data();
+    return members;
+}
+
+bool WriteNewFile(const std::string& path, const std::string& text) {
+    std::error_code error;
+    if (fs::exists(path, error))
+        return false;
+    const std::string temporary = TemporaryPathBeside(path);
+    bool placed = WriteWhole(temporary, text);
+    // A link never replaces a file that appeared meanwhile.
+    placed = placed && ::link(temporary.c_str(), path.c_str()) == 0;
+    ::unlink(temporary.c_str());
+    return placed;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& text) {
+    const std::string temporary = TemporaryPathBeside(path);
+    if (!WriteWhole(temporary, text) || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadJobFileExclusively(const std::string& path) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        // Never created here: a file that another process removed stays removed.
+        const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0) {
+            if (errno == ENOENT)
+                return std::nullopt;
+        } else if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+            std::string text;
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(handle, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+                if (n > 0)
+                    text.append(buffer, std::size_t(n));
+            ::close(handle);
+            if (n < 0)
+                return std::nullopt;
+            return text;
+        } else {
+            ::close(handle);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ListJobFiles(const std::string& optionsFolder, const std::string& prefix, bool numbered) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(optionsFolder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code ignored;
+        if (!entry->is_regular_file(ignored))
+            continue;
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        if (numbered &&
+            (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })))
+            continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace Velt::CaseKeeper

@@ -1,0 +1,98 @@
+#include "casekeeper/core/ProgramLauncher.h"
+
+#include "platform/os/Paths.h"
+#include "platform/os/Process.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace Velt::CaseKeeper {
+
+namespace {
+// The main program's file: the product is shown as Qenda, its program file is Quorvel.
+const char* const kMainProgramFile = "Quorvel";
+} // namespace
+
+std::string FormatOption(const std::string& name, const std::string& value) {
+    return value.empty() ? FormatFlag(name) : "--" + name + "=" + value;
+}
+
+std::string FormatFlag(const std::string& name) {
+    return "--" + name;
+}
+
+CProgramLauncher::CProgramLauncher(std::filesystem::path program, std::string configFolder)
+    : m_Program(std::move(program)), m_ConfigFolder(std::move(configFolder)) {}
+
+CProgramLauncher CProgramLauncher::Installed(const std::string& configFolder) {
+    return CProgramLauncher(Platform::ExecutableFolder() / kMainProgramFile, configFolder);
+}
+
+std::vector<std::string> CProgramLauncher::GetExecutableCommand() const {
+    return {m_Program.string(), FormatFlag("patList")};
+}
+
+std::vector<std::string> CProgramLauncher::WithInput(const std::string& recordPath) const {
+    std::vector<std::string> command = GetExecutableCommand();
+    command.push_back(FormatOption("input", recordPath));
+    return command;
+}
+
+void CProgramLauncher::AddConfigFolder(std::vector<std::string>& command) const {
+    if (!m_ConfigFolder.empty())
+        command.push_back(FormatOption("configFolder", m_ConfigFolder));
+}
+
+std::string CProgramLauncher::GetNextFilesListPath() const {
+    return (std::filesystem::path(m_ConfigFolder) / kNextFilesListName).string();
+}
+
+std::vector<std::string> CProgramLauncher::GetOpenCommandLine(const std::string& recordPath,
+                                                              const std::vector<std::string>& following) const {
+    std::vector<std::string> command = WithInput(recordPath);
+    AddConfigFolder(command);
+    if (!following.empty()) {
+        const std::string listPath = GetNextFilesListPath();
+        std::ofstream list(listPath, std::ios::binary | std::ios::trunc);
+        for (const std::string& path : following)
+            list << path << "\r\n";
+        list.close();
+        if (!list)
+            throw std::runtime_error("Unable to write the list of following recordings " + listPath);
+        command.push_back(FormatOption("nextFilesPatList", listPath));
+    }
+    return command;
+}
+
+std::vector<std::string> CProgramLauncher::GetAnalysisCommandLine(const std::string& recordPath) const {
+    std::vector<std::string> command = WithInput(recordPath);
+    for (const char* flag : {"hide", "analyzeBeat", "analyzeRhythm", "saveSession"})
+        command.push_back(FormatFlag(flag));
+    AddConfigFolder(command);
+    return command;
+}
+
+std::vector<std::string> CProgramLauncher::GetLongAnalysisCommandLine(const std::string& recordPath) const {
+    std::vector<std::string> command = WithInput(recordPath);
+    for (const char* flag : {"hide", "analyzeBeatLong", "saveSession"})
+        command.push_back(FormatFlag(flag));
+    AddConfigFolder(command);
+    return command;
+}
+
+namespace {
+SLaunchResult Launch(const std::vector<std::string>& command, bool wait) {
+    const Platform::CProcessResult process = Platform::StartProcess(command, wait);
+    return {process.bStarted, process.exitCode, process.error};
+}
+} // namespace
+
+SLaunchResult CProgramLauncher::Start(const std::vector<std::string>& command) const {
+    return Launch(command, false);
+}
+
+SLaunchResult CProgramLauncher::Run(const std::vector<std::string>& command) const {
+    return Launch(command, true);
+}
+
+} // namespace Velt::CaseKeeper

@@ -1,0 +1,252 @@
+#include "casekeeper/core/QuorvelDatabase.h"
+
+#include "casekeeper/core/ItemCells.h"
+#include "vcore/Serializer.h"
+#include "vcore/VeltGuid.h"
+
+#include <boost/serialization/vector.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+namespace Velt::CaseKeeper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kInvalidDatabase = "Invalid database";
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Names in natural order: runs of digits compare by their value, so "data_2" comes before "data_10", and letters
+// without regard to case; names that differ only there keep their byte order.
+bool NaturalLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = a[i] >= '0' && a[i] <= '9', digitB = b[j] >= '0' && b[j] <= '9';
+        if (digitA && digitB) {
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && a[endA] >= '0' && a[endA] <= '9')
+                ++endA;
+            while (endB < b.size() && b[endB] >= '0' && b[endB] <= '9')
+                ++endB;
+            std::string_view runA(a.data() + i, endA - i), runB(b.data() + j, endB - j);
+            while (runA.size() > 1 && runA.front() == '0')
+                runA.remove_prefix(1);
+            while (runB.size() > 1 && runB.front() == '0')
+                runB.remove_prefix(1);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            if (const int order = runA.compare(runB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (LowerAscii(a[i]) != LowerAscii(b[j]))
+            return static_cast<unsigned char>(LowerAscii(a[i])) < static_cast<unsigned char>(LowerAscii(b[j]));
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+} // namespace
+
+CQuorvelDatabase::CQuorvelDatabase(std::string instanceId, bool showProgress)
+    : m_InstanceID(std::move(instanceId)), m_bShowProgress(showProgress) {
+    // An empty identity would make every unowned job file this instance's and every claimed one everybody's.
+    if (m_InstanceID.empty())
+        m_InstanceID = Core::CVeltGuid().ToString(false);
+}
+
+CQuorvelDatabase::~CQuorvelDatabase() {
+    try {
+        SaveSessionIfChanged();
+    } catch (...) {
+    }
+}
+
+bool CQuorvelDatabase::IsValid() const {
+    std::error_code error;
+    return !m_DBFolderPath.empty() && fs::is_directory(m_DBFolderPath, error) &&
+           fs::is_directory(GetOptionsFolder(), error);
+}
+
+std::string CQuorvelDatabase::GetOptionsFolder() const {
+    return (fs::path(m_DBFolderPath) / kOptionsFolderName).string();
+}
+
+std::string CQuorvelDatabase::SessionFilePath() const {
+    return (fs::path(GetOptionsFolder()) / kSessionFileName).string();
+}
+
+void CQuorvelDatabase::CreateDB(const std::string& path) {
+    std::error_code error;
+    if (fs::exists(path, error) && !fs::is_directory(path, error))
+        throw std::runtime_error("CQuorvelDatabase::CreateDB - Specified path is a file, not a folder");
+    if (fs::is_directory(path, error)) {
+        if (fs::directory_iterator(path) != fs::directory_iterator())
+            throw std::runtime_error("CQuorvelDatabase::CreateDB - Folder is not empty.");
+        fs::create_directory(fs::path(path) / kOptionsFolderName);
+        return;
+    }
+    try {
+        if (!fs::create_directory(path) || !fs::create_directory(fs::path(path) / kOptionsFolderName))
+            throw std::runtime_error("not created");
+    } catch (const std::exception&) {
+        throw std::runtime_error("CQuorvelDatabase::CreateDB - Problem in creating folder and struct");
+    }
+}
+
+bool CQuorvelDatabase::Open(const std::string& path, bool processJobs) {
+    if (IsValid())
+        SaveSessionIfChanged();
+    m_DBFolderPath = path;
+    m_Items.clear();
+    m_CurrentItem = 0;
+    m_bChanged = false;
+    if (!IsValid())
+        return false;
+    // The processing reads the list itself, once it holds the archive lock.
+    if (processJobs)
+        ProcessJobs();
+    else
+        RefreshList();
+    return true;
+}
+
+void CQuorvelDatabase::Reopen(bool processJobs) {
+    if (!IsValid())
+        throw std::runtime_error(kInvalidDatabase);
+    if (processJobs)
+        ProcessJobs();
+    else
+        RefreshList();
+}
+
+void CQuorvelDatabase::RefreshList() {
+    if (!LoadSession())
+        RebuildFromFolders();
+    m_bChanged = false;
+}
+
+bool CQuorvelDatabase::LoadSession() {
+    m_Items.clear();
+    if (!m_bUseSessionFile)
+        return false;
+    const std::string path = SessionFilePath();
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false;
+    std::vector<CQuorvelDBItem> items;
+    try {
+        Core::CDeserializer<2> reader(path);
+        reader.Deserialize(items, "Items");
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Every item read whole comes back valid; one that is not, or a number met twice, means the file is damaged.
+    std::set<std::int32_t> numbers;
+    for (CQuorvelDBItem& item : items) {
+        if (!item.m_bValid || !numbers.insert(item.m_DBItemIndex).second)
+            return false;
+        SetFolderInArchive(item, m_DBFolderPath);
+        // An item whose import failed is stored without a recording; it stays in the list, not valid.
+        if (!IsPlainFileName(item.m_DBItem_ECGFileName))
+            item.m_bValid = false;
+    }
+    m_Items = std::move(items);
+    return true;
+}
+
+void CQuorvelDatabase::SaveSession() {
+    if (!m_bUseSessionFile)
+        return;
+    if (!IsValid())
+        throw std::runtime_error(kInvalidDatabase);
+    // Another CaseKeeper running jobs on this archive saves its own, newer list; this one is then not written.
+    if (!m_Lock.TryAcquire(GetOptionsFolder()))
+        return;
+    try {
+        Core::CSerializer<2> writer(SessionFilePath());
+        writer.Serialize(m_Items, "Items");
+        writer.Close();
+        m_bChanged = false;
+    } catch (const std::exception&) {
+        // The session file is a cache of the item folders: the next Open rebuilds the list from them.
+    }
+    m_Lock.Release();
+}
+
+void CQuorvelDatabase::SaveSessionIfChanged() {
+    if (m_bChanged && IsValid())
+        SaveSession();
+}
+
+bool CQuorvelDatabase::RebuildFromFolders() {
+    m_Items.clear();
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(m_DBFolderPath, error), end; !error && entry != end; entry.increment(error))
+        names.push_back(entry->path().filename().string());
+    std::sort(names.begin(), names.end(), NaturalLess);
+    std::set<std::int32_t> numbers;
+    for (const std::string& name : names) {
+        try {
+            CQuorvelDBItem item = ReadItem((fs::path(m_DBFolderPath) / name).string());
+            // The folder's name gives the number: an item folder copied or renamed in the archive keeps its place.
+            item.ReadIndexFromFolder();
+            if (item.m_bValid && !IsFolderEmpty(item) && numbers.insert(item.m_DBItemIndex).second)
+                m_Items.push_back(std::move(item));
+        } catch (const std::exception&) {
+            // Not an item folder.
+        }
+    }
+    return true;
+}
+
+bool CQuorvelDatabase::HasItemsToUpdate() const {
+    if (!IsValid())
+        throw std::runtime_error(kInvalidDatabase);
+    return std::any_of(m_Items.begin(), m_Items.end(), [](const CQuorvelDBItem& item) { return item.m_bOutdated; });
+}
+
+void CQuorvelDatabase::UpdateAll(bool force) {
+    if (!IsValid())
+        throw std::runtime_error(kInvalidDatabase);
+    for (const CQuorvelDBItem& item : m_Items)
+        if (force || item.m_bOutdated)
+            RequestUpdate(std::uint32_t(item.m_DBItemIndex));
+    ProcessJobs();
+    SaveSession();
+}
+
+CQuorvelDBItem& CQuorvelDatabase::GetItem(std::uint32_t number) {
+    for (CQuorvelDBItem& item : m_Items)
+        if (std::uint32_t(item.m_DBItemIndex) == number)
+            return item;
+    m_NoItem = CQuorvelDBItem();
+    return m_NoItem;
+}
+
+const CQuorvelDBItem& CQuorvelDatabase::GetItemAt(std::size_t position) const {
+    if (position >= m_Items.size())
+        throw std::runtime_error("itemPos Out of boundary.");
+    return m_Items[position];
+}
+
+void CQuorvelDatabase::SortItems(bool ascending, std::int32_t column) {
+    m_bSortAscending = ascending;
+    m_SortColumn = column;
+    SortItemList(m_Items, column, ascending);
+}
+
+} // namespace Velt::CaseKeeper

@@ -1,0 +1,136 @@
+// The analysis job starts the main program as a child process with the command line for the recording's length
+// and judges the run by its exit code: with the real Quorvel, with a stand-in that records its arguments, and
+// without any program.
+#include "tests/casekeeper/core/ArchiveFixture.h"
+
+#include "casekeeper/core/ProgramLauncher.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace Velt::CaseKeeper::Test {
+
+namespace {
+
+class AnalysisJobTest : public CArchiveTest {
+protected:
+    void SetUp() override {
+        CArchiveTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_Database.Open(m_Archive, false));
+        m_Record = Recording("short.ecg");
+        ASSERT_EQ(m_Database.ImportFile(m_Record, false, false, false), 1u);
+        fs::create_directories(m_Folder.Path() / "config");
+    }
+
+    // A stand-in main program that writes its arguments (without its own path), one a line, and ends with the given
+    // code.
+    fs::path StandIn(int exitCode) {
+        const fs::path program = m_Folder.Path() / "stand-in";
+        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                               << (m_Folder.Path() / "arguments.txt").string() << "\"\nexit " << exitCode << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        return program;
+    }
+    std::vector<std::string> Arguments() const {
+        std::ifstream in(m_Folder.Path() / "arguments.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    fs::path Job(const std::string& name) const { return fs::path(Options()) / name; }
+
+    CQuorvelDatabase m_Database{"instance-A", false};
+    std::string m_Record;
+};
+
+TEST_F(AnalysisJobTest, RunsTheRealMainProgramAndRecordsItsResult) {
+    const char* bin = std::getenv("VELT_BIN_DIR");
+    if (!bin || !fs::exists(fs::path(bin) / "Quorvel"))
+        GTEST_SKIP() << "the Quorvel program is not built";
+    const CProgramLauncher launcher(fs::path(bin) / "Quorvel", (m_Folder.Path() / "config").string());
+    m_Database.SetLauncher(&launcher);
+    ASSERT_TRUE(m_Database.AnalyzeRecords({1}, false));
+    // The main program offers only the long analysis; asked for the analysis of a short recording it refuses the
+    // command line (result 0), and the request stays for a later processing.
+    EXPECT_THAT(Details(m_Database), ElementsAre("ERROR NOT ANALYZED item [1]: Error running analysis"));
+    EXPECT_TRUE(fs::exists(Job("Analyze_1")));
+    EXPECT_TRUE(m_Database.GetItem(1).m_bValid);
+}
+
+TEST_F(AnalysisJobTest, ChoosesTheLongAnalysisForRecordingsOverFourDays) {
+    const CProgramLauncher launcher(StandIn(1), "");
+    m_Database.SetLauncher(&launcher);
+    const std::string record = (fs::path(m_Archive) / "data_1" / "short.ecg").string();
+    const struct {
+        const char* end;
+        std::vector<std::string> flags;
+    } cases[] = {
+        {"20240119080000.000", {"--analyzeBeat", "--analyzeRhythm"}}, // exactly 345,600 s after the start
+        {"20240119080001.000", {"--analyzeBeatLong"}},
+    };
+    for (const auto& c : cases) {
+        CQuorvelDBItem& item = m_Database.GetItem(1);
+        item.m_RecordStartTime = "20240115080000.000";
+        item.m_RecordEndTime = c.end;
+        EXPECT_TRUE(m_Database.AnalyzeItemJob(1)) << c.end;
+        std::vector<std::string> expected = {"--patList", "--input=" + record, "--hide"};
+        expected.insert(expected.end(), c.flags.begin(), c.flags.end());
+        expected.push_back("--saveSession");
+        EXPECT_EQ(Arguments(), expected) << c.end;
+    }
+    EXPECT_EQ(m_Database.GetJobResults().Entries.back().Detail, "ANALYZED item [1]");
+    // The refresh after the run read the recording's own times back.
+    EXPECT_EQ(m_Database.GetItem(1).m_RecordEndTime, "20240115080020.000");
+}
+
+TEST_F(AnalysisJobTest, ReportsAMissingProgramAndAnInvalidItem) {
+    ASSERT_TRUE(m_Database.RequestAnalysis(1));
+    m_Database.ProcessJobs();
+    EXPECT_THAT(Details(m_Database), ElementsAre("ERROR Unable to find Qenda"));
+
+    const CProgramLauncher missing(m_Folder.Path() / "no-such-program", "");
+    m_Database.SetLauncher(&missing);
+    m_Database.ProcessJobs();
+    EXPECT_THAT(Details(m_Database), ElementsAre("ERROR Unable to find Qenda"));
+    EXPECT_TRUE(fs::exists(Job("Analyze_1")));
+
+    EXPECT_FALSE(m_Database.AnalyzeItemJob(5));
+    EXPECT_EQ(m_Database.GetJobResults().Entries.back().Detail, "NOT ANALYZED item [5]: Item is invalid");
+}
+
+TEST_F(AnalysisJobTest, OpensTheMainProgramOnTheValidRecordings) {
+    const CProgramLauncher launcher(StandIn(0), (m_Folder.Path() / "config").string());
+    m_Database.SetLauncher(&launcher);
+    m_Database.OpenRecords(1, {7});
+    // The program runs on its own; wait for the arguments it writes.
+    for (int i = 0; i < 500 && Arguments().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string record = (fs::path(m_Archive) / "data_1" / "short.ecg").string();
+    EXPECT_THAT(Arguments(), ElementsAre("--patList", "--input=" + record,
+                                         "--configFolder=" + (m_Folder.Path() / "config").string()));
+    EXPECT_TRUE(fs::exists(Job("Update_1")));
+    EXPECT_FALSE(fs::exists(Job("Update_7")));
+    EXPECT_THROW(m_Database.OpenRecords(7, {}), std::runtime_error);
+
+    const CProgramLauncher missing(m_Folder.Path() / "no-such-program", "");
+    m_Database.SetLauncher(&missing);
+    try {
+        m_Database.OpenRecords(1, {});
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Unable to start Qenda"));
+    }
+}
+
+} // namespace
+
+} // namespace Velt::CaseKeeper::Test

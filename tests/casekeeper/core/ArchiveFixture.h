@@ -1,0 +1,102 @@
+#pragma once
+// A temporary archive with small synthetic ISHNE recordings, read through the built ISHNE reader plug-in.
+
+#include "casekeeper/core/QuorvelDatabase.h"
+#include "plugins/kernel/Kernel.h"
+#include "tests/support/IshneBytes.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Velt::CaseKeeper::Test {
+
+namespace fs = std::filesystem;
+
+struct SRecordingSpec {
+    std::string subjectId = "S-1";
+    std::string firstName = "Ada";
+    std::string lastName = "Smith";
+    int startHour = 8;
+    int seconds = 20;
+    int samplingRate = 100;
+};
+
+// Writes a one-lead ISHNE recording of a slow sine.
+inline void WriteRecording(const fs::path& path, const SRecordingSpec& spec = {}) {
+    TestSupport::SIshneHeader header;
+    header.leads = 1;
+    header.samplingRate = spec.samplingRate;
+    header.subjectId = spec.subjectId;
+    header.firstName = spec.firstName;
+    header.lastName = spec.lastName;
+    header.startTime = {std::int16_t(spec.startHour), 0, 0};
+    std::vector<std::int16_t> samples(std::size_t(spec.seconds) * std::size_t(spec.samplingRate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(200 * std::sin(double(i) / 15.0));
+    TestSupport::CIshneBytes file(header);
+    file.SetSamples(samples).UpdateChecksum();
+    file.WriteTo(path);
+}
+
+// The ISHNE reader plug-in of the build, loaded once into the process's kernel; empty when it is not built.
+inline std::string LoadIshneReader() {
+    const char* bin = std::getenv("VELT_BIN_DIR");
+    if (!bin)
+        return "VELT_BIN_DIR is not set";
+    const fs::path plugin = fs::path(bin) / "Plugins" / "IshneReader.so";
+    if (!fs::exists(plugin))
+        return "the ISHNE reader plug-in is not built";
+    static const bool loaded = [&] {
+        PluginSystem::GetPluginKernel()->LoadPluginsFromFolder(plugin.string(), nullptr, false);
+        return true;
+    }();
+    (void)loaded;
+    return {};
+}
+
+class CArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string missing = LoadIshneReader(); !missing.empty())
+            GTEST_SKIP() << missing;
+        m_Archive = (m_Folder.Path() / "archive").string();
+        m_Sources = m_Folder.Path() / "sources";
+        fs::create_directories(m_Sources);
+        CQuorvelDatabase::CreateDB(m_Archive);
+    }
+
+    // A recording in the sources folder.
+    std::string Recording(const std::string& name, const SRecordingSpec& spec = {}) {
+        const fs::path path = m_Sources / name;
+        WriteRecording(path, spec);
+        return path.string();
+    }
+
+    std::string Options() const { return (fs::path(m_Archive) / kOptionsFolderName).string(); }
+    bool Exists(const std::string& relative) const { return fs::exists(fs::path(m_Archive) / relative); }
+
+    static std::vector<std::uint32_t> Numbers(const CQuorvelDatabase& database) {
+        std::vector<std::uint32_t> numbers;
+        for (const CQuorvelDBItem& item : database.GetItems())
+            numbers.push_back(std::uint32_t(item.m_DBItemIndex));
+        return numbers;
+    }
+    static std::vector<std::string> Details(const CQuorvelDatabase& database) {
+        std::vector<std::string> details;
+        for (const CJobResult& entry : database.GetJobResults().Entries)
+            details.push_back((entry.Status == CJobResults::kError ? "ERROR " : "OK ") + entry.Detail);
+        return details;
+    }
+
+    TestSupport::CTempFolder m_Folder{"casekeeper"};
+    std::string m_Archive;
+    fs::path m_Sources;
+};
+
+} // namespace Velt::CaseKeeper::Test

@@ -1,0 +1,92 @@
+// A CaseKeeper process killed at any moment of an import or a job leaves an archive that opens with every item that
+// was complete before: a child process imports and deletes recordings in a loop and is killed at random moments.
+#include "tests/casekeeper/core/ArchiveFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Velt::CaseKeeper::Test {
+
+namespace {
+
+class KillTest : public CArchiveTest {
+protected:
+    // Imports recordings and deletes every third item, noting each finished step; never returns.
+    [[noreturn]] void Work(int round) {
+        CQuorvelDatabase database("instance-" + std::to_string(round), false);
+        database.SetUseSessionFile(true);
+        database.Open(m_Archive, true);
+        std::ofstream progress(m_Folder.Path() / "progress.txt", std::ios::app);
+        for (int i = 0;; ++i) {
+            const std::string name = "r" + std::to_string(round) + "-" + std::to_string(i) + ".ecg";
+            const std::uint32_t number = database.ImportFile((m_Sources / name).string(), i % 2 == 1, false, false);
+            progress << "I " << number << std::endl;
+            if (i % 3 == 2 && database.DeleteRecords({number}, false))
+                progress << "D " << number << std::endl;
+        }
+    }
+
+    std::set<std::uint32_t> CompleteItems() const {
+        std::set<std::uint32_t> items;
+        std::ifstream progress(m_Folder.Path() / "progress.txt");
+        char kind = 0;
+        std::uint32_t number = 0;
+        while (progress >> kind >> number)
+            if (kind == 'I' && number != 0)
+                items.insert(number);
+            else if (kind == 'D')
+                items.erase(number);
+        return items;
+    }
+};
+
+TEST_F(KillTest, AnArchiveKeepsEveryCompleteItemWhenItsProgramIsKilled) {
+    std::mt19937 random(20261218);
+    WriteRecording(m_Folder.Path() / "reference.ecg");
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 40; ++i)
+            WriteRecording(m_Sources / ("r" + std::to_string(round) + "-" + std::to_string(i) + ".ecg"),
+                           {"S-" + std::to_string(round) + "-" + std::to_string(i)});
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                Work(round);
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 600)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the worker ended by itself";
+
+        for (const bool useSession : {true, false}) {
+            CQuorvelDatabase database("checker", false);
+            database.SetUseSessionFile(useSession);
+            ASSERT_TRUE(database.Open(m_Archive, false));
+            std::set<std::uint32_t> listed;
+            for (const CQuorvelDBItem& item : database.GetItems())
+                EXPECT_TRUE(listed.insert(std::uint32_t(item.m_DBItemIndex)).second) << "item listed twice";
+            for (const std::uint32_t number : CompleteItems()) {
+                const CQuorvelDBItem& item = database.GetItem(number);
+                ASSERT_TRUE(item.m_bValid) << "round " << round << ", item " << number << ", session " << useSession;
+                const fs::path record = GetRecordPath(item);
+                EXPECT_EQ(fs::file_size(record), fs::file_size(m_Sources.parent_path() / "reference.ecg")) << record;
+            }
+        }
+    }
+    // The workers got far enough for the check to mean something.
+    EXPECT_GE(CompleteItems().size(), 6u);
+}
+
+} // namespace
+
+} // namespace Velt::CaseKeeper::Test
