@@ -6,6 +6,8 @@
 #include "plugins/kernel/Kernel.h"
 #include "session/SessionFile.h"
 
+#include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -18,6 +20,21 @@ namespace fs = std::filesystem;
 
 std::string ItemFolderPath(const std::string& archiveFolder, std::uint32_t number) {
     return (fs::path(archiveFolder) / (kItemFolderPrefix + std::to_string(number))).string();
+}
+
+std::optional<std::uint32_t> ItemNumberOfFolderName(const std::string& name) {
+    const std::string prefix = kItemFolderPrefix;
+    if (name.size() <= prefix.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i])
+            return std::nullopt;
+    std::uint32_t number = 0;
+    const char* end = name.data() + name.size();
+    const auto [last, error] = std::from_chars(name.data() + prefix.size(), end, number);
+    if (error != std::errc() || last != end)
+        return std::nullopt;
+    return number;
 }
 
 std::string CreateDBItem(std::uint32_t number, const std::string& archiveFolder) {

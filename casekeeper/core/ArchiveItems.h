@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Velt {
@@ -26,6 +27,8 @@ inline constexpr const char* kItemFolderPrefix = "data_";
 
 // The item folder of item number n: the archive folder + "/data_" + n.
 std::string ItemFolderPath(const std::string& archiveFolder, std::uint32_t number);
+// The item number of an item folder's name ("data_" in any case, then decimal digits); nullopt for other names.
+std::optional<std::uint32_t> ItemNumberOfFolderName(const std::string& name);
 // Makes the item folder exist and be empty and returns its path; "CQuorvelDBItem::CreateDBItem - Problem in
 // creating data folder" when the path holds anything or cannot be made.
 std::string CreateDBItem(std::uint32_t number, const std::string& archiveFolder);

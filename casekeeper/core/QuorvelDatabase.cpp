@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -133,9 +134,9 @@ void CQuorvelDatabase::Reopen(bool processJobs) {
 }
 
 void CQuorvelDatabase::RefreshList() {
+    m_bChanged = false;
     if (!LoadSession())
         RebuildFromFolders();
-    m_bChanged = false;
 }
 
 bool CQuorvelDatabase::LoadSession() {
@@ -164,7 +165,36 @@ bool CQuorvelDatabase::LoadSession() {
             item.m_bValid = false;
     }
     m_Items = std::move(items);
+    ReconcileWithFolders();
     return true;
+}
+
+void CQuorvelDatabase::ReconcileWithFolders() {
+    // The session file is a cache of the item folders: a process that ended between changing a folder and saving
+    // the file leaves it behind the folders. Items whose folder is gone leave the list; complete items that the
+    // file does not know join it.
+    std::map<std::uint32_t, std::string> folders;
+    std::error_code error;
+    for (fs::directory_iterator entry(m_DBFolderPath, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (const std::optional<std::uint32_t> number = ItemNumberOfFolderName(name))
+            folders.emplace(*number, name);
+    }
+    if (std::erase_if(m_Items, [&](const CQuorvelDBItem& item) {
+            return folders.erase(std::uint32_t(item.m_DBItemIndex)) == 0;
+        }) > 0)
+        MarkChanged();
+    for (const auto& [number, name] : folders) {
+        try {
+            CQuorvelDBItem item = ReadItem((fs::path(m_DBFolderPath) / name).string());
+            item.ReadIndexFromFolder();
+            if (item.m_bValid && !IsFolderEmpty(item)) {
+                m_Items.push_back(std::move(item));
+                MarkChanged();
+            }
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void CQuorvelDatabase::SaveSession() {

@@ -66,8 +66,8 @@ public:
     // saved when it was made, and writing the older list would hide what other instances saved since.
     void Reopen(bool processJobs);
     // True when the list was read from the session file. A missing, damaged or truncated file, one of another
-    // format, or one whose items do not fit this archive (a number twice, a file name that leaves its folder) gives
-    // false with the list empty; the file itself is left for the next save to replace.
+    // format, or one with a number twice gives false with the list empty; the file itself is left for the next
+    // save to replace. Items whose folder is gone are dropped and complete item folders the file lacks are added.
     bool LoadSession();
     // Writes the list into the session file, replacing it only once complete; write errors are ignored (the next
     // Open rebuilds from the folders). "Invalid database" when the archive is not valid and the file is on.
@@ -149,6 +149,7 @@ private:
     std::string SessionFilePath() const;
     // The list as the session file (or, without one, the item folders) holds it now.
     void RefreshList();
+    void ReconcileWithFolders();
     // Saves the session only when this instance changed the list since it was last read or written, so that an
     // older list never replaces what other instances saved meanwhile.
     void SaveSessionIfChanged();

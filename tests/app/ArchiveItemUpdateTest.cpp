@@ -2,6 +2,7 @@
 // damages the item when that cannot be done.
 
 #include "app/ArchiveItemUpdate.h"
+#include "aecg/AnnotatedECG.h"
 #include "app/SessionStore.h"
 #include "model/Holter.h"
 #include "model/editing/ArchiveItem.h"
@@ -34,6 +35,7 @@ public:
         const auto start = boost::posix_time::time_from_string("2024-01-15 10:00:00");
         SetStartTime(start);
         SetEndTime(start + boost::posix_time::hours(1));
+        Velt::Aecg::SetSubjectId(*GetAnnotatedECG(), "S-0042");
     }
     Velt::CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
         return CreateChunk(startSample, sampleCount);
@@ -80,7 +82,7 @@ protected:
         item.m_DBItemFolderPath = (archive.Path() / "data_7").string();
         ASSERT_TRUE(item.ReadIndexFromFolder());
         item.m_DBItem_ECGFileName = "rec.ecg";
-        item.m_SubjectID = "S-0042";
+        item.m_SubjectID = "stale";
         ASSERT_TRUE(item.Save());
         archive.Write("options/Update_7", "");
         recording = std::make_unique<CItemRecording>(recordingPath);

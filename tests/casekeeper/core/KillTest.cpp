@@ -17,7 +17,8 @@ namespace {
 
 class KillTest : public CArchiveTest {
 protected:
-    // Imports recordings and deletes every third item, noting each finished step; never returns.
+    // Imports recordings and deletes every third item, noting each finished import and each deletion about to
+    // start; never returns.
     [[noreturn]] void Work(int round) {
         CQuorvelDatabase database("instance-" + std::to_string(round), false);
         database.SetUseSessionFile(true);
@@ -27,8 +28,11 @@ protected:
             const std::string name = "r" + std::to_string(round) + "-" + std::to_string(i) + ".ecg";
             const std::uint32_t number = database.ImportFile((m_Sources / name).string(), i % 2 == 1, false, false);
             progress << "I " << number << std::endl;
-            if (i % 3 == 2 && database.DeleteRecords({number}, false))
+            // From here on the item may be gone at any moment.
+            if (i % 3 == 2) {
                 progress << "D " << number << std::endl;
+                database.DeleteRecords({number}, false);
+            }
         }
     }
 
@@ -73,8 +77,11 @@ TEST_F(KillTest, AnArchiveKeepsEveryCompleteItemWhenItsProgramIsKilled) {
             database.SetUseSessionFile(useSession);
             ASSERT_TRUE(database.Open(m_Archive, false));
             std::set<std::uint32_t> listed;
-            for (const CQuorvelDBItem& item : database.GetItems())
+            for (const CQuorvelDBItem& item : database.GetItems()) {
                 EXPECT_TRUE(listed.insert(std::uint32_t(item.m_DBItemIndex)).second) << "item listed twice";
+                // Whatever is listed is there whole.
+                EXPECT_TRUE(item.m_bValid && fs::exists(GetRecordPath(item))) << item.m_DBItemFolderPath;
+            }
             for (const std::uint32_t number : CompleteItems()) {
                 const CQuorvelDBItem& item = database.GetItem(number);
                 ASSERT_TRUE(item.m_bValid) << "round " << round << ", item " << number << ", session " << useSession;
