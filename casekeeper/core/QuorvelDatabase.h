@@ -158,6 +158,9 @@ private:
     CArchiveJob MakeJob(const std::string& name, std::uint32_t number, std::function<void()> work);
     void RemoveLeftovers();
     std::uint32_t ChooseImportItem();
+    // Asks twice when told to, writes a job file of the prefix for every item and processes the jobs.
+    bool RequestForItems(const std::vector<std::uint32_t>& numbers, const char* prefix, bool confirm,
+                         const char* firstQuestion, const char* secondQuestion);
 
     std::string m_InstanceID;
     std::string m_DBFolderPath;

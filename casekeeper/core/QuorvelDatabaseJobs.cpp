@@ -288,26 +288,28 @@ bool CQuorvelDatabase::AnalyzeItemJob(std::uint32_t number) {
     return analysed;
 }
 
-bool CQuorvelDatabase::DeleteRecords(const std::vector<std::uint32_t>& numbers, bool confirm) {
-    if (confirm && !AskTwice("You are attempting to delete recording/s.\r\nThe recordings will be lost and cannot be "
-                             "restored.\r\nAre you sure you want to proceed?",
-                             "Do you confirm to delete selected recordings?"))
+bool CQuorvelDatabase::RequestForItems(const std::vector<std::uint32_t>& numbers, const char* prefix, bool confirm,
+                                       const char* firstQuestion, const char* secondQuestion) {
+    if (confirm && !AskTwice(firstQuestion, secondQuestion))
         return false;
     for (std::uint32_t number : numbers)
-        RequestDelete(number);
+        CreateJobFile(prefix, number);
     ProcessJobs();
     return true;
 }
 
+bool CQuorvelDatabase::DeleteRecords(const std::vector<std::uint32_t>& numbers, bool confirm) {
+    return RequestForItems(numbers, kDeletePrefix, confirm,
+                           "You are attempting to delete recording/s.\r\nThe recordings will be lost and cannot be "
+                           "restored.\r\nAre you sure you want to proceed?",
+                           "Do you confirm to delete selected recordings?");
+}
+
 bool CQuorvelDatabase::AnalyzeRecords(const std::vector<std::uint32_t>& numbers, bool confirm) {
-    if (confirm && !AskTwice("You are attempting to analyze recording/s.\r\nThe previuous analyses will be lost and "
-                             "cannot be restored.\r\nAre you sure you want to proceed?",
-                             "Do you confirm to analyze selected recordings?"))
-        return false;
-    for (std::uint32_t number : numbers)
-        RequestAnalysis(number);
-    ProcessJobs();
-    return true;
+    return RequestForItems(numbers, kAnalyzePrefix, confirm,
+                           "You are attempting to analyze recording/s.\r\nThe previuous analyses will be lost and "
+                           "cannot be restored.\r\nAre you sure you want to proceed?",
+                           "Do you confirm to analyze selected recordings?");
 }
 
 bool CQuorvelDatabase::ResetEditing(std::uint32_t number) {

@@ -24,9 +24,7 @@ protected:
         CArchiveTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_Database.Open(m_Archive, false));
-        m_Record = Recording("short.ecg");
-        ASSERT_EQ(m_Database.ImportFile(m_Record, false, false, false), 1u);
+        OpenWithRecordings(m_Database, 1);
         fs::create_directories(m_Folder.Path() / "config");
     }
 
@@ -49,7 +47,6 @@ protected:
     fs::path Job(const std::string& name) const { return fs::path(Options()) / name; }
 
     CQuorvelDatabase m_Database{"instance-A", false};
-    std::string m_Record;
 };
 
 TEST_F(AnalysisJobTest, RunsTheRealMainProgramAndRecordsItsResult) {
@@ -69,7 +66,7 @@ TEST_F(AnalysisJobTest, RunsTheRealMainProgramAndRecordsItsResult) {
 TEST_F(AnalysisJobTest, ChoosesTheLongAnalysisForRecordingsOverFourDays) {
     const CProgramLauncher launcher(StandIn(1), "");
     m_Database.SetLauncher(&launcher);
-    const std::string record = (fs::path(m_Archive) / "data_1" / "short.ecg").string();
+    const std::string record = (fs::path(m_Archive) / "data_1" / "r1.ecg").string();
     const struct {
         const char* end;
         std::vector<std::string> flags;
@@ -114,7 +111,7 @@ TEST_F(AnalysisJobTest, OpensTheMainProgramOnTheValidRecordings) {
     // The program runs on its own; wait for the arguments it writes.
     for (int i = 0; i < 500 && Arguments().size() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::string record = (fs::path(m_Archive) / "data_1" / "short.ecg").string();
+    const std::string record = (fs::path(m_Archive) / "data_1" / "r1.ecg").string();
     EXPECT_THAT(Arguments(), ElementsAre("--patList", "--input=" + record,
                                          "--configFolder=" + (m_Folder.Path() / "config").string()));
     EXPECT_TRUE(fs::exists(Job("Update_1")));

@@ -78,6 +78,18 @@ protected:
         return path.string();
     }
 
+    // Opens the archive and imports recordings r1.ecg ... rN.ecg of subjects S-1 ... S-N as items 1 ... N.
+    void OpenWithRecordings(CQuorvelDatabase& database, int count, const SRecordingSpec& spec = {}) {
+        ASSERT_TRUE(database.Open(m_Archive, false));
+        for (int i = 1; i <= count; ++i) {
+            SRecordingSpec recording = spec;
+            recording.subjectId = "S-" + std::to_string(i);
+            recording.startHour = spec.startHour + i - 1;
+            ASSERT_EQ(database.ImportFile(Recording("r" + std::to_string(i) + ".ecg", recording), false, false, false),
+                      std::uint32_t(i));
+        }
+    }
+
     std::string Options() const { return (fs::path(m_Archive) / kOptionsFolderName).string(); }
     bool Exists(const std::string& relative) const { return fs::exists(fs::path(m_Archive) / relative); }
 

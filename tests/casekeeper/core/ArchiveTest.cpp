@@ -19,11 +19,7 @@ protected:
     // An archive of three imported recordings, with the session file on.
     void ImportThree(CQuorvelDatabase& database) {
         database.SetUseSessionFile(true);
-        ASSERT_TRUE(database.Open(m_Archive, false));
-        for (int i = 1; i <= 3; ++i)
-            ASSERT_EQ(database.ImportFile(Recording("r" + std::to_string(i) + ".ecg", {"S-" + std::to_string(i)}),
-                                          false, false, false),
-                      std::uint32_t(i));
+        OpenWithRecordings(database, 3);
     }
     std::string SessionFile() const { return (fs::path(Options()) / kSessionFileName).string(); }
 };
@@ -60,10 +56,7 @@ TEST_F(ArchiveFolderTest, CreatesOnlyInAFreePlace) {
 
 TEST_F(ArchiveFolderTest, RebuildsFromItemFoldersInNaturalOrderAndSkipsOthers) {
     CQuorvelDatabase importer("instance-A", false);
-    ASSERT_TRUE(importer.Open(m_Archive, false));
-    for (int i = 1; i <= 3; ++i)
-        importer.ImportFile(Recording("r" + std::to_string(i) + ".ecg", {"S-" + std::to_string(i)}), false, false,
-                            false);
+    OpenWithRecordings(importer, 3);
     const fs::path archive(m_Archive);
     fs::rename(archive / "data_1", archive / "data_10");
     fs::rename(archive / "data_2", archive / "DATA_7");

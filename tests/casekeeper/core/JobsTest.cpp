@@ -28,12 +28,7 @@ protected:
         CArchiveTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_Database.Open(m_Archive, false));
-        for (int i = 1; i <= 3; ++i)
-            ASSERT_EQ(m_Database.ImportFile(
-                          Recording("r" + std::to_string(i) + ".ecg", {"S-" + std::to_string(i), "Ann", "Doe", 7 + i}),
-                          false, false, false),
-                      std::uint32_t(i));
+        OpenWithRecordings(m_Database, 3, {"", "Ann", "Doe", 8});
     }
     fs::path Job(const std::string& name) const { return fs::path(Options()) / name; }
 
