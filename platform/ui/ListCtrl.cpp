@@ -95,7 +95,10 @@ bool CListCtrl::SetColumnWidth(int column, int width) {
     auto* tree = qobject_cast<QTreeWidget*>(Widget());
     if (!tree || column < 0 || column >= tree->columnCount())
         return false;
-    tree->setColumnWidth(column, width);
+    if (width == LVSCW_AUTOSIZE)
+        tree->resizeColumnToContents(column);
+    else
+        tree->setColumnWidth(column, width);
     return true;
 }
 
@@ -114,6 +117,8 @@ int CListCtrl::InsertItem(int index, const std::string& text) {
     const int at = std::clamp(index, 0, tree->topLevelItemCount());
     auto* item = new QTreeWidgetItem;
     item->setText(0, ToQString(text));
+    if (m_dwExStyle & LVS_EX_CHECKBOXES)
+        item->setCheckState(0, Qt::Unchecked);
     for (int c = 0; c < tree->columnCount(); ++c)
         item->setTextAlignment(c, ColumnAlignment(tree->headerItem()->data(c, Qt::UserRole).toInt()));
     tree->insertTopLevelItem(at, item);
@@ -238,8 +243,38 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
                                                                     : QAbstractItemView::SelectItems);
         tree->setStyleSheet((exStyle & LVS_EX_GRIDLINES) ? "QTreeView::item { border: 1px solid #d0d0d0; }" : "");
         tree->header()->setSectionsMovable((exStyle & LVS_EX_HEADERDRAGDROP) != 0);
+        if ((exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES)) {
+            const QSignalBlocker block(tree);
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                tree->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        }
     }
     return old;
+}
+
+bool CListCtrl::SetCheck(int item, BOOL check) {
+    auto* tree = qobject_cast<QTreeWidget*>(Widget());
+    if (!tree || item < 0 || item >= tree->topLevelItemCount())
+        return false;
+    const QSignalBlocker block(tree);
+    tree->topLevelItem(item)->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+    return true;
+}
+
+BOOL CListCtrl::GetCheck(int item) const {
+    const auto* tree = qobject_cast<const QTreeWidget*>(Widget());
+    if (!tree || item < 0 || item >= tree->topLevelItemCount())
+        return FALSE;
+    return tree->topLevelItem(item)->checkState(0) == Qt::Checked;
+}
+
+int CListCtrl::HitTest(CPoint point) const {
+    const auto* tree = qobject_cast<const QTreeWidget*>(Widget());
+    if (!tree)
+        return -1;
+    const QPoint inView = tree->viewport()->mapFrom(tree, QPoint(point.x, point.y));
+    QTreeWidgetItem* item = tree->itemAt(inView);
+    return item ? tree->indexOfTopLevelItem(item) : -1;
 }
 
 void CListCtrl::ClickItem(int item) {

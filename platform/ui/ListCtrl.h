@@ -24,7 +24,11 @@ inline constexpr DWORD LVS_EDITLABELS = 0x0200;
 inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 inline constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x0010;
+inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
+inline constexpr DWORD LVS_EX_LABELTIP = 0x4000;
+// SetColumnWidth: as wide as the column's contents.
+inline constexpr int LVSCW_AUTOSIZE = -1;
 inline constexpr int LVCFMT_LEFT = 0;
 inline constexpr int LVCFMT_RIGHT = 1;
 inline constexpr int LVCFMT_CENTER = 2;
@@ -57,6 +61,11 @@ public:
     bool EnsureVisible(int item, BOOL partialOk);
     DWORD SetExtendedStyle(DWORD exStyle);
     DWORD GetExtendedStyle() const { return m_dwExStyle; }
+    // The check box of a row (with LVS_EX_CHECKBOXES); setting it does not notify.
+    bool SetCheck(int item, BOOL check = TRUE);
+    BOOL GetCheck(int item) const;
+    // The row at a point of the client area, -1 for none.
+    int HitTest(CPoint point) const;
     // As the user clicking a row: selects it and notifies the parent (LVN_ITEMCHANGED, NM_CLICK).
     void ClickItem(int item);
 
