@@ -709,6 +709,7 @@ void COXBitmapButton::DrawItem(DRAWITEMSTRUCT* item) {
     DrawText(&mem, state, GetText(), text);
     if (HasDropDownArrow())
         DrawDropDownArrow(&mem, state, ArrowRect(rc, layout));
+    DrawDecoration(&mem, state, rc);
     if (state & ODS_FOCUS)
         DrawFocusRectangle(&mem, state, rc, image);
     if (m_clipCtrl.IsWindow())

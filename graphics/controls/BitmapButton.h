@@ -213,7 +213,9 @@ public:
     // The item state the window is in now (pushed, focus, disabled).
     UINT CurrentItemState() const;
     // The arrow rectangle of a layout rectangle (item rectangle less the reserved space).
-    CRect ArrowRect(const CRect& item, const CRect& layout) const;
+    virtual CRect ArrowRect(const CRect& item, const CRect& layout) const;
+    // What a derived button draws over the parts before the focus marks.
+    virtual void DrawDecoration(CDC*, UINT /*state*/, const CRect& /*item*/) {}
 
     // ---- handlers ----
     void OnPaint() override;

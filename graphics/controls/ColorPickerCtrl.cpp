@@ -70,34 +70,24 @@ BOOL COXColorPickerCtrl::Pick(UINT alignment, const RECT* reference, CSize offse
 }
 
 void COXColorPickerCtrl::DrawButton(CDC* dc, UINT button) {
-    CRect rc = m_arrButtonRect.at(button);
-    DrawFrameRect(dc, rc, button + 1);
-    rc.DeflateRect(2, 2);
-    CBrush shadow(GetSysColor(COLOR_BTNSHADOW));
-    dc->FrameRect(&rc, &shadow);
-    rc.DeflateRect(1, 1);
+    const CRect swatch = DrawFramedInterior(dc, m_arrButtonRect.at(button), button + 1);
     if (button < m_arrData.size())
-        dc->FillSolidRect(&rc, m_arrData[button] & 0x00FFFFFF);
+        dc->FillSolidRect(&swatch, m_arrData[button] & 0x00FFFFFF);
 }
 
 void COXColorPickerCtrl::DrawDefaultButton(CDC* dc) {
-    CRect rc = m_rectDefaultButton;
-    DrawFrameRect(dc, rc, 0);
-    rc.DeflateRect(2, 2);
-    CBrush shadow(GetSysColor(COLOR_BTNSHADOW));
-    dc->FrameRect(&rc, &shadow);
-    rc.DeflateRect(1, 1);
+    CRect rc = DrawFramedInterior(dc, m_rectDefaultButton, 0);
     if (GetDefaultColor() != kNoColour) {
+        // A square swatch of the default colour at the left, the text beside it.
         CRect swatch(rc.left, rc.top, rc.left + rc.Height(), rc.bottom);
         swatch.DeflateRect(1, 1);
+        CBrush shadow(GetSysColor(COLOR_BTNSHADOW));
         dc->FrameRect(&swatch, &shadow);
         swatch.DeflateRect(1, 1);
         dc->FillSolidRect(&swatch, GetDefaultColor() & 0x00FFFFFF);
         rc.left += swatch.Width();
     }
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
-    dc->DrawText(m_sDefaultText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    DrawButtonText(dc, m_sDefaultText, rc);
 }
 
 BOOL COXColorPickerCtrl::OnCustomButton() {
@@ -155,37 +145,17 @@ CRect COXColorPickerButton::ColorBandRect(const CRect& item) {
                  top + m_nColorBandHeight);
 }
 
-void COXColorPickerButton::DrawItem(DRAWITEMSTRUCT* item) {
-    CRect rc = item->rcItem;
-    const CPoint origin = rc.TopLeft();
-    rc.OffsetRect(-origin.x, -origin.y);
-    if (rc.IsRectEmpty() || !item->pDC)
-        return;
-    CImageDC mem(rc.Width(), rc.Height(), m_defaultButtonColor);
-    mem.SelectObject(GetTextFont());
-    UINT state = item->itemState;
-    if (IsWindowEnabled())
-        state &= ~ODS_DISABLED;
-    else
-        state |= ODS_DISABLED;
-    const CSize reserved = GetReservedSpace();
-    const CRect content(rc.left, rc.top, rc.right - reserved.cx, rc.bottom - reserved.cy);
-    CRect button, image, text;
-    DistributeSpace(state, content, button, image, text);
-    DrawButton(&mem, state, rc);
-    DrawImage(&mem, state, &m_imageList, image);
-    DrawText(&mem, state, GetText(), text);
-    if (HasDropDownArrow()) {
-        const int extra = m_nColorBandHeight != 0 ? m_nColorBandHeight - m_ptColorBandOffset.y : 0;
-        const CRect arrow(content.right, rc.top - m_ptArrowOffset.y, content.right + m_nArrowWidth,
-                          content.bottom + extra + m_ptArrowOffset.y);
-        DrawDropDownArrow(&mem, state, arrow);
-    }
+CRect COXColorPickerButton::ArrowRect(const CRect& item, const CRect& layout) const {
+    // As tall as on a plain button: down to the content's bottom plus the room kept for the band.
+    CRect arrow = COXBitmapButton::ArrowRect(item, layout);
     if (m_nColorBandHeight != 0)
-        DrawColorBand(&mem, state, ColorBandRect(rc));
-    if (state & ODS_FOCUS)
-        DrawFocusRectangle(&mem, state, rc, image);
-    item->pDC->BitBlt(origin.x, origin.y, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
+        arrow.bottom += m_nColorBandHeight - m_ptColorBandOffset.y;
+    return arrow;
+}
+
+void COXColorPickerButton::DrawDecoration(CDC* dc, UINT state, const CRect& item) {
+    if (m_nColorBandHeight != 0)
+        DrawColorBand(dc, state, ColorBandRect(item));
 }
 
 void COXColorPickerButton::DrawColorBand(CDC* dc, UINT state, CRect band) {

@@ -72,7 +72,8 @@ public:
     CRect ColorBandRect(const CRect& item);
 
     CSize GetReservedSpace() override;
-    void DrawItem(DRAWITEMSTRUCT* item) override;
+    CRect ArrowRect(const CRect& item, const CRect& layout) const override;
+    void DrawDecoration(CDC* dc, UINT state, const CRect& item) override;
     void OnDropDown() override;
     virtual void DrawColorBand(CDC* dc, UINT state, CRect band);
     int OnCreate() override;

@@ -738,25 +738,30 @@ void COXPopupBarCtrl::DrawTearoffBar(CDC* dc) {
     dc->FillSolidRect(&m_rectTearoff, GetSysColor(COLOR_HIGHLIGHT));
 }
 
-void COXPopupBarCtrl::DrawDefaultButton(CDC* dc) {
-    CRect rc = m_rectDefaultButton;
-    DrawFrameRect(dc, rc, 0);
-    rc.DeflateRect(2, 2);
+CRect COXPopupBarCtrl::DrawFramedInterior(CDC* dc, CRect rect, UINT index) {
+    DrawFrameRect(dc, rect, index);
+    rect.DeflateRect(2, 2);
     CBrush shadow(GetSysColor(COLOR_BTNSHADOW));
-    dc->FrameRect(&rc, &shadow);
-    rc.DeflateRect(1, 1);
+    dc->FrameRect(&rect, &shadow);
+    rect.DeflateRect(1, 1);
+    return rect;
+}
+
+void COXPopupBarCtrl::DrawButtonText(CDC* dc, const std::string& text, CRect rect) {
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
-    dc->DrawText(m_sDefaultText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    dc->DrawText(text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+}
+
+void COXPopupBarCtrl::DrawDefaultButton(CDC* dc) {
+    DrawButtonText(dc, m_sDefaultText, DrawFramedInterior(dc, m_rectDefaultButton, 0));
 }
 
 void COXPopupBarCtrl::DrawCustomButton(CDC* dc) {
     CRect rc = m_rectCustomButton;
     DrawFrameRect(dc, rc, m_nButtons + 1);
     rc.DeflateRect(3, 3);
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
-    dc->DrawText(m_sCustomText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    DrawButtonText(dc, m_sCustomText, rc);
 }
 
 // ---- tear-off and floating ----

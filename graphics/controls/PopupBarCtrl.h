@@ -141,6 +141,10 @@ public:
     virtual void DrawDefaultButton(CDC* dc);
     virtual void DrawCustomButton(CDC* dc);
     virtual void DrawFrameRect(CDC* dc, CRect& rect, UINT index);
+    // The element's frame, then a one-pixel shadow frame two pixels inside it; returns what lies within.
+    CRect DrawFramedInterior(CDC* dc, CRect rect, UINT index);
+    // A button's text, centred on one line and shortened with an ellipsis when it does not fit.
+    void DrawButtonText(CDC* dc, const std::string& text, CRect rect);
     virtual void OnMouseButtonDown(CPoint client);
     virtual void OnMouseButtonUp(CPoint client);
     virtual BOOL OnCustomButton() { return FALSE; }

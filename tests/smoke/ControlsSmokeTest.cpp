@@ -74,18 +74,7 @@ bool WaitExposed(QWidget& window) {
 
 class ControlsSmokeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static CXvfbServer server(1280, 1024);
-        if (server.Display().empty()) {
-            s_Skip = server.Error() + "; the smoke test needs a real X server";
-            return;
-        }
-        ::setenv("DISPLAY", server.Display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        EnsureApplication();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            s_Skip = "Qt did not start on the X server";
-    }
+    static void SetUpTestSuite() { s_Skip = StartQtOnXvfb(); }
     void SetUp() override {
         if (!s_Skip.empty())
             GTEST_SKIP() << s_Skip;

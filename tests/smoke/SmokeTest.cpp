@@ -36,18 +36,7 @@ protected:
         s_Skip = CProgramUnderTest::MissingPieces();
         if (!s_Skip.empty())
             return;
-        // One server for the process: the Qt application connects once and is never destroyed.
-        static CXvfbServer server(1280, 1024);
-        if (server.Display().empty()) {
-            s_Skip = server.Error() + "; the smoke test needs a real X server";
-            return;
-        }
-        ::setenv("DISPLAY", server.Display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        Velt::Platform::EnsureApplication();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            s_Skip =
-                "Qt did not start on the X server (platform " + QGuiApplication::platformName().toStdString() + ")";
+        s_Skip = StartQtOnXvfb();
     }
 
     void SetUp() override {

@@ -1,5 +1,9 @@
 #include "tests/smoke/XvfbServer.h"
 
+#include "platform/ui/Application.h"
+
+#include <QGuiApplication>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -83,6 +87,18 @@ CXvfbServer::CXvfbServer(int width, int height) {
         return;
     }
     m_Display = ":" + number;
+}
+
+std::string StartQtOnXvfb() {
+    static CXvfbServer server(1280, 1024);
+    if (server.Display().empty())
+        return server.Error() + "; the smoke test needs a real X server";
+    ::setenv("DISPLAY", server.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Velt::Platform::EnsureApplication();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return "Qt did not start on the X server (platform " + QGuiApplication::platformName().toStdString() + ")";
+    return {};
 }
 
 } // namespace Velt::TestSupport

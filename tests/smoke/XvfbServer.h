@@ -28,4 +28,8 @@ private:
     std::string m_Error;
 };
 
+// Starts the process's one Xvfb (1280x1024) and the Qt application on it; empty when Qt runs there, otherwise why
+// not (for a test to skip with). The application connects once and is never destroyed.
+std::string StartQtOnXvfb();
+
 } // namespace Velt::TestSupport
