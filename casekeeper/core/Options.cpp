@@ -87,6 +87,38 @@ std::string GetItemDataLabel(std::int32_t dataId) {
     return {};
 }
 
+CPatientListColumn GetVisibleColumn(const std::vector<CPatientListColumn>& columns, int position) {
+    int visible = 0;
+    for (const CPatientListColumn& column : columns)
+        if (column.bVisible && visible++ == position)
+            return column;
+    throw std::runtime_error("invalid iIndex");
+}
+
+void StoreVisibleWidths(std::vector<CPatientListColumn>& columns, const std::vector<std::int32_t>& widths) {
+    std::size_t next = 0;
+    for (CPatientListColumn& column : columns)
+        if (column.bVisible && next < widths.size())
+            column.Width = widths[next++];
+}
+
+int MoveColumn(std::vector<CPatientListColumn>& columns, int position, int step) {
+    const int target = position + step;
+    if (position < 0 || position >= int(columns.size()) || target < 0 || target >= int(columns.size()))
+        return position;
+    std::swap(columns[std::size_t(position)], columns[std::size_t(target)]);
+    return target;
+}
+
+void COptions::ClickSortColumn(std::int32_t dataId) {
+    if (dataId == LastSortingColumn) {
+        LastSortingAscending = !LastSortingAscending;
+    } else {
+        LastSortingColumn = dataId;
+        LastSortingAscending = true;
+    }
+}
+
 template <class Archive> void CPatientListColumn::serialize(Archive& archive, unsigned) {
     archive& bVisible& Label& Format& Width& DataId;
 }

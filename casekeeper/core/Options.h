@@ -6,6 +6,7 @@
 #include <boost/serialization/version.hpp>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ std::vector<CPatientListColumn> DefaultColumns();
 // The column title of a data id; empty for 10 and for ids without a column.
 std::string GetItemDataLabel(std::int32_t dataId);
 
+// The column at a visible position of the list (list column j is the j-th shown column); std::runtime_error
+// "invalid iIndex" for a position past the last shown column.
+CPatientListColumn GetVisibleColumn(const std::vector<CPatientListColumn>& columns, int position);
+// The end of a border drag: the widths of the list's columns, in list order, go to the shown columns in order.
+void StoreVisibleWidths(std::vector<CPatientListColumn>& columns, const std::vector<std::int32_t>& widths);
+// The columns dialog's "UP" (step -1) and "DW" (step +1): the column at the position swaps with its neighbour.
+// Returns the position that has the focus afterwards; nothing moves at the ends or without a focused item (-1).
+int MoveColumn(std::vector<CPatientListColumn>& columns, int position, int step);
+
 class COptions {
 public:
     // Every field but InstanceGUID back to its default, the columns rebuilt from the catalogue.
@@ -61,6 +71,9 @@ public:
     // Writes the options file (replacing it only once complete) and makes or removes the marker; failures are
     // not reported, the next start then finds the older state.
     void Save(const std::string& configFolder) const;
+
+    // A click on a column header: the sorted column turns its direction round, another one is sorted ascending.
+    void ClickSortColumn(std::int32_t dataId);
 
     template <class Archive> void serialize(Archive& archive, unsigned version);
 

@@ -94,6 +94,54 @@ TEST_F(KillTest, AnArchiveKeepsEveryCompleteItemWhenItsProgramIsKilled) {
     EXPECT_GE(CompleteItems().size(), 6u);
 }
 
+TEST_F(KillTest, TwoProcessesImportingIntoOneArchiveGetItemsOfTheirOwn) {
+    constexpr int kPerProcess = 6;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        for (int i = 0; i < kPerProcess; ++i)
+            WriteRecording(m_Sources / ("p" + std::to_string(process) + "-" + std::to_string(i) + ".ecg"),
+                           {"P-" + std::to_string(process) + "-" + std::to_string(i)});
+    }
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            try {
+                CQuorvelDatabase database("process-" + std::to_string(process), false);
+                database.SetUseSessionFile(true);
+                database.Open(m_Archive, false);
+                for (int i = 0; i < kPerProcess; ++i)
+                    failures +=
+                        database.ImportFile(
+                            (m_Sources / ("p" + std::to_string(process) + "-" + std::to_string(i) + ".ecg")).string(),
+                            false, false, false) == 0;
+            } catch (...) {
+                failures = 100;
+            }
+            ::_exit(failures);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process failed imports: " << status;
+    }
+    for (const bool useSession : {true, false}) {
+        CQuorvelDatabase database("checker", false);
+        database.SetUseSessionFile(useSession);
+        ASSERT_TRUE(database.Open(m_Archive, false));
+        ASSERT_EQ(database.GetItems().size(), 2u * kPerProcess) << "session " << useSession;
+        for (const CQuorvelDBItem& item : database.GetItems()) {
+            int recordings = 0;
+            for (const auto& entry : fs::directory_iterator(item.m_DBItemFolderPath))
+                recordings += entry.path().extension() == ".ecg";
+            EXPECT_EQ(recordings, 1) << item.m_DBItemFolderPath;
+        }
+    }
+}
+
 } // namespace
 
 } // namespace Velt::CaseKeeper::Test

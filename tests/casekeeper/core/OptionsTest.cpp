@@ -133,6 +133,37 @@ TEST(Options, ADamagedFileGivesTheDefaults) {
     }
 }
 
+TEST(Options, ColumnsOfTheListFollowTheShownOnes) {
+    std::vector<CPatientListColumn> columns = DefaultColumns();
+    // The fourth entry ("Visit") is hidden, so the fourth shown column is "Date/Time".
+    EXPECT_EQ(GetVisibleColumn(columns, 3).Label, "Date/Time");
+    EXPECT_EQ(GetVisibleColumn(columns, 9).Label, "Analysis");
+    EXPECT_THROW(GetVisibleColumn(columns, 10), std::runtime_error);
+    StoreVisibleWidths(columns, {41, 61, 191, 151});
+    EXPECT_EQ(columns[3].Width, 60);
+    EXPECT_EQ(columns[4].Width, 151);
+    columns[3].bVisible = true;
+    EXPECT_EQ(GetVisibleColumn(columns, 3).Label, "Visit");
+
+    EXPECT_EQ(MoveColumn(columns, 0, -1), 0);
+    EXPECT_EQ(MoveColumn(columns, 38, +1), 38);
+    EXPECT_EQ(MoveColumn(columns, -1, +1), -1);
+    EXPECT_EQ(MoveColumn(columns, 2, -1), 1);
+    EXPECT_EQ(columns[1].Label, "Subject Name");
+    EXPECT_EQ(columns[2].Label, "ID");
+
+    COptions options;
+    options.ClickSortColumn(kItemNumber);
+    EXPECT_FALSE(options.LastSortingAscending);
+    options.ClickSortColumn(kItemNumber);
+    EXPECT_TRUE(options.LastSortingAscending);
+    options.ClickSortColumn(kItemLength);
+    options.ClickSortColumn(kItemLength);
+    options.ClickSortColumn(kItemVisit);
+    EXPECT_EQ(options.LastSortingColumn, kItemVisit);
+    EXPECT_TRUE(options.LastSortingAscending);
+}
+
 } // namespace
 
 } // namespace Velt::CaseKeeper::Test
