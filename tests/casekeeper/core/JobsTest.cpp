@@ -77,7 +77,7 @@ TEST_F(JobsTest, AskedTwiceBeforeDeletingAndNoStopsEverything) {
     EXPECT_FALSE(fs::exists(Job("Delete_1")));
 }
 
-TEST_F(JobsTest, ForceUpdateRefreshesEveryItemAndNothingElseRunsInItsPass) {
+TEST_F(JobsTest, AReloadReadsTheItemFileAndAForcedUpdateTheRecordings) {
     // The main program's handshake: it rewrote the item and left a reload marker.
     CQuorvelDBItem changed = m_Database.GetItem(2);
     changed.m_SubjectID = "edited elsewhere";
@@ -128,6 +128,22 @@ TEST_F(JobsTest, AFailedRefreshKeepsItsUpdateFileForTheNextProcessing) {
     ASSERT_TRUE(m_Database.RequestUpdate(9));
     m_Database.ProcessJobs();
     EXPECT_FALSE(fs::exists(Job("Update_9")));
+}
+
+TEST_F(JobsTest, ResetEditingRemovesTheSessionOnlyAfterTwoYesAndRefreshesTheItem) {
+    const fs::path session = fs::path(m_Archive) / "data_1" / "r1.ovra";
+    std::ofstream(session) << "edits";
+    for (const int secondAnswer : {Platform::IDNO, Platform::IDYES}) {
+        int questions = 0;
+        Platform::CScopedAnswerer answers([&](const std::string&, const std::string&, unsigned) {
+            return ++questions == 1 ? Platform::IDYES : secondAnswer;
+        });
+        EXPECT_EQ(m_Database.ResetEditing(1), secondAnswer == Platform::IDYES);
+        EXPECT_EQ(questions, 2);
+        EXPECT_EQ(fs::exists(session), secondAnswer == Platform::IDNO);
+    }
+    EXPECT_TRUE(m_Database.GetItem(1).m_bValid);
+    EXPECT_THROW(m_Database.ResetEditing(9), std::runtime_error);
 }
 
 } // namespace
