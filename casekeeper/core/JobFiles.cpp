@@ -1,5 +1,6 @@
 #include "casekeeper/core/JobFiles.h"
 
+#include "session/SessionRecord.h"
 #include "vcore/VeltGuid.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -107,15 +108,6 @@ bool WriteNewFile(const std::string& path, const std::string& text) {
     return placed;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& text) {
-    const std::string temporary = TemporaryPathBeside(path);
-    if (!WriteWhole(temporary, text) || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::optional<std::string> ReadJobFileExclusively(const std::string& path) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         // Never created here: a file that another process removed stays removed.
@@ -150,7 +142,7 @@ std::vector<std::string> ListJobFiles(const std::string& optionsFolder, const st
         if (!entry->is_regular_file(ignored))
             continue;
         const std::string name = entry->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0)
+        if (name.compare(0, prefix.size(), prefix) != 0 || std::string_view(name).ends_with(Session::kSaveFileSuffix))
             continue;
         const std::string rest = name.substr(prefix.size());
         if (numbered &&

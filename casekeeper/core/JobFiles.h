@@ -20,9 +20,8 @@ std::string JobFileText(const std::vector<std::pair<std::string, std::string>>& 
 JobMembers ParseJobFile(const std::string& text);
 
 // Creates the file with the text unless a file exists at the path; false when one exists or it cannot be written.
+// (Files are replaced whole with the session library's ReplaceFileContents.)
 bool WriteNewFile(const std::string& path, const std::string& text);
-// Replaces the file's content whole; false when it cannot.
-bool ReplaceFile(const std::string& path, const std::string& text);
 
 // A job file opened for this processing: its members and whether the file was this instance's before it was
 // collected (only such files may ask for the recording's files to be moved).
@@ -37,7 +36,7 @@ struct SJobFile {
 std::optional<std::string> ReadJobFileExclusively(const std::string& path);
 
 // The names of the plain files of the folder that match the prefix (followed by digits only when numbered), in
-// name order.
+// name order. The temporary file of a job file being replaced (or left by a killed process) is no job file.
 std::vector<std::string> ListJobFiles(const std::string& optionsFolder, const std::string& prefix, bool numbered);
 
 } // namespace Velt::CaseKeeper

@@ -6,6 +6,7 @@
 #include "aecg/FdaDateTime.h"
 #include "model/editing/ResetEditing.h"
 #include "platform/os/UserPrompt.h"
+#include "session/SessionRecord.h"
 #include "vcore/VeltGuid.h"
 
 #include <charconv>
@@ -77,8 +78,11 @@ std::vector<SJobFile> CQuorvelDatabase::CollectJobFiles(const std::string& prefi
         if (id.empty()) {
             id = m_InstanceID;
             std::vector<std::pair<std::string, std::string>> members(job.members.begin(), job.members.end());
-            if (!ReplaceFile(job.path, JobFileText(members)))
+            try {
+                Session::ReplaceFileContents(job.path, JobFileText(members));
+            } catch (const std::exception&) {
                 continue;
+            }
         }
         if (id == m_InstanceID)
             owned.push_back(std::move(job));
@@ -125,7 +129,8 @@ void CQuorvelDatabase::AddJobs(std::vector<CArchiveJob>& jobs, const std::string
 }
 
 void CQuorvelDatabase::RemoveLeftovers() {
-    // Folders of deletions and temporary files of job writers that a killed process left behind.
+    // Folders of deletions and temporary files of job writers that a killed process left behind (a replaced file's
+    // temporary file is "<file>.<12 hex digits>.saving").
     const auto now = fs::file_time_type::clock::now();
     std::error_code error;
     for (fs::directory_iterator entry(GetOptionsFolder(), error), end; !error && entry != end; entry.increment(error)) {
@@ -133,6 +138,11 @@ void CQuorvelDatabase::RemoveLeftovers() {
         std::error_code ignored;
         if (name.rfind(kDeletedFolderPrefix, 0) == 0)
             fs::remove_all(entry->path(), ignored);
+        else if (std::string_view(name).ends_with(Session::kSaveFileSuffix) &&
+                 name.size() > Session::kSaveFileSuffix.size() + 13)
+            Session::RemoveStaleSaveFiles(
+                (fs::path(GetOptionsFolder()) / name.substr(0, name.size() - Session::kSaveFileSuffix.size() - 13))
+                    .string());
         else if (name.rfind(kJobTemporaryPrefix, 0) == 0 &&
                  now - fs::last_write_time(entry->path(), ignored) > std::chrono::minutes(10))
             fs::remove(entry->path(), ignored);
@@ -341,8 +351,7 @@ void CQuorvelDatabase::ExportCSV(const std::string& path) {
     std::string text;
     for (std::size_t i = 0; i < m_Items.size(); ++i)
         text += GetCSVLine(m_Items[i], i == 0);
-    if (!ReplaceFile(path, text))
-        throw std::runtime_error("Unable to write the file " + path);
+    Session::ReplaceFileContents(path, text);
 }
 
 void CQuorvelDatabase::OpenRecords(std::uint32_t number, const std::vector<std::uint32_t>& following) {

@@ -137,6 +137,9 @@ TEST_F(ImportTest, AnImportFileWithoutPathOrNotJsonIsReportedAndOthersRun) {
     std::ofstream(fs::path(Options()) / "ToImport_broken") << "{ not json";
     const std::string good = Recording("good.ecg");
     ASSERT_TRUE(CQuorvelDatabase::RequestImport(m_Archive, good, false, false, false));
+    // The temporary file of a claim that a killed process left is no import.
+    std::ofstream(fs::path(Options()) / "ToImport_0LEFT.0123456789ab.saving")
+        << "{\"path\": \"" << Recording("left.ecg", {"LEFT"}) << "\"}";
     CQuorvelDatabase database("instance-A", false);
     ASSERT_TRUE(database.Open(m_Archive, true));
 
