@@ -111,9 +111,12 @@ std::string ArchiveDurationText(std::int64_t milliseconds) {
     return FormatDuration(boost::posix_time::milliseconds(milliseconds), true, false);
 }
 
-std::unique_ptr<CHolter> OpenRecordingWithSession(const std::string& path, std::string* statusText) {
+std::unique_ptr<CHolter> OpenRecordingWithSession(const std::string& path, std::string* statusText,
+                                                  bool* sessionRefused) {
     if (statusText)
         statusText->clear();
+    if (sessionRefused)
+        *sessionRefused = false;
     std::unique_ptr<CHolter> recording;
     try {
         recording = PluginSystem::GetPluginKernel()->GetInputRegistry().Open(path);
@@ -130,13 +133,15 @@ std::unique_ptr<CHolter> OpenRecordingWithSession(const std::string& path, std::
             *statusText = status;
     } catch (const std::exception&) {
         // The recording is used as its reader delivered it.
+        if (sessionRefused)
+            *sessionRefused = true;
     }
     return recording;
 }
 
-void SaveRecordingSession(const std::string& path, CHolter* recording) {
+void SaveRecordingSession(const std::string& path, CHolter* recording, const std::string& statusText) {
     if (recording)
-        Session::SaveRecordingSession(*recording, Session::SessionPathFor(path), std::string(), kSessionCreator);
+        Session::SaveRecordingSession(*recording, Session::SessionPathFor(path), statusText, kSessionCreator);
 }
 
 bool RefreshFromRecording(CQuorvelDBItem& item) {

@@ -58,10 +58,12 @@ std::string ArchiveDurationText(std::int64_t milliseconds);
 
 // Opens the recording through the plug-in kernel and loads its session, giving back the session's status text
 // when asked (empty when nothing was loaded). Null when no reader opens the path; a session that cannot be read
-// leaves the recording as its reader delivered it. Never raises.
-std::unique_ptr<CHolter> OpenRecordingWithSession(const std::string& path, std::string* statusText = nullptr);
-// Writes the recording's session beside it with the archive's creator text; nothing without a recording.
-void SaveRecordingSession(const std::string& path, CHolter* recording);
+// leaves the recording as its reader delivered it, and sessionRefused (when given) tells so. Never raises.
+std::unique_ptr<CHolter> OpenRecordingWithSession(const std::string& path, std::string* statusText = nullptr,
+                                                  bool* sessionRefused = nullptr);
+// Writes the recording's session beside it with the status text and the archive's creator text; nothing without a
+// recording. Failures raise the session library's error and leave the former session as it was.
+void SaveRecordingSession(const std::string& path, CHolter* recording, const std::string& statusText);
 
 // Fills the summary of a valid item from its recording and session and saves its item file; false when the item is
 // not valid, the recording cannot be opened or the item file cannot be written.

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace Velt::Aecg {
+class CAnnotatedECG;
+}
+
 namespace Velt::CaseKeeper {
 
 class CProgramLauncher;
@@ -31,6 +35,10 @@ struct CArchiveJob {
 };
 // Runs the jobs in order (the window runs them behind its progress dialog); the work of each job never raises.
 using JobRunner = std::function<void(const std::vector<CArchiveJob>& jobs)>;
+// Shows the demographics of a recording for editing (the window's demographics dialog, with its OK and Cancel texts
+// when they are not empty); true when the user confirmed a change, which is then in the document.
+using DemographicsEditor =
+    std::function<bool(Aecg::CAnnotatedECG& document, const std::string& okText, const std::string& cancelText)>;
 
 inline constexpr const char* kOptionsFolderName = "options";
 inline constexpr const char* kSessionFileName = "session.velt";
@@ -111,6 +119,10 @@ public:
     bool DeleteRecords(const std::vector<std::uint32_t>& numbers, bool confirm);
     bool AnalyzeRecords(const std::vector<std::uint32_t>& numbers, bool confirm);
     bool ResetEditing(std::uint32_t number);
+    // Opens the item's recording with its session, lets the editor change its demographics and saves the session
+    // when it did; then refreshes the item. "Invalid Item" for an item that is not valid; every later error is
+    // swallowed. A session that cannot be read is never replaced: the editor is then not shown.
+    void EditDemographics(std::uint32_t number, const std::string& okText, const std::string& cancelText);
 
     // Tab-separated lines: "FileName" and the 40 column titles, then one line per item; written whole.
     void ExportCSV(const std::string& path);
@@ -142,6 +154,7 @@ public:
     void SetLauncher(const CProgramLauncher* launcher) { m_pLauncher = launcher; }
     void SetUseSessionFile(bool use) { m_bUseSessionFile = use; }
     void SetJobRunner(JobRunner runner) { m_JobRunner = std::move(runner); }
+    void SetDemographicsEditor(DemographicsEditor editor) { m_DemographicsEditor = std::move(editor); }
     const std::string& GetFolder() const { return m_DBFolderPath; }
     const std::string& GetInstanceId() const { return m_InstanceID; }
 
@@ -174,6 +187,7 @@ private:
     const CProgramLauncher* m_pLauncher = nullptr;
     CQuorvelDBItem m_NoItem;
     JobRunner m_JobRunner;
+    DemographicsEditor m_DemographicsEditor;
     CArchiveLock m_Lock;
     bool m_bUpdatingAll = false;
     bool m_bChanged = false;

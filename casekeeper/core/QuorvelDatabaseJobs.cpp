@@ -4,6 +4,7 @@
 #include "casekeeper/core/QuorvelDatabase.h"
 
 #include "aecg/FdaDateTime.h"
+#include "model/Holter.h"
 #include "model/editing/ResetEditing.h"
 #include "platform/os/UserPrompt.h"
 #include "session/SessionRecord.h"
@@ -329,6 +330,27 @@ bool CQuorvelDatabase::ResetEditing(std::uint32_t number) {
     const bool reset = Editing::ConfirmAndResetEditing(GetRecordPath(item));
     UpdateItemJob(number);
     return reset;
+}
+
+void CQuorvelDatabase::EditDemographics(std::uint32_t number, const std::string& okText,
+                                        const std::string& cancelText) {
+    const CQuorvelDBItem& item = GetItem(number);
+    if (!item.m_bValid)
+        throw std::runtime_error("Invalid Item");
+    try {
+        const std::string path = GetRecordPath(item);
+        std::string status;
+        bool sessionRefused = false;
+        std::unique_ptr<CHolter> recording = OpenRecordingWithSession(path, &status, &sessionRefused);
+        if (!recording || sessionRefused || !m_DemographicsEditor || !recording->GetAnnotatedECG())
+            return;
+        if (m_DemographicsEditor(*recording->GetAnnotatedECG(), okText, cancelText))
+            SaveRecordingSession(path, recording.get(), status);
+        recording.reset();
+        UpdateItemJob(number);
+    } catch (...) {
+        // Nothing of the editing reaches the user as an error; the item shows what was saved.
+    }
 }
 
 std::string CQuorvelDatabase::GetCSVLine(const CQuorvelDBItem& item, bool header) const {

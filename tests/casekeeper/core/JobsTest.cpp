@@ -2,6 +2,7 @@
 // CSV export and the update from the main program's reload marker.
 #include "tests/casekeeper/core/ArchiveFixture.h"
 
+#include "aecg/AnnotatedECG.h"
 #include "casekeeper/core/ItemCells.h"
 #include "platform/os/UserPrompt.h"
 
@@ -144,6 +145,30 @@ TEST_F(JobsTest, ResetEditingRemovesTheSessionOnlyAfterTwoYesAndRefreshesTheItem
     }
     EXPECT_TRUE(m_Database.GetItem(1).m_bValid);
     EXPECT_THROW(m_Database.ResetEditing(9), std::runtime_error);
+}
+
+TEST_F(JobsTest, EditedDemographicsGoIntoTheSessionAndTheItem) {
+    std::vector<std::string> buttons;
+    m_Database.SetDemographicsEditor([&](Aecg::CAnnotatedECG& document, const std::string& ok, const std::string& no) {
+        buttons = {ok, no};
+        Aecg::SetSubjectId(document, "EDITED");
+        return true;
+    });
+    m_Database.EditDemographics(2, "Update", "Close");
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Update", "Close"}));
+    const fs::path session = fs::path(m_Archive) / "data_2" / "r2.ovra";
+    ASSERT_TRUE(fs::exists(session));
+    // The session keeps the first 20 characters of its creator.
+    EXPECT_NE(ReadText(session).find("CQuorvelDatabase $Re"), std::string::npos);
+    EXPECT_EQ(m_Database.GetItem(2).m_SubjectID, "EDITED");
+
+    // A session that cannot be read is never replaced by one that holds only the demographics.
+    std::ofstream(session, std::ios::trunc) << "damaged session";
+    buttons.clear();
+    m_Database.EditDemographics(2, "", "");
+    EXPECT_TRUE(buttons.empty());
+    EXPECT_EQ(ReadText(session), "damaged session");
+    EXPECT_THROW(m_Database.EditDemographics(9, "", ""), std::runtime_error);
 }
 
 } // namespace
