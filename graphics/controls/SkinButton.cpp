@@ -104,6 +104,14 @@ std::string CxSkinButton::GetToolTipText() const {
     return m_toolTip.GetText(const_cast<CxSkinButton*>(this));
 }
 
+void CxSkinButton::SetToolTipColor(COLORREF text, COLORREF background) {
+    if (!m_bHasToolTip || !Widget())
+        return;
+    const auto name = [](COLORREF c) { return ToQColor(c).name(); };
+    Widget()->setStyleSheet(
+        QStringLiteral("QToolTip { color: %1; background-color: %2; }").arg(name(text), name(background)));
+}
+
 void CxSkinButton::SetCheck(int check) {
     m_bChecked = m_nButtonKind != kPushButton && check != 0;
     if (m_bChecked && m_nButtonKind == kRadioButton)

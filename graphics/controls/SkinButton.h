@@ -37,6 +37,8 @@ public:
     COLORREF SetTextColor(COLORREF colour) { return std::exchange(m_textColor, colour); }
     void SetToolTipText(const std::string& text);
     std::string GetToolTipText() const;
+    // The colours of the tooltip, once SetToolTipText made it.
+    void SetToolTipColor(COLORREF text, COLORREF background);
 
     int GetCheck() const { return m_bChecked ? Velt::Platform::BST_CHECKED : Velt::Platform::BST_UNCHECKED; }
     // BM_SETCHECK: a push button stays unchecked; a radio button being checked unchecks its group.

@@ -70,8 +70,8 @@ void CStringListCtrl::OnNMClick(int item) {
     const std::string name = GetItemText(item, 0);
     auto it = m_Own.emplace(name, false).first;
     it->second = !it->second;
-    if (Widget())
-        Widget()->update();
+    if (auto* tree = qobject_cast<QTreeWidget*>(Widget()))
+        tree->viewport()->update();
 }
 
 } // namespace Velt::Graphics

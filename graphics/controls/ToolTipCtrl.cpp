@@ -372,10 +372,6 @@ void COXToolTipCtrl::OnTimer(UINT_PTR id) {
 
 // ---- texts and display ----
 
-std::string COXToolTipCtrl::GetFieldFromString(const std::string& text, int field, char delimiter) {
-    return TextField(text, field, delimiter);
-}
-
 std::string COXToolTipCtrl::GetTooltipText(COXToolTipInfo* tool) {
     if (tool->nTextSource != -1)
         return tool->strText;
@@ -396,8 +392,8 @@ std::string COXToolTipCtrl::GetTooltipText(COXToolTipInfo* tool) {
 std::string COXToolTipCtrl::DisplayText(const std::string& text) const {
     if (text.find('\r') == std::string::npos)
         return text;
-    return m_bExpanded ? m_szArrowSpace + GetFieldFromString(text, 1, '\r')
-                       : GetFieldFromString(text, 0, '\r') + m_szArrowSpace;
+    return m_bExpanded ? m_szArrowSpace + TextField(text, 1, '\r')
+                       : TextField(text, 0, '\r') + m_szArrowSpace;
 }
 
 CRect COXToolTipCtrl::GetBoundsRect(const std::string& text, int width) const {

@@ -137,7 +137,6 @@ private:
     void Hide();
     std::string GetTooltipText(COXToolTipInfo* tool);
     std::string DisplayText(const std::string& text) const;
-    static std::string GetFieldFromString(const std::string& text, int field, char delimiter);
     static Velt::Platform::LOGFONT SystemToolTipFont();
 
     CWnd* m_pParentWnd = nullptr;

@@ -340,4 +340,36 @@ TEST_F(BitmapButtonTest, ToolTipShowsTheTextAfterTheText) {
     EXPECT_FALSE(button.ToolTip().IsVisible());
 }
 
+TEST_F(BitmapButtonTest, HyperLookShowsTheParentThroughAndStaysEnabledForTheMouse) {
+    parent.SetBackgroundColour(RGB(0, 128, 255));
+    parent.Invalidate();
+    Make(0, CRect(10, 10, 110, 40), "Link");
+    Settle();
+    ASSERT_TRUE(button.SetHyperLook(TRUE));
+    EXPECT_TRUE(button.GetPseudoDisableMode());
+    EXPECT_EQ(button.GetDefaultCursor(), 28020u);
+    ASSERT_TRUE(button.AdjustBackground());
+    const QImage image = Render(0);
+    SaveSnapshot(image, "bitmapbutton-hyper");
+    // No frame: the parent's colour reaches the corners.
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, qRgb(0, 128, 255) & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(99, 29) & 0xFFFFFF, qRgb(0, 128, 255) & 0xFFFFFF);
+    button.EnableWindow(FALSE);
+    EXPECT_TRUE(button.Widget()->isEnabled());
+    EXPECT_EQ(button.Widget()->cursor().shape(), Qt::ForbiddenCursor);
+}
+
+TEST_F(BitmapButtonTest, IconOfSizeZeroTakesTheSystemIconSize) {
+    Make(0, CRect(10, 10, 60, 60), "");
+    QImage icon(48, 48, QImage::Format_ARGB32);
+    icon.fill(qRgba(0, 0, 200, 255));
+    const QString path = folder.filePath("icon.png");
+    icon.save(path, "PNG");
+    ASSERT_TRUE(button.LoadIcon(path.toStdString(), TRUE));
+    EXPECT_EQ(button.GetImageSize(), CSize(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+    EXPECT_EQ(button.GetClientRect().Size(), CSize(42, 42));
+    ASSERT_TRUE(button.LoadDisabledIcon(path.toStdString(), 16, 16));
+    EXPECT_EQ(button.GetImageList().GetImage(2).size(), QSize(32, 32)); // the list keeps its image size
+}
+
 } // namespace

@@ -287,4 +287,37 @@ TEST_F(PopupBarTest, EscapeDuringTheDragHidesTheBar) {
     EXPECT_FALSE(bar.IsTracking());
 }
 
+TEST_F(PopupBarTest, FloatingBarForgetsTheMouseHighlightWhenTheMouseLeavesButNotTheKeyboards) {
+    COXPopupBarCtrl bar(10, 3);
+    Make(bar, 0);
+    QPoint lastMouse;
+    CScopedPopupAnswerer answer([&lastMouse](CWnd& popup) {
+        auto& shown = dynamic_cast<COXPopupBarCtrl&>(popup);
+        if (shown.IsTracking()) {
+            const QPoint local = shown.Widget()->mapFromGlobal(lastMouse + QPoint(40, 40));
+            MouseMove(shown, CPoint(local.x(), local.y()));
+            SendMouse(shown, QEvent::MouseButtonRelease, CPoint(local.x(), local.y()));
+            return;
+        }
+        const CPoint strip = InBar(shown, shown.TearoffRect());
+        MouseMove(shown, strip);
+        SendMouse(shown, QEvent::MouseButtonPress, strip);
+        MouseMove(shown, strip + CPoint(0, 20));
+        lastMouse = Global(shown, strip + CPoint(0, 20));
+    });
+    bar.Pick();
+    ASSERT_TRUE(bar.IsFloating());
+    MouseMove(bar, InBar(bar, bar.ButtonRects()[2]));
+    EXPECT_EQ(bar.GetCurrentIndex(), 3u);
+    QCursor::setPos(Global(bar, CPoint(-50, -50)));
+    bar.SendMessage(WM_TIMER, 243);
+    EXPECT_EQ(bar.GetCurrentIndex(), COXPopupBarCtrl::kNoIndex);
+    PressKey(bar, Qt::Key_Right); // reached with the keyboard: stays while the mouse is away
+    const UINT reached = bar.GetCurrentIndex();
+    bar.SendMessage(WM_TIMER, 243);
+    EXPECT_EQ(bar.GetCurrentIndex(), reached);
+    PressKey(bar, Qt::Key_Escape);
+    EXPECT_FALSE(bar.IsWindowVisible());
+}
+
 } // namespace

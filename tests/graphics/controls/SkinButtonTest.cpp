@@ -52,6 +52,12 @@ TEST_F(SkinButtonTest, OptionsAreKeptInRangeAndPushButtonsStayUnchecked) {
     EXPECT_EQ(button.GetDrawMode(), 0);
     button.SetCheck(BST_CHECKED);
     EXPECT_EQ(button.GetCheck(), BST_UNCHECKED);
+    button.SetToolTipColor(RGB(255, 0, 0), RGB(0, 0, 0)); // nothing before the tooltip exists
+    EXPECT_TRUE(button.Widget()->styleSheet().isEmpty());
+    button.SetToolTipText("Starts");
+    EXPECT_EQ(button.GetToolTipText(), "Starts");
+    button.SetToolTipColor(RGB(255, 0, 0), RGB(0, 0, 0));
+    EXPECT_TRUE(button.Widget()->styleSheet().contains(QStringLiteral("#ff0000")));
     EXPECT_EQ(button.GetKind(), CxSkinButton::kPushButton);
 }
 
