@@ -803,6 +803,8 @@ BOOL COXPopupBarCtrl::TrackBar() {
     if (GetCapture() && GetCapture() != this)
         return FALSE;
     SetCapture();
+    if (IsWindow())
+        Widget()->grabKeyboard(); // Escape cancels the drag
     m_bTracking = true;
     m_bTrackResult = false;
     RunLoop("Dragging a torn-off bar");
@@ -823,6 +825,8 @@ void COXPopupBarCtrl::EndTrackBar() {
         return;
     m_bTracking = false;
     delete m_pOutline.data();
+    if (IsWindow())
+        Widget()->releaseKeyboard();
     if (GetCapture() == this)
         ReleaseCapture();
     if (m_pLoop)

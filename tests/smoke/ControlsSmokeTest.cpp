@@ -23,7 +23,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Velt::Platform;
@@ -243,6 +245,30 @@ TEST_F(ControlsSmokeTest, TooltipShowsBelowTheCursorInsideTheScreen) {
         problems.push_back("tooltip at " + Rect(tip.geometry()) + ", not 20 pixels below the cursor");
     Look(tip, "tooltip");
     EXPECT_EQ(JoinLines(problems), "");
+}
+
+TEST_F(ControlsSmokeTest, PopupBarRunsItsOwnLoopUntilTheUserChoosesOrLeaves) {
+    // No answerer: the bar waits for input as it does for a person; the input comes from the event loop.
+    ShowWindow();
+    COXColorPickerCtrl bar(20, 4, RGB(0, 0, 0), CSize(22, 22));
+    ASSERT_TRUE(bar.Create(&window, POPUPBAR_NOTEAROFF));
+    CRect owner;
+    window.GetWindowRect(&owner);
+    const auto later = [&bar](const std::function<void(QWidget&)>& act) {
+        QTimer::singleShot(300, [&bar, act] {
+            if (bar.IsWindowVisible())
+                act(*bar.Widget());
+        });
+    };
+    later([](QWidget& shown) {
+        Key(&shown, Qt::Key_Down);
+        Key(&shown, Qt::Key_Return);
+    });
+    EXPECT_TRUE(bar.Pick(ID_POPUPBAR_ALIGNBOTTOM, &owner));
+    EXPECT_EQ(bar.GetSelectedColor(), RGB(0, 0, 0)); // Down from nothing: the default button
+    later([](QWidget& shown) { Key(&shown, Qt::Key_Escape); });
+    EXPECT_FALSE(bar.Pick(ID_POPUPBAR_ALIGNBOTTOM, &owner));
+    EXPECT_FALSE(bar.IsWindowVisible());
 }
 
 } // namespace
