@@ -101,9 +101,16 @@ bool WriteNewFile(const std::string& path, const std::string& text) {
     if (fs::exists(path, error))
         return false;
     const std::string temporary = TemporaryPathBeside(path);
-    bool placed = WriteWhole(temporary, text);
-    // A link never replaces a file that appeared meanwhile.
-    placed = placed && ::link(temporary.c_str(), path.c_str()) == 0;
+    if (!WriteWhole(temporary, text)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // A link never replaces a file that appeared meanwhile. File systems without links (memory sticks, some shares)
+    // get the file by a rename: readers still never see it half written.
+    bool placed = ::link(temporary.c_str(), path.c_str()) == 0;
+    if (!placed && (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) &&
+        !fs::exists(path, error))
+        placed = ::rename(temporary.c_str(), path.c_str()) == 0;
     ::unlink(temporary.c_str());
     return placed;
 }
