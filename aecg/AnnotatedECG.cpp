@@ -1,5 +1,7 @@
 #include "aecg/AnnotatedECG.h"
 
+#include "aecg/TagFieldsImpl.h"
+
 #include <boost/algorithm/string.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -7,6 +9,22 @@
 #include <sstream>
 
 namespace Velt::Aecg {
+
+// ---- Field tables
+
+auto CAnnotatedECG::Fields() {
+    using C = CAnnotatedECG;
+    return std::make_tuple(
+        Attr(&C::m_Xmlns, "xmlns"), Attr(&C::m_XmlnsVoc, "xmlns:voc"), Attr(&C::m_XmlnsXsi, "xmlns:xsi"),
+        Attr(&C::m_SchemaLocation, "xsi:schemaLocation"), Attr(&C::m_Type, "type"), Child(&C::m_Id, "id"),
+        Child(&C::m_Code, "code"), Child(&C::m_Text, "text"), Child(&C::m_EffectiveTime, "effectiveTime"),
+        Child(&C::m_ConfidentialityCode, "confidentialityCode"), Child(&C::m_ReasonCode, "reasonCode"),
+        Child(&C::m_ComponentOf, "componentOf"), Child(&C::m_Definition, "definition"),
+        Child(&C::m_Location, "location"), List(&C::m_ControlVariable, "controlVariable"),
+        List(&C::m_PertainsTo, "pertainsTo"), List(&C::m_Component, "component"));
+}
+
+VELT_AECG_DEFINE_ELEMENT(CAnnotatedECG)
 
 void CAnnotatedECG::OnClear() {
     SetName("AnnotatedECG");

@@ -31,21 +31,14 @@ class CAnnotatedECG : public TTagImpl<CAnnotatedECG, CAct> {
     std::string m_FirstHeaderText;
     std::string m_SecondHeaderText;
 
-    static auto Fields() {
-        using C = CAnnotatedECG;
-        return std::make_tuple(
-            Attr(&C::m_Xmlns, "xmlns"), Attr(&C::m_XmlnsVoc, "xmlns:voc"), Attr(&C::m_XmlnsXsi, "xmlns:xsi"),
-            Attr(&C::m_SchemaLocation, "xsi:schemaLocation"), Attr(&C::m_Type, "type"), Child(&C::m_Id, "id"),
-            Child(&C::m_Code, "code"), Child(&C::m_Text, "text"), Child(&C::m_EffectiveTime, "effectiveTime"),
-            Child(&C::m_ConfidentialityCode, "confidentialityCode"), Child(&C::m_ReasonCode, "reasonCode"),
-            Child(&C::m_ComponentOf, "componentOf"), Child(&C::m_Definition, "definition"),
-            Child(&C::m_Location, "location"), List(&C::m_ControlVariable, "controlVariable"),
-            List(&C::m_PertainsTo, "pertainsTo"), List(&C::m_Component, "component"));
-    }
+    static auto Fields();
     void OnClear();
     // The root's own attributes come before its codes.
     void GetAttributes(std::vector<TagAttribute>& attributes) override;
 };
+
+// Instantiated once, in aecg/AnnotatedECG.cpp.
+VELT_AECG_EXTERN_ELEMENT(CAnnotatedECG);
 
 // ---- Code systems
 

@@ -13,7 +13,7 @@ class CTreatmentGroupAssignment : public TTagImpl<CTreatmentGroupAssignment, CAc
     VELT_AECG_ELEMENT(CTreatmentGroupAssignment)
     static constexpr const char* kCodes[] = {"SBADM", "DEF"};
     CCode m_Code;
-    static auto Fields() { return std::make_tuple(Child(&CTreatmentGroupAssignment::m_Code, "code")); }
+    static auto Fields();
 };
 
 class CClinicalTrialProtocol : public TTagImpl<CClinicalTrialProtocol, CAct> {
@@ -21,20 +21,14 @@ class CClinicalTrialProtocol : public TTagImpl<CClinicalTrialProtocol, CAct> {
     static constexpr const char* kCodes[] = {"CLNTRL", "DEF"};
     CID m_Id;
     CText m_Title;
-    static auto Fields() {
-        return std::make_tuple(Child(&CClinicalTrialProtocol::m_Id, "id"),
-                               Child(&CClinicalTrialProtocol::m_Title, "title"));
-    }
+    static auto Fields();
 };
 
 class CClinicalTrialProtocolComponentOf : public TTagImpl<CClinicalTrialProtocolComponentOf, CActRelationship> {
     VELT_AECG_ELEMENT(CClinicalTrialProtocolComponentOf)
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CClinicalTrialProtocol m_ClinicalTrialProtocol;
-    static auto Fields() {
-        return std::make_tuple(
-            Child(&CClinicalTrialProtocolComponentOf::m_ClinicalTrialProtocol, "clinicalTrialProtocol"));
-    }
+    static auto Fields();
 };
 
 class CClinicalTrial : public TTagImpl<CClinicalTrial, CAct> {
@@ -47,13 +41,7 @@ class CClinicalTrial : public TTagImpl<CClinicalTrial, CAct> {
     CClinicalTrialAuthor m_Author;
     CTagList<CClinicalLocation> m_Location;
     CTagList<CClinicalResponsibleParty> m_ResponsibleParty;
-    static auto Fields() {
-        using C = CClinicalTrial;
-        return std::make_tuple(Child(&C::m_Id, "id"), Child(&C::m_Title, "title"),
-                               Child(&C::m_ActivityTime, "activityTime"), Child(&C::m_ComponentOf, "componentOf"),
-                               Child(&C::m_Author, "author"), List(&C::m_Location, "location"),
-                               List(&C::m_ResponsibleParty, "responsibleParty"));
-    }
+    static auto Fields();
     void OnClear() { m_ActivityTime.SetKind(kKindTimeInterval); }
 };
 
@@ -61,19 +49,14 @@ class CClinicalTrialComponentOf : public TTagImpl<CClinicalTrialComponentOf, CAc
     VELT_AECG_ELEMENT(CClinicalTrialComponentOf)
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CClinicalTrial m_ClinicalTrial;
-    static auto Fields() {
-        return std::make_tuple(Child(&CClinicalTrialComponentOf::m_ClinicalTrial, "clinicalTrial"));
-    }
+    static auto Fields();
 };
 
 class CTreatmentGroupAssignmentDefinition : public TTagImpl<CTreatmentGroupAssignmentDefinition, CActRelationship> {
     VELT_AECG_ELEMENT(CTreatmentGroupAssignmentDefinition)
     static constexpr const char* kCodes[] = {"INST", "OP", "false"};
     CTreatmentGroupAssignment m_TreatmentGroupAssignment;
-    static auto Fields() {
-        return std::make_tuple(
-            Child(&CTreatmentGroupAssignmentDefinition::m_TreatmentGroupAssignment, "treatmentGroupAssignment"));
-    }
+    static auto Fields();
 };
 
 class CSubjectAssignment : public TTagImpl<CSubjectAssignment, CAct> {
@@ -82,20 +65,14 @@ class CSubjectAssignment : public TTagImpl<CSubjectAssignment, CAct> {
     CSubject m_Subject;
     CTreatmentGroupAssignmentDefinition m_Definition;
     CClinicalTrialComponentOf m_ComponentOf;
-    static auto Fields() {
-        using C = CSubjectAssignment;
-        return std::make_tuple(Child(&C::m_Subject, "subject"), Child(&C::m_Definition, "definition"),
-                               Child(&C::m_ComponentOf, "componentOf"));
-    }
+    static auto Fields();
 };
 
 class CSubjectAssignmentComponentOf : public TTagImpl<CSubjectAssignmentComponentOf, CActRelationship> {
     VELT_AECG_ELEMENT(CSubjectAssignmentComponentOf)
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CSubjectAssignment m_SubjectAssignment;
-    static auto Fields() {
-        return std::make_tuple(Child(&CSubjectAssignmentComponentOf::m_SubjectAssignment, "subjectAssignment"));
-    }
+    static auto Fields();
 };
 
 // Written with its reason codes between its effective time and its performer.
@@ -107,12 +84,7 @@ class CTimepointEvent : public TTagImpl<CTimepointEvent, CAct> {
     CTagList<CCode> m_ReasonCode;
     CTimePointEventPerformer m_Performer;
     CSubjectAssignmentComponentOf m_ComponentOf;
-    static auto Fields() {
-        using C = CTimepointEvent;
-        return std::make_tuple(Child(&C::m_Code, "code"), Child(&C::m_EffectiveTime, "effectiveTime"),
-                               List(&C::m_ReasonCode, "reasonCode"), Child(&C::m_Performer, "performer"),
-                               Child(&C::m_ComponentOf, "componentOf"));
-    }
+    static auto Fields();
     void OnClear() { m_EffectiveTime.SetKind(kKindTimeInterval); }
 };
 
@@ -120,25 +92,21 @@ class CTimepointEventComponentOf : public TTagImpl<CTimepointEventComponentOf, C
     VELT_AECG_ELEMENT(CTimepointEventComponentOf)
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CTimepointEvent m_TimepointEvent;
-    static auto Fields() {
-        return std::make_tuple(Child(&CTimepointEventComponentOf::m_TimepointEvent, "timepointEvent"));
-    }
+    static auto Fields();
 };
 
 class CReferenceEvent : public TTagImpl<CReferenceEvent, CAct> {
     VELT_AECG_ELEMENT(CReferenceEvent)
     static constexpr const char* kCodes[] = {"ACT", "DEF"};
     CCode m_Code;
-    static auto Fields() { return std::make_tuple(Child(&CReferenceEvent::m_Code, "code")); }
+    static auto Fields();
 };
 
 class CReferenceEventComponent : public TTagImpl<CReferenceEventComponent, CActRelationship> {
     VELT_AECG_ELEMENT(CReferenceEventComponent)
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CReferenceEvent m_ReferenceEvent;
-    static auto Fields() {
-        return std::make_tuple(Child(&CReferenceEventComponent::m_ReferenceEvent, "referenceEvent"));
-    }
+    static auto Fields();
 };
 
 class CProtocolTimePointEvent : public TTagImpl<CProtocolTimePointEvent, CAct> {
@@ -146,10 +114,7 @@ class CProtocolTimePointEvent : public TTagImpl<CProtocolTimePointEvent, CAct> {
     static constexpr const char* kCodes[] = {"CTTEVENT", "DEF"};
     CCode m_Code;
     CReferenceEventComponent m_Component;
-    static auto Fields() {
-        return std::make_tuple(Child(&CProtocolTimePointEvent::m_Code, "code"),
-                               Child(&CProtocolTimePointEvent::m_Component, "component"));
-    }
+    static auto Fields();
 };
 
 class CProtocolTimePointEventComponentOf : public TTagImpl<CProtocolTimePointEventComponentOf, CActRelationship> {
@@ -157,11 +122,7 @@ class CProtocolTimePointEventComponentOf : public TTagImpl<CProtocolTimePointEve
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CQuantity m_PauseQuantity;
     CProtocolTimePointEvent m_ProtocolTimepointEvent;
-    static auto Fields() {
-        using C = CProtocolTimePointEventComponentOf;
-        return std::make_tuple(Child(&C::m_PauseQuantity, "pauseQuantity"),
-                               Child(&C::m_ProtocolTimepointEvent, "protocolTimepointEvent"));
-    }
+    static auto Fields();
 };
 
 class CRelativeTimePointEvent : public TTagImpl<CRelativeTimePointEvent, CAct> {
@@ -169,19 +130,14 @@ class CRelativeTimePointEvent : public TTagImpl<CRelativeTimePointEvent, CAct> {
     static constexpr const char* kCodes[] = {"OBS", "DEF"};
     CCode m_Code;
     CProtocolTimePointEventComponentOf m_ComponentOf;
-    static auto Fields() {
-        return std::make_tuple(Child(&CRelativeTimePointEvent::m_Code, "code"),
-                               Child(&CRelativeTimePointEvent::m_ComponentOf, "componentOf"));
-    }
+    static auto Fields();
 };
 
 class CRelativeTimePointDefinition : public TTagImpl<CRelativeTimePointDefinition, CActRelationship> {
     VELT_AECG_ELEMENT(CRelativeTimePointDefinition)
     static constexpr const char* kCodes[] = {"INST", "AP", "false"};
     CRelativeTimePointEvent m_RelativeTimepoint;
-    static auto Fields() {
-        return std::make_tuple(Child(&CRelativeTimePointDefinition::m_RelativeTimepoint, "relativeTimepoint"));
-    }
+    static auto Fields();
 };
 
 // An observation about the document (age, weight, height, free notes); its author is written without a
@@ -193,11 +149,7 @@ class CRelatedObservation : public TTagImpl<CRelatedObservation, CAct> {
     CText m_Text;
     CAny m_Value;
     CAssignedAuthor m_Author;
-    static auto Fields() {
-        using C = CRelatedObservation;
-        return std::make_tuple(Child(&C::m_Code, "code"), Child(&C::m_Text, "text"), Child(&C::m_Value, "value"),
-                               Child(&C::m_Author, "author"));
-    }
+    static auto Fields();
     void OnClear() { m_Author.SetCode(1, nullptr); }
 };
 
@@ -205,9 +157,7 @@ class CRelatedObservationControlVariable : public TTagImpl<CRelatedObservationCo
     VELT_AECG_ELEMENT(CRelatedObservationControlVariable)
     static constexpr const char* kCodes[] = {"CTRLV", "AP", "true"};
     CRelatedObservation m_RelatedObservation;
-    static auto Fields() {
-        return std::make_tuple(Child(&CRelatedObservationControlVariable::m_RelatedObservation, "relatedObservation"));
-    }
+    static auto Fields();
 };
 
 class CFindingComment : public TTagImpl<CFindingComment, CAct> {
@@ -217,11 +167,7 @@ class CFindingComment : public TTagImpl<CFindingComment, CAct> {
     CText m_Text;
     CText m_Value;
     CAssignedAuthor m_Author;
-    static auto Fields() {
-        using C = CFindingComment;
-        return std::make_tuple(Child(&C::m_Code, "code"), Child(&C::m_Text, "text"), Child(&C::m_Value, "value"),
-                               Child(&C::m_Author, "author"));
-    }
+    static auto Fields();
     void OnClear() { m_Author.SetCode(1, nullptr); }
 };
 
@@ -229,9 +175,31 @@ class CPertainsTo : public TTagImpl<CPertainsTo, CActRelationship> {
     VELT_AECG_ELEMENT(CPertainsTo)
     static constexpr const char* kCodes[] = {"PERT", "OP", "true"};
     CFindingComment m_SubjectFindingComment;
-    static auto Fields() {
-        return std::make_tuple(Child(&CPertainsTo::m_SubjectFindingComment, "subjectFindingComment"));
-    }
+    static auto Fields();
 };
+
+// Instantiated once, in aecg/ClinicalTrialActs.cpp.
+VELT_AECG_EXTERN_ELEMENT(CTreatmentGroupAssignment);
+VELT_AECG_EXTERN_ELEMENT(CClinicalTrialProtocol);
+VELT_AECG_EXTERN_ELEMENT(CClinicalTrialProtocolComponentOf);
+VELT_AECG_EXTERN_ELEMENT(CClinicalTrial);
+VELT_AECG_EXTERN_ELEMENT(CClinicalTrialComponentOf);
+VELT_AECG_EXTERN_ELEMENT(CTreatmentGroupAssignmentDefinition);
+VELT_AECG_EXTERN_ELEMENT(CSubjectAssignment);
+VELT_AECG_EXTERN_ELEMENT(CSubjectAssignmentComponentOf);
+VELT_AECG_EXTERN_ELEMENT(CTimepointEvent);
+VELT_AECG_EXTERN_ELEMENT(CTimepointEventComponentOf);
+VELT_AECG_EXTERN_ELEMENT(CReferenceEvent);
+VELT_AECG_EXTERN_ELEMENT(CReferenceEventComponent);
+VELT_AECG_EXTERN_ELEMENT(CProtocolTimePointEvent);
+VELT_AECG_EXTERN_ELEMENT(CProtocolTimePointEventComponentOf);
+VELT_AECG_EXTERN_ELEMENT(CRelativeTimePointEvent);
+VELT_AECG_EXTERN_ELEMENT(CRelativeTimePointDefinition);
+VELT_AECG_EXTERN_ELEMENT(CRelatedObservation);
+VELT_AECG_EXTERN_ELEMENT(CRelatedObservationControlVariable);
+VELT_AECG_EXTERN_ELEMENT(CFindingComment);
+VELT_AECG_EXTERN_ELEMENT(CPertainsTo);
+VELT_AECG_EXTERN_LIST(CRelatedObservationControlVariable);
+VELT_AECG_EXTERN_LIST(CPertainsTo);
 
 } // namespace Velt::Aecg

@@ -1,8 +1,75 @@
 #include "aecg/DataTypes.h"
 
+#include "aecg/TagFieldsImpl.h"
+
 #include <boost/algorithm/string.hpp>
 
 namespace Velt::Aecg {
+
+// ---- Field tables
+
+auto CExternalFile::Fields() {
+    using C = CExternalFile;
+    return std::make_tuple(Attr(&C::m_FilePath, "filePath"), Attr(&C::m_FileFormat, "fileFormat"),
+                           Attr(&C::m_ItemType, "itemType"), Attr(&C::m_ItemSize, "itemSize"),
+                           Attr(&C::m_HeaderSize, "headerSize"), Attr(&C::m_RecordSize, "recordSize"),
+                           Attr(&C::m_ItemOffsetIntoRecord, "itemOffsetIntoRecord"),
+                           Attr(&C::m_RecordCount, "recordCount"), Attr(&C::m_NullValue, "nullValue"));
+}
+
+auto CID::Fields() {
+    return std::make_tuple(Attr(&CID::m_Root, "root"), Attr(&CID::m_Extension, "extension"));
+}
+
+auto CCode::Fields() {
+    using C = CCode;
+    return std::make_tuple(Attr(&C::m_Code, "code"), Attr(&C::m_CodeSystem, "codeSystem"),
+                           Attr(&C::m_CodeSystemName, "codeSystemName"), Attr(&C::m_DisplayName, "displayName"),
+                           Child(&C::m_ExternalFile, "externalFile"), Text(&C::m_Text));
+}
+
+auto CText::Fields() {
+    return std::make_tuple(Child(&CText::m_ExternalFile, "externalFile"), Text(&CText::m_Text));
+}
+
+auto CQuantity::Fields() {
+    using C = CQuantity;
+    return std::make_tuple(Attr(&C::m_Value, "value"), Attr(&C::m_Unit, "unit"), Attr(&C::m_Inclusive, "inclusive"),
+                           Child(&C::m_ExternalFile, "externalFile"));
+}
+
+auto CQuantityInterval::Fields() {
+    using C = CQuantityInterval;
+    return std::make_tuple(Child(&C::m_Low, "low"), Child(&C::m_Center, "center"), Child(&C::m_High, "high"));
+}
+
+auto CGList::Fields() {
+    return std::make_tuple(Child(&CGList::m_Head, "head"), Child(&CGList::m_Increment, "increment"));
+}
+
+auto CSList::Fields() {
+    using C = CSList;
+    return std::make_tuple(Child(&C::m_Origin, "origin"), Child(&C::m_Scale, "scale"), Child(&C::m_Digits, "digits"),
+                           Child(&C::m_ExternalFile, "externalFile"));
+}
+
+auto CPersonNameText::Fields() {
+    using C = CPersonNameText;
+    return std::make_tuple(Child(&C::m_Prefix, "prefix"), Child(&C::m_Given, "given"), Child(&C::m_Middle, "middle"),
+                           Child(&C::m_Family, "family"), Child(&C::m_Suffix, "suffix"), Text(&C::m_FullName));
+}
+
+VELT_AECG_DEFINE_ELEMENT(CExternalFile)
+VELT_AECG_DEFINE_ELEMENT(CID)
+VELT_AECG_DEFINE_ELEMENT(CCode)
+VELT_AECG_DEFINE_ELEMENT(CText)
+VELT_AECG_DEFINE_ELEMENT(CQuantity)
+VELT_AECG_DEFINE_ELEMENT(CQuantityInterval)
+VELT_AECG_DEFINE_ELEMENT(CGList)
+VELT_AECG_DEFINE_ELEMENT(CSList)
+VELT_AECG_DEFINE_ELEMENT(CPersonNameText)
+VELT_AECG_DEFINE_LIST(CID)
+VELT_AECG_DEFINE_LIST(CCode)
 
 std::string* CPersonNameText::GetText() {
     if (!m_Prefix.IsEmpty() || !m_Given.IsEmpty() || !m_Middle.IsEmpty() || !m_Family.IsEmpty() || !m_Suffix.IsEmpty())
@@ -27,6 +94,20 @@ std::string CPersonNameText::GetFullName() {
     boost::algorithm::trim(result);
     return result;
 }
+
+CAny::CAny() {
+    Clear();
+}
+CAny::CAny(const char* name) : CAny() {
+    SetName(name);
+}
+CAny::CAny(const CAny& other) : CAny() {
+    *this = other;
+}
+CAny::CAny(CAny&&) noexcept = default;
+CAny& CAny::operator=(const CAny&) = default;
+CAny& CAny::operator=(CAny&&) noexcept = default;
+CAny::~CAny() = default;
 
 void CAny::Clear() {
     m_Text.Clear();

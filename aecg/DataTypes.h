@@ -14,14 +14,7 @@ class CExternalFile : public TTagImpl<CExternalFile, CTag> {
     static constexpr int kKind = kKindTag;
     CStringHolder m_FilePath, m_FileFormat, m_ItemType, m_ItemSize, m_HeaderSize, m_RecordSize, m_ItemOffsetIntoRecord,
         m_RecordCount, m_NullValue;
-    static auto Fields() {
-        using C = CExternalFile;
-        return std::make_tuple(Attr(&C::m_FilePath, "filePath"), Attr(&C::m_FileFormat, "fileFormat"),
-                               Attr(&C::m_ItemType, "itemType"), Attr(&C::m_ItemSize, "itemSize"),
-                               Attr(&C::m_HeaderSize, "headerSize"), Attr(&C::m_RecordSize, "recordSize"),
-                               Attr(&C::m_ItemOffsetIntoRecord, "itemOffsetIntoRecord"),
-                               Attr(&C::m_RecordCount, "recordCount"), Attr(&C::m_NullValue, "nullValue"));
-    }
+    static auto Fields();
 };
 
 // II: an instance identifier.
@@ -29,7 +22,7 @@ class CID : public TTagImpl<CID, CTag> {
     VELT_AECG_ELEMENT(CID)
     static constexpr int kKind = kKindId;
     CStringHolder m_Root, m_Extension;
-    static auto Fields() { return std::make_tuple(Attr(&CID::m_Root, "root"), Attr(&CID::m_Extension, "extension")); }
+    static auto Fields();
 };
 
 // CD, CE, CV and SC: a coded value; an SC (such as a device model name) is a code with only its text.
@@ -39,12 +32,7 @@ class CCode : public TTagImpl<CCode, CTag> {
     CStringHolder m_Code, m_CodeSystem, m_CodeSystemName, m_DisplayName;
     CExternalFile m_ExternalFile;
     std::string m_Text;
-    static auto Fields() {
-        using C = CCode;
-        return std::make_tuple(Attr(&C::m_Code, "code"), Attr(&C::m_CodeSystem, "codeSystem"),
-                               Attr(&C::m_CodeSystemName, "codeSystemName"), Attr(&C::m_DisplayName, "displayName"),
-                               Child(&C::m_ExternalFile, "externalFile"), Text(&C::m_Text));
-    }
+    static auto Fields();
 };
 
 // ST and ED: a text, or a reference to an external file.
@@ -53,9 +41,7 @@ class CText : public TTagImpl<CText, CTag> {
     static constexpr int kKind = kKindText;
     CStringHolder m_Text;
     CExternalFile m_ExternalFile;
-    static auto Fields() {
-        return std::make_tuple(Child(&CText::m_ExternalFile, "externalFile"), Text(&CText::m_Text));
-    }
+    static auto Fields();
     // Stores the text (an empty text makes it absent) and returns it.
     std::string SetText(const std::string& text) { return m_Text.SetString(text); }
     const std::string& GetValue() const { return m_Text.Get(); }
@@ -67,11 +53,7 @@ class CQuantity : public TTagImpl<CQuantity, CTag> {
     static constexpr int kKind = kKindQuantity;
     CStringHolder m_Value, m_Inclusive, m_Unit;
     CExternalFile m_ExternalFile;
-    static auto Fields() {
-        using C = CQuantity;
-        return std::make_tuple(Attr(&C::m_Value, "value"), Attr(&C::m_Unit, "unit"), Attr(&C::m_Inclusive, "inclusive"),
-                               Child(&C::m_ExternalFile, "externalFile"));
-    }
+    static auto Fields();
 };
 
 // IVL_PQ and IVL_TS.
@@ -79,10 +61,7 @@ class CQuantityInterval : public TTagImpl<CQuantityInterval, CTag> {
     VELT_AECG_ELEMENT(CQuantityInterval)
     static constexpr int kKind = kKindInterval;
     CQuantity m_Low, m_Center, m_High;
-    static auto Fields() {
-        using C = CQuantityInterval;
-        return std::make_tuple(Child(&C::m_Low, "low"), Child(&C::m_Center, "center"), Child(&C::m_High, "high"));
-    }
+    static auto Fields();
 };
 
 // GLIST_PQ and GLIST_TS: a list generated from its head and increment.
@@ -90,9 +69,7 @@ class CGList : public TTagImpl<CGList, CTag> {
     VELT_AECG_ELEMENT(CGList)
     static constexpr int kKind = kKindGList;
     CQuantity m_Head, m_Increment;
-    static auto Fields() {
-        return std::make_tuple(Child(&CGList::m_Head, "head"), Child(&CGList::m_Increment, "increment"));
-    }
+    static auto Fields();
 };
 
 // SLIST_PQ and SLIST_TS: sampled values, value = origin + scale x digit.
@@ -102,11 +79,7 @@ class CSList : public TTagImpl<CSList, CTag> {
     CQuantity m_Origin, m_Scale;
     CText m_Digits;
     CExternalFile m_ExternalFile;
-    static auto Fields() {
-        using C = CSList;
-        return std::make_tuple(Child(&C::m_Origin, "origin"), Child(&C::m_Scale, "scale"),
-                               Child(&C::m_Digits, "digits"), Child(&C::m_ExternalFile, "externalFile"));
-    }
+    static auto Fields();
 };
 
 // PN: a person name, written as its parts or, while it has no part, as its full name.
@@ -115,12 +88,7 @@ class CPersonNameText : public TTagImpl<CPersonNameText, CTag> {
     static constexpr int kKind = kKindText;
     CText m_Family, m_Given, m_Middle, m_Suffix, m_Prefix;
     CStringHolder m_FullName;
-    static auto Fields() {
-        using C = CPersonNameText;
-        return std::make_tuple(Child(&C::m_Prefix, "prefix"), Child(&C::m_Given, "given"),
-                               Child(&C::m_Middle, "middle"), Child(&C::m_Family, "family"),
-                               Child(&C::m_Suffix, "suffix"), Text(&C::m_FullName));
-    }
+    static auto Fields();
     // While any part holds something the full name is dropped, so a name is never written twice.
     std::string* GetText() override;
     // Clears every part and stores the full name.
@@ -133,13 +101,13 @@ class CPersonNameText : public TTagImpl<CPersonNameText, CTag> {
 // and text under this element's name.
 class CAny : public CTag {
 public:
-    CAny() { Clear(); }
-    explicit CAny(const char* name) : CAny() { SetName(name); }
-    CAny(const CAny& other) : CAny() { *this = other; }
-    CAny(CAny&&) noexcept = default;
-    CAny& operator=(const CAny&) = default;
-    CAny& operator=(CAny&&) noexcept = default;
-    ~CAny() override = default;
+    CAny();
+    explicit CAny(const char* name);
+    CAny(const CAny& other);
+    CAny(CAny&& other) noexcept;
+    CAny& operator=(const CAny& other);
+    CAny& operator=(CAny&& other) noexcept;
+    ~CAny() override;
 
     CText m_Text;
     CID m_Id;
@@ -166,5 +134,18 @@ public:
     void GetChildLists(std::vector<CTagListBase*>&) override {}
     CTag* GetChildListItem(CTagListBase*, int) override { return nullptr; }
 };
+
+// Instantiated once, in aecg/DataTypes.cpp.
+VELT_AECG_EXTERN_ELEMENT(CExternalFile);
+VELT_AECG_EXTERN_ELEMENT(CID);
+VELT_AECG_EXTERN_ELEMENT(CCode);
+VELT_AECG_EXTERN_ELEMENT(CText);
+VELT_AECG_EXTERN_ELEMENT(CQuantity);
+VELT_AECG_EXTERN_ELEMENT(CQuantityInterval);
+VELT_AECG_EXTERN_ELEMENT(CGList);
+VELT_AECG_EXTERN_ELEMENT(CSList);
+VELT_AECG_EXTERN_ELEMENT(CPersonNameText);
+VELT_AECG_EXTERN_LIST(CID);
+VELT_AECG_EXTERN_LIST(CCode);
 
 } // namespace Velt::Aecg

@@ -16,12 +16,7 @@ class CPerson : public TTagImpl<CPerson, CEntity> {
     CCode m_AdministrativeGenderCode;
     CQuantity m_BirthTime;
     CCode m_RaceCode;
-    static auto Fields() {
-        using C = CPerson;
-        return std::make_tuple(Child(&C::m_Name, "name"),
-                               Child(&C::m_AdministrativeGenderCode, "administrativeGenderCode"),
-                               Child(&C::m_BirthTime, "birthTime"), Child(&C::m_RaceCode, "raceCode"));
-    }
+    static auto Fields();
     void OnClear() { m_BirthTime.SetKind(kKindTimePoint); }
 };
 
@@ -30,9 +25,7 @@ class COrganization : public TTagImpl<COrganization, CEntity> {
     static constexpr const char* kCodes[] = {"ORG", "INSTANCE"};
     CID m_Id;
     CText m_Name;
-    static auto Fields() {
-        return std::make_tuple(Child(&COrganization::m_Id, "id"), Child(&COrganization::m_Name, "name"));
-    }
+    static auto Fields();
 };
 
 class CIdentifiedEntity;
@@ -42,9 +35,7 @@ class CLocation : public TTagImpl<CLocation, CEntity> {
     static constexpr const char* kCodes[] = {"PLC", "INSTANCE"};
     CText m_Name;
     CText m_Addr;
-    static auto Fields() {
-        return std::make_tuple(Child(&CLocation::m_Name, "name"), Child(&CLocation::m_Addr, "addr"));
-    }
+    static auto Fields();
 };
 
 class CDevice : public TTagImpl<CDevice, CEntity> {
@@ -54,12 +45,7 @@ class CDevice : public TTagImpl<CDevice, CEntity> {
     CCode m_Code;
     CCode m_ManufacturerModelName;
     CCode m_SoftwareName;
-    static auto Fields() {
-        using C = CDevice;
-        return std::make_tuple(List(&C::m_Id, "id"), Child(&C::m_Code, "code"),
-                               Child(&C::m_ManufacturerModelName, "manufacturerModelName"),
-                               Child(&C::m_SoftwareName, "softwareName"));
-    }
+    static auto Fields();
 };
 
 // ---- Roles
@@ -68,47 +54,33 @@ class CIdentifiedEntity : public TTagImpl<CIdentifiedEntity, CRole> {
     VELT_AECG_ELEMENT(CIdentifiedEntity)
     static constexpr const char* kCodes[] = {"IDENT"};
     CID m_Id;
-    static auto Fields() { return std::make_tuple(Child(&CIdentifiedEntity::m_Id, "id")); }
+    static auto Fields();
 };
 
 class COrganizationEx : public TTagImpl<COrganizationEx, COrganization> {
     VELT_AECG_ELEMENT(COrganizationEx)
     CIdentifiedEntity m_Identification;
-    static auto Fields() {
-        using C = COrganizationEx;
-        return std::make_tuple(Child(&C::m_Id, "id"), Child(&C::m_Name, "name"),
-                               Child(&C::m_Identification, "identification"));
-    }
+    static auto Fields();
 };
 
 class CManufacturedDevice : public TTagImpl<CManufacturedDevice, CRole> {
     VELT_AECG_ELEMENT(CManufacturedDevice)
     static constexpr const char* kCodes[] = {"MANU"};
     COrganization m_ManufacturerOrganization;
-    static auto Fields() {
-        return std::make_tuple(Child(&CManufacturedDevice::m_ManufacturerOrganization, "manufacturerOrganization"));
-    }
+    static auto Fields();
 };
 
 class CDeviceEx : public TTagImpl<CDeviceEx, CDevice> {
     VELT_AECG_ELEMENT(CDeviceEx)
     CManufacturedDevice m_PlayedManufacturedDevice;
-    static auto Fields() {
-        using C = CDeviceEx;
-        return std::make_tuple(List(&C::m_Id, "id"), Child(&C::m_Code, "code"),
-                               Child(&C::m_ManufacturerModelName, "manufacturerModelName"),
-                               Child(&C::m_SoftwareName, "softwareName"),
-                               Child(&C::m_PlayedManufacturedDevice, "playedManufacturedDevice"));
-    }
+    static auto Fields();
 };
 
 class CClinicalTrialSponsor : public TTagImpl<CClinicalTrialSponsor, CRole> {
     VELT_AECG_ELEMENT(CClinicalTrialSponsor)
     static constexpr const char* kCodes[] = {"CRSPNSR"};
     COrganization m_SponsorOrganization;
-    static auto Fields() {
-        return std::make_tuple(Child(&CClinicalTrialSponsor::m_SponsorOrganization, "sponsorOrganization"));
-    }
+    static auto Fields();
 };
 
 // A site: "trialSite" of a clinical trial's location, "testingSite" of the document's location.
@@ -117,7 +89,7 @@ class CSite : public TTagImpl<CSite, CRole> {
     static constexpr const char* kCodes[] = {"SDLOC"};
     CID m_Id;
     CLocation m_Location;
-    static auto Fields() { return std::make_tuple(Child(&CSite::m_Id, "id"), Child(&CSite::m_Location, "location")); }
+    static auto Fields();
 };
 
 class CTrialInvestigator : public TTagImpl<CTrialInvestigator, CRole> {
@@ -125,10 +97,7 @@ class CTrialInvestigator : public TTagImpl<CTrialInvestigator, CRole> {
     static constexpr const char* kCodes[] = {"CRINV"};
     CID m_Id;
     CPerson m_InvestigatorPerson;
-    static auto Fields() {
-        return std::make_tuple(Child(&CTrialInvestigator::m_Id, "id"),
-                               Child(&CTrialInvestigator::m_InvestigatorPerson, "investigatorPerson"));
-    }
+    static auto Fields();
 };
 
 class CTrialSubject : public TTagImpl<CTrialSubject, CRole> {
@@ -137,11 +106,7 @@ class CTrialSubject : public TTagImpl<CTrialSubject, CRole> {
     CID m_Id;
     CCode m_Code;
     CPerson m_SubjectDemographicPerson;
-    static auto Fields() {
-        using C = CTrialSubject;
-        return std::make_tuple(Child(&C::m_Id, "id"), Child(&C::m_Code, "code"),
-                               Child(&C::m_SubjectDemographicPerson, "subjectDemographicPerson"));
-    }
+    static auto Fields();
 };
 
 // A performer: "studyEventPerformer" of a time-point event, "seriesPerformer" of a series' secondary performer.
@@ -150,9 +115,7 @@ class CPerfomer : public TTagImpl<CPerfomer, CRole> {
     static constexpr const char* kCodes[] = {"ASSIGNED"};
     CID m_Id;
     CPerson m_AssignedPerson;
-    static auto Fields() {
-        return std::make_tuple(Child(&CPerfomer::m_Id, "id"), Child(&CPerfomer::m_AssignedPerson, "assignedPerson"));
-    }
+    static auto Fields();
 };
 
 class CSeriesAuthor : public TTagImpl<CSeriesAuthor, CRole> {
@@ -161,11 +124,7 @@ class CSeriesAuthor : public TTagImpl<CSeriesAuthor, CRole> {
     CID m_Id;
     CDevice m_ManufacturedSeriesDevice;
     COrganization m_ManufacturerOrganization;
-    static auto Fields() {
-        using C = CSeriesAuthor;
-        return std::make_tuple(Child(&C::m_Id, "id"), Child(&C::m_ManufacturedSeriesDevice, "manufacturedSeriesDevice"),
-                               Child(&C::m_ManufacturerOrganization, "manufacturerOrganization"));
-    }
+    static auto Fields();
 };
 
 // Has no classCode, so it is written only through its children.
@@ -174,10 +133,7 @@ class CAssignedAuthorType : public TTagImpl<CAssignedAuthorType, CRole> {
     static constexpr const char* kCodes[] = {nullptr};
     CPerson m_AssignedPerson;
     CDeviceEx m_AssignedDevice;
-    static auto Fields() {
-        return std::make_tuple(Child(&CAssignedAuthorType::m_AssignedPerson, "assignedPerson"),
-                               Child(&CAssignedAuthorType::m_AssignedDevice, "assignedDevice"));
-    }
+    static auto Fields();
 };
 
 class CAssignedEntity : public TTagImpl<CAssignedEntity, CRole> {
@@ -186,11 +142,7 @@ class CAssignedEntity : public TTagImpl<CAssignedEntity, CRole> {
     CID m_Id;
     CAssignedAuthorType m_AssignedAuthorType;
     COrganizationEx m_RepresentedAuthoringOrganization;
-    static auto Fields() {
-        using C = CAssignedEntity;
-        return std::make_tuple(Child(&C::m_Id, "id"), Child(&C::m_AssignedAuthorType, "assignedAuthorType"),
-                               Child(&C::m_RepresentedAuthoringOrganization, "representedAuthoringOrganization"));
-    }
+    static auto Fields();
 };
 
 // ---- Participations
@@ -199,41 +151,35 @@ class CClinicalTrialAuthor : public TTagImpl<CClinicalTrialAuthor, CParticipatio
     VELT_AECG_ELEMENT(CClinicalTrialAuthor)
     static constexpr const char* kCodes[] = {"AUT", "AP"};
     CClinicalTrialSponsor m_ClinicalTrialSponsor;
-    static auto Fields() {
-        return std::make_tuple(Child(&CClinicalTrialAuthor::m_ClinicalTrialSponsor, "clinicalTrialSponsor"));
-    }
+    static auto Fields();
 };
 
 class CClinicalLocation : public TTagImpl<CClinicalLocation, CParticipation> {
     VELT_AECG_ELEMENT(CClinicalLocation)
     static constexpr const char* kCodes[] = {"LOC", "AP"};
     CSite m_TrialSite;
-    static auto Fields() { return std::make_tuple(Child(&CClinicalLocation::m_TrialSite, "trialSite")); }
+    static auto Fields();
 };
 
 class CClinicalResponsibleParty : public TTagImpl<CClinicalResponsibleParty, CParticipation> {
     VELT_AECG_ELEMENT(CClinicalResponsibleParty)
     static constexpr const char* kCodes[] = {"RESP", "AP"};
     CTrialInvestigator m_TrialInvestigator;
-    static auto Fields() {
-        return std::make_tuple(Child(&CClinicalResponsibleParty::m_TrialInvestigator, "trialInvestigator"));
-    }
+    static auto Fields();
 };
 
 class CSubject : public TTagImpl<CSubject, CParticipation> {
     VELT_AECG_ELEMENT(CSubject)
     static constexpr const char* kCodes[] = {"SBJ", "OP"};
     CTrialSubject m_TrialSubject;
-    static auto Fields() { return std::make_tuple(Child(&CSubject::m_TrialSubject, "trialSubject")); }
+    static auto Fields();
 };
 
 class CTimePointEventPerformer : public TTagImpl<CTimePointEventPerformer, CParticipation> {
     VELT_AECG_ELEMENT(CTimePointEventPerformer)
     static constexpr const char* kCodes[] = {"PRF", "OP"};
     CPerfomer m_StudyEventPerformer;
-    static auto Fields() {
-        return std::make_tuple(Child(&CTimePointEventPerformer::m_StudyEventPerformer, "studyEventPerformer"));
-    }
+    static auto Fields();
 };
 
 // The author of a series: the recorder that made it.
@@ -241,7 +187,7 @@ class CAuthor : public TTagImpl<CAuthor, CParticipation> {
     VELT_AECG_ELEMENT(CAuthor)
     static constexpr const char* kCodes[] = {"AUT", "OP"};
     CSeriesAuthor m_SeriesAuthor;
-    static auto Fields() { return std::make_tuple(Child(&CAuthor::m_SeriesAuthor, "seriesAuthor")); }
+    static auto Fields();
 };
 
 class CSecondaryPerformer : public TTagImpl<CSecondaryPerformer, CParticipation> {
@@ -250,11 +196,7 @@ class CSecondaryPerformer : public TTagImpl<CSecondaryPerformer, CParticipation>
     CCode m_FunctionCode;
     CQuantityInterval m_Time;
     CPerfomer m_SeriesPerformer;
-    static auto Fields() {
-        using C = CSecondaryPerformer;
-        return std::make_tuple(Child(&C::m_FunctionCode, "functionCode"), Child(&C::m_Time, "time"),
-                               Child(&C::m_SeriesPerformer, "seriesPerformer"));
-    }
+    static auto Fields();
     void OnClear() { m_Time.SetKind(kKindTimeInterval); }
 };
 
@@ -262,14 +204,45 @@ class CAnnotatedECGLocation : public TTagImpl<CAnnotatedECGLocation, CParticipat
     VELT_AECG_ELEMENT(CAnnotatedECGLocation)
     static constexpr const char* kCodes[] = {"LOC", "OP"};
     CSite m_TestingSite;
-    static auto Fields() { return std::make_tuple(Child(&CAnnotatedECGLocation::m_TestingSite, "testingSite")); }
+    static auto Fields();
 };
 
 class CAssignedAuthor : public TTagImpl<CAssignedAuthor, CParticipation> {
     VELT_AECG_ELEMENT(CAssignedAuthor)
     static constexpr const char* kCodes[] = {"AUT", "OP"};
     CAssignedEntity m_AssignedEntity;
-    static auto Fields() { return std::make_tuple(Child(&CAssignedAuthor::m_AssignedEntity, "assignedEntity")); }
+    static auto Fields();
 };
+
+// Instantiated once, in aecg/Participations.cpp.
+VELT_AECG_EXTERN_ELEMENT(CPerson);
+VELT_AECG_EXTERN_ELEMENT(COrganization);
+VELT_AECG_EXTERN_ELEMENT(CLocation);
+VELT_AECG_EXTERN_ELEMENT(CDevice);
+VELT_AECG_EXTERN_ELEMENT(CIdentifiedEntity);
+VELT_AECG_EXTERN_ELEMENT(COrganizationEx);
+VELT_AECG_EXTERN_ELEMENT(CManufacturedDevice);
+VELT_AECG_EXTERN_ELEMENT(CDeviceEx);
+VELT_AECG_EXTERN_ELEMENT(CClinicalTrialSponsor);
+VELT_AECG_EXTERN_ELEMENT(CSite);
+VELT_AECG_EXTERN_ELEMENT(CTrialInvestigator);
+VELT_AECG_EXTERN_ELEMENT(CTrialSubject);
+VELT_AECG_EXTERN_ELEMENT(CPerfomer);
+VELT_AECG_EXTERN_ELEMENT(CSeriesAuthor);
+VELT_AECG_EXTERN_ELEMENT(CAssignedAuthorType);
+VELT_AECG_EXTERN_ELEMENT(CAssignedEntity);
+VELT_AECG_EXTERN_ELEMENT(CClinicalTrialAuthor);
+VELT_AECG_EXTERN_ELEMENT(CClinicalLocation);
+VELT_AECG_EXTERN_ELEMENT(CClinicalResponsibleParty);
+VELT_AECG_EXTERN_ELEMENT(CSubject);
+VELT_AECG_EXTERN_ELEMENT(CTimePointEventPerformer);
+VELT_AECG_EXTERN_ELEMENT(CAuthor);
+VELT_AECG_EXTERN_ELEMENT(CSecondaryPerformer);
+VELT_AECG_EXTERN_ELEMENT(CAnnotatedECGLocation);
+VELT_AECG_EXTERN_ELEMENT(CAssignedAuthor);
+VELT_AECG_EXTERN_LIST(CClinicalLocation);
+VELT_AECG_EXTERN_LIST(CClinicalResponsibleParty);
+VELT_AECG_EXTERN_LIST(CSecondaryPerformer);
+VELT_AECG_EXTERN_LIST(CAssignedAuthor);
 
 } // namespace Velt::Aecg

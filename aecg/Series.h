@@ -13,16 +13,14 @@ class CBoundary : public TTagImpl<CBoundary, CAct> {
     static constexpr const char* kCodes[] = {"OBS", "EVN"};
     CCode m_Code;
     CAny m_Value;
-    static auto Fields() {
-        return std::make_tuple(Child(&CBoundary::m_Code, "code"), Child(&CBoundary::m_Value, "value"));
-    }
+    static auto Fields();
 };
 
 class CBoundaryComponent : public TTagImpl<CBoundaryComponent, CActRelationship> {
     VELT_AECG_ELEMENT(CBoundaryComponent)
     static constexpr const char* kCodes[] = {"COMP", nullptr, nullptr};
     CBoundary m_Boundary;
-    static auto Fields() { return std::make_tuple(Child(&CBoundaryComponent::m_Boundary, "boundary")); }
+    static auto Fields();
 };
 
 // A region of interest, "supportingROI".
@@ -31,16 +29,14 @@ class CROI : public TTagImpl<CROI, CAct> {
     static constexpr const char* kCodes[] = {"ROIBND", "EVN"};
     CCode m_Code;
     CTagList<CBoundaryComponent> m_Component;
-    static auto Fields() {
-        return std::make_tuple(Child(&CROI::m_Code, "code"), List(&CROI::m_Component, "component"));
-    }
+    static auto Fields();
 };
 
 class CROISupport : public TTagImpl<CROISupport, CActRelationship> {
     VELT_AECG_ELEMENT(CROISupport)
     static constexpr const char* kCodes[] = {"SPRT", nullptr, nullptr};
     CROI m_SupportingROI;
-    static auto Fields() { return std::make_tuple(Child(&CROISupport::m_SupportingROI, "supportingROI")); }
+    static auto Fields();
 };
 
 class CControlVariableComponent;
@@ -51,20 +47,14 @@ class CControlVariable : public TTagImpl<CControlVariable, CAct> {
     CCode m_Code;
     CAny m_Value;
     CTagList<CControlVariableComponent> m_Component;
-    static auto Fields() {
-        using C = CControlVariable;
-        return std::make_tuple(Child(&C::m_Code, "code"), Child(&C::m_Value, "value"),
-                               List(&C::m_Component, "component"));
-    }
+    static auto Fields();
 };
 
 class CControlVariableComponent : public TTagImpl<CControlVariableComponent, CActRelationship> {
     VELT_AECG_ELEMENT(CControlVariableComponent)
     static constexpr const char* kCodes[] = {"COMP", nullptr, nullptr};
     CControlVariable m_ControlVariable;
-    static auto Fields() {
-        return std::make_tuple(Child(&CControlVariableComponent::m_ControlVariable, "controlVariable"));
-    }
+    static auto Fields();
 };
 
 // The "controlVariable" item of a series, sequence set, sequence or annotation set.
@@ -72,9 +62,7 @@ class CControlVariableActRelation : public TTagImpl<CControlVariableActRelation,
     VELT_AECG_ELEMENT(CControlVariableActRelation)
     static constexpr const char* kCodes[] = {"CTRLV", nullptr, nullptr};
     CControlVariable m_ControlVariable;
-    static auto Fields() {
-        return std::make_tuple(Child(&CControlVariableActRelation::m_ControlVariable, "controlVariable"));
-    }
+    static auto Fields();
 };
 
 // One sequence of a set: its code (the lead, or the time) and its values (a GLIST or SLIST in a CAny).
@@ -84,18 +72,14 @@ class CSequence : public TTagImpl<CSequence, CAct> {
     CCode m_Code;
     CAny m_Value;
     CTagList<CControlVariableActRelation> m_ControlVariable;
-    static auto Fields() {
-        using C = CSequence;
-        return std::make_tuple(Child(&C::m_Code, "code"), Child(&C::m_Value, "value"),
-                               List(&C::m_ControlVariable, "controlVariable"));
-    }
+    static auto Fields();
 };
 
 class CSequenceComponent : public TTagImpl<CSequenceComponent, CActRelationship> {
     VELT_AECG_ELEMENT(CSequenceComponent)
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CSequence m_Sequence;
-    static auto Fields() { return std::make_tuple(Child(&CSequenceComponent::m_Sequence, "sequence")); }
+    static auto Fields();
 };
 
 class CSequenceSet : public TTagImpl<CSequenceSet, CAct> {
@@ -103,17 +87,14 @@ class CSequenceSet : public TTagImpl<CSequenceSet, CAct> {
     static constexpr const char* kCodes[] = {"OBSCOR", "EVN"};
     CTagList<CControlVariableActRelation> m_ControlVariable;
     CTagList<CSequenceComponent> m_Component;
-    static auto Fields() {
-        return std::make_tuple(List(&CSequenceSet::m_ControlVariable, "controlVariable"),
-                               List(&CSequenceSet::m_Component, "component"));
-    }
+    static auto Fields();
 };
 
 class CSequenceSetComponent : public TTagImpl<CSequenceSetComponent, CActRelationship> {
     VELT_AECG_ELEMENT(CSequenceSetComponent)
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CSequenceSet m_SequenceSet;
-    static auto Fields() { return std::make_tuple(Child(&CSequenceSetComponent::m_SequenceSet, "sequenceSet")); }
+    static auto Fields();
 };
 
 class CFdaAnnotationComponentNested;
@@ -126,11 +107,7 @@ class CFdaAnnotation : public TTagImpl<CFdaAnnotation, CAct> {
     CAny m_Value;
     CROISupport m_Support;
     CTagList<CFdaAnnotationComponentNested> m_Component;
-    static auto Fields() {
-        using C = CFdaAnnotation;
-        return std::make_tuple(Child(&C::m_Code, "code"), Child(&C::m_Text, "text"), Child(&C::m_Value, "value"),
-                               Child(&C::m_Support, "support"), List(&C::m_Component, "component"));
-    }
+    static auto Fields();
 };
 
 // An annotation inside an annotation; its sequence number is a real (non-structural) attribute.
@@ -139,17 +116,14 @@ class CFdaAnnotationComponentNested : public TTagImpl<CFdaAnnotationComponentNes
     static constexpr const char* kCodes[] = {"COMP", "OP", "true"};
     CStringHolder m_SequenceNumber;
     CFdaAnnotation m_Annotation;
-    static auto Fields() {
-        using C = CFdaAnnotationComponentNested;
-        return std::make_tuple(Attr(&C::m_SequenceNumber, "sequenceNumber"), Child(&C::m_Annotation, "annotation"));
-    }
+    static auto Fields();
 };
 
 class CFdaAnnotationComponent : public TTagImpl<CFdaAnnotationComponent, CActRelationship> {
     VELT_AECG_ELEMENT(CFdaAnnotationComponent)
     static constexpr const char* kCodes[] = {"COMP", nullptr, nullptr};
     CFdaAnnotation m_Annotation;
-    static auto Fields() { return std::make_tuple(Child(&CFdaAnnotationComponent::m_Annotation, "annotation")); }
+    static auto Fields();
 };
 
 class CFdaAnnotationSet : public TTagImpl<CFdaAnnotationSet, CAct> {
@@ -161,12 +135,7 @@ class CFdaAnnotationSet : public TTagImpl<CFdaAnnotationSet, CAct> {
     CTagList<CControlVariableActRelation> m_ControlVariable;
     CTagList<CAssignedAuthor> m_Author;
     CTagList<CFdaAnnotationComponent> m_Component;
-    static auto Fields() {
-        using C = CFdaAnnotationSet;
-        return std::make_tuple(Child(&C::m_Code, "code"), Child(&C::m_ActivityTime, "activityTime"),
-                               List(&C::m_MethodCode, "methodCode"), List(&C::m_ControlVariable, "controlVariable"),
-                               List(&C::m_Author, "author"), List(&C::m_Component, "component"));
-    }
+    static auto Fields();
     void OnClear() { m_ActivityTime.SetKind(kKindTimePoint); }
 };
 
@@ -174,7 +143,7 @@ class CSubjectOf : public TTagImpl<CSubjectOf, CActRelationship> {
     VELT_AECG_ELEMENT(CSubjectOf)
     static constexpr const char* kCodes[] = {"SUBJ", nullptr, nullptr};
     CFdaAnnotationSet m_AnnotationSet;
-    static auto Fields() { return std::make_tuple(Child(&CSubjectOf::m_AnnotationSet, "annotationSet")); }
+    static auto Fields();
 };
 
 class CDerivation;
@@ -194,14 +163,7 @@ class CSeries : public TTagImpl<CSeries, CAct> {
     CTagList<CSequenceSetComponent> m_Component;
     CTagList<CSubjectOf> m_SubjectOf;
     CTagList<CDerivation> m_Derivation;
-    static auto Fields() {
-        using C = CSeries;
-        return std::make_tuple(Child(&C::m_Id, "id"), Child(&C::m_Code, "code"),
-                               Child(&C::m_EffectiveTime, "effectiveTime"), Child(&C::m_Author, "author"),
-                               Child(&C::m_Support, "support"), List(&C::m_SecondaryPerformer, "secondaryPerformer"),
-                               List(&C::m_ControlVariable, "controlVariable"), List(&C::m_Component, "component"),
-                               List(&C::m_SubjectOf, "subjectOf"), List(&C::m_Derivation, "derivation"));
-    }
+    static auto Fields();
     void OnClear() { m_EffectiveTime.SetKind(kKindTimeInterval); }
 };
 
@@ -209,14 +171,45 @@ class CDerivation : public TTagImpl<CDerivation, CActRelationship> {
     VELT_AECG_ELEMENT(CDerivation)
     static constexpr const char* kCodes[] = {"DRIV", "OP", "true"};
     CSeries m_DerivedSeries;
-    static auto Fields() { return std::make_tuple(Child(&CDerivation::m_DerivedSeries, "derivedSeries")); }
+    static auto Fields();
 };
 
 class CSeriesComponent : public TTagImpl<CSeriesComponent, CActRelationship> {
     VELT_AECG_ELEMENT(CSeriesComponent)
     static constexpr const char* kCodes[] = {"COMP", nullptr, "true"};
     CSeries m_Series;
-    static auto Fields() { return std::make_tuple(Child(&CSeriesComponent::m_Series, "series")); }
+    static auto Fields();
 };
+
+// Instantiated once, in aecg/Series.cpp.
+VELT_AECG_EXTERN_ELEMENT(CBoundary);
+VELT_AECG_EXTERN_ELEMENT(CBoundaryComponent);
+VELT_AECG_EXTERN_ELEMENT(CROI);
+VELT_AECG_EXTERN_ELEMENT(CROISupport);
+VELT_AECG_EXTERN_ELEMENT(CControlVariable);
+VELT_AECG_EXTERN_ELEMENT(CControlVariableComponent);
+VELT_AECG_EXTERN_ELEMENT(CControlVariableActRelation);
+VELT_AECG_EXTERN_ELEMENT(CSequence);
+VELT_AECG_EXTERN_ELEMENT(CSequenceComponent);
+VELT_AECG_EXTERN_ELEMENT(CSequenceSet);
+VELT_AECG_EXTERN_ELEMENT(CSequenceSetComponent);
+VELT_AECG_EXTERN_ELEMENT(CFdaAnnotation);
+VELT_AECG_EXTERN_ELEMENT(CFdaAnnotationComponentNested);
+VELT_AECG_EXTERN_ELEMENT(CFdaAnnotationComponent);
+VELT_AECG_EXTERN_ELEMENT(CFdaAnnotationSet);
+VELT_AECG_EXTERN_ELEMENT(CSubjectOf);
+VELT_AECG_EXTERN_ELEMENT(CSeries);
+VELT_AECG_EXTERN_ELEMENT(CDerivation);
+VELT_AECG_EXTERN_ELEMENT(CSeriesComponent);
+VELT_AECG_EXTERN_LIST(CBoundaryComponent);
+VELT_AECG_EXTERN_LIST(CControlVariableComponent);
+VELT_AECG_EXTERN_LIST(CControlVariableActRelation);
+VELT_AECG_EXTERN_LIST(CSequenceComponent);
+VELT_AECG_EXTERN_LIST(CSequenceSetComponent);
+VELT_AECG_EXTERN_LIST(CFdaAnnotationComponentNested);
+VELT_AECG_EXTERN_LIST(CFdaAnnotationComponent);
+VELT_AECG_EXTERN_LIST(CSubjectOf);
+VELT_AECG_EXTERN_LIST(CDerivation);
+VELT_AECG_EXTERN_LIST(CSeriesComponent);
 
 } // namespace Velt::Aecg

@@ -3,10 +3,9 @@
 #include "aecg/StringHolder.h"
 #include "aecg/StringPredefineds.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The element base of the HL7 annotated-ECG document model. Every element class answers the same thirteen
@@ -124,6 +123,7 @@ protected:
 };
 
 // Repeated children of one class, held by value. A reference to an item stays valid only until the next append.
+// The members that build or copy items are defined in aecg/TagFieldsImpl.h and instantiated beside the item class.
 template <class T> class CTagList : public CTagListBase {
 public:
     // Largest number of items a list may grow to: a guard against input that asks for absurd indexes.
@@ -133,50 +133,18 @@ public:
     // (constexpr) constructor or destructor would need that class complete where the element is defined.
     CTagList() {}
     ~CTagList() {}
-    CTagList(const CTagList& other) : CTagListBase(other), m_Items(other.m_Items) { NameItems(); }
+    CTagList(const CTagList& other);
     CTagList(CTagList&&) noexcept = default;
-    CTagList& operator=(const CTagList& other) {
-        if (this != &other) {
-            m_Items = other.m_Items;
-            m_Name = other.m_Name;
-            m_Count = other.m_Count;
-            NameItems();
-        }
-        return *this;
-    }
-    CTagList& operator=(CTagList&& other) noexcept {
-        m_Items = std::move(other.m_Items);
-        m_Name = other.m_Name;
-        m_Count = other.m_Count;
-        other.m_Count = 0;
-        NameItems();
-        return *this;
-    }
+    CTagList& operator=(const CTagList& other);
+    CTagList& operator=(CTagList&& other) noexcept;
 
     // The item at the index; a negative index designates a new item at the end, and a missing item is appended
     // with every item before it. Only the returned item receives the list's name.
-    T& GetAt(int index) {
-        if (index < 0)
-            index = m_Count;
-        if (index >= kMaxItems)
-            throw std::length_error("aECG list index out of range");
-        if (m_Items.size() <= static_cast<std::size_t>(index)) {
-            m_Items.reserve(std::max<std::size_t>(index + 1, m_Items.size() * 2));
-            while (m_Items.size() <= static_cast<std::size_t>(index))
-                m_Items.emplace_back();
-            m_Count = static_cast<int>(m_Items.size());
-        }
-        T& item = m_Items[index];
-        item.m_Name = m_Name;
-        return item;
-    }
+    T& GetAt(int index);
     const T& operator[](int index) const { return m_Items[index]; }
     T& operator[](int index) { return m_Items[index]; }
     // Destroys every item; the list keeps its name.
-    void Clear() {
-        m_Items.clear();
-        m_Count = 0;
-    }
+    void Clear();
     int size() const { return m_Count; }
     bool empty() const { return m_Count == 0; }
     auto begin() { return m_Items.begin(); }
@@ -185,10 +153,7 @@ public:
     auto end() const { return m_Items.end(); }
 
 private:
-    void NameItems() {
-        for (T& item : m_Items)
-            item.m_Name = m_Name;
-    }
+    void NameItems();
     std::vector<T> m_Items;
 };
 
