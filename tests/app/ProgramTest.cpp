@@ -1,6 +1,7 @@
 // Runs the built Quorvel as a child process, as scripts and CaseKeeper do, and checks its texts and exit codes.
 
 #include "app/ConfigurationFolder.h"
+#include "tests/support/IshneLayout.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
@@ -316,8 +317,28 @@ TEST_F(ProgramTest, FailedSaveEndsWithTheErrorResult) {
     EXPECT_EQ(FileNames(), std::set<std::string>{"short.ecg"});
 }
 
-// Files named by options that cannot be used end the run with the error result and say why on standard error.
-TEST_F(ProgramTest, MissingFilesNamedByOptionsEndWithTheErrorResult) {
+// A recording whose header checksum does not match still opens, and the run still ends done; but the warning is on
+// standard error in batch mode too, and the saved session keeps it with its record information.
+TEST_F(ProgramTest, SuspectRecordingIsReadWithAWarningThatTheSessionKeeps) {
+    if (!HasIshneReader())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    const fs::path input = WriteShortRecording();
+    {
+        std::fstream file(input, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(Velt::TestSupport::Ishne::kChecksumOffset);
+        file.put('\x5A').put('\xA5');
+    }
+    const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string warning =
+        "Reading process information of " + input.string() + ":\n\tChecksum failed! Holter may be corrupted\n";
+    EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(warning), std::string::npos) << run.out;
+    EXPECT_NE(ReadAll(m_Folder / "short.ovra").find("Checksum failed! Holter may be corrupted"), std::string::npos);
+}
+
+// Files named by options that are missing or malformed end the run with the error result and say why on standard error.
+TEST_F(ProgramTest, FilesNamedByOptionsThatCannotBeUsedEndWithTheErrorResult) {
     const SRun plugins = Run({"--hide", "--plugins", (m_Folder / "no-such-folder").string()});
     EXPECT_EQ(plugins.exitCode, 254) << plugins.out << plugins.err;
     EXPECT_NE(plugins.err.find("Plug-in folder not found: " + (m_Folder / "no-such-folder").string()),
@@ -329,10 +350,13 @@ TEST_F(ProgramTest, MissingFilesNamedByOptionsEndWithTheErrorResult) {
     if (!HasIshneReader())
         GTEST_SKIP() << "the ISHNE reader plug-in is not built";
     const fs::path input = WriteShortRecording();
-    const fs::path demographics = m_Folder / "missing.ini";
-    const SRun run = Run({"--hide", "--input", input.string(), "-d", demographics.string(), "--saveSession"});
-    EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
-    EXPECT_NE(run.err.find(demographics.string()), std::string::npos) << run.err;
+    std::ofstream(m_Folder / "malformed.ini") << "[FIXED-INPUT]\nthis line is no key and value\n";
+    for (const char* name : {"missing.ini", "malformed.ini"}) {
+        const fs::path demographics = m_Folder / name;
+        const SRun run = Run({"--hide", "--input", input.string(), "-d", demographics.string(), "--saveSession"});
+        EXPECT_EQ(run.exitCode, 254) << name << run.out << run.err;
+        EXPECT_NE(run.err.find(demographics.string()), std::string::npos) << name << run.err;
+    }
 }
 
 // Something other than a regular file given as the recording is refused at once instead of being waited on.
