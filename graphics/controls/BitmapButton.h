@@ -167,6 +167,8 @@ public:
     // The pushed state of the button (the mouse or Space is down on it).
     int GetState() const { return m_bPushed ? BST_PUSHED : 0; }
     BOOL IsMouseOver() const { return m_bMouseOver; }
+    // An animation is loaded and playing.
+    bool IsClipPlaying() const { return m_bClipPlaying && m_clipCtrl.IsPlaying(); }
 
     // ---- text, tooltip, font, colour ----
     void SetText(const std::string& text);

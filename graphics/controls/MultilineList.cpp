@@ -354,7 +354,6 @@ void CMultilineList::RenderContent(CDC* dc, const CRect& content) {
     for (; row < m_nRows && y <= content.bottom; ++row) {
         const int height = std::max(CachedRowHeight(row), 0);
         int x = content.left - m_nHScrollPos;
-        int next = y + height;
         for (int c = 0; c < m_nColumns; ++c) {
             const int width = Column(c).width;
             const std::string text = GetCellText(c, row);
@@ -373,7 +372,6 @@ void CMultilineList::RenderContent(CDC* dc, const CRect& content) {
             }
             textRect.bottom += 3;
             dc->DrawText(text, &textRect, DT_WORDBREAK | DT_NOPREFIX);
-            next = std::max(next, textRect.bottom - 3 + 0);
             x += width;
         }
         y += height;

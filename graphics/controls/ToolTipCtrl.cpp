@@ -392,8 +392,7 @@ std::string COXToolTipCtrl::GetTooltipText(COXToolTipInfo* tool) {
 std::string COXToolTipCtrl::DisplayText(const std::string& text) const {
     if (text.find('\r') == std::string::npos)
         return text;
-    return m_bExpanded ? m_szArrowSpace + TextField(text, 1, '\r')
-                       : TextField(text, 0, '\r') + m_szArrowSpace;
+    return m_bExpanded ? m_szArrowSpace + TextField(text, 1, '\r') : TextField(text, 0, '\r') + m_szArrowSpace;
 }
 
 CRect COXToolTipCtrl::GetBoundsRect(const std::string& text, int width) const {

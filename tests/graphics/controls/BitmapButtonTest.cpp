@@ -5,6 +5,7 @@
 #include "tests/graphics/controls/ControlTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -370,6 +371,36 @@ TEST_F(BitmapButtonTest, IconOfSizeZeroTakesTheSystemIconSize) {
     EXPECT_EQ(button.GetClientRect().Size(), CSize(42, 42));
     ASSERT_TRUE(button.LoadDisabledIcon(path.toStdString(), 16, 16));
     EXPECT_EQ(button.GetImageList().GetImage(2).size(), QSize(32, 32)); // the list keeps its image size
+}
+
+TEST_F(BitmapButtonTest, AnimationTakesThePlaceOfTheImagesAndPlaysUnderTheMouse) {
+    Make(0, CRect(10, 10, 60, 60), "");
+    // Two frames of one pixel, looping.
+    const unsigned char gif[] = {'G', 'I',  'F',  '8',  '9',  'a',  1,    0,   1,    0,    0x80, 0,   0,   0,    0,
+                                 0,   0xFF, 0xFF, 0xFF, 0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C', 'A', 'P',  'E',
+                                 '2', '.',  '0',  3,    1,    0,    0,    0,   0x21, 0xF9, 4,    0,   10,  0,    0,
+                                 0,   0x2C, 0,    0,    0,    0,    1,    0,   1,    0,    0,    2,   2,   0x44, 1,
+                                 0,   0x21, 0xF9, 4,    0,    10,   0,    0,   0,    0x2C, 0,    0,   0,   0,    1,
+                                 0,   1,    0,    0,    2,    2,    0x44, 1,   0,    0x3B};
+    const QString clip = folder.filePath("clip.gif");
+    {
+        QFile file(clip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(gif), sizeof gif);
+    }
+    ASSERT_TRUE(button.LoadBitmap(TrueColourImage()));
+    button.SetTrackLook(TRUE);
+    ASSERT_TRUE(button.LoadAvi(clip.toStdString()));
+    EXPECT_EQ(button.GetImageList().GetImageCount(), 0);
+    EXPECT_EQ(button.GetImageSize(), CSize(3, 3));
+    MouseMove(button, CPoint(5, 5));
+    EXPECT_TRUE(button.IsMouseOver());
+    EXPECT_TRUE(button.IsClipPlaying());
+    // An image loaded after the clip puts the animation away.
+    ASSERT_TRUE(button.LoadBitmap(TrueColourImage()));
+    EXPECT_EQ(button.GetImageSize(), CSize(16, 16));
+    EXPECT_FALSE(button.IsClipPlaying());
+    EXPECT_FALSE(button.LoadAvi(folder.filePath("missing.gif").toStdString()));
 }
 
 } // namespace

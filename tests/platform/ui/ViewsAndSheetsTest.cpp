@@ -279,6 +279,14 @@ TEST_F(ViewsTest, FrameControlsAndClientContexts) {
     EXPECT_EQ(dc.GetPixel(20, 0), GetSysColor(COLOR_3DSHADOW));
     EXPECT_EQ(dc.GetPixel(30, 10), GetSysColor(COLOR_BTNTEXT));
     SaveSnapshot(dc, "FrameControls");
+    // A latched (checked) push button: sunken, its face a checker of face and highlight.
+    CImageDC checked(20, 20);
+    CRect latched(0, 0, 20, 20);
+    ASSERT_TRUE(checked.DrawFrameControl(&latched, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_CHECKED));
+    EXPECT_EQ(checked.GetPixel(0, 0), GetSysColor(COLOR_3DSHADOW));
+    EXPECT_EQ(checked.GetPixel(2, 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(checked.GetPixel(3, 2), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(checked.GetPixel(3, 3), GetSysColor(COLOR_BTNHIGHLIGHT));
 
     CWnd wnd;
     ASSERT_TRUE(wnd.Create("", WS_VISIBLE, CRect(0, 0, 30, 30), nullptr));
