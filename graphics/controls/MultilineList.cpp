@@ -85,22 +85,29 @@ void CMultilineList::CreateChildControls() {
     m_hScroll.Create("", WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(), this, kHScrollId);
 }
 
+CRect CMultilineList::InsideBorder() const {
+    CRect rc = GetClientRect();
+    if (GetStyle() & WS_BORDER)
+        rc.DeflateRect(1, 1);
+    return rc;
+}
+
 void CMultilineList::PositionChildControls() {
     if (!m_pHeader || !m_vScroll.IsWindow() || !m_hScroll.IsWindow())
         return;
-    const CRect client = GetClientRect();
+    const CRect client = InsideBorder();
     const int headerHeight = m_pHeader->sizeHint().height();
-    m_pHeader->setGeometry(0, 0, client.Width(), headerHeight);
+    m_pHeader->setGeometry(client.left, client.top, client.Width(), headerHeight);
     const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     m_vScroll.MoveWindow(client.right - cx, client.top + headerHeight, cx, client.Height() - headerHeight);
     const int width = client.Width() - (m_vScroll.IsWindowVisible() ? cx : 0);
     m_hScroll.MoveWindow(client.left, client.bottom - cy, width, cy);
     if (m_nHScrollPos > 0)
-        m_pHeader->move(GetContentRect().left - m_nHScrollPos, 0);
+        m_pHeader->move(GetContentRect().left - m_nHScrollPos, client.top);
 }
 
 CRect CMultilineList::GetContentRect() const {
-    CRect rc = GetClientRect();
+    CRect rc = InsideBorder();
     if (m_pHeader)
         rc.top += m_pHeader->height();
     if (m_vScroll.IsWindowVisible())
@@ -302,7 +309,7 @@ void CMultilineList::UpdateChildControls() {
     for (int pass = 0; pass < 2; ++pass) {
         PositionChildControls();
         const CRect content = GetContentRect();
-        m_pHeader->move(content.left - m_nHScrollPos, 0);
+        m_pHeader->move(content.left - m_nHScrollPos, InsideBorder().top);
         UpdateBar(m_vScroll, TotalHeight(), content.Height(), m_nVScrollPos);
         UpdateBar(m_hScroll, TotalWidth(), content.Width(), m_nHScrollPos);
     }
@@ -332,6 +339,11 @@ void CMultilineList::OnPaint() {
         return;
     CalculateRowHeights();
     const CRect content = GetContentRect();
+    if (GetStyle() & WS_BORDER) {
+        const CRect outer = GetClientRect();
+        CBrush frame(GetSysColor(COLOR_WINDOWFRAME));
+        dc.FrameRect(&outer, &frame);
+    }
     m_pMemDC->SelectObject(&m_cellFont);
     RenderContent(m_pMemDC.get(), content);
     dc.BitBlt(content.left, content.top, content.Width(), content.Height(), m_pMemDC.get(), content.left, content.top,

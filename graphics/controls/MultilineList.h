@@ -87,6 +87,8 @@ private:
         DWORD data = 0;
     };
     SColumn Column(int column) const;
+    // The client area inside the one-pixel border.
+    CRect InsideBorder() const;
     int MeasureText(const std::string& text, int width);
     void AfterScroll();
     void UpdateBar(Velt::Platform::CScrollBar& bar, int total, int page, int pos);

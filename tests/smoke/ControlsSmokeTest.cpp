@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -113,6 +114,13 @@ TEST_F(ControlsSmokeTest, WindowWithEveryControlShowsCentredWithItsTextsInside) 
     colour.SetColor(RGB(200, 0, 0));
     CxSkinButton skin;
     ASSERT_TRUE(skin.Create("Skinned", WS_CHILD | WS_VISIBLE, CRect(410, 10, 540, 36), &window, 5));
+    QTemporaryDir skins;
+    QImage face(130, 26, QImage::Format_RGB32);
+    face.fill(qRgb(170, 200, 240));
+    face.save(skins.filePath("normal.png"));
+    face.fill(qRgb(120, 150, 200));
+    face.save(skins.filePath("down.png"));
+    skin.SetSkin({skins.filePath("normal.png").toStdString(), skins.filePath("down.png").toStdString()}, 1, 1, 3);
     CColorEdit edit;
     ASSERT_TRUE(edit.Create("25 mm/s", WS_CHILD | WS_VISIBLE, CRect(10, 50, 110, 72), &window, 6));
     edit.SetColor(RGB(255, 255, 210), RGB(255, 255, 210), RGB(0, 0, 128));
