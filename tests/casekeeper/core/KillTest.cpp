@@ -1,6 +1,9 @@
-// A CaseKeeper process killed at any moment of an import or a job leaves an archive that opens with every item that
-// was complete before: a child process imports and deletes recordings in a loop and is killed at random moments.
+// A CaseKeeper process killed at any moment of an import or a job (an analysis by a stand-in main program, a
+// deletion) leaves an archive that opens with every item that was complete before: a child process works in a loop
+// and is killed at random moments. Two processes working at once never share an item.
 #include "tests/casekeeper/core/ArchiveFixture.h"
+
+#include "casekeeper/core/ProgramLauncher.h"
 
 #include <chrono>
 #include <csignal>
@@ -17,17 +20,22 @@ namespace {
 
 class KillTest : public CArchiveTest {
 protected:
-    // Imports recordings and deletes every third item, noting each finished import and each deletion about to
-    // start; never returns.
+    // Imports recordings, analyses every other one with a stand-in main program and deletes every third, noting
+    // each finished import and each deletion about to start; never returns.
     [[noreturn]] void Work(int round) {
+        const fs::path standIn = m_Folder.Path() / "stand-in";
+        const CProgramLauncher launcher(standIn, "");
         CQuorvelDatabase database("instance-" + std::to_string(round), false);
         database.SetUseSessionFile(true);
+        database.SetLauncher(&launcher);
         database.Open(m_Archive, true);
         std::ofstream progress(m_Folder.Path() / "progress.txt", std::ios::app);
         for (int i = 0;; ++i) {
             const std::string name = "r" + std::to_string(round) + "-" + std::to_string(i) + ".ecg";
             const std::uint32_t number = database.ImportFile((m_Sources / name).string(), i % 2 == 1, false, false);
             progress << "I " << number << std::endl;
+            if (i % 2 == 0)
+                database.AnalyzeRecords({number}, false);
             // From here on the item may be gone at any moment.
             if (i % 3 == 2) {
                 progress << "D " << number << std::endl;
@@ -53,6 +61,9 @@ protected:
 TEST_F(KillTest, AnArchiveKeepsEveryCompleteItemWhenItsProgramIsKilled) {
     std::mt19937 random(20261218);
     WriteRecording(m_Folder.Path() / "reference.ecg");
+    // The analysis takes a moment and succeeds.
+    std::ofstream(m_Folder.Path() / "stand-in") << "#!/bin/sh\nsleep 0.05\nexit 1\n";
+    fs::permissions(m_Folder.Path() / "stand-in", fs::perms::owner_all);
     for (int round = 0; round < 6; ++round) {
         for (int i = 0; i < 40; ++i)
             WriteRecording(m_Sources / ("r" + std::to_string(round) + "-" + std::to_string(i) + ".ecg"),
