@@ -44,6 +44,15 @@ protected:
         }
     }
 
+    // The imports the workers finished so far.
+    std::size_t ImportCount() const {
+        std::ifstream progress(m_Folder.Path() / "progress.txt");
+        std::size_t count = 0;
+        for (std::string line; std::getline(progress, line);)
+            count += line.rfind("I ", 0) == 0;
+        return count;
+    }
+
     std::set<std::uint32_t> CompleteItems() const {
         std::set<std::uint32_t> items;
         std::ifstream progress(m_Folder.Path() / "progress.txt");
@@ -77,7 +86,12 @@ TEST_F(KillTest, AnArchiveKeepsEveryCompleteItemWhenItsProgramIsKilled) {
             }
             ::_exit(3);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 600)(random)));
+        // However busy the machine is, the worker gets some imports done first; then it is killed at a random
+        // moment of what it does next.
+        const std::size_t imports = ImportCount() + std::uniform_int_distribution<std::size_t>(1, 4)(random);
+        for (int wait = 0; wait < 6000 && ImportCount() < imports; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
