@@ -200,7 +200,7 @@ void CVELTRhythmAnalysis::WriteChildren(const RhythmEpisode& episode, Position a
     for (const auto& [type, value] : children) {
         if (value == -1)
             continue;
-        CECGAnnotationPtr child = m_pSet->AddAnnotationOfTypeUnder(type, parent);
+        CECGAnnotationPtr child = m_pSet->AddAnnotationOfType(type, at);
         child->SetStart(parent->GetStart());
         char text[16];
         std::snprintf(text, sizeof text, "%d", value);

@@ -6,12 +6,15 @@
 //
 // A recording holds about 100,000 beats a day with their children, so the tree keeps an index from the pointee to
 // its node (a pointer-identity lookup costs O(1) instead of a walk) and a lazily rebuilt table of the top level for
-// the halving search by start. Values are replaced only through Replace(), so the index stays true. The first
-// top-level node's previous sibling is the head, and the last one's next sibling is the feet.
+// the halving search by start. The index is made at the first lookup and kept true from then on (values are replaced
+// only through Replace()), so a tree nobody searches by pointee, such as a set an analysis fills and reads in order,
+// costs no index. Nodes come from blocks of the tree's own and go back to them, which spares an allocation per node.
+// The first top-level node's previous sibling is the head, and the last one's next sibling is the feet.
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -192,8 +195,10 @@ public:
         while (!empty())
             erase(m_Head.next_sibling);
         m_Index.clear();
+        m_bIndexed = false;
         m_nDuplicateKeys = 0;
         m_nNodes = 0;
+        m_Pool.Release();
         ++m_nTopVersion;
         ++m_nEdits;
     }
@@ -210,6 +215,8 @@ public:
     Node* FindByPointee(const void* pointee) const {
         if (!pointee)
             return nullptr;
+        if (!m_bIndexed)
+            BuildIndex();
         const auto found = m_Index.find(pointee);
         if (found != m_Index.end())
             return found->second;
@@ -275,22 +282,31 @@ private:
 
     Node* NewNode(const T& value) {
         ++m_nEdits;
-        Node* n = new Node;
+        Node* n = m_Pool.Take();
         n->data = value;
         Index(n);
         ++m_nNodes;
         return n;
     }
 
-    void Index(Node* n) {
-        if (!n->data)
+    void Index(Node* n) const {
+        if (!m_bIndexed || !n->data)
             return;
         if (!m_Index.emplace(Key(n->data), n).second)
             ++m_nDuplicateKeys;
     }
 
+    // The index of every node, in pre-order: of two nodes with one pointee the first in pre-order is found.
+    void BuildIndex() const {
+        m_bIndexed = true;
+        m_nDuplicateKeys = 0;
+        m_Index.reserve(m_nNodes);
+        for (pre_order_iterator it = begin(); it != end(); ++it)
+            Index(it.node);
+    }
+
     void Unindex(Node* n) {
-        if (!n->data)
+        if (!m_bIndexed || !n->data)
             return;
         const auto found = m_Index.find(Key(n->data));
         if (found != m_Index.end() && found->second == n)
@@ -321,7 +337,7 @@ private:
         }
         Unindex(n);
         --m_nNodes;
-        delete n;
+        m_Pool.Give(n);
     }
 
     void Relink(Node* parent, const std::vector<Node*>& nodes) {
@@ -346,10 +362,55 @@ private:
         }
     }
 
+    // Nodes in blocks: a freed node waits in a list for the next one made, and the blocks go when the tree is
+    // cleared or destroyed.
+    class CNodePool {
+    public:
+        CNodePool() = default;
+        CNodePool(const CNodePool&) = delete;
+        CNodePool& operator=(const CNodePool&) = delete;
+        ~CNodePool() { Release(); }
+
+        Node* Take() {
+            if (m_pFree) {
+                Node* n = m_pFree;
+                m_pFree = n->next_sibling;
+                *n = Node{};
+                return n;
+            }
+            if (m_nUsedInBlock == m_nBlockSize) {
+                // Blocks grow with the tree (from 16 to 4096 nodes), so a small set stays small.
+                m_nBlockSize = m_Blocks.empty() ? 16 : std::min<std::size_t>(m_nBlockSize * 2, 4096);
+                m_Blocks.push_back(std::make_unique<Node[]>(m_nBlockSize));
+                m_nUsedInBlock = 0;
+            }
+            return &m_Blocks.back()[m_nUsedInBlock++];
+        }
+        void Give(Node* n) {
+            n->data = T{};
+            n->next_sibling = m_pFree;
+            m_pFree = n;
+        }
+        // Only when no node is in use any more.
+        void Release() {
+            m_Blocks.clear();
+            m_pFree = nullptr;
+            m_nBlockSize = m_nUsedInBlock = 0;
+        }
+
+    private:
+        std::vector<std::unique_ptr<Node[]>> m_Blocks;
+        Node* m_pFree = nullptr;
+        std::size_t m_nBlockSize = 0;
+        std::size_t m_nUsedInBlock = 0;
+    };
+
     Node m_Head;
     Node m_Feet;
-    std::unordered_map<const void*, Node*> m_Index;
-    std::size_t m_nDuplicateKeys = 0;
+    CNodePool m_Pool;
+    mutable std::unordered_map<const void*, Node*> m_Index;
+    mutable bool m_bIndexed = false;
+    mutable std::size_t m_nDuplicateKeys = 0;
     std::size_t m_nNodes = 0;
     std::size_t m_nTopVersion = 0;
     std::size_t m_nEdits = 0;

@@ -446,7 +446,7 @@ void CVeltBeatDetector::WriteAnnotations() {
         if (a->GetMode() != AM_BEAT || a->GetType() == AT_BEAT_CALIB)
             continue;
         if (previous >= 0) {
-            auto rr = m_pOutput->AddAnnotationOfTypeUnder(AT_RR_VALUE, a.get());
+            auto rr = m_pOutput->AddAnnotationOfType(AT_RR_VALUE, CECGAnnotationSet::iterator(it.node));
             rr->SetStart(a->GetStart());
             rr->SetValue(std::to_string(int((a->GetStart() - previous) * 1000.0 / rate)) + " ms");
         }
