@@ -5,6 +5,7 @@
 #include "model/BeatsFamily.h"
 #include "model/FamiliesGroup.h"
 #include "model/editing/RRAnnotations.h"
+#include "platform/os/Memory.h"
 #include "session/SessionFile.h"
 
 #include <algorithm>
@@ -519,6 +520,10 @@ void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
         }
     }
     set.Clear();
+    // The day's annotations were most of what this thread allocated. Its arena of the heap would keep them for the
+    // thread's next allocations, so that days analysed on several threads would each leave their largest size
+    // behind; handed back, the pages serve the next day or the joined result.
+    Platform::ReturnFreeMemoryToSystem();
 }
 
 // The days run on a few threads of their own, at most `window` days ahead of the join, so that the days waiting to
