@@ -119,6 +119,22 @@ template <class T> void CModule::AskData(unsigned int uiDataId, T* out, std::str
         m_pCommMngr->AskData(m_sName, uiDataId, out, std::move(receiver));
 }
 
+template <class T> T CModule::AskRegisteredModule(unsigned int uiDataId, const char* receiver) {
+    T answer{};
+    if (!m_pCommMngr || !m_pCommMngr->IsModuleRegistered(receiver))
+        return answer;
+    const bool wasOn = m_bOutBoundCommunication;
+    m_bOutBoundCommunication = true;
+    try {
+        AskData(uiDataId, &answer, receiver);
+    } catch (...) {
+        m_bOutBoundCommunication = wasOn;
+        throw;
+    }
+    m_bOutBoundCommunication = wasOn;
+    return answer;
+}
+
 template <class T> void CModule::GetSharedObject(const char* name, T& out) {
     if (m_pCommMngr)
         m_pCommMngr->CopyProperty(name, out);

@@ -29,7 +29,8 @@ inline constexpr unsigned int kDataSelection = 9;
 inline constexpr unsigned int kDataShowPage = 11;
 // A shortcut feature's name (std::string) for the module that handles the feature's group.
 inline constexpr unsigned int kDataShortcutFeature = 13;
-// Switches a display modifier on or off (a bool), or asks its state (a bool*).
+// Switches a display modifier on or off (a bool), or asks its state (a bool*). Asked of kBriselModuleName with a
+// bool*: whether ST analysis is available.
 inline constexpr unsigned int kDataModifierState = static_cast<unsigned int>(-1);
 // The command line: asked (MM_ASK_DATA) with a boost::program_options::options_description* to which each module
 // adds its option group, later sent with the parsed boost::program_options::variables_map*.
@@ -50,6 +51,12 @@ inline constexpr const char* kStatusModuleName = "01B_HolterStatus";
 inline constexpr const char* kMainFrameModuleName = "QuorvelMainFrame";
 // The module of the merging library; the command line offers merging only when it is registered.
 inline constexpr const char* kMergerModuleName = "RecordJoiner_Module";
+// The run of beat measures; the recording status records a beat-to-beat analysis from a change it sends.
+inline constexpr const char* kBeatByBeatModuleName = "10_BeatByBeat";
+// "Delete All Measures"; the recording status clears its beat-to-beat flags on a change it sends.
+inline constexpr const char* kBeatToBeatDeleteModuleName = "10C_BeatToBeatDeleteMeasuresModule";
+// The sibling library of ST analysis, outside this suite; without it no ST measures are made.
+inline constexpr const char* kBriselModuleName = "11_Brisel";
 
 } // namespace ModuleNames
 

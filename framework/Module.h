@@ -55,6 +55,10 @@ protected:
                   MESSAGE_PRIORITY priority = MP_IMMEDIATE);
     // The provider writes the answer through out before the call returns.
     template <class T> void AskData(unsigned int uiDataId, T* out, std::string receiver);
+    // A copy of what the named module answers, asked with the outbound communication on for the question only; a
+    // default-made value when that module is not registered. An error of the answering module passes to the caller
+    // (a recording whose status cannot be read must not be taken for an unconfirmed one).
+    template <class T> T AskRegisteredModule(unsigned int uiDataId, const char* receiver);
     // Copies the object the program published under name into out.
     template <class T> void GetSharedObject(const char* name, T& out);
     template <class T> void GetSharedObject(const CSharedKey<T>& key, T& out);

@@ -5,6 +5,7 @@
 #include "model/ECGAnnotationSet.h"
 #include "model/MedianECG.h"
 #include "model/Rounding.h"
+#include "model/TextFormat.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -19,18 +20,6 @@ namespace Velt::BeatToBeat {
 using namespace AnnotationSpecification;
 
 namespace {
-
-std::string Format(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string Format(const char* format, int value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // The cumulative absolute area C from s to the end of the signal (0 up to s) and its value at the T offset.
 struct STWaveArea {
@@ -168,7 +157,7 @@ void MeasureTWave(const CMedianECG& beat, CECGAnnotationSet& set) {
                         }
                 }
                 if (measured)
-                    AddMeasuredValue(set, label.c_str(), lead, Format("%.2f", double(value)).c_str());
+                    AddMeasuredValue(set, label.c_str(), lead, FormatText("%.2f", double(value)).c_str());
             }
         } catch (const std::exception&) {
             // A value that cannot be rounded ends this channel's measures; the next channel is measured.
@@ -275,18 +264,18 @@ void MeasureST(CECGAnnotationSet& set, const CECG& beat, const Sordel::CQTAnalys
         }
         if (points > 1) {
             AddMeasuredValue(set, "ST Area", lead,
-                             Format("%.2f", double(STArea(first, int(c), beat, last, float(level)))).c_str());
+                             FormatText("%.2f", double(STArea(first, int(c), beat, last, float(level)))).c_str());
             double slope = 0;
             if (STSlope(last, int(c), slope, first, beat))
-                AddMeasuredValue(set, "ST Slope", lead, Format("%.2f", slope).c_str());
+                AddMeasuredValue(set, "ST Slope", lead, FormatText("%.2f", slope).c_str());
             float high = 0, low = 0;
             STMinMax(first, high, low, last, int(c), float(level), beat);
-            AddMeasuredValue(set, "ST Min Elev.", lead, Format("%d", RoundFloatToIntChecked(low)).c_str());
-            AddMeasuredValue(set, "ST Max Elev.", lead, Format("%d", RoundFloatToIntChecked(high)).c_str());
+            AddMeasuredValue(set, "ST Min Elev.", lead, FormatText("%d", RoundFloatToIntChecked(low)).c_str());
+            AddMeasuredValue(set, "ST Max Elev.", lead, FormatText("%d", RoundFloatToIntChecked(high)).c_str());
         }
         for (const auto& [offset, elevation] : elevations)
             AddMeasuredValue(set, ("ST Elev. Qon+" + std::to_string(offset)).c_str(), lead,
-                             Format("%d", elevation).c_str());
+                             FormatText("%d", elevation).c_str());
     }
 }
 

@@ -178,23 +178,7 @@ void CScanEngine::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
 }
 
 Velt::Editing::CHolterStatus CScanEngine::AskStatus() {
-    // Without a status module the recording has the status of a new one. A status module that fails reports its
-    // error to the caller: a confirmed recording must not be analysed again because its status could not be read.
-    Velt::Editing::CHolterStatus status;
-    if (!CommMngr() || !CommMngr()->IsModuleRegistered(kStatusModuleName))
-        return status;
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    try {
-        AskData(kDataStatus, &status, kStatusModuleName);
-    } catch (...) {
-        if (!wasOn)
-            DisableOutBoundCommunication();
-        throw;
-    }
-    if (!wasOn)
-        DisableOutBoundCommunication();
-    return status;
+    return AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName);
 }
 
 bool CScanEngine::IsRecordConfirmed() {

@@ -15,6 +15,20 @@
 
 namespace Velt::TestSupport {
 
+// Three leads at 250 Hz, one beat a second with a little noise, and an ST elevation of 200 uV on the beats of the
+// fifth and sixth minute: the recording the beat-measure tests find their families, ST values and episode in.
+inline SSyntheticBeatOptions STShiftedBeatOptions() {
+    SSyntheticBeatOptions options;
+    options.sampleRate = 250;
+    options.rrMs = 1000;
+    options.leads = 3;
+    options.noiseMicrovolts = 5;
+    options.stShiftMicrovolts = 200;
+    options.stShiftFromSeconds = 240;
+    options.stShiftToSeconds = 360;
+    return options;
+}
+
 class CSyntheticBeatRecording : public CHolter {
 public:
     // markShiftMs moves every beat mark from its R peak (negative: ahead of it).

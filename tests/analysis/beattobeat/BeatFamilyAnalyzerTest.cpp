@@ -30,15 +30,7 @@ constexpr double kShiftMicrovolts = 200;
 constexpr double kShiftFrom = 240, kShiftTo = 360;
 
 TestSupport::SSyntheticBeatOptions BeatOptions() {
-    TestSupport::SSyntheticBeatOptions options;
-    options.sampleRate = kRate;
-    options.rrMs = 1000;
-    options.leads = 3;
-    options.noiseMicrovolts = 5;
-    options.stShiftMicrovolts = kShiftMicrovolts;
-    options.stShiftFromSeconds = kShiftFrom;
-    options.stShiftToSeconds = kShiftTo;
-    return options;
+    return TestSupport::STShiftedBeatOptions();
 }
 
 CLeadID Lead(LeadSpecification::LEAD_SPECIFICATION code) {

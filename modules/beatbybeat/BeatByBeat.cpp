@@ -1,0 +1,228 @@
+#include "modules/beatbybeat/BeatByBeat.h"
+
+#include "framework/DataIds.h"
+#include "framework/SharedObjects.h"
+#include "graphics/dialogs/ProgressDialog.h"
+#include "logging/Logger.h"
+#include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
+#include "model/editing/HolterStatus.h"
+#include "platform/os/UserPrompt.h"
+#include "session/SessionFile.h"
+
+#include <boost/program_options.hpp>
+
+#include <iostream>
+#include <thread>
+
+namespace po = boost::program_options;
+
+namespace Velt::BeatByBeat {
+
+using namespace Velt::Framework::DataIds;
+using namespace Velt::Framework::ModuleNames;
+namespace Shared = Velt::Framework::SharedObjects;
+
+namespace {
+
+const char* const kResetQuestion = "This operation will reset all beat measures.\r\nDo you want to proceed?";
+
+// Whether the recording has beats to measure.
+bool HasBeats(const CHolter* recording) {
+    if (!recording)
+        return false;
+    const CECGAnnotationSet& set = recording->GetAnnotationSet();
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetMode() == AnnotationSpecification::AM_BEAT)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CBeatByBeat::CBeatByBeat() : CCommandModule(kBeatByBeatModuleName), m_Measures(*this) {
+    m_sMenuName = "Beat Measures";
+    m_iMenuPosition = -2;
+    m_sMenuItemName = "Run Beat Measures";
+    m_iMenuItemPosition = 0;
+    m_bMenuItemSeparatorBefore = false;
+    // The families of a day are measured side by side, with the results of one thread.
+    m_Measures.SetThreadCount(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+}
+
+CBeatByBeat::~CBeatByBeat() = default;
+
+void CBeatByBeat::OnRegister() {
+    if (!CommMngr())
+        return;
+    std::string folder;
+    CommMngr()->GetSharedObject(Shared::kConfigurationPath, folder);
+    m_Measures.SetOptionsFile(OptionsFilePath(folder));
+    m_Measures.SetFamiliesMeasures(CommMngr()->FindSharedObject(Shared::kFamiliesMeasuresManager).value_or(nullptr));
+    // The option file is made with the defaults when there is none, and keeps what it holds otherwise.
+    Sordel::CQTAnalysisOptions options;
+    options.LoadFromFile(m_Measures.GetOptionsFile());
+    options.SaveToFile(m_Measures.GetOptionsFile());
+    m_Measures.LoadOptions(m_Measures.GetOptionsFile());
+}
+
+Editing::CHolterStatus CBeatByBeat::AskStatus() {
+    return AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName);
+}
+
+bool CBeatByBeat::IsRecordConfirmed() {
+    return AskStatus().m_eStatus == Editing::CONFIRMED;
+}
+
+std::string CBeatByBeat::StatusText() {
+    return AskStatus().ToString();
+}
+
+bool CBeatByBeat::AskBriselFlag() {
+    try {
+        return AskRegisteredModule<bool>(kDataModifierState, kBriselModuleName);
+    } catch (...) {
+        return false; // whatever goes wrong, ST analysis is not available
+    }
+}
+
+void CBeatByBeat::SendEdited(Editing::CChangedDataDetails& details) {
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    SendData(kDataEdited, &details);
+    if (!wasOn)
+        DisableOutBoundCommunication();
+}
+
+Sordel::CQTAnalysisOptions* CBeatByBeat::SharedOptions() {
+    return CommMngr() ? CommMngr()->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
+}
+
+void CBeatByBeat::ShowMessage(const std::string& text) {
+    m_sPendingMessage += (m_sPendingMessage.empty() ? "" : "\n") + text;
+}
+
+void CBeatByBeat::LogWarning(const std::string& text, int line) {
+    if (CommMngr())
+        CommMngr()->GetLogger()->Log(Velt::Logging::WARNING, ".\\BeatByBeat", line, text);
+}
+
+void CBeatByBeat::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataClear) {
+        m_Measures.OnRecordingClosed();
+    } else if (uiDataId == kDataRecording) {
+        CHolter* recording = nullptr;
+        Velt::Framework::CastData(data, recording);
+        bool measured = false;
+        if (recording) {
+            try {
+                measured = AskStatus().m_bBeatToBeat;
+            } catch (const std::exception&) {
+                measured = false;
+            }
+        }
+        m_Measures.OnRecordingOpened(recording, measured);
+    } else if (uiDataId == kDataEdited) {
+        try {
+            Editing::CChangedDataDetails* details = nullptr;
+            Velt::Framework::CastData(data, details);
+            if (details)
+                m_Measures.OnDataEdited(*details);
+        } catch (const std::exception&) {
+            // A change record of another kind is not ours to follow.
+        }
+    } else if (uiDataId == kDataCommandLine) {
+        po::variables_map* map = nullptr;
+        Velt::Framework::CastData(data, map);
+        if (!map)
+            return;
+        EnableOutBoundCommunication();
+        m_Measures.HandleCommandLine(*map, std::cout);
+    }
+}
+
+void CBeatByBeat::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId != kDataCommandLine)
+        return;
+    po::options_description* description = nullptr;
+    Velt::Framework::CastData(data, description);
+    if (description)
+        CBeatMeasures::AddCommandLineOptions(*description);
+}
+
+void CBeatByBeat::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    bool enable = HasBeats(m_Measures.Recording());
+    try {
+        enable = enable && !IsRecordConfirmed();
+    } catch (const std::exception&) {
+        enable = false;
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CBeatByBeat::Execute() {
+    if (!m_Measures.Recording() || IsRecordConfirmed())
+        return;
+    const char* question = m_Measures.MeasuresAvailable()
+                               ? kResetQuestion
+                               : "Measuring beats could take several minutes.\r\nDo you want to proceed?";
+    if (Velt::Platform::MessageBox(question, {}, Velt::Platform::MB_YESNO) != Velt::Platform::IDYES)
+        return;
+    Velt::Platform::CWaitCursorScope wait;
+    m_sPendingMessage.clear();
+    m_Measures.BeginRun();
+    Velt::Graphics::CProgressDialog dialog("Beat Measures", Velt::Graphics::CProgressDialog::MOD_JOB_PROGRESS, true,
+                                           250);
+    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob(
+        [this] { m_Measures.RunBeatMeasures(true, std::cout); }, "Analyzing Data",
+        [this] { return m_Measures.GetProgress(); }, [this] { m_Measures.Stop(); },
+        [this] { return m_Measures.GetStatusText(); }));
+    dialog.DoModal();
+    // Shown on this thread, after the worker has ended.
+    if (!m_sPendingMessage.empty())
+        Velt::Platform::MessageBox(m_sPendingMessage, {}, Velt::Platform::MB_OK);
+}
+
+CBeatToBeatDeleteMeasuresModule::CBeatToBeatDeleteMeasuresModule(CBeatByBeat& run)
+    : CCommandModule(kBeatToBeatDeleteModuleName), m_Run(run) {
+    m_sMenuName = "Beat Measures";
+    m_iMenuPosition = -2;
+    m_sMenuItemName = "Delete All Measures";
+    m_iMenuItemPosition = -2;
+    m_bMenuItemSeparatorBefore = true;
+}
+
+void CBeatToBeatDeleteMeasuresModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    bool enable = m_Run.Measures().Recording() && m_Run.Measures().MeasuresAvailable();
+    try {
+        enable = enable && !m_Run.IsRecordConfirmed();
+    } catch (const std::exception&) {
+        enable = false;
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CBeatToBeatDeleteMeasuresModule::Execute() {
+    CHolter* recording = m_Run.Measures().Recording();
+    if (!recording || m_Run.IsRecordConfirmed())
+        return;
+    if (m_Run.Measures().MeasuresAvailable() &&
+        Velt::Platform::MessageBox(kResetQuestion, {}, Velt::Platform::MB_YESNO) != Velt::Platform::IDYES)
+        return;
+    Editing::CChangedDataDetails details;
+    Session::StoreFullState(details, *recording, m_Run.StatusText());
+    m_Run.Measures().DeleteAllMeasures();
+    EnableOutBoundCommunication();
+    SendData(kDataEdited, &details);
+}
+
+CArrayModules::CArrayModules() : m_DeleteMeasures(m_BeatByBeat) {
+    Add(&m_BeatByBeat);
+    Add(&m_DeleteMeasures);
+}
+
+CArrayModules::~CArrayModules() = default;
+
+} // namespace Velt::BeatByBeat
+
+VELT_EXPORT_MODULE_CLASS(Velt::BeatByBeat::CArrayModules)

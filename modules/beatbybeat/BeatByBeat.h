@@ -1,0 +1,70 @@
+#pragma once
+// The BeatByBeat module library: "Run Beat Measures" measures every beat family of the open recording (under the
+// progress dialog, or from the command line with "runQT"), "Delete All Measures" removes them. The work itself is
+// CBeatMeasures; the module gives it the communication manager.
+
+#include "modules/beatbybeat/BeatMeasures.h"
+
+#include "framework/CommandModule.h"
+#include "model/editing/HolterStatus.h"
+
+#include <string>
+
+namespace Velt::BeatByBeat {
+
+class CBeatByBeat : public Velt::Framework::CCommandModule, public IBeatMeasuresHost {
+public:
+    CBeatByBeat();
+    ~CBeatByBeat() override;
+
+    void OnRegister() override;
+    void OnUnregister() override {}
+    void ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) override;
+    void ProvideData(const char* requester, unsigned int uiDataId, boost::any& data) override;
+    void UpdateUI(Velt::Framework::CCmdUI* pCmdUI) override;
+    void Execute() override;
+
+    CBeatMeasures& Measures() { return m_Measures; }
+
+    // IBeatMeasuresHost
+    bool IsRecordConfirmed() override;
+    std::string StatusText() override;
+    bool AskBriselFlag() override;
+    void SendEdited(Editing::CChangedDataDetails& details) override;
+    Sordel::CQTAnalysisOptions* SharedOptions() override;
+    void ShowMessage(const std::string& text) override;
+    void LogWarning(const std::string& text, int line) override;
+
+private:
+    Editing::CHolterStatus AskStatus();
+
+    CBeatMeasures m_Measures;
+    // Messages of an interactive run, shown once its progress dialog has closed.
+    std::string m_sPendingMessage;
+};
+
+class CBeatToBeatDeleteMeasuresModule : public Velt::Framework::CCommandModule {
+public:
+    explicit CBeatToBeatDeleteMeasuresModule(CBeatByBeat& run);
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int, boost::any&) override {}
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void UpdateUI(Velt::Framework::CCmdUI* pCmdUI) override;
+    void Execute() override;
+
+private:
+    CBeatByBeat& m_Run;
+};
+
+class CArrayModules : public Velt::Framework::CMultiCommandModule {
+public:
+    CArrayModules();
+    ~CArrayModules() override;
+
+private:
+    CBeatByBeat m_BeatByBeat;
+    CBeatToBeatDeleteMeasuresModule m_DeleteMeasures;
+};
+
+} // namespace Velt::BeatByBeat
