@@ -1,5 +1,6 @@
 #include "casekeeper/core/JobFiles.h"
 
+#include "model/ExclusiveFile.h"
 #include "session/SessionRecord.h"
 #include "vcore/VeltGuid.h"
 
@@ -8,15 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/file.h>
-#include <thread>
 #include <unistd.h>
 
 namespace Velt::CaseKeeper {
@@ -116,29 +114,23 @@ bool WriteNewFile(const std::string& path, const std::string& text) {
 }
 
 std::optional<std::string> ReadJobFileExclusively(const std::string& path) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        // Never created here: a file that another process removed stays removed.
-        const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0) {
-            if (errno == ENOENT)
-                return std::nullopt;
-        } else if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
-            std::string text;
-            char buffer[4096];
-            ssize_t n = 0;
-            while ((n = ::read(handle, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-                if (n > 0)
-                    text.append(buffer, std::size_t(n));
-            ::close(handle);
-            if (n < 0)
-                return std::nullopt;
-            return text;
-        } else {
-            ::close(handle);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Opened for reading only, so a file that another process removed is never made again.
+    CExclusiveFile file(path, 10, 10);
+    try {
+        if (!file.Open(CExclusiveFile::Read))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt; // gone meanwhile
     }
-    return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(file.GetHandle(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(buffer, std::size_t(n));
+    if (n < 0)
+        return std::nullopt;
+    return text;
 }
 
 std::vector<std::string> ListJobFiles(const std::string& optionsFolder, const std::string& prefix, bool numbered) {
