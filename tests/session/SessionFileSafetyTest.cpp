@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,17 @@ std::string LoadError(const std::string& path) {
     return {};
 }
 
+// The bytes this process has read from files so far, as the kernel counts them; 0 where it does not say.
+std::uint64_t BytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:")
+            return value;
+    return 0;
+}
+
 std::set<std::string> FileNames(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -66,7 +78,7 @@ std::set<std::string> FileNames(const fs::path& folder) {
 } // namespace
 
 // Two gigabytes of zeros where the session belongs (a sparse file: it takes no room) are refused from their first
-// bytes; reading them whole first would take seconds and gigabytes of memory.
+// bytes, never read whole first (seconds and gigabytes of memory).
 TEST(SessionFileSafety, AFileThatCannotBeASessionIsRefusedBeforeItIsRead) {
     CTempFolder folder;
     const std::string zeros = folder.File("zeros.ovra");
@@ -75,9 +87,12 @@ TEST(SessionFileSafety, AFileThatCannotBeASessionIsRefusedBeforeItIsRead) {
     fs::resize_file(zeros, 2ull << 30, error);
     if (error)
         GTEST_SKIP() << "no sparse file: " << error.message();
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t before = BytesReadByThisProcess();
     EXPECT_NE(LoadError(zeros).find("Invalid file"), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const std::uint64_t after = BytesReadByThisProcess();
+    if (before > 0 && after > 0) {
+        EXPECT_LT(after - before, 1u << 20) << "the file was read before its signature was checked";
+    }
 
     // A session whose section claims more bytes than the file holds.
     SessionRecord record;
