@@ -541,6 +541,13 @@ void COXBitmapButton::DistributeSpace(UINT state, CRect client, CRect& button, C
     const DWORD horizontal = GetHorizontalAlignment(), vertical = GetVerticalAlignment();
     button = client;
     int ix = 0, iy = 0, tx = 0, ty = 0;
+    // A cell larger than the room left shrinks to it; its content keeps what the margins leave of it.
+    const auto limit = [](int& cell, int room, LONG& content, int margins) {
+        if (room < cell) {
+            cell = room;
+            content = std::max(0, room + margins);
+        }
+    };
     if (vertical == BS_VCENTER && img.cx > 0 && txt.cx > 0) {
         int iw = img.cx, ih = img.cy, tw = txt.cx, th = txt.cy;
         if (img.cy != 0) {
@@ -551,23 +558,11 @@ void COXBitmapButton::DistributeSpace(UINT state, CRect client, CRect& button, C
             tw = txt.cx - tox;
             th = txt.cy - 2 * toy;
         }
-        if (W < tw) {
-            tw = W;
-            txt.cx = std::max(0, W + tox);
-        }
-        if (H < th) {
-            th = H;
-            txt.cy = std::max(0, H + 2 * toy);
-        }
+        limit(tw, W, txt.cx, tox);
+        limit(th, H, txt.cy, 2 * toy);
         const int R = W - tw;
-        if (R < iw) {
-            iw = R;
-            img.cx = std::max(0, R + 2 * iox);
-        }
-        if (H < ih) {
-            ih = H;
-            img.cy = std::max(0, H + 2 * ioy);
-        }
+        limit(iw, R, img.cx, 2 * iox);
+        limit(ih, H, img.cy, 2 * ioy);
         if (img.cx == 0)
             txt.cx = std::max(0, tw + 2 * tox);
         ix = -iox;
@@ -587,31 +582,16 @@ void COXBitmapButton::DistributeSpace(UINT state, CRect client, CRect& button, C
         if (img.cx != 0 && img.cy != 0) {
             iw = img.cx - 2 * iox;
             ih = img.cy - 2 * ioy;
-            if (H < th) {
-                th = H;
-                txt.cy = std::max(0, H + toy);
-            }
+            limit(th, H, txt.cy, toy);
         } else {
             if (txt.cx != 0 && txt.cy != 0)
                 th -= toy;
-            if (H < th) {
-                th = H;
-                txt.cy = std::max(0, H + 2 * toy);
-            }
+            limit(th, H, txt.cy, 2 * toy);
         }
-        if (W < tw) {
-            tw = W;
-            txt.cx = std::max(0, W + 2 * tox);
-        }
+        limit(tw, W, txt.cx, 2 * tox);
         const int R = H - th;
-        if (W < iw) {
-            iw = W;
-            img.cx = std::max(0, W + 2 * iox);
-        }
-        if (R < ih) {
-            ih = R;
-            img.cy = std::max(0, R + 2 * ioy);
-        }
+        limit(iw, W, img.cx, 2 * iox);
+        limit(ih, R, img.cy, 2 * ioy);
         if (horizontal == BS_LEFT) {
             ix = -iox;
             tx = -tox;

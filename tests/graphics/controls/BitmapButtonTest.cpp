@@ -294,6 +294,12 @@ TEST_F(BitmapButtonTest, SideBySideImageStaysAtTheLeftEdgeWhenCentred) {
     CRect pressedImage, pressedText;
     button.DistributeSpace(ODS_SELECTED, button.GetClientRect(), btn, pressedImage, pressedText);
     EXPECT_EQ(pressedImage.TopLeft(), image.TopLeft() + CPoint(2, 2));
+    // Too small for the image and its margins: the image keeps what the margins leave of the room.
+    button.SetText("");
+    button.SetVerticalAlignment(BS_VCENTER);
+    button.DistributeSpace(0, CRect(0, 0, 20, 20), btn, image, text);
+    EXPECT_EQ(image, CRect(5, 5, 15, 15));
+    EXPECT_TRUE(text.IsRectEmpty());
 }
 
 TEST_F(BitmapButtonTest, ImagesOfFewColoursGetAGrayCopyOthersStandForThemselves) {
