@@ -400,7 +400,17 @@ BOOL COXPopupBarCtrl::Pick(UINT alignment, const RECT* reference, CSize offset) 
     m_bLastWasClick = false;
     m_nResult = 0;
     m_bInPick = true;
-    RunLoop("A popup bar");
+    try {
+        RunLoop("A popup bar");
+    } catch (...) {
+        // Nobody can answer here: the bar gives the mouse and the keys back before the caller hears of it.
+        m_bInPick = false;
+        Widget()->releaseKeyboard();
+        ShowWindow(SW_HIDE);
+        if (GetCapture() == this)
+            ReleaseCapture();
+        throw;
+    }
     if (m_nResult == 0)
         m_nResult = 2; // a popup nobody answered is dismissed
     m_bInPick = false;
@@ -807,7 +817,12 @@ BOOL COXPopupBarCtrl::TrackBar() {
         Widget()->grabKeyboard(); // Escape cancels the drag
     m_bTracking = true;
     m_bTrackResult = false;
-    RunLoop("Dragging a torn-off bar");
+    try {
+        RunLoop("Dragging a torn-off bar");
+    } catch (...) {
+        EndTrackBar();
+        throw;
+    }
     if (m_bTracking)
         EndTrackBar(); // a drag nobody finished is cancelled
     return m_bTrackResult;

@@ -207,6 +207,8 @@ TEST_F(PopupBarTest, UnansweredPopupFailsLoudlyWithoutADisplay) {
     COXPopupBarCtrl bar(10, 3);
     Make(bar, POPUPBAR_NOTEAROFF);
     EXPECT_THROW(bar.Pick(), CModalWithoutAnswererError);
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_NE(CWnd::GetCapture(), &bar);
 }
 
 TEST_F(PopupBarTest, TornOffBarFloatsReportsChoicesAndReturnsAtTheNextPick) {
