@@ -103,6 +103,10 @@ boost::posix_time::ptime ReadTime(const std::string* text, bool low) {
 
 } // namespace
 
+boost::posix_time::ptime GetSeriesEffectiveStart(const Aecg::CSeries* series) {
+    return series ? ReadTime(&series->m_EffectiveTime.m_Low.m_Value.Get(), true) : boost::posix_time::ptime();
+}
+
 boost::posix_time::ptime GetSeriesStartTime(const Aecg::CAnnotatedECG* document, std::size_t series) {
     return ReadTime(SeriesTimeText(document, series, true), true);
 }

@@ -41,6 +41,8 @@ Aecg::CFdaAnnotationSet* GetSubjectOfAnnotationSet(Aecg::CSeries* series, std::s
 Aecg::CSeries* GetDerivationSeries(Aecg::CSeries* series, std::size_t index);
 void SetSeriesEffectiveTime(Aecg::CSeries* series, const boost::posix_time::ptime& low,
                             const boost::posix_time::ptime& high);
+// The series' start (effective time low); not-a-date-time when absent or unreadable.
+boost::posix_time::ptime GetSeriesEffectiveStart(const Aecg::CSeries* series);
 
 DocumentPtr NewDocument();
 void AssignDocument(Aecg::CAnnotatedECG* to, const Aecg::CAnnotatedECG* from);

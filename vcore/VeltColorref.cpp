@@ -17,6 +17,17 @@ ColorRef ShadeColor(ColorRef color, ColorRef background, int opacity) {
     return result;
 }
 
+ColorRef SmoothColor(ColorRef color, float factor) {
+    const double f = std::clamp(static_cast<double>(factor), -1.0, 1.0);
+    ColorRef result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double channel = (color >> shift) & 0xFFu;
+        const double toned = f >= 0.0 ? channel + (255.0 - channel) * f : channel * (1.0 + f);
+        result |= static_cast<ColorRef>(std::clamp(static_cast<int>(toned + 0.5), 0, 255)) << shift;
+    }
+    return result;
+}
+
 CVeltColorref::CVeltColorref() : CVeltColorref(0xFFFFFF, 0xFFFFFF, 40) {}
 
 CVeltColorref::CVeltColorref(ColorRef solid, ColorRef background, int opacity)

@@ -1,0 +1,397 @@
+#include "graphics/report/ECGStrip.h"
+
+#include "graphics/report/DrawingPrimitives.h"
+#include "vcore/VeltColorref.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+namespace Velt::Graphics {
+
+using namespace Velt::Platform;
+using Velt::Core::SmoothColor;
+
+namespace {
+
+// More thin intervals than this cannot be told apart on any device; such a grid is drawn as its tint.
+constexpr double kMostIntervals = 1.0e6;
+
+// Positions of the thin lines: rounded, halves away from zero.
+int GridPosition(double origin, double extent, int i, double count) {
+    return static_cast<int>(std::lround(origin + extent * i / count));
+}
+
+void VerticalLine(CDC* dc, int x, const CRect& rect) {
+    dc->MoveTo(x, rect.top);
+    dc->LineTo(x, rect.bottom);
+}
+
+void HorizontalLine(CDC* dc, int y, const CRect& rect) {
+    dc->MoveTo(rect.left, y);
+    dc->LineTo(rect.right, y);
+}
+
+} // namespace
+
+std::string SpeedText(const CGridOptions& grid) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << grid.GetXSpeed() << " mm/s " << grid.GetYSpeed() << " mm/mV";
+    return text.str();
+}
+
+void DrawECGGrid(CDC* dc, CRect rect, float seconds, float milliVolts, int rows, const CGridOptions* options) {
+    const CGridOptions defaults;
+    const CGridOptions& o = options ? *options : defaults;
+    if (!dc || !o.bDrawGrid || o.GridXThin <= 0 || o.GridYThin <= 0 || o.GridXThick <= 0 || o.GridYThick <= 0)
+        return;
+    const bool onePixel = o.LineMode == 1;
+    const COLORREF thinColour = onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, 0.6666667f);
+    const COLORREF thickColour =
+        onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, o.bEmphasizedGrid ? 0.3333333f : 0.0f);
+    const COLORREF emphasizedColour = onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, -0.25f);
+    CPen thinPen(o.ThinPenStyle, onePixel ? 1 : o.ThinWidth, thinColour);
+    CPen thickPen(o.ThickPenStyle, onePixel ? 1 : o.ThickWidth, thickColour);
+    CPen emphasizedPen(o.ThickPenStyle, onePixel ? 1 : o.ThickWidth, emphasizedColour);
+    CPen* oldPen = dc->SelectObject(&thinPen);
+
+    const double nX = double(seconds) * 1000.0 / o.GridXThin;
+    const double nY = double(rows) * double(milliVolts) * 1000.0 / o.GridYThin;
+    const double width = rect.Width();
+    const double height = rect.Height();
+    const bool countable =
+        std::isfinite(nX) && std::isfinite(nY) && nX >= 0.0 && nY >= 0.0 && nX < kMostIntervals && nY < kMostIntervals;
+
+    bool thinLines = o.MinThinSpacing >= 0;
+    bool grid = o.MinThickSpacing >= 0 && countable;
+    if (countable && nX > 1.0) {
+        for (int i = 1; i <= 4 && i < nX; ++i) {
+            const int p = i == 1 ? rect.left : GridPosition(rect.left, width, i - 1, nX);
+            if (std::abs(p - GridPosition(rect.left, width, i, nX)) < o.MinThinSpacing)
+                thinLines = false;
+            if (std::abs(p - GridPosition(rect.left, width, i + 4, nX)) < o.MinThickSpacing)
+                grid = false;
+        }
+    }
+    if (countable && nY >= 1.0) {
+        for (int i = 1; i <= 4 && i <= nY; ++i) {
+            const int p = i == 1 ? 0 : GridPosition(0.0, height, i - 1, nY);
+            if (std::abs(p - GridPosition(0.0, height, i, nY)) < o.MinThinSpacing)
+                thinLines = false;
+            if (std::abs(p - GridPosition(0.0, height, i + 4, nY)) < o.MinThickSpacing)
+                grid = false;
+        }
+    }
+
+    if (!grid) {
+        dc->SelectObject(oldPen);
+        CBrush tint(SmoothColor(o.rgbGridColor, 0.9f));
+        dc->FillRect(&rect, &tint);
+        return;
+    }
+
+    const int lastX = static_cast<int>(nX);
+    const int lastY = static_cast<int>(std::floor(nY));
+    auto x = [&](int i) { return GridPosition(rect.left, width, i, nX); };
+    auto y = [&](int i) { return GridPosition(rect.top, height, i, nY); };
+    auto thickX = [&](int i, int every) { return (static_cast<long long>(i) * o.GridXThin) % every == 0; };
+    auto thickY = [&](int i, int every) { return (static_cast<long long>(i) * o.GridYThin) % every == 0; };
+
+    if (thinLines) {
+        if (!onePixel) {
+            for (int i = 0; i <= lastX; ++i)
+                if (!thickX(i, o.GridXThick))
+                    VerticalLine(dc, x(i), rect);
+            for (int i = 0; i <= lastY; ++i)
+                if (!thickY(i, o.GridYThick))
+                    HorizontalLine(dc, y(i), rect);
+        } else {
+            // One pixel wide grids (the report's) mark the thin crossings with small crosses instead of lines.
+            for (int i = 0; i < lastX; ++i) {
+                if (thickX(i, o.GridXThick))
+                    continue;
+                for (int j = 0; j <= lastY; ++j) {
+                    if (thickY(j, o.GridYThick))
+                        continue;
+                    const int cx = x(i), cy = y(j);
+                    dc->MoveTo(cx - 2, cy);
+                    dc->LineTo(cx + 2, cy);
+                    dc->MoveTo(cx, cy - 2);
+                    dc->LineTo(cx, cy + 2);
+                }
+            }
+        }
+    }
+
+    dc->SelectObject(&thickPen);
+    for (int i = 0; i <= lastX; ++i)
+        if (thickX(i, o.GridXThick))
+            VerticalLine(dc, x(i), rect);
+    if (nY >= 1.0)
+        for (int i = 1; i <= lastY; ++i)
+            if (thickY(i, o.GridYThick))
+                HorizontalLine(dc, y(i), rect);
+
+    if (o.bEmphasizedGrid) {
+        dc->SelectObject(&emphasizedPen);
+        for (int i = 0; i <= lastX; ++i)
+            if (thickX(i, 2 * o.GridXThick))
+                VerticalLine(dc, x(i), rect);
+        for (int i = 1; i <= lastY; ++i)
+            if (thickY(i, 2 * o.GridYThick))
+                HorizontalLine(dc, y(i), rect);
+    }
+
+    if (o.bDrawFrame) {
+        CPen framePen(PS_SOLID, 1, o.rgbFrameColor);
+        if (o.bFrameInOwnColor)
+            dc->SelectObject(&framePen);
+        const POINT outline[5] = {{rect.left, rect.top},
+                                  {rect.right - 1, rect.top},
+                                  {rect.right - 1, rect.bottom - 1},
+                                  {rect.left, rect.bottom - 1},
+                                  {rect.left, rect.top}};
+        dc->Polyline(outline, 5);
+        dc->SelectObject(oldPen);
+    }
+    dc->SelectObject(oldPen);
+
+    if (o.bDrawSpeedText && o.GridStyle == CGridOptions::GS_PAPER) {
+        CFont font;
+        const LOGFONT lf = SystemFontWith(o.FontSize, 400, "Arial");
+        font.CreateFontIndirect(&lf);
+        CFont* oldFont = dc->SelectObject(&font);
+        const int oldMode = dc->SetBkMode(TRANSPARENT);
+        const std::string text = SpeedText(o);
+        const CSize size = dc->GetTextExtent(text);
+        dc->TextOut(rect.right - size.cx, rect.bottom - size.cy, text);
+        dc->SetBkMode(oldMode);
+        dc->SelectObject(oldFont);
+    }
+}
+
+namespace {
+
+// The anti-aliased segment: both ends in the colour, the pixels between spread over the two nearest rows (or
+// columns) by the fraction of the exact position.
+void AntiAliasedLine(CDC* dc, CPoint a, CPoint b, COLORREF colour) {
+    dc->SetPixel(a.x, a.y, colour);
+    dc->SetPixel(b.x, b.y, colour);
+    auto blend = [&](int px, int py, double share) {
+        const COLORREF existing = dc->GetPixel(px, py);
+        auto channel = [share](int e, int c) { return static_cast<int>(e * share + c * (1.0 - share)); };
+        dc->SetPixel(px, py,
+                     RGB(channel(GetRValue(existing), GetRValue(colour)),
+                         channel(GetGValue(existing), GetGValue(colour)),
+                         channel(GetBValue(existing), GetBValue(colour))));
+    };
+    const int dx = b.x - a.x, dy = b.y - a.y;
+    if (std::abs(dx) >= std::abs(dy)) {
+        const int step = dx > 0 ? 1 : -1;
+        for (int px = a.x + step; px != b.x; px += step) {
+            const double exact = a.y + double(dy) * (px - a.x) / dx;
+            const int row = static_cast<int>(std::floor(exact));
+            const double f = exact - row;
+            blend(px, row, f);
+            blend(px, row + 1, 1.0 - f);
+        }
+    } else {
+        const int step = dy > 0 ? 1 : -1;
+        for (int py = a.y + step; py != b.y; py += step) {
+            const double exact = a.x + double(dx) * (py - a.y) / dy;
+            const int column = static_cast<int>(std::floor(exact));
+            const double f = exact - column;
+            blend(column, py, f);
+            blend(column + 1, py, 1.0 - f);
+        }
+    }
+}
+
+// Collects connected points and draws them as one polyline per run (a run ends where the trace moves).
+class CTraceRuns {
+public:
+    CTraceRuns(CDC* dc, bool antiAliased, COLORREF colour) : m_dc(dc), m_antiAliased(antiAliased), m_colour(colour) {}
+    ~CTraceRuns() { Flush(); }
+    void MoveTo(CPoint p) {
+        Flush();
+        m_run.push_back(p);
+    }
+    void LineTo(CPoint p) {
+        if (m_antiAliased && !m_run.empty())
+            AntiAliasedLine(m_dc, m_run.back(), p, m_colour);
+        m_run.push_back(p);
+    }
+    bool HasPoint() const { return !m_run.empty() || m_hadPoint; }
+    void Flush() {
+        if (!m_run.empty())
+            m_hadPoint = true;
+        if (!m_antiAliased && m_run.size() >= 2)
+            m_dc->Polyline(m_run.data(), static_cast<int>(m_run.size()));
+        m_run.clear();
+    }
+
+private:
+    CDC* m_dc;
+    bool m_antiAliased;
+    COLORREF m_colour;
+    bool m_hadPoint = false;
+    std::vector<POINT> m_run;
+};
+
+void DrawColumns(CDC* dc, const CRect& rect, const std::int16_t* first, std::size_t count, double pps, int x0,
+                 int baseline, double ppc, std::int16_t invalid) {
+    auto yOf = [&](int v) { return static_cast<int>(baseline - v * ppc + 0.5); };
+    std::vector<POINT> points;
+    std::vector<DWORD> counts;
+    bool previous = false;
+    int previousLow = 0, previousHigh = 0;
+    const int columns = rect.Width();
+    for (int i = 0; i < columns; ++i) {
+        const std::size_t from = static_cast<std::size_t>(i / pps);
+        if (from >= count || first[from] == invalid) {
+            previous = false;
+            continue;
+        }
+        const std::size_t to = std::min(count, std::max(from + 1, static_cast<std::size_t>((i + 1) / pps)));
+        int lowest = first[from], highest = first[from];
+        for (std::size_t k = from + 1; k < to; ++k) {
+            if (first[k] == invalid)
+                continue;
+            lowest = std::min<int>(lowest, first[k]);
+            highest = std::max<int>(highest, first[k]);
+        }
+        int yLow = yOf(lowest), yHigh = yOf(highest);
+        // Joined to the previous column, so that steep edges stay unbroken.
+        if (previous && previousHigh > yLow)
+            yLow = previousHigh;
+        if (previous && previousLow < yHigh)
+            yHigh = previousLow;
+        previous = true;
+        previousLow = yLow;
+        previousHigh = yHigh;
+        const int x = x0 + i;
+        // Both ends are covered: the stroke runs one pixel past its top, since a line leaves out its last pixel.
+        points.push_back({x, yLow});
+        points.push_back({x, yHigh - 1});
+        counts.push_back(2);
+    }
+    if (!counts.empty())
+        dc->PolyPolyline(points.data(), counts.data(), static_cast<int>(counts.size()));
+}
+
+void DrawNumber(CDC* dc, int number, int x, int y, int baseline, bool stems) {
+    const std::string text = std::to_string(number);
+    const CSize size = dc->GetTextExtent(text);
+    const int textX = static_cast<int>(x - size.cx * 0.5);
+    const bool below = y > baseline;
+    if (!stems) {
+        dc->TextOut(textX, below ? baseline - size.cy : baseline, text);
+        dc->MoveTo(x, below ? baseline : baseline - 1);
+        dc->LineTo(x, y);
+    } else {
+        dc->TextOut(textX, below ? baseline - 2 * size.cy : baseline + size.cy, text);
+        dc->MoveTo(x, baseline);
+        dc->LineTo(x, below ? baseline - size.cy : baseline + size.cy);
+    }
+}
+
+} // namespace
+
+void DrawSignal(CDC* dc, CRect rect, const std::int16_t* first, const std::int16_t* end, double pixelsPerSample,
+                double pixelsPerCount, int xShift, int yOffset, const CSignalOptions* options,
+                std::int16_t invalidSample, const CRect* working) {
+    const CSignalOptions defaults;
+    const CSignalOptions& o = options ? *options : defaults;
+    if (!dc)
+        return;
+    // The trace stays inside the working rectangle. Every context here draws into an image already, so a buffer of
+    // its own would change no pixel; a clip gives the same picture without copying the rectangle twice.
+    const bool clipToWorking = working && !o.bDirectDraw;
+    int saved = 0;
+    if (clipToWorking) {
+        saved = dc->SaveDC();
+        dc->IntersectClipRect(working);
+    }
+    CPen pen(o.PenStyle, o.PenWidth, o.rgbColor);
+    CPen* oldPen = dc->SelectObject(&pen);
+
+    const std::size_t count = first && end > first ? static_cast<std::size_t>(end - first) : 0;
+    const bool usable =
+        count > 0 && pixelsPerSample > 0.0 && std::isfinite(pixelsPerSample) && std::isfinite(pixelsPerCount);
+    const int baseline = static_cast<int>(rect.top + (rect.bottom - rect.top) * 0.5) - yOffset;
+    const int x0 = rect.left + xShift;
+    if (usable) {
+        const double samplesPerPixel = std::trunc(1.0 / pixelsPerSample + 0.5);
+        auto xOf = [&](std::size_t c) {
+            return static_cast<int>((double(c) + o.SampleOffset) * pixelsPerSample + x0 + 0.5);
+        };
+        auto yOf = [&](int v) { return static_cast<int>(baseline - v * pixelsPerCount + 0.5); };
+        const bool clip = o.bNoClip == 0;
+        const int numberEvery = o.WriteNumAfterNSample;
+
+        if (o.SignalStyle == 0 && samplesPerPixel >= o.SamplesPerPixelLimit) {
+            DrawColumns(dc, rect, first, count, pixelsPerSample, x0, baseline, pixelsPerCount, invalidSample);
+        } else if (o.SignalStyle == 0) {
+            CTraceRuns trace(dc, o.bAntiAliased, o.rgbColor);
+            for (std::size_t c = 0; c < count; ++c) {
+                const int x = xOf(c), y = yOf(first[c]);
+                if (clip && x < rect.left) {
+                    if (c + 1 < count && xOf(c + 1) > rect.left) {
+                        long crossX = rect.left, crossY = 0;
+                        CalcLine({x, y}, {xOf(c + 1), yOf(first[c + 1])}, nullptr, nullptr, &crossX, &crossY, false);
+                        trace.MoveTo({rect.left, static_cast<int>(crossY)});
+                    }
+                    continue;
+                }
+                if (clip && x > rect.right && c > 0) {
+                    if (xOf(c - 1) < rect.right) {
+                        long crossX = rect.right, crossY = 0;
+                        CalcLine({xOf(c - 1), yOf(first[c - 1])}, {x, y}, nullptr, nullptr, &crossX, &crossY, false);
+                        trace.LineTo({rect.right, static_cast<int>(crossY)});
+                    }
+                    continue;
+                }
+                const bool gap = first[c] == invalidSample || (c > 0 && first[c - 1] == invalidSample);
+                if (c == 0 || gap || !trace.HasPoint())
+                    trace.MoveTo({x, y});
+                else
+                    trace.LineTo({x, y});
+                if (numberEvery >= 1 && c % numberEvery == 0 && first[c] != invalidSample) {
+                    trace.Flush();
+                    DrawNumber(dc, o.FirstSampleNumber + static_cast<int>(c), x, y, baseline, false);
+                    trace.MoveTo({x, y});
+                }
+            }
+        } else if (o.SignalStyle == 1) {
+            CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+            const int r = o.CircleRadius;
+            for (std::size_t c = 0; c < count; ++c) {
+                const int x = xOf(c);
+                const bool valid = first[c] != invalidSample;
+                if (numberEvery >= 1 && c % numberEvery == 0 && (!clip || (x >= rect.left && x <= rect.right)))
+                    DrawNumber(dc, o.FirstSampleNumber + static_cast<int>(c), x, valid ? yOf(first[c]) : baseline,
+                               baseline, true);
+                if (!valid || (clip && (x < rect.left || x > rect.right)))
+                    continue;
+                const int y = yOf(first[c]);
+                if (y > baseline) {
+                    dc->MoveTo(x, baseline);
+                    dc->LineTo(x, y - r);
+                } else {
+                    dc->MoveTo(x, baseline - 1);
+                    dc->LineTo(x, y + r - 1);
+                }
+                dc->Ellipse(x - r, y - r, x + r + 1, y + r + 1);
+            }
+            if (auto* brush = dynamic_cast<CBrush*>(oldBrush))
+                dc->SelectObject(brush);
+        }
+    }
+    dc->SelectObject(oldPen);
+    if (clipToWorking)
+        dc->RestoreDC(saved);
+}
+
+} // namespace Velt::Graphics

@@ -1,0 +1,30 @@
+#pragma once
+// The two drawings an ECG strip is made of, on screen and on paper alike: the millimetre paper grid of a rectangle
+// and the trace of one lead's samples.
+
+#include "graphics/options/GridOptions.h"
+#include "graphics/options/SignalOptions.h"
+#include "platform/gdi/DC.h"
+
+#include <cstdint>
+
+namespace Velt::Graphics {
+
+// The paper grid over rect: seconds across its width, rows bands of millivolts stacked down its height. Thin lines
+// that would crowd closer than MinThinSpacing are left out; a grid whose thick squares would be narrower than
+// MinThickSpacing becomes a light tint. Null takes the default options.
+void DrawECGGrid(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, float seconds, float milliVolts, int rows,
+                 const CGridOptions* options);
+
+// The trace of the samples [first, end) in rect: sample k at x = left + xShift + (k + SampleOffset) x pixelsPerSample,
+// value v at y = (vertical middle - yOffset) - v x pixelsPerCount. Invalid samples leave gaps. From
+// SamplesPerPixelLimit samples per pixel on, each pixel column is one stroke from its lowest to its highest sample.
+// With a working rectangle the trace is clipped to it (unless bDirectDraw). Null takes the default options.
+void DrawSignal(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, const std::int16_t* first, const std::int16_t* end,
+                double pixelsPerSample, double pixelsPerCount, int xShift, int yOffset, const CSignalOptions* options,
+                std::int16_t invalidSample, const Velt::Platform::CRect* working);
+
+// The speed caption of a grid, for example "25 mm/s 10 mm/mV".
+std::string SpeedText(const CGridOptions& grid);
+
+} // namespace Velt::Graphics

@@ -1,0 +1,338 @@
+#include "graphics/viewer/AnnotationDrawing.h"
+
+#include "graphics/report/DrawingPrimitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace Velt::Graphics {
+
+using namespace Velt::Platform;
+using namespace Velt::AnnotationSpecification;
+
+namespace {
+
+constexpr unsigned kShadeOpacity = 40;
+// Moving a label past the others ends after this many moves even if the occupied list keeps it busy.
+constexpr int kMostLabelMoves = 1000;
+
+// The marks' geometry over one rectangle: positions (samples) and amplitudes (counts) to pixels.
+struct CMarkGeometry {
+    CRect rect;  // the drawing rectangle
+    CRect inset; // 5 pixels in at the top and at the bottom
+    int mid = 0;
+    int first = 0;
+    int offset = 0;
+    double pixelsPerSample = 0.0;
+    double pixelsPerCount = 0.0;
+
+    std::optional<int> X(double position) const {
+        if (std::isnan(position))
+            return std::nullopt;
+        const double x = rect.left + (position - first + offset) * pixelsPerSample;
+        // Far outside any device: such a mark is simply off the rectangle.
+        return static_cast<int>(std::clamp(x, -1.0e8, 1.0e8));
+    }
+    int Y(double amplitude) const {
+        const double y = mid - amplitude * pixelsPerCount;
+        return static_cast<int>(std::clamp(std::isnan(y) ? double(mid) : y, -1.0e8, 1.0e8));
+    }
+};
+
+bool HangsFromLowerEnd(ANNOTATION_MODE mode) {
+    return mode == AM_NOISE || mode == AM_RHYTHM || mode == AM_NUMERIC || mode == AM_ALARM;
+}
+
+// The amplitude of the channel at a position (samples); none outside the channel or for an undefined position.
+std::optional<int> AmplitudeAt(const CShortDataChannel* channel, double position) {
+    if (!channel || std::isnan(position) || position < 0.0 || position >= double(channel->size()))
+        return std::nullopt;
+    return (*channel)[static_cast<std::size_t>(position)];
+}
+
+std::string LabelText(const CECGAnnotation& annotation, const CAnnOptions& options,
+                      const CTemplatesContainer* templates) {
+    std::string text = annotation.GetAnnotationID().GetLabel();
+    if (options.DrawCategory && templates && annotation.GetMode() == AM_BEAT && annotation.HasTemplate()) {
+        if (const CTemplateECG* beatTemplate = templates->GetTemplate(annotation.GetTemplateNumber()))
+            text += std::to_string(beatTemplate->m_nRank);
+    }
+    if (!options.SecondaryLabel.empty())
+        text = options.SecondaryLabel;
+    if (annotation.GetMode() == AM_UNCONFIRMED_BEAT)
+        text = "*";
+    return text;
+}
+
+// Moves the label off every occupied rectangle (both compared 1 pixel smaller), up or down by the height of the one
+// it meets, until none overlaps.
+void AvoidOccupied(CRect& label, const std::vector<CRect>& occupied, bool upwards) {
+    for (int moves = 0; moves < kMostLabelMoves; ++moves) {
+        bool moved = false;
+        for (const CRect& other : occupied) {
+            CRect a = label, b = other, overlap;
+            a.DeflateRect(1, 1);
+            b.DeflateRect(1, 1);
+            if (overlap.IntersectRect(a, b)) {
+                const int step = std::max(1, other.Height());
+                label.OffsetRect(0, upwards ? -step : step);
+                moved = true;
+                break;
+            }
+        }
+        if (!moved)
+            return;
+    }
+}
+
+CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOptions& options, const CMarkGeometry& g,
+                        int a, int b, const std::vector<CRect>* occupied, const COLORREF* colourOverride,
+                        const CTemplatesContainer* templates) {
+    const bool leadless = annotation.GetLeadID().GetSpec() == LeadSpecification::LEAD_NOT_PRESENT;
+    const int f = g.inset.Height() / (leadless ? 2 : 4);
+    const ANNOTATION_MODE mode = annotation.GetMode();
+    const std::optional<int> x1 = g.X(annotation.GetStart());
+    const std::optional<int> x2 = g.X(annotation.GetEnd());
+    const int y1 = g.Y(a), y2 = g.Y(b);
+    auto inside = [&](int x) { return x >= g.rect.left && x <= g.rect.right; };
+    if (options.DisplayCaliper) {
+        for (const auto& [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+            if (x && inside(*x)) {
+                dc->MoveTo(*x, y - f);
+                dc->LineTo(*x, y + f);
+            }
+        }
+    }
+
+    CRect label;
+    if (options.DisplayLabel && !options.bBandRegion && (x1 || x2)) {
+        const std::string text = LabelText(annotation, options, templates);
+        const bool vertical = (!x1 || !x2) && mode != AM_BEAT;
+        int width = 0, height = 0;
+        std::vector<int> charHeights;
+        if (vertical) {
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                CRect measure;
+                dc->DrawText(text.substr(i, 1), &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+                width = std::max(width, measure.Width());
+                charHeights.push_back(measure.Height());
+                height = std::max(height, static_cast<int>(i + 1) * measure.Height());
+            }
+        } else {
+            CRect measure;
+            dc->DrawText(text, &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            width = measure.Width();
+            height = measure.Height();
+        }
+
+        int left = 0, top = 0, markY = 0;
+        if (x1 && x2) {
+            left = *x1 / 2 + *x2 / 2 - width / 2;
+            if (*x1 < 0 && *x2 <= g.rect.right)
+                left = *x2 - width - 2;
+            else if (*x1 >= 0 && *x2 > g.rect.right)
+                left = *x1 + 2;
+            else if (*x1 < 0 && *x2 > g.rect.right)
+                left = (g.rect.left + g.rect.right) / 2 - width / 2;
+            top = (y1 + y2) / 2 - f;
+            markY = (y1 + y2) / 2;
+        } else {
+            const int x = x1 ? *x1 : *x2;
+            markY = x1 ? y1 : y2;
+            left = options.DisplayCaliper ? x + 2 : x - width / 2;
+            top = markY - f;
+        }
+        if (HangsFromLowerEnd(mode))
+            top = markY + f - height;
+        top = std::max(top, static_cast<int>(g.inset.top));
+
+        label = CRect(left, top, left + width, top + height);
+        if (occupied)
+            AvoidOccupied(label, *occupied, HangsFromLowerEnd(mode));
+
+        if (g.inset.PtInRect(CPoint(label.left, label.top))) {
+            const COLORREF oldColour = dc->SetTextColor(options.LabelColor);
+            if (!vertical) {
+                dc->TextOut(label.left, label.top, text);
+            } else if (label.bottom <= g.inset.bottom) {
+                for (std::size_t i = 0; i < text.size(); ++i)
+                    dc->TextOut(label.left, label.top + static_cast<int>(i) * (charHeights[i] - 2), text.substr(i, 1));
+            }
+            dc->SetTextColor(oldColour);
+        }
+    }
+
+    if (options.DisplayRegion || colourOverride) {
+        const COLORREF colour = colourOverride ? *colourOverride : options.RegionColor.GetSolidColor();
+        CRect region;
+        if (x1 && x2) {
+            region = CRect(std::max(*x1, static_cast<int>(g.rect.left)), std::min(y1 - f, y2 - f),
+                           std::min(*x2, static_cast<int>(g.rect.right)), std::max(y1 + f, y2 + f));
+        } else if (colourOverride && (x1 || x2)) {
+            const int x = x1 ? *x1 : *x2;
+            const int y = x1 ? y1 : y2;
+            if (inside(x))
+                region = CRect(x - 5, y - f, x + 6, y + f);
+        }
+        if (options.bBandRegion && !region.IsRectEmpty()) {
+            region.top = g.inset.top + options.BandOffset - 5;
+            region.bottom = region.top + 10;
+        }
+        if (!region.IsRectEmpty())
+            ShadeRect(dc, region, colour, kShadeOpacity);
+    }
+    return label;
+}
+
+void DrawAmplitudeTicks(CDC* dc, const CECGAnnotation& annotation, const CAnnOptions& options, const CMarkGeometry& g,
+                        const COLORREF* colourOverride) {
+    const CAnnotationExtent& extent = annotation.GetExtent();
+    const std::optional<int> start = g.X(annotation.GetStart()), end = g.X(annotation.GetEnd());
+    if (!start || !end || std::isnan(extent.GetSecondStart()) || std::isnan(extent.GetSecondEnd()))
+        return;
+    const int A = g.inset.Height() / 6;
+    const int x1 = *start - A, right1 = x1 + 2 * A;
+    const int x2 = *end - A, right2 = x2 + 2 * A;
+    const int y1 = g.Y(extent.GetSecondStart()), y2 = g.Y(extent.GetSecondEnd());
+    const bool visible = x1 >= g.rect.left && right2 <= g.rect.right;
+    if (!visible)
+        return;
+    if (options.DisplayCaliper) {
+        dc->MoveTo(x1, y1);
+        dc->LineTo(right1, y1);
+        dc->MoveTo(x2, y2);
+        dc->LineTo(right2, y2);
+    }
+    if (options.DisplayLabel) {
+        const std::string text =
+            options.SecondaryLabel.empty() ? annotation.GetAnnotationID().GetLabel() : options.SecondaryLabel;
+        const CSize size = dc->GetTextExtent(text);
+        dc->TextOut((x1 + right2) / 2 - size.cx / 2, (y1 + y2) / 2 - size.cy / 2, text);
+    }
+    if (options.DisplayRegion || colourOverride) {
+        CRect region(std::min(x1, x2), std::min(y1, y2), std::max(right1, right2), std::max(y1, y2));
+        if (!region.IsRectEmpty())
+            ShadeRect(dc, region, colourOverride ? *colourOverride : options.RegionColor.GetSolidColor(),
+                      kShadeOpacity);
+    }
+}
+
+void DrawLineMark(CDC* dc, const CECGAnnotation& annotation, const CAnnOptions& options, const CMarkGeometry& g,
+                  const COLORREF* colourOverride) {
+    const CAnnotationExtent& extent = annotation.GetExtent();
+    const std::optional<int> start = g.X(annotation.GetStart()), end = g.X(annotation.GetEnd());
+    if (!start || !end || annotation.GetLeadID().GetSpec() == LeadSpecification::LEAD_NOT_PRESENT)
+        return;
+    const double secondStart = extent.GetSecondStart(), secondEnd = extent.GetSecondEnd();
+    const CPoint p1(*start, g.Y(std::isnan(secondStart) ? 0.0 : secondStart));
+    const CPoint p2(*end, g.Y(std::isnan(secondEnd) ? 0.0 : secondEnd));
+    // A flat line gets a band above and below it, a steep one a band on either side.
+    const bool flat =
+        p1.x != p2.x && std::fabs(static_cast<float>(p2.y - p1.y) / static_cast<float>(p2.x - p1.x)) < 0.1f;
+    const int dx = flat ? 0 : 5, dy = flat ? 5 : 0;
+    const POINT band[4] = {
+        {p1.x - dx, p1.y - dy}, {p1.x + dx, p1.y + dy}, {p2.x + dx, p2.y + dy}, {p2.x - dx, p2.y - dy}};
+    const bool inside = g.inset.PtInRect(p1) && g.inset.PtInRect(p2);
+    if (options.DisplayCaliper && inside) {
+        dc->MoveTo(p1);
+        dc->LineTo(p2);
+    }
+    if (options.DisplayLabel) {
+        const std::string text = annotation.GetAnnotationID().GetLabel();
+        const CSize size = dc->GetTextExtent(text);
+        const int top = !(secondStart < 0.0) ? p1.y - size.cy : p1.y;
+        dc->TextOut((p1.x + p2.x) / 2 - size.cx / 2, top, text);
+    }
+    if ((options.DisplayRegion || colourOverride) && inside) {
+        CRgn region;
+        region.CreatePolygonRgn(band, 4, ALTERNATE);
+        ShadeRgn(dc, region, colourOverride ? *colourOverride : options.RegionColor.GetSolidColor(), kShadeOpacity);
+    }
+}
+
+} // namespace
+
+CRect DrawAnnotation(CDC* dc, const CECGAnnotation* annotation, const CAnnOptions* options,
+                     const CShortDataChannel* channel, CRect rect, double pixelsPerSample, double pixelsPerCount,
+                     int first, int /*last*/, const std::vector<CRect>* occupied, const COLORREF* colourOverride,
+                     const CTemplatesContainer* templates) {
+    if (!dc || !annotation || !options || !options->Enabled)
+        return {};
+    const CLeadID noLead(LeadSpecification::LEAD_NOT_PRESENT, std::string());
+    if (channel ? !(annotation->GetLeadID() == channel->GetLeadID()) : !(annotation->GetLeadID() == noLead))
+        return {};
+
+    CPen pen(PS_SOLID, 1, options->CaliperColor);
+    CPen* oldPen = dc->SelectObject(&pen);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    CMarkGeometry g;
+    g.rect = rect;
+    g.inset = CRect(rect.left, rect.top + 5, rect.right, rect.bottom - 5);
+    g.mid = (g.inset.top + g.inset.bottom) / 2;
+    g.first = first;
+    g.offset = channel ? channel->GetOffset() : 0;
+    g.pixelsPerSample = pixelsPerSample;
+    g.pixelsPerCount = pixelsPerCount;
+
+    CRect label;
+    const ANNOTATION_MODE mode = annotation->GetMode();
+    switch (mode) {
+    case AM_AMPLITUDE:
+        DrawAmplitudeTicks(dc, *annotation, *options, g, colourOverride);
+        break;
+    case AM_TANGENT:
+    case AM_LEVEL:
+        DrawLineMark(dc, *annotation, *options, g, colourOverride);
+        break;
+    case AM_INTERPRETATION:
+    case AM_CONTAINER:
+        break;
+    default:
+        if (mode <= AM_ALARM) {
+            std::optional<int> a = AmplitudeAt(channel, annotation->GetStart());
+            std::optional<int> b = AmplitudeAt(channel, annotation->GetEnd());
+            if (!a)
+                a = b;
+            if (!b)
+                b = a;
+            label = DrawIntervalMarks(dc, *annotation, *options, g, a.value_or(0), b.value_or(0), occupied,
+                                      colourOverride, templates);
+        }
+        break;
+    }
+    dc->SetBkMode(oldMode);
+    dc->SelectObject(oldPen);
+    return label;
+}
+
+void DrawAnnotationSet(CDC* dc, const CECGAnnotationSet* set, const CAnnModesOptions* options,
+                       const CShortDataChannel* channel, CRect rect, double pixelsPerSample, double pixelsPerCount,
+                       int first, int last, const std::vector<CECGAnnotation*>* selection,
+                       const COLORREF* selectedColour, const CTemplatesContainer* templates,
+                       const std::vector<CRect>* occupied) {
+    if (!dc || !set || !options)
+        return;
+    std::vector<CRect> labels = occupied ? *occupied : std::vector<CRect>();
+    const int leadCode = channel ? channel->GetLeadID().GetSpec() : LeadSpecification::LEAD_NOT_PRESENT;
+    for (auto it = set->begin(); it != set->end(); ++it) {
+        const CECGAnnotation* annotation = it->get();
+        if (!annotation || annotation->GetLeadID().GetSpec() != leadCode)
+            continue;
+        const CAnnOptions* annotationOptions = options->GetOptions(annotation->GetAnnotationID());
+        if (!annotationOptions)
+            continue;
+        const COLORREF* colourOverride = nullptr;
+        if (selection && selectedColour &&
+            std::any_of(selection->begin(), selection->end(),
+                        [annotation](const CECGAnnotation* s) { return s && *s == *annotation; }))
+            colourOverride = selectedColour;
+        const CRect label = DrawAnnotation(dc, annotation, annotationOptions, channel, rect, pixelsPerSample,
+                                           pixelsPerCount, first, last, &labels, colourOverride, templates);
+        if (!label.IsRectEmpty())
+            labels.push_back(label);
+    }
+}
+
+} // namespace Velt::Graphics

@@ -1,0 +1,34 @@
+#pragma once
+// The annotations of a recording drawn over a drawn lead: marks at their start and end (or amplitude ticks, or a
+// line with a band), a label that avoids the labels already drawn, and a shaded region, as each annotation's mode
+// and display options say. The marks use the lead's own scales, so they sit exactly on the trace.
+
+#include "graphics/options/AnnModesOptions.h"
+#include "model/DataChannel.h"
+#include "model/ECGAnnotationSet.h"
+#include "model/TemplateECG.h"
+#include "platform/gdi/DC.h"
+
+#include <vector>
+
+namespace Velt::Graphics {
+
+// Draws every annotation of the set that belongs to the channel's lead (or, for a null channel, every annotation
+// without a lead), parents before children. first and last are the sample indexes drawn at the rectangle's left and
+// right; a selected annotation is shaded in selectedColour; occupied holds label rectangles to keep clear of.
+void DrawAnnotationSet(Velt::Platform::CDC* dc, const Velt::CECGAnnotationSet* set, const CAnnModesOptions* options,
+                       const Velt::CShortDataChannel* channel, Velt::Platform::CRect rect, double pixelsPerSample,
+                       double pixelsPerCount, int first, int last, const std::vector<Velt::CECGAnnotation*>* selection,
+                       const Velt::Platform::COLORREF* selectedColour, const Velt::CTemplatesContainer* templates,
+                       const std::vector<Velt::Platform::CRect>* occupied);
+
+// Draws one annotation and returns the rectangle its label takes (empty when it has none). colourOverride, when
+// given, shades the annotation as selected.
+Velt::Platform::CRect DrawAnnotation(Velt::Platform::CDC* dc, const Velt::CECGAnnotation* annotation,
+                                     const CAnnOptions* options, const Velt::CShortDataChannel* channel,
+                                     Velt::Platform::CRect rect, double pixelsPerSample, double pixelsPerCount,
+                                     int first, int last, const std::vector<Velt::Platform::CRect>* occupied,
+                                     const Velt::Platform::COLORREF* colourOverride,
+                                     const Velt::CTemplatesContainer* templates);
+
+} // namespace Velt::Graphics

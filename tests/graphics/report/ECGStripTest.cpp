@@ -1,0 +1,169 @@
+#include "graphics/report/ECGStrip.h"
+
+#include "tests/platform/gdi/GuiApplication.h"
+#include "vcore/VeltColorref.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Velt::Platform;
+using namespace Velt::Graphics;
+using Velt::Core::SmoothColor;
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr std::int16_t kInvalid = std::int16_t(0x8000);
+
+class ECGStripTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureGuiApplication(); }
+};
+
+// The rows of column x that hold a colour other than white.
+std::vector<int> InkedRows(CImageDC& dc, int x) {
+    std::vector<int> rows;
+    for (int y = 0; y < dc.Picture().height(); ++y)
+        if (dc.GetPixel(x, y) != kWhite)
+            rows.push_back(y);
+    return rows;
+}
+
+TEST_F(ECGStripTest, GridPutsThickLinesEveryFiveMillimetresAndThinOnesBetween) {
+    // One second at 25 mm/s over 250 pixels: 10 pixels a millimetre, a thin line every 10 and a thick every 50.
+    CImageDC dc(260, 220);
+    CGridOptions grid;
+    DrawECGGrid(&dc, CRect(0, 0, 250, 200), 1.0f, 2.0f, 1, &grid);
+    const COLORREF thin = SmoothColor(grid.rgbGridColor, 0.6666667f);
+    const COLORREF thick = SmoothColor(grid.rgbGridColor, 0.0f);
+    EXPECT_EQ(dc.GetPixel(0, 5), thick) << "the left edge is a thick line";
+    EXPECT_EQ(dc.GetPixel(50, 5), thick);
+    EXPECT_EQ(dc.GetPixel(10, 5), thin);
+    EXPECT_EQ(dc.GetPixel(40, 5), thin);
+    EXPECT_EQ(dc.GetPixel(5, 100), thick) << "1 mV down (5 mm of 20 thin intervals of 10 px)";
+    EXPECT_EQ(dc.GetPixel(5, 10), thin);
+    EXPECT_EQ(dc.GetPixel(5, 0), kWhite) << "the top edge gets no thick line (and no thin one)";
+    EXPECT_EQ(dc.GetPixel(5, 5), kWhite);
+}
+
+TEST_F(ECGStripTest, CrowdedGridLeavesOutThinLinesOrBecomesATint) {
+    CGridOptions grid;
+    {
+        // 10 seconds over 250 pixels: thin lines a pixel apart are left out, thick ones stay.
+        CImageDC dc(260, 60);
+        DrawECGGrid(&dc, CRect(0, 0, 250, 50), 10.0f, 0.5f, 1, &grid);
+        EXPECT_EQ(dc.GetPixel(5, 25), grid.rgbGridColor);
+        EXPECT_EQ(dc.GetPixel(6, 25), kWhite);
+    }
+    {
+        CImageDC dc(60, 60);
+        grid.MinThickSpacing = -1;
+        DrawECGGrid(&dc, CRect(0, 0, 50, 50), 1.0f, 1.0f, 1, &grid);
+        EXPECT_EQ(dc.GetPixel(17, 23), SmoothColor(grid.rgbGridColor, 0.9f));
+        EXPECT_EQ(dc.GetPixel(55, 23), kWhite);
+    }
+    {
+        CImageDC dc(60, 60);
+        grid.MinThickSpacing = 0;
+        grid.bDrawGrid = false;
+        DrawECGGrid(&dc, CRect(0, 0, 50, 50), 1.0f, 1.0f, 1, &grid);
+        EXPECT_EQ(dc.GetPixel(0, 10), kWhite);
+    }
+}
+
+TEST_F(ECGStripTest, SpeedCaptionNamesThePaperScale) {
+    CGridOptions grid;
+    EXPECT_EQ(SpeedText(grid), "25 mm/s 10 mm/mV");
+    grid.SetThickThinIntervals(50.0f, 20.0f);
+    EXPECT_EQ(SpeedText(grid), "50 mm/s 20 mm/mV");
+}
+
+TEST_F(ECGStripTest, TraceSamplesLieAtTheirPositionsAndGapsAtInvalidSamples) {
+    // 2 pixels a sample, 1 pixel a count, baseline at y = 50.
+    CImageDC dc(100, 100);
+    const std::vector<std::int16_t> samples = {0, 0, 10, 10, kInvalid, 20, 20, 20, -10};
+    CSignalOptions options;
+    DrawSignal(&dc, CRect(10, 0, 90, 100), samples.data(), samples.data() + samples.size(), 2.0, 1.0, 0, 0, &options,
+               kInvalid, nullptr);
+    // Sample c at x = 10 + 2c; 10 counts are 10 pixels above the baseline.
+    EXPECT_EQ(dc.GetPixel(10, 50), kBlack) << "first sample at the left edge";
+    EXPECT_EQ(dc.GetPixel(13, 45), kBlack) << "the rise between samples 1 and 2";
+    EXPECT_EQ(dc.GetPixel(15, 40), kBlack);
+    for (int x = 17; x < 20; ++x)
+        EXPECT_EQ(InkedRows(dc, x), std::vector<int>{}) << "no segment reaches the invalid sample, x = " << x;
+    EXPECT_EQ(dc.GetPixel(20, 30), kBlack);
+    EXPECT_EQ(dc.GetPixel(23, 30), kBlack);
+    EXPECT_EQ(dc.GetPixel(25, 45), kBlack) << "on the way down to -10 at x = 26";
+}
+
+TEST_F(ECGStripTest, TraceIsClippedAtTheRectangleEdgesUnlessAskedNotTo) {
+    const std::vector<std::int16_t> samples(40, 10);
+    CSignalOptions options;
+    for (int noClip : {0, 1}) {
+        CImageDC dc(120, 60);
+        options.bNoClip = noClip;
+        // Starting 20 pixels left of the rectangle, running 20 pixels past it.
+        DrawSignal(&dc, CRect(30, 0, 70, 60), samples.data(), samples.data() + samples.size(), 2.0, 1.0, -20, 0,
+                   &options, kInvalid, nullptr);
+        EXPECT_EQ(dc.GetPixel(30, 20), kBlack) << noClip;
+        EXPECT_EQ(dc.GetPixel(69, 20), kBlack) << noClip;
+        EXPECT_EQ(dc.GetPixel(20, 20) == kBlack, noClip == 1);
+        EXPECT_EQ(dc.GetPixel(80, 20) == kBlack, noClip == 1);
+    }
+    // A working rectangle keeps the trace inside it even without the edge clipping.
+    CImageDC dc(120, 60);
+    const CRect working(0, 0, 50, 60);
+    DrawSignal(&dc, CRect(30, 0, 70, 60), samples.data(), samples.data() + samples.size(), 2.0, 1.0, -20, 0, &options,
+               kInvalid, &working);
+    EXPECT_EQ(dc.GetPixel(20, 20), kBlack);
+    EXPECT_EQ(dc.GetPixel(55, 20), kWhite);
+}
+
+TEST_F(ECGStripTest, ManySamplesPerPixelBecomeOneStrokeFromMinimumToMaximum) {
+    // 10 samples a pixel: column i covers samples 10i .. 10i + 9, here 0 and 20 in each.
+    std::vector<std::int16_t> samples(200);
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        samples[k] = k % 10 == 5 ? 20 : 0;
+    CImageDC dc(40, 60);
+    CSignalOptions options;
+    DrawSignal(&dc, CRect(0, 0, 30, 60), samples.data(), samples.data() + samples.size(), 0.1, 1.0, 0, 0, &options,
+               kInvalid, nullptr);
+    std::vector<int> expected;
+    for (int y = 10; y <= 30; ++y)
+        expected.push_back(y);
+    EXPECT_EQ(InkedRows(dc, 0), expected);
+    EXPECT_EQ(InkedRows(dc, 19), expected);
+    EXPECT_EQ(InkedRows(dc, 20), std::vector<int>{}) << "past the last sample";
+}
+
+TEST_F(ECGStripTest, StemStyleShowsASingleValidSampleBetweenInvalidOnes) {
+    const std::vector<std::int16_t> samples = {kInvalid, 10, kInvalid};
+    CSignalOptions options;
+    for (int style : {0, 1}) {
+        CImageDC dc(60, 60);
+        options.SignalStyle = style;
+        DrawSignal(&dc, CRect(0, 0, 60, 60), samples.data(), samples.data() + samples.size(), 20.0, 1.0, 0, 0, &options,
+                   kInvalid, nullptr);
+        // Sample 1 at x = 20, y = 20: a stem from the baseline (30) up to the circle.
+        EXPECT_EQ(dc.GetPixel(20, 26) == kBlack, style == 1) << style;
+        EXPECT_EQ(InkedRows(dc, 10).empty(), true) << style;
+    }
+}
+
+TEST_F(ECGStripTest, EmptyOrUnusableInputDrawsNothing) {
+    const std::vector<std::int16_t> samples(10, 5);
+    CSignalOptions options;
+    for (double pixelsPerSample : {0.0, -1.0, std::numeric_limits<double>::infinity()}) {
+        CImageDC dc(30, 30);
+        DrawSignal(&dc, CRect(0, 0, 30, 30), samples.data(), samples.data() + samples.size(), pixelsPerSample, 1.0, 0,
+                   0, &options, kInvalid, nullptr);
+        DrawSignal(&dc, CRect(0, 0, 30, 30), samples.data(), samples.data(), 1.0, 1.0, 0, 0, &options, kInvalid,
+                   nullptr);
+        for (int x = 0; x < 30; ++x)
+            EXPECT_TRUE(InkedRows(dc, x).empty()) << pixelsPerSample;
+    }
+}
+
+} // namespace
