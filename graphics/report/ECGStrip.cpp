@@ -23,15 +23,29 @@ int GridPosition(double origin, double extent, int i, double count) {
     return static_cast<int>(std::lround(origin + extent * i / count));
 }
 
-void VerticalLine(CDC* dc, int x, const CRect& rect) {
-    dc->MoveTo(x, rect.top);
-    dc->LineTo(x, rect.bottom);
-}
+// Lines of one pen, drawn in one call: a grid has hundreds of them.
+class CLineBatch {
+public:
+    void Add(int x1, int y1, int x2, int y2) {
+        m_points.push_back({x1, y1});
+        m_points.push_back({x2, y2});
+        m_counts.push_back(2);
+    }
+    void Vertical(int x, const CRect& rect) { Add(x, rect.top, x, rect.bottom); }
+    void Horizontal(int y, const CRect& rect) { Add(rect.left, y, rect.right, y); }
+    void Draw(CDC* dc, CPen* pen) {
+        if (m_counts.empty())
+            return;
+        dc->SelectObject(pen);
+        dc->PolyPolyline(m_points.data(), m_counts.data(), static_cast<int>(m_counts.size()));
+        m_points.clear();
+        m_counts.clear();
+    }
 
-void HorizontalLine(CDC* dc, int y, const CRect& rect) {
-    dc->MoveTo(rect.left, y);
-    dc->LineTo(rect.right, y);
-}
+private:
+    std::vector<POINT> m_points;
+    std::vector<DWORD> m_counts;
+};
 
 } // namespace
 
@@ -99,14 +113,15 @@ void DrawECGGrid(CDC* dc, CRect rect, float seconds, float milliVolts, int rows,
     auto thickX = [&](int i, int every) { return (static_cast<long long>(i) * o.GridXThin) % every == 0; };
     auto thickY = [&](int i, int every) { return (static_cast<long long>(i) * o.GridYThin) % every == 0; };
 
+    CLineBatch lines;
     if (thinLines) {
         if (!onePixel) {
             for (int i = 0; i <= lastX; ++i)
                 if (!thickX(i, o.GridXThick))
-                    VerticalLine(dc, x(i), rect);
+                    lines.Vertical(x(i), rect);
             for (int i = 0; i <= lastY; ++i)
                 if (!thickY(i, o.GridYThick))
-                    HorizontalLine(dc, y(i), rect);
+                    lines.Horizontal(y(i), rect);
         } else {
             // One pixel wide grids (the report's) mark the thin crossings with small crosses instead of lines.
             for (int i = 0; i < lastX; ++i) {
@@ -116,32 +131,31 @@ void DrawECGGrid(CDC* dc, CRect rect, float seconds, float milliVolts, int rows,
                     if (thickY(j, o.GridYThick))
                         continue;
                     const int cx = x(i), cy = y(j);
-                    dc->MoveTo(cx - 2, cy);
-                    dc->LineTo(cx + 2, cy);
-                    dc->MoveTo(cx, cy - 2);
-                    dc->LineTo(cx, cy + 2);
+                    lines.Add(cx - 2, cy, cx + 2, cy);
+                    lines.Add(cx, cy - 2, cx, cy + 2);
                 }
             }
         }
     }
+    lines.Draw(dc, &thinPen);
 
-    dc->SelectObject(&thickPen);
     for (int i = 0; i <= lastX; ++i)
         if (thickX(i, o.GridXThick))
-            VerticalLine(dc, x(i), rect);
+            lines.Vertical(x(i), rect);
     if (nY >= 1.0)
         for (int i = 1; i <= lastY; ++i)
             if (thickY(i, o.GridYThick))
-                HorizontalLine(dc, y(i), rect);
+                lines.Horizontal(y(i), rect);
+    lines.Draw(dc, &thickPen);
 
     if (o.bEmphasizedGrid) {
-        dc->SelectObject(&emphasizedPen);
         for (int i = 0; i <= lastX; ++i)
             if (thickX(i, 2 * o.GridXThick))
-                VerticalLine(dc, x(i), rect);
+                lines.Vertical(x(i), rect);
         for (int i = 1; i <= lastY; ++i)
             if (thickY(i, 2 * o.GridYThick))
-                HorizontalLine(dc, y(i), rect);
+                lines.Horizontal(y(i), rect);
+        lines.Draw(dc, &emphasizedPen);
     }
 
     if (o.bDrawFrame) {

@@ -725,22 +725,66 @@ bool CDC::LineTo(int x, int y) {
 bool CDC::Polyline(const POINT* points, int count) {
     if (!points || count < 2)
         return false;
+    const DWORD counts[1] = {static_cast<DWORD>(count)};
+    return PolyPolyline(points, counts, 1);
+}
+
+bool CDC::PolyPolyline(const POINT* points, const DWORD* counts, int polylines) {
+    if (!points || !counts || polylines < 1)
+        return false;
     if (!SetMix())
         return m_pPainter->isActive();
-    // Segment by segment: each leaves out its last pixel, so every joint is drawn once (by the next segment) and
-    // the polyline's own last point is left out, as inverting mix modes need.
-    for (int i = 1; i < count; ++i)
-        DrawLineSegment(points[i - 1], points[i]);
+    if (!DrawThinPolylines(points, counts, polylines)) {
+        // Segment by segment: each leaves out its last pixel, so every joint is drawn once (by the next segment)
+        // and the polyline's own last point is left out, as inverting mix modes need.
+        for (int line = 0; line < polylines; ++line) {
+            for (DWORD i = 1; i < counts[line]; ++i)
+                DrawLineSegment(points[i - 1], points[i]);
+            points += counts[line];
+        }
+    }
     ResetMix();
     return true;
 }
 
-bool CDC::PolyPolyline(const POINT* points, const DWORD* counts, int polylines) {
-    for (int i = 0; i < polylines; ++i) {
-        if (!Polyline(points, static_cast<int>(counts[i])))
-            return false;
-        points += counts[i];
+bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polylines) {
+    QPen pen = m_pPainter->pen();
+    if (pen.style() != Qt::SolidLine || !pen.isCosmetic() || pen.widthF() > 1.0 || m_State.rop2 != R2_COPYPEN)
+        return false;
+    // The same segments as one by one (each up to one step short of its end), handed to the painter in one call:
+    // a trace has thousands of them.
+    const QTransform t = m_pPainter->worldTransform();
+    auto device = [&t](const POINT& p) {
+        const QPointF d = t.map(QPointF(p.x, p.y));
+        return QPoint(static_cast<int>(std::lround(d.x())), static_cast<int>(std::lround(d.y())));
+    };
+    QVector<QLine> lines;
+    QVector<QPoint> dots;
+    for (int index = 0; index < polylines; ++index) {
+        for (DWORD i = 1; i < counts[index]; ++i) {
+            const QPoint a = device(points[i - 1]), b = device(points[i]);
+            const int dx = b.x() - a.x(), dy = b.y() - a.y();
+            const int major = std::max(std::abs(dx), std::abs(dy));
+            if (major == 0)
+                continue;
+            const QPoint end(b.x() - static_cast<int>(std::lround(static_cast<double>(dx) / major)),
+                             b.y() - static_cast<int>(std::lround(static_cast<double>(dy) / major)));
+            if (end == a)
+                dots << a;
+            else
+                lines << QLine(a, end);
+        }
+        points += counts[index];
     }
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
+    pen.setCapStyle(Qt::SquareCap);
+    m_pPainter->setPen(pen);
+    if (!lines.isEmpty())
+        m_pPainter->drawLines(lines);
+    if (!dots.isEmpty())
+        m_pPainter->drawPoints(dots.data(), static_cast<int>(dots.size()));
+    m_pPainter->restore();
     return true;
 }
 
@@ -990,9 +1034,11 @@ bool CDC::FillRgn(CRgn* region, CBrush* brush) {
     SelectObject(brush);
     const QBrush qbrush = MakeBrush();
     m_State = saved;
+    // Painted regions are in logical units (clip regions are in device pixels), as on Windows.
+    const QRegion device = Mapping().map(region->Region());
     m_pPainter->save();
     m_pPainter->setWorldTransform(QTransform());
-    for (const QRect& r : region->Region())
+    for (const QRect& r : device)
         m_pPainter->fillRect(r, qbrush);
     m_pPainter->restore();
     return true;
@@ -1017,7 +1063,7 @@ bool CDC::FrameRgn(CRgn* region, CBrush* brush, int width, int height) {
 bool CDC::InvertRgn(CRgn* region) {
     if (!region || !region->GetSafeHandle())
         return false;
-    for (const QRect& r : region->Region())
+    for (const QRect& r : Mapping().map(region->Region()))
         FillDevice(r, QBrush(Qt::white), QPainter::RasterOp_NotDestination);
     return true;
 }

@@ -175,6 +175,7 @@ public:
     // The push button (DFC_BUTTON, DFCS_BUTTONPUSH, with DFCS_PUSHED sunken) and the scroll arrows (DFC_SCROLL)
     // of the window theme.
     bool DrawFrameControl(RECT* rect, UINT type, UINT state);
+    // Painted regions are in logical units; clip regions (SelectClipRgn) in device pixels.
     bool FillRgn(CRgn* region, CBrush* brush);
     bool PaintRgn(CRgn* region);
     bool FrameRgn(CRgn* region, CBrush* brush, int width, int height);
@@ -253,6 +254,9 @@ private:
     bool SetMix(); // false when the mix mode draws nothing
     void ResetMix();
     void DrawLineSegment(const CPoint& from, const CPoint& to);
+    // Thin solid polylines in plain copy mode, in one painter call each; false when the pen or mix mode needs the
+    // segment-by-segment drawing.
+    bool DrawThinPolylines(const POINT* points, const DWORD* counts, int polylines);
     QRect ToDevice(int x, int y, int width, int height) const;
     bool Blit(const QRect& dest, CDC* src, const QRect& srcRect, DWORD rop, bool smooth);
     void FillDevice(const QRect& dest, const QBrush& brush, QPainter::CompositionMode mode);

@@ -121,9 +121,8 @@ TEST_F(DrawingPrimitivesTest, CalloutBoxNeedsLinesAndIsAtLeastThirtyPixelsWide) 
 
     CImageDC dc(100, 60);
     DrawTextA(&dc, {5, 5}, "", "I", kBlue, false);
-    // The frame in the lighter tone reaches past x = 5 + 30 although the text is narrow; the inside is shaded.
-    const COLORREF frame = SmoothColor(kBlue, 0.5f);
-    EXPECT_GT(CountPixels(dc, CRect(34, 4, 41, 8), frame), 0);
+    // The frame reaches x = 5 + 30 + 4 although the text is narrow; the inside is shaded.
+    EXPECT_LT(CountPixels(dc, CRect(39, 8, 40, 12), kWhite), 4);
     EXPECT_EQ(CountPixels(dc, CRect(42, 0, 100, 60), kWhite), 58 * 60);
     EXPECT_NE(dc.GetPixel(20, 10), kWhite);
 }

@@ -144,6 +144,16 @@ TEST_F(DCTest, RegionsFillCombineAndHitTest) {
     EXPECT_EQ(dc.GetPixel(27, 27), kBlack);
     EXPECT_EQ(dc.GetPixel(24, 24), kWhite);
 
+    // Painted regions are in logical units: a moved window origin moves them.
+    CImageDC moved(30, 30);
+    moved.SetWindowOrg(10, 10);
+    CRgn corner;
+    corner.CreateRectRgn(10, 10, 15, 15);
+    moved.FillRgn(&corner, &red);
+    EXPECT_EQ(moved.GetPixel(10, 10), kRed);
+    EXPECT_EQ(moved.Image()->pixel(0, 0), ToQColor(kRed).rgb());
+    EXPECT_EQ(moved.Image()->pixel(10, 10), ToQColor(kWhite).rgb());
+
     CRgn round;
     round.CreateRoundRectRgn(0, 0, 20, 20, 10, 10);
     EXPECT_FALSE(round.PtInRegion(0, 0));
@@ -175,6 +185,32 @@ TEST_F(DCTest, XorRubberBandDrawnTwiceRestoresThePicture) {
     EXPECT_NE(dc.Picture(), before);
     dc.DrawFocusRect(area);
     EXPECT_EQ(dc.Picture(), before);
+}
+
+TEST_F(DCTest, ThinPolylinesDrawTheSamePixelsAsTheirSegments) {
+    // A trace-like zigzag with steep, flat, repeated and single-step points, in a window origin that moves it.
+    const POINT zigzag[] = {{2, 30}, {3, 5}, {3, 5}, {9, 40}, {30, 38}, {31, 37}, {60, 10}, {61, 10}, {70, 45}};
+    const DWORD counts[] = {6, 3};
+    CImageDC whole(80, 50), segments(80, 50);
+    for (CImageDC* dc : {&whole, &segments}) {
+        CPen pen(PS_SOLID, 1, kRed);
+        dc->SelectObject(&pen);
+        dc->SetWindowOrg(-3, -2);
+        if (dc == &whole) {
+            dc->PolyPolyline(zigzag, counts, 2);
+        } else {
+            dc->MoveTo(zigzag[0]);
+            for (int i = 1; i < 6; ++i)
+                dc->LineTo(zigzag[i]);
+            dc->MoveTo(zigzag[6]);
+            for (int i = 7; i < 9; ++i)
+                dc->LineTo(zigzag[i]);
+        }
+        dc->SelectStockObject(BLACK_PEN);
+    }
+    EXPECT_TRUE(whole.Picture() == segments.Picture());
+    EXPECT_EQ(whole.GetPixel(2, 30), kRed);
+    EXPECT_EQ(whole.GetPixel(70, 45), kWhite) << "the last point is left out";
 }
 
 TEST_F(DCTest, BlockTransfersCopyInvertAndStretch) {

@@ -1,0 +1,368 @@
+#include "graphics/viewer/ECGDrawing.h"
+
+#include "graphics/viewer/LeadLayout.h"
+#include "platform/ui/Snapshot.h"
+#include "tests/platform/gdi/GuiApplication.h"
+#include "tests/support/SyntheticECG.h"
+#include "vcore/VeltColorref.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace Velt::Platform;
+using namespace Velt::Graphics;
+using Velt::CLeadID;
+using Velt::Core::SmoothColor;
+using Velt::TestSupport::MakeSyntheticECG;
+using Velt::TestSupport::SSyntheticECGOptions;
+namespace Lead = Velt::LeadSpecification;
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+class ECGDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureGuiApplication(); }
+
+    // Plain paper (no squared-grid adjustment), no annotations; the layout's own geometry decides the rest.
+    static CECGDrawOptions Options(VIEW_STYLE style) {
+        CECGDrawOptions options;
+        options.ViewOptions.ViewStyle = style;
+        options.ViewOptions.DisplayAnnotations = false;
+        return options;
+    }
+};
+
+int CountPixels(CImageDC& dc, const CRect& area, COLORREF colour) {
+    const QImage& image = dc.Picture();
+    const QRgb wanted = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    int count = 0;
+    for (int y = std::max<int>(0, area.top); y < std::min<int>(area.bottom, image.height()); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = std::max<int>(0, area.left); x < std::min<int>(area.right, image.width()); ++x)
+            count += (line[x] & 0xFFFFFFu) == (wanted & 0xFFFFFFu);
+    }
+    return count;
+}
+
+int CountInk(CImageDC& dc, const CRect& area) {
+    return area.Width() * area.Height() - CountPixels(dc, area, kWhite);
+}
+
+std::string StyleName(VIEW_STYLE style) {
+    switch (style) {
+    case VS_STANDARD:
+        return "standard";
+    case VS_3X4:
+        return "3x4";
+    case VS_3X4_LONG:
+        return "3x4-long";
+    case VS_6X2:
+        return "6x2";
+    case VS_6X2_LONG:
+        return "6x2-long";
+    case VS_MULTILINE_1:
+        return "multiline-1";
+    case VS_MULTILINE_2:
+        return "multiline-2";
+    case VS_MULTILINE_3:
+        return "multiline-3";
+    case VS_3X4_2LONG:
+        return "3x4-2long";
+    case VS_6X2_2LONG:
+        return "6x2-2long";
+    case VS_3X4_3LONG:
+        return "3x4-3long";
+    case VS_6X2_3LONG:
+        return "6x2-3long";
+    }
+    return "other";
+}
+
+TEST_F(ECGDrawingTest, EveryViewStyleDrawsAPageWithTracesAndGrid) {
+    const CRect page(0, 0, 1123, 794); // A4 landscape at 96 dpi
+    for (int leads : {12, 15}) {
+        SSyntheticECGOptions fixture;
+        fixture.leads = leads;
+        fixture.shape = SSyntheticECGOptions::EShape::Sines;
+        const auto ecg = MakeSyntheticECG(fixture);
+        for (int style = VS_STANDARD; style >= VS_6X2_3LONG; --style) {
+            for (bool rhythm : {true, false}) {
+                CECGDrawOptions options = Options(VIEW_STYLE(style));
+                options.ViewOptions.LeadPerColumn = CViewOptions::IsStyleMultiline(VIEW_STYLE(style)) ? 3 : leads;
+                CImageDC dc(page.Width(), page.Height());
+                double h = 0, v = 0;
+                DrawECG(&dc, ecg.get(), nullptr, page, nullptr, options, rhythm, &h, &v, true, nullptr);
+                const std::string name =
+                    "ecg-" + StyleName(VIEW_STYLE(style)) + (rhythm ? "-rhythm-" : "-beat-") + std::to_string(leads);
+                EXPECT_GT(CountPixels(dc, page, kBlack), 1000) << name << ": traces";
+                EXPECT_GT(CountPixels(dc, page, options.GridOptions.rgbGridColor), 1000) << name << ": grid";
+                EXPECT_GT(h, 0.0) << name;
+                EXPECT_GT(v, 0.0) << name;
+                if (leads == 12 && (rhythm || style == VS_3X4_LONG || style == VS_6X2_LONG))
+                    SaveSnapshot(dc, name);
+            }
+        }
+    }
+}
+
+TEST_F(ECGDrawingTest, StandardLayoutPlacesTracesPulsesAndLabelsOnTheRowGeometry) {
+    const auto ecg = MakeSyntheticECG();
+    CECGDrawOptions options = Options(VS_STANDARD);
+    CViewOptions& view = options.ViewOptions;
+    view.LeadPerColumn = 3;
+    view.CalPulseInside = false;
+    view.DisplayTimeline = 1;
+    view.MilliVoltsPerLead = 1.0f; // pulses stand on the bottom of their rows
+    const CRect rect(0, 0, 1000, 312);
+    CImageDC dc(1000, 312);
+    double h = 0, v = 0;
+    DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, &h, &v, true, nullptr);
+    SaveSnapshot(dc, "ecg-standard-3-leads");
+
+    // Lead area 70..930 below a 12-pixel ruler; 10 s of 500 Hz across 860 pixels, 100-pixel rows of 1 mV.
+    EXPECT_DOUBLE_EQ(h, 860.0 / 5000.0);
+    EXPECT_DOUBLE_EQ(v, 100.0 / 200.0);
+    const CRect lead0 = GetLeadRect(0, -1, rect, options, true);
+    const int baseline = (lead0.top + lead0.bottom) / 2;
+    auto x = [&](int sample) { return static_cast<int>(sample * h + 70 + 0.5); };
+    EXPECT_EQ(dc.GetPixel(70, baseline), kBlack) << "first sample (0) at the left edge";
+    EXPECT_EQ(dc.GetPixel(x(300), baseline - 10), kBlack) << "lead I steps to 0.1 mV = 10 pixels";
+    EXPECT_EQ(dc.GetPixel(929, baseline - 10), kBlack) << "the last sample reaches the right edge";
+    EXPECT_EQ(dc.GetPixel(931, baseline - 10), kWhite) << "and no further";
+    const CRect lead2 = GetLeadRect(2, -1, rect, options, true);
+    EXPECT_EQ(dc.GetPixel(x(300), (lead2.top + lead2.bottom) / 2 - 30), kBlack) << "lead III steps 0.3 mV";
+
+    // Pulses in the middle of the right margin, on the bottom of each row, 1 mV (100 pixels) high and 22 wide.
+    const int pulseX = 930 + 35;
+    EXPECT_EQ(dc.GetPixel(pulseX - 11 - 5, lead0.bottom), options.PulseOptions.rgbPulseColor);
+    EXPECT_NE(dc.GetPixel(pulseX - 11, lead0.bottom - 50), kWhite);
+    // The label callout in the middle of the left margin, a third down the row; the ruler across the top.
+    const CRect label = GetLabelRect(lead0, options, rect);
+    EXPECT_GT(CountInk(dc, CRect(label.left, label.top, label.left + 30, label.top + 14)), 20);
+    EXPECT_GT(CountInk(dc, CRect(70, 0, 930, 12)), 860 * 6);
+    EXPECT_EQ(CountInk(dc, CRect(0, 0, 70, 12)), 0);
+}
+
+TEST_F(ECGDrawingTest, SquaredPaperWritesTheAdjustedScaleBackIntoTheOptions) {
+    const auto ecg = MakeSyntheticECG();
+    const CRect rect(0, 0, 1000, 600);
+    for (bool adjustMillivolts : {true, false}) {
+        CECGDrawOptions options = Options(VS_STANDARD);
+        options.GridOptions.GridStyle = CGridOptions::GS_PAPER;
+        options.GridOptions.bSquaredGridComputation = adjustMillivolts;
+        CViewOptions& view = options.ViewOptions;
+        const CRect area = GetLeadRect(-1, -1, rect, options, true);
+        float expected = adjustMillivolts ? view.MilliVoltsPerLead : view.SecondsPerLead;
+        const bool changes = adjustMillivolts
+                                 ? CGridOptions::CalcDisplayMVolt(expected, area, view.ViewStyle, view.LeadPerColumn,
+                                                                  view.SecondsPerLead, view.MilliVoltsPerLead, false,
+                                                                  true, options.GridOptions)
+                                 : CGridOptions::CalcDisplaySeconds(expected, area, view.ViewStyle, view.LeadPerColumn,
+                                                                    view.SecondsPerLead, view.MilliVoltsPerLead, false,
+                                                                    true, options.GridOptions);
+        ASSERT_TRUE(changes);
+        CImageDC dc(1000, 600);
+        DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+        EXPECT_FLOAT_EQ(adjustMillivolts ? view.MilliVoltsPerLead : view.SecondsPerLead, expected);
+    }
+    // The grid layouts switch the squared grid to millivolts and give bDrawSpeedText back as they found it.
+    CECGDrawOptions options = Options(VS_3X4);
+    options.GridOptions.GridStyle = CGridOptions::GS_PAPER;
+    options.GridOptions.bSquaredGridComputation = false;
+    options.GridOptions.bDrawSpeedText = true;
+    CImageDC dc(1000, 600);
+    DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+    EXPECT_TRUE(options.GridOptions.bSquaredGridComputation);
+    EXPECT_TRUE(options.GridOptions.bDrawSpeedText);
+}
+
+TEST_F(ECGDrawingTest, ThreeByFourColumnsShowConsecutiveTimesWithTagsAndSeparators) {
+    const auto ecg = MakeSyntheticECG();
+    const CRect rect(0, 0, 1200, 800);
+    for (bool sameTime : {false, true}) {
+        CECGDrawOptions options = Options(VS_3X4);
+        options.ViewOptions.bSameTimeInColumns = sameTime;
+        CImageDC dc(1200, 800);
+        double h = 0, v = 0;
+        DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, &h, &v, true, nullptr);
+        // Cells of 300 x 266 pixels, 2.5 s each; the column of aVR (lead 3: 0.4 mV) starts 1.25 s into the data.
+        EXPECT_DOUBLE_EQ(h, 300.0 / 1250.0);
+        EXPECT_DOUBLE_EQ(v, 266.0 / 400.0);
+        const int x = static_cast<int>(300 + 200 * h + 0.5); // 200 samples into the cell
+        const int baseline = 133;
+        const int stepped = static_cast<int>(baseline - 80 * v + 0.5);
+        EXPECT_EQ(dc.GetPixel(x, sameTime ? baseline : stepped), kBlack) << sameTime;
+        EXPECT_NE(dc.GetPixel(x, sameTime ? stepped : baseline), kBlack) << sameTime;
+
+        // Three separator bars between the four columns, in the darker grid tone.
+        const COLORREF bar = SmoothColor(options.GridOptions.rgbGridColor, -0.4f);
+        for (int column = 1; column <= 3; ++column)
+            EXPECT_EQ(dc.GetPixel(column * 300, 100), bar) << column;
+        // Time tags under the bottom row's columns, unless all columns show the same time.
+        const COLORREF tag = SmoothColor(options.GridOptions.rgbGridColor, 0.3f);
+        for (int column = 0; column < 4; ++column) {
+            const CRect tagRect(column * 300 + 2, 798 - 12, column * 300 + 19, 798 - 1);
+            EXPECT_EQ(CountPixels(dc, tagRect, tag) > 10, !sameTime) << column;
+        }
+        if (!sameTime)
+            SaveSnapshot(dc, "ecg-3x4-columns");
+    }
+}
+
+TEST_F(ECGDrawingTest, LongLeadsStopAtTheFirstLeadTheEcgLacks) {
+    SSyntheticECGOptions fixture;
+    fixture.missingCodes = {Lead::LEAD_V1};
+    const auto ecg = MakeSyntheticECG(fixture);
+    const CRect rect(0, 0, 1000, 800);
+    CECGDrawOptions options = Options(VS_3X4_2LONG);
+    options.ViewOptions.LongLeads = {CLeadID(Lead::LEAD_II, ""), CLeadID(Lead::LEAD_V1, ""),
+                                     CLeadID(Lead::LEAD_V5, "")};
+    CImageDC dc(1000, 800);
+    double h = 0, v = 0;
+    DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, &h, &v, true, nullptr);
+    // Five lines of 160 pixels: the long lead II at 480..640 spans 10 s over the full width; the strip of V1 stays
+    // empty.
+    EXPECT_DOUBLE_EQ(h, 1000.0 / 5000.0);
+    EXPECT_EQ(dc.GetPixel(10, 560), kBlack);
+    EXPECT_GT(CountPixels(dc, CRect(0, 480, 1000, 640), kBlack), 900);
+    EXPECT_EQ(CountPixels(dc, CRect(0, 641, 1000, 800), kBlack), 0);
+
+    // A long-lead list shorter than the style needs is not read past its end.
+    options.ViewOptions.ViewStyle = VS_6X2_3LONG;
+    options.ViewOptions.LongLeads = {CLeadID(Lead::LEAD_II, "")};
+    CImageDC other(1000, 800);
+    DrawECG(&other, ecg.get(), nullptr, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+    EXPECT_GT(CountPixels(other, GetLeadRect(6, -1, rect, options, true), kBlack), 900);
+}
+
+TEST_F(ECGDrawingTest, RepresentativeBeatOverlapCellShowsEveryLeadOnOneGrid) {
+    const auto ecg = MakeSyntheticECG();
+    const CRect rect(0, 0, 1000, 800);
+    CECGDrawOptions options = Options(VS_6X2_LONG);
+    CImageDC dc(1000, 800);
+    DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, false, nullptr, nullptr, true, nullptr);
+    const CRect overlap = GetLeadRect(-1, -1, rect, options, false);
+    // Representative beats are 1.2 s: the 0.6 s step is halfway across; the 12 leads stack 12 steps there.
+    const int middle = (overlap.top + overlap.bottom) / 2;
+    const double v = overlap.Height() / (200.0 * options.ViewOptions.MilliVoltsPerLead);
+    for (int lead : {0, 5, 11}) {
+        const int y = static_cast<int>(middle - 20 * (lead + 1) * v + 0.5);
+        EXPECT_EQ(dc.GetPixel(overlap.left + overlap.Width() * 3 / 4, y), kBlack) << lead;
+    }
+    EXPECT_GT(CountPixels(dc, overlap, options.GridOptions.rgbGridColor), 100) << "one grid under the overlap";
+    const CRect label = GetLabelRect(overlap, options, overlap);
+    EXPECT_GT(CountInk(dc, CRect(label.left, label.top, label.left + 30, label.top + 14)), 20) << "\"All\"";
+}
+
+TEST_F(ECGDrawingTest, SuperimposedLeadsShareOneAreaAndTheVectorMagnitudeJoinsThem) {
+    auto ecg = MakeSyntheticECG();
+    auto* magnitude = ecg->AddChannel(Lead::LEAD_VECTOR_MAGNITUDE, 200, 500, 5000);
+    magnitude->assign(5000, 150);
+    CECGDrawOptions options = Options(VS_STANDARD);
+    options.ViewOptions.LeadPerColumn = 3;
+    options.ViewOptions.Superimposed = true;
+    options.ViewOptions.VerticalShift = 0;
+    const CRect rect(0, 0, 1000, 400);
+    CImageDC dc(1000, 400);
+    DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+    EXPECT_GT(CountPixels(dc, rect, options.SignalOptions.rgbColorVectorMagnitude), 500);
+    const CRect area = GetLeadRect(-1, -1, rect, options, true);
+    // All three leads on one baseline: their steps of 0.1, 0.2 and 0.3 mV at 0.5 s.
+    const double v = area.Height() / (200.0 * options.ViewOptions.MilliVoltsPerLead);
+    const int x = area.left + area.Width() / 10 * 3 / 4; // 0.75 s
+    const int middle = (area.top + area.bottom) / 2;
+    for (int lead : {0, 1, 2})
+        EXPECT_EQ(dc.GetPixel(x, static_cast<int>(middle - 20 * (lead + 1) * v + 0.5)), kBlack) << lead;
+}
+
+TEST_F(ECGDrawingTest, MultilineCutsTheTimeIntoLinesWithDottedSeparators) {
+    const auto ecg = MakeSyntheticECG();
+    CECGDrawOptions options = Options(VS_MULTILINE_1);
+    options.ViewOptions.LeadPerColumn = 1;
+    options.ViewOptions.SecondsPerLead = 10.5f; // two lines of 5.25 s
+    options.ViewOptions.LeadsOrderMultiLines = {CLeadID(Lead::LEAD_III, "")};
+    const CRect rect(0, 0, 1000, 400);
+    CImageDC dc(1000, 400);
+    DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+    SaveSnapshot(dc, "ecg-multiline-two-lines");
+    const CRect line2 = GetLeadRect(1, -1, rect, options, true);
+    const double h = line2.Width() / (500.0 * 5.25);
+    const double v = line2.Height() / (200.0 * options.ViewOptions.MilliVoltsPerLead);
+    const int middle = (line2.top + line2.bottom) / 2;
+    // The second line starts at 5.25 s: 0.25 s into a second (0), then at 0.5 s into it the 0.3 mV step.
+    EXPECT_EQ(dc.GetPixel(line2.left + static_cast<int>(100 * h), middle), kBlack);
+    EXPECT_EQ(dc.GetPixel(line2.left + static_cast<int>(200 * h), static_cast<int>(middle - 60 * v + 0.5)), kBlack);
+    EXPECT_GT(CountPixels(dc, CRect(0, line2.top, 1000, line2.top + 1), kBlack), 200) << "dotted separator";
+}
+
+TEST_F(ECGDrawingTest, DegenerateInputGivesAClearResultInsteadOfACrash) {
+    const auto ecg = MakeSyntheticECG();
+    {
+        // A null ECG leaves the target untouched, even with the erase flag.
+        CImageDC dc(50, 50, RGB(10, 20, 30));
+        CECGDrawOptions options = Options(VS_STANDARD);
+        DrawECG(&dc, nullptr, nullptr, CRect(0, 0, 50, 50), nullptr, options, true, nullptr, nullptr, true, nullptr);
+        EXPECT_EQ(dc.GetPixel(25, 25), RGB(10, 20, 30));
+    }
+    {
+        // A style without geometry (a lead count) only erases.
+        CImageDC dc(50, 50, RGB(10, 20, 30));
+        CECGDrawOptions options = Options(VIEW_STYLE(5));
+        DrawECG(&dc, ecg.get(), nullptr, CRect(0, 0, 50, 50), nullptr, options, true, nullptr, nullptr, true, nullptr);
+        EXPECT_EQ(CountPixels(dc, CRect(0, 0, 50, 50), kWhite), 2500);
+    }
+    {
+        // An ECG without channels still gets its grid and ruler, and no trace.
+        Velt::CECG empty;
+        CImageDC dc(400, 300);
+        CECGDrawOptions options = Options(VS_STANDARD);
+        double h = -1;
+        DrawECG(&dc, &empty, nullptr, CRect(0, 0, 400, 300), nullptr, options, true, &h, nullptr, true, nullptr);
+        EXPECT_GT(CountPixels(dc, CRect(0, 0, 400, 300), options.GridOptions.rgbGridColor), 100);
+        EXPECT_EQ(h, -1) << "no lead drawn, no scale returned";
+        for (int style : {VS_3X4, VS_6X2_LONG, VS_MULTILINE_2}) {
+            options.ViewOptions.ViewStyle = VIEW_STYLE(style);
+            options.ViewOptions.bSpeedMode = true;
+            DrawECG(&dc, &empty, nullptr, CRect(0, 0, 400, 300), nullptr, options, true, nullptr, nullptr, true,
+                    nullptr);
+        }
+    }
+    // Degenerate sizes and options that cannot be divided by draw nothing, or what fits, and return.
+    struct Case {
+        const char* name;
+        CRect rect;
+        void (*change)(CECGDrawOptions&);
+    };
+    const Case cases[] = {
+        {"zero height", CRect(0, 0, 300, 0), [](CECGDrawOptions&) {}},
+        {"one pixel", CRect(0, 0, 1, 1), [](CECGDrawOptions&) {}},
+        {"inverted", CRect(100, 100, 0, 0), [](CECGDrawOptions&) {}},
+        {"no leads per column", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.LeadPerColumn = 0; }},
+        {"no seconds", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.SecondsPerLead = 0; }},
+        {"no millivolts", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.MilliVoltsPerLead = 0; }},
+        {"flat squared multiline", CRect(0, 0, 2000, 120),
+         [](CECGDrawOptions& o) {
+             o.ViewOptions.ViewStyle = VS_MULTILINE_2;
+             o.ViewOptions.SecondsPerLead = 20;
+             o.ViewOptions.LeadPerColumn = 3;
+             o.GridOptions.GridStyle = CGridOptions::GS_PAPER;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int style : {VS_STANDARD, VS_3X4_LONG, VS_MULTILINE_3}) {
+            CECGDrawOptions options = Options(VIEW_STYLE(style));
+            options.GridOptions.GridStyle = CGridOptions::GS_PAPER;
+            c.change(options);
+            CImageDC dc(300, 200);
+            DrawECG(&dc, ecg.get(), nullptr, c.rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+            SUCCEED() << c.name;
+        }
+    }
+}
+
+} // namespace
