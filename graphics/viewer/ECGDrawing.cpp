@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace Velt::Graphics {
@@ -598,11 +599,27 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
              double* pixelsPerSample, double* pixelsPerCount, bool erase, const CTemplatesContainer* templates) {
     if (!dc || !ecg)
         return;
-    Velt::Core::CMemDC memory(dc, &rect, !erase);
+    // Every window here paints through an image of its own, so a drawing into an image never shows half done: it
+    // draws straight into it, clipped to the rectangle. Other devices (printers) get the memory context, which draws
+    // on them directly too.
+    std::optional<Velt::Core::CMemDC> buffer;
+    CDC* target = dc;
+    int saved = 0;
+    if (dc->Image()) {
+        saved = dc->SaveDC();
+        dc->IntersectClipRect(&rect);
+    } else {
+        buffer.emplace(dc, &rect, !erase);
+        target = &*buffer;
+    }
+    CDC& memory = *target;
     if (erase)
         memory.FillSolidRect(&rect, RGB(255, 255, 255));
-    if (rect.IsRectEmpty() || !Drawable(options.ViewOptions))
+    if (rect.IsRectEmpty() || !Drawable(options.ViewOptions)) {
+        if (saved)
+            dc->RestoreDC(saved);
         return;
+    }
 
     CFont font;
     const LOGFONT lf = ToLogFont(options.LabelFont);
@@ -628,6 +645,8 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
     } catch (const std::exception&) {
     }
     memory.SelectObject(oldFont);
+    if (saved)
+        dc->RestoreDC(saved);
 }
 
 } // namespace Velt::Graphics

@@ -760,6 +760,7 @@ bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polyli
     };
     QVector<QLine> lines;
     QVector<QPoint> dots;
+    QVector<QRect> spans; // upright and level segments: filled, which is the same pixels and much faster
     for (int index = 0; index < polylines; ++index) {
         for (DWORD i = 1; i < counts[index]; ++i) {
             const QPoint a = device(points[i - 1]), b = device(points[i]);
@@ -771,6 +772,9 @@ bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polyli
                              b.y() - static_cast<int>(std::lround(static_cast<double>(dy) / major)));
             if (end == a)
                 dots << a;
+            else if (a.x() == end.x() || a.y() == end.y())
+                spans << QRect(QPoint(std::min(a.x(), end.x()), std::min(a.y(), end.y())),
+                               QPoint(std::max(a.x(), end.x()), std::max(a.y(), end.y())));
             else
                 lines << QLine(a, end);
         }
@@ -780,6 +784,8 @@ bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polyli
     m_pPainter->setWorldTransform(QTransform());
     pen.setCapStyle(Qt::SquareCap);
     m_pPainter->setPen(pen);
+    for (const QRect& span : spans)
+        m_pPainter->fillRect(span, pen.color());
     if (!lines.isEmpty())
         m_pPainter->drawLines(lines);
     if (!dots.isEmpty())

@@ -1,0 +1,129 @@
+#include "graphics/report/ReportRect.h"
+
+#include "platform/ui/Snapshot.h"
+#include "tests/platform/gdi/GuiApplication.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velt::Platform;
+using namespace Velt::Graphics;
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+class ReportRectTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureGuiApplication(); }
+};
+
+int CountNot(CImageDC& dc, const CRect& area, COLORREF colour) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            count += dc.GetPixel(x, y) != colour;
+    return count;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines)
+        all += line;
+    return all;
+}
+
+TEST_F(ReportRectTest, TitleInterruptsTheFrameAndAnEmptyListDrawsNothingElse) {
+    CImageDC dc(400, 200);
+    std::vector<std::string> none;
+    DrawReportRect(&dc, CRect(20, 40, 380, 180), "", &none, nullptr, false);
+    // The rounded black frame, with a white gap two blanks wide at 20 + 360 x 2 / 21 on its top edge.
+    EXPECT_EQ(dc.GetPixel(200, 179), kBlack);
+    EXPECT_EQ(dc.GetPixel(20, 110), kBlack);
+    const int gap = 20 + 360 * 2 / 21;
+    EXPECT_EQ(dc.GetPixel(gap + 2, 40), kWhite);
+    EXPECT_EQ(dc.GetPixel(gap - 3, 40), kBlack);
+    EXPECT_EQ(CountNot(dc, CRect(30, 60, 370, 170), kWhite), 0) << "no lines";
+}
+
+TEST_F(ReportRectTest, LongLinesWrapAtBlanksAndHardWhereThereAreNone) {
+    CImageDC dc(400, 400);
+    CReportRectOptions options;
+    options.FontHeight = 16;
+    const std::string sentence = "The quick brown fox jumps over the lazy dog, again and again, until the page ends.";
+    const std::string solid(60, 'W');
+    std::vector<std::string> lines = {sentence, solid};
+    DrawReportRect(&dc, CRect(10, 20, 210, 390), "Findings", &lines, &options, false);
+    ASSERT_GT(lines.size(), 2u);
+    std::string all = Joined(lines);
+    // Nothing is lost but the blanks after a cut; every piece fits the wrap width.
+    all.erase(std::remove(all.begin(), all.end(), ' '), all.end());
+    std::string expected = sentence + solid;
+    expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
+    EXPECT_EQ(all, expected);
+    EXPECT_GT(CountNot(dc, CRect(20, 40, 200, 380), kWhite), 200);
+    SaveSnapshot(dc, "report-rect-wrapped");
+}
+
+TEST_F(ReportRectTest, TabLinesKeepTheValueBesideTheLabelsFirstLine) {
+    CImageDC dc(300, 300);
+    CReportRectOptions options;
+    options.FontHeight = 16;
+    std::vector<std::string> lines = {"A rather long label that wraps\t42 bpm"};
+    DrawReportRect(&dc, CRect(10, 20, 210, 290), "Rate", &lines, &options, false);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines.front().find("\t42 bpm"), std::string::npos);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find('\t'), std::string::npos);
+    // A list in a font above 80 units is left as it is.
+    options.FontHeight = 90;
+    std::vector<std::string> big = {"short", "lines"};
+    CImageDC large(1200, 800);
+    DrawReportRect(&large, CRect(10, 60, 1190, 790), "Big", &big, &options, true);
+    EXPECT_EQ(big, (std::vector<std::string>{"short", "lines"}));
+}
+
+TEST_F(ReportRectTest, TableDrawsNothingForMalformedInput) {
+    const std::vector<std::vector<std::string>> ragged = {{"a", "b"}, {"c"}};
+    const std::vector<std::vector<std::string>> good = {{"a", "b"}, {"c", "d"}};
+    struct Case {
+        const char* name;
+        CRect rect;
+        std::vector<std::vector<std::string>> rows;
+    };
+    for (const Case& c : {Case{"ragged", CRect(0, 0, 300, 200), ragged}, Case{"no rows", CRect(0, 0, 300, 200), {}},
+                          Case{"empty rectangle", CRect(10, 10, 10, 200), good}}) {
+        CImageDC dc(300, 200);
+        DrawTable(&dc, c.rect, 4.0f, c.rows, "Title", nullptr);
+        EXPECT_EQ(CountNot(dc, CRect(0, 0, 300, 200), kWhite), 0) << c.name;
+    }
+}
+
+TEST_F(ReportRectTest, TableHeaderBreaksAtBlanksAndRowsAlternate) {
+    CImageDC dc(500, 300);
+    CTableOptions options;
+    options.bAlternateRows = true;
+    const std::vector<std::vector<std::string>> rows = {
+        {"Heart rate", "Beats"}, {"Minimum", "48"}, {"Maximum", "131"}, {"Mean", "72"}};
+    DrawTable(&dc, CRect(10, 10, 490, 290), 4.0f, rows, "", &options);
+    SaveSnapshot(dc, "report-table");
+    // The header row is two lines high; the first data row (index 1) has the alternate background.
+    int y = 11;
+    while (y < 290 && dc.GetPixel(12, y) != kBlack)
+        ++y;
+    const int headerBottom = y;
+    EXPECT_GT(headerBottom - 10, 2 * 12) << "two header lines";
+    EXPECT_EQ(dc.GetPixel(13, headerBottom + 3), options.AlternateRowColor);
+    // The header's first column is at least as wide as its longer word plus the margins.
+    int x = 11;
+    while (x < 490 && dc.GetPixel(x, 12) != kBlack)
+        ++x;
+    EXPECT_GT(x - 10, 2 * 4);
+
+    CImageDC headerOnly(500, 300);
+    DrawTable(&headerOnly, CRect(10, 10, 490, 290), 4.0f, {{"Only", "Header"}}, "", &options);
+    EXPECT_GT(CountNot(headerOnly, CRect(10, 10, 490, 60), kWhite), 0);
+    EXPECT_EQ(CountNot(headerOnly, CRect(10, 120, 490, 290), kWhite), 0);
+}
+
+} // namespace
