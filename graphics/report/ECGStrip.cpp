@@ -408,4 +408,44 @@ void DrawSignal(CDC* dc, CRect rect, const std::int16_t* first, const std::int16
         dc->RestoreDC(saved);
 }
 
+void DrawCalibrationPulse(CDC* dc, CRect rect, const CGridOptions& grid, float xPaperSpeed, float yPaperSpeed,
+                          float pixelsPerMillimetre, const CSignalOptions& signal) {
+    if (!dc || !(xPaperSpeed > 0.0f) || !(yPaperSpeed > 0.0f) || !(pixelsPerMillimetre > 0.0f) || grid.GridXThin <= 0 ||
+        grid.GridYThin <= 0 || grid.GridXThick <= 0 || grid.GridYThick <= 0)
+        return;
+    const double width = rect.Width(), height = rect.Height();
+    const double nX = width / pixelsPerMillimetre / xPaperSpeed * 1000.0 / grid.GridXThin;
+    const double nY = height / pixelsPerMillimetre / yPaperSpeed * 1000.0 / grid.GridYThin;
+    if (!(nX > 0.0) || !(nY > 0.0) || nX >= kMostIntervals || nY >= kMostIntervals)
+        return;
+    // The thick line at or below a count of thin intervals, one thick square (five thin ones) back.
+    auto thickBelow = [](double count, int thin, int thick) {
+        for (long long n = static_cast<long long>(count); n >= 0; --n)
+            if (n * thin % thick == 0)
+                return static_cast<int>(n) - 5;
+        return -5;
+    };
+    int n = thickBelow(nX, grid.GridXThin, grid.GridXThick);
+    const int m = thickBelow(nY, grid.GridYThin, grid.GridYThick);
+    const int pulseWidth = static_cast<int>(xPaperSpeed * 0.2f * pixelsPerMillimetre); // 200 ms
+    const int half = pulseWidth / 2;
+    const int pulseHeight = static_cast<int>(yPaperSpeed * pixelsPerMillimetre); // 1 mV
+    const int base = static_cast<int>(std::lround(rect.top + height * m / nY));
+    int start = static_cast<int>(std::lround(rect.left + width * n / nX)) - half;
+    while (start + 2 * half + pulseWidth > rect.right && n > 0) {
+        n -= 5;
+        start = static_cast<int>(std::lround(rect.left + width * n / nX)) - half;
+    }
+    CPen pen(PS_SOLID, 6, signal.rgbColor);
+    CPen* oldPen = dc->SelectObject(&pen);
+    const POINT pulse[6] = {{start, base},
+                            {start + half, base},
+                            {start + half, base - pulseHeight},
+                            {start + half + pulseWidth, base - pulseHeight},
+                            {start + half + pulseWidth, base},
+                            {start + 2 * half + pulseWidth, base}};
+    dc->Polyline(pulse, 6);
+    dc->SelectObject(oldPen);
+}
+
 } // namespace Velt::Graphics

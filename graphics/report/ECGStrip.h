@@ -24,6 +24,13 @@ void DrawSignal(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, const std::
                 double pixelsPerSample, double pixelsPerCount, int xShift, int yOffset, const CSignalOptions* options,
                 std::int16_t invalidSample, const Velt::Platform::CRect* working);
 
+// The calibration pulse of a report strip (1 mV high, 200 ms wide, on a thick pen in the trace colour) over a block
+// matrix's rectangle, standing one thick square left of the rightmost thick line with its base one thick square
+// above the lowest; it moves left by thick squares until it fits.
+void DrawCalibrationPulse(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, const CGridOptions& grid,
+                          float xPaperSpeed, float yPaperSpeed, float pixelsPerMillimetre,
+                          const CSignalOptions& signal);
+
 // The speed caption of a grid, for example "25 mm/s 10 mm/mV".
 std::string SpeedText(const CGridOptions& grid);
 

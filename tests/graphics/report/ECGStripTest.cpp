@@ -166,4 +166,22 @@ TEST_F(ECGStripTest, EmptyOrUnusableInputDrawsNothing) {
     }
 }
 
+TEST_F(ECGStripTest, ReportCalibrationPulseStandsOneThickSquareInsideTheGrid) {
+    // 10 pixels a millimetre at 25 mm/s and 10 mm/mV: 4 s (100 thin intervals) across, 4 mV (40) down. The pulse is
+    // 50 pixels (200 ms) wide and 100 (1 mV) high; at the 95th interval it would pass the right edge, so it stands at
+    // the 90th: rising at x = 900 from the base at 35 intervals down, y = 350.
+    CImageDC dc(1000, 400);
+    CSignalOptions signal;
+    signal.rgbColor = RGB(0, 0, 255);
+    DrawCalibrationPulse(&dc, CRect(0, 0, 1000, 400), CGridOptions(), 25.0f, 10.0f, 10.0f, signal);
+    const COLORREF blue = RGB(0, 0, 255);
+    EXPECT_EQ(dc.GetPixel(880, 350), blue) << "base line before the rise";
+    EXPECT_EQ(dc.GetPixel(900, 300), blue) << "rising edge";
+    EXPECT_EQ(dc.GetPixel(925, 250), blue) << "top, 1 mV up";
+    EXPECT_EQ(dc.GetPixel(950, 300), blue) << "falling edge";
+    EXPECT_EQ(dc.GetPixel(970, 350), blue) << "base line after it";
+    EXPECT_EQ(dc.GetPixel(925, 300), kWhite);
+    EXPECT_EQ(dc.GetPixel(990, 350), kWhite);
+}
+
 } // namespace
