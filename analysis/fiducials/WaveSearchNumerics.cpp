@@ -60,6 +60,19 @@ float MedianOfFloats(std::vector<float>& values) {
     return MedianOfSorted(values.data(), int(values.size()));
 }
 
+float MedianBySelection(std::vector<float>& values) {
+    const std::size_t count = values.size();
+    if (count == 0)
+        return 0.0f;
+    const auto middle = values.begin() + std::ptrdiff_t(count / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (count % 2 == 1)
+        return *middle;
+    // The lower middle is the largest value before the upper one.
+    const float lower = *std::max_element(values.begin(), middle);
+    return (lower + *middle) / 2.0f;
+}
+
 float MedianOfFloatArray(int count, const float* values) {
     if (count <= 0)
         return 0.0f;

@@ -16,6 +16,9 @@ void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>
 // 0 for no value, the middle element for an odd count, the mean of the two middle elements for an even count.
 // MedianOfFloats sorts the given vector; MedianOfFloatArray sorts a copy.
 float MedianOfFloats(std::vector<float>& values);
+// The same median found by selection, without sorting: the order of the values afterwards is unspecified. For finite
+// values the result equals MedianOfFloats exactly; the representative beat takes one per sample of every lead.
+float MedianBySelection(std::vector<float>& values);
 float MedianOfFloatArray(int count, const float* values);
 
 // The least-squares line through count + 1 points; false when x or y does not vary.

@@ -53,9 +53,10 @@ public:
         for (int t = 0; t < kTiles; ++t)
             for (double peak : stretch.rPeaks) {
                 const double position = peak + double(t) * double(tile);
-                auto beat = std::make_shared<CECGAnnotation>(CAnnotationID(AT_BEAT_NORMAL));
+                // In time order: appended at the end of the top level.
+                const CECGAnnotationPtr beat = set.AddAnnotation(CAnnotationID(AT_BEAT_NORMAL));
                 beat->SetStart(position);
-                const auto at = set.AddSiblingAnnotationTimeOrdered(beat);
+                const auto at = set.FindNode(beat);
                 if (previous >= 0)
                     set.AddAnnotationOfType(AT_RR_VALUE, at)
                         ->SetValue(std::to_string(std::lround((position - previous) * 1000.0 / kRate)) + " ms");
