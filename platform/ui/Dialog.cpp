@@ -370,6 +370,24 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
         dx->m_pDlgWnd->CheckDlgButton(id, static_cast<UINT>(value));
 }
 
+void DDX_DateTimeCtrl(CDataExchange* dx, int id, COleDateTime& value) {
+    auto* picker = dynamic_cast<CDateTimeCtrl*>(dx->m_pDlgWnd->GetDlgItem(id));
+    if (!picker)
+        return;
+    const bool timeOnly = (picker->GetStyle() & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
+    if (!dx->m_bSaveAndValidate) {
+        const COleDateTime shown = value.GetStatus() == COleDateTime::valid ? value : COleDateTime();
+        picker->SetTime(shown.Parts());
+        return;
+    }
+    const std::tm t = picker->GetTime();
+    const std::tm old = value.Parts();
+    if (timeOnly)
+        value = COleDateTime(old.tm_year + 1900, old.tm_mon + 1, old.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    else
+        value = COleDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, old.tm_hour, old.tm_min, old.tm_sec);
+}
+
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
     auto* combo = dynamic_cast<CComboBox*>(dx->m_pDlgWnd->GetDlgItem(id));
     if (!combo)

@@ -4,13 +4,14 @@
 // OnInitDialog runs as usual. The window takes the font, caption and size the layout set (in the constructor or in
 // BuildDialog) once BuildDialog has run; a dialog without a parent belongs to the window the user works in (the
 // innermost modal window, else the main window), and one that did not move itself while it initialised is centred
-// on its owner's window, or on the screen. Buttons send WM_COMMAND with their ids; IDOK reaches OnOK and IDCANCEL (also Escape
-// and closing the window) reaches OnCancel; EndDialog ends the modal loop with its result. Data exchange is
+// on its owner's window, or on the screen. Buttons send WM_COMMAND with their ids; IDOK reaches OnOK and IDCANCEL (also
+// Escape and closing the window) reaches OnCancel; EndDialog ends the modal loop with its result. Data exchange is
 // explicit through DoDataExchange and the DDX_ functions.
 //
 // DoModal asks the installed dialog answerer first (tests); without one it runs the dialog, except on a headless
 // platform, where it throws instead of waiting, unless the dialog ends by itself (RunsWithoutUser).
 
+#include "platform/os/OleDateTime.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Wnd.h"
 
@@ -92,6 +93,9 @@ void DDX_Radio(CDataExchange* dx, int id, int& value);
 // first item that starts with the (non-empty) text, case aside; without one, an editable combo shows the text itself
 // and a drop-down list shows no selection.
 void DDX_CBString(CDataExchange* dx, int id, std::string& value);
+// The value of a date and time picker; a picker showing the time (DTS_TIMEFORMAT) exchanges the time of day only,
+// keeping the date of the value.
+void DDX_DateTimeCtrl(CDataExchange* dx, int id, COleDateTime& value);
 // Range checks when reading the controls: a value outside [minValue, maxValue] fails the exchange with a message
 // naming the range. A value that is not a number (NaN) or infinite never passes.
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);

@@ -43,6 +43,7 @@ template class CScopedModalAnswer<FolderAnswer>;
 template class CScopedModalAnswer<PrintAnswer>;
 template class CScopedModalAnswer<PopupAnswer>;
 template class CScopedModalAnswer<ColourAnswer>;
+template class CScopedModalAnswer<FontAnswer>;
 
 const DialogAnswer* CurrentDialogAnswer() {
     return Current<DialogAnswer>();
@@ -64,6 +65,9 @@ const PopupAnswer* CurrentPopupAnswer() {
 }
 const ColourAnswer* CurrentColourAnswer() {
     return Current<ColourAnswer>();
+}
+const FontAnswer* CurrentFontAnswer() {
+    return Current<FontAnswer>();
 }
 
 void RequireDisplayFor(const std::string& what) {

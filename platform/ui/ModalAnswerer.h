@@ -4,6 +4,7 @@
 // an answerer, a modal call on a display shows the real window; on a headless platform it throws
 // CModalWithoutAnswererError instead of waiting for nobody.
 
+#include "platform/gdi/Font.h"
 #include "platform/gdi/WinTypes.h"
 
 #include <functional>
@@ -54,6 +55,8 @@ using PrintAnswer = std::function<int(CPrintDialog& dialog)>;
 using PopupAnswer = std::function<void(CWnd& popup)>;
 // A colour answerer returns the colour chosen in the colour dialog (0x00BBGGRR), nothing for Cancel.
 using ColourAnswer = std::function<std::optional<DWORD>(DWORD initial)>;
+// A font answerer returns the font chosen in the font dialog, nothing for Cancel.
+using FontAnswer = std::function<std::optional<LOGFONT>(const LOGFONT& initial)>;
 
 // The answerers in force (the innermost scope wins); null when none is installed.
 const DialogAnswer* CurrentDialogAnswer();
@@ -63,6 +66,7 @@ const FolderAnswer* CurrentFolderAnswer();
 const PrintAnswer* CurrentPrintAnswer();
 const PopupAnswer* CurrentPopupAnswer();
 const ColourAnswer* CurrentColourAnswer();
+const FontAnswer* CurrentFontAnswer();
 
 // Throws CModalWithoutAnswererError when what cannot be shown to a person (headless platform or batch mode).
 void RequireDisplayFor(const std::string& what);
@@ -87,6 +91,7 @@ using CScopedFolderAnswerer = CScopedModalAnswer<FolderAnswer>;
 using CScopedPrintAnswerer = CScopedModalAnswer<PrintAnswer>;
 using CScopedPopupAnswerer = CScopedModalAnswer<PopupAnswer>;
 using CScopedColourAnswerer = CScopedModalAnswer<ColourAnswer>;
+using CScopedFontAnswerer = CScopedModalAnswer<FontAnswer>;
 
 // Ready-made answers: press a button of the dialog (IDOK, IDCANCEL or any control id); choose the menu item with
 // a given text (0 when the menu has none).

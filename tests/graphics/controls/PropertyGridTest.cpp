@@ -1,0 +1,519 @@
+#include "graphics/controls/PropertyGrid.h"
+
+#include "graphics/controls/PropertyGridEditors.h"
+#include "graphics/dialogs/DynDialogEx.h"
+#include "platform/os/UserPrompt.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
+#include "tests/graphics/controls/ControlTestSupport.h"
+
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace Velt::Platform;
+using namespace Velt::Graphics;
+using namespace Velt::TestSupport;
+
+namespace {
+
+constexpr unsigned kNone = CPropertyGrid::kNone;
+
+// The grid's owner: records the ids of the items the user changed, and what each held when it was told.
+class CGridOwner : public CRecordingParent {
+public:
+    std::vector<unsigned> changed;
+    CPropertyGrid* grid = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == PGM_ITEM_CHANGED) {
+            changed.push_back(static_cast<unsigned>(wParam));
+            // The value is stored before the owner hears of it.
+            EXPECT_NE(grid->FindItem(static_cast<unsigned>(wParam)), nullptr);
+            return 0;
+        }
+        return CRecordingParent::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A key that ends an editor: the editor is gone before the key's release, which then goes elsewhere.
+void PressFinalKey(CWnd& editor, int key) {
+    SendKey(editor.Widget(), QEvent::KeyPress, key);
+}
+
+template <class T> std::vector<T*> ChildrenOf(CWnd& wnd) {
+    std::vector<T*> found;
+    for (CWnd* child : wnd.Children())
+        if (auto* c = dynamic_cast<T*>(child))
+            found.push_back(c);
+    return found;
+}
+
+LOGFONT Font(const char* face, int height) {
+    LOGFONT lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = 400;
+    SetFaceName(lf, face);
+    return lf;
+}
+
+// One item of every type in two sections.
+class PropertyGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        ASSERT_TRUE(owner.Create("", WS_VISIBLE, CRect(100, 100, 520, 560), nullptr));
+        owner.grid = &grid;
+        general = grid.AddSection("General");
+        look = grid.AddSection("Look");
+        name = grid.AddStringItem(general, "Name", "Smith");
+        notes = grid.AddTextItem(general, "Notes", "first\r\nsecond");
+        age = grid.AddIntegerItem(general, "Age", 61, "%d years");
+        weight = grid.AddDoubleItem(general, "Weight", 72.5, "%.1f kg");
+        sex = grid.AddComboItem(general, "Sex", {"Male", "Female", "Unknown"}, 0);
+        pacemaker = grid.AddBoolItem(general, "Pacemaker", false);
+        birth = grid.AddDateItem(general, "Birth", COleDateTime(1950, 3, 4, 0, 0, 0));
+        start = grid.AddDateTimeItem(general, "Start", COleDateTime(2024, 5, 6, 7, 8, 9));
+        report = grid.AddFileItem(look, "Report", "/data/reports/smith.pdf", "PDF|*.pdf||");
+        folder = grid.AddFolderItem(look, "Folder", "/data", "Pick the folder");
+        colour = grid.AddColorItem(look, "Colour", RGB(255, 128, 0));
+        font = grid.AddFontItem(look, "Font", Font("Arial", -16));
+        locked = grid.AddStringItem(look, "Locked", "fixed", false);
+        ASSERT_TRUE(grid.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 410, 450), &owner, 77));
+        Settle();
+    }
+
+    const CPropertyGrid::CItem& Item(unsigned id) { return *grid.FindItem(id); }
+    CPoint ValueCell(unsigned id) {
+        grid.UpdateWindow();
+        return Item(id).m_rcValue.CenterPoint();
+    }
+    CPoint NameCell(unsigned id) {
+        grid.UpdateWindow();
+        return Item(id).m_rcName.CenterPoint();
+    }
+    // Focuses the item with a click on its name, then presses its "..." button.
+    void PressDialogButton(unsigned id) {
+        Click(grid, NameCell(id));
+        grid.UpdateWindow();
+        const CRect value = Item(id).m_rcValue;
+        Click(grid, CPoint(value.right + grid.GetRowHeight() / 2, value.CenterPoint().y));
+    }
+    CPropertyGridInPlaceEdit* OpenEdit(unsigned id) {
+        Click(grid, ValueCell(id));
+        return dynamic_cast<CPropertyGridInPlaceEdit*>(grid.GetEditor());
+    }
+
+    CGridOwner owner;
+    CPropertyGrid grid;
+    unsigned general = 0, look = 0;
+    unsigned name = 0, notes = 0, age = 0, weight = 0, sex = 0, pacemaker = 0, birth = 0, start = 0, report = 0,
+             folder = 0, colour = 0, font = 0, locked = 0;
+};
+
+TEST(PropertyGridModel, IdsNamesAndValueAccessFollowTheItemTypes) {
+    CPropertyGrid grid;
+    const unsigned a = grid.AddSection("A"), b = grid.AddSection("B", true);
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(grid.AddStringItem(a, "x", "1"), 0u);
+    EXPECT_EQ(grid.AddStringItem(a, "x", "2"), kNone); // the name is taken in this section
+    EXPECT_EQ(grid.AddIntegerItem(b, "x", 5), 1u);     // but free in another one
+    EXPECT_EQ(grid.AddBoolItem(99, "y", true), kNone); // no such section
+    const unsigned combo = grid.AddComboItem(a, "c", {"one", "two"}, 5);
+    const unsigned undefinedInt = grid.AddIntegerItem(a, "u", 3, "", true, true);
+    EXPECT_TRUE(grid.IsSectionCollapsed(b));
+    EXPECT_EQ(grid.GetSectionSize(a), 3);
+
+    std::string s;
+    int n = 0;
+    double d = 0;
+    EXPECT_TRUE(grid.GetItemValue(0, s));
+    EXPECT_EQ(s, "1");
+    EXPECT_FALSE(grid.GetItemValue(0, n));     // a string is not an int
+    EXPECT_FALSE(grid.GetItemValue(combo, s)); // the index lies outside the list
+    EXPECT_TRUE(grid.GetItemValue(combo, n));
+    EXPECT_EQ(n, 5);
+    EXPECT_FALSE(grid.GetItemValue(undefinedInt, n));
+    EXPECT_FALSE(grid.SetItemValue(1, 2.5)); // an int item takes no double
+    EXPECT_TRUE(grid.SetItemValue(undefinedInt, 4));
+    EXPECT_TRUE(grid.GetItemValue(undefinedInt, n));
+    EXPECT_EQ(n, 4);
+    EXPECT_FALSE(grid.GetItemValue(1234, d));
+
+    grid.SetFocusedItem(combo);
+    grid.ResetContents();
+    EXPECT_EQ(grid.GetFocusedItem(), kNone);
+    EXPECT_EQ(grid.AddSection("again"), 0u);
+    EXPECT_EQ(grid.AddStringItem(0, "first", ""), 0u);
+}
+
+TEST(PropertyGridModel, ValueTextsOfTheTypes) {
+    CPropertyGrid grid;
+    const unsigned s = grid.AddSection("S");
+    grid.SetTrueFalseStrings("Yes", "No");
+    const struct {
+        unsigned id;
+        const char* text;
+    } cases[] = {
+        {grid.AddTextItem(s, "text", "a\r\nb"), "a\xC2\xB6"
+                                                "b"},
+        {grid.AddIntegerItem(s, "int", 7, "%03d"), "007"},
+        {grid.AddIntegerItem(s, "bad format", 7, "%s %s"), "7"}, // a format for other arguments is not used
+        {grid.AddDoubleItem(s, "double", 0.25), "0.25"},
+        {grid.AddComboItem(s, "combo", {"x", "y"}, 1), "y"},
+        {grid.AddBoolItem(s, "bool", true), "Yes"},
+        {grid.AddDateItem(s, "date", COleDateTime(1850, 1, 2, 0, 0, 0)), "01/02/1850"},
+        {grid.AddDateTimeItem(s, "when", COleDateTime(2020, 12, 31, 23, 59, 58), "%Y-%m-%d %H:%M"), "2020-12-31 23:59"},
+        {grid.AddColorItem(s, "colour", RGB(255, 128, 0)), "255; 128; 0"},
+        {grid.AddFontItem(s, "font", Font("Arial", -16)), "Arial; 12pt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grid.GetValueText(*grid.FindItem(c.id)), c.text) << grid.FindItem(c.id)->m_name;
+}
+
+TEST_F(PropertyGridTest, InPlaceEditStoresParsedTextAndRefusesWhatDoesNotParse) {
+    // Typed text, then Enter or Escape: the stored value, whether the owner hears of it, and any message shown.
+    const struct {
+        const char* item;
+        const char* typed;
+        int key;
+        bool announced;
+        bool refused;
+    } cases[] = {
+        {"Name", "Jones", Qt::Key_Return, true, false},      {"Name", "Brown", Qt::Key_Escape, false, false},
+        {"Age", "42", Qt::Key_Return, true, false},          {"Age", "12x", Qt::Key_Return, false, true},
+        {"Age", "99999999999", Qt::Key_Return, false, true}, {"Age", "", Qt::Key_Return, false, false},
+        {"Weight", "80.25", Qt::Key_Tab, true, false},       {"Weight", "abc", Qt::Key_Return, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " <- " + c.typed);
+        const unsigned id = std::string(c.item) == "Name" ? name : std::string(c.item) == "Age" ? age : weight;
+        const std::string before = grid.GetValueText(Item(id));
+        owner.changed.clear();
+        CScopedAnswerer boxes([](const std::string&, const std::string&, unsigned) { return IDOK; });
+        CPropertyGridInPlaceEdit* edit = OpenEdit(id);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->GetDlgCtrlID(), 1000u);
+        edit->SetWindowText(c.typed);
+        PressFinalKey(*edit, c.key);
+        Settle();
+        EXPECT_EQ(grid.GetEditor(), nullptr);
+        EXPECT_EQ(boxes.Calls(), c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_NE(boxes.LastText().find("was not changed"), std::string::npos);
+        }
+        EXPECT_EQ(owner.changed, c.announced ? std::vector<unsigned>{id} : std::vector<unsigned>{});
+        if (!c.announced) {
+            EXPECT_EQ(grid.GetValueText(Item(id)), before);
+        }
+    }
+    std::string s;
+    int n = 0;
+    double d = 0;
+    EXPECT_TRUE(grid.GetItemValue(name, s));
+    EXPECT_EQ(s, "Jones");
+    EXPECT_TRUE(grid.GetItemValue(age, n));
+    EXPECT_EQ(n, 42);
+    EXPECT_TRUE(grid.GetItemValue(weight, d));
+    EXPECT_DOUBLE_EQ(d, 80.25);
+}
+
+TEST_F(PropertyGridTest, DropDownListsAndCalendarChooseByClickAndKeys) {
+    Click(grid, ValueCell(sex));
+    auto* list = dynamic_cast<CPropertyGridCombo*>(grid.GetEditor());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->GetCurSel(), 0);
+    PressKey(*list, Qt::Key_Down);
+    PressKey(*list, Qt::Key_Down);
+    PressKey(*list, Qt::Key_Down); // stays on the last row
+    PressFinalKey(*list, Qt::Key_Return);
+    Settle();
+    int index = -1;
+    EXPECT_TRUE(grid.GetItemValue(sex, index));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(grid.GetEditor(), nullptr);
+
+    grid.SetTrueFalseStrings("Yes", "No");
+    Click(grid, ValueCell(pacemaker));
+    list = dynamic_cast<CPropertyGridCombo*>(grid.GetEditor());
+    ASSERT_NE(list, nullptr);
+    Settle();
+    SaveSnapshot(Shown(*list), "propertygrid-list");
+    Click(*list, CPoint(5, list->GetLineHeight() / 2)); // the first row: true
+    Settle();
+    bool b = false;
+    EXPECT_TRUE(grid.GetItemValue(pacemaker, b));
+    EXPECT_TRUE(b);
+
+    Click(grid, ValueCell(birth));
+    auto* calendar = dynamic_cast<CPropertyGridMonthCalCtrl*>(grid.GetEditor());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->GetCurSel(), COleDateTime(1950, 3, 4, 0, 0, 0));
+    calendar->PickDay(COleDateTime(1899, 12, 1, 0, 0, 0));
+    Settle();
+    COleDateTime date;
+    EXPECT_TRUE(grid.GetItemValue(birth, date));
+    EXPECT_EQ(date, COleDateTime(1899, 12, 1, 0, 0, 0));
+    EXPECT_EQ(owner.changed, (std::vector<unsigned>{sex, pacemaker, birth}));
+
+    // Escape closes a list without a choice.
+    Click(grid, ValueCell(sex));
+    list = dynamic_cast<CPropertyGridCombo*>(grid.GetEditor());
+    ASSERT_NE(list, nullptr);
+    PressKey(*list, Qt::Key_Up);
+    PressFinalKey(*list, Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(grid.GetItemValue(sex, index));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(owner.changed.size(), 3u);
+}
+
+TEST_F(PropertyGridTest, ModalEditorsAreAnsweredAndOnlyOkChangesTheValue) {
+    CScopedDialogAnswerer dialogs([](CDialog& dialog) {
+        const auto edits = ChildrenOf<CEdit>(dialog);
+        const auto pickers = ChildrenOf<CDateTimeCtrl>(dialog);
+        if (edits.size() == 1) {
+            EXPECT_EQ(edits[0]->GetWindowText(), "first\r\nsecond");
+            edits[0]->SetWindowText("one\ntwo");
+        } else if (pickers.size() == 2) {
+            std::tm t{};
+            t.tm_year = 1880 - 1900; // long before 1900
+            t.tm_mon = 1;
+            t.tm_mday = 29;
+            pickers[0]->SetTime(t);
+            t.tm_hour = 13;
+            t.tm_min = 14;
+            t.tm_sec = 15;
+            pickers[1]->SetTime(t);
+        }
+        dialog.ClickButton(IDOK);
+    });
+    CScopedFileAnswerer files([](const CFileChooserRequest& request) {
+        EXPECT_EQ(request.filter, "PDF|*.pdf||");
+        return std::vector<std::string>{"/tmp/other.pdf"};
+    });
+    CScopedFolderAnswerer folders([](const std::string& title, const std::string& initial) {
+        EXPECT_EQ(title, "Pick the folder");
+        EXPECT_EQ(initial, "/data");
+        return std::optional<std::string>("/srv/out");
+    });
+    CScopedColourAnswerer colours([](DWORD initial) {
+        EXPECT_EQ(initial, RGB(255, 128, 0));
+        return std::optional<DWORD>(RGB(1, 2, 3));
+    });
+    CScopedFontAnswerer fonts([](const LOGFONT&) { return std::optional<LOGFONT>(Font("Courier New", -20)); });
+
+    PressDialogButton(notes); // the "..." button
+    for (unsigned id : {start, report, folder, colour, font}) {
+        Click(grid, NameCell(id));
+        DoubleClick(grid, NameCell(id)); // a double click opens the dialog too
+    }
+    Settle();
+    EXPECT_EQ(owner.changed, (std::vector<unsigned>{notes, start, report, folder, colour, font}));
+    std::string s;
+    EXPECT_TRUE(grid.GetItemValue(notes, s));
+    EXPECT_EQ(s, "one\r\ntwo"); // the edit's lines, as texts keep them
+    COleDateTime when;
+    EXPECT_TRUE(grid.GetItemValue(start, when));
+    EXPECT_EQ(when, COleDateTime(1880, 2, 29, 13, 14, 15));
+    EXPECT_TRUE(grid.GetItemValue(report, s));
+    EXPECT_EQ(s, "/tmp/other.pdf");
+    EXPECT_TRUE(grid.GetItemValue(folder, s));
+    EXPECT_EQ(s, "/srv/out");
+    COLORREF c = 0;
+    EXPECT_TRUE(grid.GetItemValue(colour, c));
+    EXPECT_EQ(c, RGB(1, 2, 3));
+    LOGFONT lf{};
+    EXPECT_TRUE(grid.GetItemValue(font, lf));
+    EXPECT_STREQ(lf.lfFaceName, "Courier New");
+
+    // Cancel leaves the value and tells nobody.
+    owner.changed.clear();
+    CScopedDialogAnswerer cancel(PressButton(IDCANCEL));
+    PressDialogButton(notes);
+    CScopedColourAnswerer noColour([](DWORD) { return std::optional<DWORD>(); });
+    DoubleClick(grid, NameCell(colour));
+    EXPECT_TRUE(owner.changed.empty());
+    EXPECT_TRUE(grid.GetItemValue(notes, s));
+    EXPECT_EQ(s, "one\r\ntwo");
+}
+
+TEST_F(PropertyGridTest, DoubleClicksToggleAndCycleButNotUndefinedOrLockedItems) {
+    const unsigned undefinedBool = grid.AddBoolItem(look, "Unset", true, true, true);
+    Click(grid, NameCell(pacemaker));
+    DoubleClick(grid, NameCell(pacemaker));
+    Click(grid, NameCell(sex));
+    for (int i = 0; i < 3; ++i)
+        DoubleClick(grid, NameCell(sex)); // Male -> Female -> Unknown -> Male
+    Click(grid, NameCell(undefinedBool));
+    DoubleClick(grid, NameCell(undefinedBool));
+    Click(grid, ValueCell(locked));
+    EXPECT_EQ(grid.GetEditor(), nullptr); // a locked item opens nothing
+    bool b = false;
+    int index = -1;
+    EXPECT_TRUE(grid.GetItemValue(pacemaker, b));
+    EXPECT_TRUE(b);
+    EXPECT_TRUE(grid.GetItemValue(sex, index));
+    EXPECT_EQ(index, 0);
+    EXPECT_FALSE(grid.GetItemValue(undefinedBool, b));
+    EXPECT_EQ(owner.changed, (std::vector<unsigned>{pacemaker, sex, sex, sex}));
+}
+
+TEST_F(PropertyGridTest, KeysMoveTheFocusInStorageOrderAndFoldSections) {
+    grid.SetFocusDisabled(false); // the locked item takes no focus
+    grid.SetFocus();
+    PressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(grid.GetFocusedSection(), general);
+    PressKey(grid, Qt::Key_Left); // collapses the focused section
+    EXPECT_TRUE(grid.IsSectionCollapsed(general));
+    PressKey(grid, Qt::Key_Down); // past the collapsed section's items
+    EXPECT_EQ(grid.GetFocusedSection(), look);
+    PressKey(grid, Qt::Key_Up);
+    EXPECT_EQ(grid.GetFocusedSection(), general);
+    PressKey(grid, Qt::Key_Right); // expands it again
+    EXPECT_FALSE(grid.IsSectionCollapsed(general));
+    PressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(grid.GetFocusedItem(), name);
+    PressKey(grid, Qt::Key_Up);
+    PressKey(grid, Qt::Key_Up); // from the first position back to the last
+    EXPECT_EQ(grid.GetFocusedItem(), font);
+    PressKey(grid, Qt::Key_Down); // the locked item is skipped: around to the first title
+    EXPECT_EQ(grid.GetFocusedSection(), general);
+
+    QKeyEvent slash(QEvent::KeyPress, Qt::Key_Slash, Qt::NoModifier, "/");
+    QApplication::sendEvent(grid.Widget(), &slash);
+    EXPECT_TRUE(grid.IsSectionCollapsed(general) && grid.IsSectionCollapsed(look));
+    QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, "*");
+    QApplication::sendEvent(grid.Widget(), &star);
+    EXPECT_FALSE(grid.IsSectionCollapsed(general) || grid.IsSectionCollapsed(look));
+
+    // Clicking the plus/minus box folds a section; in the sorted mode every item shows, sorted by name.
+    grid.UpdateWindow();
+    Click(grid, grid.FindSection(look)->m_rcSign.CenterPoint());
+    EXPECT_TRUE(grid.IsSectionCollapsed(look));
+    grid.SetDisplayMode(CPropertyGrid::PGDM_SORTED);
+    grid.UpdateWindow();
+    EXPECT_LT(Item(age).m_rcName.top, Item(birth).m_rcName.top);
+    EXPECT_LT(Item(colour).m_rcName.top, Item(folder).m_rcName.top); // from the collapsed section too
+    EXPECT_EQ(Item(age).m_rcName.top, 0);
+    grid.SetDisplayMode(CPropertyGrid::PGDM_FLAT);
+    grid.UpdateWindow();
+    EXPECT_EQ(Item(name).m_rcName.top, 0); // no title rows
+    EXPECT_EQ(Item(report).m_rcName.top, 8 * grid.GetRowHeight());
+}
+
+TEST_F(PropertyGridTest, WheelScrollsThreeRowsAndTheGutterStaysWithinItsLimits) {
+    grid.MoveWindow(10, 10, 400, 5 * grid.GetRowHeight());
+    Settle();
+    ASSERT_TRUE(grid.IsScrollBarVisible());
+    const QPoint at = Global(grid, CPoint(100, 20));
+    QWheelEvent wheel(QPointF(100, 20), QPointF(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.Widget(), &wheel);
+    EXPECT_EQ(grid.GetScrollOffset(), 3 * grid.GetRowHeight());
+
+    const int width = grid.GetClientRect().Width();
+    const int gutter = grid.GetGutterWidth();
+    SendMouse(grid, QEvent::MouseButtonPress, CPoint(gutter, 10));
+    SendMouse(grid, QEvent::MouseMove, CPoint(2, 10));
+    SendMouse(grid, QEvent::MouseButtonRelease, CPoint(2, 10));
+    EXPECT_EQ(grid.GetGutterWidth(), width / 5);
+}
+
+TEST_F(PropertyGridTest, PaintShowsFocusSwatchAndBoldModifiedUntilValidated) {
+    grid.SetBoldModified(true);
+    grid.SetFocusColor(RGB(0, 0, 200));
+    ASSERT_TRUE(grid.SetItemValue(name, std::string("Changed")));
+    Click(grid, NameCell(age));
+    Settle();
+    QImage shown = Shown(grid);
+    SaveSnapshot(shown, "propertygrid");
+    const CRect swatchRow = Item(colour).m_rcValue;
+    EXPECT_GT(CountColour(shown, QRect(swatchRow.left, swatchRow.top, 30, swatchRow.Height()), qRgb(255, 128, 0)), 20);
+    const CRect focusName = Item(age).m_rcName;
+    EXPECT_GT(CountColour(shown, QRect(focusName.left + 14, focusName.top, 20, focusName.Height()), qRgb(0, 0, 200)),
+              100);
+    // The modified value is drawn in bold: more dark pixels than the same text after validation.
+    const CRect nameValue = Item(name).m_rcValue;
+    const QRect area(nameValue.left, nameValue.top, nameValue.Width(), nameValue.Height());
+    const int boldInk = CountNear(shown, area, qRgb(0, 0, 0), 200);
+    grid.ValidateChanges();
+    grid.Invalidate();
+    Settle();
+    EXPECT_GT(boldInk, CountNear(Shown(grid), area, qRgb(0, 0, 0), 200));
+}
+
+TEST_F(PropertyGridTest, EmptyGridShowsTheEmptyTextCentred) {
+    grid.ResetContents();
+    grid.SetEmptyString("Nothing to show");
+    grid.Invalidate();
+    Settle();
+    const QImage shown = Shown(grid);
+    const int w = shown.width();
+    EXPECT_GT(CountNear(shown, QRect(w / 4, 10, w / 2, 20), qRgb(0, 0, 0), 200), 20);
+    EXPECT_EQ(CountNear(shown, QRect(0, 40, w, shown.height() - 40), qRgb(0, 0, 0), 200), 0);
+}
+
+TEST(DynDialog, ControlsGrowTheDialogAndExchangeTheirValues) {
+    EnsureApplication();
+    CDynDialogEx dlg;
+    dlg.SetWindowTitle("Dynamic");
+    std::string text = "before";
+    int check = 1;
+    COleDateTime when(1890, 7, 8, 9, 10, 11);
+    const CRect editRect(7, 7, 100, 20);
+    const UINT editId = dlg.AddDlgControl("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &editRect, &text);
+    const UINT checkId =
+        dlg.AddDlgControl(BUTTON, "Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, nullptr, &check);
+    dlg.AddDlgControl("SysDateTimePick32", "", WS_CHILD | WS_VISIBLE, 0, nullptr, &when);
+    EXPECT_GE(editId, 1024u);
+    EXPECT_EQ(checkId, editId + 1);
+    EXPECT_EQ(dlg.GetDlgRect(), CRect(0, 0, 275, 51)); // a class-name control without a rectangle is 260 wide
+    EXPECT_EQ(CDynDialogItemEx::GetClassTypeByName("SysMonthCal32"), MONTHCALENDER);
+    EXPECT_EQ(CDynDialogItemEx::GetClassTypeByName("edit"), AUTOID);
+    CScopedDialogAnswerer answer([&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(static_cast<int>(editId)), "before");
+        EXPECT_EQ(d.IsDlgButtonChecked(static_cast<int>(checkId)), 1u);
+        d.SetDlgItemText(static_cast<int>(editId), "after");
+        d.CheckDlgButton(static_cast<int>(checkId), 0);
+        d.ClickButton(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(text, "after");
+    EXPECT_EQ(check, 0);
+    EXPECT_EQ(when, COleDateTime(1890, 7, 8, 9, 10, 11));
+    EXPECT_EQ(dlg.GetNumberOfConrols(), 5); // with the OK and Cancel buttons
+}
+
+TEST(DynDialog, UnknownClassIsRefusedWithAMessage) {
+    EnsureApplication();
+    CDynDialogEx dlg;
+    dlg.AddDlgControl("Some.ActiveX.1", "", WS_CHILD | WS_VISIBLE, 0);
+    CScopedAnswerer boxes([](const std::string&, const std::string&, unsigned) { return IDOK; });
+    CScopedDialogAnswerer answer(PressButton(IDCANCEL));
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxes.LastText(), "Failed to create DlgItem.");
+}
+
+TEST(OleDateTime, DaysCountFromTheEpochBothWays) {
+    const struct {
+        int y, m, d, h, mi, s;
+        double days;
+    } cases[] = {{1899, 12, 30, 0, 0, 0, 0.0},
+                 {1900, 1, 1, 0, 0, 0, 2.0},
+                 {1899, 12, 29, 6, 0, 0, -1.25},
+                 {2000, 1, 1, 12, 0, 0, 36526.5},
+                 {1800, 3, 1, 0, 0, 0, -36463.0}};
+    for (const auto& c : cases) {
+        const COleDateTime t(c.y, c.m, c.d, c.h, c.mi, c.s);
+        EXPECT_DOUBLE_EQ(t.Days(), c.days) << c.y;
+        EXPECT_EQ(COleDateTime(t.Days()).Format(), t.Format());
+        EXPECT_EQ(t.GetYear(), c.y);
+        EXPECT_EQ(t.GetHour(), c.h);
+    }
+    COleDateTime bad;
+    EXPECT_FALSE(bad.SetDateTime(2023, 2, 29, 0, 0, 0));
+    EXPECT_EQ(bad.GetStatus(), COleDateTime::invalid);
+}
+
+} // namespace
