@@ -1,6 +1,7 @@
 // The library's controls on a real X server (Xvfb, started by the test): a window holding one of each, shown centred
 // on the screen with its texts inside their controls, and every popup the controls open (the colour picker's
-// swatches, a popup bar, the floating bar it tears off into, a tooltip), each shown inside the screen where it
+// swatches, a popup bar, the floating bar it tears off into, a tooltip, the property grid's drop-down list,
+// calendar and its text and date-time dialogs), each shown inside the screen where it
 // belongs. Each is written as a PNG (snapshots/smoke-controls-<name>.png) for a person to look at. Skipped, saying
 // why, without Xvfb.
 
@@ -10,10 +11,13 @@
 #include "graphics/controls/CustomDrawSliderCtrl.h"
 #include "graphics/controls/HyperLink.h"
 #include "graphics/controls/MultilineList.h"
+#include "graphics/controls/PropertyGrid.h"
+#include "graphics/controls/PropertyGridEditors.h"
 #include "graphics/controls/SkinButton.h"
 #include "graphics/controls/StringListCtrl.h"
 #include "graphics/controls/TextProgressCtrl.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/smoke/XvfbServer.h"
@@ -277,6 +281,72 @@ TEST_F(ControlsSmokeTest, PopupBarRunsItsOwnLoopUntilTheUserChoosesOrLeaves) {
     later([](QWidget& shown) { Key(&shown, Qt::Key_Escape); });
     EXPECT_FALSE(bar.Pick(ID_POPUPBAR_ALIGNBOTTOM, &owner));
     EXPECT_FALSE(bar.IsWindowVisible());
+}
+
+TEST_F(ControlsSmokeTest, PropertyGridAndItsEditorsShowWhereTheyBelong) {
+    CPropertyGrid grid;
+    const unsigned patient = grid.AddSection("Patient"), display = grid.AddSection("Display");
+    grid.AddStringItem(patient, "Name", "Smith");
+    const unsigned notes = grid.AddTextItem(patient, "Notes", "Referred by the cardiology ward\r\nSecond line");
+    const unsigned sex = grid.AddComboItem(patient, "Sex", {"Male", "Female", "Unknown"}, 1);
+    const unsigned birth = grid.AddDateItem(patient, "Birth", COleDateTime(1950, 3, 4, 0, 0, 0));
+    const unsigned start = grid.AddDateTimeItem(patient, "Start", COleDateTime(2024, 5, 6, 7, 8, 9));
+    grid.AddColorItem(display, "Colour", RGB(255, 128, 0));
+    grid.AddFileItem(display, "Report", "/data/reports/a/rather/long/folder/name/smith.pdf");
+    ASSERT_TRUE(grid.Create("", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 400, 380), &window, 20));
+    ShowWindow();
+    Look(*window.Widget(), "propertygrid");
+    const auto click = [&grid](CPoint p) {
+        Mouse(grid.Widget(), QEvent::MouseButtonPress, QPoint(p.x, p.y));
+        Mouse(grid.Widget(), QEvent::MouseButtonRelease, QPoint(p.x, p.y));
+    };
+    const auto value = [&grid](unsigned id) {
+        grid.UpdateWindow();
+        return grid.FindItem(id)->m_rcValue.CenterPoint();
+    };
+    // A drop-down editor lies inside the window, below its cell.
+    const auto checkEditor = [&](const std::string& name, unsigned id) {
+        click(value(id));
+        CWnd* editor = grid.GetEditor();
+        if (!editor) {
+            problems.push_back(name + ": not opened");
+            return;
+        }
+        ProcessEventsUntil([] { return false; }, 100);
+        QWidget& shown = *editor->Widget();
+        const QRect area(shown.mapTo(window.Widget(), QPoint(0, 0)), shown.size());
+        if (!shown.isVisible() || !window.Widget()->rect().contains(area))
+            problems.push_back(name + ": " + Rect(area) + " not shown inside the window");
+        const int cellBottom = grid.Widget()->mapTo(window.Widget(), QPoint(0, grid.FindItem(id)->m_rcValue.bottom)).y();
+        if (area.top() < cellBottom)
+            problems.push_back(name + ": covers its cell");
+        Look(shown, name);
+        Key(&shown, Qt::Key_Escape);
+        ProcessEventsUntil([] { return false; }, 50);
+    };
+    checkEditor("propertygrid-list", sex);
+    checkEditor("propertygrid-calendar", birth);
+    // The text and date-time dialogs: centred on the window, their texts inside their controls.
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        QWidget& shown = *dialog.Widget();
+        WaitExposed(shown);
+        ProcessEventsUntil([] { return false; }, 100);
+        const std::string name = "propertygrid-" + dialog.GetWindowText();
+        for (const std::string& p : PlacementProblems(shown, window.Widget()))
+            problems.push_back(name + ": " + p);
+        for (const std::string& p : TextsThatDoNotFit(shown))
+            problems.push_back(name + ": " + p);
+        Look(shown, name);
+        dialog.ClickButton(IDCANCEL);
+    });
+    for (unsigned id : {notes, start}) {
+        click(grid.FindItem(id)->m_rcName.CenterPoint());
+        const CPoint p = grid.FindItem(id)->m_rcName.CenterPoint();
+        Mouse(grid.Widget(), QEvent::MouseButtonDblClick, QPoint(p.x, p.y));
+        Mouse(grid.Widget(), QEvent::MouseButtonRelease, QPoint(p.x, p.y));
+    }
+    EXPECT_EQ(answer.Calls(), 2);
+    EXPECT_EQ(JoinLines(problems), "");
 }
 
 } // namespace
