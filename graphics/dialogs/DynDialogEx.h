@@ -9,6 +9,7 @@
 // window object of the control's class, which becomes the control. Only the known control classes are made; a
 // class name outside the table is refused ("Failed to create DlgItem."), never loaded from elsewhere.
 
+#include "graphics/controls/ControlTypes.h"
 #include "platform/ui/Dialog.h"
 
 #include <memory>
@@ -19,11 +20,7 @@ namespace Velt::Graphics {
 
 using Velt::Platform::CDataExchange;
 using Velt::Platform::CDialog;
-using Velt::Platform::CRect;
-using Velt::Platform::CWnd;
-using Velt::Platform::DWORD;
 using Velt::Platform::INT_PTR;
-using Velt::Platform::UINT;
 
 enum DLGITEMTEMPLATECONTROLS {
     AUTOID = 0,
