@@ -60,6 +60,13 @@ void CLeadAnnotationMap::Add(const CLeadAnnotationEntry& entry) {
     m_Requested[id].emplace(*lead, entry.m_nCount);
 }
 
+std::set<CLeadID> CLeadAnnotationMap::GetLeads(const CAnnotationID& id) const {
+    const auto measure = m_Available.find(id);
+    if (measure == m_Available.end())
+        throw std::runtime_error("Unable to get this type of annnotations");
+    return measure->second;
+}
+
 void CLeadAnnotationMap::Rebuild() {
     ClearRequested();
     for (const auto& [id, leads] : m_Available)

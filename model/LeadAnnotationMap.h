@@ -52,6 +52,8 @@ public:
         return found == m_Requested.end() ? nullptr : &found->second;
     }
     bool HasType(const CAnnotationID& id) const { return m_Available.count(id) != 0; }
+    // The leads a measure is available on; std::runtime_error when the measure is not available.
+    std::set<CLeadID> GetLeads(const CAnnotationID& id) const;
     bool HasEntry(const CAnnotationID& id, const CLeadID& lead) const {
         const auto found = m_Available.find(id);
         return found != m_Available.end() && found->second.count(lead) != 0;

@@ -56,6 +56,14 @@ TEST(LeadAnnotationMap, RefusesWhatIsNotAvailable) {
     EXPECT_EQ(AddError(map, {CAnnotationID(AT_QT), CLeadID(LEAD_V5, ""), 1, false}), "Unable to add this lead.");
     EXPECT_TRUE(map.GetRequested().empty());
 
+    EXPECT_EQ(map.GetLeads(CAnnotationID(AT_QT)).size(), 3u);
+    try {
+        map.GetLeads(CAnnotationID(AT_RR));
+        ADD_FAILURE() << "RR is not available";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to get this type of annnotations");
+    }
+
     CLeadAnnotationMap empty;
     EXPECT_EQ(AddError(empty, {CAnnotationID(AT_QT), kII, 1, false}), "Unable to add this type of annnotations");
     empty.Rebuild();

@@ -1,9 +1,9 @@
 // The library's controls on a real X server (Xvfb, started by the test): a window holding one of each, shown centred
 // on the screen with its texts inside their controls, and every popup the controls open (the colour picker's
 // swatches, a popup bar, the floating bar it tears off into, a tooltip, the property grid's drop-down list,
-// calendar and its text and date-time dialogs), each shown inside the screen where it
-// belongs. Each is written as a PNG (snapshots/smoke-controls-<name>.png) for a person to look at. Skipped, saying
-// why, without Xvfb.
+// calendar and its text and date-time dialogs, the protocol editor with its in-cell combos), each shown inside the
+// screen where it belongs. Each is written as a PNG (snapshots/smoke-controls-<name>.png) for a person to look at.
+// Skipped, saying why, without Xvfb.
 
 #include "graphics/controls/BitmapButton.h"
 #include "graphics/controls/ColorEdit.h"
@@ -16,6 +16,7 @@
 #include "graphics/controls/SkinButton.h"
 #include "graphics/controls/StringListCtrl.h"
 #include "graphics/controls/TextProgressCtrl.h"
+#include "graphics/dialogs/ProtocolDialog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -24,6 +25,7 @@
 #include "tests/support/WindowChecks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -317,7 +319,8 @@ TEST_F(ControlsSmokeTest, PropertyGridAndItsEditorsShowWhereTheyBelong) {
         const QRect area(shown.mapTo(window.Widget(), QPoint(0, 0)), shown.size());
         if (!shown.isVisible() || !window.Widget()->rect().contains(area))
             problems.push_back(name + ": " + Rect(area) + " not shown inside the window");
-        const int cellBottom = grid.Widget()->mapTo(window.Widget(), QPoint(0, grid.FindItem(id)->m_rcValue.bottom)).y();
+        const int cellBottom =
+            grid.Widget()->mapTo(window.Widget(), QPoint(0, grid.FindItem(id)->m_rcValue.bottom)).y();
         if (area.top() < cellBottom)
             problems.push_back(name + ": covers its cell");
         Look(shown, name);
@@ -346,6 +349,44 @@ TEST_F(ControlsSmokeTest, PropertyGridAndItsEditorsShowWhereTheyBelong) {
         Mouse(grid.Widget(), QEvent::MouseButtonRelease, QPoint(p.x, p.y));
     }
     EXPECT_EQ(answer.Calls(), 2);
+    EXPECT_EQ(JoinLines(problems), "");
+}
+
+TEST_F(ControlsSmokeTest, ProtocolDialogShowsCentredWithItsRowsAndCombosInside) {
+    using namespace Velt::AnnotationSpecification;
+    using namespace Velt::LeadSpecification;
+    const Velt::CLeadID i(LEAD_I, ""), ii(LEAD_II, ""), v1(LEAD_V1, "");
+    Velt::CLeadAnnotationMap protocol;
+    protocol.AddAvailable(Velt::CAnnotationID(AT_PR), {i, ii});
+    protocol.AddAvailable(Velt::CAnnotationID(AT_QT), {i, ii, v1});
+    protocol.SetDefaultCount(2);
+    protocol.Add({Velt::CAnnotationID(AT_PR), i, 1, false});
+    protocol.Add({Velt::CAnnotationID(AT_QT), ii, 3, false});
+    protocol.Add({Velt::CAnnotationID(AT_QT), v1, 2, false});
+    CProtocolDialog::NamedProtocols protocols{{"Resting", protocol}, {"Exercise", protocol}};
+    ShowWindow();
+    CProtocolDialog sheet(protocols, &window);
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        QWidget& shown = *dialog.Widget();
+        WaitExposed(shown);
+        ProcessEventsUntil([] { return false; }, 100);
+        for (const std::string& p : PlacementProblems(shown, window.Widget()))
+            problems.push_back("protocol: " + p);
+        for (const std::string& p : TextsThatDoNotFit(shown))
+            problems.push_back("protocol: " + p);
+        // Every row's combos lie inside the list's visible area.
+        CXListCtrl& list = sheet.Page(0).Rows();
+        const QRect area(QPoint(0, 0), list.Widget()->size());
+        for (QWidget* cell : list.Widget()->findChildren<QComboBox*>())
+            if (!cell->isVisible() || !area.contains(QRect(cell->mapTo(list.Widget(), QPoint(0, 0)), cell->size())))
+                problems.push_back("protocol: a combo is not shown inside the list");
+        if (list.Widget()->findChildren<QComboBox*>().size() != 9)
+            problems.push_back("protocol: three rows of three combos expected");
+        Look(shown, "protocol");
+        sheet.PressButton(PSBTN_CANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(answer.Calls(), 1);
     EXPECT_EQ(JoinLines(problems), "");
 }
 
