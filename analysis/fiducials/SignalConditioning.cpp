@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <unordered_map>
 
 namespace Velt::Fiducials {
@@ -75,6 +76,7 @@ private:
 };
 
 // Eight window sums side by side, each in window order: sum += (float)(weight x sample).
+constexpr int kRun = 8;
 template <typename In> void SumRun(const double* const* w, const In* const* x, int span, float* sums) {
     float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
     for (int d = 0; d < span; ++d) {
@@ -90,7 +92,33 @@ template <typename In> void SumRun(const double* const* w, const In* const* x, i
     sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3, sums[4] = s4, sums[5] = s5, sums[6] = s6, sums[7] = s7;
 }
 
+// The outputs of one phase class (every up-th output) whose windows lie inside the input, all with the same weights,
+// and whose window centres step by down input samples: count outputs from `first`, the first window starting at
+// `start`.
+struct SPhaseRun {
+    int first;
+    int count;
+    int start;
+    const double* weights;
+};
+
+// The scratch buffers of the resampler, kept for the thread so that a beat's resampling allocates nothing.
+struct SResampleScratch {
+    std::vector<double> streams; // the input as doubles, split into `down` interleaved streams
+    std::vector<int> markers;    // running count of marker samples
+    std::vector<float> sums;
+    std::vector<SPhaseRun> runs;
+    std::vector<int> singles;
+};
+
 // Fills outputs [firstOutput, endOutput) of outputCount; the others are not touched.
+//
+// The outputs i and i + up (up = R / gcd) share their weights and their windows lie down = rate / gcd input samples
+// apart, so the sums of one phase class run side by side, each still in window order in single precision with each
+// term rounded first: the same sums as one window at a time. The input is split into down streams of every down-th
+// sample, which makes the samples of one tap of a class's windows adjacent. Windows that leave the input, and the rare
+// output whose window centre the single-precision position moves off its class, are summed one at a time, mirrored
+// about their centre (an input shorter than the window is held at its ends).
 template <typename In, typename Out, typename Finish>
 void Resample(const In* input, Out* output, int inputRate, int inputCount, int outputCount, int outputRate, In marker,
               Out outputMarker, Finish finish, int firstOutput, int endOutput) {
@@ -103,53 +131,136 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     CSincKernels& kernels = CSincKernels::For(inputRate, outputRate);
     const int halfWindow = kernels.HalfWindow();
     const int span = 2 * halfWindow + 1;
-    const bool anyMarker = std::find(input, input + inputCount, marker) != input + inputCount;
+    thread_local SResampleScratch scratch;
 
-    // The outputs are taken in runs of eight whose sums run side by side; each sum still runs in window order in
-    // single precision, each term rounded first. A window that leaves the input is gathered first, mirrored about
-    // its centre (an input shorter than the window is held at its ends).
-    constexpr int kRun = 8;
-    std::vector<In> gathered(static_cast<std::size_t>(kRun * span), In(0));
-    for (int first = std::max(firstOutput, 1); first < endOutput; first += kRun) {
-        const int count = std::min(kRun, endOutput - first);
-        const double* weights[kRun];
-        const In* windows[kRun];
-        bool valid[kRun];
-        for (int b = 0; b < kRun; ++b) {
-            if (b >= count) {
-                weights[b] = weights[0];
-                windows[b] = windows[0];
-                valid[b] = false;
-                continue;
-            }
-            const int i = first + b;
-            const int e = std::clamp(int(float(double(inputRate) * i / outputRate)), 0, inputCount - 1);
-            weights[b] = kernels.Weights((long long)inputRate * i - (long long)outputRate * e);
-            valid[b] = input[e] != marker;
-            if (e - halfWindow >= 0 && e + halfWindow <= inputCount - 1) {
-                windows[b] = input + (e - halfWindow);
-                if (anyMarker && std::find(windows[b], windows[b] + span, marker) != windows[b] + span)
+    const bool anyMarker = std::find(input, input + inputCount, marker) != input + inputCount;
+    std::vector<int>& markers = scratch.markers;
+    if (anyMarker) {
+        markers.assign(std::size_t(inputCount) + 1, 0);
+        for (int k = 0; k < inputCount; ++k)
+            markers[std::size_t(k) + 1] = markers[std::size_t(k)] + (input[k] == marker ? 1 : 0);
+    }
+    auto windowValid = [&](int begin) {
+        return !anyMarker || markers[std::size_t(begin + span)] == markers[std::size_t(begin)];
+    };
+
+    auto centreOf = [&](int i) {
+        return std::clamp(int(float(double(inputRate) * i / outputRate)), 0, inputCount - 1);
+    };
+    auto weightsOf = [&](int i, int e) {
+        return kernels.Weights((long long)inputRate * i - (long long)outputRate * e);
+    };
+    // Outputs summed on their own, eight side by side (each sum still in window order).
+    std::vector<int>& singles = scratch.singles;
+    singles.clear();
+    thread_local std::vector<In> gathered;
+    gathered.resize(std::size_t(kRun * span));
+    auto SumSingles = [&](const std::vector<int>& outputs) {
+        for (std::size_t first = 0; first < outputs.size(); first += kRun) {
+            const int count = int(std::min<std::size_t>(kRun, outputs.size() - first));
+            const double* weights[kRun];
+            const In* windows[kRun];
+            bool valid[kRun];
+            for (int b = 0; b < kRun; ++b) {
+                if (b >= count) {
+                    weights[b] = weights[0];
+                    windows[b] = windows[0];
                     valid[b] = false;
-                continue;
+                    continue;
+                }
+                const int i = outputs[first + std::size_t(b)];
+                const int e = centreOf(i);
+                weights[b] = weightsOf(i, e);
+                if (e - halfWindow >= 0 && e + halfWindow <= inputCount - 1) {
+                    windows[b] = input + (e - halfWindow);
+                    valid[b] = windowValid(e - halfWindow);
+                    continue;
+                }
+                // The taps inside the input cover every sample the window reads, the mirrored ones included.
+                const int lo = e - halfWindow, last = inputCount - 1;
+                const int inFirst = std::max(lo, 0), inLast = std::min(e + halfWindow, last);
+                valid[b] = !anyMarker || markers[std::size_t(inLast) + 1] == markers[std::size_t(inFirst)];
+                In* window = &gathered[std::size_t(b * span)];
+                for (int d = 0; d < inFirst - lo; ++d) // before the start: mirrored, held at the end
+                    window[d] = input[std::min(2 * e - (lo + d), last)];
+                std::copy(input + inFirst, input + inLast + 1, window + (inFirst - lo));
+                for (int d = inLast + 1 - lo; d < span; ++d) { // past the end: mirrored, held at the start
+                    const int k = 2 * e - (lo + d);
+                    window[d] = input[k < 0 ? last : k];
+                }
+                windows[b] = window;
             }
-            In* window = &gathered[std::size_t(b * span)];
-            for (int d = 0; d < span; ++d) {
-                int k = e - halfWindow + d;
-                if (k > inputCount - 1)
-                    k = 2 * e - k;
-                if (k < 0)
-                    k = 2 * e - k;
-                k = std::clamp(k, 0, inputCount - 1);
-                if (input[k] == marker)
-                    valid[b] = false;
-                window[d] = input[k];
-            }
-            windows[b] = window;
+            float sums[kRun];
+            SumRun<In>(weights, windows, span, sums);
+            for (int b = 0; b < count; ++b)
+                output[outputs[first + std::size_t(b)]] = valid[b] ? finish(sums[b]) : outputMarker;
         }
-        float sums[kRun];
-        SumRun<In>(weights, windows, span, sums);
-        for (int b = 0; b < count; ++b)
-            output[first + b] = valid[b] ? finish(sums[b]) : outputMarker;
+    };
+
+    const int begin = std::max(firstOutput, 1);
+    const int divisor = std::gcd(inputRate, outputRate);
+    if (inputRate <= 0 || outputRate <= 0 || divisor <= 0) {
+        for (int i = begin; i < endOutput; ++i)
+            singles.push_back(i);
+        SumSingles(singles);
+        return;
+    }
+    const int up = outputRate / divisor, down = inputRate / divisor;
+
+    // Sort the outputs into runs of a phase class; those that fit none are summed on their own.
+    std::vector<SPhaseRun>& runs = scratch.runs;
+    runs.clear();
+    int longest = 0;
+    for (int c = begin; c < std::min(endOutput, begin + up); ++c) {
+        SPhaseRun run{0, 0, 0, nullptr};
+        for (int i = c; i < endOutput; i += up) {
+            const int e = centreOf(i);
+            const bool inside = e - halfWindow >= 0 && e + halfWindow <= inputCount - 1;
+            const double* weights = inside ? weightsOf(i, e) : nullptr;
+            if (run.count > 0 && weights == run.weights && e - halfWindow == run.start + run.count * down) {
+                ++run.count;
+                continue;
+            }
+            if (run.count > 0) {
+                runs.push_back(run);
+                longest = std::max(longest, run.count);
+            }
+            run = {i, inside ? 1 : 0, e - halfWindow, weights};
+            if (!inside)
+                singles.push_back(i);
+        }
+        if (run.count > 0) {
+            runs.push_back(run);
+            longest = std::max(longest, run.count);
+        }
+    }
+    SumSingles(singles);
+    if (runs.empty())
+        return;
+
+    const int streamLength = (inputCount + down - 1) / down;
+    std::vector<double>& streams = scratch.streams;
+    streams.resize(std::size_t(streamLength) * std::size_t(down));
+    for (int k = 0; k < inputCount; ++k)
+        streams[std::size_t(k % down) * std::size_t(streamLength) + std::size_t(k / down)] = double(input[k]);
+    std::vector<float>& sums = scratch.sums;
+    sums.resize(std::size_t(longest));
+
+    for (const SPhaseRun& run : runs) {
+        float* sum = sums.data();
+        const int count = run.count;
+        std::fill(sum, sum + count, 0.0f);
+        for (int d = 0; d < span; ++d) {
+            const double w = run.weights[d];
+            const int k = run.start + d;
+            const double* x = streams.data() + std::size_t(k % down) * std::size_t(streamLength) + std::size_t(k / down);
+            for (int j = 0; j < count; ++j)
+                sum[j] += float(w * x[j]);
+        }
+        for (int j = 0; j < count; ++j) {
+            const int i = run.first + j * up;
+            output[i] = windowValid(run.start + j * down) ? finish(sum[j]) : outputMarker;
+        }
     }
 }
 
