@@ -56,6 +56,47 @@ LOGFONT Font(const char* face, int height) {
     return lf;
 }
 
+// A caller's own value type: a level drawn as a green bar four pixels a step, edited in whatever mode it is set to,
+// recording what the grid asked of it.
+class CLevelItem : public ICustomItem {
+public:
+    int mode = CPropertyGrid::PGEM_EDIT;
+    int level = 3;
+    int validated = 3;
+    bool drawnFocused = false;
+    std::vector<std::string> calls;
+
+    int QueryEditMode() override { return mode; }
+    void DrawValue(CDC& dc, CRect rect, bool focused) override {
+        drawnFocused = focused;
+        dc.FillSolidRect(CRect(rect.left, rect.top + 2, rect.left + 4 * level, rect.bottom - 2), RGB(0, 160, 0));
+    }
+    void ValidateChanges() override { validated = level; }
+    bool OnLButtonDown(CRect, CPoint) override {
+        calls.push_back("down");
+        return mode == CPropertyGrid::PGEM_OWN;
+    }
+    void OnMouseMove(CRect rect, CPoint point) override {
+        calls.push_back("move");
+        level = (point.x - rect.left) / 4;
+    }
+    void OnLButtonUp(CRect, CPoint) override { calls.push_back("up"); }
+    std::string GetStringForInPlaceEdit() override { return std::to_string(level); }
+    bool OnItemEdited(const std::string& text) override {
+        calls.push_back("edited " + text);
+        const int typed = std::atoi(text.c_str());
+        const bool changed = typed != level;
+        level = typed;
+        return changed;
+    }
+    void ShowDropDown(CRect rect) override { calls.push_back("drop-down " + std::to_string(rect.Width())); }
+    bool OnEditItem() override {
+        calls.push_back("dialog");
+        level = 9;
+        return true;
+    }
+};
+
 // One item of every type in two sections.
 class PropertyGridTest : public ::testing::Test {
 protected:
@@ -76,6 +117,7 @@ protected:
         report = grid.AddFileItem(look, "Report", "/data/reports/smith.pdf", "PDF|*.pdf||");
         folder = grid.AddFolderItem(look, "Folder", "/data", "Pick the folder");
         colour = grid.AddColorItem(look, "Colour", RGB(255, 128, 0));
+        custom = grid.AddCustomItem(look, "Level", &level);
         font = grid.AddFontItem(look, "Font", Font("Arial", -16));
         locked = grid.AddStringItem(look, "Locked", "fixed", false);
         ASSERT_TRUE(grid.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 410, 450), &owner, 77));
@@ -103,11 +145,12 @@ protected:
         return dynamic_cast<CPropertyGridInPlaceEdit*>(grid.GetEditor());
     }
 
+    CLevelItem level; // outlives the grid
     CGridOwner owner;
     CPropertyGrid grid;
     unsigned general = 0, look = 0;
     unsigned name = 0, notes = 0, age = 0, weight = 0, sex = 0, pacemaker = 0, birth = 0, start = 0, report = 0,
-             folder = 0, colour = 0, font = 0, locked = 0;
+             folder = 0, colour = 0, custom = 0, font = 0, locked = 0;
 };
 
 TEST(PropertyGridModel, IdsNamesAndValueAccessFollowTheItemTypes) {
@@ -336,6 +379,72 @@ TEST_F(PropertyGridTest, ModalEditorsAreAnsweredAndOnlyOkChangesTheValue) {
     EXPECT_TRUE(owner.changed.empty());
     EXPECT_TRUE(grid.GetItemValue(notes, s));
     EXPECT_EQ(s, "one\r\ntwo");
+}
+
+TEST_F(PropertyGridTest, DateTimeDialogOpensOnTheZeroDateAndDatesBeforeNineteenHundred) {
+    // The usual "unset" date, and one that is not a date at all: both open on the zero date.
+    COleDateTime notADate;
+    notADate.SetStatus(COleDateTime::invalid);
+    const unsigned zero = grid.AddDateTimeItem(look, "Zero", COleDateTime());
+    const unsigned broken = grid.AddDateTimeItem(look, "Broken", notADate);
+    std::vector<std::string> shown;
+    CScopedDialogAnswerer dialogs([&](CDialog& dialog) {
+        const auto pickers = ChildrenOf<CDateTimeCtrl>(dialog);
+        ASSERT_EQ(pickers.size(), 2u);
+        const std::tm day = pickers[0]->GetTime();
+        shown.push_back(std::to_string(day.tm_year + 1900) + "-" + std::to_string(day.tm_mon + 1) + "-" +
+                        std::to_string(day.tm_mday));
+        dialog.ClickButton(IDOK);
+    });
+    for (const unsigned id : {zero, broken}) {
+        Click(grid, NameCell(id));
+        DoubleClick(grid, NameCell(id));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"1899-12-30", "1899-12-30"}));
+    EXPECT_EQ(owner.changed, (std::vector<unsigned>{zero, broken}));
+    COleDateTime value;
+    EXPECT_TRUE(grid.GetItemValue(broken, value));
+    EXPECT_EQ(value, COleDateTime(1899, 12, 30, 0, 0, 0));
+}
+
+TEST_F(PropertyGridTest, CustomItemIsDrawnAndEditedInTheModeItAsksFor) {
+    EXPECT_EQ(level.m_pGrid, &grid);
+    // Its own mouse handling: pressed in its value cell once focused, it takes the mouse until the release.
+    level.mode = CPropertyGrid::PGEM_OWN;
+    Click(grid, NameCell(custom));
+    const CRect cell = Item(custom).m_rcValue;
+    SendMouse(grid, QEvent::MouseButtonPress, CPoint(cell.left + 5, cell.CenterPoint().y));
+    SendMouse(grid, QEvent::MouseMove, CPoint(cell.left + 25, cell.CenterPoint().y));
+    SendMouse(grid, QEvent::MouseButtonRelease, CPoint(cell.left + 25, cell.CenterPoint().y));
+    EXPECT_EQ(level.calls, (std::vector<std::string>{"down", "move", "up"}));
+    EXPECT_EQ(level.level, 6);
+    Settle();
+    const QImage shown = Shown(grid);
+    EXPECT_TRUE(level.drawnFocused);
+    EXPECT_GT(CountColour(shown, QRect(cell.left, cell.top, 30, cell.Height()), qRgb(0, 160, 0)), 40);
+
+    // An edit line with its text; what is typed goes back to the item, which says whether it changed.
+    level.calls.clear();
+    level.mode = CPropertyGrid::PGEM_EDIT;
+    CPropertyGridInPlaceEdit* edit = OpenEdit(custom);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetWindowText(), "6");
+    edit->SetWindowText("8");
+    PressFinalKey(*edit, Qt::Key_Return);
+    Settle();
+    // Its own drop-down, over the value cell and the button; its own dialog from the "..." button.
+    level.mode = CPropertyGrid::PGEM_LIST;
+    Click(grid, ValueCell(custom));
+    EXPECT_EQ(grid.GetEditor(), nullptr);
+    level.mode = CPropertyGrid::PGEM_DIALOG;
+    PressDialogButton(custom);
+    const std::string dropDown =
+        "drop-down " + std::to_string(Item(custom).m_rcValue.right + grid.GetRowHeight() - grid.GetGutterWidth());
+    EXPECT_EQ(level.calls, (std::vector<std::string>{"edited 8", dropDown, "dialog"}));
+    EXPECT_EQ(level.level, 9);
+    EXPECT_EQ(owner.changed, (std::vector<unsigned>{custom, custom}));
+    grid.ValidateChanges();
+    EXPECT_EQ(level.validated, 9);
 }
 
 TEST_F(PropertyGridTest, DoubleClicksToggleAndCycleButNotUndefinedOrLockedItems) {
