@@ -604,6 +604,48 @@ TEST(DynDialog, UnknownClassIsRefusedWithAMessage) {
     EXPECT_EQ(boxes.LastText(), "Failed to create DlgItem.");
 }
 
+// Records the order in which a control's command reaches the parent and the dialog itself.
+class CCommandDialog : public CDynDialogEx {
+public:
+    CCommandDialog(CWnd* parent, std::vector<std::string>& order) : CDynDialogEx(parent) {
+        MapCommand(2000, [&order] { order.push_back("dialog"); });
+    }
+};
+
+TEST(DynDialog, CommandsReachTheParentFirstAndAPixelHeightFontGivesItsPointSize) {
+    EnsureApplication();
+    std::vector<std::string> order;
+    CRecordingParent parent;
+    ASSERT_TRUE(parent.Create("", WS_VISIBLE, CRect(100, 100, 300, 300), nullptr));
+    parent.onNotify = [&order](UINT id, UINT) {
+        if (id == 2000)
+            order.push_back("parent");
+    };
+    CCommandDialog dlg(&parent, order);
+    // The grid's font: 8.5 points as a pixel height, which must not be taken for a point size.
+    LOGFONT lf{};
+    lf.lfHeight = -11;
+    SetFaceName(lf, "Tahoma");
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    dlg.SetFont(&font);
+    const CRect apply(10, 30, 60, 44);
+    dlg.AddDlgControl(BUTTON, "Apply", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, nullptr); // the default row 10
+    dlg.AddDlgControl(BUTTON, "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &apply, nullptr, 2000);
+    CScopedDialogAnswerer answer([&](CDialog& d) {
+        EXPECT_EQ(d.GetDialogFontPoints(), 8);
+        d.ClickButton(2000);
+        d.ClickButton(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(order, (std::vector<std::string>{"parent", "dialog"}));
+    // The system buttons sit 6 units below the next default row (10 + 2 x 12), OK then Cancel.
+    ASSERT_EQ(dlg.Items().size(), 4u);
+    EXPECT_EQ(dlg.Items()[2]->GetRect(), CRect(10, 40, 60, 54));
+    EXPECT_EQ(dlg.Items()[3]->GetControlID(), static_cast<UINT>(IDCANCEL));
+    EXPECT_EQ(dlg.GetDlgRect(), CRect(0, 0, 125, 59)); // 5 beyond the widest and the lowest control
+}
+
 TEST(OleDateTime, DaysCountFromTheEpochBothWays) {
     const struct {
         int y, m, d, h, mi, s;
