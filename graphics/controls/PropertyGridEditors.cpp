@@ -6,6 +6,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/PaintDC.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <algorithm>
@@ -233,6 +234,12 @@ QWidget* CPropertyGridMonthCalCtrl::CreateWidget(QWidget* parent) {
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     QObject::connect(calendar, &QCalendarWidget::clicked, calendar, [this] { Chosen(); });
     QObject::connect(calendar, &QCalendarWidget::activated, calendar, [this] { Chosen(); });
+    // The calendar closes when the focus leaves it, but not for its own parts (the month menu, the year box).
+    // Closing waits for the focus change to finish.
+    QObject::connect(qApp, &QApplication::focusChanged, calendar, [this, calendar](QWidget*, QWidget* now) {
+        if (now && now != calendar && !calendar->isAncestorOf(now))
+            PostMessage(WM_CLOSE);
+    });
     return calendar;
 }
 

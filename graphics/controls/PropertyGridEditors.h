@@ -74,7 +74,8 @@ private:
     bool m_bEnded = false;
 };
 
-// A month calendar popped up below a date cell; picking a day (click or Enter) reports it, Escape closes it.
+// A month calendar popped up below a date cell; picking a day (click or Enter) reports it, Escape or the focus
+// moving elsewhere closes it.
 class CPropertyGridMonthCalCtrl : public CWnd {
 public:
     BOOL Create(const CRect& rect, CWnd* grid, const COleDateTime& date);

@@ -8,6 +8,7 @@
 #include "platform/ui/Snapshot.h"
 #include "tests/graphics/controls/ControlTestSupport.h"
 
+#include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -309,6 +310,53 @@ TEST_F(PropertyGridTest, DropDownListsAndCalendarChooseByClickAndKeys) {
     EXPECT_TRUE(grid.GetItemValue(sex, index));
     EXPECT_EQ(index, 2);
     EXPECT_EQ(owner.changed.size(), 3u);
+}
+
+TEST_F(PropertyGridTest, PopupsCloseWhenTheFocusLeavesThemAndAListChoosesFromItsBorder) {
+    owner.SetFocus();
+    Settle();
+    // The calendar stays open while its own year box has the focus, and closes without a choice when it leaves.
+    Click(grid, ValueCell(birth));
+    auto* calendar = dynamic_cast<CPropertyGridMonthCalCtrl*>(grid.GetEditor());
+    ASSERT_NE(calendar, nullptr);
+    Settle();
+    auto* yearButton = calendar->Widget()->findChild<QToolButton*>("qt_calendar_yearbutton");
+    ASSERT_NE(yearButton, nullptr);
+    yearButton->click(); // the year becomes an edit box with the focus
+    Settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(calendar->Widget()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(calendar->IsWindow());
+    grid.SetFocus();
+    Settle();
+    EXPECT_FALSE(calendar->IsWindow());
+    // So does a list.
+    Click(grid, ValueCell(sex));
+    auto* list = dynamic_cast<CPropertyGridCombo*>(grid.GetEditor());
+    ASSERT_NE(list, nullptr);
+    Settle();
+    grid.SetFocus();
+    Settle();
+    EXPECT_FALSE(list->IsWindow());
+    EXPECT_TRUE(owner.changed.empty());
+
+    // A list with nothing preselected shows its first row selected; a click on its bottom border takes the last.
+    const unsigned unset = grid.AddComboItem(look, "Unset", {"one", "two"}, 0, true, true);
+    grid.SetFocusColor(RGB(0, 0, 200));
+    Click(grid, ValueCell(unset));
+    list = dynamic_cast<CPropertyGridCombo*>(grid.GetEditor());
+    ASSERT_NE(list, nullptr);
+    Settle();
+    const int line = list->GetLineHeight();
+    const QImage shown = Shown(*list);
+    EXPECT_GT(CountColour(shown, QRect(2, 2, 30, line - 2), qRgb(0, 0, 200)), 20);
+    EXPECT_EQ(CountColour(shown, QRect(2, line + 2, 30, line - 2), qRgb(0, 0, 200)), 0);
+    Click(*list, CPoint(5, 2 * line + 1));
+    Settle();
+    int index = -1;
+    EXPECT_TRUE(grid.GetItemValue(unset, index));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(owner.changed, std::vector<unsigned>{unset});
 }
 
 TEST_F(PropertyGridTest, ModalEditorsAreAnsweredAndOnlyOkChangesTheValue) {
