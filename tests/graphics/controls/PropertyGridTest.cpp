@@ -577,6 +577,43 @@ TEST_F(PropertyGridTest, WheelScrollsThreeRowsAndTheGutterStaysWithinItsLimits) 
     EXPECT_EQ(grid.GetGutterWidth(), width / 5);
 }
 
+TEST_F(PropertyGridTest, ScrollCodesStayInRangeAndTheBarShowsOnceTheRowsFillTheGrid) {
+    const int h = grid.GetRowHeight();
+    const int total = (2 + 14) * h; // two titles and fourteen items
+    grid.MoveWindow(10, 10, 400, total);
+    Settle();
+    EXPECT_TRUE(grid.IsScrollBarVisible()) << "rows exactly as high as the grid";
+    grid.MoveWindow(10, 10, 400, total + 1);
+    Settle();
+    EXPECT_FALSE(grid.IsScrollBarVisible());
+    const int page = 5 * h, max = total - page;
+    grid.MoveWindow(10, 10, 400, page);
+    Settle();
+    ASSERT_TRUE(grid.IsScrollBarVisible());
+    CWnd* bar = grid.GetDlgItem(1000);
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        UINT code;
+        UINT pos;
+        int offset;
+    } steps[] = {{SB_LINEDOWN, 0, h},
+                 {SB_PAGEDOWN, 0, h + page},
+                 {SB_BOTTOM, 0, max},
+                 {SB_LINEDOWN, 0, max},
+                 {SB_THUMBTRACK, static_cast<UINT>(max + 50), max}, // already at the end
+                 {SB_PAGEUP, 0, max - page},
+                 {SB_TOP, 0, 0},
+                 {SB_LINEUP, 0, 0},
+                 {SB_THUMBPOSITION, static_cast<UINT>(2 * h), 2 * h},
+                 {SB_ENDSCROLL, 0, 2 * h}};
+    for (const auto& step : steps) {
+        grid.OnVScroll(step.code, step.pos, bar);
+        EXPECT_EQ(grid.GetScrollOffset(), step.offset) << "code " << step.code;
+    }
+    grid.OnVScroll(SB_TOP, 0, nullptr); // not from the grid's own bar
+    EXPECT_EQ(grid.GetScrollOffset(), 2 * h);
+}
+
 TEST_F(PropertyGridTest, PaintShowsFocusSwatchAndBoldModifiedUntilValidated) {
     grid.SetBoldModified(true);
     grid.SetFocusColor(RGB(0, 0, 200));
