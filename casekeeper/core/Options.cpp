@@ -3,6 +3,8 @@
 #include "vcore/Serializer.h"
 #include "vcore/VeltGuid.h"
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
@@ -122,6 +124,10 @@ void COptions::ClickSortColumn(std::int32_t dataId) {
 template <class Archive> void CPatientListColumn::serialize(Archive& archive, unsigned) {
     archive& bVisible& Label& Format& Width& DataId;
 }
+// Made here for the text archives of the options file and of other callers; an optimised build would otherwise keep
+// only the copies it inlined.
+template void CPatientListColumn::serialize<boost::archive::text_oarchive>(boost::archive::text_oarchive&, unsigned);
+template void CPatientListColumn::serialize<boost::archive::text_iarchive>(boost::archive::text_iarchive&, unsigned);
 
 template <class Archive> void COptions::serialize(Archive& archive, unsigned version) {
     archive& LastUsedDatabasesList& LastAccessDirectory& LastLoadFileType& LastUsedDatabase& bRemoveRecordAfertImport&
