@@ -306,4 +306,35 @@ BOOL CDynDialogEx::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CDialog::OnCommand(wParam, lParam);
 }
 
+// ---- the list dialog ----
+
+CListDynDialogEx::CListDynDialogEx(CWnd* parent) : CDynDialogEx(parent) {
+    SetUseSystemButtons(false);
+    MapNotify(kListId, LBN_DBLCLK, [this] { OnDblclkList(); });
+}
+
+INT_PTR CListDynDialogEx::DoModal() {
+    if (!m_bListAdded) { // a second run keeps one list
+        const CRect rect(7, 7, 150, 150);
+        AddDlgControl("LISTBOX", "ListboxText",
+                      WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT,
+                      WS_EX_CLIENTEDGE, &rect, &m_lstBox, kListId);
+        m_bListAdded = true;
+    }
+    return CDynDialogEx::DoModal();
+}
+
+bool CListDynDialogEx::OnInitDialog() {
+    const bool result = CDynDialogEx::OnInitDialog();
+    m_lstBox.AddString("First String");
+    m_lstBox.AddString("Second String");
+    return result;
+}
+
+void CListDynDialogEx::OnDblclkList() {
+    const int selected = m_lstBox.GetCurSel();
+    MessageBox(selected >= 0 ? m_lstBox.GetText(selected) : std::string(), {}, MB_OK);
+    OnOK();
+}
+
 } // namespace Velt::Graphics

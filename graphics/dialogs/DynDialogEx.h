@@ -130,4 +130,23 @@ private:
     std::vector<std::unique_ptr<CDynDialogItemEx>> m_Items;
 };
 
+// A ready-made list dialog: a sorted list (control 1600) filled with two sample entries; a double click on an entry
+// shows it and closes the dialog with OK.
+class CListDynDialogEx : public CDynDialogEx {
+public:
+    static constexpr UINT kListId = 1600;
+
+    explicit CListDynDialogEx(CWnd* parent = nullptr);
+    INT_PTR DoModal() override;
+    bool OnInitDialog() override;
+    Velt::Platform::CListBox& ListBox() { return m_lstBox; }
+
+protected:
+    void OnDblclkList();
+
+private:
+    Velt::Platform::CListBox m_lstBox;
+    bool m_bListAdded = false;
+};
+
 } // namespace Velt::Graphics

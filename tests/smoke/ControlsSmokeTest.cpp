@@ -1,8 +1,9 @@
 // The library's controls on a real X server (Xvfb, started by the test): a window holding one of each, shown centred
 // on the screen with its texts inside their controls, and every popup the controls open (the colour picker's
 // swatches, a popup bar, the floating bar it tears off into, a tooltip, the property grid's drop-down list,
-// calendar and its text and date-time dialogs, the protocol editor with its in-cell combos), each shown inside the
-// screen where it belongs. Each is written as a PNG (snapshots/smoke-controls-<name>.png) for a person to look at.
+// calendar and its text and date-time dialogs), and the library's dialogs built on them (the protocol editor with its
+// in-cell combos, the ready-made list dialog), each shown inside the screen where it belongs. Each is written as a
+// PNG (snapshots/smoke-controls-<name>.png) for a person to look at.
 // Skipped, saying why, without Xvfb.
 
 #include "graphics/controls/BitmapButton.h"
@@ -16,6 +17,7 @@
 #include "graphics/controls/SkinButton.h"
 #include "graphics/controls/StringListCtrl.h"
 #include "graphics/controls/TextProgressCtrl.h"
+#include "graphics/dialogs/DynDialogEx.h"
 #include "graphics/dialogs/ProtocolDialog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
@@ -386,6 +388,28 @@ TEST_F(ControlsSmokeTest, ProtocolDialogShowsCentredWithItsRowsAndCombosInside) 
         sheet.PressButton(PSBTN_CANCEL);
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(answer.Calls(), 1);
+    EXPECT_EQ(JoinLines(problems), "");
+}
+
+TEST_F(ControlsSmokeTest, ListDialogShowsCentredWithItsEntries) {
+    ShowWindow();
+    CListDynDialogEx dlg(&window);
+    dlg.SetWindowTitle("Choose");
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        QWidget& shown = *dialog.Widget();
+        WaitExposed(shown);
+        ProcessEventsUntil([] { return false; }, 100);
+        for (const std::string& p : PlacementProblems(shown, window.Widget()))
+            problems.push_back("list dialog: " + p);
+        for (const std::string& p : TextsThatDoNotFit(shown))
+            problems.push_back("list dialog: " + p);
+        if (dlg.ListBox().GetCount() != 2 || !dlg.ListBox().IsWindowVisible())
+            problems.push_back("list dialog: its list does not show its two entries");
+        Look(shown, "listdialog");
+        dialog.ClickButton(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(answer.Calls(), 1);
     EXPECT_EQ(JoinLines(problems), "");
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Snapshot.h"
 #include "tests/graphics/controls/ControlTestSupport.h"
 
+#include <QListWidget>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -729,6 +730,30 @@ TEST(DynDialog, CommandsReachTheParentFirstAndAPixelHeightFontGivesItsPointSize)
     EXPECT_EQ(dlg.Items()[2]->GetRect(), CRect(10, 40, 60, 54));
     EXPECT_EQ(dlg.Items()[3]->GetControlID(), static_cast<UINT>(IDCANCEL));
     EXPECT_EQ(dlg.GetDlgRect(), CRect(0, 0, 125, 59)); // 5 beyond the widest and the lowest control
+}
+
+TEST(DynDialog, ListDialogShowsTheDoubleClickedEntryAndClosesWithOk) {
+    EnsureApplication();
+    CListDynDialogEx dlg;
+    CScopedAnswerer boxes([](const std::string&, const std::string&, unsigned) { return IDOK; });
+    CScopedDialogAnswerer answer([&](CDialog&) {
+        CListBox& list = dlg.ListBox();
+        ASSERT_EQ(list.GetCount(), 2);
+        list.SetCurSel(1);
+        auto* view = qobject_cast<QListWidget*>(list.Widget());
+        ASSERT_NE(view, nullptr);
+        const QPointF at = view->visualItemRect(view->item(1)).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(boxes.LastText(), "Second String");
+    EXPECT_EQ(dlg.GetNumberOfConrols(), 1); // no OK and Cancel of its own
 }
 
 TEST(OleDateTime, DaysCountFromTheEpochBothWays) {
