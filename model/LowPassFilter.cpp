@@ -2,6 +2,7 @@
 
 #include "model/Rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -132,7 +133,142 @@ void LowPassFilter(const float* input, float* output, std::size_t count, int sam
 
 void LowPassFilterZeroPhase(const std::int32_t* input, float* output, std::size_t count, const LowPass4Record& feedback,
                             const LowPass4Record& feedForward) {
-    FilterPasses<std::int32_t>(input, output, count, 0, feedback, feedForward, 0, std::nullopt);
+    const SLowPassLane<std::int32_t> lane{input, output, &feedback, &feedForward};
+    LowPassFilterZeroPhaseLanes(&lane, 1, count);
+}
+
+namespace {
+
+// Two lanes of double precision; the operations of a lane are those of the scalar filter, in the same order.
+using Lanes2 = double __attribute__((vector_size(16)));
+using Floats2 = float __attribute__((vector_size(8)));
+
+Lanes2 ToFloatAndBack(Lanes2 value) {
+    return __builtin_convertvector(__builtin_convertvector(value, Floats2), Lanes2);
+}
+
+// The zero-phase passes of 2 V lanes at once (a missing second lane of the last pair repeats the first).
+template <int V, typename T> void ZeroPhaseGroup(const SLowPassLane<T>* lanes, int laneCount, std::size_t count) {
+    auto lane = [&](int v, int half) -> const SLowPassLane<T>& {
+        const int index = 2 * v + half;
+        return lanes[index < laneCount ? index : 2 * v];
+    };
+    auto inputs = [&](int v, std::size_t n) {
+        return Lanes2{double(lane(v, 0).input[n]), double(lane(v, 1).input[n])};
+    };
+    auto outputs = [&](int v, std::size_t n) {
+        return Lanes2{double(lane(v, 0).output[n]), double(lane(v, 1).output[n])};
+    };
+    auto store = [&](int v, std::size_t n, Lanes2 value) {
+        lane(v, 0).output[n] = float(value[0]);
+        if (2 * v + 1 < laneCount)
+            lane(v, 1).output[n] = float(value[1]);
+    };
+    Lanes2 A[V], B[V], C[V], D[V], b1[V], b2[V], b3[V], g[V];
+    for (int v = 0; v < V; ++v) {
+        auto coefficient = [&](const LowPass4Record* SLowPassLane<T>::*record, int i) {
+            return Lanes2{(*(lane(v, 0).*record))[std::size_t(i)], (*(lane(v, 1).*record))[std::size_t(i)]};
+        };
+        A[v] = coefficient(&SLowPassLane<T>::feedback, 0);
+        B[v] = coefficient(&SLowPassLane<T>::feedback, 1);
+        C[v] = coefficient(&SLowPassLane<T>::feedback, 2);
+        D[v] = coefficient(&SLowPassLane<T>::feedback, 3);
+        b1[v] = coefficient(&SLowPassLane<T>::feedForward, 0);
+        b2[v] = coefficient(&SLowPassLane<T>::feedForward, 1);
+        b3[v] = coefficient(&SLowPassLane<T>::feedForward, 2);
+        g[v] = coefficient(&SLowPassLane<T>::feedForward, 3);
+    }
+
+    // Forward, seeded with the mean of the first four samples.
+    Lanes2 y1[V], y2[V], y3[V], y4[V], x1[V], x2[V], x3[V];
+    for (int v = 0; v < V; ++v) {
+        x3[v] = inputs(v, 1);
+        x2[v] = inputs(v, 2);
+        x1[v] = inputs(v, 3);
+        const Lanes2 seed = ToFloatAndBack((inputs(v, 0) + x3[v] + x2[v] + x1[v]) * 0.25);
+        for (std::size_t i = 0; i < 4; ++i)
+            store(v, i, seed);
+        y1[v] = y2[v] = y3[v] = y4[v] = seed;
+    }
+    for (std::size_t n = 4; n < count; ++n) {
+        for (int v = 0; v < V; ++v) {
+            const Lanes2 x0 = inputs(v, n);
+            const Lanes2 y = ToFloatAndBack(A[v] * y1[v] + B[v] * y2[v] + C[v] * y3[v] + D[v] * y4[v] +
+                                            g[v] * (b1[v] * x1[v] + b2[v] * x2[v] + b3[v] * x3[v]));
+            store(v, n, y);
+            y4[v] = y3[v];
+            y3[v] = y2[v];
+            y2[v] = y1[v];
+            y1[v] = y;
+            x3[v] = x2[v];
+            x2[v] = x1[v];
+            x1[v] = x0;
+        }
+    }
+
+    // Backward over the forward outputs, seeded with the mean of the last four.
+    for (int v = 0; v < V; ++v) {
+        const Lanes2 seed = ToFloatAndBack(
+            (outputs(v, count - 1) + outputs(v, count - 2) + outputs(v, count - 3) + outputs(v, count - 4)) * 0.25);
+        x3[v] = outputs(v, count - 2);
+        x2[v] = outputs(v, count - 3);
+        x1[v] = outputs(v, count - 4);
+        for (std::size_t i = count - 4; i < count; ++i)
+            store(v, i, seed);
+        y1[v] = y2[v] = y3[v] = y4[v] = seed;
+    }
+    for (std::size_t n = count - 4; n-- > 0;) {
+        for (int v = 0; v < V; ++v) {
+            const Lanes2 x0 = outputs(v, n);
+            const Lanes2 y = ToFloatAndBack(A[v] * y1[v] + B[v] * y2[v] + C[v] * y3[v] + D[v] * y4[v] +
+                                            g[v] * (b1[v] * x1[v] + b2[v] * x2[v] + b3[v] * x3[v]));
+            store(v, n, y);
+            y4[v] = y3[v];
+            y3[v] = y2[v];
+            y2[v] = y1[v];
+            y1[v] = y;
+            x3[v] = x2[v];
+            x2[v] = x1[v];
+            x1[v] = x0;
+        }
+    }
+}
+
+template <typename T> void ZeroPhaseLanes(const SLowPassLane<T>* lanes, std::size_t laneCount, std::size_t count) {
+    if (count < 4) {
+        for (std::size_t l = 0; l < laneCount; ++l)
+            for (std::size_t i = 0; i < count; ++i)
+                lanes[l].output[i] = float(lanes[l].input[i]);
+        return;
+    }
+    // Up to eight lanes run side by side: their recursions are independent, so they overlap in the processor.
+    for (std::size_t first = 0; first < laneCount; first += 8) {
+        const int group = int(std::min<std::size_t>(8, laneCount - first));
+        switch ((group + 1) / 2) {
+        case 1:
+            ZeroPhaseGroup<1>(lanes + first, group, count);
+            break;
+        case 2:
+            ZeroPhaseGroup<2>(lanes + first, group, count);
+            break;
+        case 3:
+            ZeroPhaseGroup<3>(lanes + first, group, count);
+            break;
+        default:
+            ZeroPhaseGroup<4>(lanes + first, group, count);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void LowPassFilterZeroPhaseLanes(const SLowPassLane<std::int16_t>* lanes, std::size_t laneCount, std::size_t count) {
+    ZeroPhaseLanes(lanes, laneCount, count);
+}
+
+void LowPassFilterZeroPhaseLanes(const SLowPassLane<std::int32_t>* lanes, std::size_t laneCount, std::size_t count) {
+    ZeroPhaseLanes(lanes, laneCount, count);
 }
 
 std::int16_t RoundToSample(float value) {

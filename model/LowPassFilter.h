@@ -36,6 +36,21 @@ void LowPassFilter(const float* input, float* output, std::size_t count, int sam
 void LowPassFilterZeroPhase(const std::int32_t* input, float* output, std::size_t count, const LowPass4Record& feedback,
                             const LowPass4Record& feedForward);
 
+// One signal of a batch filtered side by side with others: count samples in, count filtered values out, and the
+// records of its own filter.
+template <typename T> struct SLowPassLane {
+    const T* input;
+    float* output;
+    const LowPass4Record* feedback;
+    const LowPass4Record* feedForward;
+};
+
+// The passes of LowPassFilterZeroPhase over several signals of count samples at once; each output is exactly the one
+// LowPassFilterZeroPhase gives for its signal alone. The recursions of different signals are independent, so running
+// them side by side hides most of their latency. Outputs must not overlap any input or each other.
+void LowPassFilterZeroPhaseLanes(const SLowPassLane<std::int16_t>* lanes, std::size_t laneCount, std::size_t count);
+void LowPassFilterZeroPhaseLanes(const SLowPassLane<std::int32_t>* lanes, std::size_t laneCount, std::size_t count);
+
 // The same filter under the name the analysis modules use.
 inline void LowPassFilterSamples(const std::int16_t* input, float* output, std::size_t count, unsigned sampleRate,
                                  float cutoff, int passes, std::int16_t invalidValue) {

@@ -75,15 +75,28 @@ bool MagnitudeOf(const std::vector<SampleSpan>& leads, std::vector<std::int16_t>
                  bool fullLength) {
     std::vector<std::vector<float>> signals;
     signals.reserve(leads.size());
+    const bool filter = lowPass && samplingRate >= kMinFilteredRate;
+    // Leads of the first lead's length without invalid samples are filtered side by side, the others one by one.
+    LowPass4Record feedback{}, feedForward{};
+    if (filter)
+        DesignLowPass4(samplingRate, kMagnitudeCutoffHz, feedback, feedForward);
+    std::vector<SLowPassLane<std::int16_t>> lanes;
     for (const SampleSpan& lead : leads) {
         std::vector<float> signal(lead.size);
-        if (lowPass && samplingRate >= kMinFilteredRate)
+        const bool sideBySide =
+            filter && lead.size == leads.front().size && double(samplingRate) * 0.2 <= double(lead.size) &&
+            std::find(lead.data, lead.data + lead.size, CShortDataChannel::kInvalidSample) == lead.data + lead.size;
+        if (sideBySide)
+            lanes.push_back({lead.data, signal.data(), &feedback, &feedForward});
+        else if (filter)
             LowPassFilter(lead.data, signal.data(), lead.size, samplingRate, kMagnitudeCutoffHz, 0,
                           CShortDataChannel::kInvalidSample);
         else
             std::copy(lead.data, lead.data + lead.size, signal.begin());
         signals.push_back(std::move(signal));
     }
+    if (!lanes.empty())
+        LowPassFilterZeroPhaseLanes(lanes.data(), lanes.size(), leads.front().size);
 
     out.clear();
     if (signals.empty())

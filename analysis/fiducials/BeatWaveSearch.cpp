@@ -616,9 +616,23 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
 
     // First estimate of R: the steepest slope of the 40 Hz signal within the RR interval, or the beat near rTime.
     int R0 = 0;
+    std::vector<float> filtered(static_cast<std::size_t>(n));
+    bool lowPassed = false; // filtered holds the 20 Hz low-pass of W
     if (request.findR) {
         std::vector<float> low(static_cast<std::size_t>(n));
-        LowPassButterworth4(low.data(), s.W.data(), n, F, 40.0f);
+        // The T search's 20 Hz low-pass runs side by side with this 40 Hz one when the signal has no marker samples
+        // (which the 40 Hz one would bridge).
+        const bool marked = std::find(s.W.begin(), s.W.end(), kInvalidSample) != s.W.end();
+        if (!request.qOnsetOnly && !marked && double(F) * 0.2 <= double(n)) {
+            LowPass4Record feedback40{}, feedForward40{};
+            DesignLowPass4(F, 40.0f, feedback40, feedForward40);
+            const SLowPassLane<std::int32_t> lanes[] = {{s.W.data(), low.data(), &feedback40, &feedForward40},
+                                                        {s.W.data(), filtered.data(), &s.feedback, &s.feedForward}};
+            LowPassFilterZeroPhaseLanes(lanes, 2, std::size_t(n));
+            lowPassed = true;
+        } else {
+            LowPassButterworth4(low.data(), s.W.data(), n, F, 40.0f);
+        }
         std::vector<float> slope;
         LeastSquaresSlope(low, s.weights, slope);
         int z = 0;
@@ -675,11 +689,13 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
 
     const int qRef = ReferenceOnset(s, waves);
     if (qRef != -1) {
-        std::vector<float> filtered(static_cast<std::size_t>(n)), slope20(static_cast<std::size_t>(n)),
-            curve(static_cast<std::size_t>(n));
+        std::vector<float> slope20(static_cast<std::size_t>(n)), curve(static_cast<std::size_t>(n));
         try {
-            LowPassAndDifferentiate(s.feedback, n, s.W.data(), filtered.data(), slope20.data(), curve.data(), F,
-                                    s.feedForward);
+            if (lowPassed)
+                DifferentiateLowPassed(n, filtered.data(), slope20.data(), curve.data(), F);
+            else
+                LowPassAndDifferentiate(s.feedback, n, s.W.data(), filtered.data(), slope20.data(), curve.data(), F,
+                                        s.feedForward);
         } catch (const std::runtime_error&) {
             return kBeatSearchFilterError;
         }

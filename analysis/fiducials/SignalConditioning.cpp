@@ -253,7 +253,8 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
         for (int d = 0; d < span; ++d) {
             const double w = run.weights[d];
             const int k = run.start + d;
-            const double* x = streams.data() + std::size_t(k % down) * std::size_t(streamLength) + std::size_t(k / down);
+            const double* x =
+                streams.data() + std::size_t(k % down) * std::size_t(streamLength) + std::size_t(k / down);
             for (int j = 0; j < count; ++j)
                 sum[j] += float(w * x[j]);
         }

@@ -131,8 +131,16 @@ void LowPassAndDifferentiate(const LowPass4Record& feedback, int count, const st
         throw std::runtime_error("Number of samples cannot be 3 or less.");
     if (sampleRate < 1)
         throw std::runtime_error("SampleRate cannot be 0 or less.");
-    const double dt = 1000.0 / sampleRate;
     LowPassFilterZeroPhase(samples, filtered, std::size_t(count), feedback, feedForward);
+    DifferentiateLowPassed(count, filtered, derivative, curveLength, sampleRate);
+}
+
+void DifferentiateLowPassed(int count, const float* filtered, float* derivative, float* curveLength, int sampleRate) {
+    if (count <= 3)
+        throw std::runtime_error("Number of samples cannot be 3 or less.");
+    if (sampleRate < 1)
+        throw std::runtime_error("SampleRate cannot be 0 or less.");
+    const double dt = 1000.0 / sampleRate;
     const float* y = filtered;
 
     std::fill(derivative, derivative + count, 0.0f);

@@ -34,6 +34,9 @@ bool SlopeEnvelope(int count, const std::int32_t* samples, float* output, float*
 void LowPassAndDifferentiate(const LowPass4Record& feedback, int count, const std::int32_t* samples, float* filtered,
                              float* derivative, float* curveLength, int sampleRate, const LowPass4Record& feedForward);
 
+// The derivative and curve length of LowPassAndDifferentiate from a signal already low-passed, with its errors.
+void DifferentiateLowPassed(int count, const float* filtered, float* derivative, float* curveLength, int sampleRate);
+
 // Resizes output to trunc(n x target / rate + 0.5) and fills it by sinc interpolation.
 void ResampleTo250Hz(std::vector<std::int16_t>& output, const std::vector<std::int16_t>& input, int inputRate);
 void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,

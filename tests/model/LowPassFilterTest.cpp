@@ -90,6 +90,37 @@ TEST(LowPassFilter, StaysInsideVeryShortBuffers) {
     EXPECT_EQ(out, (std::vector<float>{7.0f, 9.0f}));
 }
 
+TEST(LowPassFilter, SignalsFilteredSideBySideMatchTheFilterAloneExactly) {
+    // Nine signals (a full group of eight and a lone one, so every grouping runs), each with its own cut-off, at
+    // lengths from the unseeded copy to 50 s. At 10 Hz even three samples pass the length check of the filter alone.
+    const int rate = 10;
+    std::vector<LowPass4Record> feedback(9), feedForward(9);
+    std::vector<float> cutoffs(9);
+    for (std::size_t l = 0; l < 9; ++l) {
+        cutoffs[l] = 0.3f + 0.45f * float(l);
+        DesignLowPass4(rate, cutoffs[l], feedback[l], feedForward[l]);
+    }
+    for (std::size_t count : {3u, 4u, 5u, 9u, 500u}) {
+        for (std::size_t laneCount : {1u, 2u, 3u, 8u, 9u}) {
+            std::vector<std::vector<std::int16_t>> in(laneCount, std::vector<std::int16_t>(count));
+            std::vector<std::vector<float>> out(laneCount, std::vector<float>(count, -1.0f));
+            std::vector<SLowPassLane<std::int16_t>> lanes;
+            for (std::size_t l = 0; l < laneCount; ++l) {
+                for (std::size_t i = 0; i < count; ++i)
+                    in[l][i] =
+                        std::int16_t(std::lround(3000.0 * std::sin(0.05 * double(i * (l + 1))) + 7.0 * double(l)));
+                lanes.push_back({in[l].data(), out[l].data(), &feedback[l], &feedForward[l]});
+            }
+            LowPassFilterZeroPhaseLanes(lanes.data(), lanes.size(), count);
+            for (std::size_t l = 0; l < laneCount; ++l) {
+                std::vector<float> alone(count);
+                LowPassFilter(in[l].data(), alone.data(), count, rate, cutoffs[l], 0, -32768);
+                EXPECT_EQ(out[l], alone) << count << " samples, lane " << l << " of " << laneCount;
+            }
+        }
+    }
+}
+
 TEST(RoundToSample, RoundsHalvesAwayAndReportsOverflow) {
     EXPECT_EQ(RoundToSample(2.5f), 3);
     EXPECT_EQ(RoundToSample(-2.5f), -3);
