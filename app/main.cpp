@@ -4,11 +4,13 @@
 #include "app/CommandLine.h"
 #include "app/QuorvelApp.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Threads.h"
 #include "platform/ui/QtUserPrompter.h"
 
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -32,12 +34,14 @@ int main(int argc, char** argv) {
     if (early.hide)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    QApplication application(argc, argv);
-    if (!early.hide)
-        Velt::Platform::CQtUserPrompter::Install();
-
+    // The threads of the process before Qt starts any of its own.
+    const std::size_t threadsBefore = Velt::Platform::ThreadCount();
     int exitCode = 0;
     {
+        QApplication application(argc, argv);
+        if (!early.hide)
+            Velt::Platform::CQtUserPrompter::Install();
+
         Quorvel::CQuorvelApp app(std::move(words));
         if (const auto result = app.InitInstance()) {
             exitCode = *result;
@@ -46,5 +50,12 @@ int main(int argc, char** argv) {
             app.ExitInstance();
         }
     }
+    // Destroying the application stops Qt's worker threads (those that share out painting, the display
+    // connection's reader), but each of them is still ending for a moment after it was waited for: it frees its own
+    // data last. Returning at once would run the exit handlers, and the leak check of a checked build, beside them,
+    // so a batch run waits until they are gone. A windowed run waits only briefly: there Qt keeps a thread of its
+    // own (the desktop's message bus connection) until its exit handlers.
+    const auto limit = early.hide ? std::chrono::milliseconds(5000) : std::chrono::milliseconds(200);
+    Velt::Platform::WaitForThreadCount(threadsBefore, limit);
     return exitCode;
 }

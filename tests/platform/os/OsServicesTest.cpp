@@ -2,10 +2,14 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Process.h"
 #include "platform/os/SharedLibrary.h"
+#include "platform/os/Threads.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Velt::Platform;
 
@@ -72,6 +76,23 @@ TEST(OsSharedLibrary, FindsTheFileOfALoadedLibraryWithoutLoadingOthers) {
     EXPECT_FALSE(CSharedLibrary::FindLoaded("libNoSuchVeltLibrary.so", path, error));
     EXPECT_TRUE(path.empty());
     EXPECT_FALSE(error.empty());
+}
+
+TEST(OsThreads, WaitsForADetachedThreadToBeGoneAndGivesUpAtItsLimit) {
+    using namespace std::chrono_literals;
+    const std::size_t before = ThreadCount();
+    std::promise<void> release;
+    std::thread worker([ended = release.get_future()] { ended.wait(); });
+    EXPECT_EQ(ThreadCount(), before + 1);
+    // A thread that lives on: the wait ends at its limit and says so.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WaitForThreadCount(before, 50ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    // A detached thread cannot be joined; the wait sees it gone once it has ended.
+    worker.detach();
+    release.set_value();
+    EXPECT_TRUE(WaitForThreadCount(before, 10s));
+    EXPECT_EQ(ThreadCount(), before);
 }
 
 TEST(OsErrors, SystemTexts) {
