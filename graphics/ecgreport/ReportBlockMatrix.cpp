@@ -71,6 +71,8 @@ void CReportBlockMatrix::Init(REPORT_TYPES type) {
     YPaperSpeed = 10;
     GridOptions.Defaults();
     GridOptions.bDrawFrame = true;
+    // The border is drawn with the grid's own pen.
+    GridOptions.bFrameInOwnColor = false;
     GridOptions.FontSize = 3;
     GridOptions.ThickPenStyle = 0;
     GridOptions.LineMode = 1;

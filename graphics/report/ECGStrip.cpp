@@ -408,16 +408,16 @@ void DrawSignal(CDC* dc, CRect rect, const std::int16_t* first, const std::int16
         dc->RestoreDC(saved);
 }
 
-void DrawCalibrationPulse(CDC* dc, CRect rect, const CGridOptions& grid, float xPaperSpeed, float yPaperSpeed,
-                          float pixelsPerMillimetre, const CSignalOptions& signal) {
-    if (!dc || !(xPaperSpeed > 0.0f) || !(yPaperSpeed > 0.0f) || !(pixelsPerMillimetre > 0.0f) || grid.GridXThin <= 0 ||
+std::vector<POINT> CalibrationPulsePoints(CRect rect, const CGridOptions& grid, float xPaperSpeed, float yPaperSpeed,
+                                          float pixelsPerMillimetre) {
+    if (!(xPaperSpeed > 0.0f) || !(yPaperSpeed > 0.0f) || !(pixelsPerMillimetre > 0.0f) || grid.GridXThin <= 0 ||
         grid.GridYThin <= 0 || grid.GridXThick <= 0 || grid.GridYThick <= 0)
-        return;
+        return {};
     const double width = rect.Width(), height = rect.Height();
     const double nX = width / pixelsPerMillimetre / xPaperSpeed * 1000.0 / grid.GridXThin;
     const double nY = height / pixelsPerMillimetre / yPaperSpeed * 1000.0 / grid.GridYThin;
     if (!(nX > 0.0) || !(nY > 0.0) || nX >= kMostIntervals || nY >= kMostIntervals)
-        return;
+        return {};
     // The thick line at or below a count of thin intervals, one thick square (five thin ones) back.
     auto thickBelow = [](double count, int thin, int thick) {
         for (long long n = static_cast<long long>(count); n >= 0; --n)
@@ -436,15 +436,22 @@ void DrawCalibrationPulse(CDC* dc, CRect rect, const CGridOptions& grid, float x
         n -= 5;
         start = static_cast<int>(std::lround(rect.left + width * n / nX)) - half;
     }
+    return {{start, base},
+            {start + half, base},
+            {start + half, base - pulseHeight},
+            {start + half + pulseWidth, base - pulseHeight},
+            {start + half + pulseWidth, base},
+            {start + 2 * half + pulseWidth, base}};
+}
+
+void DrawCalibrationPulse(CDC* dc, CRect rect, const CGridOptions& grid, float xPaperSpeed, float yPaperSpeed,
+                          float pixelsPerMillimetre, const CSignalOptions& signal) {
+    const std::vector<POINT> pulse = CalibrationPulsePoints(rect, grid, xPaperSpeed, yPaperSpeed, pixelsPerMillimetre);
+    if (!dc || pulse.empty())
+        return;
     CPen pen(PS_SOLID, 6, signal.rgbColor);
     CPen* oldPen = dc->SelectObject(&pen);
-    const POINT pulse[6] = {{start, base},
-                            {start + half, base},
-                            {start + half, base - pulseHeight},
-                            {start + half + pulseWidth, base - pulseHeight},
-                            {start + half + pulseWidth, base},
-                            {start + 2 * half + pulseWidth, base}};
-    dc->Polyline(pulse, 6);
+    dc->Polyline(pulse.data(), static_cast<int>(pulse.size()));
     dc->SelectObject(oldPen);
 }
 

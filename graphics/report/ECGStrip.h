@@ -7,6 +7,8 @@
 #include "platform/gdi/DC.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Velt::Graphics {
 
@@ -30,6 +32,11 @@ void DrawSignal(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, const std::
 void DrawCalibrationPulse(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, const CGridOptions& grid,
                           float xPaperSpeed, float yPaperSpeed, float pixelsPerMillimetre,
                           const CSignalOptions& signal);
+
+// The polyline of that pulse (empty when the rectangle, speeds or grid leave it no place), for other targets.
+std::vector<Velt::Platform::POINT> CalibrationPulsePoints(Velt::Platform::CRect rect, const CGridOptions& grid,
+                                                          float xPaperSpeed, float yPaperSpeed,
+                                                          float pixelsPerMillimetre);
 
 // The speed caption of a grid, for example "25 mm/s 10 mm/mV".
 std::string SpeedText(const CGridOptions& grid);
