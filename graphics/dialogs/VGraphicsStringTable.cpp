@@ -35,8 +35,7 @@ const SRow kRows[] = {
     {417, "Time Caliper", "Tidsmåler", "Tidsmåler", "Aikamittain", "Tidsmätare"},
     {418, "Voltage Caliper", "Spenningsmåler", "Spændingsmåler", "Jännitemittain", "Spänningsmätare"},
     {419, "Print Screen Shot", "Print Screen Shot", "Print Screen Shot", "Print Screen Shot", "Print Screen Shot"},
-    {420, "Display Options", "Visningsalternativer", "Visningsindstillinger", "Näyttöasetukset",
-     "Visningsalternativ"},
+    {420, "Display Options", "Visningsalternativer", "Visningsindstillinger", "Näyttöasetukset", "Visningsalternativ"},
     {421, "lead", "avledning", "afledning", "kytkentä", "avledning"},
     {422, "leads", "avledninger", "afledninger", "kytkentää", "avledningar"},
     {423, "second", "sekund", "sekund", "sekunti", "sekund"},
@@ -91,12 +90,10 @@ const SRow kRows[] = {
     {450, "Rhythm annotation", "Rytmeannotering", "Rytmeannotering", "Rytmimerkintä", "Rytmannotering"},
     {451, "Amplitude annotation", "Amplitudeannotering", "Amplitude annotation", "Amplitudimerkintä",
      "Amplitudannotering"},
-    {452, "Tangent annotation", "Tangentannotering", "Tangent annotation", "Tangenttimerkintä",
-     "Tangentannotering"},
+    {452, "Tangent annotation", "Tangentannotering", "Tangent annotation", "Tangenttimerkintä", "Tangentannotering"},
     {453, "Markers", "Markører", "Markører", "Merkit", "Markörer"},
     {454, "Level", "Nivå", "Niveau", "Taso", "Nivå"},
-    {455, "Numeric annotation", "Numeric annotation", "Numeric annotation", "Numeric annotation",
-     "Numeric annotation"},
+    {455, "Numeric annotation", "Numeric annotation", "Numeric annotation", "Numeric annotation", "Numeric annotation"},
     {456, "Interpretation", "Interpretation", "Interpretation", "Interpretation", "Interpretation"},
     {457, "Container", "Container", "Container", "Container", "Container"},
     {458, "Unknown", "Unknown", "Unknown", "Unknown", "Unknown"},
@@ -130,9 +127,13 @@ unsigned short& StoredLanguage() {
 
 } // namespace
 
-void SetGlobalLanguage(unsigned short language) { StoredLanguage() = language; }
+void SetGlobalLanguage(unsigned short language) {
+    StoredLanguage() = language;
+}
 
-unsigned short GetGlobalLanguage() { return StoredLanguage(); }
+unsigned short GetGlobalLanguage() {
+    return StoredLanguage();
+}
 
 CVGraphicsStringTable::CVGraphicsStringTable() : CLanguageTable(kEnglish) {
     TextMap& english = DefaultLanguage(kEnglish);

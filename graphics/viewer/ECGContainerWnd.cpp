@@ -18,7 +18,9 @@ CECGContainerWnd::OptionsPages& InstalledPages() {
 
 } // namespace
 
-void CECGContainerWnd::SetOptionsPages(OptionsPages pages) { InstalledPages() = std::move(pages); }
+void CECGContainerWnd::SetOptionsPages(OptionsPages pages) {
+    InstalledPages() = std::move(pages);
+}
 
 CECGContainerWnd::CECGContainerWnd(CECGViewOptions& options)
     : m_Options(options), m_Toolbar(options), m_HorizontalBar(options), m_VerticalBar(options) {}
@@ -154,8 +156,7 @@ void CECGContainerWnd::Display(Velt::CECGAnnotationSet* set, std::vector<Velt::C
 }
 
 unsigned CECGContainerWnd::AddButton(HICON icon, const std::string& toolTip, int position,
-                                     boost::function<void()> onClick,
-                                     boost::function<void(CCmdUI*)> onUpdate) {
+                                     boost::function<void()> onClick, boost::function<void(CCmdUI*)> onUpdate) {
     return m_Toolbar.AddButton(std::move(icon), toolTip, position, std::move(onClick), std::move(onUpdate));
 }
 
@@ -174,7 +175,9 @@ void CECGContainerWnd::SetEmptyRepBeatMsg(const std::string& text) {
         m_pView->SetEmptyRepBeatMsg(text);
 }
 
-void CECGContainerWnd::SetPos(CRect rect) { MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE); }
+void CECGContainerWnd::SetPos(CRect rect) {
+    MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+}
 
 // ---- the start position ----
 

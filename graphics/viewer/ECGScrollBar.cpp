@@ -17,13 +17,17 @@ unsigned& NextScrollBarId() {
     return id;
 }
 
-int ToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
+int ToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
 
 } // namespace
 
 CECGScrollBar::CECGScrollBar(CECGViewOptions& options) : m_Options(options) {}
 
-CECGScrollBar::~CECGScrollBar() { m_Listener.Disconnect(); }
+CECGScrollBar::~CECGScrollBar() {
+    m_Listener.Disconnect();
+}
 
 bool CECGScrollBar::OnCreate(int kind, CWnd* parent) {
     if (kind != 0 && kind != 1)
@@ -35,7 +39,9 @@ bool CECGScrollBar::OnCreate(int kind, CWnd* parent) {
     return created;
 }
 
-int CECGScrollBar::ScrollBarKind() const { return m_iKind == 0 ? SB_HORZ : SB_VERT; }
+int CECGScrollBar::ScrollBarKind() const {
+    return m_iKind == 0 ? SB_HORZ : SB_VERT;
+}
 
 void CECGScrollBar::SetPos(CRect rect) {
     m_Rect = rect;
@@ -43,7 +49,9 @@ void CECGScrollBar::SetPos(CRect rect) {
     EnableWindow(TRUE);
 }
 
-void CECGScrollBar::ShowWin(bool show) { ShowWindow(show ? SW_SHOW : SW_HIDE); }
+void CECGScrollBar::ShowWin(bool show) {
+    ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
 
 void CECGScrollBar::Display(Velt::CECG* ecg, int index) {
     m_pECG = ecg;
@@ -88,9 +96,8 @@ void CECGScrollBar::Recompute() {
         if (shown)
             for (const auto& channel : *shown)
                 if (channel)
-                    m_Length = std::max<std::int64_t>(m_Length,
-                                                       std::int64_t{channel->GetOffset()} +
-                                                           static_cast<std::int64_t>(channel->size()));
+                    m_Length = std::max<std::int64_t>(m_Length, std::int64_t{channel->GetOffset()} +
+                                                                    static_cast<std::int64_t>(channel->size()));
         const int rate = m_pECG->GetSampleRate();
         const std::int64_t start = view.GetECGStartSample(rate);
         std::int64_t extent;

@@ -37,12 +37,12 @@ struct SToolbarState {
     template <class Archive> void serialize(Archive& archive, const unsigned version) {
         if (version > 0)
             throw std::runtime_error("the toolbar state file was written by a newer version");
-        archive & boost::serialization::make_nvp("m_PreviousLeads12x1", leads12x1);
-        archive & leadsMultiline;
-        archive & boost::serialization::make_nvp("m_PreviousSecond12x1", seconds12x1);
-        archive & boost::serialization::make_nvp("m_PreviousSecondsMultiline", secondsMultiline);
-        archive & boost::serialization::make_nvp("m_PreviousMVolts12x1", milliVolts12x1);
-        archive & boost::serialization::make_nvp("m_PreviousMVoltsMultiline", milliVoltsMultiline);
+        archive& boost::serialization::make_nvp("m_PreviousLeads12x1", leads12x1);
+        archive& leadsMultiline;
+        archive& boost::serialization::make_nvp("m_PreviousSecond12x1", seconds12x1);
+        archive& boost::serialization::make_nvp("m_PreviousSecondsMultiline", secondsMultiline);
+        archive& boost::serialization::make_nvp("m_PreviousMVolts12x1", milliVolts12x1);
+        archive& boost::serialization::make_nvp("m_PreviousMVoltsMultiline", milliVoltsMultiline);
     }
 };
 
@@ -60,7 +60,9 @@ std::uintptr_t Thousandths(float value) {
     return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(Velt::RoundToInt(double(value) * 1000.0)));
 }
 
-bool Shown(const CWnd& control) { return control.Widget() && !control.Widget()->isHidden(); }
+bool Shown(const CWnd& control) {
+    return control.Widget() && !control.Widget()->isHidden();
+}
 
 // A child's rectangle in its parent's client coordinates.
 CRect ChildRect(const CWnd& control) {
@@ -100,7 +102,9 @@ void PrintViewPage(const Velt::CECG& ecg, CECGViewOptions& options, CDC& printer
 
 } // namespace
 
-void CECGToolbarDlg::SetReportPrinter(ReportPrinter printer) { InstalledPrinter() = std::move(printer); }
+void CECGToolbarDlg::SetReportPrinter(ReportPrinter printer) {
+    InstalledPrinter() = std::move(printer);
+}
 
 CECGToolbarDlg::CECGToolbarDlg(CECGViewOptions& options)
     : m_Options(options), m_LastRhythmActive(options.bRhythmActive),
@@ -128,15 +132,14 @@ bool CECGToolbarDlg::OnCreate(CWnd* parent) {
 
     // The controls of the bar, in dialog units of its font; combos show one line.
     CreateControl(m_ComboLeads, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 29, 6, 75, 12, IDC_COMBO_LEADS);
-    CreateControl(m_ComboSeconds, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 107, 6, 60, 12,
-                  IDC_COMBO_SECONDS);
+    CreateControl(m_ComboSeconds, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 107, 6, 60, 12, IDC_COMBO_SECONDS);
     CreateControl(m_ComboMVolts, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 170, 6, 60, 12, IDC_COMBO_MVOLTS);
     CreateControl(m_SpinSeconds, "", UDS_ARROWKEYS, 156, 6, 11, 13, IDC_SPIN_SECONDS);
     CreateControl(m_SpinMVolts, "", UDS_ARROWKEYS, 219, 6, 11, 13, IDC_SPIN_MVOLTS);
     m_SpinSeconds.ShowWindow(SW_HIDE);
     m_SpinMVolts.ShowWindow(SW_HIDE);
     CreateControl(m_SliderShift, "", TBS_BOTH | TBS_NOTICKS, 359, 6, 112, 12, IDC_SLIDER_SHIFT);
-    CreateControl(m_HeaderInfo, "", ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY, 486, 3, 231, 20, IDC_HEADER_INFO);
+    CreateControl(m_HeaderInfo, "", ES_AUTOHSCROLL | ES_READONLY, 486, 3, 231, 20, IDC_HEADER_INFO);
     m_HeaderInfo.EnableWindow(FALSE);
 
     MapNotify(IDC_COMBO_LEADS, CBN_SELCHANGE, [this] { OnCbnSelchangeComboLeads(true); });
@@ -152,44 +155,53 @@ bool CECGToolbarDlg::OnCreate(CWnd* parent) {
 
     auto builtIn = [this](int icon, unsigned tip, void (CECGToolbarDlg::*click)(),
                           boost::function<void(CCmdUI*)> update, unsigned id) {
-        AddButton(LoadViewerIcon(icon), LoadGraphicsString(tip), [this, click] { (this->*click)(); },
-                  std::move(update), id, -1);
+        AddButton(
+            LoadViewerIcon(icon), LoadGraphicsString(tip), [this, click] { (this->*click)(); }, std::move(update), id,
+            -1);
     };
     const CViewOptions& view = View();
     if (view.bOfferLeadCounts && view.bOfferMultilines)
-        builtIn(kIconSingleMultiLine, Text::kToggleSingleMultiLine, &CECGToolbarDlg::OnClickSingleMultiLnButton,
-                [this](CCmdUI* ui) { ui->SetCheck(CViewOptions::IsStyleMultiline(View().ViewStyle) ? 1 : 0); },
-                ID_SINGLE_MULTI_LINE);
+        builtIn(
+            kIconSingleMultiLine, Text::kToggleSingleMultiLine, &CECGToolbarDlg::OnClickSingleMultiLnButton,
+            [this](CCmdUI* ui) { ui->SetCheck(CViewOptions::IsStyleMultiline(View().ViewStyle) ? 1 : 0); },
+            ID_SINGLE_MULTI_LINE);
     else
         MoveComboToLeftMost();
-    builtIn(kIconRepresentativeBeat, Text::kToggleRepresentativeBeat, &CECGToolbarDlg::OnClickViewMedianButton,
-            [this](CCmdUI* ui) {
-                ui->Enable(m_pMedianECG != nullptr);
-                ui->SetCheck(m_Options.bRhythmActive ? 0 : 1);
-            },
-            ID_VIEW_MEDIAN);
-    builtIn(kIconSuperimposition, Text::kToggleSuperimposition, &CECGToolbarDlg::OnClickViewOverlapButton,
-            [this](CCmdUI* ui) {
-                ui->SetCheck(View().Superimposed ? 1 : 0);
-                ui->Enable(CViewOptions::IsStyleStandard(View().ViewStyle) ||
-                           CViewOptions::IsStyleMultiline(View().ViewStyle));
-            },
-            ID_VIEW_OVERLAP);
-    builtIn(kIconAnnotations, Text::kToggleAnnotations, &CECGToolbarDlg::OnClickViewAnnotationsButton,
-            [this](CCmdUI* ui) { ui->SetCheck(View().DisplayAnnotations ? 1 : 0); }, ID_ANNOTATIONS);
-    builtIn(kIconTimeCaliper, Text::kTimeCaliper, &CECGToolbarDlg::OnClickButtonCaliperSeconds,
-            [this](CCmdUI* ui) { ui->SetCheck((m_Options.CaliperFlags & 1) ? 1 : 0); }, ID_CALIPER_SECONDS);
-    builtIn(kIconVoltageCaliper, Text::kVoltageCaliper, &CECGToolbarDlg::OnClickButtonCaliperMvolts,
-            [this](CCmdUI* ui) { ui->SetCheck((m_Options.CaliperFlags & 2) ? 1 : 0); }, ID_CALIPER_MVOLTS);
+    builtIn(
+        kIconRepresentativeBeat, Text::kToggleRepresentativeBeat, &CECGToolbarDlg::OnClickViewMedianButton,
+        [this](CCmdUI* ui) {
+            ui->Enable(m_pMedianECG != nullptr);
+            ui->SetCheck(m_Options.bRhythmActive ? 0 : 1);
+        },
+        ID_VIEW_MEDIAN);
+    builtIn(
+        kIconSuperimposition, Text::kToggleSuperimposition, &CECGToolbarDlg::OnClickViewOverlapButton,
+        [this](CCmdUI* ui) {
+            ui->SetCheck(View().Superimposed ? 1 : 0);
+            ui->Enable(CViewOptions::IsStyleStandard(View().ViewStyle) ||
+                       CViewOptions::IsStyleMultiline(View().ViewStyle));
+        },
+        ID_VIEW_OVERLAP);
+    builtIn(
+        kIconAnnotations, Text::kToggleAnnotations, &CECGToolbarDlg::OnClickViewAnnotationsButton,
+        [this](CCmdUI* ui) { ui->SetCheck(View().DisplayAnnotations ? 1 : 0); }, ID_ANNOTATIONS);
+    builtIn(
+        kIconTimeCaliper, Text::kTimeCaliper, &CECGToolbarDlg::OnClickButtonCaliperSeconds,
+        [this](CCmdUI* ui) { ui->SetCheck((m_Options.CaliperFlags & 1) ? 1 : 0); }, ID_CALIPER_SECONDS);
+    builtIn(
+        kIconVoltageCaliper, Text::kVoltageCaliper, &CECGToolbarDlg::OnClickButtonCaliperMvolts,
+        [this](CCmdUI* ui) { ui->SetCheck((m_Options.CaliperFlags & 2) ? 1 : 0); }, ID_CALIPER_MVOLTS);
     // Nothing to print before an ECG is shown.
-    builtIn(kIconPrint, Text::kECGReport, &CECGToolbarDlg::OnPrintButton,
-            [this](CCmdUI* ui) {
-                ui->SetCheck(0);
-                ui->Enable(m_pECG != nullptr);
-            },
-            ID_PRINT);
-    AddButton(LoadViewerIcon(kIconSettings), LoadGraphicsString(Text::kDisplayOptions), [this] { m_SettingsSignal(); },
-              [](CCmdUI* ui) { ui->SetCheck(0); }, ID_SETTINGS, -1);
+    builtIn(
+        kIconPrint, Text::kECGReport, &CECGToolbarDlg::OnPrintButton,
+        [this](CCmdUI* ui) {
+            ui->SetCheck(0);
+            ui->Enable(m_pECG != nullptr);
+        },
+        ID_PRINT);
+    AddButton(
+        LoadViewerIcon(kIconSettings), LoadGraphicsString(Text::kDisplayOptions), [this] { m_SettingsSignal(); },
+        [](CCmdUI* ui) { ui->SetCheck(0); }, ID_SETTINGS, -1);
 
     m_SliderShift.DrawRectFocus(true);
     m_SliderShift.DrawPattern(false);
@@ -220,7 +232,7 @@ void CECGToolbarDlg::SetConfigPath(std::string path) {
 
 void CECGToolbarDlg::LoadState() {
     int leadsMultiline = m_PreviousLeadsMultiline;
-    SToolbarState state{m_PreviousLeads12x1, leadsMultiline,     m_PreviousSecond12x1,
+    SToolbarState state{m_PreviousLeads12x1,        leadsMultiline,       m_PreviousSecond12x1,
                         m_PreviousSecondsMultiline, m_PreviousMVolts12x1, m_PreviousMVoltsMultiline};
     try {
         Velt::Core::CDeserializer<1> reader(m_ConfigPath);
@@ -232,15 +244,15 @@ void CECGToolbarDlg::LoadState() {
     m_PreviousLeads12x1 = std::clamp(m_PreviousLeads12x1, 1, 15);
     if (CViewOptions::IsStyleMultiline(static_cast<VIEW_STYLE>(leadsMultiline)))
         m_PreviousLeadsMultiline = static_cast<VIEW_STYLE>(leadsMultiline);
-    for (float* value : {&m_PreviousSecond12x1, &m_PreviousSecondsMultiline, &m_PreviousMVolts12x1,
-                         &m_PreviousMVoltsMultiline})
+    for (float* value :
+         {&m_PreviousSecond12x1, &m_PreviousSecondsMultiline, &m_PreviousMVolts12x1, &m_PreviousMVoltsMultiline})
         if (!(*value > 0))
             *value = -1.0f;
 }
 
 void CECGToolbarDlg::SaveState() {
     int leadsMultiline = m_PreviousLeadsMultiline;
-    SToolbarState state{m_PreviousLeads12x1, leadsMultiline,     m_PreviousSecond12x1,
+    SToolbarState state{m_PreviousLeads12x1,        leadsMultiline,       m_PreviousSecond12x1,
                         m_PreviousSecondsMultiline, m_PreviousMVolts12x1, m_PreviousMVoltsMultiline};
     try {
         Velt::Core::CSerializer<1> writer(m_ConfigPath);
@@ -266,9 +278,12 @@ void CECGToolbarDlg::ShowWin(bool show, Velt::CECG* ecg, Velt::CMedianECG* media
     ShowWindow(show ? SW_SHOW : SW_HIDE);
     m_pECG = ecg;
     m_pMedianECG = median;
+    UpdateDlgControls(this, FALSE);
 }
 
-void CECGToolbarDlg::ShowHeaderInfo(bool show) { m_HeaderInfo.ShowWindow(show ? SW_SHOWNORMAL : SW_HIDE); }
+void CECGToolbarDlg::ShowHeaderInfo(bool show) {
+    m_HeaderInfo.ShowWindow(show ? SW_SHOWNORMAL : SW_HIDE);
+}
 
 void CECGToolbarDlg::SetHeaderInfo(std::string text, COLORREF colour, int fontHeight) {
     LOGFONT lf = CFont::FromStock(SYSTEM_FONT)->LogFont();
@@ -313,7 +328,9 @@ CECGToolbarButton* CECGToolbarDlg::FindButton(unsigned id) const {
     return nullptr;
 }
 
-std::string CECGToolbarDlg::ToolTipOf(CWnd* control) const { return m_pToolTip ? m_pToolTip->GetText(control) : ""; }
+std::string CECGToolbarDlg::ToolTipOf(CWnd* control) const {
+    return m_pToolTip ? m_pToolTip->GetText(control) : "";
+}
 
 unsigned CECGToolbarDlg::AddButton(HICON icon, std::string toolTip, int position, boost::function<void()> onClick,
                                    boost::function<void(CCmdUI*)> onUpdate) {
@@ -372,7 +389,9 @@ void CECGToolbarDlg::UpdateDlgControls(CWnd*, int disableIfNoHandler) {
     UpdateDialogControls(this, disableIfNoHandler);
 }
 
-void CECGToolbarDlg::OnChangeECG() { m_FirstLead12x1 = m_FirstLeadMultiline = 0; }
+void CECGToolbarDlg::OnChangeECG() {
+    m_FirstLead12x1 = m_FirstLeadMultiline = 0;
+}
 
 void CECGToolbarDlg::OnButtonCommand(unsigned id) {
     // A handler may delete its own button: call a copy.
@@ -502,6 +521,8 @@ void CECGToolbarDlg::InvalidateComboBoxes(CHANGE_TYPE) {
     RefillSeconds(styleChanged);
     RefillMVolts();
     m_LastSpeedMode = v.bSpeedMode;
+    // The buttons' checks and the slider follow every change at once, not only at the host's next update.
+    UpdateDlgControls(this, FALSE);
 }
 
 void CECGToolbarDlg::RefillSeconds(bool styleChanged) {
@@ -813,8 +834,7 @@ void CECGToolbarDlg::ReposButtons() {
         single->m_Button.EnableWindow(v.bSingleMultiLineEnabled);
     }
     const bool leadsShown = !v.LeadsChoices.empty() && m_bShowLeadsCombo;
-    const bool secondsShown =
-        !v.SecondsChoices.empty() && !v.MultilineSecondsChoices.empty() && m_bShowSecondsCombo;
+    const bool secondsShown = !v.SecondsChoices.empty() && !v.MultilineSecondsChoices.empty() && m_bShowSecondsCombo;
     const bool mVoltsShown = !v.MilliVoltsChoices.empty() && m_bShowMVoltsCombo;
     if (leadsShown)
         m_ComboLeads.EnableWindow(v.bLeadsComboEnabled);
@@ -893,9 +913,9 @@ void CECGToolbarDlg::HideControl(CWnd* control) {
 
 void CECGToolbarDlg::MoveComboToLeftMost() {
     const int distance = ChildRect(m_ComboLeads).left - 2;
-    for (CWnd* control : {static_cast<CWnd*>(&m_ComboLeads), static_cast<CWnd*>(&m_ComboSeconds),
-                          static_cast<CWnd*>(&m_SpinSeconds), static_cast<CWnd*>(&m_ComboMVolts),
-                          static_cast<CWnd*>(&m_SpinMVolts)}) {
+    for (CWnd* control :
+         {static_cast<CWnd*>(&m_ComboLeads), static_cast<CWnd*>(&m_ComboSeconds), static_cast<CWnd*>(&m_SpinSeconds),
+          static_cast<CWnd*>(&m_ComboMVolts), static_cast<CWnd*>(&m_SpinMVolts)}) {
         const CRect r = ChildRect(*control);
         MoveTo(*control, r.left - distance, r.top);
     }

@@ -26,7 +26,9 @@ Velt::CECG* DerivedAt(Velt::CECG* ecg, int index) {
     return ecg->GetDerivedECG(static_cast<unsigned>(index));
 }
 
-Velt::CECGAnnotationSet* FirstSet(Velt::CECG* ecg) { return ecg ? ecg->GetAnnotationSet(0) : nullptr; }
+Velt::CECGAnnotationSet* FirstSet(Velt::CECG* ecg) {
+    return ecg ? ecg->GetAnnotationSet(0) : nullptr;
+}
 
 bool IsLongLeadStyle(VIEW_STYLE style) {
     switch (style) {
@@ -60,7 +62,9 @@ int LongLeadRows(VIEW_STYLE style) {
 
 } // namespace
 
-CECGView::CECGView(CECGViewOptions& options) : m_Options(options) { InitView(); }
+CECGView::CECGView(CECGViewOptions& options) : m_Options(options) {
+    InitView();
+}
 
 CECGView::~CECGView() {
     // The registration ends with the view (m_Listener), so the options never call a view that is gone.
@@ -161,7 +165,9 @@ Velt::CECGAnnotationSet* CECGView::GetCurrentAnnotations() const {
     return m_Options.bRhythmActive ? m_pAnnotations : m_pDerivedAnnotations;
 }
 
-void CECGView::InvalidateFromChange(CHANGE_TYPE) { Invalidate(); }
+void CECGView::InvalidateFromChange(CHANGE_TYPE) {
+    Invalidate();
+}
 
 void CECGView::Invalidate() {
     if (!IsWindow())
@@ -336,8 +342,7 @@ BOOL CECGView::OnMouseWheel(UINT flags, short delta, CPoint point) {
 UINT CECGView::TrackLeadMenu(CMenu& menu, CPoint point) {
     ClientToScreen(&point);
     CWnd* owner = CWnd::FromWidget(GetMainWindow());
-    return static_cast<UINT>(
-        menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, point.x, point.y, owner ? owner : this));
+    return static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, point.x, point.y, owner ? owner : this));
 }
 
 bool CECGView::ChangeLeadsOrder(CPoint point) {

@@ -14,7 +14,9 @@ namespace {
 constexpr int kHandleReach = 15;
 constexpr int kGripReach = 4;
 
-CRect Around(int x, int y, int reach) { return {x - reach, y - reach, x + reach, y + reach}; }
+CRect Around(int x, int y, int reach) {
+    return {x - reach, y - reach, x + reach, y + reach};
+}
 
 std::string Format(const char* format, double a, double b = 0) {
     char text[64];
@@ -22,7 +24,9 @@ std::string Format(const char* format, double a, double b = 0) {
     return text;
 }
 
-void ShowCursor(int id) { SetCursor(LoadCursor(nullptr, id)); }
+void ShowCursor(int id) {
+    SetCursor(LoadCursor(nullptr, id));
+}
 
 } // namespace
 
@@ -76,7 +80,9 @@ bool CCaliperElement::OnMouseMove(UINT flags, CPoint point) {
     return moved;
 }
 
-void CCaliperElement::OnLButtonUp(UINT, CPoint) { m_bDragEnd1 = m_bDragEnd2 = false; }
+void CCaliperElement::OnLButtonUp(UINT, CPoint) {
+    m_bDragEnd1 = m_bDragEnd2 = false;
+}
 
 // ---- CMovingCalipers ----
 

@@ -32,8 +32,10 @@ TEST_F(VGraphicsStringTableTest, EveryLanguageHoldsTheSameIdsAndKeepsTheStartFor
         const char* settings;
         const char* longLeads;
     };
-    const SCase cases[] = {{9, "Settings Dialog", "long leads"}, {6, "Opsætning", "lange afl."},
-                           {11, "Asetukset", "long leads"},     {20, "Alternativer", "long leads"},
+    const SCase cases[] = {{9, "Settings Dialog", "long leads"},
+                           {6, "Opsætning", "lange afl."},
+                           {11, "Asetukset", "long leads"},
+                           {20, "Alternativer", "long leads"},
                            {29, "Inställningar", "long leads"}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.language);
