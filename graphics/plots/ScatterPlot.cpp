@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include <QImage>
+
 namespace Velt::Graphics {
 
 using namespace Velt::Platform;
@@ -108,6 +110,77 @@ private:
     int m_Columns, m_Rows;
     std::vector<bool> m_Used;
     std::unordered_set<std::int64_t> m_Outside;
+};
+
+// Draws the dots. Each dot is the same small ellipse, so where the context draws straight into a 32-bit image with
+// no mapping, mix or clip region to honour, the ellipse of each pair of colours is drawn once through the context
+// and its pixels are copied for every dot: the same pixels as drawing every ellipse, without the painter's cost.
+class CDotPainter {
+public:
+    explicit CDotPainter(CDC* dc) : m_pDC(dc) {
+        QImage* image = dc->Image();
+        CRect clip;
+        const bool plain = image && image->isDetached() && dc->GetMapMode() == MM_TEXT &&
+                           dc->GetWindowOrg() == CPoint(0, 0) && dc->GetViewportOrg() == CPoint(0, 0) &&
+                           dc->GetROP2() == R2_COPYPEN && dc->GetClipBox(&clip) == SIMPLEREGION;
+        const QImage::Format format = image ? image->format() : QImage::Format_Invalid;
+        if (plain && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                      format == QImage::Format_ARGB32_Premultiplied)) {
+            m_pImage = image;
+            m_Clip.IntersectRect(clip, CRect(0, 0, image->width(), image->height()));
+        }
+    }
+
+    void Dot(int x, int y, COLORREF outline, COLORREF fill) {
+        if (!m_pImage) {
+            m_pDC->SetDCPenColor(outline);
+            m_pDC->SetDCBrushColor(fill);
+            m_pDC->Ellipse(x - 2, y - 2, x + 2, y + 2);
+            return;
+        }
+        for (const SPixel& p : Sprite(outline, fill)) {
+            const int px = x + p.dx, py = y + p.dy;
+            if (px >= m_Clip.left && px < m_Clip.right && py >= m_Clip.top && py < m_Clip.bottom)
+                reinterpret_cast<QRgb*>(m_pImage->scanLine(py))[px] = p.colour;
+        }
+    }
+
+private:
+    struct SPixel {
+        int dx, dy;
+        QRgb colour;
+    };
+
+    // The pixels of one dot centred on (0, 0), found by drawing it on black and on white: the pixels it paints are
+    // the same on both.
+    const std::vector<SPixel>& Sprite(COLORREF outline, COLORREF fill) {
+        const std::uint64_t key = (static_cast<std::uint64_t>(outline) << 32) | fill;
+        const auto found = m_Sprites.find(key);
+        if (found != m_Sprites.end())
+            return found->second;
+        QImage drawn[2];
+        for (int i = 0; i < 2; ++i) {
+            CImageDC dc(8, 8, i ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            dc.SelectStockObject(DC_PEN);
+            dc.SelectStockObject(DC_BRUSH);
+            dc.SetDCPenColor(outline);
+            dc.SetDCBrushColor(fill);
+            dc.Ellipse(2, 2, 6, 6);
+            dc.DeleteDC();
+            drawn[i] = dc.Picture();
+        }
+        std::vector<SPixel>& pixels = m_Sprites[key];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (drawn[0].pixel(x, y) == drawn[1].pixel(x, y))
+                    pixels.push_back({x - 4, y - 4, drawn[0].pixel(x, y) | 0xFF000000u});
+        return pixels;
+    }
+
+    CDC* m_pDC;
+    QImage* m_pImage = nullptr;
+    CRect m_Clip;
+    std::map<std::uint64_t, std::vector<SPixel>> m_Sprites;
 };
 
 } // namespace
@@ -558,6 +631,7 @@ void CScatterPlot::DrawGraph(CDC* dc, bool context) {
         }
     }
     CDotCells cells(static_cast<int>(WndWidth), static_cast<int>(WndHeight));
+    CDotPainter dots(dc);
     const bool highlight = bHighlightSelection && !context && SelectionMode != SSM_NONE;
     const LayoutColour black{RGB(0, 0, 0), RGB(0, 0, 0)};
     LayoutCode lastCode = -1;
@@ -589,9 +663,7 @@ void CScatterPlot::DrawGraph(CDC* dc, bool context) {
             lastColour = found == LayoutColors.end() ? black : found->second;
             lastCode = code;
         }
-        dc->SetDCPenColor(lastColour.first);
-        dc->SetDCBrushColor(lastColour.second);
-        dc->Ellipse(x - 2, y - 2, x + 2, y + 2);
+        dots.Dot(x, y, lastColour.first, lastColour.second);
     }
     DrawAdditionalButtons(dc);
     dc->SelectObject(oldPen);

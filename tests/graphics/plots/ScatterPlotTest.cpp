@@ -92,6 +92,30 @@ TEST_F(ScatterPlotTest, DrawsOneDotPerCellInItsLayoutColoursAndTheSelectedOnesIn
     EXPECT_GT(DotPixels(image, 200, 150, kGreen), 0);
 }
 
+TEST_F(ScatterPlotTest, DotsCopiedIntoAnImageAreTheEllipsesTheContextDraws) {
+    plot.SetLayout("C", RGB(0, 0, 200), RGB(255, 255, 0));
+    for (int i = 0; i < 200; ++i)
+        Add(31 + i * 7 % 335, 26 + i * 13 % 235, i % 3 ? (i % 3 == 1 ? "A" : "B") : "C");
+    Add(30, 25, "C"); // dots on the plot area's corners, partly beyond it
+    Add(366, 261, "C");
+    plot.SetSelectionMode(SSM_RECTANGLE);
+    plot.OnLButtonDown(MK_LBUTTON, CPoint(100, 60));
+    plot.OnMouseMove(MK_LBUTTON, CPoint(250, 200));
+    plot.OnLButtonUp(0, CPoint(250, 200));
+    const QImage copied = Paint(plot);
+    // A clip region of more than one rectangle makes the context draw every ellipse itself.
+    CImageDC dc(400, 300);
+    CRgn clip, corner;
+    clip.CreateRectRgn(0, 0, 400, 300);
+    corner.CreateRectRgn(399, 299, 400, 300);
+    clip.CombineRgn(&clip, &corner, RGN_DIFF);
+    dc.SelectClipRgn(&clip);
+    plot.OnDraw(&dc);
+    const QImage drawn = dc.Picture().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(copied, drawn);
+    EXPECT_GT(CountColour(copied, RGB(255, 255, 0)), 0);
+}
+
 TEST_F(ScatterPlotTest, DotsBeyondAnAxisShowItsButtonWhichExpandsAndGoesBack) {
     plot.SetXScaleOptions(0, 100, false);
     plot.SetYScaleOptions(0, 100, false);
