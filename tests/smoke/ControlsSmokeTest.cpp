@@ -97,6 +97,16 @@ protected:
         if (SaveSnapshot(shown.grab().toImage(), "smoke-controls-" + name).empty())
             problems.push_back(name + ": no snapshot written");
     }
+    // A dialog over the window: shown centred on it with its texts inside their controls, and written as a PNG.
+    void CheckDialog(QWidget& shown, const std::string& name) {
+        WaitExposed(shown);
+        ProcessEventsUntil([] { return false; }, 100);
+        for (const std::string& p : PlacementProblems(shown, window.Widget()))
+            problems.push_back(name + ": " + p);
+        for (const std::string& p : TextsThatDoNotFit(shown))
+            problems.push_back(name + ": " + p);
+        Look(shown, name);
+    }
     void ShowWindow() {
         window.ShowWindow(SW_SHOW);
         window.CenterWindow();
@@ -333,15 +343,7 @@ TEST_F(ControlsSmokeTest, PropertyGridAndItsEditorsShowWhereTheyBelong) {
     checkEditor("propertygrid-calendar", birth);
     // The text and date-time dialogs: centred on the window, their texts inside their controls.
     CScopedDialogAnswerer answer([&](CDialog& dialog) {
-        QWidget& shown = *dialog.Widget();
-        WaitExposed(shown);
-        ProcessEventsUntil([] { return false; }, 100);
-        const std::string name = "propertygrid-" + dialog.GetWindowText();
-        for (const std::string& p : PlacementProblems(shown, window.Widget()))
-            problems.push_back(name + ": " + p);
-        for (const std::string& p : TextsThatDoNotFit(shown))
-            problems.push_back(name + ": " + p);
-        Look(shown, name);
+        CheckDialog(*dialog.Widget(), "propertygrid-" + dialog.GetWindowText());
         dialog.ClickButton(IDCANCEL);
     });
     for (unsigned id : {notes, start}) {
@@ -369,13 +371,7 @@ TEST_F(ControlsSmokeTest, ProtocolDialogShowsCentredWithItsRowsAndCombosInside) 
     ShowWindow();
     CProtocolDialog sheet(protocols, &window);
     CScopedDialogAnswerer answer([&](CDialog& dialog) {
-        QWidget& shown = *dialog.Widget();
-        WaitExposed(shown);
-        ProcessEventsUntil([] { return false; }, 100);
-        for (const std::string& p : PlacementProblems(shown, window.Widget()))
-            problems.push_back("protocol: " + p);
-        for (const std::string& p : TextsThatDoNotFit(shown))
-            problems.push_back("protocol: " + p);
+        CheckDialog(*dialog.Widget(), "protocol");
         // Every row's combos lie inside the list's visible area.
         CXListCtrl& list = sheet.Page(0).Rows();
         const QRect area(QPoint(0, 0), list.Widget()->size());
@@ -384,7 +380,6 @@ TEST_F(ControlsSmokeTest, ProtocolDialogShowsCentredWithItsRowsAndCombosInside) 
                 problems.push_back("protocol: a combo is not shown inside the list");
         if (list.Widget()->findChildren<QComboBox*>().size() != 9)
             problems.push_back("protocol: three rows of three combos expected");
-        Look(shown, "protocol");
         sheet.PressButton(PSBTN_CANCEL);
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
@@ -397,16 +392,9 @@ TEST_F(ControlsSmokeTest, ListDialogShowsCentredWithItsEntries) {
     CListDynDialogEx dlg(&window);
     dlg.SetWindowTitle("Choose");
     CScopedDialogAnswerer answer([&](CDialog& dialog) {
-        QWidget& shown = *dialog.Widget();
-        WaitExposed(shown);
-        ProcessEventsUntil([] { return false; }, 100);
-        for (const std::string& p : PlacementProblems(shown, window.Widget()))
-            problems.push_back("list dialog: " + p);
-        for (const std::string& p : TextsThatDoNotFit(shown))
-            problems.push_back("list dialog: " + p);
+        CheckDialog(*dialog.Widget(), "listdialog");
         if (dlg.ListBox().GetCount() != 2 || !dlg.ListBox().IsWindowVisible())
-            problems.push_back("list dialog: its list does not show its two entries");
-        Look(shown, "listdialog");
+            problems.push_back("listdialog: its list does not show its two entries");
         dialog.ClickButton(IDCANCEL);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
