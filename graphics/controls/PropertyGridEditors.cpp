@@ -229,11 +229,9 @@ void CPropertyGridInPlaceEdit::EndEdit() {
 // ---- month calendar ----
 
 QWidget* CPropertyGridMonthCalCtrl::CreateWidget(QWidget* parent) {
-    auto* calendar = new QCalendarWidget(parent);
+    auto* calendar = static_cast<QCalendarWidget*>(CMonthCalCtrl::CreateWidget(parent));
     calendar->setAutoFillBackground(true);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    QObject::connect(calendar, &QCalendarWidget::clicked, calendar, [this] { Chosen(); });
-    QObject::connect(calendar, &QCalendarWidget::activated, calendar, [this] { Chosen(); });
     // The calendar closes when the focus leaves it, but not for its own parts (the month menu, the year box).
     // Closing waits for the focus change to finish.
     QObject::connect(qApp, &QApplication::focusChanged, calendar, [this, calendar](QWidget*, QWidget* now) {
@@ -241,10 +239,6 @@ QWidget* CPropertyGridMonthCalCtrl::CreateWidget(QWidget* parent) {
             PostMessage(WM_CLOSE);
     });
     return calendar;
-}
-
-QCalendarWidget* CPropertyGridMonthCalCtrl::Calendar() const {
-    return static_cast<QCalendarWidget*>(Widget());
 }
 
 BOOL CPropertyGridMonthCalCtrl::Create(const CRect& rect, CWnd* grid, const COleDateTime& date) {
@@ -259,7 +253,7 @@ BOOL CPropertyGridMonthCalCtrl::Create(const CRect& rect, CWnd* grid, const COle
     SetCurSel(date);
     SetOwner(grid);
     // The calendar takes the size it needs, its right edge where the cell's button ends.
-    const QSize need = Calendar()->sizeHint();
+    const QSize need = Widget()->sizeHint();
     SetWindowPos(nullptr, r.right - need.width(), r.top, need.width(), need.height(), SWP_NOZORDER);
     ShowWindow(SW_SHOW);
     Widget()->raise();
@@ -267,22 +261,7 @@ BOOL CPropertyGridMonthCalCtrl::Create(const CRect& rect, CWnd* grid, const COle
     return TRUE;
 }
 
-void CPropertyGridMonthCalCtrl::SetCurSel(const COleDateTime& date) {
-    if (date.GetStatus() == COleDateTime::valid)
-        Calendar()->setSelectedDate(QDate(date.GetYear(), date.GetMonth(), date.GetDay()));
-}
-
-COleDateTime CPropertyGridMonthCalCtrl::GetCurSel() const {
-    const QDate d = Calendar()->selectedDate();
-    return COleDateTime(d.year(), d.month(), d.day(), 0, 0, 0);
-}
-
-void CPropertyGridMonthCalCtrl::PickDay(const COleDateTime& date) {
-    SetCurSel(date);
-    Chosen();
-}
-
-void CPropertyGridMonthCalCtrl::Chosen() {
+void CPropertyGridMonthCalCtrl::OnSelect() {
     if (CWnd* owner = GetOwner())
         owner->SendMessage(PGM_DATE_CHOSEN, 0, 0);
 }

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-class QCalendarWidget;
-
 namespace Velt::Graphics {
 
 using Velt::Platform::CFont;
@@ -76,23 +74,16 @@ private:
 
 // A month calendar popped up below a date cell; picking a day (click or Enter) reports it, Escape or the focus
 // moving elsewhere closes it.
-class CPropertyGridMonthCalCtrl : public CWnd {
+class CPropertyGridMonthCalCtrl : public Velt::Platform::CMonthCalCtrl {
 public:
     BOOL Create(const CRect& rect, CWnd* grid, const COleDateTime& date);
     using CWnd::Create;
-    COleDateTime GetCurSel() const;
-    void SetCurSel(const COleDateTime& date);
-    // As the user picking a day.
-    void PickDay(const COleDateTime& date);
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
-    bool PaintsItself() const override { return false; }
     bool PreTranslateEvent(QEvent* event) override;
-
-private:
-    QCalendarWidget* Calendar() const;
-    void Chosen();
+    // A picked day goes to the grid.
+    void OnSelect() override;
 };
 
 // The folder chooser of folder items, titled m_strTitle.

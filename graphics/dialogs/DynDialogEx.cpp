@@ -60,6 +60,8 @@ std::unique_ptr<CWnd> MakeControl(DLGITEMTEMPLATECONTROLS type) {
         return std::make_unique<CListCtrl>();
     case DATETIMEPICKER:
         return std::make_unique<CDateTimeCtrl>();
+    case MONTHCALENDER:
+        return std::make_unique<CMonthCalCtrl>();
     default:
         return nullptr;
     }
@@ -175,6 +177,9 @@ void CDynDialogItemEx::DoDataExchange(CDataExchange* dx) {
         break;
     case DATETIMEPICKER:
         DDX_DateTimeCtrl(dx, id, *static_cast<COleDateTime*>(m_pData));
+        break;
+    case MONTHCALENDER:
+        DDX_MonthCalCtrl(dx, id, *static_cast<COleDateTime*>(m_pData));
         break;
     default:
         break;

@@ -5,7 +5,8 @@
 //
 // What a control's data pointer designates: "EDIT" and "STATIC" a std::string; a radio button (BS_AUTORADIOBUTTON)
 // its int index in its group and a check box (BS_AUTOCHECKBOX) an int state; "SCROLLBAR" and "msctls_trackbar32"
-// an int position; "SysDateTimePick32" a COleDateTime (the time of day with DTS_TIMEFORMAT); every other type a
+// an int position; "SysDateTimePick32" a COleDateTime (the time of day with DTS_TIMEFORMAT); "SysMonthCal32" a
+// COleDateTime (its day); every other type a
 // window object of the control's class, which becomes the control. Only the known control classes are made; a
 // class name outside the table is refused ("Failed to create DlgItem."), never loaded from elsewhere.
 

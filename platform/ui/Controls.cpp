@@ -948,6 +948,7 @@ bool CScrollBar::EnableScrollBar(UINT arrows) {
 } // namespace Velt::Platform
 
 #include <QBoxLayout>
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QToolButton>
 
@@ -1042,6 +1043,37 @@ std::tm CDateTimeCtrl::GetTime() const {
     time.tm_sec = value.time().second();
     time.tm_isdst = -1;
     return time;
+}
+
+// ---- month calendar ----
+
+QWidget* CMonthCalCtrl::CreateWidget(QWidget* parent) {
+    auto* calendar = new QCalendarWidget(parent);
+    QObject::connect(calendar, &QCalendarWidget::clicked, calendar, [this] { OnSelect(); });
+    QObject::connect(calendar, &QCalendarWidget::activated, calendar, [this] { OnSelect(); });
+    return calendar;
+}
+
+bool CMonthCalCtrl::SetCurSel(const COleDateTime& date) {
+    auto* calendar = qobject_cast<QCalendarWidget*>(Widget());
+    if (!calendar || date.GetStatus() != COleDateTime::valid)
+        return false;
+    const QSignalBlocker block(calendar);
+    calendar->setSelectedDate(QDate(date.GetYear(), date.GetMonth(), date.GetDay()));
+    return true;
+}
+
+COleDateTime CMonthCalCtrl::GetCurSel() const {
+    const auto* calendar = qobject_cast<const QCalendarWidget*>(Widget());
+    if (!calendar)
+        return COleDateTime();
+    const QDate d = calendar->selectedDate();
+    return COleDateTime(d.year(), d.month(), d.day(), 0, 0, 0);
+}
+
+void CMonthCalCtrl::PickDay(const COleDateTime& date) {
+    if (SetCurSel(date))
+        OnSelect();
 }
 
 // ---- tooltips ----

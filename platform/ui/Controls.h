@@ -11,6 +11,7 @@
 // A static text (SS_LEFT, SS_CENTER, SS_RIGHT) whose frame is at least two lines high breaks its text between
 // words; a one-line frame keeps the text on its line.
 
+#include "platform/os/OleDateTime.h"
 #include "platform/ui/Wnd.h"
 
 #include <ctime>
@@ -293,6 +294,24 @@ public:
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     bool PaintsItself() const override { return false; }
+};
+
+inline constexpr UINT MCN_SELECT = static_cast<UINT>(-746);
+
+// A month calendar with one selected day (the time of a value is not kept). Picking a day (a click, or Enter)
+// calls OnSelect, which tells the parent with MCN_SELECT.
+class CMonthCalCtrl : public CWnd {
+public:
+    // False, and the selection unchanged, for a value that is not a valid date.
+    bool SetCurSel(const COleDateTime& date);
+    COleDateTime GetCurSel() const;
+    // As the user picking a day.
+    void PickDay(const COleDateTime& date);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+    virtual void OnSelect() { NotifyParent(MCN_SELECT); }
 };
 
 // Tooltips for the controls of a window: a text per tool window, shown by Qt when the mouse rests on it.

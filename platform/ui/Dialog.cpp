@@ -388,6 +388,19 @@ void DDX_DateTimeCtrl(CDataExchange* dx, int id, COleDateTime& value) {
         value = COleDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, old.tm_hour, old.tm_min, old.tm_sec);
 }
 
+void DDX_MonthCalCtrl(CDataExchange* dx, int id, COleDateTime& value) {
+    auto* calendar = dynamic_cast<CMonthCalCtrl*>(dx->m_pDlgWnd->GetDlgItem(id));
+    if (!calendar)
+        return;
+    if (!dx->m_bSaveAndValidate) {
+        calendar->SetCurSel(value.GetStatus() == COleDateTime::valid ? value : COleDateTime());
+        return;
+    }
+    const COleDateTime day = calendar->GetCurSel();
+    const std::tm old = value.Parts();
+    value = COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), old.tm_hour, old.tm_min, old.tm_sec);
+}
+
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
     auto* combo = dynamic_cast<CComboBox*>(dx->m_pDlgWnd->GetDlgItem(id));
     if (!combo)

@@ -96,6 +96,8 @@ void DDX_CBString(CDataExchange* dx, int id, std::string& value);
 // The value of a date and time picker; a picker showing the time (DTS_TIMEFORMAT) exchanges the time of day only,
 // keeping the date of the value.
 void DDX_DateTimeCtrl(CDataExchange* dx, int id, COleDateTime& value);
+// The day of a month calendar; the time of day of the value is kept.
+void DDX_MonthCalCtrl(CDataExchange* dx, int id, COleDateTime& value);
 // Range checks when reading the controls: a value outside [minValue, maxValue] fails the exchange with a message
 // naming the range. A value that is not a number (NaN) or infinite never passes.
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);

@@ -661,9 +661,13 @@ TEST(DynDialog, ControlsGrowTheDialogAndExchangeTheirValues) {
     const UINT checkId =
         dlg.AddDlgControl(BUTTON, "Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, nullptr, &check);
     dlg.AddDlgControl("SysDateTimePick32", "", WS_CHILD | WS_VISIBLE, 0, nullptr, &when);
+    COleDateTime day(1975, 1, 2, 3, 4, 5);
+    const CRect calendarRect(7, 60, 150, 160);
+    const UINT calendarId =
+        dlg.AddDlgControl("SysMonthCal32", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &calendarRect, &day);
     EXPECT_GE(editId, 1024u);
     EXPECT_EQ(checkId, editId + 1);
-    EXPECT_EQ(dlg.GetDlgRect(), CRect(0, 0, 275, 51)); // a class-name control without a rectangle is 260 wide
+    EXPECT_EQ(dlg.GetDlgRect(), CRect(0, 0, 275, 165)); // a class-name control without a rectangle is 260 wide
     EXPECT_EQ(CDynDialogItemEx::GetClassTypeByName("SysMonthCal32"), MONTHCALENDER);
     EXPECT_EQ(CDynDialogItemEx::GetClassTypeByName("edit"), AUTOID);
     CScopedDialogAnswerer answer([&](CDialog& d) {
@@ -671,13 +675,18 @@ TEST(DynDialog, ControlsGrowTheDialogAndExchangeTheirValues) {
         EXPECT_EQ(d.IsDlgButtonChecked(static_cast<int>(checkId)), 1u);
         d.SetDlgItemText(static_cast<int>(editId), "after");
         d.CheckDlgButton(static_cast<int>(checkId), 0);
+        auto* calendar = dynamic_cast<CMonthCalCtrl*>(d.GetDlgItem(static_cast<int>(calendarId)));
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_EQ(calendar->GetCurSel(), COleDateTime(1975, 1, 2, 0, 0, 0));
+        calendar->PickDay(COleDateTime(1899, 2, 28, 0, 0, 0));
         d.ClickButton(IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(text, "after");
     EXPECT_EQ(check, 0);
     EXPECT_EQ(when, COleDateTime(1890, 7, 8, 9, 10, 11));
-    EXPECT_EQ(dlg.GetNumberOfConrols(), 5); // with the OK and Cancel buttons
+    EXPECT_EQ(day, COleDateTime(1899, 2, 28, 3, 4, 5)); // the picked day at the value's time
+    EXPECT_EQ(dlg.GetNumberOfConrols(), 6);             // with the OK and Cancel buttons
 }
 
 TEST(DynDialog, UnknownClassIsRefusedWithAMessage) {
