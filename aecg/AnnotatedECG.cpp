@@ -426,4 +426,144 @@ void SetAdditionalNotes(CAnnotatedECG& doc, const std::string& text) {
     SetControlVariableText(doc, MakeAdditionalNotesCode(), text);
 }
 
+// ---- The demographics dialogs' fields
+
+namespace {
+CSite* FirstSite(CAnnotatedECG& doc) {
+    auto& locations = ClinicalTrial(doc).m_Location;
+    return locations.empty() ? nullptr : &locations[0].m_TrialSite;
+}
+CTrialInvestigator* FirstInvestigator(CAnnotatedECG& doc) {
+    auto& parties = ClinicalTrial(doc).m_ResponsibleParty;
+    return parties.empty() ? nullptr : &parties[0].m_TrialInvestigator;
+}
+CSite& Site(CAnnotatedECG& doc) {
+    return ClinicalTrial(doc).m_Location.GetAt(0).m_TrialSite;
+}
+CTrialInvestigator& Investigator(CAnnotatedECG& doc) {
+    return ClinicalTrial(doc).m_ResponsibleParty.GetAt(0).m_TrialInvestigator;
+}
+COrganization& Sponsor(CAnnotatedECG& doc) {
+    return ClinicalTrial(doc).m_Author.m_ClinicalTrialSponsor.m_SponsorOrganization;
+}
+CID& TrialProtocolId(CAnnotatedECG& doc) {
+    return ClinicalTrial(doc).m_ComponentOf.m_ClinicalTrialProtocol.m_Id;
+}
+} // namespace
+
+std::string GetSubjectIdRoot(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(TrialSubject(doc).m_Id.m_Root.Get(), fallback);
+}
+void SetSubjectIdRoot(CAnnotatedECG& doc, const std::string& text) {
+    TrialSubject(doc).m_Id.m_Root.SetString(text);
+}
+std::string GetSubjectGender(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(Person(doc).m_AdministrativeGenderCode.m_Code.Get(), fallback);
+}
+void ClearSubjectGender(CAnnotatedECG& doc) {
+    CCode& gender = Person(doc).m_AdministrativeGenderCode;
+    gender.m_Code.Clear();
+    gender.m_DisplayName.Clear();
+    gender.m_CodeSystem.Clear();
+}
+std::string GetSubjectBirthDateText(CAnnotatedECG& doc, const char* format, const std::string& fallback) {
+    return GetSubjectBirthDate(doc, format, fallback);
+}
+CFdaDateTime GetSubjectBirthTime(CAnnotatedECG& doc) {
+    return ReadHl7(Person(doc).m_BirthTime.m_Value.Get());
+}
+void SetSubjectBirthTime(CAnnotatedECG& doc, const CFdaDateTime& time) {
+    SetSubjectBirthDate(doc, time.IsSet() ? time.Format("%Y%m%d") : std::string(), "%Y%m%d");
+}
+void SetVisitCode(CAnnotatedECG& doc, const std::string& text) {
+    TimepointEvent(doc).m_Code.m_Code.SetString(text);
+}
+std::string GetVisitCodeSystem(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(TimepointEvent(doc).m_Code.m_CodeSystem.Get(), fallback);
+}
+void SetVisitCodeSystem(CAnnotatedECG& doc, const std::string& text) {
+    TimepointEvent(doc).m_Code.m_CodeSystem.SetString(text);
+}
+std::string GetTrialId(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(ClinicalTrial(doc).m_Id.m_Extension.Get(), fallback);
+}
+void SetTrialId(CAnnotatedECG& doc, const std::string& text) {
+    ClinicalTrial(doc).m_Id.m_Extension.SetString(text);
+}
+std::string GetTrialIdRoot(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(ClinicalTrial(doc).m_Id.m_Root.Get(), fallback);
+}
+void SetTrialIdRoot(CAnnotatedECG& doc, const std::string& text) {
+    ClinicalTrial(doc).m_Id.m_Root.SetString(text);
+}
+std::string GetTrialProtocolId(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(TrialProtocolId(doc).m_Extension.Get(), fallback);
+}
+void SetTrialProtocolId(CAnnotatedECG& doc, const std::string& text) {
+    TrialProtocolId(doc).m_Extension.SetString(text);
+}
+std::string GetTrialProtocolIdRoot(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(TrialProtocolId(doc).m_Root.Get(), fallback);
+}
+void SetTrialProtocolIdRoot(CAnnotatedECG& doc, const std::string& text) {
+    TrialProtocolId(doc).m_Root.SetString(text);
+}
+std::string GetSiteId(CAnnotatedECG& doc, const std::string& fallback) {
+    const CSite* site = FirstSite(doc);
+    return site ? OrFallback(site->m_Id.m_Extension.Get(), fallback) : fallback;
+}
+std::string GetSiteIdRoot(CAnnotatedECG& doc, const std::string& fallback) {
+    const CSite* site = FirstSite(doc);
+    return site ? OrFallback(site->m_Id.m_Root.Get(), fallback) : fallback;
+}
+void SetSiteIdRoot(CAnnotatedECG& doc, const std::string& text) {
+    Site(doc).m_Id.m_Root.SetString(text);
+}
+std::string GetSiteName(CAnnotatedECG& doc, const std::string& fallback) {
+    const CSite* site = FirstSite(doc);
+    return site ? OrFallback(site->m_Location.m_Name.GetValue(), fallback) : fallback;
+}
+void SetSiteName(CAnnotatedECG& doc, const std::string& text) {
+    Site(doc).m_Location.m_Name.SetText(text);
+}
+std::string GetInvestigatorId(CAnnotatedECG& doc, const std::string& fallback) {
+    const CTrialInvestigator* investigator = FirstInvestigator(doc);
+    return investigator ? OrFallback(investigator->m_Id.m_Extension.Get(), fallback) : fallback;
+}
+void SetInvestigatorId(CAnnotatedECG& doc, const std::string& text) {
+    Investigator(doc).m_Id.m_Extension.SetString(text);
+}
+std::string GetInvestigatorIdRoot(CAnnotatedECG& doc, const std::string& fallback) {
+    const CTrialInvestigator* investigator = FirstInvestigator(doc);
+    return investigator ? OrFallback(investigator->m_Id.m_Root.Get(), fallback) : fallback;
+}
+void SetInvestigatorIdRoot(CAnnotatedECG& doc, const std::string& text) {
+    Investigator(doc).m_Id.m_Root.SetString(text);
+}
+std::string GetInvestigatorName(CAnnotatedECG& doc, const std::string& fallback) {
+    CTrialInvestigator* investigator = FirstInvestigator(doc);
+    return investigator ? OrFallback(investigator->m_InvestigatorPerson.m_Name.GetFullName(), fallback) : fallback;
+}
+void SetInvestigatorName(CAnnotatedECG& doc, const std::string& text) {
+    Investigator(doc).m_InvestigatorPerson.m_Name.SetFullName(text);
+}
+std::string GetSponsorId(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(Sponsor(doc).m_Id.m_Extension.Get(), fallback);
+}
+void SetSponsorId(CAnnotatedECG& doc, const std::string& text) {
+    Sponsor(doc).m_Id.m_Extension.SetString(text);
+}
+std::string GetSponsorIdRoot(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(Sponsor(doc).m_Id.m_Root.Get(), fallback);
+}
+void SetSponsorIdRoot(CAnnotatedECG& doc, const std::string& text) {
+    Sponsor(doc).m_Id.m_Root.SetString(text);
+}
+std::string GetSponsorName(CAnnotatedECG& doc, const std::string& fallback) {
+    return OrFallback(Sponsor(doc).m_Name.GetValue(), fallback);
+}
+void SetSponsorName(CAnnotatedECG& doc, const std::string& text) {
+    Sponsor(doc).m_Name.SetText(text);
+}
+
 } // namespace Velt::Aecg

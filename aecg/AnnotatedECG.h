@@ -125,4 +125,45 @@ void SetSubjectHeight(CAnnotatedECG& doc, const std::string& value, const std::s
 std::string GetAdditionalNotes(CAnnotatedECG& doc, const std::string& fallback = "");
 void SetAdditionalNotes(CAnnotatedECG& doc, const std::string& text);
 
+// ---- The demographics dialogs' fields. Reading never adds an element: a trial without a site or an investigator
+// gives the fallback and stays as it was.
+
+std::string GetSubjectIdRoot(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetSubjectIdRoot(CAnnotatedECG& doc, const std::string& text);
+// The administrative gender code ("M", "F", "UN"); the fallback when none is stored.
+std::string GetSubjectGender(CAnnotatedECG& doc, const std::string& fallback = "");
+void ClearSubjectGender(CAnnotatedECG& doc);
+std::string GetSubjectBirthDateText(CAnnotatedECG& doc, const char* format, const std::string& fallback = "");
+CFdaDateTime GetSubjectBirthTime(CAnnotatedECG& doc);
+// Stores the calendar date of the time; an unset time removes the birth time.
+void SetSubjectBirthTime(CAnnotatedECG& doc, const CFdaDateTime& time);
+void SetVisitCode(CAnnotatedECG& doc, const std::string& text);
+std::string GetVisitCodeSystem(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetVisitCodeSystem(CAnnotatedECG& doc, const std::string& text);
+std::string GetTrialId(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetTrialId(CAnnotatedECG& doc, const std::string& text);
+std::string GetTrialIdRoot(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetTrialIdRoot(CAnnotatedECG& doc, const std::string& text);
+std::string GetTrialProtocolId(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetTrialProtocolId(CAnnotatedECG& doc, const std::string& text);
+std::string GetTrialProtocolIdRoot(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetTrialProtocolIdRoot(CAnnotatedECG& doc, const std::string& text);
+std::string GetSiteId(CAnnotatedECG& doc, const std::string& fallback = "");
+std::string GetSiteIdRoot(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetSiteIdRoot(CAnnotatedECG& doc, const std::string& text);
+std::string GetSiteName(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetSiteName(CAnnotatedECG& doc, const std::string& text);
+std::string GetInvestigatorId(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetInvestigatorId(CAnnotatedECG& doc, const std::string& text);
+std::string GetInvestigatorIdRoot(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetInvestigatorIdRoot(CAnnotatedECG& doc, const std::string& text);
+std::string GetInvestigatorName(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetInvestigatorName(CAnnotatedECG& doc, const std::string& text);
+std::string GetSponsorId(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetSponsorId(CAnnotatedECG& doc, const std::string& text);
+std::string GetSponsorIdRoot(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetSponsorIdRoot(CAnnotatedECG& doc, const std::string& text);
+std::string GetSponsorName(CAnnotatedECG& doc, const std::string& fallback = "");
+void SetSponsorName(CAnnotatedECG& doc, const std::string& text);
+
 } // namespace Velt::Aecg

@@ -157,15 +157,15 @@ std::vector<std::string> CCategory::Items(Velt::Aecg::CAnnotatedECG* document, c
         auto& doc = *document;
         return {"ID: " + Aecg::GetSubjectId(doc, undef), "Name: " + Aecg::GetSubjectFullName(doc, ""),
                 "Date of Birth: " + Aecg::GetSubjectBirthDate(doc, "%d-%b-%Y", undef),
-                "Age: " + Aecg::GetSubjectAge(doc, undef), "Gender: " + GetSubjectGender(doc, undef)};
+                "Age: " + Aecg::GetSubjectAge(doc, undef), "Gender: " + ReportFields::GetSubjectGender(doc, undef)};
     }
     case CTS_STUDY_VISIT_DATA: {
         if (!document)
             return {};
         auto& doc = *document;
         const int series = std::max(0, ecg.GetNumber() - 1);
-        return {"Protocol ID: " + GetProtocolId(doc, undef) + " Site ID: " + GetSiteId(doc, undef),
-                "Investigator ID: " + GetInvestigatorId(doc, undef),
+        return {"Protocol ID: " + GetProtocolId(doc, undef) + " Site ID: " + ReportFields::GetSiteId(doc, undef),
+                "Investigator ID: " + ReportFields::GetInvestigatorId(doc, undef),
                 "Visit ID: " + GetVisitId(doc, undef),
                 "Date & Time: " + Aecg::GetSeriesStartTimeText(doc, "%d-%b-%Y %H:%M:%S", series, undef),
                 "Device: " + GetSeriesDeviceModel(doc, 0, undef) + " Device ID: " + GetSeriesDeviceId(doc, 0, undef),

@@ -1029,6 +1029,20 @@ bool CDateTimeCtrl::SetTime(const std::tm& time) {
     return true;
 }
 
+bool CDateTimeCtrl::SetFormat(const std::string& format) {
+    auto* edit = qobject_cast<QDateTimeEdit*>(Widget());
+    if (!edit)
+        return false;
+    const QSignalBlocker block(edit);
+    edit->setDisplayFormat(QString::fromStdString(format));
+    return true;
+}
+
+std::string CDateTimeCtrl::GetFormat() const {
+    const auto* edit = qobject_cast<const QDateTimeEdit*>(Widget());
+    return edit ? edit->displayFormat().toStdString() : std::string();
+}
+
 std::tm CDateTimeCtrl::GetTime() const {
     std::tm time{};
     const auto* edit = qobject_cast<const QDateTimeEdit*>(Widget());

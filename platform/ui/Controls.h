@@ -290,6 +290,10 @@ class CDateTimeCtrl : public CWnd {
 public:
     bool SetTime(const std::tm& time);
     std::tm GetTime() const;
+    // The display format in the picker's letters ("dd/MM/yyyy", "HH:mm:ss", "dd-MMM-yyyy HH:mm:ss"); false before
+    // the window exists.
+    bool SetFormat(const std::string& format);
+    std::string GetFormat() const;
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;

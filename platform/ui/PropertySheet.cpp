@@ -214,8 +214,8 @@ void CPropertySheet::Build(QWidget* host, bool withButtons) {
     });
     if (withButtons) {
         auto* buttons = new QDialogButtonBox(host);
-        QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-        QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+        QPushButton* ok = m_pOk = buttons->addButton(QDialogButtonBox::Ok);
+        QPushButton* cancel = m_pCancel = buttons->addButton(QDialogButtonBox::Cancel);
         QObject::connect(ok, &QPushButton::clicked, ok, [this] { PressButton(PSBTN_OK); });
         QObject::connect(cancel, &QPushButton::clicked, cancel, [this] { PressButton(PSBTN_CANCEL); });
         if (!(m_psh.dwFlags & PSH_NOAPPLYNOW)) {
@@ -225,8 +225,43 @@ void CPropertySheet::Build(QWidget* host, bool withButtons) {
         }
         layout->addWidget(buttons);
     }
+    if (withButtons)
+        OnInitSheet();
     if (!m_Pages.empty())
         Activate(std::min(static_cast<int>(m_nStartPage), GetPageCount() - 1));
+}
+
+QPushButton* CPropertySheet::Button(int button) const {
+    switch (button) {
+    case PSBTN_OK:
+        return m_pOk;
+    case PSBTN_CANCEL:
+        return m_pCancel;
+    case PSBTN_APPLYNOW:
+        return m_pApply;
+    default:
+        return nullptr;
+    }
+}
+
+void CPropertySheet::SetButtonText(int button, const std::string& text) {
+    if (QPushButton* b = Button(button))
+        b->setText(DecodeText(text));
+}
+
+std::string CPropertySheet::GetButtonText(int button) const {
+    const QPushButton* b = Button(button);
+    return b ? b->text().toStdString() : std::string();
+}
+
+void CPropertySheet::ShowButton(int button, bool show) {
+    if (QPushButton* b = Button(button))
+        b->setVisible(show);
+}
+
+bool CPropertySheet::IsButtonVisible(int button) const {
+    const QPushButton* b = Button(button);
+    return b && !b->isHidden();
 }
 
 bool CPropertySheet::Apply(bool closing) {
@@ -296,6 +331,8 @@ INT_PTR CPropertySheet::DoModal() {
             sheet->m_pDialog = nullptr;
             sheet->m_pTabs = nullptr;
             sheet->m_pApply = nullptr;
+            sheet->m_pOk = nullptr;
+            sheet->m_pCancel = nullptr;
             sheet->m_iActive = -1;
         }
     } reset{this};

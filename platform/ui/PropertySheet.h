@@ -93,6 +93,12 @@ public:
     bool PressButton(int button);
     bool IsApplyEnabled() const;
     bool HasApplyButton() const;
+    // The OK, Cancel and Apply buttons of a modal sheet (PSBTN_ ids; IDOK and IDCANCEL name the same two): their
+    // texts ("&&" shows one ampersand) and whether they show. Only while the sheet's window exists.
+    void SetButtonText(int button, const std::string& text);
+    std::string GetButtonText(int button) const;
+    void ShowButton(int button, bool show);
+    bool IsButtonVisible(int button) const;
     void PageModified();
 
     PROPSHEETHEADER m_psh;
@@ -100,9 +106,12 @@ public:
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     bool PaintsItself() const override { return false; }
+    // Runs once the modal sheet's window, pages and buttons are made, before the first page initialises.
+    virtual void OnInitSheet() {}
 
 private:
     class CSheetDialog;
+    QPushButton* Button(int button) const;
     bool Apply(bool closing);
     void Activate(int index);
     void Build(QWidget* host, bool withButtons);
@@ -112,6 +121,8 @@ private:
     UINT m_nStartPage;
     QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pApply = nullptr;
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pCancel = nullptr;
     int m_iActive = -1;
     bool m_bGuard = false;
     CSheetDialog* m_pDialog = nullptr;
