@@ -202,6 +202,8 @@ void AntiAliasedLine(CDC* dc, CPoint a, CPoint b, COLORREF colour) {
                          channel(GetBValue(existing), GetBValue(colour))));
     };
     const int dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0)
+        return; // samples on one pixel: nothing lies between the ends
     if (std::abs(dx) >= std::abs(dy)) {
         const int step = dx > 0 ? 1 : -1;
         for (int px = a.x + step; px != b.x; px += step) {

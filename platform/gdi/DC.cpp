@@ -754,9 +754,21 @@ bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polyli
     // The same segments as one by one (each up to one step short of its end), handed to the painter in one call:
     // a trace has thousands of them.
     const QTransform t = m_pPainter->worldTransform();
-    auto device = [&t](const POINT& p) {
+    // Most contexts map a logical unit to a pixel, at most shifted by whole pixels: then nothing needs rounding.
+    const bool wholePixels = t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx()) &&
+                             t.dy() == std::trunc(t.dy()) && std::abs(t.dx()) < 1.0e9 && std::abs(t.dy()) < 1.0e9;
+    const int shiftX = wholePixels ? static_cast<int>(t.dx()) : 0;
+    const int shiftY = wholePixels ? static_cast<int>(t.dy()) : 0;
+    auto device = [&](const POINT& p) {
+        if (wholePixels)
+            return QPoint(p.x + shiftX, p.y + shiftY);
         const QPointF d = t.map(QPointF(p.x, p.y));
         return QPoint(static_cast<int>(std::lround(d.x())), static_cast<int>(std::lround(d.y())));
+    };
+    // One step back along the major axis: the minor axis steps back too when the segment climbs at least half a
+    // pixel per step (the rounding of dx / major, halves away from zero).
+    auto back = [](int d, int major) {
+        return 2 * static_cast<long long>(std::abs(d)) >= major ? (d > 0 ? 1 : -1) : 0;
     };
     QVector<QLine> lines;
     QVector<QPoint> dots;
@@ -768,8 +780,7 @@ bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polyli
             const int major = std::max(std::abs(dx), std::abs(dy));
             if (major == 0)
                 continue;
-            const QPoint end(b.x() - static_cast<int>(std::lround(static_cast<double>(dx) / major)),
-                             b.y() - static_cast<int>(std::lround(static_cast<double>(dy) / major)));
+            const QPoint end(b.x() - back(dx, major), b.y() - back(dy, major));
             if (end == a)
                 dots << a;
             else if (a.x() == end.x() || a.y() == end.y())
@@ -784,13 +795,46 @@ bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polyli
     m_pPainter->setWorldTransform(QTransform());
     pen.setCapStyle(Qt::SquareCap);
     m_pPainter->setPen(pen);
-    for (const QRect& span : spans)
-        m_pPainter->fillRect(span, pen.color());
+    if (!WritePixels(spans, dots, pen.color())) {
+        for (const QRect& span : spans)
+            m_pPainter->fillRect(span, pen.color());
+        if (!dots.isEmpty())
+            m_pPainter->drawPoints(dots.data(), static_cast<int>(dots.size()));
+    }
     if (!lines.isEmpty())
         m_pPainter->drawLines(lines);
-    if (!dots.isEmpty())
-        m_pPainter->drawPoints(dots.data(), static_cast<int>(dots.size()));
     m_pPainter->restore();
+    return true;
+}
+
+bool CDC::WritePixels(const QVector<QRect>& spans, const QVector<QPoint>& dots, const QColor& colour) {
+    // Only where the painter would set exactly these pixels to exactly this value: an opaque colour copied onto a
+    // 32-bit image that no one else shares (writing it must not make a copy the painter does not draw on).
+    if (!m_pImage || colour.alpha() != 255 || m_pPainter->opacity() < 1.0 ||
+        m_pPainter->compositionMode() != QPainter::CompositionMode_SourceOver || !m_pImage->isDetached())
+        return false;
+    const QImage::Format format = m_pImage->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (spans.isEmpty() && dots.isEmpty())
+        return true;
+    const QRegion clip = (m_pPainter->hasClipping() ? m_pPainter->clipRegion() : QRegion(m_pImage->rect())) &
+                         QRegion(m_pImage->rect());
+    const QRgb value = colour.rgb() | 0xFF000000u;
+    uchar* bits = m_pImage->bits();
+    const qsizetype stride = m_pImage->bytesPerLine();
+    auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+    for (const QRect& area : clip) {
+        for (const QRect& span : spans) {
+            const QRect visible = span & area;
+            for (int y = visible.top(); y <= visible.bottom(); ++y)
+                std::fill_n(row(y) + visible.left(), visible.width(), value);
+        }
+        for (const QPoint& dot : dots)
+            if (area.contains(dot))
+                row(dot.y())[dot.x()] = value;
+    }
     return true;
 }
 

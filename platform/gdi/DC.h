@@ -257,6 +257,9 @@ private:
     // Thin solid polylines in plain copy mode, in one painter call each; false when the pen or mix mode needs the
     // segment-by-segment drawing.
     bool DrawThinPolylines(const POINT* points, const DWORD* counts, int polylines);
+    // Writes upright and level spans and single pixels of an opaque colour straight into the image, within the
+    // painter's clip; false (nothing written) when the painter is needed for them.
+    bool WritePixels(const QVector<QRect>& spans, const QVector<QPoint>& dots, const QColor& colour);
     QRect ToDevice(int x, int y, int width, int height) const;
     bool Blit(const QRect& dest, CDC* src, const QRect& srcRect, DWORD rop, bool smooth);
     void FillDevice(const QRect& dest, const QBrush& brush, QPainter::CompositionMode mode);

@@ -152,6 +152,31 @@ TEST_F(ECGStripTest, StemStyleShowsASingleValidSampleBetweenInvalidOnes) {
     }
 }
 
+TEST_F(ECGStripTest, AntiAliasedTraceSpreadsEachPixelOverTheTwoNearestRows) {
+    // 10 pixels a sample: from (0, 50) to (10, 45), the pixel at x = 4 lies at y = 48 exactly, x = 1 at 49.5.
+    const std::vector<std::int16_t> samples = {0, 5, 5, 5};
+    CSignalOptions options;
+    options.bAntiAliased = 1;
+    CImageDC dc(40, 100);
+    DrawSignal(&dc, CRect(0, 0, 40, 100), samples.data(), samples.data() + samples.size(), 10.0, 1.0, 0, 0, &options,
+               kInvalid, nullptr);
+    EXPECT_EQ(dc.GetPixel(0, 50), kBlack);
+    EXPECT_EQ(dc.GetPixel(10, 45), kBlack);
+    EXPECT_EQ(dc.GetPixel(4, 48), kBlack) << "on the row: all of the colour";
+    EXPECT_EQ(dc.GetPixel(4, 49), kWhite);
+    EXPECT_EQ(dc.GetPixel(1, 49), RGB(127, 127, 127)) << "halfway: half of each";
+    EXPECT_EQ(dc.GetPixel(1, 50), RGB(127, 127, 127));
+    EXPECT_EQ(dc.GetPixel(25, 45), kBlack) << "level segments";
+
+    // Many samples on one pixel (a long recording squeezed, below the stroke threshold) still end.
+    const std::vector<std::int16_t> dense(5000, 7);
+    options.SamplesPerPixelLimit = 1000;
+    CImageDC squeezed(40, 100);
+    DrawSignal(&squeezed, CRect(0, 0, 40, 100), dense.data(), dense.data() + dense.size(), 0.005, 1.0, 0, 0,
+               &options, kInvalid, nullptr);
+    EXPECT_EQ(squeezed.GetPixel(10, 43), kBlack);
+}
+
 TEST_F(ECGStripTest, EmptyOrUnusableInputDrawsNothing) {
     const std::vector<std::int16_t> samples(10, 5);
     CSignalOptions options;

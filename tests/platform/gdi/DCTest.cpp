@@ -189,14 +189,19 @@ TEST_F(DCTest, XorRubberBandDrawnTwiceRestoresThePicture) {
 
 TEST_F(DCTest, ThinPolylinesDrawTheSamePixelsAsTheirSegments) {
     // A trace-like zigzag with steep, flat, repeated and single-step points, in a window origin that moves it.
+    // Drawn whole into an image of its own (written pixel by pixel), whole into a shared image (through the
+    // painter) and segment by segment, all inside a clip with a hole.
     const POINT zigzag[] = {{2, 30}, {3, 5}, {3, 5}, {9, 40}, {30, 38}, {31, 37}, {60, 10}, {61, 10}, {70, 45}};
     const DWORD counts[] = {6, 3};
-    CImageDC whole(80, 50), segments(80, 50);
-    for (CImageDC* dc : {&whole, &segments}) {
+    CImageDC whole(80, 50), shared(80, 50), segments(80, 50);
+    const QImage holder = shared.Picture();
+    for (CImageDC* dc : {&whole, &shared, &segments}) {
         CPen pen(PS_SOLID, 1, kRed);
         dc->SelectObject(&pen);
         dc->SetWindowOrg(-3, -2);
-        if (dc == &whole) {
+        dc->IntersectClipRect(-3, 0, 62, 48);
+        dc->ExcludeClipRect(20, 30, 40, 45);
+        if (dc != &segments) {
             dc->PolyPolyline(zigzag, counts, 2);
         } else {
             dc->MoveTo(zigzag[0]);
@@ -209,7 +214,11 @@ TEST_F(DCTest, ThinPolylinesDrawTheSamePixelsAsTheirSegments) {
         dc->SelectStockObject(BLACK_PEN);
     }
     EXPECT_TRUE(whole.Picture() == segments.Picture());
+    EXPECT_TRUE(shared.Picture() == segments.Picture());
     EXPECT_EQ(whole.GetPixel(2, 30), kRed);
+    EXPECT_EQ(whole.GetPixel(30, 38), kWhite) << "in the hole of the clip";
+    for (int y = 0; y < 48; ++y)
+        EXPECT_NE(whole.GetPixel(62, y), kRed) << "right of the clip, y = " << y;
     EXPECT_EQ(whole.GetPixel(70, 45), kWhite) << "the last point is left out";
 }
 
