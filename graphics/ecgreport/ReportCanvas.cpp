@@ -12,17 +12,6 @@ namespace Velt::Graphics {
 
 using namespace Velt::Platform;
 
-namespace {
-
-// More thin intervals than this cannot be told apart on any page; such a grid is left out of the PDF.
-constexpr double kMostIntervals = 1.0e6;
-
-int GridPosition(double origin, double extent, int i, double count) {
-    return static_cast<int>(std::lround(origin + extent * i / count));
-}
-
-} // namespace
-
 // ---- Device context.
 
 CDeviceReportCanvas::CDeviceReportCanvas(CDC* dc)
@@ -130,76 +119,24 @@ void CPdfReportCanvas::Text(int x, int y, const std::string& text) {
 }
 
 void CPdfReportCanvas::Grid(CRect rect, float seconds, float milliVolts, int rows, const CGridOptions& o) {
-    if (!o.bDrawGrid || o.GridXThin <= 0 || o.GridYThin <= 0 || o.GridXThick <= 0 || o.GridYThick <= 0)
+    const CGridLines grid = ECGGridLines(rect, seconds, milliVolts, rows, o);
+    // Too crowded for lines: the device form tints the rectangle; the PDF leaves the paper white.
+    if (!grid.Visible || grid.Tint)
         return;
     const bool crosses = o.LineMode == 1;
-    const COLORREF thin = crosses ? o.rgbGridColor : Velt::Core::SmoothColor(o.rgbGridColor, 0.6666667f);
-    const COLORREF thick =
-        crosses ? o.rgbGridColor : Velt::Core::SmoothColor(o.rgbGridColor, o.bEmphasizedGrid ? 0.3333333f : 0.0f);
-    const COLORREF emphasized = crosses ? o.rgbGridColor : Velt::Core::SmoothColor(o.rgbGridColor, -0.25f);
-    const double nX = double(seconds) * 1000.0 / o.GridXThin;
-    const double nY = double(rows) * double(milliVolts) * 1000.0 / o.GridYThin;
-    const double width = rect.Width(), height = rect.Height();
-    if (!std::isfinite(nX) || !std::isfinite(nY) || nX < 0.0 || nY < 0.0 || nX >= kMostIntervals ||
-        nY >= kMostIntervals)
-        return;
-    bool thinLines = o.MinThinSpacing >= 0;
-    bool grid = o.MinThickSpacing >= 0;
-    if (nX > 1.0)
-        for (int i = 1; i <= 4 && i < nX; ++i) {
-            const int p = i == 1 ? rect.left : GridPosition(rect.left, width, i - 1, nX);
-            thinLines = thinLines && std::abs(p - GridPosition(rect.left, width, i, nX)) >= o.MinThinSpacing;
-            grid = grid && std::abs(p - GridPosition(rect.left, width, i + 4, nX)) >= o.MinThickSpacing;
-        }
-    if (nY >= 1.0)
-        for (int i = 1; i <= 4 && i <= nY; ++i) {
-            const int p = i == 1 ? 0 : GridPosition(0.0, height, i - 1, nY);
-            thinLines = thinLines && std::abs(p - GridPosition(0.0, height, i, nY)) >= o.MinThinSpacing;
-            grid = grid && std::abs(p - GridPosition(0.0, height, i + 4, nY)) >= o.MinThickSpacing;
-        }
-    // Too crowded for lines: the device form tints the rectangle; the PDF leaves the paper white.
-    if (!grid)
-        return;
-    const int lastX = static_cast<int>(nX), lastY = static_cast<int>(std::floor(nY));
-    auto x = [&](int i) { return GridPosition(rect.left, width, i, nX); };
-    auto y = [&](int i) { return GridPosition(rect.top, height, i, nY); };
-    auto onX = [&](int i, int every) { return (static_cast<long long>(i) * o.GridXThin) % every == 0; };
-    auto onY = [&](int i, int every) { return (static_cast<long long>(i) * o.GridYThin) % every == 0; };
-    if (thinLines) {
-        SetPen(0, 1.5f, thin);
-        if (!crosses) {
-            for (int i = 0; i <= lastX; ++i)
-                if (!onX(i, o.GridXThick))
-                    Line(x(i), rect.top, x(i), rect.bottom);
-            for (int i = 0; i <= lastY; ++i)
-                if (!onY(i, o.GridYThick))
-                    Line(rect.left, y(i), rect.right, y(i));
-        } else {
-            for (int i = 0; i < lastX; ++i)
-                for (int j = 0; j <= lastY; ++j)
-                    if (!onX(i, o.GridXThick) && !onY(j, o.GridYThick)) {
-                        Line(x(i) - 2, y(j), x(i) + 2, y(j));
-                        Line(x(i), y(j) - 2, x(i), y(j) + 2);
-                    }
-        }
-    }
-    SetPen(0, 2.0f, thick);
-    for (int i = 0; i <= lastX; ++i)
-        if (onX(i, o.GridXThick))
-            Line(x(i), rect.top, x(i), rect.bottom);
-    if (nY >= 1.0)
-        for (int i = 1; i <= lastY; ++i)
-            if (onY(i, o.GridYThick))
-                Line(rect.left, y(i), rect.right, y(i));
-    if (o.bEmphasizedGrid) {
-        SetPen(0, 3.0f, emphasized);
-        for (int i = 0; i <= lastX; ++i)
-            if (onX(i, 2 * o.GridXThick))
-                Line(x(i), rect.top, x(i), rect.bottom);
-        for (int i = 1; i <= lastY; ++i)
-            if (onY(i, 2 * o.GridYThick))
-                Line(rect.left, y(i), rect.right, y(i));
-    }
+    auto colour = [&](float factor) {
+        return crosses ? o.rgbGridColor : Velt::Core::SmoothColor(o.rgbGridColor, factor);
+    };
+    auto stroke = [&](const std::vector<CGridLines::Segment>& segments, float width, COLORREF pen) {
+        if (segments.empty())
+            return;
+        SetPen(0, width, pen);
+        for (const auto& [from, to] : segments)
+            Line(from.x, from.y, to.x, to.y);
+    };
+    stroke(grid.Thin, 1.5f, colour(0.6666667f));
+    stroke(grid.Thick, 2.0f, colour(o.bEmphasizedGrid ? 0.3333333f : 0.0f));
+    stroke(grid.Emphasized, 3.0f, colour(-0.25f));
     if (o.bDrawFrame)
         Polyline({{rect.left, rect.top},
                   {rect.right - 1, rect.top},

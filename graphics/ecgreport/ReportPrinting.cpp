@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <tuple>
 #include <unistd.h>
 
 namespace Velt::Graphics {
@@ -244,20 +245,15 @@ void PrintReportPDF(const CECG& ecg, Velt::Aecg::CAnnotatedECG* document, CRepor
             PlaceRasterBand(
                 doc, pdfPage, height, CRect(p.left, p.top, p.right, y[0]),
                 [&](CDC* dc, CRect band) { PrintReportHeader(dc, band, index, options, bands.ppm, document); }, errors);
-            if (!page.UpperCategories.empty())
-                PlaceRasterBand(
-                    doc, pdfPage, height, CRect(p.left, y[0], p.right, y[1]),
-                    [&](CDC* dc, CRect band) {
-                        PrintReportCategoryRow(dc, band, page.UpperCategories, bands.ppm, ecg, document);
-                    },
-                    errors);
-            if (!page.LowerCategories.empty())
-                PlaceRasterBand(
-                    doc, pdfPage, height, CRect(p.left, y[1], p.right, y[2]),
-                    [&](CDC* dc, CRect band) {
-                        PrintReportCategoryRow(dc, band, page.LowerCategories, bands.ppm, ecg, document);
-                    },
-                    errors);
+            for (const auto& [boxes, from, to] :
+                 {std::tuple{&page.UpperCategories, y[0], y[1]}, std::tuple{&page.LowerCategories, y[1], y[2]}})
+                if (!boxes->empty())
+                    PlaceRasterBand(
+                        doc, pdfPage, height, CRect(p.left, from, p.right, to),
+                        [&, boxes = boxes](CDC* dc, CRect band) {
+                            PrintReportCategoryRow(dc, band, *boxes, bands.ppm, ecg, document);
+                        },
+                        errors);
             const CECG* drawn = EcgOfPage(ecg, page, derivedIndex);
             PlaceRasterBand(
                 doc, pdfPage, height, CRect(p.left, y[5], p.right, p.bottom),

@@ -67,28 +67,20 @@ int NestingDepth(const std::vector<char>& text, int limit) {
     return deepest;
 }
 
-template <typename T> bool ConvertWhole(const std::string& text, T& value) {
+// Reads a number from the text: all of it (blanks around it allowed), or only its beginning.
+template <typename T> bool Convert(const std::string& text, T& value, bool whole) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     T read{};
     in >> read;
     if (in.fail())
         return false;
-    if (!in.eof())
-        in >> std::ws;
-    if (in.fail() || in.bad() || in.get() != std::char_traits<char>::eof())
-        return false;
-    value = read;
-    return true;
-}
-
-template <typename T> bool ConvertLeading(const std::string& text, T& value) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    T read{};
-    in >> read;
-    if (in.fail())
-        return false;
+    if (whole) {
+        if (!in.eof())
+            in >> std::ws;
+        if (in.fail() || in.bad() || in.get() != std::char_traits<char>::eof())
+            return false;
+    }
     value = read;
     return true;
 }
@@ -232,21 +224,21 @@ void LoadFieldFromXML(const CXmlElement& element, const std::string& path, std::
 void LoadFieldFromXML(const CXmlElement& element, const std::string& path, int& target) {
     std::string value;
     if (FindValue(element, path, value))
-        ConvertWhole(value, target);
+        Convert(value, target, true);
 }
 
 void LoadFieldFromXML(const CXmlElement& element, const std::string& path, float& target) {
     std::string value;
     if (FindValue(element, path, value))
-        ConvertWhole(value, target);
+        Convert(value, target, true);
 }
 
 bool ReadLeadingInt(const std::string& text, int& value) {
-    return ConvertLeading(text, value);
+    return Convert(text, value, false);
 }
 
 bool ReadLeadingFloat(const std::string& text, float& value) {
-    return ConvertLeading(text, value);
+    return Convert(text, value, false);
 }
 
 } // namespace Velt::Graphics

@@ -31,8 +31,6 @@ public:
         m_points.push_back({x2, y2});
         m_counts.push_back(2);
     }
-    void Vertical(int x, const CRect& rect) { Add(x, rect.top, x, rect.bottom); }
-    void Horizontal(int y, const CRect& rect) { Add(rect.left, y, rect.right, y); }
     void Draw(CDC* dc, CPen* pen) {
         if (m_counts.empty())
             return;
@@ -56,21 +54,11 @@ std::string SpeedText(const CGridOptions& grid) {
     return text.str();
 }
 
-void DrawECGGrid(CDC* dc, CRect rect, float seconds, float milliVolts, int rows, const CGridOptions* options) {
-    const CGridOptions defaults;
-    const CGridOptions& o = options ? *options : defaults;
-    if (!dc || !o.bDrawGrid || o.GridXThin <= 0 || o.GridYThin <= 0 || o.GridXThick <= 0 || o.GridYThick <= 0)
-        return;
-    const bool onePixel = o.LineMode == 1;
-    const COLORREF thinColour = onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, 0.6666667f);
-    const COLORREF thickColour =
-        onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, o.bEmphasizedGrid ? 0.3333333f : 0.0f);
-    const COLORREF emphasizedColour = onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, -0.25f);
-    CPen thinPen(o.ThinPenStyle, onePixel ? 1 : o.ThinWidth, thinColour);
-    CPen thickPen(o.ThickPenStyle, onePixel ? 1 : o.ThickWidth, thickColour);
-    CPen emphasizedPen(o.ThickPenStyle, onePixel ? 1 : o.ThickWidth, emphasizedColour);
-    CPen* oldPen = dc->SelectObject(&thinPen);
-
+CGridLines ECGGridLines(CRect rect, float seconds, float milliVolts, int rows, const CGridOptions& o) {
+    CGridLines lines;
+    if (!o.bDrawGrid || o.GridXThin <= 0 || o.GridYThin <= 0 || o.GridXThick <= 0 || o.GridYThick <= 0)
+        return lines;
+    lines.Visible = true;
     const double nX = double(seconds) * 1000.0 / o.GridXThin;
     const double nY = double(rows) * double(milliVolts) * 1000.0 / o.GridYThin;
     const double width = rect.Width();
@@ -98,12 +86,9 @@ void DrawECGGrid(CDC* dc, CRect rect, float seconds, float milliVolts, int rows,
                 grid = false;
         }
     }
-
     if (!grid) {
-        dc->SelectObject(oldPen);
-        CBrush tint(SmoothColor(o.rgbGridColor, 0.9f));
-        dc->FillRect(&rect, &tint);
-        return;
+        lines.Tint = true;
+        return lines;
     }
 
     const int lastX = static_cast<int>(nX);
@@ -112,16 +97,21 @@ void DrawECGGrid(CDC* dc, CRect rect, float seconds, float milliVolts, int rows,
     auto y = [&](int i) { return GridPosition(rect.top, height, i, nY); };
     auto thickX = [&](int i, int every) { return (static_cast<long long>(i) * o.GridXThin) % every == 0; };
     auto thickY = [&](int i, int every) { return (static_cast<long long>(i) * o.GridYThin) % every == 0; };
+    auto vertical = [&](std::vector<CGridLines::Segment>& to, int i) {
+        to.push_back({{x(i), rect.top}, {x(i), rect.bottom}});
+    };
+    auto horizontal = [&](std::vector<CGridLines::Segment>& to, int i) {
+        to.push_back({{rect.left, y(i)}, {rect.right, y(i)}});
+    };
 
-    CLineBatch lines;
     if (thinLines) {
-        if (!onePixel) {
+        if (o.LineMode != 1) {
             for (int i = 0; i <= lastX; ++i)
                 if (!thickX(i, o.GridXThick))
-                    lines.Vertical(x(i), rect);
+                    vertical(lines.Thin, i);
             for (int i = 0; i <= lastY; ++i)
                 if (!thickY(i, o.GridYThick))
-                    lines.Horizontal(y(i), rect);
+                    horizontal(lines.Thin, i);
         } else {
             // One pixel wide grids (the report's) mark the thin crossings with small crosses instead of lines.
             for (int i = 0; i < lastX; ++i) {
@@ -131,30 +121,61 @@ void DrawECGGrid(CDC* dc, CRect rect, float seconds, float milliVolts, int rows,
                     if (thickY(j, o.GridYThick))
                         continue;
                     const int cx = x(i), cy = y(j);
-                    lines.Add(cx - 2, cy, cx + 2, cy);
-                    lines.Add(cx, cy - 2, cx, cy + 2);
+                    lines.Thin.push_back({{cx - 2, cy}, {cx + 2, cy}});
+                    lines.Thin.push_back({{cx, cy - 2}, {cx, cy + 2}});
                 }
             }
         }
     }
-    lines.Draw(dc, &thinPen);
-
     for (int i = 0; i <= lastX; ++i)
         if (thickX(i, o.GridXThick))
-            lines.Vertical(x(i), rect);
+            vertical(lines.Thick, i);
     if (nY >= 1.0)
         for (int i = 1; i <= lastY; ++i)
             if (thickY(i, o.GridYThick))
-                lines.Horizontal(y(i), rect);
-    lines.Draw(dc, &thickPen);
-
+                horizontal(lines.Thick, i);
     if (o.bEmphasizedGrid) {
         for (int i = 0; i <= lastX; ++i)
             if (thickX(i, 2 * o.GridXThick))
-                lines.Vertical(x(i), rect);
+                vertical(lines.Emphasized, i);
         for (int i = 1; i <= lastY; ++i)
             if (thickY(i, 2 * o.GridYThick))
-                lines.Horizontal(y(i), rect);
+                horizontal(lines.Emphasized, i);
+    }
+    return lines;
+}
+
+void DrawECGGrid(CDC* dc, CRect rect, float seconds, float milliVolts, int rows, const CGridOptions* options) {
+    const CGridOptions defaults;
+    const CGridOptions& o = options ? *options : defaults;
+    const CGridLines grid = dc ? ECGGridLines(rect, seconds, milliVolts, rows, o) : CGridLines();
+    if (!grid.Visible)
+        return;
+    if (grid.Tint) {
+        CBrush tint(SmoothColor(o.rgbGridColor, 0.9f));
+        dc->FillRect(&rect, &tint);
+        return;
+    }
+    const bool onePixel = o.LineMode == 1;
+    const COLORREF thinColour = onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, 0.6666667f);
+    const COLORREF thickColour =
+        onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, o.bEmphasizedGrid ? 0.3333333f : 0.0f);
+    const COLORREF emphasizedColour = onePixel ? o.rgbGridColor : SmoothColor(o.rgbGridColor, -0.25f);
+    CPen thinPen(o.ThinPenStyle, onePixel ? 1 : o.ThinWidth, thinColour);
+    CPen thickPen(o.ThickPenStyle, onePixel ? 1 : o.ThickWidth, thickColour);
+    CPen emphasizedPen(o.ThickPenStyle, onePixel ? 1 : o.ThickWidth, emphasizedColour);
+    CPen* oldPen = dc->SelectObject(&thinPen);
+
+    CLineBatch lines;
+    for (const auto& [from, to] : grid.Thin)
+        lines.Add(from.x, from.y, to.x, to.y);
+    lines.Draw(dc, &thinPen);
+    for (const auto& [from, to] : grid.Thick)
+        lines.Add(from.x, from.y, to.x, to.y);
+    lines.Draw(dc, &thickPen);
+    if (o.bEmphasizedGrid) {
+        for (const auto& [from, to] : grid.Emphasized)
+            lines.Add(from.x, from.y, to.x, to.y);
         lines.Draw(dc, &emphasizedPen);
     }
 

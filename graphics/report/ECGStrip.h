@@ -18,6 +18,23 @@ namespace Velt::Graphics {
 void DrawECGGrid(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, float seconds, float milliVolts, int rows,
                  const CGridOptions* options);
 
+// The lines DrawECGGrid draws, for targets of other kinds: none when the grid is hidden (not Visible), a tint of the
+// rectangle when it is too crowded, otherwise thin lines (or the small crosses of one-pixel grids), thick lines and
+// the emphasized ones, each a segment from one point to the other.
+struct CGridLines {
+    struct Segment {
+        Velt::Platform::POINT from;
+        Velt::Platform::POINT to;
+    };
+    bool Visible = false;
+    bool Tint = false;
+    std::vector<Segment> Thin;
+    std::vector<Segment> Thick;
+    std::vector<Segment> Emphasized;
+};
+CGridLines ECGGridLines(Velt::Platform::CRect rect, float seconds, float milliVolts, int rows,
+                        const CGridOptions& options);
+
 // The trace of the samples [first, end) in rect: sample k at x = left + xShift + (k + SampleOffset) x pixelsPerSample,
 // value v at y = (vertical middle - yOffset) - v x pixelsPerCount. Invalid samples leave gaps. From
 // SamplesPerPixelLimit samples per pixel on, each pixel column is one stroke from its lowest to its highest sample.
