@@ -580,20 +580,85 @@ void ConvertToSignalRate(int& value, int F, int sampleRate) {
 
 } // namespace
 
+namespace {
+
+// The working signal of a search: the signal itself from 250 Hz on, else resampled to 250 Hz.
+int WorkingSignal(const std::vector<std::int16_t>& signal, int sampleRate, std::vector<std::int32_t>& working) {
+    if (sampleRate >= 250) {
+        working.assign(signal.begin(), signal.end());
+        return sampleRate;
+    }
+    std::vector<std::int16_t> resampled;
+    ResampleTo250Hz(resampled, signal, sampleRate);
+    working.assign(resampled.begin(), resampled.end());
+    return 250;
+}
+
+} // namespace
+
+void PrepareBeats(const std::vector<const std::vector<std::int16_t>*>& signals, int sampleRate,
+                  std::vector<SPreparedBeat>& prepared) {
+    prepared.assign(signals.size(), SPreparedBeat{});
+    std::vector<std::size_t> ready;
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+        if (!signals[i] || !IsUsable(*signals[i], sampleRate))
+            continue;
+        SPreparedBeat& beat = prepared[i];
+        beat.rate = WorkingSignal(*signals[i], sampleRate, beat.working);
+        const std::size_t n = beat.working.size();
+        if (double(beat.rate) * 0.2 > double(n) ||
+            std::find(beat.working.begin(), beat.working.end(), kInvalidSample) != beat.working.end())
+            continue;
+        beat.low40.resize(n);
+        beat.low20.resize(n);
+        beat.ready = true;
+        ready.push_back(i);
+    }
+    if (ready.empty())
+        return;
+    const int F = prepared[ready.front()].rate;
+    LowPass4Record feedback40{}, feedForward40{}, feedback20{}, feedForward20{};
+    DesignLowPass4(F, 40.0f, feedback40, feedForward40);
+    DesignLowPass4(F, 20.0f, feedback20, feedForward20);
+    // Beats of one length are low-passed side by side, both filters of each.
+    std::stable_sort(ready.begin(), ready.end(), [&](std::size_t a, std::size_t b) {
+        return prepared[a].working.size() < prepared[b].working.size();
+    });
+    std::vector<SLowPassLane<std::int32_t>> lanes;
+    for (std::size_t first = 0; first < ready.size();) {
+        const std::size_t n = prepared[ready[first]].working.size();
+        lanes.clear();
+        std::size_t end = first;
+        for (; end < ready.size() && prepared[ready[end]].working.size() == n; ++end) {
+            SPreparedBeat& beat = prepared[ready[end]];
+            lanes.push_back({beat.working.data(), beat.low40.data(), &feedback40, &feedForward40});
+            lanes.push_back({beat.working.data(), beat.low20.data(), &feedback20, &feedForward20});
+        }
+        LowPassFilterZeroPhaseLanes(lanes.data(), lanes.size(), n);
+        first = end;
+    }
+}
+
 int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointDetector& detector, int sampleRate,
-                  int rrMs, SBeatWaves& waves, const SBeatSearchRequest& request) {
+                  int rrMs, SBeatWaves& waves, const SBeatSearchRequest& request, const SPreparedBeat* prepared) {
     if (!IsUsable(signal, sampleRate))
         return kBeatSearchUnusable;
 
+    // A full search starts from the prepared low-passes, made here when the caller has none.
+    std::vector<SPreparedBeat> own;
+    const bool full = request.findR && !request.qOnsetOnly;
+    if (full && !prepared) {
+        PrepareBeats({&signal}, sampleRate, own);
+        prepared = &own.front();
+    }
+    const SPreparedBeat* ready = full && prepared && prepared->ready ? prepared : nullptr;
+
     SSearch s(detector, request, sampleRate, rrMs);
-    if (sampleRate >= 250) {
-        s.F = sampleRate;
-        s.W.assign(signal.begin(), signal.end());
+    if (ready) {
+        s.F = ready->rate;
+        s.W = ready->working;
     } else {
-        std::vector<std::int16_t> resampled;
-        ResampleTo250Hz(resampled, signal, sampleRate);
-        s.F = 250;
-        s.W.assign(resampled.begin(), resampled.end());
+        s.F = WorkingSignal(signal, sampleRate, s.W);
     }
     const int F = s.F;
     const int n = int(s.W.size());
@@ -616,25 +681,14 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
 
     // First estimate of R: the steepest slope of the 40 Hz signal within the RR interval, or the beat near rTime.
     int R0 = 0;
-    std::vector<float> filtered(static_cast<std::size_t>(n));
-    bool lowPassed = false; // filtered holds the 20 Hz low-pass of W
     if (request.findR) {
-        std::vector<float> low(static_cast<std::size_t>(n));
-        // The T search's 20 Hz low-pass runs side by side with this 40 Hz one when the signal has no marker samples
-        // (which the 40 Hz one would bridge).
-        const bool marked = std::find(s.W.begin(), s.W.end(), kInvalidSample) != s.W.end();
-        if (!request.qOnsetOnly && !marked && double(F) * 0.2 <= double(n)) {
-            LowPass4Record feedback40{}, feedForward40{};
-            DesignLowPass4(F, 40.0f, feedback40, feedForward40);
-            const SLowPassLane<std::int32_t> lanes[] = {{s.W.data(), low.data(), &feedback40, &feedForward40},
-                                                        {s.W.data(), filtered.data(), &s.feedback, &s.feedForward}};
-            LowPassFilterZeroPhaseLanes(lanes, 2, std::size_t(n));
-            lowPassed = true;
-        } else {
-            LowPassButterworth4(low.data(), s.W.data(), n, F, 40.0f);
+        std::vector<float> own40;
+        if (!ready) {
+            own40.resize(std::size_t(n));
+            LowPassButterworth4(own40.data(), s.W.data(), n, F, 40.0f);
         }
         std::vector<float> slope;
-        LeastSquaresSlope(low, s.weights, slope);
+        LeastSquaresSlope(ready ? ready->low40 : own40, s.weights, slope);
         int z = 0;
         while (z < n && s.W[std::size_t(z)] == 0)
             ++z;
@@ -691,11 +745,13 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
     if (qRef != -1) {
         std::vector<float> slope20(static_cast<std::size_t>(n)), curve(static_cast<std::size_t>(n));
         try {
-            if (lowPassed)
-                DifferentiateLowPassed(n, filtered.data(), slope20.data(), curve.data(), F);
-            else
+            if (ready) {
+                DifferentiateLowPassed(n, ready->low20.data(), slope20.data(), curve.data(), F);
+            } else {
+                std::vector<float> filtered(static_cast<std::size_t>(n));
                 LowPassAndDifferentiate(s.feedback, n, s.W.data(), filtered.data(), slope20.data(), curve.data(), F,
                                         s.feedForward);
+            }
         } catch (const std::runtime_error&) {
             return kBeatSearchFilterError;
         }

@@ -56,11 +56,28 @@ enum EBeatSearchResult : int {
     kBeatSearchNegativeRTime = 400 // findR clear and rTime negative
 };
 
+// A beat signal at the working rate of its search with the two low-passes a full search (findR set, not QRS onset
+// only) starts from. Preparing several beats at once lets their low-passes run side by side.
+struct SPreparedBeat {
+    bool ready = false;                // false: the search prepares the beat itself
+    int rate = 0;                      // the working rate
+    std::vector<std::int32_t> working; // the signal at that rate
+    std::vector<float> low40;          // its 40 Hz zero-phase low-pass (the R search)
+    std::vector<float> low20;          // its 20 Hz zero-phase low-pass (the T search)
+};
+
+// Prepares the full searches of signals of one sample rate, one entry per signal. A null signal, one the search would
+// refuse, and one with marker samples (which the 40 Hz low-pass bridges) are left unready.
+void PrepareBeats(const std::vector<const std::vector<std::int16_t>*>& signals, int sampleRate,
+                  std::vector<SPreparedBeat>& prepared);
+
 // Measures one beat. The detector's point store, its detection mode and (with findR clear) its representative beat
 // are read, never written. On a result other than 0 the outputs are to be ignored (some may already be written, at
-// the working rate). Errors of the rounding of positions (NaN, out of range) propagate.
+// the working rate). Errors of the rounding of positions (NaN, out of range) propagate. A full search takes the
+// working signal and its low-passes from prepared when given and ready (made by PrepareBeats from this signal).
 int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointDetector& detector, int sampleRate,
-                  int rrMs, SBeatWaves& waves, const SBeatSearchRequest& request);
+                  int rrMs, SBeatWaves& waves, const SBeatSearchRequest& request,
+                  const SPreparedBeat* prepared = nullptr);
 
 // The level of the flattest linear stretch before start: (value, position).
 struct SLevel {

@@ -333,12 +333,14 @@ bool CFiducialPointDetector::FillGlobalSignal() {
 }
 
 void CFiducialPointDetector::MeasureGlobalSignal(int rate, double mvPerCount, int rrMs,
-                                                 const CLeadAnnotationMap& validationMap) {
-    if (!FillGlobalSignal())
+                                                 const CLeadAnnotationMap& validationMap,
+                                                 const SPreparedBeat& prepared) {
+    if (m_GlobalSignal.empty())
         return;
     const CLeadID global = LeadFromCode(LEAD_NOT_PRESENT);
     SBeatWaves waves;
-    if (DelineateBeat(m_GlobalSignal, *this, rate, rrMs, waves, FullSearch(mvPerCount, global)) != kBeatSearchDone)
+    if (DelineateBeat(m_GlobalSignal, *this, rate, rrMs, waves, FullSearch(mvPerCount, global), &prepared) !=
+        kBeatSearchDone)
         return;
     ApplyTWaveLibrary(m_GlobalSignal, rate, rrMs, waves);
     for (const SStoredOutput& output : kGlobalOutputs)
@@ -347,18 +349,30 @@ void CFiducialPointDetector::MeasureGlobalSignal(int rate, double mvPerCount, in
                    validationMap);
 }
 
+namespace {
+
+bool IsMeasuredLead(const CDataChannelPtr& channel) {
+    return channel && !channel->empty() && channel->GetLeadID().GetSpec() != LEAD_VECTOR_MAGNITUDE;
+}
+
+} // namespace
+
 void CFiducialPointDetector::MeasureLeads(int rate, double mvPerCount, int rrMs,
-                                          const CLeadAnnotationMap& validationMap, std::vector<float>& leadTOffsets) {
+                                          const CLeadAnnotationMap& validationMap,
+                                          const std::vector<SPreparedBeat>& prepared,
+                                          std::vector<float>& leadTOffsets) {
     const CLeadID global = LeadFromCode(LEAD_NOT_PRESENT);
+    std::size_t index = 0;
     for (const CDataChannelPtr& channel : *m_pMedianECG) {
-        if (!channel || channel->empty() || channel->GetLeadID().GetSpec() == LEAD_VECTOR_MAGNITUDE)
+        const SPreparedBeat& beat = prepared[index++];
+        if (!IsMeasuredLead(channel))
             continue;
         const CLeadID lead = channel->GetLeadID();
         for (const char* name : RepresentativeBeatPointNames())
             GetLeadPoints(GetPointSeries(m_Points, name), lead).assign(1, FIDUCIAL_POINT_MISSING);
 
         SBeatWaves waves;
-        if (DelineateBeat(*channel, *this, rate, rrMs, waves, FullSearch(mvPerCount, lead)) != kBeatSearchDone)
+        if (DelineateBeat(*channel, *this, rate, rrMs, waves, FullSearch(mvPerCount, lead), &beat) != kBeatSearchDone)
             continue;
         ApplyTWaveLibrary(*channel, rate, rrMs, waves);
         StoreFound(m_Points, waves, OutputOf(kRbPonset), lead);
@@ -405,14 +419,16 @@ bool AgreeTOffset(FiducialPointStore& points, std::vector<float> leadTOffsets, s
     return true;
 }
 
-void CFiducialPointDetector::SearchGlobalTWaveAgain(int rate, double mvPerCount, int rrMs) {
+void CFiducialPointDetector::SearchGlobalTWaveAgain(int rate, double mvPerCount, int rrMs,
+                                                    const SPreparedBeat& prepared) {
     if (m_GlobalSignal.empty())
         return;
     const CLeadID global = LeadFromCode(LEAD_NOT_PRESENT);
     SBeatWaves waves;
     // The agreed T end bounds the search.
     waves.tOffset = int(PointOf(m_Points, kRbToffset, global));
-    if (DelineateBeat(m_GlobalSignal, *this, rate, rrMs, waves, FullSearch(mvPerCount, global)) != kBeatSearchDone)
+    if (DelineateBeat(m_GlobalSignal, *this, rate, rrMs, waves, FullSearch(mvPerCount, global), &prepared) !=
+        kBeatSearchDone)
         return;
     for (const char* name : {kRbTonset, kRbTpeak, kRbTtangent})
         StoreFound(m_Points, waves, OutputOf(name), global);
@@ -444,11 +460,22 @@ void CFiducialPointDetector::MeasureMedianBeat() {
         GetLeadPoints(series, LEAD_NOT_PRESENT).assign(1, FIDUCIAL_POINT_MISSING);
     }
 
-    MeasureGlobalSignal(rate, mvPerCount, rrMs, validationMap);
+    // The global signal and every lead are prepared together, so that their low-passes run side by side.
+    FillGlobalSignal();
+    std::vector<const std::vector<std::int16_t>*> signals{m_GlobalSignal.empty() ? nullptr : &m_GlobalSignal};
+    for (const CDataChannelPtr& channel : *m_pMedianECG)
+        signals.push_back(IsMeasuredLead(channel) ? channel.get() : nullptr);
+    std::vector<SPreparedBeat> prepared;
+    PrepareBeats(signals, rate, prepared);
+    const SPreparedBeat& global = prepared.front();
+    const std::vector<SPreparedBeat> leads(std::make_move_iterator(prepared.begin() + 1),
+                                           std::make_move_iterator(prepared.end()));
+
+    MeasureGlobalSignal(rate, mvPerCount, rrMs, validationMap, global);
     std::vector<float> leadTOffsets;
-    MeasureLeads(rate, mvPerCount, rrMs, validationMap, leadTOffsets);
+    MeasureLeads(rate, mvPerCount, rrMs, validationMap, leads, leadTOffsets);
     if (AgreeTOffset(m_Points, std::move(leadTOffsets), m_pMedianECG->size(), rate))
-        SearchGlobalTWaveAgain(rate, mvPerCount, rrMs);
+        SearchGlobalTWaveAgain(rate, mvPerCount, rrMs, global);
 }
 
 } // namespace Velt::Fiducials

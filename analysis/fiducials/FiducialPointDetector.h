@@ -28,6 +28,8 @@ class CLeadAnnotationMap;
 
 namespace Velt::Fiducials {
 
+struct SPreparedBeat;
+
 struct FiducialDetectionOptions {
     // Build a new representative beat from the recording stretch instead of measuring the given one.
     bool m_bRebuildMedian = false;
@@ -78,10 +80,11 @@ private:
     void MeasureMedianBeat();
     bool RebuildMedian();
     bool FillGlobalSignal();
-    void MeasureGlobalSignal(int rate, double mvPerCount, int rrMs, const CLeadAnnotationMap& validationMap);
+    void MeasureGlobalSignal(int rate, double mvPerCount, int rrMs, const CLeadAnnotationMap& validationMap,
+                             const SPreparedBeat& prepared);
     void MeasureLeads(int rate, double mvPerCount, int rrMs, const CLeadAnnotationMap& validationMap,
-                      std::vector<float>& leadTOffsets);
-    void SearchGlobalTWaveAgain(int rate, double mvPerCount, int rrMs);
+                      const std::vector<SPreparedBeat>& prepared, std::vector<float>& leadTOffsets);
+    void SearchGlobalTWaveAgain(int rate, double mvPerCount, int rrMs, const SPreparedBeat& prepared);
 
     FiducialPointStore m_Points;
     const CECG* m_pECG = nullptr;
