@@ -11,6 +11,15 @@
 
 namespace Velt::Fiducials {
 
+bool ProcessorHasAvx2() {
+#if VELT_HAS_AVX2_BUILDS
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
 void LowPassButterworth4(float* output, const float* input, int count, int sampleRate, float cutoff,
                          float invalidMarker) {
     LowPassFilter(input, output, std::size_t(std::max(count, 0)), sampleRate, cutoff, 0, invalidMarker);
@@ -101,6 +110,30 @@ struct SPhaseRun {
     int start;
     const double* weights;
 };
+
+// The sums of a phase run, tap by tap over the streams (streamLength samples each, down of them).
+[[gnu::always_inline]] inline void SumPhaseRun(const SPhaseRun& run, const double* streams, int streamLength, int down,
+                                               int span, float* sums) {
+    const int count = run.count;
+    std::fill(sums, sums + count, 0.0f);
+    for (int d = 0; d < span; ++d) {
+        const double w = run.weights[d];
+        const int k = run.start + d;
+        const double* x = streams + std::size_t(k % down) * std::size_t(streamLength) + std::size_t(k / down);
+        for (int j = 0; j < count; ++j)
+            sums[j] += float(w * x[j]);
+    }
+}
+
+void SumPhaseRunPortable(const SPhaseRun& run, const double* streams, int streamLength, int down, int span,
+                         float* sums) {
+    SumPhaseRun(run, streams, streamLength, down, span, sums);
+}
+
+VELT_TARGET_AVX2 void SumPhaseRunAvx2(const SPhaseRun& run, const double* streams, int streamLength, int down, int span,
+                                      float* sums) {
+    SumPhaseRun(run, streams, streamLength, down, span, sums);
+}
 
 // The scratch buffers of the resampler, kept for the thread so that a beat's resampling allocates nothing.
 struct SResampleScratch {
@@ -246,18 +279,14 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     std::vector<float>& sums = scratch.sums;
     sums.resize(std::size_t(longest));
 
+    const bool avx2 = ProcessorHasAvx2();
     for (const SPhaseRun& run : runs) {
         float* sum = sums.data();
         const int count = run.count;
-        std::fill(sum, sum + count, 0.0f);
-        for (int d = 0; d < span; ++d) {
-            const double w = run.weights[d];
-            const int k = run.start + d;
-            const double* x =
-                streams.data() + std::size_t(k % down) * std::size_t(streamLength) + std::size_t(k / down);
-            for (int j = 0; j < count; ++j)
-                sum[j] += float(w * x[j]);
-        }
+        if (avx2)
+            SumPhaseRunAvx2(run, streams.data(), streamLength, down, span, sum);
+        else
+            SumPhaseRunPortable(run, streams.data(), streamLength, down, span, sum);
         for (int j = 0; j < count; ++j) {
             const int i = run.first + j * up;
             output[i] = windowValid(run.start + j * down) ? finish(sum[j]) : outputMarker;

@@ -15,6 +15,18 @@ template <typename T> class CDataChannel;
 
 namespace Velt::Fiducials {
 
+// The innermost loops of the resampling and the slopes are built twice on x86-64: for any processor, and for AVX2
+// without fused multiply-add, whose wider operations round every value exactly as the narrow ones do. The AVX2 build
+// runs where the processor has it; the results are the same either way.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELT_HAS_AVX2_BUILDS 1
+#define VELT_TARGET_AVX2 [[gnu::target("avx2")]]
+#else
+#define VELT_HAS_AVX2_BUILDS 0
+#define VELT_TARGET_AVX2
+#endif
+bool ProcessorHasAvx2();
+
 // The invalid-sample marker of 16-bit and 32-bit signals.
 inline constexpr std::int32_t kInvalidSample = -32768;
 

@@ -10,6 +10,28 @@
 
 namespace Velt::Fiducials {
 
+namespace {
+
+// The slopes of positions [lo, hi], none of whose indices needs clamping: side by side, each in the order of j.
+[[gnu::always_inline]] inline void InteriorSlopes(const float* x, const float* weights, int k, int lo, int hi,
+                                                  float* y) {
+    for (int j = 0; j < k; ++j) {
+        const float w = weights[j];
+        for (int i = lo; i <= hi; ++i)
+            y[i] += w * (x[i + j] - x[i - j]);
+    }
+}
+
+void InteriorSlopesPortable(const float* x, const float* weights, int k, int lo, int hi, float* y) {
+    InteriorSlopes(x, weights, k, lo, hi, y);
+}
+
+VELT_TARGET_AVX2 void InteriorSlopesAvx2(const float* x, const float* weights, int k, int lo, int hi, float* y) {
+    InteriorSlopes(x, weights, k, lo, hi, y);
+}
+
+} // namespace
+
 void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>& weights, std::vector<float>& out) {
     const int n = int(input.size());
     const int k = int(weights.size());
@@ -32,13 +54,10 @@ void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>
         clamped(i);
     for (int i = hi + 1; i < n; ++i)
         clamped(i);
-    const float* x = input.data();
-    float* y = out.data();
-    for (int j = 0; j < k; ++j) {
-        const float w = weights[std::size_t(j)];
-        for (int i = lo; i <= hi; ++i)
-            y[i] += w * (x[i + j] - x[i - j]);
-    }
+    if (ProcessorHasAvx2())
+        InteriorSlopesAvx2(input.data(), weights.data(), k, lo, hi, out.data());
+    else
+        InteriorSlopesPortable(input.data(), weights.data(), k, lo, hi, out.data());
 }
 
 namespace {
