@@ -66,7 +66,16 @@ int CXListCtrl::InsertItem(int index, const std::string& text) {
 }
 
 BOOL CXListCtrl::SetItemText(int row, int column, const std::string& text) {
-    return CListCtrl::SetItemText(row, column, text) ? TRUE : FALSE;
+    if (!CListCtrl::SetItemText(row, column, text))
+        return FALSE;
+    // A combo shows the cell's text: its entry when it has one, else nothing.
+    if (QComboBox* combo = Combo(row, column)) {
+        const StringList* list = GetComboList(row, column);
+        const auto found = std::find(list->begin(), list->end(), text);
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(found == list->end() ? -1 : static_cast<int>(found - list->begin()));
+    }
+    return TRUE;
 }
 
 BOOL CXListCtrl::DeleteItem(int row) {

@@ -27,7 +27,7 @@ public:
     int InsertColumn(int column, const std::string& heading, int format = Velt::Platform::LVCFMT_LEFT, int width = -1);
     // A row at the index (clamped to the end) with the text in column 0; -1 for a negative index.
     int InsertItem(int index, const std::string& text);
-    // FALSE for a row or column out of range.
+    // FALSE for a row or column out of range. A combo in the cell shows the text's entry, or none.
     Velt::Platform::BOOL SetItemText(int row, int column, const std::string& text);
     Velt::Platform::BOOL DeleteItem(int row);
     Velt::Platform::BOOL DeleteAllItems();

@@ -28,8 +28,8 @@ protected:
     void SetUp() override {
         EnsureApplication();
         ASSERT_TRUE(parent.Create("", WS_VISIBLE, CRect(100, 100, 500, 400), nullptr));
-        ASSERT_TRUE(list.Create("", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CRect(0, 0, 380, 280), &parent,
-                                511));
+        ASSERT_TRUE(
+            list.Create("", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CRect(0, 0, 380, 280), &parent, 511));
         list.InsertColumn(0, "Measure", LVCFMT_CENTER, 100);
         list.InsertColumn(1, "Lead", LVCFMT_CENTER, 100);
         for (int row = 0; row < 3; ++row)
@@ -62,6 +62,13 @@ TEST_F(XListCtrlTest, ComboCellsShowTheirSelectionAndRefuseWhatIsOutOfRange) {
     EXPECT_EQ(list.GetItemText(1, 1), "II");
     EXPECT_EQ(list.GetComboList(1, 1), &leads);
     EXPECT_TRUE(parent.selections.empty()) << "setting a combo is not the user's choice";
+    // Text set on a combo cell moves its selection along, to nothing for a text it does not offer.
+    ASSERT_TRUE(list.SetItemText(1, 1, "V1"));
+    EXPECT_EQ(list.GetComboSelection(1, 1), 2);
+    ASSERT_TRUE(list.SetItemText(1, 1, "aVR"));
+    EXPECT_EQ(list.GetComboSelection(1, 1), -1);
+    EXPECT_EQ(list.GetItemText(1, 1), "aVR");
+    EXPECT_TRUE(parent.selections.empty());
 
     // Turned off, the cell keeps its text as plain text.
     ASSERT_TRUE(list.SetComboBox(0, 1, FALSE, &leads, 30, 0));
