@@ -8,11 +8,14 @@
 #include "platform/gdi/QtConvert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/PrintDialog.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/support/SyntheticECG.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPrinter>
 #include <QContextMenuEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -408,4 +411,50 @@ TEST_F(ECGContainerWndTest, ViewShowsTheEmptyMessagesAndNeverOutlivesItsListener
     options.NotifyChange(-1, CT_OPTIONS);
     options.bRhythmActive = true;
     options.NotifyChange(-1, CT_SCALE);
+}
+
+TEST_F(ECGContainerWndTest, TimeCaliperOnTheViewIsDraggedAndReadsTheDrawingsScale) {
+    CECGContainerWnd& c = Make();
+    Command(CECGToolbarDlg::ID_CALIPER_SECONDS);
+    EXPECT_EQ(options.CaliperFlags, 1u);
+    Paint();
+    CMovingCalipers& calipers = c.GetView()->Calipers();
+    // 10 s of 500 Hz across the drawing's width: the 80 pixels between the default lines are 80 / x-scale samples.
+    const std::string before = calipers.TimeReadout();
+    ASSERT_FALSE(before.empty());
+    CECGView& view = *c.GetView();
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), view.Widget()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view.Widget(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, {190, 100}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {270, 100}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {270, 100}, Qt::NoButton);
+    EXPECT_EQ(calipers.GetTimeLines().right, 270);
+    EXPECT_NE(calipers.TimeReadout(), before);
+    const QImage shown = Paint();
+    EXPECT_EQ(shown.pixel(270, 120) & 0xFFFFFF, 0xFF0000u); // the line in the caliper colour
+    SaveSnapshot(shown, "ecgview-time-caliper");
+}
+
+TEST_F(ECGContainerWndTest, PrintButtonPrintsTheShownECGOnTheChosenPrinter) {
+    Make();
+    Velt::TestSupport::CTempFolder folder("ecgprint");
+    const std::string pdf = folder.File("report.pdf");
+    {
+        CScopedPrintAnswerer cancel([](CPrintDialog&) { return IDCANCEL; });
+        Command(CECGToolbarDlg::ID_PRINT);
+        EXPECT_EQ(cancel.Calls(), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    CScopedPrintAnswerer print([&](CPrintDialog& dialog) {
+        dialog.Printer().setOutputFormat(QPrinter::PdfFormat);
+        dialog.Printer().setOutputFileName(QString::fromStdString(pdf));
+        return IDOK;
+    });
+    Command(CECGToolbarDlg::ID_PRINT);
+    EXPECT_EQ(print.Calls(), 1);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
 }
