@@ -23,4 +23,21 @@ constexpr bool IsKnownViewStyle(int style) {
     return style <= 0 && style >= VS_6X2_3LONG;
 }
 
+// The number of long leads below a 3x4 or 6x2 grid (0 for the other styles).
+constexpr int LongLeadCount(VIEW_STYLE style) {
+    switch (style) {
+    case VS_3X4_LONG:
+    case VS_6X2_LONG:
+        return 1;
+    case VS_3X4_2LONG:
+    case VS_6X2_2LONG:
+        return 2;
+    case VS_3X4_3LONG:
+    case VS_6X2_3LONG:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 } // namespace Velt::Graphics

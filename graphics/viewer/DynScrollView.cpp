@@ -15,7 +15,9 @@ CDynScrollView::TElement::~TElement() {
 CDynScrollView::CDynScrollView(int columns, int cellWidth, int cellHeight, int margin)
     : m_iColumns(columns), m_iCellWidth(cellWidth), m_iCellHeight(cellHeight), m_iMargin(margin) {}
 
-CDynScrollView::~CDynScrollView() { Clear(); }
+CDynScrollView::~CDynScrollView() {
+    Clear();
+}
 
 void CDynScrollView::OnInitialUpdate() {
     CScrollView::OnInitialUpdate();
@@ -104,7 +106,9 @@ CDynScrollView::TElement* CDynScrollView::Element(unsigned column, unsigned row)
     return it->second[row].get();
 }
 
-unsigned CDynScrollView::Rows(unsigned column) { return static_cast<unsigned>(Column(column).size()); }
+unsigned CDynScrollView::Rows(unsigned column) {
+    return static_cast<unsigned>(Column(column).size());
+}
 
 void CDynScrollView::LayOut(int width, int height) {
     for (auto& [column, elements] : m_Elements)
@@ -159,6 +163,8 @@ void CDynScrollView::ApplyToAll(ElementFunction function) {
         ApplyTo(column, function);
 }
 
-void CDynScrollView::Clear() { m_Elements.clear(); }
+void CDynScrollView::Clear() {
+    m_Elements.clear();
+}
 
 } // namespace Velt::Graphics

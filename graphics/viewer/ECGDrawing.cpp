@@ -60,22 +60,6 @@ bool Is6x2(VIEW_STYLE style) {
     return style == VS_6X2 || style == VS_6X2_LONG || style == VS_6X2_2LONG || style == VS_6X2_3LONG;
 }
 
-int LongLeadCount(VIEW_STYLE style) {
-    switch (style) {
-    case VS_3X4_LONG:
-    case VS_6X2_LONG:
-        return 1;
-    case VS_3X4_2LONG:
-    case VS_6X2_2LONG:
-        return 2;
-    case VS_3X4_3LONG:
-    case VS_6X2_3LONG:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 // The start time of the ECG's series plus some seconds, in the view's date-time format; empty when there is none.
 std::string DateTimeText(const CECG& ecg, const std::string& format, int plusSeconds) {
     const boost::posix_time::ptime start = Velt::AecgLink::GetSeriesEffectiveStart(ecg.GetSeries());

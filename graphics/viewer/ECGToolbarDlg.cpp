@@ -525,24 +525,31 @@ void CECGToolbarDlg::InvalidateComboBoxes(CHANGE_TYPE) {
     UpdateDlgControls(this, FALSE);
 }
 
+void CECGToolbarDlg::FillScaleCombo(CComboBox& combo, const std::vector<float>& values, float current, bool addCurrent,
+                                    std::string (CECGToolbarDlg::*text)(float)) {
+    combo.ShowWindow(SW_SHOW);
+    auto add = [&](float value) {
+        const int index = combo.AddString((this->*text)(value));
+        combo.SetItemData(index, Thousandths(value));
+        return index;
+    };
+    bool found = false;
+    for (float value : values) {
+        const int index = add(value);
+        if (value == current && !found) {
+            combo.SetCurSel(index);
+            found = true;
+        }
+    }
+    // The current value is shown even when its list does not hold it.
+    if (!found && addCurrent)
+        combo.SetCurSel(add(current));
+}
+
 void CECGToolbarDlg::RefillSeconds(bool styleChanged) {
     CViewOptions& v = View();
     auto fill = [this](const std::vector<float>& values, float current, bool addCurrent) {
-        m_ComboSeconds.ShowWindow(SW_SHOW);
-        bool found = false;
-        for (float value : values) {
-            const int index = m_ComboSeconds.AddString(GetStringSeconds(value));
-            m_ComboSeconds.SetItemData(index, Thousandths(value));
-            if (value == current && !found) {
-                m_ComboSeconds.SetCurSel(index);
-                found = true;
-            }
-        }
-        if (!found && addCurrent) {
-            const int index = m_ComboSeconds.AddString(GetStringSeconds(current));
-            m_ComboSeconds.SetItemData(index, Thousandths(current));
-            m_ComboSeconds.SetCurSel(index);
-        }
+        FillScaleCombo(m_ComboSeconds, values, current, addCurrent, &CECGToolbarDlg::GetStringSeconds);
     };
     if (v.bSpeedMode) {
         m_ComboSeconds.ResetContent();
@@ -572,21 +579,7 @@ void CECGToolbarDlg::RefillSeconds(bool styleChanged) {
 void CECGToolbarDlg::RefillMVolts() {
     CViewOptions& v = View();
     auto fill = [this](const std::vector<float>& values, float current, bool addCurrent) {
-        m_ComboMVolts.ShowWindow(SW_SHOW);
-        bool found = false;
-        for (float value : values) {
-            const int index = m_ComboMVolts.AddString(GetStringMVolts(value));
-            m_ComboMVolts.SetItemData(index, Thousandths(value));
-            if (value == current && !found) {
-                m_ComboMVolts.SetCurSel(index);
-                found = true;
-            }
-        }
-        if (!found && addCurrent) {
-            const int index = m_ComboMVolts.AddString(GetStringMVolts(current));
-            m_ComboMVolts.SetItemData(index, Thousandths(current));
-            m_ComboMVolts.SetCurSel(index);
-        }
+        FillScaleCombo(m_ComboMVolts, values, current, addCurrent, &CECGToolbarDlg::GetStringMVolts);
     };
     if (v.bSpeedMode) {
         m_ComboMVolts.ResetContent();

@@ -156,6 +156,8 @@ private:
     CViewOptions& View() { return *m_Options.ActiveViewOptions(); }
     void Announce(CHANGE_TYPE change) { m_Options.NotifyChange(ListenerId(), change); }
     void ApplyShift(int position);
+    void FillScaleCombo(Velt::Platform::CComboBox& combo, const std::vector<float>& values, float current,
+                        bool addCurrent, std::string (CECGToolbarDlg::*text)(float));
     void RefillSeconds(bool styleChanged);
     void RefillMVolts();
     void LoadState();

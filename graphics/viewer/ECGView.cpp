@@ -30,36 +30,6 @@ Velt::CECGAnnotationSet* FirstSet(Velt::CECG* ecg) {
     return ecg ? ecg->GetAnnotationSet(0) : nullptr;
 }
 
-bool IsLongLeadStyle(VIEW_STYLE style) {
-    switch (style) {
-    case VS_3X4_LONG:
-    case VS_6X2_LONG:
-    case VS_3X4_2LONG:
-    case VS_6X2_2LONG:
-    case VS_3X4_3LONG:
-    case VS_6X2_3LONG:
-        return true;
-    default:
-        return false;
-    }
-}
-
-int LongLeadRows(VIEW_STYLE style) {
-    switch (style) {
-    case VS_3X4_LONG:
-    case VS_6X2_LONG:
-        return 1;
-    case VS_3X4_2LONG:
-    case VS_6X2_2LONG:
-        return 2;
-    case VS_3X4_3LONG:
-    case VS_6X2_3LONG:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 CECGView::CECGView(CECGViewOptions& options) : m_Options(options) {
@@ -353,7 +323,7 @@ bool CECGView::ChangeLeadsOrder(CPoint point) {
     auto mapping = GetLeadsOrderMapping(current, view);
     if (mapping.size() == 1)
         return false;
-    if (IsLongLeadStyle(view.ViewStyle))
+    if (LongLeadCount(view.ViewStyle) > 0)
         return ChangeLongLead(point);
 
     CECGDrawOptions& draw = *m_Options.ActiveECGDrawOptions();
@@ -422,7 +392,7 @@ bool CECGView::ChangeLongLead(CPoint point) {
     CECGDrawOptions& draw = *m_Options.ActiveECGDrawOptions();
     std::int16_t rows = 0, columns = 0, lines = 0;
     GetRowsColumnsNumber(rows, columns, lines, draw, m_ECGRect);
-    const int longRows = LongLeadRows(m_Options.RhythmViewOptions()->ViewStyle);
+    const int longRows = LongLeadCount(m_Options.RhythmViewOptions()->ViewStyle);
     for (int l = 0; l < longRows; ++l) {
         const CRect lead = GetLeadRect(rows + l, -1, m_ECGRect, draw, true);
         if (!GetLabelRect(lead, draw, m_ECGRect).PtInRect(point))

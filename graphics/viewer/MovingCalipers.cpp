@@ -505,24 +505,22 @@ bool CMovingCalipers::OnMouseMove(UINT flags, CPoint point) {
         MoveThreeLine(point);
         moved = true;
     }
+    // A caliper moved whole: its lines follow the handle, which takes the pointer's place.
+    auto moveWhole = [point](int& x1, int& y1, int& x2, int& y2, int& handleX, int& handleY) {
+        const int dx = point.x - handleX, dy = point.y - handleY;
+        x1 += dx;
+        x2 += dx;
+        y1 += dy;
+        y2 += dy;
+        handleX = point.x;
+        handleY = point.y;
+    };
     if (m_bMovingTime) {
-        const int dx = point.x - m_TimeHandleX, dy = point.y - m_TimeHandleY;
-        m_TimeX1 += dx;
-        m_TimeX2 += dx;
-        m_TimeY1 += dy;
-        m_TimeY2 += dy;
-        m_TimeHandleX = point.x;
-        m_TimeHandleY = point.y;
+        moveWhole(m_TimeX1, m_TimeY1, m_TimeX2, m_TimeY2, m_TimeHandleX, m_TimeHandleY);
         moved = true;
     }
     if (m_bMovingVoltage) {
-        const int dx = point.x - m_VoltHandleX, dy = point.y - m_VoltHandleY;
-        m_VoltX1 += dx;
-        m_VoltX2 += dx;
-        m_VoltY1 += dy;
-        m_VoltY2 += dy;
-        m_VoltHandleX = point.x;
-        m_VoltHandleY = point.y;
+        moveWhole(m_VoltX1, m_VoltY1, m_VoltX2, m_VoltY2, m_VoltHandleX, m_VoltHandleY);
         moved = true;
     }
     if (m_bDragTime1 || m_bDragTime2) {
