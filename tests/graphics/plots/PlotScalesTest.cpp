@@ -21,6 +21,15 @@ protected:
                 texts.push_back(label.text);
         return texts;
     }
+    // A 1000 pixels wide plot of a time axis from its start over the span.
+    void TimePlot(const COleDateTime& start, double span) {
+        Make(1000, 300);
+        plot.SetTimeOnX(true);
+        plot.SetStartTime(start);
+        plot.SetAxisValue(0, span, "X");
+        plot.SetAxisValue(0, 10, "Y");
+        Paint(plot);
+    }
     int TextWidth(const std::string& text) {
         CImageDC dc(10, 10);
         dc.SelectObject(&plot.AxisFont);
@@ -87,13 +96,8 @@ TEST_F(PlotScalesTest, PlainXAxisEndsWithTheMaximumOverItsLastLabel) {
     EXPECT_EQ(last.x, 30 + 736 - TextWidth(">=1500") / 2);
 }
 
-TEST_F(PlotScalesTest, TimeAxisRunsPastMidnightAndMovesItsLastLabelInsideTheWindow) {
-    Make(1000, 300);
-    plot.SetTimeOnX(true);
-    plot.SetStartTime(COleDateTime(2026, 12, 17, 23, 59, 0));
-    plot.SetAxisValue(0, 600000, "X");
-    plot.SetAxisValue(0, 10, "Y");
-    Paint(plot);
+TEST_F(PlotScalesTest, TimeAxisRunsPastMidnightFromTheWindowsStart) {
+    TimePlot(COleDateTime(2026, 12, 17, 23, 59, 0), 600000);
     EXPECT_EQ(Labels(true),
               (std::vector<std::string>{"23:59:00", "00:00:00", "00:01:00", "00:02:00", "00:03:00", "00:04:00",
                                         "00:05:00", "00:06:00", "00:07:00", "00:08:00", "00:09:00"}));
@@ -106,12 +110,7 @@ TEST_F(PlotScalesTest, TimeAxisRunsPastMidnightAndMovesItsLastLabelInsideTheWind
 }
 
 TEST_F(PlotScalesTest, TimeAxisBeyondADayPrefixesEveryLabelWithItsDay) {
-    Make(1000, 300);
-    plot.SetTimeOnX(true);
-    plot.SetStartTime(COleDateTime(2026, 12, 17, 0, 0, 0));
-    plot.SetAxisValue(0, 172800000, "X");
-    plot.SetAxisValue(0, 10, "Y");
-    Paint(plot);
+    TimePlot(COleDateTime(2026, 12, 17, 0, 0, 0), 172800000);
     const std::vector<std::string> x = Labels(true);
     ASSERT_FALSE(x.empty());
     EXPECT_EQ(x.front(), "D1 - 00:00:00");

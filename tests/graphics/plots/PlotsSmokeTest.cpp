@@ -22,11 +22,6 @@ using namespace Velt::TestSupport;
 
 namespace {
 
-std::string Rect(const QRect& r) {
-    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
-           std::to_string(r.y());
-}
-
 class PlotsSmokeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_Skip = StartQtOnXvfb(); }
@@ -76,7 +71,7 @@ TEST_F(PlotsSmokeTest, TimePlotWithContextViewShowsCentredWithItsControlsInside)
         if (!child.IsWindowVisible())
             problems.push_back(name + ": not shown");
         else if (!inside.contains(child.Widget()->geometry()))
-            problems.push_back(name + ": " + Rect(child.Widget()->geometry()) + " not inside the window");
+            problems.push_back(name + ": not inside the window");
     };
     within(plot.ScrollBar(), "scroll bar");
     within(plot.StepForward(), "step forward button");

@@ -156,6 +156,53 @@ TEST_F(ScatterPlotTest, DotsBeyondAnAxisShowItsButtonWhichExpandsAndGoesBack) {
         EXPECT_FALSE(plot.AxisButton(id).IsWindowVisible()) << id;
 }
 
+TEST(ScatterPlotTimeAxis, ScrollingPlotShowsTheWholeRangeInItsContextViewAndLeavesThatStripToTheMarker) {
+    CMessageParent parent;
+    CTestScatterPlot plot(GM_TIME_X, SSM_RECTANGLE);
+    MakePlot(plot, parent, 600, 400);
+    plot.SetLayout("A", kRed, kRed);
+    for (int i = 0; i < 720; ++i) { // a dot every 5 s for an hour
+        plot.XValues.push_back(i * 5000.0);
+        plot.YValues.push_back(700 + i % 60 * 5);
+        plot.DotLayouts.push_back(plot.GetLayoutCodeFromName("A"));
+    }
+    plot.SetXAxisLengthInMilliseconds(3600000);
+    plot.EnableScrollingTime(true, 600000, 0, 3600000);
+    plot.EnableContextView(true);
+    QImage image = Paint(plot);
+    EXPECT_EQ(plot.GetXMin(), 0);
+    EXPECT_EQ(plot.GetXMax(), 600000);
+    // Dots lie beyond the window, but a scrolling time axis has no X buttons: the scroll bar shows the rest.
+    EXPECT_TRUE(plot.DotsAboveXMax());
+    EXPECT_FALSE(plot.AxisButton(ID_SCATTER_MORE_XMAX).IsWindowVisible());
+    const CRect strip = plot.GetContextViewRect();
+    const CRect marker = plot.GetWindowMarkerRect();
+    const QImage beyondMarker =
+        image.copy(marker.right + 2, strip.top + 1, strip.right - marker.right - 4, strip.Height() - 2);
+    EXPECT_GT(CountColour(beyondMarker, kRed), 100); // the whole hour is drawn in the strip
+    // A rectangle in the plot area; pressing in the strip drags the marker and leaves the rectangle alone.
+    plot.OnLButtonDown(MK_LBUTTON, CPoint(100, 60));
+    plot.OnMouseMove(MK_LBUTTON, CPoint(250, 200));
+    plot.OnLButtonUp(0, CPoint(250, 200));
+    const CPoint inMarker((marker.left + marker.right) / 2, strip.top + 10);
+    plot.OnMouseMove(0, inMarker);
+    plot.OnLButtonDown(MK_LBUTTON, inMarker);
+    plot.OnMouseMove(MK_LBUTTON, CPoint(inMarker.x + 100, inMarker.y));
+    plot.OnLButtonUp(0, CPoint(inMarker.x + 100, inMarker.y));
+    EXPECT_GT(plot.GetXMin(), 0);
+    EXPECT_EQ(plot.GetSelectionRect(), CRect(100, 60, 250, 200));
+    // The second zoom layer: a dark red frame around the window, shaded grey like the whole layer.
+    ASSERT_TRUE(plot.EnableSecondZoomLayer(60000));
+    image = Paint(plot);
+    SaveSnapshot(image, "plot-scatter-time-context");
+    const CRect layer = plot.GetLayerMarkerRect();
+    ASSERT_FALSE(layer.IsRectEmpty());
+    EXPECT_LE(layer.left, plot.GetWindowMarkerRect().left);
+    const QRgb frame = image.pixel(layer.left, (layer.top + layer.bottom) / 2);
+    EXPECT_NEAR(qRed(frame), 120 + (150 - 120) * 99 / 255, 3);
+    EXPECT_NEAR(qGreen(frame), 150 * 99 / 255, 3);
+}
+
 TEST_F(ScatterPlotTest, BoundAxesShareTheRangeThatHoldsBoth) {
     plot.ChangeMode(GM_BINDABLE);
     plot.SetXScaleOptions(0, 0, true);
