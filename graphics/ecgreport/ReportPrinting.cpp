@@ -80,11 +80,18 @@ void PlaceRasterBand(HPDF_Doc doc, HPDF_Page page, int pageHeight, const CRect& 
     CImageDC raster(width, height, RGB(255, 255, 255));
     draw(&raster, CRect(0, 0, width, height));
     raster.DeleteDC();
-    const QImage rgb = raster.Picture().convertToFormat(QImage::Format_RGB888);
+    // Row by row into the image's bytes: a full-page band at 600 dpi is large enough not to be copied twice.
+    const QImage picture = raster.Picture().convertToFormat(QImage::Format_RGB32);
     std::vector<HPDF_BYTE> bytes(static_cast<std::size_t>(width) * height * 3);
-    for (int row = 0; row < height; ++row)
-        std::memcpy(bytes.data() + static_cast<std::size_t>(row) * width * 3, rgb.constScanLine(row),
-                    static_cast<std::size_t>(width) * 3);
+    HPDF_BYTE* out = bytes.data();
+    for (int row = 0; row < height; ++row) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+        for (int column = 0; column < width; ++column) {
+            *out++ = HPDF_BYTE(qRed(pixels[column]));
+            *out++ = HPDF_BYTE(qGreen(pixels[column]));
+            *out++ = HPDF_BYTE(qBlue(pixels[column]));
+        }
+    }
     HPDF_Image image = HPDF_LoadRawImageFromMem(doc, bytes.data(), static_cast<HPDF_UINT>(width),
                                                 static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
     errors.ThrowIfAny();

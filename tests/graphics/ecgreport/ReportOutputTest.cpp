@@ -168,6 +168,7 @@ TEST_F(ReportOutputTest, PdfHasTheFrameTextsPageCountersAndLandscapePaper) {
 
 TEST_F(ReportOutputTest, LetterPdfAndItsRefusals) {
     CReportOptions options = TwoPageReport();
+    options.Pages.resize(1);
     options.PageSize = CReportOptions::Letter;
     const CTempFolder folder("ecgreport");
     const std::string file = folder.File("letter.pdf");
@@ -221,6 +222,48 @@ TEST(PageFrameTest, PageKeysAndTheDateTimeToken) {
     EXPECT_EQ(ExpandDateTimeToken("$DATETIMENOW%Y-%m-%d$ / $DATETIMENOW%Y-%m-%d$", when), "2019-03-04 / 2019-03-04");
     EXPECT_EQ(ExpandDateTimeToken("$DATETIMENOW%Y$ $DATETIMENOW%m$", when), "2019 $DATETIMENOW%m$");
     EXPECT_EQ(ExpandDateTimeToken("open $DATETIMENOW%Y", when), "open $DATETIMENOW%Y");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportOutputTest, APageThatFailsLeavesNoFileAndSaysWhichPage) {
+    CReportOptions options = TwoPageReport();
+    options.HeaderTextLeft = "QT $AT_QT$"; // the frame has no ECG to take annotations from
+    const CTempFolder folder("ecgreport");
+    const std::string file = folder.File("failed.pdf");
+    try {
+        PrintReportPDF(*m_ECG, &m_Document, options, file, 0);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Problem saving pdf report page: Problem resolving composed string QT $AT_QT$ [Cannot retrieve "
+                  "annotations from a null CECG]");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "neither the file nor a partial one";
+    EXPECT_THROW(PrintReport(*m_ECG, &m_Document, options, 0, "No Such Printer"), std::runtime_error);
+}
+
+TEST_F(ReportOutputTest, HeaderBitmapFillsTheHeaderBandAndOutOfRangePagesDrawNothing) {
+    const CTempFolder folder("ecgreport");
+    QImage logo(40, 10, QImage::Format_RGB32);
+    logo.fill(QColor(0, 128, 0));
+    const std::string bitmap = folder.File("logo.bmp");
+    ASSERT_TRUE(logo.save(QString::fromStdString(bitmap)));
+    CReportOptions options = TwoPageReport();
+    options.BitmapHeaderFileName = bitmap;
+    CImageDC dc(1000, 700);
+    const CSize pixels(1000, 700);
+    const CSize paper(297000, 210000);
+    PrintPageOfReport(&dc, pixels, paper, *m_ECG, &m_Document, options, 1, 0);
+    const CReportPageBands bands = ComputeReportPageBands(pixels, paper, options, options.Pages[0]);
+    EXPECT_EQ(dc.GetPixel(bands.printable.left + 10, (bands.printable.top + bands.y[0]) / 2), RGB(0, 128, 0));
+
+    CImageDC untouched(100, 100, RGB(1, 2, 3));
+    for (int page : {0, -1, 3})
+        PrintPageOfReport(&untouched, CSize(100, 100), paper, *m_ECG, &m_Document, options, page, 0);
+    EXPECT_EQ(untouched.GetPixel(50, 50), RGB(1, 2, 3));
 }
 
 } // namespace
