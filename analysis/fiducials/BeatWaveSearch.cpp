@@ -59,6 +59,32 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
     const int length = int(double(rate) * double(0.03f));
     int end = int(start - 0.04 * rate + 0.5);
     if (end - length - tries > 0 && tries > 0 && length >= 2) {
+        // The windows of the tries, [end - length, end) for end stepping back, lie within [from, to). Where their
+        // samples are small enough that every sum of the line fit is a whole number below 2^53 (as it is for 16-bit
+        // samples), the sums are exact in any order: they come from running sums, each window in constant time.
+        const int from = end - tries + 1 - length, to = std::min(end, int(signal.size()));
+        constexpr std::int64_t kExactBound = 1 << 20;
+        bool exact = from < to && length <= 4096;
+        for (int k = std::max(from, 0); exact && k < to; ++k)
+            exact = std::llabs(signal[std::size_t(k)]) <= kExactBound;
+        std::vector<std::int64_t> runningY, runningYY, runningKY; // over [from, from + m)
+        if (exact) {
+            const std::size_t m = std::size_t(to - from);
+            runningY.assign(m + 1, 0);
+            runningYY.assign(m + 1, 0);
+            runningKY.assign(m + 1, 0);
+            for (std::size_t k = 0; k < m; ++k) {
+                const std::int64_t y = signal[std::size_t(from) + k];
+                runningY[k + 1] = runningY[k] + y;
+                runningYY[k + 1] = runningYY[k] + y * y;
+                runningKY[k + 1] = runningKY[k] + std::int64_t(k) * y;
+            }
+        }
+        double sx = 0, sxx = 0;
+        for (int k = 0; k < length; ++k) {
+            sx += double(float(k));
+            sxx += double(float(k)) * double(float(k));
+        }
         std::vector<float> offsets(static_cast<std::size_t>(length)), values(static_cast<std::size_t>(length));
         for (int k = 0; k < length; ++k)
             offsets[std::size_t(k)] = float(k);
@@ -67,11 +93,20 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
         for (int t = 0; t < tries; ++t, --end) {
             if (end > int(signal.size()))
                 continue;
-            for (int k = 0; k < length; ++k)
-                values[std::size_t(k)] = float(signal[std::size_t(end - length + k)]);
             float slope = 0, intercept = 0, r2 = 0;
-            if (!FitLine(length - 1, offsets.data(), values.data(), slope, intercept, r2))
-                continue;
+            if (exact) {
+                const std::size_t a = std::size_t(end - length - from), b = a + std::size_t(length);
+                const std::int64_t sy = runningY[b] - runningY[a];
+                const std::int64_t sxy = runningKY[b] - runningKY[a] - std::int64_t(a) * sy;
+                if (!FitLineFromSums(length, sx, double(sy), sxx, double(runningYY[b] - runningYY[a]), double(sxy),
+                                     slope, intercept, r2))
+                    continue;
+            } else {
+                for (int k = 0; k < length; ++k)
+                    values[std::size_t(k)] = float(signal[std::size_t(end - length + k)]);
+                if (!FitLine(length - 1, offsets.data(), values.data(), slope, intercept, r2))
+                    continue;
+            }
             if (r2 > 0.3f && (!best || std::fabs(slope) < bestSlope)) {
                 best = end - 1;
                 bestSlope = std::fabs(slope);

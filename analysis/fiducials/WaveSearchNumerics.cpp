@@ -112,6 +112,11 @@ bool FitLine(int countMinusOne, const float* x, const float* y, float& slope, fl
         syy += double(y[i]) * y[i];
         sxy += double(x[i]) * y[i];
     }
+    return FitLineFromSums(n, sx, sy, sxx, syy, sxy, slope, intercept, rSquared);
+}
+
+bool FitLineFromSums(int n, double sx, double sy, double sxx, double syy, double sxy, float& slope, float& intercept,
+                     float& rSquared) {
     const double mx = sx / n, my = sy / n;
     const double vx = sxx / (n - 1) - n * mx * mx / (n - 1);
     const double vy = syy / (n - 1) - n * my * my / (n - 1);

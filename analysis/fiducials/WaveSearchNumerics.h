@@ -23,6 +23,9 @@ float MedianOfFloatArray(int count, const float* values);
 
 // The least-squares line through count + 1 points; false when x or y does not vary.
 bool FitLine(int countMinusOne, const float* x, const float* y, float& slope, float& intercept, float& rSquared);
+// The same line from the sums over the n points of x, y, x squared, y squared and x y.
+bool FitLineFromSums(int n, double sx, double sy, double sxx, double syy, double sxy, float& slope, float& intercept,
+                     float& rSquared);
 
 // e[k] = | |x[k+2]| - |x[k+1]| | + 2 | |x[k+1]| - |x[k]| | for k up to count - 4, the last three 0, each divided by
 // the largest; threshold (when given) receives 0.1. False, output untouched, below 3 samples or when all e are 0.
