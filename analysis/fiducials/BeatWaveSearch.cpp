@@ -963,19 +963,23 @@ void DelineatePWave(std::vector<std::int32_t> W, int rate, int qRef, int rrMs, i
         }
         DP[std::size_t(i)] = pairs ? sum / float(pairs) : 0.0f;
     };
-    // Away from the ends every position has its twenty pairs; their sums run side by side, each in the order of j.
+    // The searches below read the slope from 210 ms before the window start (the onset scan's reach) to the QRS
+    // onset; only those positions are computed. Away from the ends every position has its twenty pairs; their sums run
+    // side by side, each in the order of j.
+    const int first = std::max(0, s0 - 210), last = std::min(n - 1, std::max(s0, Q1k));
     const int lo = std::min(20, n), hi = n - 21;
-    for (int i = 0; i < lo; ++i)
+    for (int i = first; i < std::min(lo, last + 1); ++i)
         edgeSlope(i);
-    for (int i = std::max(lo, hi + 1); i < n; ++i)
+    for (int i = std::max({lo, hi + 1, first}); i <= last; ++i)
         edgeSlope(i);
-    if (hi >= lo) {
+    if (std::min(hi, last) >= std::max(lo, first)) {
+        const int interiorFirst = std::max(lo, first), interiorLast = std::min(hi, last);
         const float* s33 = S33.data();
         float* dp = DP.data();
         for (int j = 1; j <= 20; ++j)
-            for (int i = lo; i <= hi; ++i)
+            for (int i = interiorFirst; i <= interiorLast; ++i)
                 dp[i] += s33[i + j] - s33[i - j];
-        for (int i = lo; i <= hi; ++i)
+        for (int i = interiorFirst; i <= interiorLast; ++i)
             dp[i] /= 20.0f;
     }
 
