@@ -597,7 +597,7 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
         target = &*buffer;
     }
     CDC& memory = *target;
-    if (erase)
+    if (erase && !rect.IsRectEmpty())
         memory.FillSolidRect(&rect, RGB(255, 255, 255));
     if (rect.IsRectEmpty() || !Drawable(options.ViewOptions)) {
         if (saved)

@@ -819,8 +819,8 @@ bool CDC::WritePixels(const QVector<QRect>& spans, const QVector<QPoint>& dots, 
         return false;
     if (spans.isEmpty() && dots.isEmpty())
         return true;
-    const QRegion clip = (m_pPainter->hasClipping() ? m_pPainter->clipRegion() : QRegion(m_pImage->rect())) &
-                         QRegion(m_pImage->rect());
+    const QRegion clip =
+        (m_pPainter->hasClipping() ? m_pPainter->clipRegion() : QRegion(m_pImage->rect())) & QRegion(m_pImage->rect());
     const QRgb value = colour.rgb() | 0xFF000000u;
     uchar* bits = m_pImage->bits();
     const qsizetype stride = m_pImage->bytesPerLine();

@@ -172,8 +172,8 @@ TEST_F(ECGStripTest, AntiAliasedTraceSpreadsEachPixelOverTheTwoNearestRows) {
     const std::vector<std::int16_t> dense(5000, 7);
     options.SamplesPerPixelLimit = 1000;
     CImageDC squeezed(40, 100);
-    DrawSignal(&squeezed, CRect(0, 0, 40, 100), dense.data(), dense.data() + dense.size(), 0.005, 1.0, 0, 0,
-               &options, kInvalid, nullptr);
+    DrawSignal(&squeezed, CRect(0, 0, 40, 100), dense.data(), dense.data() + dense.size(), 0.005, 1.0, 0, 0, &options,
+               kInvalid, nullptr);
     EXPECT_EQ(squeezed.GetPixel(10, 43), kBlack);
 }
 

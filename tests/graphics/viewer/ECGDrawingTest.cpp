@@ -1,5 +1,6 @@
 #include "graphics/viewer/ECGDrawing.h"
 
+#include "graphics/report/DrawingPrimitives.h"
 #include "graphics/viewer/LeadLayout.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/platform/gdi/GuiApplication.h"
@@ -8,16 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 
 using namespace Velt::Platform;
 using namespace Velt::Graphics;
+using Velt::CECGAnnotation;
 using Velt::CLeadID;
 using Velt::Core::SmoothColor;
 using Velt::TestSupport::MakeSyntheticECG;
 using Velt::TestSupport::SSyntheticECGOptions;
 namespace Lead = Velt::LeadSpecification;
+using namespace Velt::AnnotationSpecification;
 
 namespace {
 
@@ -53,6 +60,25 @@ int CountInk(CImageDC& dc, const CRect& area) {
     return area.Width() * area.Height() - CountPixels(dc, area, kWhite);
 }
 
+// The pixels of an area dark enough to be text (not grid, tag or pulse), relative to the area.
+std::vector<std::pair<int, int>> DarkPixels(CImageDC& dc, const CRect& area) {
+    std::vector<std::pair<int, int>> dark;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const COLORREF c = dc.GetPixel(x, y);
+            if (c != CLR_INVALID && GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96)
+                dark.emplace_back(x - area.left, y - area.top);
+        }
+    return dark;
+}
+
+// How many pixels are in one list and not the other.
+std::size_t Mismatches(const std::vector<std::pair<int, int>>& a, const std::vector<std::pair<int, int>>& b) {
+    std::vector<std::pair<int, int>> difference;
+    std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(difference));
+    return difference.size();
+}
+
 std::string StyleName(VIEW_STYLE style) {
     switch (style) {
     case VS_STANDARD:
@@ -83,32 +109,45 @@ std::string StyleName(VIEW_STYLE style) {
     return "other";
 }
 
-TEST_F(ECGDrawingTest, EveryViewStyleDrawsAPageWithTracesAndGrid) {
-    const CRect page(0, 0, 1123, 794); // A4 landscape at 96 dpi
+// Every view style, for 12 and 15 leads, rhythm and representative beats, on an A4 landscape page at 96 dpi; the
+// 12-lead pages are written as snapshots for a person to look at.
+class ECGDrawingStyleTest : public ECGDrawingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ECGDrawingStyleTest, DrawsAPageWithTracesAndGrid) {
+    const VIEW_STYLE style = VIEW_STYLE(GetParam());
+    const CRect page(0, 0, 1123, 794);
     for (int leads : {12, 15}) {
         SSyntheticECGOptions fixture;
         fixture.leads = leads;
         fixture.shape = SSyntheticECGOptions::EShape::Sines;
         const auto ecg = MakeSyntheticECG(fixture);
-        for (int style = VS_STANDARD; style >= VS_6X2_3LONG; --style) {
-            for (bool rhythm : {true, false}) {
-                CECGDrawOptions options = Options(VIEW_STYLE(style));
-                options.ViewOptions.LeadPerColumn = CViewOptions::IsStyleMultiline(VIEW_STYLE(style)) ? 3 : leads;
-                CImageDC dc(page.Width(), page.Height());
-                double h = 0, v = 0;
-                DrawECG(&dc, ecg.get(), nullptr, page, nullptr, options, rhythm, &h, &v, true, nullptr);
-                const std::string name =
-                    "ecg-" + StyleName(VIEW_STYLE(style)) + (rhythm ? "-rhythm-" : "-beat-") + std::to_string(leads);
-                EXPECT_GT(CountPixels(dc, page, kBlack), 1000) << name << ": traces";
-                EXPECT_GT(CountPixels(dc, page, options.GridOptions.rgbGridColor), 1000) << name << ": grid";
-                EXPECT_GT(h, 0.0) << name;
-                EXPECT_GT(v, 0.0) << name;
-                if (leads == 12 && (rhythm || style == VS_3X4_LONG || style == VS_6X2_LONG))
-                    SaveSnapshot(dc, name);
-            }
+        for (bool rhythm : {true, false}) {
+            CECGDrawOptions options = Options(style);
+            options.ViewOptions.LeadPerColumn = CViewOptions::IsStyleMultiline(style) ? 3 : leads;
+            CImageDC dc(page.Width(), page.Height());
+            double h = 0, v = 0;
+            DrawECG(&dc, ecg.get(), nullptr, page, nullptr, options, rhythm, &h, &v, true, nullptr);
+            const std::string name =
+                "ecg-" + StyleName(style) + (rhythm ? "-rhythm-" : "-beat-") + std::to_string(leads);
+            EXPECT_GT(CountPixels(dc, page, kBlack), 1000) << name << ": traces";
+            EXPECT_GT(CountPixels(dc, page, options.GridOptions.rgbGridColor), 1000) << name << ": grid";
+            EXPECT_GT(h, 0.0) << name;
+            EXPECT_GT(v, 0.0) << name;
+            if (leads == 12 && (rhythm || style == VS_3X4_LONG || style == VS_6X2_LONG))
+                SaveSnapshot(dc, name);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AllStyles, ECGDrawingStyleTest,
+                         ::testing::Values(VS_STANDARD, VS_3X4, VS_3X4_LONG, VS_6X2, VS_6X2_LONG, VS_MULTILINE_1,
+                                           VS_MULTILINE_2, VS_MULTILINE_3, VS_3X4_2LONG, VS_6X2_2LONG, VS_3X4_3LONG,
+                                           VS_6X2_3LONG),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             std::string name = StyleName(VIEW_STYLE(param.param));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST_F(ECGDrawingTest, StandardLayoutPlacesTracesPulsesAndLabelsOnTheRowGeometry) {
     const auto ecg = MakeSyntheticECG();
@@ -209,8 +248,40 @@ TEST_F(ECGDrawingTest, ThreeByFourColumnsShowConsecutiveTimesWithTagsAndSeparato
             const CRect tagRect(column * 300 + 2, 798 - 12, column * 300 + 19, 798 - 1);
             EXPECT_EQ(CountPixels(dc, tagRect, tag) > 10, !sameTime) << column;
         }
-        if (!sameTime)
-            SaveSnapshot(dc, "ecg-3x4-columns");
+        if (sameTime)
+            continue;
+        SaveSnapshot(dc, "ecg-3x4-columns");
+        // The tags read the columns' start times, written in the small tag font centred on their left end; the
+        // test writes the same texts where they belong on a clean image and compares the dark (text) pixels.
+        for (int column = 0; column < 4; ++column) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.1f s", column * 2.5);
+            CImageDC expected(1200, 800);
+            CFont font;
+            const LOGFONT lf = SystemFontWith(9, 400, "Small Fonts");
+            font.CreateFontIndirect(&lf);
+            expected.SelectObject(&font);
+            expected.SetBkMode(TRANSPARENT);
+            const CSize size = expected.GetTextExtent(text);
+            const CRect cell = GetLeadRect(2, column, rect, options, true);
+            const CPoint at(cell.left - size.cx / 2 + 10, cell.bottom - size.cy / 2 - 7);
+            expected.TextOut(at.x, at.y, text);
+            const CRect textArea(at.x - 2, at.y - 2, at.x + size.cx + 2, at.y + size.cy + 2);
+            const auto wanted = DarkPixels(expected, textArea);
+            ASSERT_GT(wanted.size(), 5u) << text;
+            EXPECT_LE(Mismatches(DarkPixels(dc, textArea), wanted), wanted.size() / 10) << text;
+        }
+        // The last column's cells carry the pulses (22 pixels wide, 3 in from the right edge), standing on the middle
+        // of the cell and 1 mV (133 pixels) high; the base line sticks out 5 pixels on each side.
+        for (int row = 0; row < 3; ++row) {
+            const CRect cell = GetLeadRect(row, 3, rect, options, true);
+            const int middle = (cell.top + cell.bottom) / 2;
+            const int left = cell.right - 11 - 3 - 11;
+            EXPECT_EQ(dc.GetPixel(left - 3, middle), options.PulseOptions.rgbPulseColor) << row;
+            EXPECT_NE(dc.GetPixel(left - 7, middle), options.PulseOptions.rgbPulseColor) << row;
+            EXPECT_EQ(CountPixels(dc, CRect(left + 2, middle - 130, left + 20, middle - 2), kWhite), 0)
+                << row << ": shaded inside";
+        }
     }
 }
 
@@ -298,6 +369,72 @@ TEST_F(ECGDrawingTest, MultilineCutsTheTimeIntoLinesWithDottedSeparators) {
     EXPECT_EQ(dc.GetPixel(line2.left + static_cast<int>(100 * h), middle), kBlack);
     EXPECT_EQ(dc.GetPixel(line2.left + static_cast<int>(200 * h), static_cast<int>(middle - 60 * v + 0.5)), kBlack);
     EXPECT_GT(CountPixels(dc, CRect(0, line2.top, 1000, line2.top + 1), kBlack), 200) << "dotted separator";
+    // Each strip has its pulse in the middle of the right-hand column and its label in the left-hand one.
+    for (int strip = 0; strip < 2; ++strip) {
+        const CRect lead = GetLeadRect(strip, -1, rect, options, true);
+        const int left = (rect.right + lead.right) / 2 - 11;
+        const int y = static_cast<int>(lead.Height() * 0.5 + lead.top);
+        EXPECT_EQ(dc.GetPixel(left - 3, y), options.PulseOptions.rgbPulseColor) << strip;
+        const CRect label = GetLabelRect(lead, options, rect);
+        EXPECT_GT(CountInk(dc, CRect(label.left, label.top, label.left + 30, label.top + 14)), 20) << strip;
+    }
+}
+
+TEST_F(ECGDrawingTest, AnnotationMarksStandOnTheirSamplesInEveryLayout) {
+    auto ecg = MakeSyntheticECG();
+    auto& set = *ecg->AddAnnotationSet();
+    auto beatOn = [&set](int lead, double sample) {
+        auto beat = set.AddAnnotationOfType(AT_BEAT_NORMAL);
+        beat->SetStart(sample);
+        beat->SetEnd(sample + 25);
+        beat->SetLeadID(CLeadID(static_cast<Lead::LEAD_SPECIFICATION>(lead), ""));
+    };
+    // Every beat starts on a sample of value 0 (0.2 s into a second, away from the steps), so its mark is centred on
+    // the inset's middle and reaches a quarter of the inset up.
+    auto expectMark = [](CImageDC& dc, const CRect& lead, int x, COLORREF caliper, const std::string& what) {
+        const int top = lead.top + 5, bottom = lead.bottom - 5;
+        const int middle = (top + bottom) / 2, f = (bottom - top) / 4;
+        EXPECT_EQ(dc.GetPixel(x, middle - f + 1), caliper) << what;
+        EXPECT_NE(dc.GetPixel(x, middle - f - 2), caliper) << what;
+    };
+    {
+        // 3x4 of 300 x 266 cells, 0.24 pixels a sample; the second column starts 1250 samples in, the fourth 3750.
+        beatOn(Lead::LEAD_II, 600);
+        beatOn(Lead::LEAD_AVL, 1600);
+        beatOn(Lead::LEAD_V5, 4100);
+        CECGDrawOptions options = Options(VS_3X4);
+        options.ViewOptions.DisplayAnnotations = true;
+        options.AnnOptions.GetOptions(AM_BEAT)->DisplayRegion = false;
+        const COLORREF caliper = options.AnnOptions.GetOptions(AM_BEAT)->CaliperColor;
+        const CRect rect(0, 0, 1200, 800);
+        CImageDC dc(1200, 800);
+        DrawECG(&dc, ecg.get(), &set, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+        expectMark(dc, GetLeadRect(1, 0, rect, options, true), static_cast<int>(600 * 0.24), caliper, "II");
+        expectMark(dc, GetLeadRect(1, 1, rect, options, true), static_cast<int>(300 + 350 * 0.24), caliper, "aVL");
+        expectMark(dc, GetLeadRect(1, 3, rect, options, true), static_cast<int>(900 + 350 * 0.24), caliper, "V5");
+        // A lead's marks stay on its own cell: nothing of lead II's beat in the cell above (lead I).
+        const CRect above = GetLeadRect(0, 0, rect, options, true);
+        EXPECT_EQ(CountPixels(dc, above, caliper), 0);
+    }
+    {
+        // Two lines of 5.25 s of lead II: the second line starts at sample 2625.
+        set.Clear();
+        beatOn(Lead::LEAD_II, 3000);
+        CECGDrawOptions options = Options(VS_MULTILINE_1);
+        options.ViewOptions.DisplayAnnotations = true;
+        options.ViewOptions.LeadPerColumn = 1;
+        options.ViewOptions.SecondsPerLead = 10.5f;
+        options.ViewOptions.LeadsOrderMultiLines = {CLeadID(Lead::LEAD_II, "")};
+        options.AnnOptions.GetOptions(AM_BEAT)->DisplayRegion = false;
+        const COLORREF caliper = options.AnnOptions.GetOptions(AM_BEAT)->CaliperColor;
+        const CRect rect(0, 0, 1000, 400);
+        CImageDC dc(1000, 400);
+        DrawECG(&dc, ecg.get(), &set, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+        const CRect line2 = GetLeadRect(1, -1, rect, options, true);
+        const double h = line2.Width() / (500.0 * 5.25);
+        expectMark(dc, line2, static_cast<int>(line2.left + (3000 - 2625) * h), caliper, "line 2");
+        EXPECT_EQ(CountPixels(dc, GetLeadRect(0, -1, rect, options, true), caliper), 0) << "not on line 1";
+    }
 }
 
 TEST_F(ECGDrawingTest, DegenerateInputGivesAClearResultInsteadOfACrash) {
@@ -332,35 +469,57 @@ TEST_F(ECGDrawingTest, DegenerateInputGivesAClearResultInsteadOfACrash) {
                     nullptr);
         }
     }
-    // Degenerate sizes and options that cannot be divided by draw nothing, or what fits, and return.
+    // Degenerate sizes draw nothing outside the rectangle (nothing at all for an empty one); options that no layout
+    // can divide by leave the erased rectangle white. Neither throws, hangs nor writes past the image.
+    const COLORREF background = RGB(10, 20, 30);
     struct Case {
         const char* name;
         CRect rect;
         void (*change)(CECGDrawOptions&);
+        enum { Anything, White, Traces } inside;
     };
     const Case cases[] = {
-        {"zero height", CRect(0, 0, 300, 0), [](CECGDrawOptions&) {}},
-        {"one pixel", CRect(0, 0, 1, 1), [](CECGDrawOptions&) {}},
-        {"inverted", CRect(100, 100, 0, 0), [](CECGDrawOptions&) {}},
-        {"no leads per column", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.LeadPerColumn = 0; }},
-        {"no seconds", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.SecondsPerLead = 0; }},
-        {"no millivolts", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.MilliVoltsPerLead = 0; }},
-        {"flat squared multiline", CRect(0, 0, 2000, 120),
+        {"zero height", CRect(0, 0, 300, 0), [](CECGDrawOptions&) {}, Case::White},
+        {"one pixel", CRect(0, 0, 1, 1), [](CECGDrawOptions&) {}, Case::Anything},
+        {"inverted", CRect(100, 100, 0, 0), [](CECGDrawOptions&) {}, Case::White},
+        {"no leads per column", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.LeadPerColumn = 0; },
+         Case::White},
+        {"no seconds", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.SecondsPerLead = 0; },
+         Case::White},
+        {"seconds not a number", CRect(0, 0, 300, 200),
+         [](CECGDrawOptions& o) { o.ViewOptions.SecondsPerLead = std::numeric_limits<float>::quiet_NaN(); },
+         Case::White},
+        {"no millivolts", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.ViewOptions.MilliVoltsPerLead = 0; },
+         Case::White},
+        {"no grid intervals", CRect(0, 0, 300, 200), [](CECGDrawOptions& o) { o.GridOptions.GridXThin = 0; },
+         Case::Traces},
+        {"flat squared multiline", CRect(0, 0, 300, 20),
          [](CECGDrawOptions& o) {
              o.ViewOptions.ViewStyle = VS_MULTILINE_2;
              o.ViewOptions.SecondsPerLead = 20;
              o.ViewOptions.LeadPerColumn = 3;
-             o.GridOptions.GridStyle = CGridOptions::GS_PAPER;
-         }},
+         },
+         Case::Traces},
     };
     for (const Case& c : cases) {
         for (int style : {VS_STANDARD, VS_3X4_LONG, VS_MULTILINE_3}) {
             CECGDrawOptions options = Options(VIEW_STYLE(style));
             options.GridOptions.GridStyle = CGridOptions::GS_PAPER;
             c.change(options);
-            CImageDC dc(300, 200);
+            const std::string name = std::string(c.name) + ", style " + std::to_string(style);
+            CImageDC dc(300, 200, background);
             DrawECG(&dc, ecg.get(), nullptr, c.rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
-            SUCCEED() << c.name;
+            CRect inside = c.rect;
+            inside.NormalizeRect();
+            inside.IntersectRect(inside, CRect(0, 0, 300, 200));
+            const int outside = CountPixels(dc, CRect(0, 0, 300, 200), background);
+            const int area = c.rect.IsRectEmpty() ? 0 : inside.Width() * inside.Height();
+            if (c.inside == Case::White) {
+                EXPECT_EQ(CountPixels(dc, inside, kWhite), area) << name;
+            } else if (c.inside == Case::Traces) {
+                EXPECT_GT(CountPixels(dc, inside, kBlack), 100) << name;
+            }
+            EXPECT_EQ(outside, 300 * 200 - area) << name << ": nothing outside the rectangle";
         }
     }
 }
