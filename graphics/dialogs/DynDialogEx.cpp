@@ -244,7 +244,7 @@ void CDynDialogEx::AddSystemButtons() {
     m_iNextRow += 6;
     const CRect ok(10, m_iNextRow, 60, m_iNextRow + 14), cancel(65, m_iNextRow, 115, m_iNextRow + 14);
     AddDlgControl(BUTTON, "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &ok, nullptr, IDOK);
-    AddDlgControl(BUTTON, "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &cancel, nullptr, IDCANCEL);
+    AddDlgControl(BUTTON, "Annuleren", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, &cancel, nullptr, IDCANCEL);
 }
 
 INT_PTR CDynDialogEx::DoModal() {

@@ -734,10 +734,12 @@ TEST(DynDialog, CommandsReachTheParentFirstAndAPixelHeightFontGivesItsPointSize)
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(order, (std::vector<std::string>{"parent", "dialog"}));
-    // The system buttons sit 6 units below the next default row (10 + 2 x 12), OK then Cancel.
+    // The system buttons sit 6 units below the next default row (10 + 2 x 12): "OK", then the cancel button.
     ASSERT_EQ(dlg.Items().size(), 4u);
     EXPECT_EQ(dlg.Items()[2]->GetRect(), CRect(10, 40, 60, 54));
+    EXPECT_EQ(dlg.Items()[2]->GetCaption(), "OK");
     EXPECT_EQ(dlg.Items()[3]->GetControlID(), static_cast<UINT>(IDCANCEL));
+    EXPECT_EQ(dlg.Items()[3]->GetCaption(), "Annuleren");
     EXPECT_EQ(dlg.GetDlgRect(), CRect(0, 0, 125, 59)); // 5 beyond the widest and the lowest control
 }
 
