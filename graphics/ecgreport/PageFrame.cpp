@@ -7,8 +7,10 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <filesystem>
 #include <locale>
 #include <sstream>
+#include <stdexcept>
 
 namespace Velt::Graphics {
 
@@ -17,6 +19,7 @@ using namespace Velt::Platform;
 namespace {
 
 const char* const kUndefined = "---";
+constexpr std::uintmax_t kMostHeaderBitmapBytes = 32u << 20;
 
 // The pen, font and background mode of a band, put back when the band is drawn.
 class CBandScope {
@@ -103,16 +106,21 @@ void PrintReportHeader(CDC* dc, CRect band, int pageIndex, const CReportOptions&
     if (!dc || band.bottom - band.top < 1)
         return;
     if (!options.BitmapHeaderFileName.empty()) {
+        // The name comes from a template: only a regular file of a reasonable size is opened as an image.
+        const std::string& file = options.BitmapHeaderFileName;
+        std::error_code failure;
+        const bool regular = std::filesystem::is_regular_file(file, failure);
         CBitmap bitmap;
-        if (bitmap.LoadBitmap(options.BitmapHeaderFileName)) {
-            CDC memory;
-            memory.CreateCompatibleDC(dc);
-            CBitmap* old = memory.SelectObject(&bitmap);
-            const CSize size = bitmap.GetBitmapDimension();
-            dc->SetStretchBltMode(HALFTONE);
-            dc->StretchBlt(band.left, band.top, band.Width(), band.Height(), &memory, 0, 0, size.cx, size.cy, SRCCOPY);
-            memory.SelectObject(old);
-        }
+        if (!regular || std::filesystem::file_size(file, failure) > kMostHeaderBitmapBytes || failure ||
+            !bitmap.LoadBitmap(file))
+            throw std::runtime_error("Cannot draw the header bitmap " + file);
+        CDC memory;
+        memory.CreateCompatibleDC(dc);
+        CBitmap* old = memory.SelectObject(&bitmap);
+        const CSize size = bitmap.GetBitmapDimension();
+        dc->SetStretchBltMode(HALFTONE);
+        dc->StretchBlt(band.left, band.top, band.Width(), band.Height(), &memory, 0, 0, size.cx, size.cy, SRCCOPY);
+        memory.SelectObject(old);
         return;
     }
     CBandScope scope(dc, static_cast<int>(ppm * 0.5f), static_cast<int>(ppm * 7.0f), 700);

@@ -11,6 +11,7 @@
 
 namespace Velt::Graphics {
 
+// A header bitmap that is not a regular image file of at most 32 MB: "Cannot draw the header bitmap <file>".
 void PrintReportHeader(Velt::Platform::CDC* dc, Velt::Platform::CRect band, int pageIndex,
                        const CReportOptions& options, float ppm, Velt::Aecg::CAnnotatedECG* document);
 void PrintReportFooter(Velt::Platform::CDC* dc, Velt::Platform::CRect band, int pageIndex,

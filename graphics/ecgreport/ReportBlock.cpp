@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace Velt::Graphics {
 
@@ -35,6 +36,9 @@ CReportBlock::CReportBlock(const CXmlElement& element) {
     };
     for (const CXmlElement* child = element.first_node(); child; child = child->next_sibling()) {
         if (HasName(*child, "Name")) {
+            if (names.size() == kMostLeadsPerBlock)
+                throw std::runtime_error("Too many Name elements in a Lead (at most " +
+                                         std::to_string(kMostLeadsPerBlock) + ")");
             std::istringstream words(ElementText(*child));
             std::string word;
             words >> word;

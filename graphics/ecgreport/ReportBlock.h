@@ -12,6 +12,8 @@ namespace Velt::Graphics {
 // Seconds beyond this are refused in templates: a day's recording is far shorter, and sample positions computed
 // from such windows still fit an int at any sampling rate we read.
 inline constexpr float kLongestReportSeconds = 1.0e6f;
+// More leads superimposed in one block than this only repeat names (each standard lead once is 39).
+inline constexpr std::size_t kMostLeadsPerBlock = 64;
 
 class CReportBlock {
 public:
@@ -20,7 +22,7 @@ public:
     // The dimension stays when it is non-zero and not smaller than end - start; otherwise it is end - start.
     CReportBlock(float start, float end, LeadList leads, float dimension);
     // Reads a Lead element of a template. Errors: "Name not found", "StartSec not valid or not found",
-    // "EndSec not valid or not found", "DimensionSec not valid".
+    // "EndSec not valid or not found", "DimensionSec not valid", "Too many Name elements in a Lead (at most 64)".
     explicit CReportBlock(const CXmlElement& element);
     CReportBlock(const CReportBlock&) = default;
     CReportBlock& operator=(const CReportBlock&) = default;

@@ -1,6 +1,7 @@
 #include "graphics/ecgreport/ReportBlockMatrix.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace Velt::Graphics {
 
@@ -184,6 +185,11 @@ void CReportBlockMatrix::Init(CECGViewOptions& options) {
 }
 
 void CReportBlockMatrix::LoadFromXML(const CXmlElement& element) {
+    static const std::string kTooManyBlocks =
+        "Too many Row or Lead elements (at most " + std::to_string(kMostBlocksPerMatrix) + " blocks)";
+    std::size_t blocks = 0;
+    for (const Row& row : Rows)
+        blocks += row.size();
     for (const CXmlElement* child = element.first_node(); child; child = child->next_sibling()) {
         if (HasName(*child, "ShowTimeLine")) {
             ReadFlag(*child, ShowTimeLine);
@@ -208,8 +214,13 @@ void CReportBlockMatrix::LoadFromXML(const CXmlElement& element) {
         } else if (HasName(*child, "Row")) {
             Row row;
             for (const CXmlElement* lead = child->first_node(); lead; lead = lead->next_sibling())
-                if (HasName(*lead, "Lead"))
+                if (HasName(*lead, "Lead")) {
+                    if (++blocks > kMostBlocksPerMatrix)
+                        throw std::runtime_error(kTooManyBlocks);
                     row.emplace_back(*lead);
+                }
+            if (Rows.size() >= kMostBlocksPerMatrix)
+                throw std::runtime_error(kTooManyBlocks);
             Rows.push_back(std::move(row));
         }
     }

@@ -14,6 +14,9 @@
 
 namespace Velt::Graphics {
 
+// A template's ECG area holds at most this many blocks (a 12-lead page has 13): each is a trace to draw.
+inline constexpr std::size_t kMostBlocksPerMatrix = 1000;
+
 class CReportBlockMatrix {
 public:
     using Row = std::vector<CReportBlock>;
@@ -29,7 +32,7 @@ public:
     // Replaces everything by the layout the viewer shows.
     void Init(CECGViewOptions& options);
     // Reads an UpperECG/LowerECG element, appending its rows. Errors: "XPaperSpeed tag not valid (25 or 50)",
-    // "YPaperSpeed tag not valid (10 or 20)".
+    // "YPaperSpeed tag not valid (10 or 20)", "Too many Row or Lead elements (at most 1000 blocks)".
     void LoadFromXML(const CXmlElement& element);
 
     // Sets both speeds and the grid intervals that state them.

@@ -80,8 +80,11 @@ void CReportOptions::LoadConfiguration(const CTemplateDocument& document) {
     const CXmlElement* root = FindChild(tree, "Velt_Report");
     if (!root)
         throw std::runtime_error("No such node (Velt_Report)");
+    std::size_t added = 0;
     for (const CXmlElement* child = root->first_node(); child; child = child->next_sibling())
         if (HasName(*child, "Page")) {
+            if (++added > kMostTemplatePages)
+                throw std::runtime_error("Too many Page elements (at most " + std::to_string(kMostTemplatePages) + ")");
             CReportPage page(RTS_NONE);
             page.LoadFromXML(*child);
             Pages.push_back(page);

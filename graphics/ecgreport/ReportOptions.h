@@ -19,6 +19,9 @@ struct CReportSize {
     bool operator==(const CReportSize&) const = default;
 };
 
+// A template adds at most this many pages.
+inline constexpr std::size_t kMostTemplatePages = 1000;
+
 class CReportOptions {
 public:
     static const CReportSize A4;
@@ -34,8 +37,8 @@ public:
     void AddDefaultPage(REPORT_TYPES type);
     void AddPageCompatibleECGView(CECGViewOptions& options);
     // Reads a report template into these options. A file that does not exist changes nothing and raises nothing;
-    // every other failure is a runtime_error (the reader's message, or a template error's text) and leaves the
-    // options as far as they were read.
+    // every other failure is a runtime_error (the reader's message, or a template error's text; "Too many Page
+    // elements (at most 1000)") and leaves the options as far as they were read.
     void LoadConfigurationFromFile(const std::string& fileName);
     // The same from a parsed template.
     void LoadConfiguration(const CTemplateDocument& document);

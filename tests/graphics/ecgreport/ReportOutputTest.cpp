@@ -260,6 +260,16 @@ TEST_F(ReportOutputTest, HeaderBitmapFillsTheHeaderBandAndOutOfRangePagesDrawNot
     const CReportPageBands bands = ComputeReportPageBands(pixels, paper, options, options.Pages[0]);
     EXPECT_EQ(dc.GetPixel(bands.printable.left + 10, (bands.printable.top + bands.y[0]) / 2), RGB(0, 128, 0));
 
+    for (const std::string& unusable : {folder.Path().string(), folder.File("missing.bmp"), std::string("/dev/zero")}) {
+        options.BitmapHeaderFileName = unusable;
+        try {
+            PrintPageOfReport(&dc, pixels, paper, *m_ECG, &m_Document, options, 1, 0);
+            FAIL() << "no error for " << unusable;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot draw the header bitmap " + unusable);
+        }
+    }
+
     CImageDC untouched(100, 100, RGB(1, 2, 3));
     for (int page : {0, -1, 3})
         PrintPageOfReport(&untouched, CSize(100, 100), paper, *m_ECG, &m_Document, options, page, 0);

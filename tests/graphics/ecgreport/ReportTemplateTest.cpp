@@ -286,6 +286,20 @@ std::vector<ErrorCase> ErrorCases() {
         {"NegativeHeader", Template("<HeaderHeight>-3</HeaderHeight>"),
          "HeaderHeight, FooterHeight, MarginTopBot and MarginLeftRight must not be negative and must leave room on "
          "the page."},
+        {"TooManyPages", Template(Repeat(R"(<Page Type="RTS_ECG12x1"/>)", 1001)),
+         "Too many Page elements (at most 1000)"},
+        {"TooManyBlocks",
+         Template(R"(<Page Type="RTS_ECG12x1"><UpperECG>)" +
+                  Repeat("<Row>" + Repeat("<Lead><Name>II</Name><StartSec>0</StartSec><EndSec>1</EndSec></Lead>", 10) +
+                             "</Row>",
+                         101) +
+                  "</UpperECG></Page>"),
+         "Too many Row or Lead elements (at most 1000 blocks)"},
+        {"TooManyEmptyRows",
+         Template(R"(<Page Type="RTS_ECG12x1"><LowerECG>)" + Repeat("<Row/>", 1001) + "</LowerECG></Page>"),
+         "Too many Row or Lead elements (at most 1000 blocks)"},
+        {"TooManyLeadsInABlock", Lead(Repeat("<Name>II</Name>", 65) + "<StartSec>0</StartSec><EndSec>1</EndSec>"),
+         "Too many Name elements in a Lead (at most 64)"},
         {"NotWellFormed", Template("<PageSize>A4</Page>"), "..."},
         {"NestedTooDeep", Template(Repeat("<a>", 5000) + Repeat("</a>", 5000)), "..."},
     };
