@@ -43,6 +43,20 @@ public:
 
     // The 2 W + 1 weights of d = -W .. W for the phase numerator (rate i - R e).
     const double* Weights(long long numerator) {
+        if (numerator >= 0 && numerator < (long long)m_Direct.size())
+            if (const double* direct = m_Direct[std::size_t(numerator)])
+                return direct;
+        return Find(numerator);
+    }
+
+    // The kernels of a pair of rates, kept for the thread.
+    static CSincKernels& For(int inputRate, int outputRate) {
+        thread_local std::map<std::pair<int, int>, CSincKernels> kept;
+        return kept.try_emplace({inputRate, outputRate}, inputRate, outputRate).first->second;
+    }
+
+private:
+    [[gnu::noinline]] const double* Find(long long numerator) {
         if (numerator >= 0 && numerator < m_iOutputRate) {
             if (m_Direct.empty())
                 m_Direct.assign(std::size_t(m_iOutputRate), nullptr);
@@ -54,13 +68,6 @@ public:
         return Compute(numerator);
     }
 
-    // The kernels of a pair of rates, kept for the thread.
-    static CSincKernels& For(int inputRate, int outputRate) {
-        thread_local std::map<std::pair<int, int>, CSincKernels> kept;
-        return kept.try_emplace({inputRate, outputRate}, inputRate, outputRate).first->second;
-    }
-
-private:
     const double* Compute(long long numerator) {
         auto found = m_Weights.find(numerator);
         if (found == m_Weights.end()) {
@@ -142,6 +149,7 @@ struct SResampleScratch {
     std::vector<float> sums;
     std::vector<SPhaseRun> runs;
     std::vector<int> singles;
+    std::vector<int> centres;
 };
 
 // Fills outputs [firstOutput, endOutput) of outputCount; the others are not touched.
@@ -177,9 +185,13 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
         return !anyMarker || markers[std::size_t(begin + span)] == markers[std::size_t(begin)];
     };
 
-    auto centreOf = [&](int i) {
-        return std::clamp(int(float(double(inputRate) * i / outputRate)), 0, inputCount - 1);
-    };
+    // The input sample at the centre of each output's window, for outputs [begin, endOutput).
+    const int begin = std::max(firstOutput, 1);
+    std::vector<int>& centres = scratch.centres;
+    centres.resize(std::size_t(std::max(endOutput - begin, 0)));
+    for (int i = begin; i < endOutput; ++i)
+        centres[std::size_t(i - begin)] = std::clamp(int(float(double(inputRate) * i / outputRate)), 0, inputCount - 1);
+    auto centreOf = [&](int i) { return centres[std::size_t(i - begin)]; };
     auto weightsOf = [&](int i, int e) {
         return kernels.Weights((long long)inputRate * i - (long long)outputRate * e);
     };
@@ -230,7 +242,6 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
         }
     };
 
-    const int begin = std::max(firstOutput, 1);
     const int divisor = std::gcd(inputRate, outputRate);
     if (inputRate <= 0 || outputRate <= 0 || divisor <= 0) {
         for (int i = begin; i < endOutput; ++i)
@@ -295,7 +306,13 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
 }
 
 template <typename T> T RoundSaturated(float sum, T lowest) {
-    const double rounded = std::round(double(sum));
+    // Halves away from zero, as std::round; below 2^52 the fraction of a double is exact, above it is whole.
+    const double value = double(sum);
+    double rounded = value;
+    if (std::fabs(value) < 4503599627370496.0) {
+        const double whole = double((long long)value);
+        rounded = std::fabs(value - whole) >= 0.5 ? whole + (value < 0.0 ? -1.0 : 1.0) : whole;
+    }
     if (rounded > double(std::numeric_limits<T>::max()))
         return std::numeric_limits<T>::max();
     if (rounded < double(lowest))
