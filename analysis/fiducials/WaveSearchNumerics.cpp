@@ -129,24 +129,41 @@ bool FitLineFromSums(int n, double sx, double sy, double sxx, double syy, double
     return true;
 }
 
+namespace {
+
+// The envelope in integers of type I, wide enough for every e[k]; computed twice (for the largest, then for the
+// output) rather than kept.
+template <typename I> bool SlopeEnvelopeIn(int count, const std::int32_t* samples, float* output) {
+    auto e = [&](int k) {
+        const I a0 = std::abs(I(samples[k])), a1 = std::abs(I(samples[k + 1])), a2 = std::abs(I(samples[k + 2]));
+        return I(std::abs(a2 - a1) + 2 * std::abs(a1 - a0));
+    };
+    I largest = 0;
+    for (int k = 0; k + 3 < count; ++k)
+        largest = std::max(largest, e(k));
+    if (largest == 0)
+        return false;
+    const float scale = float(largest);
+    for (int k = 0; k + 3 < count; ++k)
+        output[k] = float(e(k)) / scale;
+    for (int k = std::max(count - 3, 0); k < count; ++k)
+        output[k] = 0.0f / scale;
+    return true;
+}
+
+} // namespace
+
 bool SlopeEnvelope(int count, const std::int32_t* samples, float* output, float* threshold) {
     if (count < 3)
         return false;
     if (threshold)
         *threshold = 0.1f;
-    std::vector<std::int64_t> e(std::size_t(count), 0);
-    std::int64_t largest = 0;
-    for (int k = 0; k + 3 < count; ++k) {
-        const std::int64_t a0 = std::llabs(samples[k]), a1 = std::llabs(samples[k + 1]),
-                           a2 = std::llabs(samples[k + 2]);
-        e[std::size_t(k)] = std::llabs(a2 - a1) + 2 * std::llabs(a1 - a0);
-        largest = std::max(largest, e[std::size_t(k)]);
-    }
-    if (largest == 0)
-        return false;
+    // Below 2^28 in size every e[k] fits 32 bits, which the compiler vectorises.
+    bool small = true;
     for (int k = 0; k < count; ++k)
-        output[k] = float(e[std::size_t(k)]) / float(largest);
-    return true;
+        small &= samples[k] > -(1 << 28) && samples[k] < (1 << 28);
+    return small ? SlopeEnvelopeIn<std::int32_t>(count, samples, output)
+                 : SlopeEnvelopeIn<std::int64_t>(count, samples, output);
 }
 
 void LowPassAndDifferentiate(const LowPass4Record& feedback, int count, const std::int32_t* samples, float* filtered,
