@@ -1,6 +1,7 @@
 #include "analysis/fiducials/BeatWaveSearch.h"
 
 #include "analysis/fiducials/FiducialPointDetector.h"
+#include "analysis/fiducials/ScratchVector.h"
 #include "analysis/fiducials/SignalConditioning.h"
 #include "analysis/fiducials/WaveSearchNumerics.h"
 #include "model/DataChannel.h"
@@ -144,16 +145,18 @@ struct SSearch {
     int sampleRate;
     int rrMs;
     bool isGlobal;
-    int F = 0;                   // working rate
-    std::vector<std::int32_t> W; // working signal
-    std::vector<float> weights;  // least-squares slope weights
+    int F = 0; // working rate
+    CScratchVector<std::int32_t> wBuffer;
+    std::vector<std::int32_t>& W = *wBuffer; // working signal
+    std::vector<float> weights;              // least-squares slope weights
     int halfPeak = 0;
     int isoTries = 0;
     int w10 = 0, w60 = 0;
     LowPass4Record feedback{}, feedForward{}; // the 20 Hz low-pass
-    std::vector<float> E;                     // slope envelope of W
+    CScratchVector<float> eBuffer, dwBuffer;
+    std::vector<float>& E = *eBuffer; // slope envelope of W
     float thrE = 0.1f;
-    std::vector<float> Dw; // slope of W
+    std::vector<float>& Dw = *dwBuffer; // slope of W
     int R = 0;
     int iso = 0;
 };
@@ -373,15 +376,15 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     std::int32_t largest = *std::max_element(s.W.begin(), s.W.end());
     if (largest == 0)
         return false;
-    std::vector<float> V(s.W.size());
+    CScratchVector<float> vBuffer(s.W.size()), v1kBuffer;
+    std::vector<float>&V = *vBuffer, &V1k = *v1kBuffer;
     for (std::size_t i = 0; i < s.W.size(); ++i)
         V[i] = float(s.W[i]) / float(largest);
     // Everything below reads the 1000 Hz signal within 200 ms of R (the smoothing up to 180 ms from it, with 16 ms
     // either side), so only that stretch is resampled.
     const int R1k = F == 1000 ? s.R : RoundToIntChecked(double(s.R) / F * 1000.0);
-    std::vector<float> V1k;
     if (F == 1000)
-        V1k = std::move(V);
+        V1k.swap(V);
     else
         ResampleFloatTo1000Hz(V1k, V, F, float(kInvalidSample), R1k - kGlobalReach - 20, R1k + kGlobalReach + 21);
     const int n = int(V1k.size());
@@ -406,8 +409,10 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
 
     // Smoothing whose width shrinks (33, 25, 17, 9 ms) where the signal has dropped below the thresholds: the widths
     // are settled first, then the sums of all positions of one width run side by side, each in window order.
-    std::vector<float> A(static_cast<std::size_t>(n), 0.0f);
-    std::vector<int> widths(static_cast<std::size_t>(n), 0);
+    CScratchVector<float> aBuffer(static_cast<std::size_t>(n), 0.0f);
+    CScratchVector<int> widthsBuffer(static_cast<std::size_t>(n), 0);
+    std::vector<float>& A = *aBuffer;
+    std::vector<int>& widths = *widthsBuffer;
     if (R1k > 33 && R1k < n) {
         int width = 33;
         for (int p = R1k;; --p) {
@@ -489,7 +494,8 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
         return true;
 
     // Slope of the smoothed signal; the steepest descent between 20 and 120 ms after R.
-    std::vector<float> D(std::size_t(n), 0.0f);
+    CScratchVector<float> dBuffer(std::size_t(n), 0.0f);
+    std::vector<float>& D = *dBuffer;
     for (int k = std::max(10, R1k - kGlobalReach + 10); k <= std::min(n - 11, R1k + kGlobalReach - 10); ++k) {
         float sum = 0.0f;
         for (int j = 1; j <= 10; ++j)
@@ -623,7 +629,8 @@ int WorkingSignal(const std::vector<std::int16_t>& signal, int sampleRate, std::
         working.assign(signal.begin(), signal.end());
         return sampleRate;
     }
-    std::vector<std::int16_t> resampled;
+    CScratchVector<std::int16_t> resampledBuffer;
+    std::vector<std::int16_t>& resampled = *resampledBuffer;
     ResampleTo250Hz(resampled, signal, sampleRate);
     working.assign(resampled.begin(), resampled.end());
     return 250;
@@ -633,7 +640,15 @@ int WorkingSignal(const std::vector<std::int16_t>& signal, int sampleRate, std::
 
 void PrepareBeats(const std::vector<const std::vector<std::int16_t>*>& signals, int sampleRate,
                   std::vector<SPreparedBeat>& prepared) {
-    prepared.assign(signals.size(), SPreparedBeat{});
+    // The entries keep their buffers from an earlier call.
+    prepared.resize(signals.size());
+    for (SPreparedBeat& beat : prepared) {
+        beat.ready = false;
+        beat.rate = 0;
+        beat.working.clear();
+        beat.low40.clear();
+        beat.low20.clear();
+    }
     std::vector<std::size_t> ready;
     for (std::size_t i = 0; i < signals.size(); ++i) {
         if (!signals[i] || !IsUsable(*signals[i], sampleRate))
@@ -722,7 +737,8 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
             own40.resize(std::size_t(n));
             LowPassButterworth4(own40.data(), s.W.data(), n, F, 40.0f);
         }
-        std::vector<float> slope;
+        CScratchVector<float> slopeBuffer;
+        std::vector<float>& slope = *slopeBuffer;
         LeastSquaresSlope(ready ? ready->low40 : own40, s.weights, slope);
         int z = 0;
         while (z < n && s.W[std::size_t(z)] == 0)
@@ -741,7 +757,11 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
 
     s.E.assign(std::size_t(n), 0.0f);
     SlopeEnvelope(n, s.W.data(), s.E.data(), &s.thrE);
-    s.Dw = IntSignalSlope(s.W, s.weights);
+    {
+        CScratchVector<float> values;
+        values->assign(s.W.begin(), s.W.end());
+        LeastSquaresSlope(*values, s.weights, s.Dw);
+    }
 
     const SLevel level0 = FindIsoelectricLevel(s.W, R0, s.isoTries, F);
     s.R = FindExtremeInWindow(s.W, R0, s.halfPeak, level0.value, polarity).position;
@@ -778,7 +798,8 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
 
     const int qRef = ReferenceOnset(s, waves);
     if (qRef != -1) {
-        std::vector<float> slope20(static_cast<std::size_t>(n)), curve(static_cast<std::size_t>(n));
+        CScratchVector<float> slope20Buffer(static_cast<std::size_t>(n)), curveBuffer(static_cast<std::size_t>(n));
+        std::vector<float>&slope20 = *slope20Buffer, &curve = *curveBuffer;
         try {
             if (ready) {
                 DifferentiateLowPassed(n, ready->low20.data(), slope20.data(), curve.data(), F);
@@ -791,7 +812,7 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
             return kBeatSearchFilterError;
         }
         DelineateTWave(slope20, n, F, s.R, rrMs, waves.sOffset, waves, s.isGlobal);
-        DelineatePWave(std::move(s.W), F, qRef, rrMs, baseline, s.isGlobal, waves);
+        DelineatePWave(s.W, F, qRef, rrMs, baseline, s.isGlobal, waves);
     }
 
     if (waves.tPeak >= 1 && waves.qOnset >= 1)
@@ -919,20 +940,25 @@ int DelineateTWave(const std::vector<float>& slope20, int n, int rate, int rPeak
     return 0;
 }
 
-void DelineatePWave(std::vector<std::int32_t> W, int rate, int qRef, int rrMs, int baseline, bool isGlobal,
+void DelineatePWave(const std::vector<std::int32_t>& signal, int rate, int qRef, int rrMs, int baseline, bool isGlobal,
                     SBeatWaves& waves) {
     const int F = rate;
     if (qRef < 0)
         return;
-    if (double(W.size()) > qRef + 0.1 * F)
-        W.resize(static_cast<std::size_t>(qRef + 0.1 * F));
+    // The signal up to 100 ms after the reference onset.
+    CScratchVector<std::int32_t> wBuffer;
+    std::vector<std::int32_t>& W = *wBuffer;
+    W.assign(signal.begin(), double(signal.size()) > qRef + 0.1 * F
+                                 ? signal.begin() + std::ptrdiff_t(static_cast<std::size_t>(qRef + 0.1 * F))
+                                 : signal.end());
     // The search reads the 1000 Hz signal from 246 ms before its window start (a slope's reach below the onset scan)
     // to 35 ms after the QRS onset, so only that stretch is resampled.
     const int Q1k = F == 1000 ? qRef : RoundToIntChecked(double(qRef) / F * 1000.0);
     const int s0 = int(Q1k - rrMs / 20.0);
-    std::vector<std::int32_t> P1k;
+    CScratchVector<std::int32_t> p1kBuffer;
+    std::vector<std::int32_t>& P1k = *p1kBuffer;
     if (F == 1000)
-        P1k = std::move(W);
+        P1k.swap(W);
     else
         ResampleIntTo1000Hz(P1k, W, F, s0 - 260, Q1k + 50);
     const int n = int(P1k.size());
@@ -940,9 +966,11 @@ void DelineatePWave(std::vector<std::int32_t> W, int rate, int qRef, int rrMs, i
         return;
 
     // 33 ms moving mean, then the mean difference over 1 to 20 ms either side.
-    std::vector<float> S33(static_cast<std::size_t>(n));
+    CScratchVector<float> s33Buffer(static_cast<std::size_t>(n));
+    std::vector<float>& S33 = *s33Buffer;
     {
-        std::vector<long long> prefix(std::size_t(n) + 1, 0);
+        CScratchVector<long long> prefixBuffer(std::size_t(n) + 1, 0);
+        std::vector<long long>& prefix = *prefixBuffer;
         for (int i = 0; i < n; ++i)
             prefix[std::size_t(i) + 1] = prefix[std::size_t(i)] + P1k[std::size_t(i)];
         for (int i = 0; i < n; ++i) {
@@ -951,7 +979,8 @@ void DelineatePWave(std::vector<std::int32_t> W, int rate, int qRef, int rrMs, i
                 float(double(prefix[std::size_t(hi) + 1] - prefix[std::size_t(lo)]) / double(hi - lo + 1));
         }
     }
-    std::vector<float> DP(static_cast<std::size_t>(n), 0.0f);
+    CScratchVector<float> dpBuffer(static_cast<std::size_t>(n), 0.0f);
+    std::vector<float>& DP = *dpBuffer;
     auto edgeSlope = [&](int i) {
         float sum = 0.0f;
         int pairs = 0;

@@ -112,7 +112,7 @@ int DelineateTWave(const std::vector<float>& slope20, int n, int rate, int rPeak
                    SBeatWaves& waves, bool isGlobal);
 
 // The P-wave search before the reference QRS onset qRef, at 1000 Hz; writes pOnset and pOffset (at rate) when found.
-void DelineatePWave(std::vector<std::int32_t> signal, int rate, int qRef, int rrMs, int baseline, bool isGlobal,
+void DelineatePWave(const std::vector<std::int32_t>& signal, int rate, int qRef, int rrMs, int baseline, bool isGlobal,
                     SBeatWaves& waves);
 
 } // namespace Velt::Fiducials

@@ -358,8 +358,7 @@ bool IsMeasuredLead(const CDataChannelPtr& channel) {
 } // namespace
 
 void CFiducialPointDetector::MeasureLeads(int rate, double mvPerCount, int rrMs,
-                                          const CLeadAnnotationMap& validationMap,
-                                          const std::vector<SPreparedBeat>& prepared,
+                                          const CLeadAnnotationMap& validationMap, const SPreparedBeat* prepared,
                                           std::vector<float>& leadTOffsets) {
     const CLeadID global = LeadFromCode(LEAD_NOT_PRESENT);
     std::size_t index = 0;
@@ -465,15 +464,14 @@ void CFiducialPointDetector::MeasureMedianBeat() {
     std::vector<const std::vector<std::int16_t>*> signals{m_GlobalSignal.empty() ? nullptr : &m_GlobalSignal};
     for (const CDataChannelPtr& channel : *m_pMedianECG)
         signals.push_back(IsMeasuredLead(channel) ? channel.get() : nullptr);
-    std::vector<SPreparedBeat> prepared;
+    // Kept for the thread, so that the buffers of the last beat serve the next.
+    thread_local std::vector<SPreparedBeat> prepared;
     PrepareBeats(signals, rate, prepared);
     const SPreparedBeat& global = prepared.front();
-    const std::vector<SPreparedBeat> leads(std::make_move_iterator(prepared.begin() + 1),
-                                           std::make_move_iterator(prepared.end()));
 
     MeasureGlobalSignal(rate, mvPerCount, rrMs, validationMap, global);
     std::vector<float> leadTOffsets;
-    MeasureLeads(rate, mvPerCount, rrMs, validationMap, leads, leadTOffsets);
+    MeasureLeads(rate, mvPerCount, rrMs, validationMap, prepared.data() + 1, leadTOffsets);
     if (AgreeTOffset(m_Points, std::move(leadTOffsets), m_pMedianECG->size(), rate))
         SearchGlobalTWaveAgain(rate, mvPerCount, rrMs, global);
 }

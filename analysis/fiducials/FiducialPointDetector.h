@@ -83,7 +83,7 @@ private:
     void MeasureGlobalSignal(int rate, double mvPerCount, int rrMs, const CLeadAnnotationMap& validationMap,
                              const SPreparedBeat& prepared);
     void MeasureLeads(int rate, double mvPerCount, int rrMs, const CLeadAnnotationMap& validationMap,
-                      const std::vector<SPreparedBeat>& prepared, std::vector<float>& leadTOffsets);
+                      const SPreparedBeat* prepared, std::vector<float>& leadTOffsets);
     void SearchGlobalTWaveAgain(int rate, double mvPerCount, int rrMs, const SPreparedBeat& prepared);
 
     FiducialPointStore m_Points;
