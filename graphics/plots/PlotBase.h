@@ -134,6 +134,7 @@ public:
     // Invalidates the whole client area and paints it at once.
     void Invalidate(BOOL erase = TRUE);
 
+    // Makes the plot's scroll bar; the view's owner calls it once after Create, before the first paint.
     void OnInitialUpdate() override;
     void OnDraw(CDC* dc) override;
 

@@ -1,5 +1,9 @@
 #include "tests/graphics/plots/PlotTestSupport.h"
 
+#include "aecg/FdaDateTime.h"
+
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 using namespace Velt::TestSupport;
@@ -164,10 +168,25 @@ TEST_F(PlotBaseTest, ScrollBarMovesTheWindowWithinTheRange) {
     EXPECT_EQ(plot.GetXMax(), 3600000);
     plot.OnHScroll(SB_LINERIGHT, 0, &plot.ScrollBar());
     EXPECT_EQ(plot.GetXMax(), 3600000);
+    // The user's click on the bar's arrow reaches the plot as a line step.
+    plot.OnHScroll(SB_THUMBTRACK, 1, &plot.ScrollBar());
+    auto* bar = qobject_cast<QScrollBar*>(plot.ScrollBar().Widget());
+    ASSERT_NE(bar, nullptr);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_DOUBLE_EQ(plot.GetXMin(), dx);
     // A range shorter than the window still has two positions.
     plot.EnableScrollingTime(true, 600000, 0, 300000);
     Paint(plot);
     EXPECT_EQ(plot.GetScrollPositions(), 2);
+}
+
+TEST_F(PlotBaseTest, StartTimeOfARecordingIsTakenInWholeSeconds) {
+    Velt::Aecg::CFdaDateTime start;
+    start.Set(2026, 12, 17, 23, 59, 7, 650000);
+    plot.SetStartTime(start);
+    EXPECT_EQ(plot.StartTime(), COleDateTime(2026, 12, 17, 23, 59, 7));
+    plot.SetStartTime(Velt::Aecg::CFdaDateTime());
+    EXPECT_NE(plot.StartTime().GetStatus(), COleDateTime::valid);
 }
 
 } // namespace
