@@ -125,7 +125,7 @@ CECGToolbarDlg::~CECGToolbarDlg() {
 bool CECGToolbarDlg::OnCreate(CWnd* parent) {
     if (!Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent, 0))
         return false;
-    m_Listener = m_Options.ConnectForChanges([this](CHANGE_TYPE change) { InvalidateComboBoxes(change); });
+    m_Listener = m_Options.ConnectForChanges([this](CHANGE_TYPE change) { OnOptionsChanged(change); });
     m_pToolTip = std::make_unique<CToolTipCtrl>();
     if (!m_pToolTip->Create(this))
         return false;
@@ -456,7 +456,16 @@ std::string CECGToolbarDlg::GetStringMVolts(float value) {
 
 // ---- combos ----
 
+void CECGToolbarDlg::OnOptionsChanged(CHANGE_TYPE change) {
+    InvalidateComboBoxes(change);
+    // Somebody else chose a layout: the lead count and seconds the refill gave it are announced, so that the
+    // windows told before the toolbar do not keep showing the old ones.
+    if (m_bAdjusted)
+        Announce(CT_OPTIONS);
+}
+
 void CECGToolbarDlg::InvalidateComboBoxes(CHANGE_TYPE) {
+    m_bAdjusted = false;
     if (!IsWindow())
         return;
     const Velt::Platform::CWaitCursorScope wait;
@@ -502,12 +511,15 @@ void CECGToolbarDlg::InvalidateComboBoxes(CHANGE_TYPE) {
 
             const int selected = m_ComboLeads.GetCurSel();
             const int value = selected == CB_ERR ? -1 : ItemValue(m_ComboLeads, selected);
+            const int leadsBefore = v.LeadPerColumn;
+            const float secondsBefore = v.SecondsPerLead;
             if (value >= VS_MULTILINE_3 && value <= VS_MULTILINE_1) {
                 v.LeadPerColumn = VS_MULTILINE_1 - value + 1;
             } else if (value >= VS_6X2_3LONG && value <= -1) {
                 v.LeadPerColumn = 12;
                 v.SecondsPerLead = rhythm ? 10.0f : 1.2f;
             }
+            m_bAdjusted = v.LeadPerColumn != leadsBefore || v.SecondsPerLead != secondsBefore;
             if (standard)
                 m_PreviousLeads12x1 = v.LeadPerColumn;
             else if (multiline)

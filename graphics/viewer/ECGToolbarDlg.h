@@ -120,9 +120,11 @@ public:
     int m_FirstLead12x1 = 0;
     int m_FirstLeadMultiline = 0;
 
+    // The shift slider's moves (other scroll notifications are ignored).
+    void OnHScroll(Velt::Platform::UINT code, Velt::Platform::UINT pos, Velt::Platform::CWnd* bar) override;
+
 protected:
     void OnDestroy() override;
-    void OnHScroll(Velt::Platform::UINT code, Velt::Platform::UINT pos, Velt::Platform::CWnd* bar) override;
 
     unsigned AddButton(HICON icon, std::string toolTip, boost::function<void()> onClick,
                        boost::function<void(Velt::Platform::CCmdUI*)> onUpdate, unsigned id, int position);
@@ -156,6 +158,7 @@ private:
     CViewOptions& View() { return *m_Options.ActiveViewOptions(); }
     void Announce(CHANGE_TYPE change) { m_Options.NotifyChange(ListenerId(), change); }
     void ApplyShift(int position);
+    void OnOptionsChanged(CHANGE_TYPE change);
     void FillScaleCombo(Velt::Platform::CComboBox& combo, const std::vector<float>& values, float current,
                         bool addCurrent, std::string (CECGToolbarDlg::*text)(float));
     void RefillSeconds(bool styleChanged);
@@ -187,6 +190,7 @@ private:
     bool m_bShowLeadsCombo = true;
     bool m_bShowSecondsCombo = true;
     bool m_bShowMVoltsCombo = true;
+    bool m_bAdjusted = false; // the last refill set lead count or seconds of a layout
 };
 
 } // namespace Velt::Graphics

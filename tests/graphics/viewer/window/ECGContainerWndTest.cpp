@@ -14,9 +14,9 @@
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPrinter>
-#include <QContextMenuEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -457,4 +457,61 @@ TEST_F(ECGContainerWndTest, PrintButtonPrintsTheShownECGOnTheChosenPrinter) {
     EXPECT_EQ(print.Calls(), 1);
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+}
+
+TEST_F(ECGContainerWndTest, PaperSpeedModeOffersSpeedsAndGainsAndTheUpDownControlsStepThem) {
+    options.RhythmViewOptions()->bSpeedMode = true;
+    Make();
+    CViewOptions& view = *options.ActiveViewOptions();
+    EXPECT_EQ(Texts(Toolbar().SecondsCombo()),
+              (std::vector<std::string>{"10 mm/s", "12.5 mm/s", "25 mm/s", "50 mm/s", "100 mm/s"}));
+    EXPECT_EQ(Texts(Toolbar().MVoltsCombo()),
+              (std::vector<std::string>{"5 mm/mV", "10 mm/mV", "20 mm/mV", "40 mm/mV"}));
+    EXPECT_TRUE(Toolbar().SecondsSpin().IsWindowVisible());
+    Choose(Toolbar().SecondsCombo(), "50 mm/s");
+    EXPECT_EQ(view.SecondsSpeed, 50.0f);
+    view.ECGStartMillisec = 4000;
+    told.clear();
+    Toolbar().SecondsSpin().Press(1);
+    EXPECT_EQ(view.SecondsSpeed, 100.0f);
+    EXPECT_EQ(view.ECGStartMillisec, 0u);
+    EXPECT_EQ(told, std::vector<CHANGE_TYPE>{CT_SCALE});
+    Toolbar().SecondsSpin().Press(1); // already at the last speed
+    EXPECT_EQ(view.SecondsSpeed, 100.0f);
+    Choose(Toolbar().MVoltsCombo(), "5 mm/mV");
+    Toolbar().MVoltsSpin().Press(-1); // already at the first gain
+    EXPECT_EQ(view.MVoltsSpeed, 5.0f);
+    Toolbar().MVoltsSpin().Press(1);
+    EXPECT_EQ(view.MVoltsSpeed, 10.0f);
+}
+
+TEST_F(ECGContainerWndTest, ShiftSliderMovesTheSecondECGOrSpreadsTheSuperimposedLeads) {
+    options.bShowSecondECG = true;
+    Make();
+    CCustomDrawSliderCtrl& slider = Toolbar().ShiftSlider();
+    EXPECT_EQ(slider.GetRangeMax(), 500);
+    EXPECT_EQ(slider.GetPos(), 250);
+    EXPECT_TRUE(slider.IsWindowVisible());
+    CViewOptions& view = *options.ActiveViewOptions();
+    told.clear();
+    Toolbar().OnHScroll(TB_THUMBTRACK, 0, &slider);
+    EXPECT_EQ(view.HorizontalShift, -250);
+    Toolbar().OnHScroll(TB_THUMBPOSITION, 500, &slider);
+    EXPECT_EQ(view.HorizontalShift, 250);
+    Toolbar().OnHScroll(TB_PAGEUP, 100, &slider); // page steps are not taken
+    EXPECT_EQ(view.HorizontalShift, 250);
+    EXPECT_EQ(told, (std::vector<CHANGE_TYPE>{CT_OPTIONS, CT_OPTIONS}));
+}
+
+TEST_F(ECGContainerWndTest, ALayoutChosenElsewhereGetsItsLeadsAndSecondsAnnounced) {
+    Make();
+    CViewOptions& view = *options.ActiveViewOptions();
+    view.SecondsPerLead = 4;
+    view.ViewStyle = VS_6X2;
+    told.clear();
+    options.NotifyChange(-1, CT_OPTIONS);
+    EXPECT_EQ(view.SecondsPerLead, 10.0f);
+    EXPECT_EQ(view.LeadPerColumn, 12);
+    // The page's own notification, then the toolbar's for what its refill set.
+    EXPECT_EQ(told, (std::vector<CHANGE_TYPE>{CT_OPTIONS, CT_OPTIONS}));
 }
