@@ -21,6 +21,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -514,4 +516,64 @@ TEST_F(ECGContainerWndTest, ALayoutChosenElsewhereGetsItsLeadsAndSecondsAnnounce
     EXPECT_EQ(view.LeadPerColumn, 12);
     // The page's own notification, then the toolbar's for what its refill set.
     EXPECT_EQ(told, (std::vector<CHANGE_TYPE>{CT_OPTIONS, CT_OPTIONS}));
+}
+
+TEST_F(ECGContainerWndTest, SelectingABeatSelectsWhatLiesBelowItAndANullSetChangesNothing) {
+    namespace AS = Velt::AnnotationSpecification;
+    CECGContainerWnd& c = Make();
+    Velt::CECGAnnotationSet set;
+    const auto beat = set.AddAnnotationOfType(AS::AT_RMAX);
+    const auto onset = set.AddAnnotationOfTypeUnder(AS::AT_QON, beat);
+    const auto offset = set.AddAnnotationOfTypeUnder(AS::AT_SOFF, beat);
+    const auto other = set.AddAnnotationOfType(AS::AT_TMAX);
+    c.Display(&set, beat.get(), true);
+    EXPECT_EQ(c.GetView()->GetSelection(), (std::vector<Velt::CECGAnnotation*>{beat.get(), onset.get(), offset.get()}));
+    c.Display(nullptr, other.get(), true); // no set: nothing changes
+    EXPECT_EQ(c.GetView()->GetSelection().size(), 3u);
+    c.Display(&set, nullptr, true); // a set without an annotation clears the selection
+    EXPECT_TRUE(c.GetView()->GetSelection().empty());
+    Velt::CECGAnnotation stranger(*beat); // a copy, not the annotation in the set
+    c.Display(&set, std::vector<Velt::CECGAnnotation*>{&stranger, other.get()}, true);
+    EXPECT_EQ(c.GetView()->GetSelection(), (std::vector<Velt::CECGAnnotation*>{&stranger, other.get()}));
+}
+
+TEST_F(ECGContainerWndTest, PaperGridAdjustsTheMillivoltsAndTheToolbarShowsThem) {
+    options.RhythmOptions.GridOptions.GridStyle = CGridOptions::GS_PAPER;
+    told.clear();
+    Make(); // the first paint fits the millivolts to square paper
+    const float milliVolts = options.ActiveViewOptions()->MilliVoltsPerLead;
+    EXPECT_NE(milliVolts, 2.0f);
+    {
+        EXPECT_NE(std::find(told.begin(), told.end(), CT_SCALE_ADJUSTED), told.end());
+        char text[32];
+        std::snprintf(text, sizeof text, "%g mvolt%s", static_cast<double>(milliVolts), milliVolts < 2 ? "" : "s");
+        EXPECT_EQ(Selected(Toolbar().MVoltsCombo()), text);
+    }
+    // A paint that changes nothing tells nobody.
+    told.clear();
+    Paint();
+    EXPECT_EQ(std::count(told.begin(), told.end(), CT_SCALE_ADJUSTED), 0);
+}
+
+TEST_F(ECGContainerWndTest, LongLeadMenuPutsTheChosenLeadIntoItsRow) {
+    CECGContainerWnd& c = Make();
+    Choose(Toolbar().LeadsCombo(), "3x4 + long lead");
+    Paint();
+    CECGView& view = *c.GetView();
+    CECGDrawOptions& draw = *options.ActiveECGDrawOptions();
+    std::int16_t rows = 0, columns = 0, lines = 0;
+    GetRowsColumnsNumber(rows, columns, lines, draw, view.GetECGRect());
+    const CRect lead = GetLeadRect(rows, -1, view.GetECGRect(), draw, true);
+    const CPoint label = GetLabelRect(lead, draw, view.GetECGRect()).CenterPoint();
+    std::vector<std::string> offered;
+    CScopedMenuAnswerer answer([&](const CMenu& menu) {
+        for (UINT i = 0; i < menu.GetMenuItemCount(); ++i)
+            offered.push_back(menu.GetMenuString(i, MF_BYPOSITION));
+        return menu.FindCommand("V4");
+    });
+    view.OnRButtonUp(0, label);
+    EXPECT_EQ(answer.Calls(), 1);
+    EXPECT_EQ(offered.size(), 12u);
+    ASSERT_FALSE(options.ActiveViewOptions()->LongLeads.empty());
+    EXPECT_EQ(options.ActiveViewOptions()->LongLeads[0].GetLabel(), "V4");
 }
