@@ -12,11 +12,13 @@
 #include "app/PluginInfoCommand.h"
 #include "app/ProductInfo.h"
 #include "app/ProgramImages.h"
+#include "app/RecordInformation.h"
 #include "framework/CommandLineFailure.h"
 #include "framework/CommunicationManager.h"
 #include "framework/MainFrameWnd.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/HolterMerger.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "model/editing/DataEditing.h"
 #include "model/editing/RRAnnotations.h"
 #include "model/editing/ResetEditing.h"
@@ -310,7 +312,8 @@ void CQuorvelApp::CreateMainFrame() {
     for (const CMenuSpec& item :
          {CMenuSpec::Item(ID_NEXT_RECORD, kNextRecordText), CMenuSpec::Item(ID_PREVIOUS_RECORD, kPreviousRecordText),
           CMenuSpec::Item(ID_SAVE_SESSION, kSaveSessionText), CMenuSpec::Item(ID_RESET_EDITING, "Reset editing"),
-          CMenuSpec::Separator(), CMenuSpec::Item(ID_CASEKEEPER, kCaseKeeperText), CMenuSpec::Separator(),
+          CMenuSpec::Separator(), CMenuSpec::Item(ID_RECORD_INFORMATION, "Record Information"),
+          CMenuSpec::Item(ID_RECORD_DEMOGRAPHICS, "Record Demographics"), CMenuSpec::Separator(), CMenuSpec::Item(ID_CASEKEEPER, kCaseKeeperText), CMenuSpec::Separator(),
           CMenuSpec::Item(ID_APP_EXIT, "Exit")})
         file.push_back(item);
     cfg.SetMenu({CMenuSpec::Popup("File", file),
@@ -354,6 +357,9 @@ void CQuorvelApp::CreateMainFrame() {
     m_ShortCutKeysModule.SetOtherWindowActive([this] { return QApplication::activeWindow() != m_pMainFrame.get(); });
     m_pManager->RegisterModule(&m_ShortCutKeysModule);
     m_pMainFrame->RegisterCommand(&m_ConfirmModule);
+    for (Velt::Framework::CCommandModule* layout :
+         std::initializer_list<Velt::Framework::CCommandModule*>{&m_LayoutRestore, &m_LayoutSwitch, &m_LayoutInvert})
+        m_pMainFrame->RegisterCommand(layout);
 }
 
 void CQuorvelApp::BuildOptionsDescription(po::options_description& complete, po::options_description& visible,
@@ -1074,6 +1080,12 @@ void CQuorvelApp::OnCommand(unsigned int id) {
         if (!m_pRecording || !IsMultidayAnalysisDone())
             OnEditingSettings();
         break;
+    case ID_RECORD_INFORMATION:
+        OnRecordInformation();
+        break;
+    case ID_RECORD_DEMOGRAPHICS:
+        OnRecordDemographics();
+        break;
     case ID_APP_ABOUT:
         RunAboutBox(
             *m_pKernel, m_Options.bLoggerActive, [this] { ShowPluginInfo(m_Options.KernelOptions, *m_pKernel); },
@@ -1117,9 +1129,9 @@ void CQuorvelApp::OnUpdateCommand(Velt::Framework::CCmdUI* pCmdUI) {
             MenuTextWithShortcut(kCaseKeeperText, m_Options.ShortCutKeys.GetFeatureFullLabel("OpenPatientList")));
         pCmdUI->Enable(IsCaseKeeperInstalled());
         break;
+    case ID_RECORD_INFORMATION:
     case ID_RECORD_DEMOGRAPHICS:
-        // The demographics dialog is not part of this program yet.
-        pCmdUI->Enable(false);
+        pCmdUI->Enable(m_pRecording != nullptr);
         break;
     default:
         pCmdUI->Enable(true);
@@ -1143,6 +1155,26 @@ void CQuorvelApp::OnEditingSettings() {
     CEditingOptionsDlg dialog(m_Options.DataEditingOptions);
     if (dialog.DoModal() == IDOK)
         m_pManager->PublishSharedObject(Shared::kDataEditingOptions, &m_Options.DataEditingOptions);
+}
+
+void CQuorvelApp::OnRecordInformation() {
+    if (m_pRecording)
+        ShowRecordInformation(*m_pRecording);
+}
+
+void CQuorvelApp::OnRecordDemographics() {
+    if (!m_pRecording)
+        return;
+    if (!EditRecordDemographics(*m_pRecording, IsRecordConfirmed(), nullptr))
+        return;
+    // The demographics are saved with the session; the edit itself cannot be undone step by step.
+    Velt::Editing::CChangedDataDetails changes;
+    changes.m_bNotUndoable = true;
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    SendData(kDataEdited, &changes);
+    if (!wasOn)
+        DisableOutBoundCommunication();
 }
 
 void CQuorvelApp::ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) {

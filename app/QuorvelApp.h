@@ -6,6 +6,7 @@
 #include "analysis/QTAnalysisOptions.h"
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "analysis/VeltBeatDetectorOptions.h"
+#include "app/LayoutCommands.h"
 #include "app/QuorvelOptions.h"
 #include "app/SessionStore.h"
 #include "app/ShortCutKeysModule.h"
@@ -50,6 +51,7 @@ class CRunFolderLock;
 enum ECommandId : unsigned int {
     ID_APP_ABOUT = 57664,
     ID_FILE_OPEN = 57601,
+    ID_RECORD_INFORMATION = 32808,
     ID_RECORD_DEMOGRAPHICS = 32809,
     ID_APP_EXIT = 32812,
     ID_SAVE_SESSION = 32814,
@@ -142,6 +144,9 @@ public:
     // The editing option dialogs: OK publishes the edited objects again.
     void OnAnnotationEditingOptions();
     void OnEditingSettings();
+    // The recording's report, and the demographics sheet on its aECG document (a change is announced as an edit).
+    void OnRecordInformation();
+    void OnRecordDemographics();
 
     // Module side.
     void OnRegister() override {}
@@ -196,6 +201,9 @@ private:
     CHolterStatusModule m_StatusModule;
     CConfirmStatusModule m_ConfirmModule;
     CShortCutKeysModule m_ShortCutKeysModule;
+    CApplicationLayoutModule_Restore m_LayoutRestore;
+    CApplicationLayoutModule_Switch m_LayoutSwitch;
+    CApplicationLayoutModule_Invert m_LayoutInvert;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     bool m_bCalledFromPatientList = false;
     bool m_bConfigFolderGiven = false;

@@ -642,6 +642,8 @@ void CMainFrameWnd::RecalcLayout() {
     }
     if (toolBarArea(m_pToolBar) != area || !m_pToolBar->isVisible())
         addToolBar(area, m_pToolBar);
+    // A toolbar that stays at the top lies flat again, also after it was measured upright for the left side.
+    m_pToolBar->setOrientation(area == Qt::LeftToolBarArea ? Qt::Vertical : Qt::Horizontal);
     if (m_pFloatingView->HasPages())
         m_pFloatingView->ApplyLayout();
 }

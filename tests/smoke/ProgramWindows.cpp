@@ -86,6 +86,8 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("MultidayDetectionOptionsWithRecording", open, {"Analysis", "Multiday Detection Options"}, dialog),
         // File > Open&Merge Record joins once the merging module is built: without it the program does not offer it.
         menu("ResetEditingQuestion", open, {"File", "Reset editing"}, standard),
+        menu("RecordInformation", open, {"File", "Record Information"}, dialog),
+        menu("RecordDemographics", open, {"File", "Record Demographics"}, dialog),
         menu("AboutWithRecording", open, about, dialog),
     };
     return entries;

@@ -1,0 +1,296 @@
+// Quorvel started on a recording with its window shown (offscreen): the main frame with its menus, toolbar, status
+// text and panes as the configuration folder's MainFrame.txt arranges them, the layout commands of the menu
+// "Display", and the File menu's record information and demographics.
+
+#include "app/MainFrame.h"
+#include "app/ProductInfo.h"
+#include "app/QuorvelApp.h"
+#include "app/RecordInformation.h"
+#include "framework/MainFrameOptions.h"
+#include "framework/ModuleLoader.h"
+#include "graphics/dialogs/TextShowDlg.h"
+#include "graphics/optionpages/DlgDemographics.h"
+#include "model/Holter.h"
+#include "platform/os/UserPrompt.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/Snapshot.h"
+#include "plugins/ishne/IshneHeader.h"
+
+#include "tests/support/SyntheticHolter.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Velt::Framework::CMainFrameOptions;
+namespace Framework = Velt::Framework;
+
+namespace {
+
+// The item of a menu of the menu bar, by its text up to the tab of its shortcut; null when there is none.
+QAction* MenuItem(QMainWindow& frame, const QString& menu, const QString& item) {
+    for (QAction* popup : frame.menuBar()->actions()) {
+        if (popup->text() != menu || !popup->menu())
+            continue;
+        for (QAction* action : popup->menu()->actions())
+            if (action->text().section('\t', 0, 0) == item)
+                return action;
+    }
+    return nullptr;
+}
+
+// The demographics sheet that runs as the dialog.
+Velt::Graphics::CDlgDemographics& SheetOf(Velt::Platform::CDialog& dialog) {
+    for (QWidget* child : dialog.Widget()->findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<Velt::Platform::CPropertyPage*>(Velt::Platform::CWnd::FromWidget(child)))
+            if (auto* sheet = dynamic_cast<Velt::Graphics::CDlgDemographics*>(page->GetSheet()))
+                return *sheet;
+    throw std::logic_error("not the demographics sheet");
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Velt::Platform::EnsureApplication();
+        const char* bin = std::getenv("VELT_BIN_DIR");
+        if (!bin || !fs::exists(fs::path(bin) / "Plugins" / "IshneReader.so"))
+            GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+        m_Bin = bin;
+        m_Folder = fs::temp_directory_path() / ("quorvel-window-" + std::to_string(::getpid()));
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "cfg");
+        // A settled configuration folder keeps the layout the test writes into it.
+        std::ofstream(m_Folder / "cfg" / "Ver.txt", std::ios::binary) << Quorvel::kNameVersion;
+        Framework::SetModuleFolder(m_Bin);
+    }
+    void TearDown() override {
+        m_App.reset();
+        Framework::SetModuleFolder({});
+        if (!m_Folder.empty())
+            fs::remove_all(m_Folder);
+    }
+
+    // The program's module libraries, with the page libraries that are not built yet stood in for by a test page
+    // named after each, so that every pane has a page.
+    void UseModulesWithStandInPages() {
+        const fs::path folder = m_Folder / "modules";
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(m_Bin))
+            if (entry.path().extension() == ".so" && entry.path().stem().string().rfind("lib", 0) != 0)
+                fs::create_symlink(entry.path(), folder / entry.path().filename());
+        for (const char* page : {"WindowList.so", "SignalView.so"})
+            if (!fs::exists(folder / page))
+                fs::copy_file(VELT_STAND_IN_PAGE, folder / page);
+        Framework::SetModuleFolder(folder);
+    }
+
+    // The program on a short recording made by the sample generator, its window shown.
+    void Start(const CMainFrameOptions* layout = nullptr, std::vector<std::string> extra = {}) {
+        if (layout) {
+            ASSERT_TRUE(layout->SerializeOptions((m_Folder / "cfg" / "MainFrame.txt").string()));
+        }
+        Velt::TestSupport::SSyntheticHolterOptions options;
+        options.durationSeconds = 60;
+        options.leads = 3;
+        options.samplingRate = 200;
+        Velt::TestSupport::CSyntheticHolter(options).WriteIshne(m_Folder / "rec.ecg");
+        std::vector<std::string> words{"--configFolder", (m_Folder / "cfg").string(), "--plugins",
+                                       (m_Bin / "Plugins").string(), "--input", (m_Folder / "rec.ecg").string()};
+        words.insert(words.end(), extra.begin(), extra.end());
+        m_App = std::make_unique<Quorvel::CQuorvelApp>(words);
+        m_App->SetProcessStarter([](const std::vector<std::string>&) { return true; });
+        const auto result = m_App->InitInstance();
+        ASSERT_FALSE(result.has_value()) << "the program ended at start-up with " << *result;
+        ASSERT_NE(m_App->CurrentRecording(), nullptr);
+        m_pFrame = m_App->MainFrame();
+        ASSERT_NE(m_pFrame, nullptr);
+    }
+
+    unsigned DockPos() const { return m_pFrame->GetFloatingView()->GetDockPos(); }
+
+    fs::path m_Bin;
+    fs::path m_Folder;
+    std::unique_ptr<Quorvel::CQuorvelApp> m_App;
+    Quorvel::CMainFrame* m_pFrame = nullptr;
+};
+
+TEST_F(MainWindowTest, ShowsTheRecordingInMenusToolbarStatusAndPanesAsConfigured) {
+    CMainFrameOptions layout;
+    layout.iLeftPaneSize = 420;
+    layout.m_optionsLeftRightDockView.dwDockPos = Framework::AFX_IDW_DOCKBAR_TOP;
+    UseModulesWithStandInPages();
+    // With the log on, its page fills the left pane.
+    ASSERT_NO_FATAL_FAILURE(Start(&layout, {"--logger"}));
+    m_pFrame->resize(1280, 720);
+    Velt::Platform::ProcessEventsUntil([] { return false; }, 50);
+    EXPECT_TRUE(m_pFrame->isVisible());
+
+    // Menus of the program and of its built-in commands, toolbar, status text naming the recording.
+    for (const char* menu : {"File", "Display", "Options", "Help"}) {
+        bool found = false;
+        for (QAction* popup : m_pFrame->menuBar()->actions())
+            found = found || popup->text() == menu;
+        EXPECT_TRUE(found) << menu;
+    }
+    EXPECT_GE(m_pFrame->GetToolBar()->actions().size(), 4);
+    const std::string path = (m_Folder / "rec.ecg").string();
+    EXPECT_NE(m_pFrame->windowTitle().toStdString().find(path), std::string::npos);
+    EXPECT_EQ(m_pFrame->PaneText(Quorvel::kPaneRecording).rfind("Recording: 15-Jan-2024 08:00:00.000 [1min ]", 0), 0u)
+        << m_pFrame->PaneText(Quorvel::kPaneRecording);
+    EXPECT_EQ(m_pFrame->PaneTip(Quorvel::kPaneStatus), "Status: NEW");
+
+    // Panes as MainFrame.txt says: the left pane's width and the floating pane's side.
+    ASSERT_EQ(m_pFrame->GetColumnCount(), 2);
+    EXPECT_EQ(m_pFrame->GetSplitter()->sizes().front(), 420);
+    EXPECT_EQ(DockPos(), Framework::AFX_IDW_DOCKBAR_TOP);
+    EXPECT_TRUE(m_pFrame->GetFloatingView()->isVisible());
+    std::vector<std::string> selected;
+    m_pFrame->GetTabsSelected(selected);
+    EXPECT_EQ(selected.size(), 3u);
+    Velt::Platform::SaveSnapshot(m_pFrame->grab().toImage(), "MainWindowOnRecording");
+
+    // The layout commands, as the menu runs them.
+    QAction* restore = MenuItem(*m_pFrame, "Display", "Restore Panels");
+    QAction* switchPanels = MenuItem(*m_pFrame, "Display", "Switch Panels");
+    QAction* invert = MenuItem(*m_pFrame, "Display", "Invert Panels");
+    ASSERT_TRUE(restore && switchPanels && invert);
+    m_pFrame->UpdateCommandUI();
+    EXPECT_TRUE(restore->isEnabled() && switchPanels->isEnabled() && invert->isEnabled());
+    switchPanels->trigger();
+    EXPECT_EQ(DockPos(), Framework::AFX_IDW_DOCKBAR_RIGHT);
+    switchPanels->trigger();
+    EXPECT_EQ(DockPos(), Framework::AFX_IDW_DOCKBAR_TOP);
+    invert->trigger();
+    EXPECT_EQ(DockPos(), Framework::AFX_IDW_DOCKBAR_BOTTOM);
+    invert->trigger();
+    invert->trigger();
+    EXPECT_EQ(DockPos(), Framework::AFX_IDW_DOCKBAR_BOTTOM);
+    Velt::Platform::SaveSnapshot(m_pFrame->grab().toImage(), "MainWindowPanelsInverted");
+    restore->trigger();
+    EXPECT_EQ(DockPos(), CMainFrameOptions().m_optionsLeftRightDockView.dwDockPos);
+    EXPECT_EQ(m_pFrame->GetSplitter()->sizes().front(), CMainFrameOptions().iLeftPaneSize);
+
+    // The separator above the layout items carries its title.
+    bool titled = false;
+    for (QAction* popup : m_pFrame->menuBar()->actions())
+        if (popup->text() == "Display")
+            for (QAction* action : popup->menu()->actions())
+                if (auto* widget = qobject_cast<QWidgetAction*>(action))
+                    titled = titled || widget->defaultWidget()->property("title").toString() == "Panels Layout";
+    EXPECT_TRUE(titled);
+}
+
+TEST_F(MainWindowTest, RecordInformationReportsTheRecordingAndItsIshneHeader) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QAction* information = MenuItem(*m_pFrame, "File", "Record Information");
+    ASSERT_NE(information, nullptr);
+    m_pFrame->UpdateCommandUI();
+    EXPECT_TRUE(information->isEnabled());
+    std::string text, title;
+    {
+        Velt::Platform::CScopedDialogAnswerer answer([&](Velt::Platform::CDialog& dialog) {
+            auto& shown = dynamic_cast<Velt::Graphics::CTextShowDlg&>(dialog);
+            text = shown.Text();
+            title = shown.GetWindowText();
+            dialog.EndDialog(Velt::Platform::IDOK);
+        });
+        information->trigger();
+    }
+    EXPECT_EQ(title, "Record Info");
+    const std::string path = (m_Folder / "rec.ecg").string();
+    EXPECT_EQ(text.rfind("RECORD INFORMATION\r\n\tFile: " + path + "\r\n\tStart: 15-Jan-2024 08:00:00\r\n"
+                         "\tEnd  : 15-Jan-2024 08:01:00\r\n\tSampling Rate [Hz]: 200\r\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\tLeads: 3\r\n\tSamples per lead: 12000\r\n\r\nRECORDER INFORMATION\r\n\tRecorder Id: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\r\nISHNE header\r\n\tVariable Length Block size: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\tLeads: 3\r\n\tLead Specification: "), std::string::npos) << text;
+
+    // Without a recording the command is greyed out.
+    Velt::Platform::CScopedAnswerer message(
+        [](const std::string&, const std::string&, unsigned) { return Velt::Platform::IDOK; });
+    m_App->ReadRecord((m_Folder / "missing.ecg").string());
+    ASSERT_EQ(m_App->CurrentRecording(), nullptr);
+    m_pFrame->UpdateCommandUI();
+    EXPECT_FALSE(information->isEnabled());
+    EXPECT_FALSE(MenuItem(*m_pFrame, "File", "Record Demographics")->isEnabled());
+}
+
+TEST_F(MainWindowTest, DemographicsChangedInTheSheetMarkTheRecordingEdited) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QAction* demographics = MenuItem(*m_pFrame, "File", "Record Demographics");
+    ASSERT_NE(demographics, nullptr);
+    using Velt::Graphics::CDlgDemogSubjectVisit;
+    // Closed without a change: nothing is announced.
+    {
+        Velt::Platform::CScopedDialogAnswerer answer([&](Velt::Platform::CDialog& dialog) {
+            auto& sheet = SheetOf(dialog);
+            EXPECT_EQ(dialog.GetWindowText(), "Demographics");
+            Velt::Platform::SaveSnapshot(dialog, "RecordDemographics");
+            sheet.PressButton(Velt::Platform::PSBTN_CANCEL);
+        });
+        demographics->trigger();
+        EXPECT_EQ(answer.Calls(), 1);
+    }
+    EXPECT_EQ(m_pFrame->windowTitle().toStdString().find("(*)"), std::string::npos);
+    {
+        Velt::Platform::CScopedDialogAnswerer answer([&](Velt::Platform::CDialog& dialog) {
+            auto& sheet = SheetOf(dialog);
+            sheet.SubjectVisitPage().SetDlgItemText(CDlgDemogSubjectVisit::kSubjectNameId, "Bea Example");
+            sheet.PressButton(Velt::Platform::PSBTN_OK);
+        });
+        demographics->trigger();
+    }
+    // The change reached the status (edited) and the title (the subject's name).
+    const std::string title = m_pFrame->windowTitle().toStdString();
+    EXPECT_NE(title.find(" - Subject: Bea Example"), std::string::npos) << title;
+    EXPECT_NE(title.find("(*)"), std::string::npos) << title;
+}
+
+TEST(RecordInformationTest, IshneHeaderListsItsFieldsWithTheLeadArraysCutToTheLeadCount) {
+    Velt::Ishne::HDRBLK header;
+    std::strcpy(header.FirstName, "Ann");
+    header.BirthDate[0] = 3;
+    header.BirthDate[1] = 4;
+    header.BirthDate[2] = 1970;
+    header.StartTime[0] = 8;
+    header.StartTime[1] = 5;
+    header.PaceMaker = -9;
+    const auto text = [&](std::int16_t leads) {
+        header.nLeads = leads;
+        return Quorvel::IshneHeaderText(header, "|");
+    };
+    const std::string two = text(2);
+    EXPECT_EQ(two.rfind("Variable Length Block size: 0|Samples Block size: 0|Variable Length Block offset: 522|"
+                        "Samples Block offset: 522|File Version: 1|First Name: Ann|Last Name: |ID: |Sex: 0|Race: 0|"
+                        "Birth Date: 3-4-1970|Record Date: -9--9--9|File Date: -9--9--9|Start Time: 8:5:0|Leads: 2|"
+                        "Lead Specification: -9 -9 |Lead Quality: -9 -9 |Lead Resolution: 0 0 |Pacemaker: -9|",
+                        0),
+              0u)
+        << two;
+    EXPECT_NE(text(14).find("Lead Resolution: 0 0 0 0 0 0 0 0 0 0 0 0 |"), std::string::npos);
+    EXPECT_NE(text(0).find("Lead Specification: |Lead Quality: |"), std::string::npos);
+    EXPECT_NE(text(-3).find("Lead Resolution: |"), std::string::npos);
+    // Texts end at their field even without a closing zero.
+    std::memset(header.Recorder, 'R', sizeof header.Recorder);
+    EXPECT_NE(text(1).find("Recorder: " + std::string(40, 'R') + "|Sampling Rate: "), std::string::npos);
+}
+
+} // namespace
