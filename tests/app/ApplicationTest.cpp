@@ -531,7 +531,7 @@ TEST_F(ApplicationTest, CommandsFollowTheRecordingTheAnalysisAndTheInstalledProg
     EXPECT_TRUE(MenuHasItem(frame, "CaseKeeper"));
     EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_OPEN_AND_MERGE));
     EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_EDITING_SETTINGS));
-    EXPECT_FALSE(IsEnabled(*m_App, Quorvel::ID_RECORD_DEMOGRAPHICS));
+    EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_RECORD_DEMOGRAPHICS));
 
     // CaseKeeper is offered only when its program is there.
     m_App->SetCaseKeeperProgram(m_Folder / "CaseKeeper");
