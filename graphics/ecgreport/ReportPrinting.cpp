@@ -15,6 +15,7 @@
 
 #include <hpdf.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -281,8 +282,10 @@ void PrintReportPDF(const CECG& ecg, Velt::Aecg::CAnnotatedECG* document, CRepor
     }
     // The new file is complete before it replaces an older one of that name.
     const std::filesystem::path target(fileName);
+    static std::atomic<unsigned> saves{0};
     const std::filesystem::path partial =
-        target.parent_path() / (target.filename().string() + ".part" + std::to_string(::getpid()));
+        target.parent_path() /
+        (target.filename().string() + ".part" + std::to_string(::getpid()) + "-" + std::to_string(saves.fetch_add(1)));
     HPDF_SaveToFile(doc, partial.string().c_str());
     std::error_code failure;
     if (errors.error != 0 || (std::filesystem::rename(partial, target, failure), failure)) {

@@ -203,6 +203,21 @@ TEST(ReportPageTest, BuiltInPagesAndTheViewersLayout) {
     ASSERT_EQ(shown.LowerECG.Rows.size(), 1u);
     EXPECT_EQ(shown.LowerECG.Rows[0][0].Leads(), CReportBlock::LeadList{LEAD_V5});
     EXPECT_TRUE(shown.PrintCalPulse);
+
+    // The free layout: one row per lead shown, from the first lead shown up to the leads per column.
+    view.ActiveViewOptions()->ViewStyle = VS_STANDARD;
+    view.ActiveViewOptions()->LeadsOrderSingleLine = {Velt::CLeadID(LEAD_I, ""), Velt::CLeadID(LEAD_II, ""),
+                                                      Velt::CLeadID(LEAD_III, "")};
+    view.ActiveViewOptions()->FirstLead = 1;
+    view.ActiveViewOptions()->LeadPerColumn = 3;
+    view.ActiveViewOptions()->SecondsPerLead = 10.0f;
+    const CReportPage free(view);
+    EXPECT_EQ(free.Type, RTS_ECG12x1);
+    ASSERT_EQ(free.UpperECG.Rows.size(), 2u);
+    EXPECT_EQ(free.UpperECG.Rows[0][0].Leads(), CReportBlock::LeadList{LEAD_II});
+    EXPECT_FLOAT_EQ(free.UpperECG.Rows[1][0].SecEnd() - free.UpperECG.Rows[1][0].SecStart(), 10.0f);
+    view.ActiveViewOptions()->FirstLead = 3;
+    EXPECT_TRUE(CReportPage(view).UpperECG.Rows.empty());
 }
 
 } // namespace
