@@ -111,6 +111,8 @@ void CHolterCategory::Defaults(HOLTER_CATEGORIES type, int percentDimension) {
     m_Options = CReportRectOptions();
     m_Options.PenWidth = 1;   // quarter millimetres on the page
     m_Options.FontHeight = 4; // millimetres on the page
+    // The analysis lines lay their figures out in cells; shown raw, the markup would fill the box.
+    m_Options.bFormattedText = type == HC_ANALYSIS_DATA;
     m_PercentDimension = percentDimension;
     m_Type = type;
     if (type == HC_CUSTOM)

@@ -59,10 +59,17 @@ std::unique_ptr<CBeatsOnlyRecording> MakeReportRecording(const SReportPlan& plan
         if (item.beat) {
             CECGAnnotationPtr beat = set.AddAnnotationOfType(item.beat->type);
             beat->SetStart(item.beat->position);
-            if (item.beat->rr > 0)
-                set.AddAnnotationOfTypeUnder(AT_RR_VALUE, beat)->SetValue(std::to_string(item.beat->rr));
-            if (item.beat->hr > 0)
-                set.AddAnnotationOfTypeUnder(AT_HR, beat)->SetValue(std::to_string(item.beat->hr));
+            // Value children stand where their beat stands.
+            if (item.beat->rr > 0) {
+                CECGAnnotationPtr rr = set.AddAnnotationOfTypeUnder(AT_RR_VALUE, beat);
+                rr->SetStart(item.beat->position);
+                rr->SetValue(std::to_string(item.beat->rr));
+            }
+            if (item.beat->hr > 0) {
+                CECGAnnotationPtr hr = set.AddAnnotationOfTypeUnder(AT_HR, beat);
+                hr->SetStart(item.beat->position);
+                hr->SetValue(std::to_string(item.beat->hr));
+            }
             continue;
         }
         const SPlannedEpisode& planned = *item.episode;

@@ -1,0 +1,50 @@
+#pragma once
+// Draws one Holter report page on a device context in its current mapping, one unit per pixel of the page size:
+// the white sheet, the header band with the title (or a header bitmap, and the logo), the rows of category boxes,
+// the two plot slots and the footer with the page counter. Every size of the page is in millimetres, turned into
+// units with s = page width x 1000 / paper width in micrometres. The boxes keep the lines they compute.
+
+#include "graphics/holterreport/HolterReportPage.h"
+#include "platform/gdi/DC.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
+#include <string>
+
+namespace Velt {
+class CHolterBase;
+}
+
+namespace Velt::Graphics {
+
+void PrintPageOfHolterReport(Velt::Platform::CDC* dc, Velt::Platform::CSize pageSize, Velt::Platform::CSize paperSize,
+                             Velt::CHolterBase* recording, CHolterReportPage& page, CHolterReportPlotOptions options,
+                             int pageNumber, int pageCount);
+
+// The bands of a page in device units.
+struct CHolterPageLayout {
+    float Scale = 0; // units per millimetre
+    Velt::Platform::CRect Sheet, Header, Footer, Content;
+    std::vector<Velt::Platform::CRect> Rows;
+    Velt::Platform::CRect Slot1, Slot2;
+};
+CHolterPageLayout LayOutHolterPage(const CHolterReportPage& page, Velt::Platform::CSize pageSize,
+                                   Velt::Platform::CSize paperSize);
+
+// The left footer text: the two footer texts joined by a blank, "%DATE-TIME%" written as "Printed on " and the
+// date and time in words ("Friday, December 18, 2026 09:05:00").
+std::string HolterFooterText(const CHolterReportPage& page, const boost::posix_time::ptime& now);
+
+// The drawing steps, in the order the page runs them.
+void DrawHolterPageHeader(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, const CHolterReportPage& page, float s);
+void DrawHolterCategoryRow(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, std::vector<CHolterCategory>& row,
+                           float s, Velt::CHolterBase* recording);
+void DrawHolterPlotSlot(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, HOLTER_PLOTS plot, float s,
+                        Velt::CHolterBase* recording, const CHolterReportPlotOptions& options, unsigned short language);
+void DrawHolterPageFooter(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, int pageNumber, int pageCount,
+                          const CHolterReportPage& page, float s);
+
+// The maker's logo drawn at the left of the header.
+Velt::Platform::CBitmap& HolterReportLogo();
+
+} // namespace Velt::Graphics
