@@ -190,19 +190,22 @@ template <int V, typename T> void ZeroPhaseGroup(const SLowPassLane<T>* lanes, i
             store(v, i, seed);
         y1[v] = y2[v] = y3[v] = y4[v] = seed;
     }
+    // One step of the recursion of vector v at sample n, fed x0: the output is stored and the histories move on.
+    auto Step = [&](int v, std::size_t n, Lanes2 x0) {
+        const Lanes2 y = ToFloatAndBack(A[v] * y1[v] + B[v] * y2[v] + C[v] * y3[v] + D[v] * y4[v] +
+                                        g[v] * (b1[v] * x1[v] + b2[v] * x2[v] + b3[v] * x3[v]));
+        store(v, n, y);
+        y4[v] = y3[v];
+        y3[v] = y2[v];
+        y2[v] = y1[v];
+        y1[v] = y;
+        x3[v] = x2[v];
+        x2[v] = x1[v];
+        x1[v] = x0;
+    };
     for (std::size_t n = 4; n < count; ++n) {
         for (int v = 0; v < V; ++v) {
-            const Lanes2 x0 = inputs(v, n);
-            const Lanes2 y = ToFloatAndBack(A[v] * y1[v] + B[v] * y2[v] + C[v] * y3[v] + D[v] * y4[v] +
-                                            g[v] * (b1[v] * x1[v] + b2[v] * x2[v] + b3[v] * x3[v]));
-            store(v, n, y);
-            y4[v] = y3[v];
-            y3[v] = y2[v];
-            y2[v] = y1[v];
-            y1[v] = y;
-            x3[v] = x2[v];
-            x2[v] = x1[v];
-            x1[v] = x0;
+            Step(v, n, inputs(v, n));
         }
     }
 
@@ -219,17 +222,7 @@ template <int V, typename T> void ZeroPhaseGroup(const SLowPassLane<T>* lanes, i
     }
     for (std::size_t n = count - 4; n-- > 0;) {
         for (int v = 0; v < V; ++v) {
-            const Lanes2 x0 = outputs(v, n);
-            const Lanes2 y = ToFloatAndBack(A[v] * y1[v] + B[v] * y2[v] + C[v] * y3[v] + D[v] * y4[v] +
-                                            g[v] * (b1[v] * x1[v] + b2[v] * x2[v] + b3[v] * x3[v]));
-            store(v, n, y);
-            y4[v] = y3[v];
-            y3[v] = y2[v];
-            y2[v] = y1[v];
-            y1[v] = y;
-            x3[v] = x2[v];
-            x2[v] = x1[v];
-            x1[v] = x0;
+            Step(v, n, outputs(v, n)); // the forward output at n, read before the step overwrites it
         }
     }
 }
