@@ -960,7 +960,7 @@ void DelineatePWave(const std::vector<std::int32_t>& signal, int rate, int qRef,
     if (F == 1000)
         P1k.swap(W);
     else
-        ResampleIntTo1000Hz(P1k, W, F, s0 - 260, Q1k + 50);
+        ResampleIntTo1000Hz(P1k, W, F, s0 - 246, Q1k + 36);
     const int n = int(P1k.size());
     if (Q1k < 0 || Q1k >= n)
         return;
@@ -992,10 +992,10 @@ void DelineatePWave(const std::vector<std::int32_t>& signal, int rate, int qRef,
         }
         DP[std::size_t(i)] = pairs ? sum / float(pairs) : 0.0f;
     };
-    // The searches below read the slope from 210 ms before the window start (the onset scan's reach) to the QRS
-    // onset; only those positions are computed. Away from the ends every position has its twenty pairs; their sums run
+    // The searches below read the slope from 210 ms before the window start (the onset scan's reach) to just before
+    // the QRS onset; only those positions are computed (from the signal 36 ms either side of them). Away from the ends every position has its twenty pairs; their sums run
     // side by side, each in the order of j.
-    const int first = std::max(0, s0 - 210), last = std::min(n - 1, std::max(s0, Q1k));
+    const int first = std::max(0, s0 - 210), last = std::min(n - 1, std::max(s0, Q1k) - 1);
     const int lo = std::min(20, n), hi = n - 21;
     for (int i = first; i < std::min(lo, last + 1); ++i)
         edgeSlope(i);
