@@ -12,6 +12,7 @@
 #include "model/VectorMagnitude.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Velt::Fiducials {
@@ -267,7 +268,7 @@ void StoreFound(FiducialPointStore& store, const SBeatWaves& waves, const SStore
 
 const SStoredOutput& OutputOf(const char* name) {
     for (const SStoredOutput& output : kGlobalOutputs)
-        if (std::string(output.name) == name)
+        if (std::strcmp(output.name, name) == 0)
             return output;
     return kGlobalOutputs[0];
 }
@@ -278,12 +279,16 @@ constexpr const char* kValidatedNames[kMedianPointCount] = {kRbPonset,  kRbPoffs
 
 void ValidateStored(FiducialPointStore& store, const CLeadID& lead, int rate, int resolution, int sampleCount, int rrMs,
                     const CLeadAnnotationMap& map) {
+    // The store's values stay where they are while the points are judged.
     MedianPoints points{};
-    for (std::size_t i = 0; i < points.size(); ++i)
-        points[i] = PointOf(store, kValidatedNames[i], lead);
+    std::array<float*, kMedianPointCount> entries{};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        entries[i] = &PointOf(store, kValidatedNames[i], lead);
+        points[i] = *entries[i];
+    }
     ValidateMedianPoints(points, rate, resolution, sampleCount, rrMs, map);
     for (std::size_t i = 0; i < points.size(); ++i)
-        PointOf(store, kValidatedNames[i], lead) = points[i];
+        *entries[i] = points[i];
 }
 
 SBeatSearchRequest FullSearch(double mvPerCount, const CLeadID& lead) {
