@@ -798,14 +798,15 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
 
     const int qRef = ReferenceOnset(s, waves);
     if (qRef != -1) {
-        CScratchVector<float> slope20Buffer(static_cast<std::size_t>(n)), curveBuffer(static_cast<std::size_t>(n));
-        std::vector<float>&slope20 = *slope20Buffer, &curve = *curveBuffer;
+        // The T search reads the slope alone, not the curve length.
+        CScratchVector<float> slope20Buffer(static_cast<std::size_t>(n));
+        std::vector<float>& slope20 = *slope20Buffer;
         try {
             if (ready) {
-                DifferentiateLowPassed(n, ready->low20.data(), slope20.data(), curve.data(), F);
+                DifferentiateLowPassed(n, ready->low20.data(), slope20.data(), nullptr, F);
             } else {
                 std::vector<float> filtered(static_cast<std::size_t>(n));
-                LowPassAndDifferentiate(s.feedback, n, s.W.data(), filtered.data(), slope20.data(), curve.data(), F,
+                LowPassAndDifferentiate(s.feedback, n, s.W.data(), filtered.data(), slope20.data(), nullptr, F,
                                         s.feedForward);
             }
         } catch (const std::runtime_error&) {
@@ -993,8 +994,8 @@ void DelineatePWave(const std::vector<std::int32_t>& signal, int rate, int qRef,
         DP[std::size_t(i)] = pairs ? sum / float(pairs) : 0.0f;
     };
     // The searches below read the slope from 210 ms before the window start (the onset scan's reach) to just before
-    // the QRS onset; only those positions are computed (from the signal 36 ms either side of them). Away from the ends every position has its twenty pairs; their sums run
-    // side by side, each in the order of j.
+    // the QRS onset; only those positions are computed (from the signal 36 ms either side of them). Away from the ends
+    // every position has its twenty pairs; their sums run side by side, each in the order of j.
     const int first = std::max(0, s0 - 210), last = std::min(n - 1, std::max(s0, Q1k) - 1);
     const int lo = std::min(20, n), hi = n - 21;
     for (int i = first; i < std::min(lo, last + 1); ++i)

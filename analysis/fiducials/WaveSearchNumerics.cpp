@@ -189,6 +189,8 @@ void DifferentiateLowPassed(int count, const float* filtered, float* derivative,
         for (int i = 2; i <= count - 3; ++i)
             derivative[i] = float((8.0 * (double(y[i + 1]) - y[i - 1]) - (double(y[i + 2]) - y[i - 2])) / (12.0 * dt));
 
+    if (!curveLength)
+        return;
     std::fill(curveLength, curveLength + count, 0.0f);
     for (int i = 4; i <= count - 5; ++i)
         curveLength[i] = std::fabs(y[i - 1] - y[i - 2]) + std::fabs(y[i] - y[i - 1]) + std::fabs(y[i + 1] - y[i]) +

@@ -37,7 +37,8 @@ bool SlopeEnvelope(int count, const std::int32_t* samples, float* output, float*
 void LowPassAndDifferentiate(const LowPass4Record& feedback, int count, const std::int32_t* samples, float* filtered,
                              float* derivative, float* curveLength, int sampleRate, const LowPass4Record& feedForward);
 
-// The derivative and curve length of LowPassAndDifferentiate from a signal already low-passed, with its errors.
+// The derivative and curve length of LowPassAndDifferentiate from a signal already low-passed, with its errors. Either
+// function leaves the curve length out when curveLength is null.
 void DifferentiateLowPassed(int count, const float* filtered, float* derivative, float* curveLength, int sampleRate);
 
 // Resizes output to trunc(n x target / rate + 0.5) and fills it by sinc interpolation.
