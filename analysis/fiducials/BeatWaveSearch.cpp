@@ -737,9 +737,6 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
             own40.resize(std::size_t(n));
             LowPassButterworth4(own40.data(), s.W.data(), n, F, 40.0f);
         }
-        CScratchVector<float> slopeBuffer;
-        std::vector<float>& slope = *slopeBuffer;
-        LeastSquaresSlope(ready ? ready->low40 : own40, s.weights, slope);
         int z = 0;
         while (z < n && s.W[std::size_t(z)] == 0)
             ++z;
@@ -747,6 +744,11 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
         int length = int(rrMs / 1000.0 * F - start - 1 + z);
         if (start + length >= n)
             length = n - start - 1;
+        // The slope is read from start on, length values.
+        CScratchVector<float> slopeBuffer;
+        std::vector<float>& slope = *slopeBuffer;
+        LeastSquaresSlope(ready ? ready->low40 : own40, s.weights, slope, start,
+                          length > 0 ? int(std::min<long long>((long long)start + length, n)) : start);
         const SMagnitude steepest = FindLargestMagnitude(slope, start, length);
         R0 = FindExtremeInWindow(s.W, steepest.position, s.halfPeak, INT_MIN, polarity).position;
     } else {

@@ -33,9 +33,16 @@ VELT_TARGET_AVX2 void InteriorSlopesAvx2(const float* x, const float* weights, i
 } // namespace
 
 void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>& weights, std::vector<float>& out) {
+    LeastSquaresSlope(input, weights, out, 0, int(input.size()));
+}
+
+void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>& weights, std::vector<float>& out,
+                       int first, int end) {
     const int n = int(input.size());
     const int k = int(weights.size());
     out.assign(input.size(), 0.0f);
+    first = std::max(first, 0);
+    end = std::min(end, n);
     auto clamped = [&](int i) {
         float sum = 0.0f;
         for (int j = 0; j < k; ++j)
@@ -44,15 +51,15 @@ void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>
         out[std::size_t(i)] = sum;
     };
     // Where no index needs clamping, the sums of all positions run side by side, each still in the order of j.
-    const int lo = k - 1, hi = n - k;
+    const int lo = std::max(k - 1, first), hi = std::min(n - k, end - 1);
     if (lo > hi) {
-        for (int i = 0; i < n; ++i)
+        for (int i = first; i < end; ++i)
             clamped(i);
         return;
     }
-    for (int i = 0; i < lo; ++i)
+    for (int i = first; i < lo; ++i)
         clamped(i);
-    for (int i = hi + 1; i < n; ++i)
+    for (int i = hi + 1; i < end; ++i)
         clamped(i);
     if (ProcessorHasAvx2())
         InteriorSlopesAvx2(input.data(), weights.data(), k, lo, hi, out.data());

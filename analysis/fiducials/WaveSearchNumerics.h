@@ -12,6 +12,9 @@ namespace Velt::Fiducials {
 
 // out[i] = sum over j of weights[j] (x[min(N-1, i+j)] - x[max(0, i-j)]), summed in single precision in j order.
 void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>& weights, std::vector<float>& out);
+// The same for the positions [first, end) alone; the others are 0.
+void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>& weights, std::vector<float>& out,
+                       int first, int end);
 
 // 0 for no value, the middle element for an odd count, the mean of the two middle elements for an even count.
 // MedianOfFloats sorts the given vector; MedianOfFloatArray sorts a copy.
