@@ -220,6 +220,7 @@ protected:
     bool bHideDots = false;
 
 private:
+    bool m_bPressInContextView = false;
     void MakeSelectionTools();
     void ExpandOrBack(UINT id);
     void RegionFromPoints();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace Velt::Graphics {
 
@@ -219,7 +220,8 @@ void CScatterPlot::DrawSelectionRegion() {
 // ---- mouse ----
 
 void CScatterPlot::OnLButtonDown(UINT flags, CPoint point) {
-    if (ContextViewDisplayed() && point.y >= ContextViewRect.top) {
+    m_bPressInContextView = ContextViewDisplayed() && point.y >= ContextViewRect.top;
+    if (m_bPressInContextView) {
         CPlotBase::OnLButtonDown(flags, point);
         return;
     }
@@ -288,6 +290,12 @@ void CScatterPlot::OnMouseMove(UINT flags, CPoint point) {
 }
 
 void CScatterPlot::OnLButtonUp(UINT flags, CPoint point) {
+    // A press in the context view moved the window, not the selection: the selection keeps its values, so that it
+    // follows the data to its new place at the next paint.
+    if (std::exchange(m_bPressInContextView, false)) {
+        CPlotBase::OnLButtonUp(flags, point);
+        return;
+    }
     NewRectStart = EdgeDragAnchor = CPoint(0, 0);
     bOverVerticalSide = bOverHorizontalSide = false;
     if (SelectionPoints.size() >= 3)

@@ -184,13 +184,20 @@ TEST(ScatterPlotTimeAxis, ScrollingPlotShowsTheWholeRangeInItsContextViewAndLeav
     plot.OnLButtonDown(MK_LBUTTON, CPoint(100, 60));
     plot.OnMouseMove(MK_LBUTTON, CPoint(250, 200));
     plot.OnLButtonUp(0, CPoint(250, 200));
+    const auto values = plot.GetSelectionValues();
     const CPoint inMarker((marker.left + marker.right) / 2, strip.top + 10);
     plot.OnMouseMove(0, inMarker);
     plot.OnLButtonDown(MK_LBUTTON, inMarker);
-    plot.OnMouseMove(MK_LBUTTON, CPoint(inMarker.x + 100, inMarker.y));
-    plot.OnLButtonUp(0, CPoint(inMarker.x + 100, inMarker.y));
+    plot.OnMouseMove(MK_LBUTTON, CPoint(inMarker.x + 10, inMarker.y));
+    plot.OnLButtonUp(0, CPoint(inMarker.x + 10, inMarker.y));
     EXPECT_GT(plot.GetXMin(), 0);
     EXPECT_EQ(plot.GetSelectionRect(), CRect(100, 60, 250, 200));
+    EXPECT_EQ(plot.GetSelectionValues(), values);
+    // The next paint puts the selection where its values now are: to the left, by the time scrolled.
+    Paint(plot);
+    const int shift = plot.GetXpFromXValue(values[0].first) - 100;
+    EXPECT_LT(shift, 0);
+    EXPECT_EQ(plot.GetSelectionRect(), CRect(100 + shift, 60, 250 + shift, 200));
     // The second zoom layer: a dark red frame around the window, shaded grey like the whole layer.
     ASSERT_TRUE(plot.EnableSecondZoomLayer(60000));
     image = Paint(plot);
