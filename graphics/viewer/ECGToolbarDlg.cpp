@@ -1,6 +1,9 @@
 #include "graphics/viewer/ECGToolbarDlg.h"
 
+#include "aecg/AnnotatedECG.h"
 #include "graphics/dialogs/VGraphicsStringTable.h"
+#include "graphics/ecgreport/ReportOptions.h"
+#include "graphics/ecgreport/ReportPrinting.h"
 #include "graphics/viewer/ECGDrawing.h"
 #include "graphics/viewer/ViewerIcons.h"
 #include "model/Rounding.h"
@@ -84,27 +87,7 @@ void SetButtonIcon(CButton& button, const HICON& icon) {
     }
 }
 
-CECGToolbarDlg::ReportPrinter& InstalledPrinter() {
-    static CECGToolbarDlg::ReportPrinter printer;
-    return printer;
-}
-
-// Without a report printer the page shows the ECG as the view is set up, across the printable area.
-void PrintViewPage(const Velt::CECG& ecg, CECGViewOptions& options, CDC& printer) {
-    CECGDrawOptions draw = *options.ActiveECGDrawOptions();
-    const CRect page = printer.DeviceRect();
-    printer.StartDoc("ECG Report");
-    printer.StartPage();
-    DrawECG(&printer, &ecg, nullptr, page, nullptr, draw, options.bRhythmActive, nullptr, nullptr, true, nullptr);
-    printer.EndPage();
-    printer.EndDoc();
-}
-
 } // namespace
-
-void CECGToolbarDlg::SetReportPrinter(ReportPrinter printer) {
-    InstalledPrinter() = std::move(printer);
-}
 
 CECGToolbarDlg::CECGToolbarDlg(CECGViewOptions& options)
     : m_Options(options), m_LastRhythmActive(options.bRhythmActive),
@@ -781,16 +764,14 @@ void CECGToolbarDlg::OnPrintButton() {
         return;
     const Velt::Platform::CWaitCursorScope wait;
     try {
-        std::unique_ptr<CDC> printer = dialog.CreatePrinterDC();
-        if (!printer)
-            throw std::runtime_error("Error: OpenPrinter failed");
-        const ReportPrinter& print = InstalledPrinter();
-        if (print)
-            print(*m_pECG, m_Options, *printer);
-        else
-            PrintViewPage(*m_pECG, m_Options, *printer);
+        // One page laid out as the view shows the ECG, without demographics.
+        CReportOptions report;
+        report.AddPageCompatibleECGView(m_Options);
+        Velt::Aecg::CAnnotatedECG document;
+        PrintReport(*m_pECG, &document, report, dialog.Printer(), 0);
     } catch (const std::exception& e) {
-        Velt::Platform::MessageBox(e.what(), "ECG Report", MB_OK | MB_ICONWARNING);
+        // A printer failure is told, and the program goes on.
+        Velt::Platform::MessageBox(e.what(), LoadGraphicsString(Text::kECGReport), MB_OK | MB_ICONWARNING);
     }
 }
 

@@ -20,7 +20,6 @@
 
 #include <QImage>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,12 +63,6 @@ public:
         kLastRoutedId = 1224,
     };
     static constexpr int kHeight = 40;
-
-    // Prints the shown ECG on the chosen printer; a page installs the report printer, the default prints the view's
-    // page as it is set up.
-    using ReportPrinter =
-        std::function<void(const Velt::CECG& ecg, CECGViewOptions& options, Velt::Platform::CDC& printer)>;
-    static void SetReportPrinter(ReportPrinter printer);
 
     explicit CECGToolbarDlg(CECGViewOptions& options);
     ~CECGToolbarDlg() override;
