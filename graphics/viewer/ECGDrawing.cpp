@@ -56,10 +56,6 @@ int RoundSamples(double samples) {
     return static_cast<int>(std::lround(samples));
 }
 
-bool Is6x2(VIEW_STYLE style) {
-    return style == VS_6X2 || style == VS_6X2_LONG || style == VS_6X2_2LONG || style == VS_6X2_3LONG;
-}
-
 // The start time of the ECG's series plus some seconds, in the view's date-time format; empty when there is none.
 std::string DateTimeText(const CECG& ecg, const std::string& format, int plusSeconds) {
     const boost::posix_time::ptime start = Velt::AecgLink::GetSeriesEffectiveStart(ecg.GetSeries());
@@ -273,7 +269,7 @@ void CPass::GridLayout() {
     CRect area = rect;
     if (view.bSpeedMode)
         area.right = static_cast<int>(area.left + area.Width() * view.ReferenceSeconds / view.SecondsPerLead);
-    const double cellSeconds = rhythm ? (Is6x2(view.ViewStyle) ? k6x2CellSeconds : k3x4CellSeconds) : kBeatSeconds;
+    const double cellSeconds = rhythm ? (columns == 2 ? k6x2CellSeconds : k3x4CellSeconds) : kBeatSeconds;
 
     if (rhythm) {
         if (o.GridOptions.GridStyle == CGridOptions::GS_PAPER) {

@@ -31,11 +31,6 @@ const FixedLayout* FindFixedLayout(VIEW_STYLE style) {
     return nullptr;
 }
 
-bool HasLongLeads(VIEW_STYLE style) {
-    return style == VS_3X4_LONG || style == VS_6X2_LONG || style == VS_3X4_2LONG || style == VS_6X2_2LONG ||
-           style == VS_3X4_3LONG || style == VS_6X2_3LONG;
-}
-
 // Rows divide by the leads per column; options read from a damaged file must not divide by zero.
 int LeadsPerColumn(const CViewOptions& view) {
     return std::max(1, view.LeadPerColumn);
@@ -180,7 +175,7 @@ CRect GetLeadRect(int row, int column, CRect rect, const CECGDrawOptions& option
         lead.bottom = lead.top + cellHeight;
         return lead;
     }
-    if (column == -1 && HasLongLeads(style)) {
+    if (column == -1 && LongLeadCount(style) > 0) {
         if (rhythm) {
             if (row < 0)
                 return {};

@@ -180,6 +180,58 @@ TEST_F(AnnotationDrawingTest, LeadlessNoiseSpansTheWholeInsetAndDisabledKindsDra
             ASSERT_EQ(nothing.GetPixel(x, y), kWhite) << x << "," << y;
 }
 
+TEST_F(AnnotationDrawingTest, AmplitudeTicksAndTangentBandsFollowTheirTwoAmplitudes) {
+    // Samples 1000 and 1100 at x = 200 and 220; amplitudes of 40 and -20 counts at y = 85 and 115.
+    auto twoAmplitudes = [](ANNOTATION_MODE mode, double start, double end, double first, double second) {
+        CECGAnnotation annotation{Velt::CAnnotationID(mode, "A")};
+        annotation.SetStart(start);
+        annotation.SetEnd(end);
+        annotation.GetExtent().SetSecondStart(first);
+        annotation.GetExtent().SetSecondEnd(second);
+        annotation.SetLeadID(CLeadID(Lead::LEAD_II, ""));
+        return annotation;
+    };
+    CAnnOptions* amplitude = m_options.GetOptions(AM_AMPLITUDE);
+    amplitude->DisplayCaliper = true;
+    amplitude->DisplayLabel = false;
+    amplitude->DisplayRegion = false;
+    const COLORREF caliper = amplitude->CaliperColor;
+    CImageDC ticks(1000, 210);
+    // Ticks a sixth of the inset (33 pixels) either side of each mark's x.
+    EXPECT_TRUE(Draw(ticks, twoAmplitudes(AM_AMPLITUDE, 1000, 1100, 40, -20)).IsRectEmpty()) << "no label rectangle";
+    EXPECT_EQ(ticks.GetPixel(167, 85), caliper);
+    EXPECT_EQ(ticks.GetPixel(232, 85), caliper);
+    EXPECT_EQ(ticks.GetPixel(233, 85), kWhite);
+    EXPECT_EQ(ticks.GetPixel(187, 115), caliper);
+    EXPECT_EQ(ticks.GetPixel(252, 115), caliper);
+    // With the region, the box between the ticks is shaded; ticks that would leave the strip draw nothing.
+    amplitude->DisplayRegion = true;
+    CImageDC region(1000, 210);
+    Draw(region, twoAmplitudes(AM_AMPLITUDE, 1000, 1100, 40, -20));
+    Draw(region, twoAmplitudes(AM_AMPLITUDE, 50, 4000, 40, -20));
+    EXPECT_NE(region.GetPixel(240, 100), kWhite);
+    EXPECT_EQ(region.GetPixel(260, 100), kWhite);
+    EXPECT_EQ(region.GetPixel(400, 100), kWhite) << "x = 10 - 33 starts left of the strip";
+
+    // Tangents: a flat one gets a band 10 pixels high, a steep one a band 10 pixels wide, both round the line.
+    CAnnOptions* tangent = m_options.GetOptions(AM_TANGENT);
+    tangent->DisplayCaliper = true;
+    tangent->DisplayLabel = false;
+    tangent->DisplayRegion = true;
+    CImageDC flat(1000, 210);
+    Draw(flat, twoAmplitudes(AM_TANGENT, 1000, 2000, 20, 20));
+    EXPECT_NE(flat.GetPixel(300, 91), kWhite);
+    EXPECT_NE(flat.GetPixel(300, 98), kWhite);
+    EXPECT_EQ(flat.GetPixel(300, 88), kWhite);
+    EXPECT_EQ(flat.GetPixel(300, 102), kWhite);
+    CImageDC steep(1000, 210);
+    Draw(steep, twoAmplitudes(AM_TANGENT, 1000, 1010, 40, -40));
+    EXPECT_NE(steep.GetPixel(197, 105), kWhite);
+    EXPECT_NE(steep.GetPixel(205, 105), kWhite);
+    EXPECT_EQ(steep.GetPixel(193, 105), kWhite);
+    EXPECT_EQ(steep.GetPixel(210, 105), kWhite);
+}
+
 TEST_F(AnnotationDrawingTest, AnnotatedStripSnapshot) {
     // Lead II for 10 s with beats, an unconfirmed beat, a lead-less noise region and one selected beat, drawn the
     // way the viewer draws it, for a person to look at.

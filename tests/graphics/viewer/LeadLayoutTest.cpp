@@ -27,18 +27,19 @@ void ExpectRect(const CRect& actual, const CRect& expected, const std::string& w
 TEST(LeadLayoutTest, RowsColumnsAndLinesFollowTheLayoutTable) {
     struct Case {
         int style;
-        int rows, columns, lines;
+        int rows, columns, lines, longLeads;
     };
-    const Case cases[] = {{VS_3X4, 3, 4, 3},       {VS_3X4_LONG, 3, 4, 4},     {VS_6X2, 6, 2, 6},
-                          {VS_6X2_LONG, 6, 2, 7},  {VS_3X4_2LONG, 3, 4, 5},    {VS_6X2_2LONG, 6, 2, 8},
-                          {VS_3X4_3LONG, 3, 4, 6}, {VS_6X2_3LONG, 6, 2, 9},    {VS_STANDARD, -1, -1, -1},
-                          {5, -1, -1, -1},         {VS_MULTILINE_1, -1, -1, 2}};
+    const Case cases[] = {{VS_3X4, 3, 4, 3, 0},       {VS_3X4_LONG, 3, 4, 4, 1},     {VS_6X2, 6, 2, 6, 0},
+                          {VS_6X2_LONG, 6, 2, 7, 1},  {VS_3X4_2LONG, 3, 4, 5, 2},    {VS_6X2_2LONG, 6, 2, 8, 2},
+                          {VS_3X4_3LONG, 3, 4, 6, 3}, {VS_6X2_3LONG, 6, 2, 9, 3},    {VS_STANDARD, -1, -1, -1, 0},
+                          {5, -1, -1, -1, 0},         {VS_MULTILINE_1, -1, -1, 2, 0}};
     for (const Case& c : cases) {
         std::int16_t rows = 0, columns = 0, lines = 0;
         GetRowsColumnsNumber(rows, columns, lines, Layout(VIEW_STYLE(c.style)), CRect(0, 0, 800, 600));
         EXPECT_EQ(rows, c.rows) << c.style;
         EXPECT_EQ(columns, c.columns) << c.style;
         EXPECT_EQ(lines, c.lines) << c.style;
+        EXPECT_EQ(LongLeadCount(VIEW_STYLE(c.style)), c.longLeads) << c.style;
     }
 }
 
