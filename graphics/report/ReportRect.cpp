@@ -70,9 +70,16 @@ std::vector<std::string> WrapColumn(CDC* dc, std::string rest, int width, bool f
             pieces.push_back(rest);
             return pieces;
         }
-        while (!visible.empty() && dc->GetTextExtent(visible).cx > width)
-            visible.pop_back();
-        const std::size_t fitting = visible.size();
+        // The longest prefix that fits, found by halving (a prefix is never narrower than a shorter one), so that
+        // a long line in a narrow column costs a few measurements a piece rather than one per character.
+        std::size_t fitting = 0, tooLong = visible.size();
+        while (tooLong - fitting > 1) {
+            const std::size_t middle = fitting + (tooLong - fitting) / 2;
+            if (dc->GetTextExtent(visible.substr(0, middle)).cx <= width)
+                fitting = middle;
+            else
+                tooLong = middle;
+        }
         std::size_t cut = std::string::npos;
         if (fitting >= 5) {
             for (std::size_t p = fitting - 5; p <= fitting + 4 && p < rest.size(); ++p) {
