@@ -30,7 +30,9 @@ COLORREF Mix(COLORREF a, COLORREF b, double share) {
                channel(GetBValue(a), GetBValue(b)));
 }
 
+// Painted in rows of solid colour; the context's background colour (which a solid fill sets) is given back.
 void PaintRulerBody(CDC* dc, const CRect& rect) {
+    const COLORREF background = dc->GetBkColor();
     const int height = rect.Height();
     for (int row = 0; row < height; ++row) {
         COLORREF colour = kRulerBorder;
@@ -42,6 +44,7 @@ void PaintRulerBody(CDC* dc, const CRect& rect) {
     }
     dc->FillSolidRect(rect.left, rect.top, 1, height, kRulerBorder);
     dc->FillSolidRect(rect.right - 1, rect.top, 1, height, kRulerBorder);
+    dc->SetBkColor(background);
 }
 
 } // namespace

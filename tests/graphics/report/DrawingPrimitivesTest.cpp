@@ -160,7 +160,9 @@ TEST_F(DrawingPrimitivesTest, RulerNeedsAWideRectangleAndTicksEveryTenthOfASecon
     EXPECT_TRUE(AllWhite(square));
 
     CImageDC dc(1020, 12);
+    dc.SetBkColor(RGB(1, 2, 3));
     DrawRuler(&dc, CRect(0, 0, 1000, 12), 2.0f); // 500 px per second: a tick every 50 px
+    EXPECT_EQ(dc.GetBkColor(), RGB(1, 2, 3)) << "the background colour for later opaque text is kept";
     // Whole seconds get the long tick (from top + 3), the others the short one (from top + 5).
     EXPECT_EQ(dc.GetPixel(500, 3), RGB(0, 0, 0));
     EXPECT_EQ(dc.GetPixel(550, 5), RGB(0, 0, 0));

@@ -1,5 +1,6 @@
 #include "graphics/viewer/ECGDrawing.h"
 
+#include "aecg/Series.h"
 #include "graphics/report/DrawingPrimitives.h"
 #include "graphics/viewer/LeadLayout.h"
 #include "platform/ui/Snapshot.h"
@@ -377,6 +378,47 @@ TEST_F(ECGDrawingTest, MultilineCutsTheTimeIntoLinesWithDottedSeparators) {
         EXPECT_EQ(dc.GetPixel(left - 3, y), options.PulseOptions.rgbPulseColor) << strip;
         const CRect label = GetLabelRect(lead, options, rect);
         EXPECT_GT(CountInk(dc, CRect(label.left, label.top, label.left + 30, label.top + 14)), 20) << strip;
+    }
+}
+
+TEST_F(ECGDrawingTest, DateAndTimeOfTheRecordingStandAtTheBottomOfTheAreaOrOfEachLine) {
+    auto ecg = MakeSyntheticECG();
+    ecg->GetSeries()->m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+    // The test writes the expected text in the label font where it belongs on a clean image and compares the dark
+    // (text) pixels with the page's.
+    auto expectText = [](CImageDC& dc, const std::string& text, CPoint at) {
+        CImageDC expected(dc.Picture().width(), dc.Picture().height());
+        CFont font;
+        const LOGFONT lf = SystemFontWith(-11, 400, "Arial");
+        font.CreateFontIndirect(&lf);
+        expected.SelectObject(&font);
+        expected.SetBkMode(TRANSPARENT);
+        expected.TextOut(at.x, at.y, text);
+        const CSize size = expected.GetTextExtent(text);
+        const CRect area(at.x - 2, at.y - 2, at.x + size.cx + 2, at.y + size.cy + 2);
+        const auto wanted = DarkPixels(expected, area);
+        ASSERT_GT(wanted.size(), 10u) << text;
+        EXPECT_LE(Mismatches(DarkPixels(dc, area), wanted), wanted.size() / 10) << text;
+    };
+    // Standard: the recording's start at the bottom left of the lead area. Multi-line, two lines of 5.25 s: each
+    // line's own start, whole seconds after the recording's, and the line's length.
+    for (VIEW_STYLE style : {VS_STANDARD, VS_MULTILINE_1}) {
+        CECGDrawOptions options = Options(style);
+        options.ViewOptions.LeadPerColumn = style == VS_STANDARD ? 3 : 1;
+        options.ViewOptions.SecondsPerLead = style == VS_STANDARD ? 10.0f : 10.5f;
+        options.ViewOptions.bShowDateTime = true;
+        options.ViewOptions.DateTimeFormat = "%H:%M:%S";
+        const CRect rect(0, 0, 1000, 400);
+        CImageDC dc(1000, 400);
+        DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+        if (style == VS_STANDARD) {
+            const CRect area = GetLeadRect(-1, -1, rect, options, true);
+            expectText(dc, "03:04:05", CPoint(area.left + 5, area.bottom - 15));
+            continue;
+        }
+        const CRect line1 = GetLeadRect(0, -1, rect, options, true), line2 = GetLeadRect(1, -1, rect, options, true);
+        expectText(dc, "03:04:05 [5.25 s]", CPoint(line1.left + 5, line1.bottom - 15));
+        expectText(dc, "03:04:10 [5.25 s]", CPoint(line2.left + 5, line2.bottom - 15));
     }
 }
 
