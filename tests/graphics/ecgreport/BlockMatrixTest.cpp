@@ -175,6 +175,23 @@ TEST(BlockMatrixTest, AnnotationMarksTickTheirLeadAndLabelWhenAsked) {
         EXPECT_EQ(canvas.Lines[0].y1, 0);
         EXPECT_EQ(canvas.Lines[0].y2, 400) << "over the cell's full height";
     }
+    {
+        // An amplitude: a 200 ms mark (100 ms either side) at each of its two levels, on the cell's middle line.
+        auto ecgAmplitude = MakeSyntheticECG();
+        auto amplitude = ecgAmplitude->AddAnnotationSet()->AddAnnotationOfType(AT_RAMP);
+        amplitude->SetLeadID(Velt::CLeadID(LEAD_II, ""));
+        amplitude->SetStart(200);
+        amplitude->SetEnd(200);
+        amplitude->GetExtent().SetSecondStart(0);
+        amplitude->GetExtent().SetSecondEnd(100);
+        CRecordingCanvas canvas;
+        DrawCellAnnotations(canvas, cell, Velt::CLeadID(LEAD_II, ""), kPpm, matrix, pps, ppc, *ecgAmplitude, 0, 1000);
+        ASSERT_EQ(canvas.Lines.size(), 2u);
+        EXPECT_EQ(canvas.Lines[0].y1, 200);
+        EXPECT_EQ(canvas.Lines[1].y1, 200 - 50) << "100 counts at 10 mm/mV and 200 counts/mV";
+        EXPECT_EQ(canvas.Lines[0].x2 - canvas.Lines[0].x1, 50) << "200 ms at 25 mm/s";
+        EXPECT_EQ(canvas.Lines[0].x1, 100 - 25);
+    }
     matrix.PrintAnnotation = false;
     CRecordingCanvas none;
     DrawCellAnnotations(none, cell, Velt::CLeadID(LEAD_II, ""), kPpm, matrix, pps, ppc, *ecg, 0, 1000);
