@@ -43,9 +43,9 @@ const std::string kBlanks16(16, ' ');
 
 // The display modifiers and the panes that show their states, in pane order.
 const std::pair<const char*, unsigned> kModifierPanes[] = {
-    {"02A_QuorvelVerticalShift(CVS)", kPaneVerticalShift},
-    {"02B_QuorvelLPFilter(LPF)", kPaneLowPass},
-    {"02C_QuorvelLeadInversion(INL)", kPaneLeadInversion},
+    {kVerticalShiftModuleName, kPaneVerticalShift},
+    {kLowPassModuleName, kPaneLowPass},
+    {kLeadInversionModuleName, kPaneLeadInversion},
 };
 
 // Panes after the message pane, with the width each asks for.

@@ -90,6 +90,7 @@ struct SLibrary {
     EKind kind;
 };
 const SLibrary kLibraries[] = {
+    {"DisplayModifiers.dll", EKind::MultiCommand},
     {"RecordingEditor.dll", EKind::MultiCommand},
     {"HlSevenExport.dll", EKind::MultiCommand},
     {"WindowList.dll", EKind::Floating},

@@ -27,6 +27,9 @@ inline constexpr unsigned int kDataAnnotationList = 8;
 inline constexpr unsigned int kDataSelection = 9;
 // Asks the main frame to bring a page to the front: a pair of a page name and a list of page names.
 inline constexpr unsigned int kDataShowPage = 11;
+// The display modifiers changed (one was switched on or off, or the leads to invert changed): views fetch and draw
+// their signal again; no payload.
+inline constexpr unsigned int kDataModifiersChanged = 12;
 // A shortcut feature's name (std::string) for the module that handles the feature's group.
 inline constexpr unsigned int kDataShortcutFeature = 13;
 // Switches a display modifier on or off (a bool), or asks its state (a bool*). Asked of kBriselModuleName with a
@@ -49,6 +52,10 @@ inline constexpr const char* kAppModuleName = "01A_QuorvelApp";
 inline constexpr const char* kStatusModuleName = "01B_HolterStatus";
 // The main program's main frame.
 inline constexpr const char* kMainFrameModuleName = "QuorvelMainFrame";
+// The display modifiers: the vertical shift correction, the display low-pass filter and the lead inversion.
+inline constexpr const char* kVerticalShiftModuleName = "02A_QuorvelVerticalShift(CVS)";
+inline constexpr const char* kLowPassModuleName = "02B_QuorvelLPFilter(LPF)";
+inline constexpr const char* kLeadInversionModuleName = "02C_QuorvelLeadInversion(INL)";
 // The module of the merging library; the command line offers merging only when it is registered.
 inline constexpr const char* kMergerModuleName = "RecordJoiner_Module";
 // The run of beat measures; the recording status records a beat-to-beat analysis from a change it sends.

@@ -18,7 +18,7 @@
 #include "platform/ui/Snapshot.h"
 #include "plugins/ishne/IshneHeader.h"
 
-#include "tests/support/SyntheticHolter.h"
+#include "tests/app/ShownProgram.h"
 
 #include <QAction>
 #include <QMenu>
@@ -41,18 +41,6 @@ namespace Framework = Velt::Framework;
 
 namespace {
 
-// The item of a menu of the menu bar, by its text up to the tab of its shortcut; null when there is none.
-QAction* MenuItem(QMainWindow& frame, const QString& menu, const QString& item) {
-    for (QAction* popup : frame.menuBar()->actions()) {
-        if (popup->text() != menu || !popup->menu())
-            continue;
-        for (QAction* action : popup->menu()->actions())
-            if (action->text().section('\t', 0, 0) == item)
-                return action;
-    }
-    return nullptr;
-}
-
 // The demographics sheet that runs as the dialog.
 Velt::Graphics::CDlgDemographics& SheetOf(Velt::Platform::CDialog& dialog) {
     for (QWidget* child : dialog.Widget()->findChildren<QWidget*>())
@@ -62,77 +50,19 @@ Velt::Graphics::CDlgDemographics& SheetOf(Velt::Platform::CDialog& dialog) {
     throw std::logic_error("not the demographics sheet");
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public Velt::TestSupport::CShownProgramTest {
 protected:
-    void SetUp() override {
-        Velt::Platform::EnsureApplication();
-        const char* bin = std::getenv("VELT_BIN_DIR");
-        if (!bin || !fs::exists(fs::path(bin) / "Plugins" / "IshneReader.so"))
-            GTEST_SKIP() << "the ISHNE reader plug-in is not built";
-        m_Bin = bin;
-        m_Folder = fs::temp_directory_path() / ("quorvel-window-" + std::to_string(::getpid()));
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder / "cfg");
-        // A settled configuration folder keeps the layout the test writes into it.
-        std::ofstream(m_Folder / "cfg" / "Ver.txt", std::ios::binary) << Quorvel::kNameVersion;
-        Framework::SetModuleFolder(m_Bin);
-    }
-    void TearDown() override {
-        m_App.reset();
-        Framework::SetModuleFolder({});
-        if (!m_Folder.empty())
-            fs::remove_all(m_Folder);
-    }
-
-    // The program's module libraries, with the page libraries that are not built yet stood in for by a test page
-    // named after each, so that every pane has a page.
-    void UseModulesWithStandInPages() {
-        const fs::path folder = m_Folder / "modules";
-        fs::create_directories(folder);
-        for (const auto& entry : fs::directory_iterator(m_Bin))
-            if (entry.path().extension() == ".so" && entry.path().stem().string().rfind("lib", 0) != 0)
-                fs::create_symlink(entry.path(), folder / entry.path().filename());
-        for (const char* page : {"WindowList.so", "SignalView.so"})
-            if (!fs::exists(folder / page))
-                fs::copy_file(VELT_STAND_IN_PAGE, folder / page);
-        Framework::SetModuleFolder(folder);
-    }
-
-    // The program on a short recording made by the sample generator, its window shown.
-    void Start(const CMainFrameOptions* layout = nullptr, std::vector<std::string> extra = {}) {
-        if (layout) {
-            ASSERT_TRUE(layout->SerializeOptions((m_Folder / "cfg" / "MainFrame.txt").string()));
-        }
-        Velt::TestSupport::SSyntheticHolterOptions options;
-        options.durationSeconds = 60;
-        options.leads = 3;
-        options.samplingRate = 200;
-        Velt::TestSupport::CSyntheticHolter(options).WriteIshne(m_Folder / "rec.ecg");
-        std::vector<std::string> words{"--configFolder", (m_Folder / "cfg").string(), "--plugins",
-                                       (m_Bin / "Plugins").string(), "--input", (m_Folder / "rec.ecg").string()};
-        words.insert(words.end(), extra.begin(), extra.end());
-        m_App = std::make_unique<Quorvel::CQuorvelApp>(words);
-        m_App->SetProcessStarter([](const std::vector<std::string>&) { return true; });
-        const auto result = m_App->InitInstance();
-        ASSERT_FALSE(result.has_value()) << "the program ended at start-up with " << *result;
-        ASSERT_NE(m_App->CurrentRecording(), nullptr);
-        m_pFrame = m_App->MainFrame();
-        ASSERT_NE(m_pFrame, nullptr);
-    }
-
+    void SetUp() override { SetUpProgram("quorvel-window"); }
     unsigned DockPos() const { return m_pFrame->GetFloatingView()->GetDockPos(); }
-
-    fs::path m_Bin;
-    fs::path m_Folder;
-    std::unique_ptr<Quorvel::CQuorvelApp> m_App;
-    Quorvel::CMainFrame* m_pFrame = nullptr;
 };
+
+} // namespace
 
 TEST_F(MainWindowTest, ShowsTheRecordingInMenusToolbarStatusAndPanesAsConfigured) {
     CMainFrameOptions layout;
     layout.iLeftPaneSize = 420;
     layout.m_optionsLeftRightDockView.dwDockPos = Framework::AFX_IDW_DOCKBAR_TOP;
-    UseModulesWithStandInPages();
+    UseModulesWithStandInPages(VELT_STAND_IN_PAGE, {"WindowList.so", "SignalView.so"});
     // With the log on, its page fills the left pane.
     ASSERT_NO_FATAL_FAILURE(Start(&layout, {"--logger"}));
     m_pFrame->resize(1280, 720);
@@ -164,9 +94,9 @@ TEST_F(MainWindowTest, ShowsTheRecordingInMenusToolbarStatusAndPanesAsConfigured
     Velt::Platform::SaveSnapshot(m_pFrame->grab().toImage(), "MainWindowOnRecording");
 
     // The layout commands, as the menu runs them.
-    QAction* restore = MenuItem(*m_pFrame, "Display", "Restore Panels");
-    QAction* switchPanels = MenuItem(*m_pFrame, "Display", "Switch Panels");
-    QAction* invert = MenuItem(*m_pFrame, "Display", "Invert Panels");
+    QAction* restore = Item("Display", "Restore Panels");
+    QAction* switchPanels = Item("Display", "Switch Panels");
+    QAction* invert = Item("Display", "Invert Panels");
     ASSERT_TRUE(restore && switchPanels && invert);
     m_pFrame->UpdateCommandUI();
     EXPECT_TRUE(restore->isEnabled() && switchPanels->isEnabled() && invert->isEnabled());
@@ -196,7 +126,7 @@ TEST_F(MainWindowTest, ShowsTheRecordingInMenusToolbarStatusAndPanesAsConfigured
 
 TEST_F(MainWindowTest, RecordInformationReportsTheRecordingAndItsIshneHeader) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    QAction* information = MenuItem(*m_pFrame, "File", "Record Information");
+    QAction* information = Item("File", "Record Information");
     ASSERT_NE(information, nullptr);
     m_pFrame->UpdateCommandUI();
     EXPECT_TRUE(information->isEnabled());
@@ -230,12 +160,12 @@ TEST_F(MainWindowTest, RecordInformationReportsTheRecordingAndItsIshneHeader) {
     ASSERT_EQ(m_App->CurrentRecording(), nullptr);
     m_pFrame->UpdateCommandUI();
     EXPECT_FALSE(information->isEnabled());
-    EXPECT_FALSE(MenuItem(*m_pFrame, "File", "Record Demographics")->isEnabled());
+    EXPECT_FALSE(Item("File", "Record Demographics")->isEnabled());
 }
 
 TEST_F(MainWindowTest, DemographicsChangedInTheSheetMarkTheRecordingEdited) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    QAction* demographics = MenuItem(*m_pFrame, "File", "Record Demographics");
+    QAction* demographics = Item("File", "Record Demographics");
     ASSERT_NE(demographics, nullptr);
     using Velt::Graphics::CDlgDemogSubjectVisit;
     // Closed without a change: nothing is announced.
@@ -292,5 +222,3 @@ TEST(RecordInformationTest, IshneHeaderListsItsFieldsWithTheLeadArraysCutToTheLe
     std::memset(header.Recorder, 'R', sizeof header.Recorder);
     EXPECT_NE(text(1).find("Recorder: " + std::string(40, 'R') + "|Sampling Rate: "), std::string::npos);
 }
-
-} // namespace

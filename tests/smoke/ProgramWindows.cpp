@@ -88,6 +88,7 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("ResetEditingQuestion", open, {"File", "Reset editing"}, standard),
         menu("RecordInformation", open, {"File", "Record Information"}, dialog),
         menu("RecordDemographics", open, {"File", "Record Demographics"}, dialog),
+        menu("LeadInversion", open, {"Display", "Invert Leads (INL)"}, dialog),
         menu("AboutWithRecording", open, about, dialog),
     };
     return entries;
