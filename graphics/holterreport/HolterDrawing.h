@@ -10,6 +10,9 @@
 
 namespace Velt::Graphics::HolterDrawing {
 
+inline constexpr Velt::Platform::COLORREF kBlack = Velt::Platform::RGB(0, 0, 0);
+inline constexpr Velt::Platform::COLORREF kWhite = Velt::Platform::RGB(255, 255, 255);
+
 // Whole device units of a length in millimetres at s units per millimetre (truncated).
 inline int Mm(double millimetres, float s) {
     return static_cast<int>(millimetres * s);

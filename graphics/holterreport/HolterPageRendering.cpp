@@ -17,12 +17,11 @@ namespace Velt::Graphics {
 
 using namespace Velt::Platform;
 using HolterDrawing::CDrawScope;
+using HolterDrawing::kBlack;
+using HolterDrawing::kWhite;
 using HolterDrawing::Mm;
 
 namespace {
-
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 std::string LongDateTime(const boost::posix_time::ptime& now) {
     std::ostringstream text;

@@ -15,11 +15,12 @@ namespace Velt::Graphics {
 using namespace Velt::Platform;
 using namespace Velt::AnnotationSpecification;
 using HolterDrawing::CDrawScope;
+using HolterDrawing::kBlack;
+using HolterDrawing::kWhite;
 using HolterDrawing::Mm;
 
 namespace {
 
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kMinorGrid = RGB(220, 220, 220);
 constexpr COLORREF kMajorGrid = RGB(140, 140, 140);
 constexpr COLORREF kHighlight = RGB(150, 150, 150);
@@ -446,8 +447,7 @@ void PrintHolterReportRhythmsPlot(CDC* dc, CHolterBase* recording, CRect rect, f
         for (int i = 0; i < count; ++i) {
             const int top = area.top + i * rowHeight;
             if (fill)
-                dc->FillSolidRect(area.left, top, area.Width() - 2, rowHeight,
-                                  i % 2 ? kAlternateRow : RGB(255, 255, 255));
+                dc->FillSolidRect(area.left, top, area.Width() - 2, rowHeight, i % 2 ? kAlternateRow : kWhite);
             if (i > 0)
                 Line(dc, area.left, top, area.right, top);
         }

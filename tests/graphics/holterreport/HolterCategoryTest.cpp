@@ -43,14 +43,27 @@ std::string Cells(const std::vector<std::pair<int, std::string>>& cells) {
     return row;
 }
 
+// Smallest and largest values with where they first occur, and the mean.
+struct SSeries {
+    int min = 0, max = 0, count = 0;
+    double minPos = 0, maxPos = 0, total = 0;
+    void Take(int value, double position) {
+        if (count == 0 || value < min)
+            min = value, minPos = position;
+        if (count == 0 || value > max)
+            max = value, maxPos = position;
+        total += value;
+        ++count;
+    }
+    long Mean() const { return std::lround(total / count); }
+};
+
 // What the analysis box must say about a plan, worked out from the plan alone.
 std::vector<std::string> ExpectedAnalysisLines(const SReportPlan& plan) {
     long beats = 0, calibrations = 0, artefacts = 0, pvc = 0, svpb = 0;
     double rrSum = 0;
     // Extremes: ectopic beats and the beat after a V beat stay out; ties keep the first.
-    int minRR = 0, maxRR = 0, minHR = 0, maxHR = 0;
-    double minRRPos = 0, maxRRPos = 0, minHRPos = 0, maxHRPos = 0, rrTotal = 0, hrTotal = 0;
-    int rrCount = 0, hrCount = 0;
+    SSeries rr, hr;
     ANNOTATION_TYPE previous = AT_CUSTOM;
     for (const SPlannedBeat& beat : plan.beats) {
         ++beats;
@@ -63,22 +76,10 @@ std::vector<std::string> ExpectedAnalysisLines(const SReportPlan& plan) {
         rrSum += beat.rr;
         const bool ectopic = beat.type == AT_BEAT_PVC || beat.type == AT_BEAT_SPRVNT || previous == AT_BEAT_PVC;
         previous = beat.type;
-        if (!ectopic && beat.rr != 0) {
-            if (rrCount == 0 || beat.rr < minRR)
-                minRR = beat.rr, minRRPos = beat.position;
-            if (rrCount == 0 || beat.rr > maxRR)
-                maxRR = beat.rr, maxRRPos = beat.position;
-            rrTotal += beat.rr;
-            ++rrCount;
-        }
-        if (beat.hr != 0) {
-            if (hrCount == 0 || beat.hr < minHR)
-                minHR = beat.hr, minHRPos = beat.position;
-            if (hrCount == 0 || beat.hr > maxHR)
-                maxHR = beat.hr, maxHRPos = beat.position;
-            hrTotal += beat.hr;
-            ++hrCount;
-        }
+        if (!ectopic && beat.rr != 0)
+            rr.Take(beat.rr, beat.position);
+        if (beat.hr != 0)
+            hr.Take(beat.hr, beat.position);
     }
     const long totalQRS = beats - calibrations - artefacts;
     const long startOfDay = plan.start.time_of_day().total_seconds();
@@ -86,18 +87,16 @@ std::vector<std::string> ExpectedAnalysisLines(const SReportPlan& plan) {
         return "(" + Clock(startOfDay + static_cast<long>(position) / static_cast<long>(plan.rate)) + ")";
     };
     const std::string header = Cells({{20, ""}, {10, "Min"}, {24, ""}, {10, "Max"}, {24, ""}, {10, "Avr"}});
-    const std::string rrRow = Cells({{20, "RR (ms)"},
-                                     {10, std::to_string(minRR)},
-                                     {24, at(minRRPos)},
-                                     {10, std::to_string(maxRR)},
-                                     {24, at(maxRRPos)},
-                                     {10, std::to_string(std::lround(rrTotal / rrCount))}});
-    const std::string hrRow = Cells({{20, "HR (bpm)"},
-                                     {10, std::to_string(minHR)},
-                                     {24, at(minHRPos)},
-                                     {10, std::to_string(maxHR)},
-                                     {24, at(maxHRPos)},
-                                     {10, std::to_string(std::lround(hrTotal / hrCount))}});
+    auto row = [&](const char* name, const SSeries& series) {
+        return Cells({{20, name},
+                      {10, std::to_string(series.min)},
+                      {24, at(series.minPos)},
+                      {10, std::to_string(series.max)},
+                      {24, at(series.maxPos)},
+                      {10, std::to_string(series.Mean())}});
+    };
+    const std::string rrRow = row("RR (ms)", rr);
+    const std::string hrRow = row("HR (bpm)", hr);
 
     double noiseMs = 0, afMs = 0, flutterMs = 0;
     int afCount = 0, flutterCount = 0, blocks = 0;
