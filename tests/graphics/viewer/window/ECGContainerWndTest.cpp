@@ -577,3 +577,34 @@ TEST_F(ECGContainerWndTest, LongLeadMenuPutsTheChosenLeadIntoItsRow) {
     ASSERT_FALSE(options.ActiveViewOptions()->LongLeads.empty());
     EXPECT_EQ(options.ActiveViewOptions()->LongLeads[0].GetLabel(), "V4");
 }
+
+TEST_F(ECGContainerWndTest, SecondECGIsDrawnOverTheFirstOnlyWhenAskedInItsOwnColour) {
+    CECGContainerWnd& c = Make();
+    SSyntheticECGOptions sines;
+    sines.leads = 15;
+    sines.seconds = 30;
+    sines.shape = SSyntheticECGOptions::EShape::Sines;
+    const auto second = MakeSyntheticECG(sines);
+    options.RhythmOptions.SignalOptions.rgbColorSuperimposed = RGB(0, 0, 255);
+    const auto bluePixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) == 0x0000FFu;
+        return count;
+    };
+    c.Display(ecg.get(), "two", second.get(), 0, 0, RGB(0, 0, 0), 14, nullptr);
+    EXPECT_EQ(bluePixels(Paint()), 0);
+    EXPECT_EQ(c.GetView()->GetCurrentCECG(false), nullptr);
+    options.bShowSecondECG = true;
+    options.NotifyChange(-1, CT_OPTIONS);
+    const QImage both = Paint();
+    EXPECT_EQ(c.GetView()->GetCurrentCECG(false), second.get());
+    EXPECT_GT(bluePixels(both), 1000);
+    SaveSnapshot(both, "ecgview-second-ecg");
+    // The drawing of the second ECG leaves the options as they were.
+    EXPECT_TRUE(options.RhythmOptions.GridOptions.bDrawGrid);
+    EXPECT_TRUE(options.RhythmOptions.PulseOptions.bVisible);
+    EXPECT_TRUE(options.RhythmViewOptions()->bDisplayLabels);
+    EXPECT_NE(options.RhythmOptions.SignalOptions.rgbColor, RGB(0, 0, 255));
+}
