@@ -968,15 +968,22 @@ void DelineatePWave(const std::vector<std::int32_t>& signal, int rate, int qRef,
     if (Q1k < 0 || Q1k >= n)
         return;
 
+    // The searches below read the slope from 210 ms before the window start (the onset scan's reach) to just before
+    // the QRS onset; only those positions are computed, and the moving mean only 20 ms either side of them.
+    const int first = std::max(0, s0 - 210), last = std::min(n - 1, std::max(s0, Q1k) - 1);
+    const int meanFirst = std::max(0, first - 20), meanLast = std::min(n - 1, last + 20);
+
     // 33 ms moving mean, then the mean difference over 1 to 20 ms either side.
     CScratchVector<float> s33Buffer(static_cast<std::size_t>(n));
     std::vector<float>& S33 = *s33Buffer;
-    {
+    if (meanFirst <= meanLast) {
+        // Running sums from the first sample a mean reads: their differences are exact whole numbers.
+        const int sumFirst = std::max(0, meanFirst - 16), sumLast = std::min(n - 1, meanLast + 16);
         CScratchVector<long long> prefixBuffer(std::size_t(n) + 1, 0);
         std::vector<long long>& prefix = *prefixBuffer;
-        for (int i = 0; i < n; ++i)
+        for (int i = sumFirst; i <= sumLast; ++i)
             prefix[std::size_t(i) + 1] = prefix[std::size_t(i)] + P1k[std::size_t(i)];
-        for (int i = 0; i < n; ++i) {
+        for (int i = meanFirst; i <= meanLast; ++i) {
             const int lo = std::max(0, i - 16), hi = std::min(n - 1, i + 16);
             S33[std::size_t(i)] =
                 float(double(prefix[std::size_t(hi) + 1] - prefix[std::size_t(lo)]) / double(hi - lo + 1));
@@ -995,10 +1002,7 @@ void DelineatePWave(const std::vector<std::int32_t>& signal, int rate, int qRef,
         }
         DP[std::size_t(i)] = pairs ? sum / float(pairs) : 0.0f;
     };
-    // The searches below read the slope from 210 ms before the window start (the onset scan's reach) to just before
-    // the QRS onset; only those positions are computed (from the signal 36 ms either side of them). Away from the ends
-    // every position has its twenty pairs; their sums run side by side, each in the order of j.
-    const int first = std::max(0, s0 - 210), last = std::min(n - 1, std::max(s0, Q1k) - 1);
+    // Away from the ends every position has its twenty pairs; their sums run side by side, each in the order of j.
     const int lo = std::min(20, n), hi = n - 21;
     for (int i = first; i < std::min(lo, last + 1); ++i)
         edgeSlope(i);
