@@ -3,6 +3,7 @@
 #include "graphics/ecgreport/ReportCanvas.h"
 #include "graphics/ecgreport/ReportTextKeys.h"
 #include "graphics/report/ReportRect.h"
+#include "vcore/ui/DrawBmp.h"
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -114,13 +115,7 @@ void PrintReportHeader(CDC* dc, CRect band, int pageIndex, const CReportOptions&
         if (!regular || std::filesystem::file_size(file, failure) > kMostHeaderBitmapBytes || failure ||
             !bitmap.LoadBitmap(file))
             throw std::runtime_error("Cannot draw the header bitmap " + file);
-        CDC memory;
-        memory.CreateCompatibleDC(dc);
-        CBitmap* old = memory.SelectObject(&bitmap);
-        const CSize size = bitmap.GetBitmapDimension();
-        dc->SetStretchBltMode(HALFTONE);
-        dc->StretchBlt(band.left, band.top, band.Width(), band.Height(), &memory, 0, 0, size.cx, size.cy, SRCCOPY);
-        memory.SelectObject(old);
+        Velt::Core::DrawBmp(dc, &bitmap, &band);
         return;
     }
     CBandScope scope(dc, static_cast<int>(ppm * 0.5f), static_cast<int>(ppm * 7.0f), 700);

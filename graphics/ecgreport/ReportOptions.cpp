@@ -1,7 +1,10 @@
 #include "graphics/ecgreport/ReportOptions.h"
 
+#include "graphics/holterreport/HolterReportPage.h"
+
 #include <boost/algorithm/string/predicate.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -37,11 +40,9 @@ void CReportOptions::AddPageCompatibleECGView(CECGViewOptions& options) {
 }
 
 CReportSize CReportOptions::GetPixelSize(CReportSize micrometres, int dotsPerInch) {
-    auto side = [dotsPerInch](long um) {
-        const long tenths = static_cast<long>(double(um) / 2540.0 + 0.5);
-        return tenths * dotsPerInch / 10;
-    };
-    return {side(micrometres.cx), side(micrometres.cy)};
+    const Velt::Platform::CSize pixels = CHolterReportPage::GetPixelSize(
+        Velt::Platform::CSize(int(micrometres.cx), int(micrometres.cy)), unsigned(std::max(dotsPerInch, 0)));
+    return {pixels.cx, pixels.cy};
 }
 
 void CReportOptions::LoadConfigurationFromFile(const std::string& fileName) {
