@@ -1,73 +1,14 @@
 #pragma once
-// The table of keyboard shortcuts: features (a name, a label, groups) with their current and default keys, stored as
-// Windows virtual-key codes so that ShortcutKeys.txt files stay interchangeable.
+// The program's shortcut table is the companion library's.
 
-#include <boost/serialization/library_version_type.hpp>
-#include <boost/serialization/nvp.hpp>
-#include <boost/serialization/set.hpp>
-#include <boost/serialization/string.hpp>
-#include <boost/serialization/vector.hpp>
-#include <boost/serialization/version.hpp>
-
-#include <set>
-#include <string>
-#include <vector>
+#include "vcore/ShortCutKeys.h"
 
 namespace Quorvel {
 
-inline constexpr char kCtrlFlag = 1;
-inline constexpr char kShiftFlag = 2;
-inline constexpr char kAltFlag = 4;
-
-class CShortCutItem {
-public:
-    std::set<std::string> sGroups;
-    std::string sFeature;
-    std::string sLabel;
-    char Key = 0;
-    char CtrlFlag = 0;
-    char DefaultKey = 0;
-    char DefaultCtrlFlag = 0;
-
-    template <class Archive> void serialize(Archive& ar, const unsigned version) {
-        if (version < 2)
-            return; // older items are read as default-built ones
-        ar& BOOST_SERIALIZATION_NVP(sGroups);
-        ar& sFeature;
-        ar& sLabel;
-        ar& BOOST_SERIALIZATION_NVP(Key);
-        ar& BOOST_SERIALIZATION_NVP(CtrlFlag);
-        ar& BOOST_SERIALIZATION_NVP(DefaultKey);
-        ar& BOOST_SERIALIZATION_NVP(DefaultCtrlFlag);
-    }
-    bool operator==(const CShortCutItem&) const = default;
-};
-
-class CShortCutKeys {
-public:
-    // Adds a feature with its default key (modifier given as a virtual-key code: 17 Ctrl, 16 Shift, 18 Alt, 0 none),
-    // or adds the group to a feature already known; a known feature keeps the key the user gave it.
-    void AddFeature(const std::string& feature, int modifier, int key, const std::string& label,
-                    const std::string& group);
-    // The feature bound to key with the modifier flags; empty when none.
-    std::string OnKeyDown(int key, char ctrlFlags) const;
-    // "Label (Ctrl+S)"-style text for menus: the key combination of the feature, empty when unknown.
-    std::string GetFeatureFullLabel(const std::string& feature) const;
-    std::set<std::string> GetFeatureGroups(const std::string& feature) const;
-    void RestoreDefaultKeys();
-    bool IsEmpty() const { return m_vShortCutKeys.empty(); }
-    const std::vector<CShortCutItem>& Items() const { return m_vShortCutKeys; }
-
-    template <class Archive> void serialize(Archive& ar, const unsigned /*version*/) {
-        ar& BOOST_SERIALIZATION_NVP(m_vShortCutKeys);
-    }
-    bool operator==(const CShortCutKeys&) const = default;
-
-private:
-    std::vector<CShortCutItem> m_vShortCutKeys;
-};
+using Velt::Core::CShortCutItem;
+using Velt::Core::CShortCutKeys;
+using Velt::Core::kAltFlag;
+using Velt::Core::kCtrlFlag;
+using Velt::Core::kShiftFlag;
 
 } // namespace Quorvel
-
-BOOST_CLASS_VERSION(Quorvel::CShortCutItem, 2)
-BOOST_CLASS_VERSION(Quorvel::CShortCutKeys, 0)

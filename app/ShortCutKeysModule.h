@@ -2,14 +2,13 @@
 // The module that turns a key pressed in the main window into a named feature of the shared shortcut-key table and
 // hands the feature to the module that owns it ("General" features to the application).
 
+#include "app/ShortCutKeys.h"
 #include "framework/CommandModule.h"
 
 #include <functional>
 #include <string>
 
 namespace Quorvel {
-
-class CShortCutKeys;
 
 class CShortCutKeysModule : public Velt::Framework::CCommandModule {
 public:

@@ -22,8 +22,9 @@ class CSignalOptions;
 class CAnnModesOptions;
 } // namespace Velt::Graphics
 namespace Velt::Core {
+class CShortCutKeys;
 class CVeltColorref;
-}
+} // namespace Velt::Core
 namespace Velt::Sordel {
 class CVeltBeatDetectorOptions;
 class CVELTRhythmAnalysisOptions;
@@ -31,9 +32,6 @@ class CQTAnalysisOptions;
 } // namespace Velt::Sordel
 namespace Velt::Editing {
 struct CDataEditingOptions;
-}
-namespace Quorvel {
-class CShortCutKeys;
 }
 
 namespace Velt::Framework {
@@ -64,7 +62,7 @@ inline constexpr CSharedKey<Graphics::CGridOptions*> kGridOptions{"GridOptions"}
 inline constexpr CSharedKey<Graphics::CSignalOptions*> kSignalOption{"SignalOption"};
 inline constexpr CSharedKey<Graphics::CAnnModesOptions*> kAnnOptions{"AnnOptions"};
 inline constexpr CSharedKey<Core::CVeltColorref*> kSelectedRegionColor{"SelectedRegionColor"};
-inline constexpr CSharedKey<Quorvel::CShortCutKeys*> kShortCutKeysMap{"ShortCutKeysMap"};
+inline constexpr CSharedKey<Velt::Core::CShortCutKeys*> kShortCutKeysMap{"ShortCutKeysMap"};
 // The analysis options in force.
 inline constexpr CSharedKey<Sordel::CVeltBeatDetectorOptions*> kBeatDetectorOptions{"BeatDetectorOptions"};
 inline constexpr CSharedKey<Sordel::CVELTRhythmAnalysisOptions*> kRhythmAnalysisOptions{"RhythmAnalysisOptions"};

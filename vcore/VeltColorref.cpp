@@ -17,6 +17,20 @@ ColorRef ShadeColor(ColorRef color, ColorRef background, int opacity) {
     return result;
 }
 
+ColorRef SolidColor(ColorRef shaded, ColorRef background, int opacity) {
+    if (opacity <= 0)
+        return shaded;
+    const int weight = std::min(opacity, 100);
+    ColorRef result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int mixed = static_cast<int>((shaded >> shift) & 0xFFu);
+        const int bottom = static_cast<int>((background >> shift) & 0xFFu);
+        const int channel = (100 * mixed - bottom * (100 - weight) + weight / 2) / weight;
+        result |= static_cast<ColorRef>(std::clamp(channel, 0, 255)) << shift;
+    }
+    return result;
+}
+
 ColorRef SmoothColor(ColorRef color, float factor) {
     const double f = std::clamp(static_cast<double>(factor), -1.0, 1.0);
     ColorRef result = 0;

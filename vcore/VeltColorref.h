@@ -12,6 +12,10 @@ using ColorRef = std::uint32_t;
 // The colour laid over background at opacity percent (0: the background, 100: the colour itself).
 ColorRef ShadeColor(ColorRef color, ColorRef background, int opacity);
 
+// The colour that, laid over background at opacity percent, gives shaded: ShadeColor undone, each channel kept
+// within 0 to 255. An opacity of 0 or less gives shaded itself.
+ColorRef SolidColor(ColorRef shaded, ColorRef background, int opacity);
+
 // A tone of the colour: a positive factor moves each channel that share of the way to white (1: white), a negative
 // one that share of the way to black (-1: black); 0 gives the colour itself. Factors beyond -1 and 1 count as -1 and 1.
 ColorRef SmoothColor(ColorRef color, float factor);

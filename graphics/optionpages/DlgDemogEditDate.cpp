@@ -49,7 +49,7 @@ void CDlgDemogEditDate::BuildDialog() {
     const int pickerWidth = m_Type == DT_POSITION ? static_cast<int>(80 * 1.7) : 80;
     CreateControl(m_Picker, "", pickerStyle, 7, 20, pickerWidth, 14, kPickerId);
     CreateControl(m_Edit, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 20, 172, 14, kEditId);
-    CreateControl(m_Choice, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 20, 100, 60, kChoiceId);
+    CreateControl(m_Choice, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 7, 20, 100, 13, kChoiceId);
     CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 75, 41, 50, 14, IDOK);
     CreateControl(m_Cancel, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 129, 41, 50, 14, IDCANCEL);
     for (const char* item : {" ", "Male", "Female", "Undifferentiated"})

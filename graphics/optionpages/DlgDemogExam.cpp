@@ -47,7 +47,10 @@ void CDemogExamTexts::Comment(CAnnotatedECG& doc, const std::string& text) {
 }
 
 CDlgDemogExam::CDlgDemogExam(CAnnotatedECG& doc, bool readOnly)
-    : CPropertyPage("DEMOG_EXAM_DIALOG"), m_pDoc(&doc), m_bReadOnly(readOnly) {}
+    : CPropertyPage("DEMOG_EXAM_DIALOG"), m_pDoc(&doc), m_bReadOnly(readOnly) {
+    m_psp.dwFlags |= PSP_USETITLE;
+    m_psp.pszTitle = "Exam";
+}
 
 void CDlgDemogExam::BuildDialog() {
     SetDialogFont("MS Shell Dlg", 8);

@@ -53,6 +53,8 @@ const std::vector<std::string>& CDlgDemogSheetNewStyle::GenderChoices() {
 CDlgDemogSheetNewStyle::CDlgDemogSheetNewStyle(CAnnotatedECG& doc, bool readOnly, bool startEditable, bool keepDuration)
     : CPropertyPage("DEMOG_NEWSTYLE_DIALOG"), m_pDoc(&doc), m_bReadOnly(readOnly), m_bStartEditable(startEditable),
       m_bKeepDuration(keepDuration) {
+    m_psp.dwFlags |= PSP_USETITLE;
+    m_psp.pszTitle = "Demographics";
     MapMessage(PGM_ITEM_CHANGED, [this](WPARAM item, LPARAM) { return OnItemChanged(static_cast<unsigned>(item)); });
 }
 

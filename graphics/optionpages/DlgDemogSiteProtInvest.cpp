@@ -41,6 +41,8 @@ const std::array<UINT, CDlgDemogSiteProtInvest::kFieldCount> CDlgDemogSiteProtIn
 
 CDlgDemogSiteProtInvest::CDlgDemogSiteProtInvest(CAnnotatedECG& doc, bool readOnly)
     : CPropertyPage("DEMOGSITEPROTOCOLINVESTDIALOG"), m_pDoc(&doc), m_bReadOnly(readOnly) {
+    m_psp.dwFlags |= PSP_USETITLE;
+    m_psp.pszTitle = "Clinical Trial";
     MapCommand(kMoreInfoId, [this] { OnMoreInfo(); });
 }
 

@@ -49,6 +49,8 @@ const char* const kGenderItems[] = {" ", "Male", "Female", "Undifferentiated"};
 CDlgDemogSubjectVisit::CDlgDemogSubjectVisit(CAnnotatedECG& doc, bool readOnly, bool startEditable, bool keepDuration)
     : CPropertyPage("DEMOGVISITSUBJECTDIALOG"), m_pDoc(&doc), m_bReadOnly(readOnly), m_bStartEditable(startEditable),
       m_bKeepDuration(keepDuration) {
+    m_psp.dwFlags |= PSP_USETITLE;
+    m_psp.pszTitle = "Subject and Visit";
     for (UINT code : {EN_UPDATE, EN_CHANGE}) {
         MapNotify(kRecDateId, code, [this] { OnEnUpdateRecDate(); });
         MapNotify(kRecTimeId, code, [this] { OnEnUpdateRecTime(); });
@@ -81,7 +83,7 @@ void CDlgDemogSubjectVisit::BuildDialog() {
     CreateControl(m_Labels[7], "Date Of Birth:\ndd/mm/yyyy", SS_LEFT, 14, 126, 54, 18, 0);
     CreateControl(m_BirthDateEdit, "", edit, 70, 129, 60, 13, kBirthDateId);
     CreateControl(m_Labels[8], "Sex:", SS_LEFT, 140, 131, 20, 8, 0);
-    CreateControl(m_Gender, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 162, 129, 104, 60, kGenderId);
+    CreateControl(m_Gender, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 162, 129, 104, 13, kGenderId);
     CreateControl(m_Labels[9], "Age:", SS_LEFT, 14, 152, 20, 8, 0);
     CreateControl(m_AgeEdit, "", edit | ES_READONLY, 40, 150, 40, 13, kAgeId);
     for (const char* item : kGenderItems)

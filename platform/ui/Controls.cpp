@@ -335,6 +335,10 @@ QWidget* CEdit::CreateWidget(QWidget* parent) {
     return edit;
 }
 
+void CEdit::OnKillFocus(CWnd* /*newWnd*/) {
+    NotifyParent(EN_KILLFOCUS);
+}
+
 void CEdit::SetWindowText(const std::string& text) {
     if (auto* line = qobject_cast<QLineEdit*>(Widget())) {
         line->setText(ToQString(text));

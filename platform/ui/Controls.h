@@ -135,6 +135,8 @@ public:
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     bool PaintsItself() const override { return false; }
+    // Tells the parent that the edit lost the focus (EN_KILLFOCUS).
+    void OnKillFocus(CWnd* newWnd) override;
 };
 
 class CComboBox : public CWnd {

@@ -186,6 +186,9 @@ TEST_F(DemographicsDialogTest, ClassicPagesStoreTheirEditsOnOkAndNothingOnCancel
             EXPECT_EQ(sheet.GetButtonText(PSBTN_OK), "Save && Close");
             EXPECT_EQ(sheet.GetButtonText(PSBTN_CANCEL), "Close");
             EXPECT_FALSE(sheet.HasApplyButton());
+            EXPECT_EQ(sheet.GetPage(0)->Title(), "Subject and Visit");
+            EXPECT_EQ(sheet.GetPage(1)->Title(), "Clinical Trial");
+            EXPECT_EQ(sheet.GetPage(2)->Title(), "Exam");
             sheet.SubjectVisitPage().SetDlgItemText(CDlgDemogSubjectVisit::kSubjectNameId, "X");
             sheet.SetActivePage(1);
             sheet.ClinicalTrialPage().SetDlgItemText(691, "Other");

@@ -1,8 +1,8 @@
-#include "app/ShortCutKeys.h"
+#include "vcore/ShortCutKeys.h"
 
 #include <algorithm>
 
-namespace Quorvel {
+namespace Velt::Core {
 
 namespace {
 
@@ -76,6 +76,38 @@ std::set<std::string> CShortCutKeys::GetFeatureGroups(const std::string& feature
     return {};
 }
 
+std::set<std::string> CShortCutKeys::GetAvailableGroups() const {
+    std::set<std::string> groups;
+    for (const auto& item : m_vShortCutKeys)
+        groups.insert(item.sGroups.begin(), item.sGroups.end());
+    return groups;
+}
+
+bool CShortCutKeys::UpdateFeatureKeys(const std::string& feature, int modifier, int key) {
+    const char flags = ModifierFlags(modifier);
+    const char code = static_cast<char>(key);
+    auto found = m_vShortCutKeys.end();
+    for (auto it = m_vShortCutKeys.begin(); it != m_vShortCutKeys.end(); ++it) {
+        if (it->sFeature == feature)
+            found = it;
+        else if (it->Key != 0 && it->Key == code && it->CtrlFlag == flags)
+            return false;
+    }
+    if (found == m_vShortCutKeys.end())
+        return false;
+    found->Key = code;
+    found->CtrlFlag = flags;
+    return true;
+}
+
+bool CShortCutKeys::IsControlFlag(int key) {
+    return key == 16 || key == 17 || key == 18;
+}
+
+bool CShortCutKeys::IsValidChar(int key) {
+    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 112 && key <= 135);
+}
+
 void CShortCutKeys::RestoreDefaultKeys() {
     for (auto& item : m_vShortCutKeys) {
         item.Key = item.DefaultKey;
@@ -83,4 +115,4 @@ void CShortCutKeys::RestoreDefaultKeys() {
     }
 }
 
-} // namespace Quorvel
+} // namespace Velt::Core
