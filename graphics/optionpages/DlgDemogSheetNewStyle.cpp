@@ -2,8 +2,7 @@
 
 #include "graphics/optionpages/DemogAge.h"
 #include "graphics/optionpages/DlgDemogExam.h"
-
-#include <boost/algorithm/string/predicate.hpp>
+#include "graphics/optionpages/DlgDemogSubjectVisit.h"
 
 #include <cmath>
 #include <ctime>
@@ -66,15 +65,7 @@ void CDlgDemogSheetNewStyle::BuildDialog() {
 }
 
 int CDlgDemogSheetNewStyle::GetGenderIndex() const {
-    using boost::algorithm::iequals;
-    const std::string gender = Velt::Aecg::GetSubjectGender(*m_pDoc, "");
-    if (iequals(gender, "MALE") || iequals(gender, "M"))
-        return 1;
-    if (iequals(gender, "FEMALE") || iequals(gender, "F"))
-        return 2;
-    if (iequals(gender, "Undifferentiated") || iequals(gender, "UN"))
-        return 3;
-    return 0;
+    return DemographicGenderIndex(Velt::Aecg::GetSubjectGender(*m_pDoc, ""));
 }
 
 void CDlgDemogSheetNewStyle::LoadFromDocument() {

@@ -31,7 +31,11 @@ std::string ToClockText(const std::string& text) {
     return text.substr(0, 2) + ":" + text.substr(2, 2) + ":" + text.substr(4, 2);
 }
 
-int GenderItem(const std::string& gender) {
+const char* const kGenderItems[] = {" ", "Male", "Female", "Undifferentiated"};
+
+} // namespace
+
+int DemographicGenderIndex(const std::string& gender) {
     using boost::algorithm::iequals;
     if (iequals(gender, "m") || iequals(gender, "male"))
         return 1;
@@ -41,10 +45,6 @@ int GenderItem(const std::string& gender) {
         return 3;
     return 0;
 }
-
-const char* const kGenderItems[] = {" ", "Male", "Female", "Undifferentiated"};
-
-} // namespace
 
 CDlgDemogSubjectVisit::CDlgDemogSubjectVisit(CAnnotatedECG& doc, bool readOnly, bool startEditable, bool keepDuration)
     : CPropertyPage("DEMOGVISITSUBJECTDIALOG"), m_pDoc(&doc), m_bReadOnly(readOnly), m_bStartEditable(startEditable),
@@ -169,7 +169,7 @@ void CDlgDemogSubjectVisit::DoDataInfoFieldsExchange(int load) {
         m_SubjectName = GetSubjectFullName(doc, "");
         if (const std::string birth = GetSubjectBirthDateText(doc, "%d/%m/%Y", ""); !birth.empty())
             m_BirthDate = birth;
-        m_Gender.SelectString(-1, kGenderItems[GenderItem(Velt::Aecg::GetSubjectGender(doc, ""))]);
+        m_Gender.SelectString(-1, kGenderItems[DemographicGenderIndex(Velt::Aecg::GetSubjectGender(doc, ""))]);
         m_Age = GetSubjectAgeText(doc, "");
         m_VisitCode = GetVisitCode(doc, "");
         m_VisitCodeSystem = GetVisitCodeSystem(doc, "");

@@ -12,6 +12,10 @@
 
 namespace Velt::Graphics {
 
+// The document's gender text as an item of the gender choices: 1 "M"/"male", 2 "F"/"female", 3 "UN"/
+// "Undifferentiated" (any case), 0 (none) for anything else.
+int DemographicGenderIndex(const std::string& gender);
+
 class CDlgDemogSubjectVisit : public Velt::Platform::CPropertyPage {
 public:
     static constexpr Velt::Platform::UINT kRecDateId = 606;

@@ -33,6 +33,11 @@ void CPropertyPage::SetModified(BOOL changed) {
         m_pSheet->PageModified();
 }
 
+CPropertyPage::~CPropertyPage() {
+    if (m_pSheet)
+        m_pSheet->ForgetPage(this);
+}
+
 std::string CPropertyPage::Title() const {
     if ((m_psp.dwFlags & PSP_USETITLE) && !m_psp.pszTitle.empty())
         return m_psp.pszTitle;
@@ -118,6 +123,18 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
         m_pTabs->addTab(container, DecodeText(page->Title()));
         page->Build(container);
     }
+}
+
+void CPropertySheet::ForgetPage(const CPropertyPage* page) {
+    const auto found = std::find(m_Pages.begin(), m_Pages.end(), page);
+    if (found == m_Pages.end())
+        return;
+    const int index = static_cast<int>(found - m_Pages.begin());
+    m_Pages.erase(found);
+    if (m_iActive == index)
+        m_iActive = -1;
+    else if (m_iActive > index)
+        --m_iActive;
 }
 
 void CPropertySheet::RemovePage(CPropertyPage* page) {

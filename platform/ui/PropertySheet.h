@@ -35,6 +35,8 @@ class CPropertyPage : public CDialog {
 public:
     explicit CPropertyPage(UINT templateId = 0, UINT captionId = 0);
     explicit CPropertyPage(const char* templateName, UINT captionId = 0);
+    // A page that goes before its sheet leaves the sheet first.
+    ~CPropertyPage() override;
 
     virtual bool OnSetActive() { return true; }
     virtual bool OnKillActive() { return UpdateData(TRUE); }
@@ -74,6 +76,8 @@ public:
     void AddPage(CPropertyPage* page);
     void RemovePage(CPropertyPage* page);
     void RemovePage(int index);
+    // Forgets a page that is going away, without touching its window.
+    void ForgetPage(const CPropertyPage* page);
     int GetPageCount() const { return static_cast<int>(m_Pages.size()); }
     CPropertyPage* GetPage(int index) const;
     CPropertyPage* GetActivePage() const;
