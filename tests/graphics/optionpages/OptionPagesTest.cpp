@@ -10,6 +10,7 @@
 #include "graphics/optionpages/ViewerOptionsPages.h"
 #include "graphics/options/ECGViewOptions.h"
 #include "graphics/options/OptionsSerialization.h"
+#include "graphics/viewer/ECGContainerWnd.h"
 #include "model/AnnotationTypes.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -17,6 +18,7 @@
 #include "tests/graphics/controls/ControlTestSupport.h"
 #include "tests/support/WindowChecks.h"
 
+#include <QTabWidget>
 #include <boost/archive/text_oarchive.hpp>
 #include <gtest/gtest.h>
 
@@ -360,6 +362,40 @@ TEST_F(OptionPagesTest, GlobalLanguagePutsThePagesTextsOnTheirControls) {
                       EXPECT_EQ(sheet.GetActivePage()->GetDlgItemText(231), "Into ECG");
                   }),
               IDOK);
+}
+
+TEST_F(OptionPagesTest, EcgContainerOpensThesePagesAndStoresThemOnlyOnOk) {
+    CECGViewOptions options;
+    CWnd window;
+    ASSERT_TRUE(window.Create("ECG viewer", WS_CAPTION, CRect(0, 0, 800, 600), nullptr));
+    CECGContainerWnd container(options);
+    ASSERT_TRUE(container.Create(&window, true, true, true, 1, {}));
+    const int leads = options.ActiveECGDrawOptions()->ViewOptions.LeadPerColumn;
+    // The sheet the container opens holds the library's four pages over its copies; Cancel keeps everything.
+    auto run = [&](int newLeads, int button) {
+        CScopedDialogAnswerer answer([&](CDialog& dialog) {
+            CDisplayOptionsDlg* display = nullptr;
+            for (QWidget* widget : dialog.Widget()->findChildren<QWidget*>())
+                if (auto* found = dynamic_cast<CDisplayOptionsDlg*>(CWnd::FromWidget(widget)))
+                    display = found;
+            std::vector<std::string> titles;
+            const auto* tabs = dialog.Widget()->findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            for (int i = 0; i < tabs->count(); ++i)
+                titles.push_back(tabs->tabText(i).toStdString());
+            EXPECT_EQ(titles, (std::vector<std::string>{"Display Options", "Annotation Options", "Signal options",
+                                                        "Grid Options"}));
+            ASSERT_NE(display, nullptr);
+            display->SetDlgItemText(CDisplayOptionsDlg::kLeadsId, std::to_string(newLeads));
+            dialog.ClickButton(UINT(button));
+        });
+        container.ShowOptionsDialog();
+        EXPECT_EQ(answer.Calls(), 1);
+    };
+    run(leads == 6 ? 5 : 6, IDCANCEL);
+    EXPECT_EQ(options.ActiveECGDrawOptions()->ViewOptions.LeadPerColumn, leads);
+    run(leads == 6 ? 5 : 6, IDOK);
+    EXPECT_EQ(options.ActiveECGDrawOptions()->ViewOptions.LeadPerColumn, leads == 6 ? 5 : 6);
 }
 
 } // namespace
