@@ -249,7 +249,7 @@ std::string CHolterCategory::GetAnnotDescriptionLine(CHolterBase* recording, ANN
     const std::string span = FormatTimeSpan(seconds(RoundToInt(totalMs / 1000)), "%Dd %H:%M:%S");
     if (type == AT_AFIB) {
         const double lengthMs = static_cast<double>(RecordingLengthMs(recording));
-        const double percentage = lengthMs > 0 ? totalMs * 100.0 / lengthMs : 100.0;
+        const double percentage = lengthMs > 0 ? totalMs * 100.0 / lengthMs : 0.0; // unknown length: no claim
         if (percentage >= 100)
             return Caption(33);
         return FormatText("%s: %zu, %s: %s (%.2f%%)", name.c_str(), episodes.size(), Caption(29).c_str(), span.c_str(),

@@ -29,16 +29,21 @@ protected:
     std::unique_ptr<CBeatsOnlyRecording> m_Recording;
 };
 
-int CountNot(CDC& dc, const CRect& area, COLORREF colour) {
+// Pixels of another colour in the area (clipped to the image), read straight from the image's rows.
+int CountNot(CImageDC& dc, const CRect& area, COLORREF colour) {
+    const QImage image = dc.Picture().convertToFormat(QImage::Format_RGB32);
+    const QRgb wanted = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)) & 0xFFFFFF;
     int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            count += dc.GetPixel(x, y) != colour;
+    for (int y = std::max<int>(0, area.top); y < std::min<int>(image.height(), area.bottom); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = std::max<int>(0, area.left); x < std::min<int>(image.width(), area.right); ++x)
+            count += (row[x] & 0xFFFFFF) != wanted;
+    }
     return count;
 }
 
 // Where the first pixel of another colour lies, for the failure message.
-std::string FirstNot(CDC& dc, const CRect& area, COLORREF colour) {
+std::string FirstNot(CImageDC& dc, const CRect& area, COLORREF colour) {
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x)
             if (dc.GetPixel(x, y) != colour)
@@ -46,7 +51,7 @@ std::string FirstNot(CDC& dc, const CRect& area, COLORREF colour) {
     return "none";
 }
 
-int Count(CDC& dc, const CRect& area, COLORREF colour) {
+int Count(CImageDC& dc, const CRect& area, COLORREF colour) {
     return area.Width() * area.Height() - CountNot(dc, area, colour);
 }
 
@@ -86,9 +91,11 @@ TEST_F(HolterPageRenderingTest, BandsFollowTheMillimetresOfThePage) {
     EXPECT_GT(cut.Slot1.bottom, cut.Footer.top);
 }
 
-// Every page kind on both papers: the frame lines, the boxes and the plots lie inside their bands, nothing is drawn
-// in the margins, and the texts are those of the page.
-TEST_F(HolterPageRenderingTest, EveryPageKindDrawsInsideItsBandsOnA4AndLetter) {
+class HolterPagePaperTest : public HolterPageRenderingTest, public ::testing::WithParamInterface<int> {};
+
+// Every page kind on A4 and on Letter: the frame lines, the boxes and the plots lie inside their bands, nothing is
+// drawn in the margins, and the texts are those of the page.
+TEST_P(HolterPagePaperTest, EveryPageKindDrawsInsideItsBands) {
     const auto red = SolidBitmap(kRed);
     const auto blue = SolidBitmap(RGB(20, 20, 230));
     struct SKind {
@@ -104,101 +111,104 @@ TEST_F(HolterPageRenderingTest, EveryPageKindDrawsInsideItsBandsOnA4AndLetter) {
                            {"empty", HRT_EMPTY}};
     const std::pair<const char*, CSize> papers[] = {{"a4", CHolterReportPage::A4},
                                                     {"letter", CHolterReportPage::Letter}};
-    for (const auto& [paperName, paper] : papers) {
-        for (const SKind& kind : kinds) {
-            SCOPED_TRACE(std::string(paperName) + " " + kind.name);
-            CHolterReportPage page = kind.type == HRT_BITMAP ? CHolterReportPage(kReportEnglish, red.get(), nullptr)
-                                     : kind.type == HRT_TWO_BITMAPS
-                                         ? CHolterReportPage(kReportEnglish, red.get(), blue.get())
-                                         : CHolterReportPage(kReportEnglish, kind.type);
-            page.HeaderTextLeft = "Holter Clinic";
-            if (!page.Rows.empty()) {
-                // Room for the analysis lines, as the report module gives them, with the plots fitted below.
-                page.SetCategoryHeight(2, 22);
-                const int plots = page.Plot1Height + page.Plot2Height;
-                if (37 + plots > 86) {
-                    page.SetPlot(page.Plot1, 1, page.Plot1Height * (86 - 37) / plots);
-                    page.SetPlot(page.Plot2, 2, page.Plot2Height * (86 - 37) / plots);
-                }
+    const auto& [paperName, paper] = papers[GetParam()];
+    for (const SKind& kind : kinds) {
+        SCOPED_TRACE(std::string(paperName) + " " + kind.name);
+        CHolterReportPage page = kind.type == HRT_BITMAP ? CHolterReportPage(kReportEnglish, red.get(), nullptr)
+                                 : kind.type == HRT_TWO_BITMAPS
+                                     ? CHolterReportPage(kReportEnglish, red.get(), blue.get())
+                                     : CHolterReportPage(kReportEnglish, kind.type);
+        page.HeaderTextLeft = "Holter Clinic";
+        if (!page.Rows.empty()) {
+            // Room for the analysis lines, as the report module gives them, with the plots fitted below.
+            page.SetCategoryHeight(2, 22);
+            const int plots = page.Plot1Height + page.Plot2Height;
+            if (37 + plots > 86) {
+                page.SetPlot(page.Plot1, 1, page.Plot1Height * (86 - 37) / plots);
+                page.SetPlot(page.Plot2, 2, page.Plot2Height * (86 - 37) / plots);
             }
-            CHolterReportPlotOptions options;
-            options.RRWindow = 1;
-            const CSize size = CHolterReportPage::GetPixelSize(paper, 100);
-            CImageDC dc(size.cx, size.cy, RGB(90, 90, 90));
-            PrintPageOfHolterReport(&dc, size, paper, m_Recording.get(), page, options, 2, 5);
-            const CHolterPageLayout layout = LayOutHolterPage(page, size, paper);
-
-            // The sheet is white and the margins stay empty.
-            EXPECT_EQ(CountNot(dc, CRect(0, 0, size.cx, layout.Header.top), kWhite), 0);
-            // (The footer line's 2-unit pen may reach one unit past the inner area.)
-            EXPECT_EQ(CountNot(dc, CRect(0, 0, layout.Header.left - 1, size.cy), kWhite), 0)
-                << FirstNot(dc, CRect(0, 0, layout.Header.left - 1, size.cy), kWhite);
-            EXPECT_EQ(CountNot(dc, CRect(layout.Header.right + 2, 0, size.cx, size.cy), kWhite), 0)
-                << FirstNot(dc, CRect(layout.Header.right + 2, 0, size.cx, size.cy), kWhite);
-            // Two bitmaps of half the content each and the gap between them reach into the footer band, which is
-            // drawn over them.
-            if (page.Plot2 != HP_NONE && kind.type != HRT_TWO_BITMAPS) {
-                EXPECT_LE(layout.Slot2.bottom, layout.Footer.top);
-            }
-            EXPECT_EQ(CountNot(dc, CRect(0, layout.Footer.bottom + 1, size.cx, size.cy), kWhite), 0);
-            // Header and footer lines.
-            const int middle = size.cx / 2;
-            EXPECT_EQ(dc.GetPixel(middle, layout.Header.bottom - 1), kBlack);
-            EXPECT_EQ(dc.GetPixel(middle, layout.Footer.top), kBlack);
-            // Boxes inside their rows.
-            for (const CRect& row : layout.Rows)
-                EXPECT_GT(CountNot(dc, row, kWhite), 0);
-            // Plot slotAreas: bitmaps fill theirs, plots draw inside and leave the gap between the slotAreas empty.
-            const CRect slotAreas[] = {layout.Slot1, layout.Slot2};
-            const HOLTER_PLOTS plots[] = {page.Plot1, page.Plot2};
-            for (int i = 0; i < 2; ++i) {
-                if (plots[i] == HP_BITMAP) {
-                    EXPECT_EQ(dc.GetPixel(slotAreas[i].CenterPoint()), i == 0 ? kRed : RGB(20, 20, 230));
-                } else if (plots[i] == HP_RR_AVERAGE) {
-                    EXPECT_GT(Count(dc, slotAreas[i], RGB(120, 120, 120)), 5) << "deviation bands";
-                    EXPECT_GT(Count(dc, slotAreas[i], kBlack), 100);
-                } else if (plots[i] == HP_RHYTHMS) {
-                    EXPECT_GT(Count(dc, slotAreas[i], RGB(240, 240, 240)), 100) << "alternate rows";
-                    EXPECT_GT(Count(dc, slotAreas[i], kBlack), 100);
-                } else if (slotAreas[i].Height() > 0) {
-                    EXPECT_EQ(CountNot(dc, slotAreas[i], kWhite), 0);
-                }
-            }
-            if (page.Plot1 != HP_BITMAP && page.Plot1Height > 0) {
-                // The rhythm plot's time labels may hang below its slot, by 3.75 mm at most.
-                const CRect gap(layout.Slot1.left, layout.Slot1.bottom + static_cast<int>(4 * layout.Scale),
-                                layout.Slot1.right, layout.Slot2.top - 1);
-                EXPECT_EQ(CountNot(dc, gap, kWhite), 0);
-            }
-            SaveSnapshot(dc, std::string("holter-page-") + kind.name + "-" + paperName);
-
-            CRecordingDC texts(size.cx, size.cy);
-            PrintPageOfHolterReport(&texts, size, paper, m_Recording.get(), page, options, 2, 5);
-            const auto counter = texts.TextsContaining("Page 2 of 5");
-            ASSERT_EQ(counter.size(), 1u);
-            EXPECT_GT(counter[0].y, layout.Footer.top);
-            ASSERT_EQ(texts.TextsContaining("Printed on ").size(), 1u);
-            const auto title = texts.TextsContaining("Continuous ECG Report");
-            ASSERT_EQ(title.size(), 1u);
-            EXPECT_LE(title[0].y, layout.Header.bottom);
-            EXPECT_GE(title[0].x, layout.Header.left + layout.Header.Width() / 2) << "right half: a left text is set";
-            EXPECT_TRUE(title[0].bold);
-            EXPECT_EQ(texts.TextsContaining("Holter Clinic").size(), 1u);
-            const bool summary = !page.Rows.empty();
-            EXPECT_EQ(texts.TextsContaining("Subject Data").size(), summary ? 1u : 0u);
-            EXPECT_EQ(texts.LinesContaining("Total QRS: 294").size(), summary ? 1u : 0u);
-            EXPECT_EQ(texts.LinesContaining("Atrial Fibrillation: 2, total duration: 00:00:51").size(),
-                      summary ? 1u : 0u);
-            const bool rr = page.Plot1 == HP_RR_AVERAGE || page.Plot2 == HP_RR_AVERAGE;
-            EXPECT_EQ(texts.TextsContaining("RR Average with extrema and Standard Deviation. (RR window = 1 minute(s))")
-                          .size(),
-                      rr ? 1u : 0u);
-            const bool rhythms = page.Plot1 == HP_RHYTHMS || page.Plot2 == HP_RHYTHMS;
-            EXPECT_EQ(texts.TextsContaining("Time-Rhythm Plot").size(), rhythms ? 1u : 0u);
-            EXPECT_EQ(texts.TextsContaining("AVB (3)").size(), rhythms ? 1u : 0u);
         }
+        CHolterReportPlotOptions options;
+        options.RRWindow = 1;
+        const CSize size = CHolterReportPage::GetPixelSize(paper, 100);
+        CImageDC dc(size.cx, size.cy, RGB(90, 90, 90));
+        PrintPageOfHolterReport(&dc, size, paper, m_Recording.get(), page, options, 2, 5);
+        const CHolterPageLayout layout = LayOutHolterPage(page, size, paper);
+
+        // The sheet is white and the margins stay empty.
+        EXPECT_EQ(CountNot(dc, CRect(0, 0, size.cx, layout.Header.top), kWhite), 0);
+        // (The footer line's 2-unit pen may reach one unit past the inner area.)
+        EXPECT_EQ(CountNot(dc, CRect(0, 0, layout.Header.left - 1, size.cy), kWhite), 0)
+            << FirstNot(dc, CRect(0, 0, layout.Header.left - 1, size.cy), kWhite);
+        EXPECT_EQ(CountNot(dc, CRect(layout.Header.right + 2, 0, size.cx, size.cy), kWhite), 0)
+            << FirstNot(dc, CRect(layout.Header.right + 2, 0, size.cx, size.cy), kWhite);
+        // Two bitmaps of half the content each and the gap between them reach into the footer band, which is
+        // drawn over them.
+        if (page.Plot2 != HP_NONE && kind.type != HRT_TWO_BITMAPS) {
+            EXPECT_LE(layout.Slot2.bottom, layout.Footer.top);
+        }
+        EXPECT_EQ(CountNot(dc, CRect(0, layout.Footer.bottom + 1, size.cx, size.cy), kWhite), 0);
+        // Header and footer lines.
+        const int middle = size.cx / 2;
+        EXPECT_EQ(dc.GetPixel(middle, layout.Header.bottom - 1), kBlack);
+        EXPECT_EQ(dc.GetPixel(middle, layout.Footer.top), kBlack);
+        // Boxes inside their rows.
+        // Each row's first box has its frame on the row's left edge, the last one on its right edge.
+        for (const CRect& row : layout.Rows) {
+            EXPECT_EQ(dc.GetPixel(row.left, row.CenterPoint().y), kBlack);
+            EXPECT_GT(Count(dc, CRect(row.right - 3, row.top, row.right, row.bottom), kBlack), row.Height() / 2);
+        }
+        // Plot slots: bitmaps fill theirs, plots draw inside and leave the gap between the slots empty.
+        const CRect slotAreas[] = {layout.Slot1, layout.Slot2};
+        const HOLTER_PLOTS plots[] = {page.Plot1, page.Plot2};
+        for (int i = 0; i < 2; ++i) {
+            if (plots[i] == HP_BITMAP) {
+                EXPECT_EQ(dc.GetPixel(slotAreas[i].CenterPoint()), i == 0 ? kRed : RGB(20, 20, 230));
+            } else if (plots[i] == HP_RR_AVERAGE) {
+                EXPECT_GT(Count(dc, slotAreas[i], RGB(120, 120, 120)), 5) << "deviation bands";
+                EXPECT_GT(Count(dc, slotAreas[i], kBlack), 100);
+            } else if (plots[i] == HP_RHYTHMS) {
+                EXPECT_GT(Count(dc, slotAreas[i], RGB(240, 240, 240)), 100) << "alternate rows";
+                EXPECT_GT(Count(dc, slotAreas[i], kBlack), 100);
+            } else if (slotAreas[i].Height() > 0) {
+                EXPECT_EQ(CountNot(dc, slotAreas[i], kWhite), 0);
+            }
+        }
+        if (page.Plot1 != HP_BITMAP && page.Plot1Height > 0) {
+            // The rhythm plot's time labels may hang below its slot, by 3.75 mm at most.
+            const CRect gap(layout.Slot1.left, layout.Slot1.bottom + static_cast<int>(4 * layout.Scale),
+                            layout.Slot1.right, layout.Slot2.top - 1);
+            EXPECT_EQ(CountNot(dc, gap, kWhite), 0);
+        }
+        SaveSnapshot(dc, std::string("holter-page-") + kind.name + "-" + paperName);
+
+        CRecordingDC texts(size.cx, size.cy);
+        PrintPageOfHolterReport(&texts, size, paper, m_Recording.get(), page, options, 2, 5);
+        const auto counter = texts.TextsContaining("Page 2 of 5");
+        ASSERT_EQ(counter.size(), 1u);
+        EXPECT_GT(counter[0].y, layout.Footer.top);
+        ASSERT_EQ(texts.TextsContaining("Printed on ").size(), 1u);
+        const auto title = texts.TextsContaining("Continuous ECG Report");
+        ASSERT_EQ(title.size(), 1u);
+        EXPECT_LE(title[0].y, layout.Header.bottom);
+        EXPECT_GE(title[0].x, layout.Header.left + layout.Header.Width() / 2) << "right half: a left text is set";
+        EXPECT_TRUE(title[0].bold);
+        EXPECT_EQ(texts.TextsContaining("Holter Clinic").size(), 1u);
+        const bool summary = !page.Rows.empty();
+        EXPECT_EQ(texts.TextsContaining("Subject Data").size(), summary ? 1u : 0u);
+        EXPECT_EQ(texts.LinesContaining("Total QRS: 294").size(), summary ? 1u : 0u);
+        EXPECT_EQ(texts.LinesContaining("Atrial Fibrillation: 2, total duration: 00:00:51").size(), summary ? 1u : 0u);
+        const bool rr = page.Plot1 == HP_RR_AVERAGE || page.Plot2 == HP_RR_AVERAGE;
+        EXPECT_EQ(
+            texts.TextsContaining("RR Average with extrema and Standard Deviation. (RR window = 1 minute(s))").size(),
+            rr ? 1u : 0u);
+        const bool rhythms = page.Plot1 == HP_RHYTHMS || page.Plot2 == HP_RHYTHMS;
+        EXPECT_EQ(texts.TextsContaining("Time-Rhythm Plot").size(), rhythms ? 1u : 0u);
+        EXPECT_EQ(texts.TextsContaining("AVB (3)").size(), rhythms ? 1u : 0u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(A4AndLetter, HolterPagePaperTest, ::testing::Values(0, 1));
 
 TEST_F(HolterPageRenderingTest, HeaderShrinksItsTitleAndShowsBitmapsInstead) {
     const CSize size = CHolterReportPage::GetPixelSize(CHolterReportPage::A4, 100);
