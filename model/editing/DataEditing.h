@@ -39,6 +39,7 @@ public:
     bool IsSilent() const { return m_bSilent; }
     void SetEngine(IEditingEngine* engine) { m_pEngine = engine; }
     void SetJobRunner(IEditingJobRunner* runner) { m_pJobRunner = runner; }
+    IEditingJobRunner* GetJobRunner() const { return m_pJobRunner; }
     // The families groups the beat operations keep current; until set, the recording's own groups as they stand at
     // each operation.
     void SetFamiliesGroups(std::vector<IFamiliesGroupEditing*> groups) {
