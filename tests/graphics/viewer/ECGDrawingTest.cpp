@@ -286,6 +286,23 @@ TEST_F(ECGDrawingTest, ThreeByFourColumnsShowConsecutiveTimesWithTagsAndSeparato
     }
 }
 
+TEST_F(ECGDrawingTest, SpeedModeNarrowsTheCellsButNotTheGrid) {
+    // 5 reference seconds at 10 seconds per lead: the cells take half the width, the paper still fills all of it.
+    const auto ecg = MakeSyntheticECG();
+    CECGDrawOptions options = Options(VS_3X4);
+    options.ViewOptions.bSpeedMode = true;
+    options.ViewOptions.ReferenceSeconds = 5.0f;
+    options.ViewOptions.SecondsPerLead = 10.0f;
+    const CRect rect(0, 0, 1200, 800);
+    CImageDC dc(1200, 800);
+    double h = 0, v = 0;
+    DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, &h, &v, true, nullptr);
+    EXPECT_DOUBLE_EQ(h, 150.0 / 1250.0) << "cells of 150 pixels for 2.5 s";
+    EXPECT_EQ(CountPixels(dc, CRect(610, 0, 1200, 800), kBlack), 0) << "no trace right of the narrowed cells";
+    EXPECT_GT(CountPixels(dc, CRect(610, 0, 1200, 800), options.GridOptions.rgbGridColor), 1000) << "grid";
+    EXPECT_GT(CountPixels(dc, CRect(0, 0, 600, 800), kBlack), 1000);
+}
+
 TEST_F(ECGDrawingTest, LongLeadsStopAtTheFirstLeadTheEcgLacks) {
     SSyntheticECGOptions fixture;
     fixture.missingCodes = {Lead::LEAD_V1};
@@ -419,6 +436,39 @@ TEST_F(ECGDrawingTest, DateAndTimeOfTheRecordingStandAtTheBottomOfTheAreaOrOfEac
         const CRect line1 = GetLeadRect(0, -1, rect, options, true), line2 = GetLeadRect(1, -1, rect, options, true);
         expectText(dc, "03:04:05 [5.25 s]", CPoint(line1.left + 5, line1.bottom - 15));
         expectText(dc, "03:04:10 [5.25 s]", CPoint(line2.left + 5, line2.bottom - 15));
+    }
+}
+
+TEST_F(ECGDrawingTest, SuperimposedMultilineDrawsEachLineOnceWithOnePulseAndOneCallout) {
+    const auto ecg = MakeSyntheticECG();
+    CECGDrawOptions options = Options(VS_MULTILINE_2);
+    options.ViewOptions.Superimposed = true;
+    options.ViewOptions.VerticalShift = 0;
+    options.ViewOptions.LeadPerColumn = 3;
+    options.ViewOptions.SecondsPerLead = 10.0f; // two lines of 5 s
+    const CRect rect(0, 0, 1000, 400);
+    CImageDC dc(1000, 400);
+    DrawECG(&dc, ecg.get(), nullptr, rect, nullptr, options, true, nullptr, nullptr, true, nullptr);
+    for (int line = 0; line < 2; ++line) {
+        // Every strip of a line is the line itself; the three leads share its baseline.
+        const CRect strip = GetLeadRect(line * 3, -1, rect, options, true);
+        EXPECT_EQ(GetLeadRect(line * 3 + 2, -1, rect, options, true).top, strip.top) << line;
+        EXPECT_EQ(strip.Height(), 200) << line;
+        const int middle = (strip.top + strip.bottom) / 2;
+        const double v = 200.0 / (200.0 * options.ViewOptions.MilliVoltsPerLead);
+        const double h = strip.Width() / (500.0 * 5.0);
+        for (int lead : {0, 1, 2})
+            EXPECT_EQ(dc.GetPixel(strip.left + static_cast<int>(375 * h),
+                                  static_cast<int>(middle - 20 * (lead + 1) * v + 0.5)),
+                      kBlack)
+                << line << ", lead " << lead;
+        // A pulse in the right-hand column (its base line sticks out 5 pixels each side) and the "Leads" callout in
+        // the left-hand one.
+        EXPECT_GE(
+            CountPixels(dc, CRect(strip.right, strip.top, 1000, strip.bottom), options.PulseOptions.rgbPulseColor), 10)
+            << line;
+        const CRect label = GetLabelRect(strip, options, rect);
+        EXPECT_GT(CountInk(dc, CRect(label.left, label.top, label.left + 30, label.top + 40)), 40) << line;
     }
 }
 
