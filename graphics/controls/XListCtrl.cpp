@@ -86,6 +86,21 @@ BOOL CXListCtrl::DeleteAllItems() {
     return CListCtrl::DeleteAllItems() ? TRUE : FALSE;
 }
 
+Velt::Platform::BOOL CXListCtrl::SetItemToolTipText(int row, int column, const std::string& text) {
+    auto* tree = qobject_cast<QTreeWidget*>(Widget());
+    if (!tree || row < 0 || row >= tree->topLevelItemCount() || column < 0 || column >= tree->columnCount())
+        return FALSE;
+    tree->topLevelItem(row)->setToolTip(column, QString::fromStdString(text));
+    return TRUE;
+}
+
+std::string CXListCtrl::GetItemToolTipText(int row, int column) const {
+    const auto* tree = qobject_cast<const QTreeWidget*>(Widget());
+    if (!tree || row < 0 || row >= tree->topLevelItemCount() || column < 0 || column >= tree->columnCount())
+        return {};
+    return tree->topLevelItem(row)->toolTip(column).toStdString();
+}
+
 int CXListCtrl::GetSelectedItem() const {
     return GetNextItem(-1, LVNI_SELECTED);
 }

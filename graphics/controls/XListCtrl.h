@@ -49,6 +49,10 @@ public:
     // or for an entry out of range.
     bool ChooseComboEntry(int row, int column, int entry);
 
+    // The text shown when the mouse rests on a cell; FALSE for a row or column out of range.
+    Velt::Platform::BOOL SetItemToolTipText(int row, int column, const std::string& text);
+    std::string GetItemToolTipText(int row, int column) const;
+
     void SetHeaderTextColor(Velt::Platform::COLORREF colour);
     Velt::Platform::COLORREF GetHeaderTextColor() const { return m_HeaderTextColor; }
 

@@ -148,8 +148,8 @@ void CShortCutKeysPPage::InitGroupList(int selection) {
     const std::set<std::string> groups = m_Table.GetAvailableGroups();
     int index = 0;
     for (const std::string& group : groups) {
-        m_Groups.InsertItem(index++, group);
         m_GroupTips.push_back("Visualize the short cut keys that apply to " + group);
+        m_Groups.SetItemToolTipText(m_Groups.InsertItem(index++, group), 0, m_GroupTips.back());
     }
     if (selection >= 0 && selection < index)
         m_Groups.SetItemState(selection, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -228,7 +228,7 @@ TEST_F(ShortCutKeysTest, GroupsListTheirKeysAndANewCombinationIsStored) {
         CXListCtrl& groups = page.GroupList();
         ASSERT_EQ(groups.GetItemCount(), 2);
         EXPECT_EQ(groups.GetItemText(0, 0), "Editor && Strips"); // as the table gives it
-        EXPECT_EQ(page.GroupTips()[1], "Visualize the short cut keys that apply to Main");
+        EXPECT_EQ(groups.GetItemToolTipText(1, 0), "Visualize the short cut keys that apply to Main");
         CMultilineList& list = page.KeysList();
         int columns = 0, rows = 0;
         list.GetSize(columns, rows);
