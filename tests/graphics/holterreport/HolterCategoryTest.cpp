@@ -205,6 +205,21 @@ TEST(HolterCategoryTest, RRStatisticsComeFromRRValuesAloneWhenThereAreNoBeats) {
     EXPECT_EQ(short3, (std::vector<int>{-1, -1, -1}));
 }
 
+TEST(HolterCategoryTest, AnExtremeOnTheFirstCountedBeatHasThatBeatsTime) {
+    SReportPlan plan = MakeReportPlan(3);
+    plan.episodes.clear();
+    plan.beats[1].rr = 1500; // the first beat with an RR value is the longest and the slowest
+    plan.beats[1].hr = 40;
+    plan.beats[2].rr = 800;
+    plan.beats[2].hr = 75;
+    auto recording = MakeReportRecording(plan);
+    const CRRStatistics stats = CHolterCategory::ComputeRRStats(recording.get());
+    EXPECT_EQ(stats.MaxRR, 1500);
+    EXPECT_EQ(stats.MaxRRPosition, static_cast<int>(plan.beats[1].position));
+    EXPECT_EQ(stats.MinHRPosition, static_cast<int>(plan.beats[1].position));
+    EXPECT_EQ(stats.MinRRPosition, static_cast<int>(plan.beats[2].position));
+}
+
 TEST(HolterCategoryTest, StatisticsLeaveTheRecordingWithoutTheRRValuesTheyMade) {
     SReportPlan plan = MakeReportPlan(40);
     for (SPlannedBeat& beat : plan.beats)
