@@ -41,7 +41,43 @@ QWidget* CListCtrl::CreateWidget(QWidget* parent) {
     });
     QObject::connect(tree, &QTreeWidget::itemClicked, tree, [this] { NotifyParent(NM_CLICK); });
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this] { NotifyParent(NM_DBLCLK); });
+    tree->header()->setSectionsClickable(true);
+    tree->header()->setSortIndicatorShown(false);
+    QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [this](int column) {
+        m_iClickedColumn = column;
+        NotifyParent(LVN_COLUMNCLICK);
+    });
     return tree;
+}
+
+void CListCtrl::ClickColumn(int column) {
+    if (column < 0 || column >= GetColumnCount())
+        return;
+    m_iClickedColumn = column;
+    NotifyParent(LVN_COLUMNCLICK);
+}
+
+void CListCtrl::SetSortMark(int column, bool ascending) {
+    auto* tree = qobject_cast<QTreeWidget*>(Widget());
+    if (!tree)
+        return;
+    QHeaderView* header = tree->header();
+    const QSignalBlocker block(header);
+    header->setSortIndicatorShown(column >= 0 && column < tree->columnCount());
+    header->setSortIndicator(header->isSortIndicatorShown() ? column : -1,
+                             ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+int CListCtrl::GetSortMarkColumn() const {
+    const auto* tree = qobject_cast<const QTreeWidget*>(Widget());
+    if (!tree || !tree->header()->isSortIndicatorShown())
+        return -1;
+    return tree->header()->sortIndicatorSection();
+}
+
+bool CListCtrl::IsSortMarkAscending() const {
+    const auto* tree = qobject_cast<const QTreeWidget*>(Widget());
+    return tree && tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
 }
 
 int CListCtrl::InsertColumn(int column, const std::string& heading, int format, int width) {

@@ -14,6 +14,7 @@ namespace Velt::Platform {
 inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 inline constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+inline constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 inline constexpr UINT TVN_SELCHANGED = static_cast<UINT>(-402);
 inline constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
 
@@ -68,6 +69,15 @@ public:
     int HitTest(CPoint point) const;
     // As the user clicking a row: selects it and notifies the parent (LVN_ITEMCHANGED, NM_CLICK).
     void ClickItem(int item);
+    // A click on a column header notifies the parent with LVN_COLUMNCLICK; the column clicked last.
+    int GetClickedColumn() const { return m_iClickedColumn; }
+    // As the user clicking a column header.
+    void ClickColumn(int column);
+    // The header's sort mark (a small triangle) on one column, -1 for none.
+    void SetSortMark(int column, bool ascending);
+    // The column showing the sort mark, -1 for none, and its direction.
+    int GetSortMarkColumn() const;
+    bool IsSortMarkAscending() const;
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
@@ -75,6 +85,7 @@ protected:
 
 private:
     DWORD m_dwExStyle = 0;
+    int m_iClickedColumn = -1;
 };
 
 using HTREEITEM = QTreeWidgetItem*;

@@ -1,0 +1,86 @@
+// The dialogs of CaseKeeper through their own classes, offscreen: the job results dialog's totals, filters and
+// copied text, and the command line of the program.
+
+#include "casekeeper/app/JobResultsDialog.h"
+#include "casekeeper/app/PatientsListApp.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalAnswerer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace Velt::CaseKeeper {
+namespace {
+
+using namespace Platform;
+
+TEST(JobResultsDialogTest, OpensOnTheErrorsWhenThereAreAnyAndCopiesTheShownRows) {
+    EnsureApplication();
+    CJobResults results;
+    results.Add(3, CJobResults::kSuccess, "imported");
+    results.Add(12, CJobResults::kError, "cannot read");
+    results.Add(7, 2, "odd");
+    CReportDialog dialog(results, "Importing results", "Folder: x\r\n");
+    CScopedDialogAnswerer answer([](CDialog& d) {
+        auto& report = dynamic_cast<CReportDialog&>(d);
+        EXPECT_EQ(report.GetWindowText(), "Importing results");
+        EXPECT_EQ(report.GetDlgItemText(CReportDialog::kTotalsId), "Total processed: 3");
+        EXPECT_EQ(report.GetDlgItemText(CReportDialog::kSuccessId), "Successful: 2");
+        EXPECT_EQ(report.GetDlgItemText(CReportDialog::kFailedId), "Failed: 1");
+        // A status of 2 counts as a success but is listed with the errors.
+        EXPECT_EQ(report.GetFilter(), CReportDialog::kFilterErrors);
+        EXPECT_EQ(report.GetClipboardText(), "12\tERROR\tcannot read\r\n7\t\todd\r\n");
+        report.ChooseFilter(CReportDialog::kFilterSuccess);
+        EXPECT_EQ(report.GetClipboardText(), "3\tSUCCESS\timported\r\n");
+        report.ChooseFilter(CReportDialog::kFilterAll);
+        EXPECT_EQ(report.Table().GetItemCount(), 3);
+        report.ClickButton(IDOK);
+    });
+    dialog.DoModal();
+}
+
+TEST(JobResultsDialogTest, WithoutEntriesShowsZerosAndAll) {
+    EnsureApplication();
+    CReportDialog dialog(CJobResults(), "Analysis results", "");
+    CScopedDialogAnswerer answer([](CDialog& d) {
+        auto& report = dynamic_cast<CReportDialog&>(d);
+        EXPECT_EQ(report.GetDlgItemText(CReportDialog::kTotalsId), "Total processed: 0");
+        EXPECT_EQ(report.GetDlgItemText(CReportDialog::kFailedId), "Failed: 0");
+        EXPECT_EQ(report.GetFilter(), CReportDialog::kFilterAll);
+        EXPECT_EQ(report.Table().GetItemCount(), 0);
+        EXPECT_EQ(report.GetClipboardText(), "");
+        report.ClickButton(IDOK);
+    });
+    dialog.DoModal();
+}
+
+TEST(CaseKeeperCommandLineTest, TakesTheConfigurationFolderAndIgnoresEverythingElse) {
+    const struct {
+        std::vector<std::string> words;
+        std::optional<std::string> folder;
+    } cases[] = {
+        {{"--configFolder", "/tmp/a"}, "/tmp/a"},
+        {{"--configFolder=/tmp/b", "--unknown", "x"}, "/tmp/b"},
+        {{"--hide"}, std::nullopt},
+        {{"--configFolder"}, std::nullopt}, // a missing value: as if nothing was given
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseConfigFolder(c.words), c.folder) << (c.words.empty() ? "" : c.words[0]);
+}
+
+TEST(CaseKeeperCommandLineTest, MakesTheGivenFolderWithForwardSlashesAndATrailingSlash) {
+    const std::string base = ::testing::TempDir() + "casekeeper-config-" + std::to_string(::getpid());
+    std::filesystem::remove_all(base);
+    EXPECT_EQ(SettleConfigFolder(base), base + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(base));
+    // A folder written with backslashes; one level is made when missing.
+    EXPECT_EQ(SettleConfigFolder(base + "\\sub"), base + "/sub/");
+    EXPECT_TRUE(std::filesystem::is_directory(base + "/sub"));
+    std::filesystem::remove_all(base);
+}
+
+} // namespace
+} // namespace Velt::CaseKeeper
