@@ -20,11 +20,14 @@ template <typename T, typename F> T RoundChecked(F x) {
     if constexpr (std::is_floating_point_v<T>) {
         return static_cast<T>(x);
     } else {
+        // One past the largest value, 2^digits, is exact in F where the largest value itself may not be: a float
+        // holds INT_MAX only as 2^31, and a double INT64_MAX only as 2^63, which do not fit.
+        const F beyond = std::ldexp(F(1), std::numeric_limits<T>::digits);
         // Fits before rounding: the truncated value must lie in the target's range.
         const F t = std::trunc(x);
         if (t < F(std::numeric_limits<T>::min()))
             throw boost::numeric::negative_overflow();
-        if (t > F(std::numeric_limits<T>::max()))
+        if (t >= beyond)
             throw boost::numeric::positive_overflow();
         if (std::fabs(float(x - t)) < 0.001f)
             return static_cast<T>(t);
@@ -32,7 +35,7 @@ template <typename T, typename F> T RoundChecked(F x) {
         // Fits after rounding too: 32767.6 must not wrap to -32768.
         if (r < F(std::numeric_limits<T>::min()))
             throw boost::numeric::negative_overflow();
-        if (r > F(std::numeric_limits<T>::max()))
+        if (r >= beyond)
             throw boost::numeric::positive_overflow();
         return static_cast<T>(r);
     }
@@ -68,6 +71,15 @@ inline std::int64_t RoundToInt64(double x) {
 // position before the start (-2.7, and even -3) gives -2 where RoundToInt64 gives -3. Range-tested like the others.
 inline std::int64_t AddHalfAndTruncate(double x) {
     return Detail::RoundChecked<std::int64_t>(std::trunc(x + 0.5));
+}
+// The same rule into an int, for positions and counts that are ints.
+inline int AddHalfAndTruncateToInt(double x) {
+    return Detail::RoundChecked<int>(std::trunc(x + 0.5));
+}
+// The same rule with the half added in single precision, as a float sum does: 0.49999997f + 0.5f is 1 and
+// 8388609.0f + 0.5f is 8388610, where the double sum gives 0 and 8388609.
+inline int AddFloatHalfAndTruncateToInt(float x) {
+    return Detail::RoundChecked<int>(std::trunc(x + 0.5f));
 }
 // NaN stays NaN; every finite value is returned unchanged.
 inline double RoundToNearest(double x) {

@@ -77,7 +77,7 @@ bool TWaveArea(int n, const std::int16_t* samples, int& area, int s, int e, int 
     if (!(wave.total > 0))
         return false;
     const float ms = 1000.0f / fs;
-    area = int(std::trunc(wave.total * ms + 0.5));
+    area = AddHalfAndTruncateToInt(wave.total * ms);
     return true;
 }
 

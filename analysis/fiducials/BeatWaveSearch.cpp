@@ -58,7 +58,7 @@ SMagnitude FindLargestMagnitude(const std::vector<float>& values, int start, int
 SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, int tries, int rate) {
     // 0.03 is a single-precision constant multiplied in double precision: 14 samples at 500 Hz, not 15.
     const int length = int(double(rate) * double(0.03f));
-    int end = int(start - 0.04 * rate + 0.5);
+    int end = AddHalfAndTruncateToInt(start - 0.04 * rate);
     if (end - length - tries > 0 && tries > 0 && length >= 2) {
         // The windows of the tries, [end - length, end) for end stepping back, lie within [from, to). Where their
         // samples are small enough that every sum of the line fit is a whole number below 2^53 (as it is for 16-bit
@@ -118,7 +118,7 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
     }
     const double p = start - 0.06 * rate;
     if (p > 0) {
-        const int position = int(p + 0.5);
+        const int position = AddHalfAndTruncateToInt(p);
         if (position < int(signal.size()))
             return {signal[std::size_t(position)], position};
     }
@@ -209,7 +209,7 @@ std::optional<int> LeadQrsOnset(const SSearch& s) {
         return std::nullopt;
     // Steepest point of the upstroke within 20 ms before R.
     int S = R;
-    const int before = int(0.02 * s.F + 0.5);
+    const int before = AddHalfAndTruncateToInt(0.02 * s.F);
     for (int k = 1; k <= before; ++k) {
         const int i = R - k;
         if (i < 0)
@@ -236,9 +236,9 @@ std::optional<int> LeadQrsOnset(const SSearch& s) {
     const float peak = Abs(Dw, S);
 
     bool qWave = false;
-    if (int((R - Z) * 1000.0 / s.F + 0.5) < 80) {
+    if (AddHalfAndTruncateToInt((R - Z) * 1000.0 / s.F) < 80) {
         int Qs = Z;
-        const int span = int(0.01 * s.F + 0.5);
+        const int span = AddHalfAndTruncateToInt(0.01 * s.F);
         for (int k = 1; k <= span; ++k) {
             const int i = Z - k;
             if (i < 0)
@@ -610,7 +610,7 @@ int ReferenceOnset(const SSearch& s, const SBeatWaves& waves) {
     const auto storedR = StoredPoint(s.detector, PointName::kRbRpeak, s.request.lead);
     if (storedR && globalOnset && waves.rPeak != SBeatWaves::kNotFound)
         return waves.rPeak - RescaleIndex(int(*storedR), s.sampleRate, s.F) +
-               RescaleIndex(int(*globalOnset + 0.5f), s.sampleRate, s.F);
+               RescaleIndex(AddFloatHalfAndTruncateToInt(*globalOnset), s.sampleRate, s.F);
     return waves.qOnset;
 }
 
@@ -722,7 +722,7 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
     for (int k = 0; k < m; ++k)
         s.weights[std::size_t(k)] = 12.0f * float(k + 1) / float(N * (N - 1) * (N + 1));
     s.halfPeak = int(0.15 * F * 0.25);
-    s.isoTries = int(0.05 * F + 0.5);
+    s.isoTries = AddHalfAndTruncateToInt(0.05 * F);
     s.w10 = int(0.01 * F);
     s.w60 = int(0.06 * F);
     DesignLowPass4(F, 20.0f, s.feedback, s.feedForward);
@@ -740,7 +740,7 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
         int z = 0;
         while (z < n && s.W[std::size_t(z)] == 0)
             ++z;
-        const int start = z + int(0.15 * F + 0.5);
+        const int start = z + AddHalfAndTruncateToInt(0.15 * F);
         int length = int(rrMs / 1000.0 * F - start - 1 + z);
         if (start + length >= n)
             length = n - start - 1;
@@ -819,9 +819,9 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
     }
 
     if (waves.tPeak >= 1 && waves.qOnset >= 1)
-        waves.qtpMs = int((waves.tPeak - waves.qOnset) * 1000.0 / F + 0.5);
+        waves.qtpMs = AddHalfAndTruncateToInt((waves.tPeak - waves.qOnset) * 1000.0 / F);
     if (waves.tOffset >= 1 && waves.qOnset >= 1)
-        waves.qtMs = int((waves.tOffset - waves.qOnset) * 1000.0 / F + 0.5);
+        waves.qtMs = AddHalfAndTruncateToInt((waves.tOffset - waves.qOnset) * 1000.0 / F);
 
     if (F != sampleRate)
         for (int* value : {&waves.pOffset, &waves.pOnset, &waves.qOnset, &waves.sOffset, &waves.tOnset, &waves.tPeak,
@@ -837,8 +837,9 @@ int DelineateTWave(const std::vector<float>& slope20, int n, int rate, int rPeak
     const int R = rPeak;
     auto D = [&](int i) { return slope20[std::size_t(i)]; };
 
-    int g = waves.tOffset > 0 ? waves.tOffset : R + int(F * rrMs * 0.6 / 1000 + 0.5);
-    int u = rrMs >= 600 ? R + int(F * rrMs * 0.12 / 1000 + 0.5) : R + int(F * rrMs * 0.2 / 1000 + 0.5);
+    int g = waves.tOffset > 0 ? waves.tOffset : R + AddHalfAndTruncateToInt(F * rrMs * 0.6 / 1000);
+    int u = rrMs >= 600 ? R + AddHalfAndTruncateToInt(F * rrMs * 0.12 / 1000)
+                        : R + AddHalfAndTruncateToInt(F * rrMs * 0.2 / 1000);
     g = std::min(g, n - 1);
     // A window that would start past the end is too short, never moved before the R peak.
     if (g - u < F / 10 || u < 0)
@@ -927,13 +928,13 @@ int DelineateTWave(const std::vector<float>& slope20, int n, int rate, int rPeak
         return true;
     };
 
-    int lower = std::max(tPeak - int(0.15 * F + 0.5), int(0.04 * F + R + 0.5));
+    int lower = std::max(tPeak - AddHalfAndTruncateToInt(0.15 * F), AddHalfAndTruncateToInt(0.04 * F + R));
     if (sOffset > 0 && sOffset != INT_MIN && lower <= sOffset)
         lower = sOffset + 1;
     int tOnset = 0, tOffset = 0;
-    if (!scan(tPeak - int(0.02 * F + 0.5), lower, -1, tOnset))
+    if (!scan(tPeak - AddHalfAndTruncateToInt(0.02 * F), lower, -1, tOnset))
         return 6;
-    if (!scan(tPeak + int(0.06 * F + 0.5), tPeak + int(0.2 * F + 0.5), 1, tOffset))
+    if (!scan(tPeak + AddHalfAndTruncateToInt(0.06 * F), tPeak + AddHalfAndTruncateToInt(0.2 * F), 1, tOffset))
         return 6;
 
     waves.tOnset = tOnset;

@@ -193,7 +193,7 @@ bool WriteBeatValues(const CFiducialPointDetector& detector, const CLeadAnnotati
         });
     }
     guarded(AT_HR, [&](std::string& text) {
-        text = std::to_string(int(60000.0 / double(rr) + 0.5)) + " bpm";
+        text = std::to_string(AddHalfAndTruncateToInt(60000.0 / double(rr))) + " bpm";
         return true;
     });
     guarded(AT_RR_VALUE, [&](std::string& text) {

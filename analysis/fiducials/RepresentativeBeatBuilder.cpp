@@ -74,9 +74,10 @@ bool ComputeKnots(const SKnotSearch& search, const std::vector<std::int16_t>& si
     for (std::size_t i = 0; i < knots.size(); ++i)
         if (IsMissingPoint(knots[i]))
             knots[i] = usable[i] - float(before) + float(meanOnset) - shift;
-    // A knot must name a sample of the signal.
-    knots.erase(std::remove_if(knots.begin(), knots.end(),
-                               [&](float knot) { return knot < 0.0f || std::trunc(double(knot) + 0.5) >= length; }),
+    // A knot must name a sample of the signal. A NaN knot stays, and the lead's spline fails on it.
+    knots.erase(std::remove_if(
+                    knots.begin(), knots.end(),
+                    [&](float knot) { return knot < 0.0f || (!std::isnan(knot) && !KnotSample(knot, signal.size())); }),
                 knots.end());
     return true;
 }

@@ -1,6 +1,7 @@
 #include "analysis/fiducials/SignalConditioning.h"
 
 #include "model/ECG.h"
+#include "model/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,8 @@ namespace {
 // computed once per phase and thread, from the phase's exact fraction, and kept. h = 0 is replaced by 1e-6.
 class CSincKernels {
 public:
-    CSincKernels(int inputRate, int outputRate) : m_iOutputRate(outputRate), m_iHalfWindow(int(inputRate / 10 + 0.5)) {}
+    CSincKernels(int inputRate, int outputRate)
+        : m_iOutputRate(outputRate), m_iHalfWindow(AddHalfAndTruncateToInt(inputRate / 10)) {}
 
     int HalfWindow() const { return m_iHalfWindow; }
 
@@ -405,6 +407,16 @@ bool CubicSplineValue(const float* knotX, const float* knotY, const float* secon
     return true;
 }
 
+std::optional<std::size_t> KnotSample(float knot, std::size_t count) {
+    // At -1.5 and below the sum is -1 or less; at count and above it is count or more; NaN fails both.
+    if (!(knot > -1.5f && double(knot) < double(count)))
+        return std::nullopt;
+    const std::int64_t index = AddHalfAndTruncate(knot);
+    if (index >= std::int64_t(count))
+        return std::nullopt;
+    return std::size_t(index);
+}
+
 bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& samples,
                     const std::vector<float>& knots) {
     out.clear();
@@ -419,10 +431,10 @@ bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& sa
     const int count = int(knots.size());
     std::vector<float> values(knots.size());
     for (int i = 0; i < count; ++i) {
-        const double index = std::trunc(double(knots[std::size_t(i)]) + 0.5);
-        if (!(index >= 0.0 && index < double(samples.size())))
+        const auto index = KnotSample(knots[std::size_t(i)], samples.size());
+        if (!index)
             return false;
-        values[std::size_t(i)] = float(samples[std::size_t(index)]);
+        values[std::size_t(i)] = float(samples[*index]);
     }
     std::vector<float> second(knots.size());
     CubicSplineSecondDerivatives(knots.data(), values.data(), count, 0.0f, 0.0f, second.data());

@@ -6,6 +6,7 @@
 #include "model/LowPassFilter.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Velt {
@@ -49,6 +50,10 @@ void ResampleSinc(const float* input, float* output, int inputRate, int inputCou
                   float invalidMarker, int firstOutput, int endOutput);
 void ResampleSinc(const std::int32_t* input, std::int32_t* output, int inputRate, int inputCount, int outputCount,
                   int firstOutput, int endOutput);
+
+// The sample a knot position names: the position with a half added, truncated toward zero (so -1.2 names sample 0).
+// None when that lies outside [0, count) or the position is NaN.
+std::optional<std::size_t> KnotSample(float knot, std::size_t count);
 
 // A baseline through the samples at the knot positions (sample indices, increasing, rounded to the nearest sample
 // for their values): a cubic spline with zero slope at both ends between the first and the last knot, held constant

@@ -207,7 +207,7 @@ void DifferentiateLowPassed(int count, const float* filtered, float* derivative,
 namespace {
 
 std::size_t ResampledLength(std::size_t n, int target, int rate) {
-    return std::size_t(double(n) * target / rate + 0.5);
+    return std::size_t(AddHalfAndTruncate(double(n) * target / rate));
 }
 
 } // namespace

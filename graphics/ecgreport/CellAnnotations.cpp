@@ -1,6 +1,7 @@
 #include "graphics/ecgreport/CellAnnotations.h"
 
 #include "model/AnnotationTypes.h"
+#include "model/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,7 @@ void DrawCellAnnotations(CReportCanvas& canvas, CRect cell, const CLeadID& lead,
     auto yOf = [&](double p) {
         if (!channel)
             return cy;
-        const auto index = static_cast<std::size_t>(std::max(0.0, std::trunc(p + 0.5)));
+        const auto index = static_cast<std::size_t>(std::max<std::int64_t>(0, AddHalfAndTruncate(p)));
         return ToPixel(cy - channel->At(index) * ppc);
     };
 

@@ -2,6 +2,7 @@
 
 #include "graphics/report/DrawingPrimitives.h"
 #include "graphics/report/ECGStrip.h"
+#include "model/Rounding.h"
 #include "vcore/VeltColorref.h"
 
 #include <algorithm>
@@ -160,8 +161,8 @@ void CPdfReportCanvas::Signal(CRect rect, const std::int16_t* first, const std::
     const int x0 = rect.left + xOffset;
     bool open = false, previousInvalid = false;
     for (std::size_t c = 0; c < static_cast<std::size_t>(end - first); ++c) {
-        const int x = ToPixel((double(c) + options.SampleOffset) * pixelsPerSample + x0 + 0.5);
-        const int y = ToPixel(baseline - first[c] * pixelsPerCount + 0.5);
+        const int x = RoundToPixel((double(c) + options.SampleOffset) * pixelsPerSample + x0);
+        const int y = RoundToPixel(baseline - first[c] * pixelsPerCount);
         const bool invalid = first[c] == invalidSample;
         if (c == 0 || invalid || previousInvalid || !open)
             HPDF_Page_MoveTo(m_Page, float(x), Y(y));
@@ -185,13 +186,25 @@ std::string FormatSeconds(float seconds) {
     return text;
 }
 
+namespace {
+constexpr double kFarPixel = 1.0e9;
+}
+
 int ToPixel(double value) {
-    constexpr double kFar = 1.0e9;
-    if (!(value > -kFar))
-        return -static_cast<int>(kFar);
-    if (!(value < kFar))
-        return static_cast<int>(kFar);
+    if (!(value > -kFarPixel))
+        return -static_cast<int>(kFarPixel);
+    if (!(value < kFarPixel))
+        return static_cast<int>(kFarPixel);
     return static_cast<int>(value);
+}
+
+int RoundToPixel(double value) {
+    // The bounds of ToPixel moved by the half: the sum reaches -kFarPixel at -kFarPixel - 0.5, and NaN fails both.
+    if (!(value > -kFarPixel - 0.5))
+        return -static_cast<int>(kFarPixel);
+    if (!(value < kFarPixel - 0.5))
+        return static_cast<int>(kFarPixel);
+    return AddHalfAndTruncateToInt(value);
 }
 
 LOGFONT ReportFont(int height, int weight, const std::string& face) {

@@ -106,6 +106,8 @@ float PixelsPerMillimetre(Velt::Platform::CSize pixels, Velt::Platform::CSize mi
 std::string FormatSeconds(float seconds);
 // A double position turned into a pixel, truncated toward zero and kept far inside the int range.
 int ToPixel(double value);
+// The same, rounded by the drawing's rule instead (a half added, then truncated toward zero).
+int RoundToPixel(double value);
 // The description of the stock system font with a height, weight and face.
 Velt::Platform::LOGFONT ReportFont(int height, int weight, const std::string& face);
 

@@ -63,6 +63,33 @@ TEST(Rounding, SixtyFourBitFormsAndTheRecordingsRule) {
     EXPECT_THROW(RoundToInt64(1e19), positive_overflow);
 }
 
+// The int forms of the rule, and the float form that adds its half in single precision as float code does.
+TEST(Rounding, RecordingsRuleIntoIntAndInSinglePrecision) {
+    const double doubles[] = {2.4, 2.5, -2.7, -3.0, 0.49999999999999994, 2147483646.5, -2147483648.4};
+    for (double x : doubles)
+        EXPECT_EQ(AddHalfAndTruncateToInt(x), int(x + 0.5)) << x;
+    const float floats[] = {2.5f, -2.7f, 0.49999997f, 8388609.0f, 16777215.0f, -8388609.0f};
+    for (float x : floats)
+        EXPECT_EQ(AddFloatHalfAndTruncateToInt(x), int(x + 0.5f)) << x;
+    EXPECT_EQ(AddFloatHalfAndTruncateToInt(0.49999997f), 1);
+    EXPECT_EQ(AddHalfAndTruncateToInt(double(0.49999997f)), 0);
+    EXPECT_EQ(AddFloatHalfAndTruncateToInt(8388609.0f), 8388610);
+    EXPECT_THROW(AddHalfAndTruncateToInt(2147483647.5), positive_overflow);
+    EXPECT_THROW(AddFloatHalfAndTruncateToInt(std::numeric_limits<float>::quiet_NaN()), bad_numeric_cast);
+}
+
+// The largest value of a wide target is not exact in the source type (INT64_MAX as a double is 2^63): that rounded
+// bound must fail, not convert.
+TEST(Rounding, BoundsThatRoundUpInTheSourceTypeFail) {
+    EXPECT_THROW(RoundToInt64(9223372036854775808.0), positive_overflow);
+    EXPECT_THROW(AddHalfAndTruncate(9223372036854775807.0), positive_overflow);
+    EXPECT_EQ(RoundToInt64(9223372036854774784.0), 9223372036854774784); // the largest double below 2^63
+    EXPECT_THROW(RoundFloatToInt(2147483648.0f), positive_overflow);
+    EXPECT_EQ(RoundFloatToInt(2147483520.0f), 2147483520);
+    EXPECT_THROW(RoundFloatToUnsigned(4294967296.0f), positive_overflow);
+    EXPECT_EQ(RoundToInt64(-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());
+}
+
 TEST(NumberTests, NaNAndNearlyEqual) {
     double nan = kNaN, one = 1.0;
     EXPECT_TRUE(IsNaN(&nan));

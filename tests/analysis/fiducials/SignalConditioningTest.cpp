@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace Velt;
@@ -301,6 +304,23 @@ TEST(SignalConditioning, SplineBaselineRefusesKnotsItCannotUse) {
     EXPECT_FALSE(SplineBaseline(baseline, samples, {10.0f}));
     EXPECT_FALSE(SplineBaseline(baseline, samples, {10.0f, 99.6f})); // rounds to sample 100
     EXPECT_FALSE(SplineBaseline(baseline, {}, {10.0f, 20.0f}));
+}
+
+// A knot names the sample of its position plus a half, truncated toward zero: just below zero still names sample 0.
+TEST(SignalConditioning, KnotSampleNamesTheSampleOfTheHalfAddedAndTruncated) {
+    const std::pair<float, std::optional<std::size_t>> cases[] = {
+        {10.4f, 10},
+        {10.5f, 11},
+        {-0.5f, 0},
+        {-1.2f, 0},
+        {-1.5f, std::nullopt},
+        {99.49f, 99},
+        {99.5f, std::nullopt},
+        {1e30f, std::nullopt},
+        {-1e30f, std::nullopt},
+        {std::numeric_limits<float>::quiet_NaN(), std::nullopt}};
+    for (auto [knot, expected] : cases)
+        EXPECT_EQ(KnotSample(knot, 100), expected) << knot;
 }
 
 TEST(SignalConditioning, QuickSortRangeSortsOnlyItsRange) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 using namespace Velt::Graphics;
 using namespace Velt::Platform;
@@ -77,6 +79,24 @@ TEST(BlockMatrixTest, TimeLineCaptionsTheLastRowAndMarksGaps) {
     EXPECT_EQ(canvas.Texts[0].y, 390 - 20) << "above the inset area's bottom";
     EXPECT_EQ(canvas.Grids, 1);
     EXPECT_EQ(FormatSeconds(0.1f), "0.100000001");
+}
+
+// Trace points round by the drawing's rule (a half added, truncated toward zero) and stay within the same far bounds
+// as truncated positions, NaN taking the lower one.
+TEST(BlockMatrixTest, TracePixelsRoundAndStayWithinFarBounds) {
+    const std::pair<double, int> cases[] = {{2.5, 3},
+                                            {2.4, 2},
+                                            {-2.7, -2},
+                                            {-3.0, -2},
+                                            {999999999.4, 999999999},
+                                            {999999999.5, 1000000000},
+                                            {-1000000000.5, -1000000000},
+                                            {1e300, 1000000000},
+                                            {std::numeric_limits<double>::quiet_NaN(), -1000000000}};
+    for (auto [value, expected] : cases) {
+        EXPECT_EQ(RoundToPixel(value), expected) << value;
+        EXPECT_EQ(RoundToPixel(value), ToPixel(value + 0.5)) << value;
+    }
 }
 
 TEST(BlockMatrixTest, RowsStartingElsewhereThanTheirReferenceRowAreCaptioned) {
