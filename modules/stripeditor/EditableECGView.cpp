@@ -1,0 +1,913 @@
+#include "modules/stripeditor/EditableECGView.h"
+
+#include "graphics/report/DrawingPrimitives.h"
+#include "graphics/viewer/LeadLayout.h"
+#include "model/Duration.h"
+#include "model/Holter.h"
+#include "modules/stripeditor/DlgSegmentDetails.h"
+#include "modules/stripeditor/SegmentDetails.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/Pen.h"
+#include "platform/ui/PaintDC.h"
+#include "platform/os/UserPrompt.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace Velt::StripEditor {
+
+using namespace AnnotationSpecification;
+using namespace Velt::Platform;
+using Velt::Graphics::CViewOptions;
+
+namespace {
+
+struct BeatName {
+    const char* letter;
+    const char* name;
+};
+
+constexpr BeatName kBeatNames[] = {{"U", "Unknown"},          {"X", "Artefact"},
+                                   {"N", "Normal"},           {"S", "Supraventricular"},
+                                   {"C", "Calibration Pulse"}, {"B", "Bundle Branch Block"},
+                                   {"P", "Paced"},            {"V", "Ventricular"},
+                                   {"E", "Ventricular Escape"}, {"F", "Fusion"}};
+
+constexpr COLORREF kLockedColour = RGB(110, 110, 110);
+constexpr COLORREF kUnlockedColour = RGB(0, 255, 0);
+constexpr COLORREF kMultiSelectionColour = RGB(0, 0, 255);
+
+std::string Format(const char* format, const std::string& text) {
+    char out[256];
+    std::snprintf(out, sizeof out, format, text.c_str());
+    return out;
+}
+
+std::string Label(const CECGAnnotation& annotation) { return annotation.GetAnnotationID().GetLabel(); }
+
+bool IsBeat(const CECGAnnotation* a) { return a && a->GetMode() == AM_BEAT; }
+
+std::string TimeText(const boost::posix_time::ptime& time, bool fraction) {
+    if (time.is_special())
+        return {};
+    const std::tm tm = boost::posix_time::to_tm(time);
+    char text[64];
+    std::strftime(text, sizeof text, "%d-%b-%Y %H:%M:%S", &tm);
+    std::string out = text;
+    if (fraction) {
+        char micro[16];
+        std::snprintf(micro, sizeof micro, ".%06lld",
+                      static_cast<long long>(time.time_of_day().fractional_seconds()));
+        out += micro;
+    }
+    return out;
+}
+
+} // namespace
+
+const char* BeatLetter(ANNOTATION_TYPE type) {
+    return type >= AT_BEAT_UNKNOWN && type <= AT_BEAT_FUSION ? kBeatNames[type - AT_BEAT_UNKNOWN].letter : "";
+}
+
+const char* BeatFullName(ANNOTATION_TYPE type) {
+    return type >= AT_BEAT_UNKNOWN && type <= AT_BEAT_FUSION ? kBeatNames[type - AT_BEAT_UNKNOWN].name : "";
+}
+
+const std::vector<ANNOTATION_TYPE>& AddableRhythms() {
+    static const std::vector<ANNOTATION_TYPE> types = [] {
+        std::vector<ANNOTATION_TYPE> out;
+        for (unsigned t = 80; t <= 97; ++t)
+            out.push_back(ANNOTATION_TYPE(t));
+        for (unsigned t : {104u, 105u, 106u})
+            out.push_back(ANNOTATION_TYPE(t));
+        return out;
+    }();
+    return types;
+}
+
+const std::vector<ANNOTATION_TYPE>& AVBlocks() {
+    static const std::vector<ANNOTATION_TYPE> types{AT_AVB_1, AT_AVB2_TYPE1, AT_AVB2_TYPE2, AT_AVB_3};
+    return types;
+}
+
+const std::vector<ANNOTATION_TYPE>& ResizableRhythms() {
+    static const std::vector<ANNOTATION_TYPE> types = [] {
+        std::vector<ANNOTATION_TYPE> out;
+        for (unsigned t : {80u, 81u, 84u, 87u, 88u, 89u, 90u, 91u, 92u, 95u, 96u, 97u, 104u, 105u, 106u, 100u, 101u,
+                           102u, 103u})
+            out.push_back(ANNOTATION_TYPE(t));
+        return out;
+    }();
+    return types;
+}
+
+const std::vector<ANNOTATION_TYPE>& RenamableRhythms() {
+    static const std::vector<ANNOTATION_TYPE> types{ANNOTATION_TYPE(80), ANNOTATION_TYPE(90), ANNOTATION_TYPE(91)};
+    return types;
+}
+
+CEditableECGView::CEditableECGView(Graphics::CECGViewOptions& options, const LabelTypes* labelTypes,
+                                   const std::vector<ANNOTATION_TYPE>* beatTypes)
+    : CECGView(options), m_pBeatTypes(beatTypes), m_pLabelTypes(labelTypes),
+      m_PendingOnsetId(EmptySlotAnnotationID()) {}
+
+CEditableECGView::~CEditableECGView() = default;
+
+void CEditableECGView::OnInitialUpdate() { CECGView::OnInitialUpdate(); }
+
+void CEditableECGView::SetEditingLocked(bool locked) {
+    m_bEditingLocked = locked;
+    m_Highlighter.SetColour(locked ? kLockedColour : kUnlockedColour);
+}
+
+double CEditableECGView::WindowSamples() const {
+    const CECG* ecg = GetCurrentCECG(true);
+    const double rate = ecg && !ecg->empty() ? ecg->GetSampleRate(nullptr) : 0;
+    return double(m_Options.RhythmViewOptions()->SecondsPerLead) * rate;
+}
+
+bool CEditableECGView::CanEdit(const CECGAnnotation& annotation, bool erase) const {
+    static const AnnotationRights kNone;
+    static const Editing::CDataEditingOptions kDefaults;
+    const Editing::CDataEditingOptions& options = m_pEditingOptions ? *m_pEditingOptions : kDefaults;
+    return CanEditAnnotation(annotation, erase, m_pRights ? *m_pRights : kNone, options.m_iRhythmErasing);
+}
+
+// ---- geometry and selection ----
+
+bool CEditableECGView::GetSelectedAnnotations(std::vector<CECGAnnotation*>& selection) const {
+    selection.clear();
+    if (!m_MultiSelection.empty()) {
+        for (const auto& [copy, shown] : m_MultiSelection)
+            selection.push_back(shown);
+    } else {
+        selection = m_Highlighter.GetHighlighted();
+    }
+    return !selection.empty();
+}
+
+void CEditableECGView::ClearSelection(bool forgetOnset) {
+    if (forgetOnset) {
+        m_dPendingOnset = -1;
+        m_PendingOnsetId = EmptySlotAnnotationID();
+    }
+    m_MultiSelection.clear();
+}
+
+bool CEditableECGView::GetSamplePositionAt(double& position, CPoint point) const {
+    if (point.x == -1 || point.y == -1)
+        point = m_ptLastMouse;
+    return m_Geometry.GetSamplePositionAt(position, point);
+}
+
+bool CEditableECGView::HitTestLeadLabel(CPoint point, int& lead) const {
+    lead = -1;
+    const CECG* ecg = GetCurrentCECG(true);
+    if (!ecg || m_Geometry.Rows().empty())
+        return false;
+    Graphics::CECGDrawOptions& draw = *m_Options.ActiveECGDrawOptions();
+    const CViewOptions& view = draw.ViewOptions;
+    const auto mapping = Graphics::GetLeadsOrderMapping(ecg, view);
+    const int perColumn = std::max(1, view.LeadPerColumn);
+    const CRect ecgRect = GetECGRect();
+    if (!m_Geometry.IsMultiline()) {
+        for (int j = view.FirstLead; j < view.FirstLead + perColumn && j < int(mapping.size()); ++j) {
+            const CRect rect = Graphics::GetLeadRect(j - view.FirstLead, -1, ecgRect, draw, true);
+            if (Graphics::GetLabelRect(rect, draw, ecgRect).PtInRect(point)) {
+                lead = j;
+                return true;
+            }
+        }
+        return false;
+    }
+    std::int16_t rows = 0, columns = 0, lines = 0;
+    Graphics::GetRowsColumnsNumber(rows, columns, lines, draw, ecgRect);
+    for (int i = 0; i < perColumn * lines; ++i) {
+        const int a = i % perColumn + view.FirstLead;
+        if (a >= int(mapping.size()))
+            continue;
+        const CRect rect = Graphics::GetLeadRect(i, -1, ecgRect, draw, true);
+        if (Graphics::GetLabelRect(rect, draw, ecgRect).PtInRect(point)) {
+            lead = a;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- painting ----
+
+void CEditableECGView::RebuildHitRegions() {
+    m_Highlighter.Reset();
+    CECGAnnotationSet* set = GetCurrentAnnotations();
+    std::vector<CRect> rows;
+    for (const CDisplayRow& row : m_Geometry.Rows())
+        rows.push_back(row.m_Rect);
+    m_Highlighter.SetRows(rows);
+    if (!set || m_Geometry.Rows().empty())
+        return;
+    const Graphics::CAnnModesOptions& modes = m_Options.ActiveECGDrawOptions()->AnnOptions;
+    for (const ANNOTATION_MODE mode : {AM_BEAT, AM_NOISE, AM_RHYTHM, AM_ALARM, AM_NUMERIC}) {
+        if (mode == AM_BEAT && ReviewingEvents())
+            continue;
+        // Top-level annotations only: the values below a beat (RR, heart rate) are part of it.
+        for (auto it = set->BeginTop(); it != set->EndTop(); ++it) {
+            const CECGAnnotationPtr& annotation = *it;
+            if (annotation->GetMode() != mode)
+                continue;
+            if (mode != AM_BEAT && ReviewingEvents() && m_pCurrentEvent && !(*annotation == *m_pCurrentEvent))
+                continue;
+            const Graphics::CAnnOptions* options = modes.GetOptions(annotation->GetType());
+            if (!options)
+                options = modes.GetOptions(mode);
+            if (options && !options->Enabled)
+                continue;
+            m_Highlighter.Add(annotation.get(), m_Geometry.GetAnnotationRects(*annotation));
+        }
+    }
+}
+
+void CEditableECGView::DrawOutline(CDC* dc, const std::vector<CRect>& rects, COLORREF colour, int width) {
+    if (rects.empty())
+        return;
+    CPen pen(PS_SOLID, width, colour);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    for (const CRect& r : rects)
+        dc->Rectangle(&r);
+    dc->SelectObject(oldPen);
+    if (auto* brush = dynamic_cast<CBrush*>(oldBrush))
+        dc->SelectObject(brush);
+}
+
+void CEditableECGView::PruneMultiSelection() {
+    const double windowEnd = m_dWindowStart + WindowSamples();
+    for (std::size_t i = m_MultiSelection.size(); i-- > 0;) {
+        const CECGAnnotation& copy = m_MultiSelection[i].first;
+        const bool drop = std::isnan(copy.GetEnd())
+                              ? copy.GetStart() < m_dWindowStart || copy.GetStart() > windowEnd
+                              : copy.GetEnd() < m_dWindowStart;
+        if (drop)
+            m_MultiSelection.erase(m_MultiSelection.begin() + std::ptrdiff_t(i));
+    }
+}
+
+void CEditableECGView::OnDraw(CDC* dc) {
+    // The beats' secondary label: a bullet on long pages.
+    CViewOptions& rhythm = *m_Options.RhythmViewOptions();
+    const bool multiline = CViewOptions::IsStyleMultiline(rhythm.ViewStyle);
+    const bool bullets = multiline ? rhythm.SecondsPerLead >= 100 : rhythm.SecondsPerLead >= 60;
+    m_Options.RhythmECGDrawOptions()->AnnOptions.SetSecondaryLabel(AM_BEAT, bullets ? "\xE2\x80\xA2" : "", true);
+
+    CECGView::OnDraw(dc);
+    m_Geometry.Compute(m_Options, GetECGRect(), GetCurrentCECG(true));
+    if (!GetCurrentCECG(true))
+        return;
+
+    // The current-position marker: a dashed grey line 3 pixels wide.
+    CRect marker;
+    if (m_dMarkerPosition >= 0 && m_Geometry.GetMarkRect(m_dMarkerPosition, false, marker) >= 0) {
+        const int x = (marker.left + marker.right) / 2;
+        const int height = marker.Height() + 2;
+        const int dash = std::max(1, height / 20), gap = std::max(1, height / 60);
+        int y = marker.top - 1 + gap;
+        for (int k = 0; k < 20 && y < marker.bottom; ++k, y += dash + gap) {
+            CRect piece(x - 1, y, x + 2, std::min(y + dash, int(marker.bottom)));
+            Graphics::ShadeRect(dc, piece, RGB(110, 110, 110), 80);
+        }
+    }
+    // Events under review.
+    if (CECGAnnotationSet* set = GetCurrentAnnotations()) {
+        const COLORREF selected = m_Options.ActiveECGDrawOptions()->SelectedAnnotationColor;
+        for (const CECGAnnotation& overlay : m_Overlays) {
+            CECGAnnotation shown(overlay);
+            shown.Shift(-m_dWindowStart);
+            const bool current = m_pCurrentEvent && shown == *m_pCurrentEvent;
+            const int times = current ? 2 : m_bReviewingBeats ? 1 : 0;
+            if (times == 0 || set->FindAnnotation(shown) == set->end())
+                continue;
+            for (CRect rect : m_Geometry.GetAnnotationRects(shown)) {
+                const Graphics::CAnnOptions* options =
+                    m_Options.ActiveECGDrawOptions()->AnnOptions.GetOptions(shown.GetType());
+                if (options && options->bBandRegion)
+                    rect.bottom = std::min(int(rect.bottom), int(rect.top) + 10);
+                for (int k = 0; k < times; ++k)
+                    Graphics::ShadeRect(dc, rect, selected, 40);
+            }
+        }
+    }
+    RebuildHitRegions();
+    if (m_pFocusAnnotation || m_pCurrentEvent)
+        m_Highlighter.Highlight(m_pFocusAnnotation ? m_pFocusAnnotation : m_pCurrentEvent);
+    DrawOutline(dc, m_Highlighter.OutlineRects(), m_Highlighter.Colour(), 2);
+    PruneMultiSelection();
+    std::vector<CRect> multi;
+    for (const auto& [copy, shown] : m_MultiSelection) {
+        const std::vector<CRect> rects = m_Geometry.GetAnnotationRects(*shown);
+        multi.insert(multi.end(), rects.begin(), rects.end());
+    }
+    DrawOutline(dc, multi, kMultiSelectionColour, 2);
+}
+
+void CEditableECGView::FlashInterval(double start, double end) {
+    CECGAnnotation interval(CAnnotationID(AM_RHYTHM, "Strip"));
+    interval.SetStart(start - m_dWindowStart);
+    interval.SetEnd(end - m_dWindowStart);
+    CClientDC dc(this);
+    for (CRect rect : m_Geometry.GetAnnotationRects(interval))
+        Graphics::ShadeRect(&dc, rect, RGB(0, 0, 255), 40);
+}
+
+// ---- mouse ----
+
+void CEditableECGView::OnMouseMove(UINT flags, CPoint point) {
+    if (!CaliperMode()) {
+        if (point == m_ptLastMouse) {
+            m_bMouseMoved = false;
+        } else {
+            m_ptLastMouse = point;
+            m_bMouseMoved = true;
+            bool changed = false;
+            if (!ReviewingEvents() && !(flags & MK_LBUTTON) && m_bDragging) {
+                m_Highlighter.EndDrag();
+                m_Highlighter.Clear();
+                m_bDragging = false;
+                changed = true;
+            }
+            if (m_Highlighter.Track(point.x, point.y) || changed)
+                Invalidate();
+        }
+    }
+    CECGView::OnMouseMove(flags, point);
+}
+
+void CEditableECGView::OnLButtonDown(UINT flags, CPoint point) {
+    if (!CaliperMode()) {
+        // A press that reaches the view is a new click: the one that closed a menu never comes here.
+        m_bMenuDismissed = false;
+        m_bClickPending = true;
+        if (!(flags & MK_CONTROL) || ReviewingEvents()) {
+            if (m_MultiSelection.empty()) {
+                m_bDragging = true;
+                m_Highlighter.BeginDrag(point.x, point.y);
+            } else {
+                m_MultiSelection.clear();
+                m_bClickPending = false;
+                Invalidate();
+            }
+        } else {
+            bool added = false;
+            for (CECGAnnotation* annotation : m_Highlighter.GetHighlighted()) {
+                const bool present = std::any_of(m_MultiSelection.begin(), m_MultiSelection.end(),
+                                                 [&](const auto& e) { return e.second == annotation; });
+                const bool sameMode =
+                    m_MultiSelection.empty() || m_MultiSelection.front().second->GetMode() == annotation->GetMode();
+                if (present || !sameMode)
+                    continue;
+                CECGAnnotation copy(*annotation);
+                copy.Shift(std::floor(m_dWindowStart));
+                m_MultiSelection.emplace_back(copy, annotation);
+                added = true;
+            }
+            if (added)
+                Invalidate();
+        }
+    }
+    CECGView::OnLButtonDown(flags, point);
+}
+
+void CEditableECGView::OnLButtonUp(UINT flags, CPoint point) {
+    if (!CaliperMode() && !(flags & MK_CONTROL)) {
+        if (m_Highlighter.IsDragging())
+            m_Highlighter.EndDrag();
+        const std::vector<CECGAnnotation*> selection = m_Highlighter.GetHighlighted();
+        m_bDragging = false;
+        if (selection.empty() && !ReviewingEvents()) {
+            m_Highlighter.Clear();
+            Invalidate();
+        }
+        if (m_bClickPending) {
+            m_bClickPending = false;
+            OpenSelectionMenu(point, selection);
+        }
+    }
+    CECGView::OnLButtonUp(flags, point);
+}
+
+UINT CEditableECGView::Track(CMenu& menu, CPoint point, int lift) {
+    CPoint screen(point.x, point.y - lift);
+    ClientToScreen(&screen);
+    m_bMenuDismissed = true;
+    const UINT chosen = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, screen.x, screen.y, this));
+    if (chosen != 0)
+        m_bMenuDismissed = false;
+    return chosen;
+}
+
+// ---- selection menu ----
+
+std::vector<std::string> CEditableECGView::GetSelectionInfo(const std::vector<CECGAnnotation*>& selection) const {
+    std::vector<std::string> lines;
+    if (selection.empty())
+        return lines;
+    const CECG* ecg = GetCurrentCECG(true);
+    const double rate = m_pRecording ? m_pRecording->GetSampleRate() : ecg ? ecg->GetSampleRate(nullptr) : 0;
+    if (rate <= 0)
+        return lines;
+    const CECGAnnotation& last = *selection.back();
+    const double end = std::trunc(std::isnan(last.GetEnd()) ? last.GetStart() : last.GetEnd());
+    char text[128];
+    std::snprintf(text, sizeof text, "Selection duration: %.1f s",
+                  (end - std::trunc(selection.front()->GetStart())) / rate);
+    lines.push_back(text);
+    int beats = 0, values = 0;
+    double sum = 0;
+    CECGAnnotationSet* set = GetCurrentAnnotations();
+    for (const CECGAnnotation* annotation : selection) {
+        const unsigned type = annotation->GetType();
+        if (annotation->GetMode() != AM_BEAT || type == AT_BEAT_ARTEFACT || type == AT_BEAT_CALIB)
+            continue;
+        if (beats++ > 0 && set)
+            if (CECGAnnotationPtr rr = set->FindAnnotationOfType(AT_RR_VALUE, annotation)) {
+                try {
+                    sum += rr->GetValue().GetNumber();
+                    ++values;
+                } catch (const std::exception&) {
+                }
+            }
+    }
+    if (values > 0 && beats > 1) {
+        std::snprintf(text, sizeof text, "Nr of beats: %d, HR: %d bpm", beats, int(std::lround(60000.0 / (sum / values))));
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+void CEditableECGView::BuildSelectionMenu(CMenu& menu, const std::vector<CECGAnnotation*>& s, CPoint point,
+                                          std::vector<CECGAnnotation*>& candidates, CMenu& rhythms, CMenu& avBlocks,
+                                          CMenu& relabel) {
+    menu.CreatePopupMenu();
+    rhythms.CreatePopupMenu();
+    avBlocks.CreatePopupMenu();
+    relabel.CreatePopupMenu();
+    candidates.clear();
+    const bool allBeats = !s.empty() && std::all_of(s.begin(), s.end(), [](const CECGAnnotation* a) { return IsBeat(a); });
+    const bool twoOrMore = s.size() >= 2;
+    const bool unlocked = !m_bEditingLocked;
+
+    const std::vector<ANNOTATION_TYPE>& addable = AddableRhythms();
+    std::vector<bool> offered(addable.size(), false);
+    for (std::size_t i = 0; i < addable.size(); ++i) {
+        if (CanEdit(CECGAnnotation(CAnnotationID(addable[i])), false)) {
+            rhythms.AppendMenu(MF_STRING, ID_ADD_RHYTHM + i, GetAnnotationTypeLabel(addable[i]));
+            offered[i] = true;
+        }
+    }
+    for (std::size_t j = 0; j < AVBlocks().size(); ++j)
+        avBlocks.AppendMenu(MF_STRING, ID_ADD_RHYTHM + 21 + j, GetAnnotationTypeLabel(AVBlocks()[j]));
+    if (m_pBeatTypes)
+        for (std::size_t i = 0; i < m_pBeatTypes->size(); ++i)
+            relabel.AppendMenu(MF_STRING, ID_RELABEL + i,
+                               std::string(BeatLetter((*m_pBeatTypes)[i])) + ": " + BeatFullName((*m_pBeatTypes)[i]));
+
+    if (twoOrMore) {
+        for (const std::string& line : GetSelectionInfo(s))
+            menu.AppendMenu(MF_STRING | MF_GRAYED, 0, line);
+        menu.AppendMenu(MF_SEPARATOR);
+    }
+    const bool rhythmsOffered = rhythms.GetMenuItemCount() > 0;
+    if (allBeats && unlocked && twoOrMore) {
+        // Rhythm annotations the selection covers one end of, lies inside, or touches from outside.
+        CECGAnnotationSet* set = GetCurrentAnnotations();
+        const double first = s.front()->GetStart(), last = s.back()->GetStart();
+        std::vector<bool> removal;
+        std::vector<bool> insideOnly;
+        if (set) {
+            for (const ANNOTATION_TYPE type : ResizableRhythms()) {
+                bool widenOfType = false;
+                const CECGAnnotationSet::AnnotationList list = set->GetAnnotationsOfType(type);
+                for (const CECGAnnotationPtr& a : list) {
+                    const bool endsAtLast = a->GetEnd() == last, startsAtFirst = a->GetStart() == first;
+                    const bool endsAtFirst = a->GetEnd() == first, startsAtLast = a->GetStart() == last;
+                    bool remove = false, widen = false, inside = false;
+                    if (endsAtLast != startsAtFirst)
+                        remove = true;
+                    else if (endsAtFirst != startsAtLast && !widenOfType)
+                        widen = widenOfType = true;
+                    else if (first > a->GetStart() && first < a->GetEnd() && last > a->GetStart() && last < a->GetEnd())
+                        remove = inside = true;
+                    if (!remove && !widen)
+                        continue;
+                    const bool editable = CanEdit(*a, true) && CanEdit(*a, false);
+                    // A rhythm of this type already covers or touches the selection.
+                    for (std::size_t i = 0; i < addable.size(); ++i)
+                        if (addable[i] == type && offered[i] && (editable || remove)) {
+                            rhythms.EnableMenuItem(ID_ADD_RHYTHM + i, MF_BYCOMMAND | MF_GRAYED);
+                            rhythms.CheckMenuItem(ID_ADD_RHYTHM + i, MF_BYCOMMAND | MF_CHECKED);
+                        }
+                    if (!editable)
+                        continue;
+                    candidates.push_back(a.get());
+                    removal.push_back(remove);
+                    insideOnly.push_back(inside);
+                }
+            }
+        }
+        if (!m_bReviewMode) {
+            for (std::size_t k = 0; k < candidates.size(); ++k) {
+                const std::string label = Label(*candidates[k]);
+                const UINT id = ID_RESIZE_RHYTHM + k;
+                if (removal[k]) {
+                    const bool enabled = s.size() >= 3 || !insideOnly[k];
+                    menu.AppendMenu(MF_STRING | (enabled ? 0 : MF_GRAYED | MF_CHECKED), id,
+                                    Format("Remove section of %s", label));
+                } else {
+                    menu.AppendMenu(MF_STRING, id, Format("Widen %s", label));
+                }
+            }
+            if (rhythmsOffered)
+                menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&rhythms), "Add Rhythm Annotation");
+            if (CanEdit(CECGAnnotation(CAnnotationID(AVBlocks().front())), false))
+                menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&avBlocks), "Add AV Block");
+        }
+        if (rhythmsOffered)
+            menu.AppendMenu(MF_STRING, ID_ADD_NOISE, "Add Noise Region");
+        menu.AppendMenu(MF_SEPARATOR);
+        menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel), "Modify Selected Beat Labels");
+        menu.AppendMenu(MF_STRING, ID_DELETE, "Delete Selected Beats");
+        menu.AppendMenu(MF_SEPARATOR);
+    }
+    if (allBeats) {
+        const bool oneWithTemplate = s.size() == 1 && s.front()->HasTemplate();
+        menu.AppendMenu(MF_STRING | (oneWithTemplate ? 0 : MF_GRAYED), ID_SELECT_TEMPLATE, "Select related template");
+    }
+    if (!allBeats && unlocked && twoOrMore) {
+        const bool oneType = std::all_of(s.begin(), s.end(), [&](const CECGAnnotation* a) {
+            return a->GetAnnotationID() == s.front()->GetAnnotationID();
+        });
+        if (oneType) {
+            if (CanEdit(*s.front(), true))
+                menu.AppendMenu(MF_STRING, ID_DELETE, Format("Delete %s Annotations", Label(*s.front())));
+        } else {
+            menu.AppendMenu(MF_STRING, ID_DELETE, "Delete All Selected Annotations");
+            menu.AppendMenu(MF_SEPARATOR);
+            for (std::size_t i = 0; i < s.size(); ++i)
+                if (CanEdit(*s[i], true))
+                    menu.AppendMenu(MF_STRING, ID_DELETE_ONE + i, Format("Delete %s ", Label(*s[i])));
+            menu.AppendMenu(MF_SEPARATOR);
+        }
+    }
+    bool goTo = false;
+    const double windowSamples = WindowSamples();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i]->GetStart() < 0) {
+            menu.AppendMenu(MF_STRING, ID_GO_TO_BEGINNING + i, Format("Go to the beginning of %s ", Label(*s[i])));
+            goTo = true;
+        }
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (!std::isnan(s[i]->GetEnd()) && s[i]->GetEnd() > windowSamples - 1) {
+            menu.AppendMenu(MF_STRING, ID_GO_TO_END + i, Format("Go to the end of %s ", Label(*s[i])));
+            goTo = true;
+        }
+    if (goTo)
+        menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, ID_STRIP_FOR_REPORT, "Select strip for report");
+    menu.AppendMenu(MF_SEPARATOR);
+    int lead = -1;
+    if (s.empty() && HitTestLeadLabel(point, lead)) {
+        const CECG* ecg = GetCurrentCECG(true);
+        const auto mapping = Graphics::GetLeadsOrderMapping(ecg, *m_Options.ActiveViewOptions());
+        const std::string label = lead < int(mapping.size()) ? mapping[std::size_t(lead)].first.GetLabel() : "";
+        menu.AppendMenu(MF_STRING, ID_INVERT_LEAD, "Invert Lead '" + label + "'");
+        menu.AppendMenu(MF_SEPARATOR);
+    }
+    if (s.size() < 2) {
+        menu.AppendMenu(MF_STRING, ID_CENTER, "Center this point");
+        menu.AppendMenu(MF_SEPARATOR);
+    }
+    menu.AppendMenu(MF_STRING, ID_CANCEL, "Cancel");
+}
+
+void CEditableECGView::OpenSelectionMenu(CPoint point, const std::vector<CECGAnnotation*>& s) {
+    if (m_bMenuDismissed) {
+        m_bMenuDismissed = false;
+        return;
+    }
+    CMenu menu, rhythms, avBlocks, relabel;
+    std::vector<CECGAnnotation*> candidates;
+    BuildSelectionMenu(menu, s, point, candidates, rhythms, avBlocks, relabel);
+    const std::size_t infoLines = s.size() >= 2 ? GetSelectionInfo(s).size() : 0;
+    const UINT id = Track(menu, point, infoLines ? int(infoLines) * 20 + 5 : 0);
+    const std::size_t beatTypes = m_pBeatTypes ? m_pBeatTypes->size() : 0;
+    if (id == ID_STRIP_FOR_REPORT) {
+        double position = -1;
+        GetSamplePositionAt(position, point);
+        m_sigSelectStripForReport(m_dWindowStart + std::max(0.0, position));
+    } else if (id == ID_ADD_NOISE) {
+        m_sigAddNoiseRegion();
+    } else if (id == ID_CENTER) {
+        m_sigCenterPoint(point);
+    } else if (id == ID_INVERT_LEAD) {
+        int lead = -1;
+        if (HitTestLeadLabel(point, lead)) {
+            m_sigInvertLead(lead);
+            return;
+        }
+    } else if (id >= ID_ADD_RHYTHM && id < ID_ADD_RHYTHM + 21) {
+        m_sigAddRhythm(AddableRhythms()[id - ID_ADD_RHYTHM]);
+    } else if (id >= ID_ADD_RHYTHM + 21 && id < ID_ADD_RHYTHM + 25) {
+        m_sigAddRhythm(AVBlocks()[id - ID_ADD_RHYTHM - 21]);
+    } else if (id == ID_DELETE) {
+        m_sigDeleteAnnotations(-1);
+    } else if (id >= ID_DELETE_ONE && id < ID_DELETE_ONE + s.size()) {
+        m_sigDeleteAnnotations(int(id - ID_DELETE_ONE));
+    } else if (id >= ID_RELABEL && id < ID_RELABEL + beatTypes) {
+        m_sigChangeBeatsType((*m_pBeatTypes)[id - ID_RELABEL], false);
+    } else if (id == ID_SELECT_TEMPLATE) {
+        m_sigSelectRelatedTemplate();
+    } else if (id >= ID_RESIZE_RHYTHM && id < ID_RESIZE_RHYTHM + candidates.size()) {
+        m_sigResizeRhythm(candidates[id - ID_RESIZE_RHYTHM]);
+    } else if (id >= ID_GO_TO_BEGINNING && id < ID_GO_TO_BEGINNING + s.size()) {
+        m_sigGoToAnnotationEdge(s[id - ID_GO_TO_BEGINNING], true);
+    } else if (id >= ID_GO_TO_END && id < ID_GO_TO_END + s.size()) {
+        m_sigGoToAnnotationEdge(s[id - ID_GO_TO_END], false);
+    }
+    if (!ReviewingEvents()) {
+        m_Highlighter.Clear();
+        Invalidate();
+    }
+}
+
+// ---- point menu, onsets and segments ----
+
+bool CEditableECGView::RecordingSampleAt(CPoint point, double& sample) {
+    double position = -1;
+    if (!GetSamplePositionAt(position, point)) {
+        Platform::MessageBox("Invalid point!", "", MB_OK);
+        return false;
+    }
+    sample = position + m_dWindowStart;
+    return true;
+}
+
+void CEditableECGView::OnRButtonUp(UINT flags, CPoint point) {
+    if (CaliperMode() || ChangeLeadsOrder(point)) {
+        if (CaliperMode())
+            CECGView::OnRButtonUp(flags, point);
+        return;
+    }
+    OpenPointMenu(point);
+}
+
+void CEditableECGView::OpenPointMenu(CPoint point) {
+    m_bMenuDismissed = false;
+    std::vector<CECGAnnotation*> list;
+    const bool fromMulti = !m_MultiSelection.empty();
+    GetSelectedAnnotations(list);
+    const bool beatCase = !list.empty() && IsBeat(list.front());
+    const std::size_t beatTypes = m_pBeatTypes ? m_pBeatTypes->size() : 0;
+
+    CMenu menu, relabel, rename, rhythms, avBlocks;
+    menu.CreatePopupMenu();
+    relabel.CreatePopupMenu();
+    rename.CreatePopupMenu();
+    rhythms.CreatePopupMenu();
+    avBlocks.CreatePopupMenu();
+    const bool pending = m_dPendingOnset >= 0 && m_PendingOnsetId.GetMode() != AM_UNKNOWN;
+    if (!m_bEditingLocked) {
+        for (std::size_t i = 0; i < beatTypes; ++i)
+            relabel.AppendMenu(MF_STRING, ID_RELABEL + i,
+                               std::string(BeatLetter((*m_pBeatTypes)[i])) + ": " + BeatFullName((*m_pBeatTypes)[i]));
+        bool done = false;
+        if (beatCase) {
+            if (list.size() == 1)
+                menu.AppendMenu(MF_STRING, ID_ADJUST_BEAT, "Adjust Detection Position");
+            menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel),
+                            list.size() == 1 ? "Modify Selected Beat Label" : "Modify Selected Beats Label");
+            menu.AppendMenu(MF_STRING, ID_DELETE, list.size() == 1 ? "Delete Selected Beat" : "Delete Selected Beats");
+            if (fromMulti) {
+                done = true;
+            } else {
+                menu.AppendMenu(MF_SEPARATOR);
+                menu.AppendMenu(MF_STRING, ID_ADD_NOISE,
+                                list.size() == 1 ? "Add Noise Region Around Beat" : "Add Noise Region Around Beats");
+            }
+        } else if (!list.empty() && (list.size() == 1 || fromMulti)) {
+            const bool deletable =
+                std::any_of(list.begin(), list.end(), [&](const CECGAnnotation* a) { return CanEdit(*a, true); });
+            if (deletable) {
+                menu.AppendMenu(MF_STRING, ID_DELETE,
+                                list.size() > 1 ? "Delete All Selected Annotations"
+                                                : Format("Delete %s Annotation", Label(*list.front())));
+                menu.AppendMenu(MF_SEPARATOR);
+            }
+            const ANNOTATION_TYPE type = list.front()->GetType();
+            const bool oneType = std::all_of(list.begin(), list.end(),
+                                             [&](const CECGAnnotation* a) { return a->GetType() == type; });
+            const auto& renamable = RenamableRhythms();
+            if (oneType && std::find(renamable.begin(), renamable.end(), type) != renamable.end()) {
+                for (std::size_t k = 0; k < renamable.size(); ++k)
+                    rename.AppendMenu(MF_STRING | (renamable[k] == type ? MF_GRAYED | MF_CHECKED : 0), ID_RENAME + k,
+                                      GetAnnotationTypeLabel(renamable[k]));
+                menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&rename),
+                                Format("Rename %s to", Label(*list.front())));
+                menu.AppendMenu(MF_SEPARATOR);
+            }
+            done = fromMulti;
+        } else if (fromMulti) {
+            done = true;
+        }
+        if (!done) {
+            const bool noiseFirst = !list.empty() && list.front()->GetMode() == AM_NOISE;
+            if (!fromMulti && !noiseFirst && m_pRecording && !IsTooLongForRhythmAnalysis(m_pRecording) &&
+                !m_bMultidayDone && beatTypes > 0) {
+                for (std::size_t i = 0; i < beatTypes; ++i)
+                    menu.AppendMenu(MF_STRING, ID_ADD_BEAT + i,
+                                    std::string("Add Beat ") + BeatLetter((*m_pBeatTypes)[i]) + ": " +
+                                        BeatFullName((*m_pBeatTypes)[i]));
+                menu.AppendMenu(MF_SEPARATOR);
+            }
+            if (pending) {
+                const std::string label = m_PendingOnsetId.GetLabel();
+                menu.AppendMenu(MF_STRING, ID_ONSET, Format("Set %s offset", label));
+                menu.AppendMenu(MF_STRING, ID_RESET_ONSET, Format("Reset %s onset", label));
+            } else {
+                menu.AppendMenu(MF_STRING, ID_NOISE_TO_END, "Add Noise Region from here to the end");
+                menu.AppendMenu(MF_STRING, ID_NOISE_FROM_START, "Add Noise Region from the beginning to here");
+                menu.AppendMenu(MF_SEPARATOR);
+                menu.AppendMenu(MF_STRING, ID_NOISE_ONSET, "Set Noise Region onset");
+                const auto& addable = AddableRhythms();
+                for (std::size_t i = 0; i < addable.size(); ++i)
+                    if (CanEdit(CECGAnnotation(CAnnotationID(addable[i])), false))
+                        rhythms.AppendMenu(MF_STRING, ID_ONSET + i, GetAnnotationTypeLabel(addable[i]));
+                if (rhythms.GetMenuItemCount() > 0 && !m_bReviewMode)
+                    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&rhythms), "Set Rhythm Annotation onset");
+                for (std::size_t j = 0; j < AVBlocks().size(); ++j)
+                    avBlocks.AppendMenu(MF_STRING, ID_AV_ONSET + j, GetAnnotationTypeLabel(AVBlocks()[j]));
+                if (CanEdit(CECGAnnotation(CAnnotationID(AVBlocks().front())), false) && !m_bReviewMode)
+                    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&avBlocks), "Set AV Block onset");
+            }
+            const bool longRecording = m_pRecording && m_pRecording->GetSamplesPerLead() >
+                                                           86400.0 * m_pRecording->GetSampleRate();
+            if (!fromMulti && !m_bBeatDetectionRun && longRecording && m_bSegmentsAvailable &&
+                m_pRecording->GetProtocolData().GetTimePointWindowCount() < 5) {
+                menu.AppendMenu(MF_SEPARATOR);
+                if (m_dSegmentOnset < 0) {
+                    menu.AppendMenu(MF_STRING, ID_CREATE_SEGMENT, "Create Detailed Analysis segment...");
+                    menu.AppendMenu(MF_STRING, ID_SEGMENT_ONSET, "Set Detailed Analysis segment onset");
+                } else {
+                    menu.AppendMenu(MF_STRING, ID_SEGMENT_OFFSET, "Set Detailed Analysis segment offset");
+                    menu.AppendMenu(MF_STRING, ID_RESET_SEGMENT, "Reset Detailed Analysis segment onset");
+                }
+            }
+        }
+    }
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, ID_CANCEL, "Cancel");
+
+    const UINT id = Track(menu, point, 0);
+    if (id == ID_ADJUST_BEAT) {
+        m_sigAdjustBeat();
+    } else if (id >= ID_RELABEL && id < ID_RELABEL + beatTypes) {
+        m_sigChangeBeatsType((*m_pBeatTypes)[id - ID_RELABEL], false);
+    } else if (id == ID_DELETE) {
+        m_sigDeleteAnnotations(-1);
+    } else if (id >= ID_ADD_BEAT && id < ID_ADD_BEAT + beatTypes) {
+        m_sigAddBeat((*m_pBeatTypes)[id - ID_ADD_BEAT], point);
+    } else if (id == ID_NOISE_TO_END) {
+        m_sigAddNoiseToEdge(point, false);
+    } else if (id == ID_ADD_NOISE) {
+        m_sigAddNoiseRegion();
+    } else if (id == ID_NOISE_FROM_START) {
+        m_sigAddNoiseToEdge(point, true);
+    } else if (id >= ID_ONSET && id <= ID_ONSET + 21 + 4) {
+        double sample = 0;
+        if (RecordingSampleAt(point, sample)) {
+            if (pending) {
+                if (id == ID_ONSET) {
+                    const double start = std::min(m_dPendingOnset, sample), end = std::max(m_dPendingOnset, sample);
+                    if (m_PendingOnsetId.GetMode() == AM_NOISE)
+                        m_sigAddNoiseFromOnset(start, end);
+                    else if (m_PendingOnsetId.GetMode() == AM_RHYTHM)
+                        m_sigAddRhythmFromOnset(m_PendingOnsetId.GetType(), start, end);
+                }
+                ClearSelection(true);
+            } else {
+                if (id == ID_NOISE_ONSET)
+                    m_PendingOnsetId = NoiseRegionAnnotationID();
+                else if (id < ID_NOISE_ONSET)
+                    m_PendingOnsetId = CAnnotationID(AddableRhythms()[id - ID_ONSET]);
+                else
+                    m_PendingOnsetId = CAnnotationID(AVBlocks()[id - ID_AV_ONSET]);
+                m_dPendingOnset = sample;
+            }
+        }
+    } else if (id >= ID_RENAME && id < ID_RENAME + RenamableRhythms().size()) {
+        m_sigRenameRhythms(list, RenamableRhythms()[id - ID_RENAME]);
+    } else if (id == ID_RESET_SEGMENT) {
+        m_dSegmentOnset = -1;
+    } else if (id == ID_CREATE_SEGMENT || id == ID_SEGMENT_ONSET || id == ID_SEGMENT_OFFSET) {
+        double sample = 0;
+        if (RecordingSampleAt(point, sample)) {
+            if (id != ID_SEGMENT_OFFSET)
+                m_dSegmentOnset = sample;
+            if (id != ID_SEGMENT_ONSET)
+                SetSegmentOffset(sample);
+        }
+    }
+    if (fromMulti) {
+        m_MultiSelection.clear();
+        Invalidate();
+    }
+}
+
+void CEditableECGView::SetSegmentOffset(double offset) {
+    const double rate = m_pRecording->GetSampleRate();
+    if (std::fabs(m_dSegmentOnset - offset) > rate * 86400.0) {
+        const double limit = offset > m_dSegmentOnset ? m_dSegmentOnset + rate * 86400.0
+                                                      : m_dSegmentOnset - rate * 86400.0;
+        const boost::posix_time::ptime time =
+            m_pRecording->GetStartTime() +
+            boost::posix_time::milliseconds(static_cast<long long>(std::llround(limit * 1000.0 / rate)));
+        Platform::MessageBox("The current Detailed Analysis segment is too long, as the maximum acceptable length is "
+                             "24 hours.\r\nThe segment must end before " +
+                                 TimeText(time, false),
+                             "", MB_OK);
+        return;
+    }
+    CProtocolData& protocol = m_pRecording->GetProtocolData();
+    std::string name = "Segment " + std::to_string(protocol.GetTimePointWindowCount() + 1);
+    double start = m_dSegmentOnset, end = offset;
+    CDlgSegmentDetails dialog(m_pRecording, name, start, end, this);
+    if (dialog.DoModal() == IDOK) {
+        const auto at = [&](double sample) {
+            return m_pRecording->GetStartTime() +
+                   boost::posix_time::milliseconds(static_cast<long long>(std::llround(sample * 1000.0 / rate)));
+        };
+        try {
+            protocol.AddTimePointWindow(at(start), at(end), name, "", m_pRecording, true);
+        } catch (const std::exception&) {
+            Platform::MessageBox(
+                "The current Detailed Analysis segment is overlapping with another one, thus is not valid.", "", MB_OK);
+        }
+    }
+    m_dSegmentOnset = -1;
+}
+
+// ---- tooltip ----
+
+std::string CEditableECGView::GetToolTipText() const {
+    std::string text;
+    const CECG* ecg = GetCurrentCECG(true);
+    if (!m_bMouseMoved || !ecg)
+        return text;
+    const double rate = ecg->GetSampleRate(nullptr);
+    CECGAnnotationSet* set = GetCurrentAnnotations();
+    for (const CECGAnnotation* annotation : m_Highlighter.GetHighlighted()) {
+        text += Label(*annotation);
+        if (annotation->GetMode() == AM_BEAT && annotation->HasTemplate() && m_pTemplates) {
+            if (const CTemplateECG* t = m_pTemplates->GetTemplate(annotation->GetTemplateNumber())) {
+                const std::vector<CTemplateECG*> group = m_pTemplates->GetTemplatesOfGroup(t->m_nBeatType);
+                const auto found = std::find(group.begin(), group.end(), t);
+                text += " - Template " + std::string(GetAnnotationTypeLabel(unsigned(t->m_nBeatType))) +
+                        std::to_string(found - group.begin() + 1) + " (" + std::to_string(t->m_nBeatCount) + ")";
+            }
+        }
+        text += "\n";
+        if (std::isnan(annotation->GetEnd())) {
+            if (!m_WindowStartTime.is_special() && rate > 0)
+                text += TimeText(m_WindowStartTime + boost::posix_time::microseconds(static_cast<long long>(
+                                                         std::llround(annotation->GetStart() * 1e6 / rate))),
+                                 true) +
+                        "\n";
+        } else {
+            try {
+                text += "Length: " + FormatDuration(boost::posix_time::milliseconds(static_cast<long long>(annotation->GetDurationMs(int(rate)))), true, false) + "\n";
+            } catch (const std::exception&) {
+            }
+        }
+        if (set) {
+            const CECGAnnotationSet::AnnotationList children = set->GetAnnotationsBelow(annotation);
+            auto listed = [&](ANNOTATION_TYPE type) {
+                return m_pLabelTypes && std::any_of(m_pLabelTypes->begin(), m_pLabelTypes->end(),
+                                                    [&](const auto& entry) { return entry.first == type; });
+            };
+            if (m_pLabelTypes)
+                for (const auto& [type, shown] : *m_pLabelTypes)
+                    for (const CECGAnnotationPtr& child : children)
+                        if (child->GetType() == type)
+                            text += Label(*child) + ": " + child->GetValueText() + "\n";
+            for (const CECGAnnotationPtr& child : children)
+                if (child->GetMode() != AM_MARKER && !listed(child->GetType()))
+                    text += Label(*child) + ": " + child->GetValueText() + "\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+} // namespace Velt::StripEditor
