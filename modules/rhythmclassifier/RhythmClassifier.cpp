@@ -1,0 +1,669 @@
+#include "modules/rhythmclassifier/RhythmClassifier.h"
+
+#include "modules/scanengine/RhythmOptionsPropertyPage.h"
+
+#include "framework/CommandLineFailure.h"
+#include "framework/DataIds.h"
+#include "framework/SharedObjects.h"
+#include "graphics/dialogs/ProgressDialog.h"
+#include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
+#include "model/editing/DataEditing.h"
+#include "platform/os/Console.h"
+#include "platform/os/UserPrompt.h"
+#include "session/SessionFile.h"
+#include "vcore/ShortCutKeys.h"
+
+#include <boost/program_options.hpp>
+
+#include <fstream>
+#include <iostream>
+
+namespace po = boost::program_options;
+
+namespace Velt::RhythmClassifier {
+
+using namespace Velt::Framework::DataIds;
+using namespace Velt::AnnotationSpecification;
+using Velt::Framework::ModuleNames::kStatusModuleName;
+namespace Shared = Velt::Framework::SharedObjects;
+
+namespace {
+
+const char* const kNoBeats = "No beats are present.\nRhythm analysis cannot be performed.";
+const char* const kTooLong = "Current holter record length exceeds the maximum value available for rhythm "
+                             "analysis.\nRhythm analysis cannot be performed.";
+// Said only on the command line, where a confirmed record must not pass for an analysed one.
+const char* const kConfirmed = "The record is confirmed.\nRhythm analysis cannot be performed.";
+const char* const kGroup = "Rhythm Analysis";
+constexpr int kShortcutModifier = 17;
+
+// The annotation types the analysis keeps as the user left them, in the order they are handed over.
+const ANNOTATION_TYPE kPreservedTypes[] = {AT_ATRIAL_FLUTTER,
+                                           AT_ATRIAL_TACHYCARDIA,
+                                           AT_VENTRICULAR_FIBRILLATION,
+                                           ANNOTATION_TYPE(105),
+                                           ANNOTATION_TYPE(106),
+                                           AT_AVB_1,
+                                           ANNOTATION_TYPE(101),
+                                           ANNOTATION_TYPE(102),
+                                           ANNOTATION_TYPE(103),
+                                           AT_ST_ELEVATION,
+                                           AT_ST_DEPRESSION};
+
+// The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
+struct SEmptyAnnotationList {
+    std::string name;
+    std::vector<CECGAnnotationPtr> annotations;
+};
+
+std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager) {
+    std::string path;
+    if (manager)
+        manager->GetSharedObject(Shared::kConfigurationPath, path);
+    return path;
+}
+
+} // namespace
+
+std::string SettingsPathIn(const std::string& configurationFolder) {
+    // One join for every module, so that the runs and the settings command name the same file.
+    if (configurationFolder.empty() || configurationFolder.back() == '/')
+        return configurationFolder + "RhythmClassifierOptions.ini";
+    return configurationFolder + "/RhythmClassifierOptions.ini";
+}
+
+bool SaveRhythmOptions(const Sordel::CVELTRhythmAnalysisOptions& options, const std::string& path) {
+    std::string text;
+    Sordel::RhythmAnalysisOptionsToIniText(options, text);
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out << text;
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+CRhythmClassifierBase::CRhythmClassifierBase(const char* name, SLibraryState& state)
+    : CCommandModule(name), m_State(state), m_Analysis(&m_Options) {
+    m_sMenuName = "Analysis";
+    m_iMenuPosition = -2;
+    m_iMenuItemPosition = -1;
+    m_bMenuItemSeparatorBefore = false;
+}
+
+CRhythmClassifierBase::~CRhythmClassifierBase() = default;
+
+void CRhythmClassifierBase::OnRegister() {
+    if (!CommMngr())
+        return;
+    m_State.settingsPath = SettingsPathIn(ConfigurationPathOf(CommMngr()));
+    m_Options.LoadFromIniFile(m_State.settingsPath);
+    SaveRhythmOptions(m_Options, m_State.settingsPath);
+    SendData(kDataLogger, &m_Analysis.GetLogger());
+    m_pShortCuts = CommMngr()->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr);
+    if (m_pShortCuts && *Feature())
+        m_pShortCuts->AddFeature(Feature(), kShortcutModifier, FeatureKey(), FeatureKeyLabel(), kGroup);
+}
+
+bool CRhythmClassifierBase::IsRecordConfirmed() {
+    return AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName).m_eStatus ==
+           Velt::Editing::CONFIRMED;
+}
+
+void CRhythmClassifierBase::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataClear)
+        m_pRecording = nullptr;
+    else if (uiDataId == kDataRecording)
+        Velt::Framework::CastData(data, m_pRecording);
+    else if (uiDataId == kDataShortcutFeature) {
+        std::string feature;
+        Velt::Framework::CastData(data, feature);
+        HandleShortcut(feature);
+    }
+}
+
+void CRhythmClassifierBase::HandleShortcut(const std::string& feature) {
+    if (!m_pRecording || feature != Feature())
+        return;
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    Execute();
+    if (!wasOn)
+        DisableOutBoundCommunication();
+}
+
+void CRhythmClassifierBase::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    if (pCmdUI->m_pMenu && m_pShortCuts) {
+        const std::string label = m_pShortCuts->GetFeatureFullLabel(Feature());
+        pCmdUI->SetText(m_sMenuItemName + (label.empty() ? "" : "\t" + label));
+    }
+    bool enable = m_pRecording && !IsTooLongForRhythmAnalysis(*m_pRecording);
+    try {
+        enable = enable && !IsRecordConfirmed();
+    } catch (const std::exception&) {
+        enable = false; // a status that cannot be read keeps the recording closed to the analysis
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CRhythmClassifierBase::Report(bool interactive, std::ostream& out, const std::string& text) {
+    if (interactive)
+        m_sPendingMessage += (m_sPendingMessage.empty() ? "" : "\n") + text;
+    else
+        out << text << std::endl;
+}
+
+CRhythmClassifierBase::ECheck CRhythmClassifierBase::CheckRecording(bool interactive, std::ostream& out) {
+    if (!m_pRecording) {
+        if (!interactive)
+            Report(false, out, "Problem during analisys: No recording is open.");
+        return ECheck::Nothing;
+    }
+    // A recording without any annotation has no beats either: it is refused as such rather than passed over.
+    const char* refusal = !HasBeats(*m_pRecording)                     ? kNoBeats
+                          : IsTooLongForRhythmAnalysis(*m_pRecording) ? kTooLong
+                                                                       : nullptr;
+    if (refusal) {
+        Report(interactive, out, interactive ? std::string(refusal) : "Problem during analisys: " + std::string(refusal));
+        return ECheck::Refused;
+    }
+    if (IsRecordConfirmed()) {
+        if (!interactive)
+            Report(false, out, std::string("Problem during analisys: ") + kConfirmed);
+        return ECheck::Confirmed;
+    }
+    return ECheck::Go;
+}
+
+Sordel::CVELTRhythmAnalysisOptions* CRhythmClassifierBase::SharedOptions() {
+    return CommMngr() ? CommMngr()->FindSharedObject(Shared::kRhythmAnalysisOptions).value_or(nullptr) : nullptr;
+}
+
+void CRhythmClassifierBase::SendEmptyAnnotationList() {
+    SEmptyAnnotationList empty;
+    SendData(kDataAnnotationList, &empty);
+}
+
+void CRhythmClassifierBase::SendChange(Editing::CChangedDataDetails& details) {
+    SendData(kDataEdited, &details);
+}
+
+void CRhythmClassifierBase::StoreState(Editing::CChangedDataDetails& details) {
+    const std::string status =
+        AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName).ToString();
+    Session::StoreFullState(details, *m_pRecording, status);
+}
+
+void CRhythmClassifierBase::RunAnalysisEngine() {
+    m_Options.SetFindAfibs(m_Options.GetFindAfibs() && !m_State.af.permanentAf ? 1 : 0);
+    std::vector<CECGAnnotation> preserved = m_State.af.manual;
+    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    for (ANNOTATION_TYPE type : kPreservedTypes) {
+        const CECGAnnotationSet::AnnotationList found = set.GetAnnotationsOfType(type);
+        for (const CECGAnnotationPtr& a : found)
+            preserved.push_back(*a);
+    }
+    Sordel::CVeltBeatDetectorOptions* detector =
+        CommMngr() ? CommMngr()->FindSharedObject(Shared::kBeatDetectorOptions).value_or(nullptr) : nullptr;
+    m_Analysis.Analyze(m_pRecording, detector, &m_State.af.suppressed, &preserved);
+}
+
+bool CRhythmClassifierBase::RunFullAnalysis(bool interactive, std::ostream& out) {
+    if (CheckRecording(interactive, out) != ECheck::Go)
+        return false;
+    try {
+        SendEmptyAnnotationList();
+        m_Options.LoadFromIniFile(m_State.settingsPath);
+        Editing::CChangedDataDetails details;
+        StoreState(details);
+        try {
+            RunAnalysisEngine();
+            if (Sordel::CVELTRhythmAnalysisOptions* shared = SharedOptions())
+                *shared = m_Options;
+        } catch (const std::runtime_error& e) {
+            Report(interactive, out, interactive ? std::string(e.what()) : "Problem during analisys: " + std::string(e.what()));
+            return false;
+        }
+        SendChange(details);
+        return true;
+    } catch (const std::runtime_error& e) {
+        Report(interactive, out,
+               interactive ? std::string(e.what()) : "Unable to perform Arrhythmia Analysis: " + std::string(e.what()));
+    } catch (...) {
+        Report(interactive, out,
+               interactive ? "Unable to perform Arrhythmia Analysis: Unhandled expcetion"
+                           : "Problem during analisys: Unhandled exception");
+    }
+    return false;
+}
+
+bool CRhythmClassifierBase::RunSBeatsOnly(bool interactive, std::ostream& out) {
+    if (CheckRecording(interactive, out) != ECheck::Go)
+        return false;
+    const std::string intro = "Unable to perform S Detection: ";
+    try {
+        SendEmptyAnnotationList();
+        Editing::CChangedDataDetails details;
+        StoreState(details);
+        m_Options.LoadFromIniFile(m_State.settingsPath);
+        const int findRhythms = m_Options.GetFindRhythms(), detectS = m_Options.GetDetectSBeats();
+        m_Options.SetFindRhythms(0);
+        m_Options.SetDetectSBeats(1);
+        try {
+            RunAnalysisEngine();
+        } catch (...) {
+            m_Options.SetFindRhythms(findRhythms);
+            m_Options.SetDetectSBeats(detectS);
+            throw;
+        }
+        if (Sordel::CVELTRhythmAnalysisOptions* shared = SharedOptions()) {
+            shared->SetPrematureIndex(m_Options.GetPrematureIndex());
+            shared->SetRRpWindowSize(m_Options.GetRRpWindowSize());
+            shared->SetDetectSBeats(1);
+        }
+        m_Options.SetFindRhythms(findRhythms);
+        m_Options.SetDetectSBeats(detectS);
+        SendChange(details);
+        return true;
+    } catch (const std::runtime_error& e) {
+        Report(interactive, out, interactive ? std::string(e.what()) : intro + e.what());
+    } catch (...) {
+        Report(interactive, out,
+               interactive ? intro + "Unhandled expcetion" : "Problem during analisys: Unhandled exception");
+    }
+    return false;
+}
+
+bool CRhythmClassifierBase::RunRhythmsOnly(bool interactive, std::ostream& out) {
+    if (CheckRecording(interactive, out) != ECheck::Go)
+        return false;
+    const std::string intro = "Unable to perform Rhythm Analysis: ";
+    try {
+        SendEmptyAnnotationList();
+        Editing::CChangedDataDetails details;
+        StoreState(details);
+        m_Options.LoadFromIniFile(m_State.settingsPath);
+        const int findRhythms = m_Options.GetFindRhythms(), detectS = m_Options.GetDetectSBeats();
+        m_Options.SetFindRhythms(1);
+        m_Options.SetDetectSBeats(0);
+        try {
+            RunAnalysisEngine();
+            if (Sordel::CVELTRhythmAnalysisOptions* shared = SharedOptions()) {
+                m_Options.SetPrematureIndex(shared->GetPrematureIndex());
+                *shared = m_Options;
+            }
+        } catch (...) {
+            m_Options.SetFindRhythms(findRhythms);
+            m_Options.SetDetectSBeats(detectS);
+            throw;
+        }
+        m_Options.SetFindRhythms(findRhythms);
+        m_Options.SetDetectSBeats(detectS);
+        SendChange(details);
+        return true;
+    } catch (const std::runtime_error& e) {
+        Report(interactive, out, interactive ? std::string(e.what()) : intro + e.what());
+    } catch (...) {
+        Report(interactive, out,
+               interactive ? intro + "Unhandled expcetion" : "Problem during analisys: Unhandled exception");
+    }
+    return false;
+}
+
+void CRhythmClassifierBase::RunUnderProgress(const char* title, const char* job,
+                                             bool (CRhythmClassifierBase::*run)(bool, std::ostream&)) {
+    Velt::Platform::CWaitCursorScope wait;
+    m_sPendingMessage.clear();
+    Velt::Graphics::CProgressDialog dialog(title, 500, true, false, false);
+    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob([this, run] { (this->*run)(true, std::cout); }, job));
+    dialog.DoModal();
+    // Shown on this thread, after the worker has ended.
+    if (!m_sPendingMessage.empty())
+        Velt::Platform::MessageBox(m_sPendingMessage, {}, Velt::Platform::MB_OK);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+CRhythmClassifier::CRhythmClassifier(SLibraryState& state) : CRhythmClassifierBase("07A_RhythmClassifier", state) {
+    m_sMenuItemName = "Run Rhythm Analysis (Full)";
+    m_bMenuItemSeparatorBefore = true;
+    m_sMenuItemSeparatorString = "Rhythm Analysis";
+    m_uiToolbarButtonPosition = 8;
+    m_bToolbarButtonSeparatorBefore = false;
+    m_bToolbarButtonSeparatorAfter = false;
+}
+
+void CRhythmClassifier::ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) {
+    const std::string from = sender ? sender : "";
+    if (from == "07C_ArrhythmiaAnalysisOnlyRhythmModule")
+        return;
+    if (uiDataId == kDataClear) {
+        m_pRecording = nullptr;
+        m_State.af.Clear();
+    } else if (uiDataId == kDataRecording) {
+        Velt::Framework::CastData(data, m_pRecording);
+        if (m_pRecording) {
+            EnableOutBoundCommunication();
+            m_State.af.permanentAf = IsPermanentAf(*m_pRecording);
+        }
+    } else if (uiDataId == kDataEdited) {
+        if (!m_pRecording)
+            return;
+        Editing::CChangedDataDetails* details = nullptr;
+        try {
+            Velt::Framework::CastData(data, details);
+        } catch (const std::exception&) {
+            return; // a change record of another kind is not ours to follow
+        }
+        m_Options.LoadFromIniFile(m_State.settingsPath);
+        if (details)
+            m_State.af.OnChange(from, *details, *m_pRecording);
+        else
+            m_State.af.permanentAf = IsPermanentAf(*m_pRecording);
+    } else if (uiDataId == kDataShortcutFeature) {
+        std::string feature;
+        Velt::Framework::CastData(data, feature);
+        if (!m_pRecording)
+            return;
+        const bool wasOn = OutBoundCommunication();
+        EnableOutBoundCommunication();
+        HandleShortcut(feature);
+        SendData(kDataShortcutFeature, feature, "07B_ArrhythmiaAnalysisOnlySDetectionModule");
+        SendData(kDataShortcutFeature, feature, "07C_ArrhythmiaAnalysisOnlyRhythmModule");
+        if (!wasOn)
+            DisableOutBoundCommunication();
+    } else if (uiDataId == kDataCommandLine) {
+        po::variables_map* map = nullptr;
+        Velt::Framework::CastData(data, map);
+        if (!map)
+            return;
+        EnableOutBoundCommunication();
+        const std::string remembered = m_State.settingsPath;
+        if (map->count("RhythmSetting")) {
+            const std::string path = (*map)["RhythmSetting"].as<std::string>();
+            m_Options.LoadFromIniFile(path);
+            if (std::ifstream(path))
+                m_State.settingsPath = path;
+            m_Options.LoadFromIniFile(m_State.settingsPath);
+        }
+        if (map->count("analyzeRhythm")) {
+            std::cout << "Running Rhythm analysis...." << std::endl;
+            const bool done = RunFullAnalysis(false, std::cout);
+            m_State.settingsPath = remembered;
+            // A refused or failed run is not reported as done, and the program ends with its error result.
+            if (!done)
+                throw Velt::Framework::CCommandLineFailure("The rhythm analysis was not performed");
+            std::cout << "Rhythm analysis done" << std::endl;
+        }
+        m_State.settingsPath = remembered;
+    }
+}
+
+void CRhythmClassifier::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId != kDataCommandLine)
+        return;
+    po::options_description* description = nullptr;
+    Velt::Framework::CastData(data, description);
+    if (!description)
+        return;
+    po::options_description group("Rhythm analysis options", 80);
+    group.add_options()("analyzeRhythm", "Run Rhythm Analysis")("RhythmSetting", po::value<std::string>(),
+                                                                 "[Optional] Path to Rhythm Setting INI file");
+    description->add(group);
+}
+
+void CRhythmClassifier::Execute() {
+    if (!m_pRecording)
+        return;
+    RunUnderProgress("Rhythm analysis", "Analizing Rhythm....", &CRhythmClassifierBase::RunFullAnalysis);
+}
+
+CArrhythmiaAnalysisOnlySDetectionModule::CArrhythmiaAnalysisOnlySDetectionModule(SLibraryState& state)
+    : CRhythmClassifierBase("07B_ArrhythmiaAnalysisOnlySDetectionModule", state) {
+    m_sMenuItemName = "Detect S Beats Only";
+}
+
+void CArrhythmiaAnalysisOnlySDetectionModule::Execute() {
+    if (!m_pRecording || IsRecordConfirmed())
+        return;
+    RunUnderProgress("S Beats Detection", "Detecting S Beats....", &CRhythmClassifierBase::RunSBeatsOnly);
+}
+
+CArrhythmiaAnalysisOnlyRhythmModule::CArrhythmiaAnalysisOnlyRhythmModule(SLibraryState& state)
+    : CRhythmClassifierBase("07C_ArrhythmiaAnalysisOnlyRhythmModule", state) {
+    m_sMenuItemName = "Find Rhythms Only";
+}
+
+void CArrhythmiaAnalysisOnlyRhythmModule::OnRegister() {
+    CRhythmClassifierBase::OnRegister();
+    if (!CommMngr())
+        return;
+    Sordel::CVELTRhythmAnalysisOptions scratch;
+    scratch.LoadFromIniFile(m_State.settingsPath);
+    SaveRhythmOptions(scratch, m_State.settingsPath);
+}
+
+void CArrhythmiaAnalysisOnlyRhythmModule::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId != kDataPrePrint)
+        return;
+    std::vector<std::pair<std::string, int>>* entries = nullptr;
+    Velt::Framework::CastData(data, entries);
+    EnableOutBoundCommunication();
+    const Velt::Editing::CHolterStatus status =
+        AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName);
+    if (Velt::Platform::IsBatchMode() || !status.m_bRhythmAnalysisObsolete)
+        return;
+    const int answer = Velt::Platform::MessageBox(
+        "Some changes affected the rhythm analysis, do you want to reperform it?\nYES: compute rhythm analysis and "
+        "print\nNO: continue printing\nCANCEL: abort printing",
+        {}, Velt::Platform::MB_YESNOCANCEL);
+    if (answer == Velt::Platform::IDYES)
+        Execute();
+    else if (answer == Velt::Platform::IDCANCEL && entries)
+        entries->emplace_back(std::string(), kPrePrintStop);
+}
+
+void CArrhythmiaAnalysisOnlyRhythmModule::Execute() {
+    if (!m_pRecording || IsRecordConfirmed())
+        return;
+    RunUnderProgress("Rhythm Detection", "Finding Rhythms....", &CRhythmClassifierBase::RunRhythmsOnly);
+}
+
+CArrhythmiaPermanentAfibModule::CArrhythmiaPermanentAfibModule(SLibraryState& state)
+    : CRhythmClassifierBase("07D_ArrhythmiaPermanentAfibModule", state) {
+    m_sMenuItemName = "Mark as Permanent Atrial Fibrillation";
+}
+
+void CArrhythmiaPermanentAfibModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    bool confirmed = true;
+    try {
+        confirmed = m_pRecording && IsRecordConfirmed();
+    } catch (const std::exception&) {
+    }
+    if (confirmed && m_pRecording) {
+        pCmdUI->Enable(false);
+        return;
+    }
+    pCmdUI->Enable(m_pRecording != nullptr);
+    pCmdUI->SetCheck(m_State.af.permanentAf ? 1 : 0);
+}
+
+void CArrhythmiaPermanentAfibModule::Execute() {
+    if (!m_pRecording || IsRecordConfirmed())
+        return;
+    m_State.af.permanentAf = !m_State.af.permanentAf;
+    Editing::CDataEditingOptions* options =
+        CommMngr() ? CommMngr()->FindSharedObject(Shared::kDataEditingOptions).value_or(nullptr) : nullptr;
+    Editing::CDataEditing editing(m_pRecording, CommMngr() ? CommMngr()->GetLogger() : nullptr, options);
+    bool changed = false;
+    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    if (IsPermanentAf(*m_pRecording)) {
+        std::vector<Editing::Position> positions;
+        for (auto it = set.begin(); it != set.end(); ++it)
+            if ((*it)->GetType() == AT_AFIB)
+                positions.push_back(it);
+        changed = editing.DeleteAnnotationsOfOneMode(positions, AM_RHYTHM) || changed;
+    }
+    if (m_State.af.permanentAf) {
+        CECGAnnotation af{CAnnotationID(AT_AFIB)};
+        af.SetStart(0);
+        af.SetEnd(WholeRecordingEnd(*m_pRecording));
+        changed = editing.InsertRhythm(Editing::CChangesObject(af)) || changed;
+    }
+    if (changed) {
+        EnableOutBoundCommunication();
+        SendData(kDataEdited, static_cast<Editing::CChangedDataDetails*>(&editing));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+CDeleteAllRhythmsModule::CDeleteAllRhythmsModule() : CCommandModule("07E_ArrhythmiaAnalysisDeleteAllRhythmsModule") {
+    m_sMenuName = "Analysis";
+    m_iMenuPosition = -2;
+    m_sMenuItemName = "Delete All Rhythms";
+    m_iMenuItemPosition = -1;
+    m_bMenuItemSeparatorBefore = false;
+}
+
+bool CDeleteAllRhythmsModule::IsRecordConfirmed() {
+    return AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName).m_eStatus ==
+           Velt::Editing::CONFIRMED;
+}
+
+void CDeleteAllRhythmsModule::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataClear)
+        m_pRecording = nullptr;
+    else if (uiDataId == kDataRecording)
+        Velt::Framework::CastData(data, m_pRecording);
+}
+
+void CDeleteAllRhythmsModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    bool enable = m_pRecording && !IsTooLongForRhythmAnalysis(*m_pRecording);
+    try {
+        enable = enable && !IsRecordConfirmed() && HasRhythms(*m_pRecording);
+    } catch (const std::exception&) {
+        enable = false;
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CDeleteAllRhythmsModule::Execute() {
+    if (!m_pRecording || IsRecordConfirmed())
+        return;
+    if (Velt::Platform::MessageBox("This operation will reset all rhythm annotations.\r\nDo you want to proceed?", {},
+                                   Velt::Platform::MB_YESNO) != Velt::Platform::IDYES)
+        return;
+    Editing::CDataEditingOptions* options =
+        CommMngr() ? CommMngr()->FindSharedObject(Shared::kDataEditingOptions).value_or(nullptr) : nullptr;
+    Editing::CDataEditing editing(m_pRecording, CommMngr() ? CommMngr()->GetLogger() : nullptr, options);
+    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    std::vector<Editing::Position> positions;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetMode() == AM_RHYTHM)
+            positions.push_back(Editing::Position(it));
+    if (editing.DeleteAnnotationsOfOneMode(positions, AM_RHYTHM)) {
+        EnableOutBoundCommunication();
+        SendData(kDataEdited, static_cast<Editing::CChangedDataDetails*>(&editing));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+CArrhythmiaAnalysisOptionsModule::CArrhythmiaAnalysisOptionsModule(const char* name) : CCommandModule(name) {
+    m_bMenuItemSeparatorBefore = false;
+    if (std::string(name) == "07Da_ArrhythmiaAnalysisOptionsModule2") {
+        m_sMenuName = "Options";
+        m_iMenuPosition = 3;
+        m_sMenuItemName = "Rhythm Analysis";
+        m_iMenuItemPosition = 13;
+    } else {
+        m_sMenuName = "Analysis";
+        m_iMenuPosition = -2;
+        m_sMenuItemName = "Rhythm Analysis Options";
+        m_iMenuItemPosition = -1;
+    }
+}
+
+void CArrhythmiaAnalysisOptionsModule::OnRegister() {
+    if (!CommMngr())
+        return;
+    m_sSettingsPath = SettingsPathIn(ConfigurationPathOf(CommMngr()));
+    Sordel::CVELTRhythmAnalysisOptions options;
+    options.LoadFromIniFile(m_sSettingsPath);
+    SaveRhythmOptions(options, m_sSettingsPath);
+}
+
+void CArrhythmiaAnalysisOptionsModule::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataClear)
+        m_pRecording = nullptr;
+    else if (uiDataId == kDataRecording)
+        Velt::Framework::CastData(data, m_pRecording);
+}
+
+void CArrhythmiaAnalysisOptionsModule::Execute() {
+    Sordel::CVELTRhythmAnalysisOptions options;
+    options.LoadFromIniFile(m_sSettingsPath);
+    Sordel::CRhythmOptionsPropertyPage page(options, false, false);
+    Sordel::CVELTRhythmAnalysisOptions* shared =
+        CommMngr() ? CommMngr()->FindSharedObject(Shared::kRhythmAnalysisOptions).value_or(nullptr) : nullptr;
+    std::unique_ptr<Sordel::CRhythmOptionsPropertyPage> used;
+    if (m_pRecording && CommMngr() && CommMngr()->IsModuleRegistered(kStatusModuleName)) {
+        EnableOutBoundCommunication();
+        const Velt::Editing::CHolterStatus status =
+            AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName);
+        if (status.m_bRhythmAnalysis && shared) {
+            used = std::make_unique<Sordel::CRhythmOptionsPropertyPage>(*shared, true, false);
+            used->m_psp.pszTitle = "Rhythm Analysis Settings Currently Used";
+        }
+    }
+    Velt::Platform::CPropertySheet sheet("");
+    sheet.m_psh.dwFlags |= Velt::Platform::PSH_NOAPPLYNOW;
+    if (used)
+        sheet.AddPage(used.get());
+    sheet.AddPage(&page);
+    if (sheet.DoModal() != Velt::Platform::IDOK)
+        return;
+    page.GetOptions(options);
+    if (!used && shared)
+        *shared = options;
+    if (!SaveRhythmOptions(options, m_sSettingsPath))
+        // Closing the sheet with OK must not look like success when the settings were not kept.
+        Velt::Platform::MessageBox("The rhythm analysis settings could not be written to " + m_sSettingsPath + ".",
+                                   {}, Velt::Platform::MB_OK | Velt::Platform::MB_ICONWARNING);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+CArrayModules::CArrayModules()
+    : m_Full(m_State), m_SOnly(m_State), m_RhythmsOnly(m_State), m_PermanentAf(m_State),
+      m_Options("07Ca_ArrhythmiaAnalysisOptionsModule"), m_Options2("07Da_ArrhythmiaAnalysisOptionsModule2") {
+    Add(&m_Full);
+    Add(&m_SOnly);
+    Add(&m_RhythmsOnly);
+    Add(&m_PermanentAf);
+    Add(&m_DeleteAll);
+    Add(&m_Options);
+    Add(&m_Options2);
+}
+
+CArrayModules::~CArrayModules() = default;
+
+} // namespace Velt::RhythmClassifier
+
+VELT_EXPORT_MODULE_CLASS(Velt::RhythmClassifier::CArrayModules)
