@@ -16,6 +16,7 @@
 #include "model/FamilyMeasuresManager.h"
 #include "model/LeadInversion.h"
 #include "model/editing/HolterStatus.h"
+#include "platform/ui/PrinterDefaults.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/program_options.hpp>
@@ -65,7 +66,8 @@ enum ECommandId : unsigned int {
     ID_EDITING_SETTINGS = 32827,
 };
 
-class CQuorvelApp : public Velt::Framework::CModule {
+// Also the platform's application object: it owns the printer settings that printing starts with.
+class CQuorvelApp : public Velt::Framework::CModule, public Velt::Platform::CWinApp {
 public:
     // words: the command line without the program name.
     explicit CQuorvelApp(std::vector<std::string> words, std::unique_ptr<ISessionStore> sessions = {});

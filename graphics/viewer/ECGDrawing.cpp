@@ -6,6 +6,7 @@
 #include "graphics/viewer/LeadLayout.h"
 #include "model/AecgLink.h"
 #include "model/Rounding.h"
+#include "platform/ui/PrinterDefaults.h"
 #include "vcore/VeltColorref.h"
 #include "vcore/ui/MemDC.h"
 
@@ -627,6 +628,19 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
     memory.SelectObject(oldFont);
     if (saved)
         dc->RestoreDC(saved);
+}
+
+int SetPrinterOrientation(Velt::Platform::CWinApp* app, short orientation) {
+    Velt::Platform::CPrinterDefaults defaults;
+    if (app && app->GetPrinterDeviceDefaults(defaults)) {
+        defaults.orientation = orientation;
+        app->SelectPrinter(defaults);
+    }
+    return 1;
+}
+
+int SetOrientationLandscape(Velt::Platform::CWinApp* app) {
+    return SetPrinterOrientation(app, Velt::Platform::DMORIENT_LANDSCAPE);
 }
 
 } // namespace Velt::Graphics

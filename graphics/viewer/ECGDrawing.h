@@ -11,6 +11,10 @@
 
 #include <vector>
 
+namespace Velt::Platform {
+class CWinApp;
+}
+
 namespace Velt::Graphics {
 
 // Draws the ECG into rect. rhythm: continuous rhythm data (true) or representative beats (false). The scales of the
@@ -22,5 +26,12 @@ void DrawECG(Velt::Platform::CDC* dc, const Velt::CECG* ecg, const Velt::CECGAnn
              Velt::Platform::CRect rect, const std::vector<Velt::CECGAnnotation*>* selection, CECGDrawOptions& options,
              bool rhythm, double* pixelsPerSample, double* pixelsPerCount, bool erase,
              const Velt::CTemplatesContainer* templates);
+
+// Sets the orientation (1 portrait, 2 landscape) of the application's printer settings, so that the next print
+// dialog and print start with it; nothing else of the settings changes. Without a printer (or an application)
+// nothing changes. Always returns 1.
+int SetPrinterOrientation(Velt::Platform::CWinApp* app, short orientation);
+// The same with landscape.
+int SetOrientationLandscape(Velt::Platform::CWinApp* app);
 
 } // namespace Velt::Graphics

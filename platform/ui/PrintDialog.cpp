@@ -1,6 +1,7 @@
 #include "platform/ui/PrintDialog.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/PrinterDefaults.h"
 #include "platform/ui/Wnd.h"
 
 #include <QPrintDialog>
@@ -10,7 +11,9 @@ namespace Velt::Platform {
 
 CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent)
     : m_pPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_dwFlags(flags),
-      m_bSetupOnly(printSetupOnly != 0), m_pParent(parent) {}
+      m_bSetupOnly(printSetupOnly != 0), m_pParent(parent) {
+    ApplyPrinterDefaults(*m_pPrinter);
+}
 
 CPrintDialog::~CPrintDialog() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The print dialog: chooses a printer and its settings into a QPrinter, through the print answerer in tests.
-// CreatePrinterDC gives a device context that draws on the chosen printer (IsPrinting is true).
+// CreatePrinterDC gives a device context that draws on the chosen printer (IsPrinting is true). The dialog starts
+// with the application's printer settings (PrinterDefaults.h).
 
 #include "platform/gdi/DC.h"
 #include "platform/ui/ModalAnswerer.h"

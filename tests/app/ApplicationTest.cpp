@@ -9,16 +9,21 @@
 #include "app/QuorvelApp.h"
 #include "app/ShortCutKeys.h"
 #include "framework/CommunicationManager.h"
+#include "graphics/viewer/ECGDrawing.h"
 #include "model/Holter.h"
 #include "model/HolterMerger.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/PrintDialog.h"
+#include "platform/ui/PrinterDefaults.h"
 #include "platform/ui/Snapshot.h"
 
 #include "tests/support/SyntheticHolter.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
@@ -254,6 +259,25 @@ TEST_F(ApplicationTest, HiddenStartPublishesTheSharedObjectsAndEndsDone) {
               &m_App->GetOptions().AnnotationEditingOptions);
     EXPECT_EQ(m_App->GetOptions().ShortCutKeys.OnKeyDown(83, Quorvel::kCtrlFlag), "SaveSession");
     EXPECT_TRUE(manager.IsModuleRegistered("ConfirmStatus"));
+}
+
+// The program's application object carries the printer settings: landscape chosen through it is what the next
+// print dialog starts with.
+TEST_F(ApplicationTest, LandscapeChosenThroughTheApplicationStartsTheNextPrintDialog) {
+    Start(BaseWords());
+    Velt::Platform::SetDefaultPrinterSource(
+        [] { return Velt::Platform::CPrinterDefaults{"Ward printer", Velt::Platform::DMORIENT_PORTRAIT}; });
+    EXPECT_EQ(Velt::Graphics::SetOrientationLandscape(m_App.get()), 1);
+    Velt::Platform::CPrintDialog dialog(Velt::Platform::FALSE);
+    std::optional<QPageLayout::Orientation> shown;
+    Velt::Platform::CScopedPrintAnswerer answer([&](Velt::Platform::CPrintDialog& d) {
+        shown = d.Printer().pageLayout().orientation();
+        return Velt::Platform::IDCANCEL;
+    });
+    dialog.DoModal();
+    Velt::Platform::SetDefaultPrinterSource({});
+    Velt::Platform::ResetPrinterDefaults();
+    EXPECT_EQ(shown, QPageLayout::Landscape);
 }
 
 TEST_F(ApplicationTest, ExitOfAProgramCaseKeeperStartedStartsCaseKeeperOnceWithAnArgumentVector) {
