@@ -19,8 +19,9 @@
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/regex.hpp>
 
-#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <list>
@@ -150,6 +151,7 @@ bool CPatientsListDlg::OnInitDialog() {
     if (m_pOptions->Maximized)
         ShowWindow(SW_SHOWMAXIMIZED);
     m_List.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    ConnectRightClicks();
     m_ToBeUpdated.ShowWindow(SW_HIDE);
     RebuildColumns();
     m_ShowAtStartup.SetCheck(m_pOptions->ShowAtStartup ? BST_CHECKED : BST_UNCHECKED);
@@ -444,12 +446,17 @@ void CPatientsListDlg::OnRefresh() {
         FillList(-1);
 }
 
-void CPatientsListDlg::OnContextMenu(CWnd* /*wnd*/, CPoint point) {
-    CRect header;
-    m_List.GetWindowRect(&header);
-    if (!header.PtInRect(point))
+void CPatientsListDlg::ConnectRightClicks() {
+    auto* tree = qobject_cast<QTreeWidget*>(m_List.Widget());
+    if (!tree)
         return;
-    OnListRightClick(point);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tree, &QWidget::customContextMenuRequested, tree, [this, tree](const QPoint& at) {
+        const QPoint global = tree->viewport()->mapToGlobal(at);
+        OnListRightClick(CPoint(global.x(), global.y()));
+    });
+    tree->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tree->header(), &QWidget::customContextMenuRequested, tree, [this] { OnHeaderRightClick(); });
 }
 
 void CPatientsListDlg::OnListRightClick(CPoint point) {

@@ -99,12 +99,13 @@ public:
 protected:
     void BuildDialog() override;
     void OnSize(Platform::UINT type, int cx, int cy) override;
-    void OnContextMenu(Platform::CWnd* wnd, Platform::CPoint point) override;
     bool PreTranslateEvent(QEvent* event) override;
     void OnTimer(Platform::UINT_PTR id) override;
 
 private:
     void OnDeferredStart();
+    // Right clicks in the list and on its header reach OnListRightClick and OnHeaderRightClick.
+    void ConnectRightClicks();
     void ChooseArchiveFolder(bool create);
     void ImportOneFile(const std::string& path, bool removeSource, bool analyze);
     void ShowJobResults(const std::string& title, const std::string& information);

@@ -11,10 +11,13 @@
 #include "graphics/dialogs/ProgressDialog.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/casekeeper/core/ArchiveFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <gmock/gmock.h>
 
 #include <fstream>
@@ -180,6 +183,144 @@ TEST_F(CaseKeeperProgramTest, ImportsAnalysesSortsAndOpensARecordingInTheMainPro
     EXPECT_EQ(saved.LastAccessDirectory, m_Sources.string());
     EXPECT_EQ(saved.LastLoadFileType, ".ecg");
     EXPECT_EQ(app.GetConfigFolder(), m_Config.string() + "/");
+}
+
+// An archive of the three recordings, opened by the window at its start.
+class CaseKeeperWindowTest : public CaseKeeperProgramTest {
+protected:
+    void SetUp() override {
+        CaseKeeperProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        CQuorvelDatabase::CreateDB(m_Archive);
+        {
+            CQuorvelDatabase database("setup", false);
+            ASSERT_TRUE(database.Open(m_Archive, false));
+            for (int i = 1; i <= 3; ++i)
+                ASSERT_EQ(
+                    database.ImportFile((m_Sources / ("r" + std::to_string(i) + ".ecg")).string(), false, false, false),
+                    std::uint32_t(i));
+        }
+        COptions options;
+        options.Defaults();
+        options.LastUsedDatabasesList = {m_Archive};
+        options.LastUsedDatabase = m_Archive;
+        fs::create_directories(m_Config);
+        options.Save(m_Config.string() + "/");
+    }
+
+    // Runs CaseKeeper with the window driven by drive once the archive is listed; other dialogs go to others.
+    void RunWindow(const std::function<void(CPatientsListDlg&)>& drive,
+                   const std::function<void(CDialog&)>& others = {}) {
+        CScopedDialogAnswerer answer([&](CDialog& dialog) {
+            if (auto* window = dynamic_cast<CPatientsListDlg*>(&dialog)) {
+                EXPECT_TRUE(ProcessEventsUntil([&] { return window->List().GetItemCount() == 3; }, 5000));
+                drive(*window);
+                if (!dialog.IsEnded())
+                    dialog.ClickButton(CPatientsListDlg::kCloseId);
+            } else if (dynamic_cast<Graphics::CProgressDialog*>(&dialog)) {
+                EXPECT_TRUE(dialog.WaitUntilEnded(20000));
+            } else if (others) {
+                others(dialog);
+            } else {
+                ADD_FAILURE() << "unexpected dialog " << dialog.GetWindowText();
+                dialog.ClickButton(IDCANCEL);
+            }
+        });
+        CPatientsListApp app({"--configFolder=" + m_Config.string()});
+        app.Run([&](CPatientsListDlg& window) { window.SetMainProgram(m_Program); });
+    }
+
+    static void Select(CPatientsListDlg& window, std::initializer_list<int> rows) {
+        window.List().SetItemState(-1, 0, LVIS_SELECTED);
+        for (const int row : rows)
+            window.List().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    }
+};
+
+TEST_F(CaseKeeperWindowTest, QuickFilterKeepsNumbersStartingWithItAndNamesOrIdsContainingIt) {
+    const struct {
+        const char* filter;
+        std::vector<std::uint32_t> rows;
+    } cases[] = {
+        {"", {1, 2, 3}},    {"2", {2}}, // N "2" starts with it, ID "S-2" contains it
+        {"s-3", {1}},                   // the ID, case aside
+        {"ADAMS", {2}},                 // the subject name, case aside
+        {"a.a", {1, 2, 3}},             // a regular expression: "Ada"
+        {"(", {}},                      // not a regular expression: matched as text, nothing holds it
+        {"zzz", {}},
+    };
+    RunWindow([&](CPatientsListDlg& window) {
+        for (const auto& c : cases) {
+            window.SetDlgItemText(CPatientsListDlg::kQuickFilterId, c.filter);
+            window.FillList(-1);
+            EXPECT_EQ(Rows(window), c.rows) << c.filter;
+        }
+    });
+}
+
+TEST_F(CaseKeeperWindowTest, ContextMenuOffersTheSingleRecordingCommandsOnlyForOneRow) {
+    std::vector<std::vector<std::string>> menus;
+    CScopedMenuAnswerer menu([&](const CMenu& shown) {
+        std::vector<std::string> texts;
+        for (UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+            texts.push_back(shown.GetMenuItemID(int(i)) == 0 ? "-" : shown.GetMenuString(i, MF_BYPOSITION));
+        menus.push_back(texts);
+        return UINT(0);
+    });
+    RunWindow([&](CPatientsListDlg& window) {
+        Select(window, {});
+        window.OnListRightClick(CPoint(5, 5)); // nothing selected: no menu
+        Select(window, {0});
+        window.OnListRightClick(CPoint(5, 5));
+        Select(window, {0, 2});
+        window.OnListRightClick(CPoint(5, 5));
+    });
+    EXPECT_THAT(menus, ElementsAre(ElementsAre("Open Record/s", "Modify Demographics", "-", "Reset Editing", "-",
+                                               "Analyze Record/s", "-", "Delete Record/s"),
+                                   ElementsAre("Open Record/s", "-", "Analyze Record/s", "-", "Delete Record/s")));
+}
+
+TEST_F(CaseKeeperWindowTest, DeletingPassesTheRowsInListOrderAndShowsResultsOnlyOnFailure) {
+    std::vector<std::string> questions;
+    CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned) {
+        questions.push_back(text);
+        return IDYES;
+    });
+    CScopedMenuAnswerer menu(ChooseMenuId(CPatientsListDlg::kMenuDelete));
+    RunWindow(
+        [&](CPatientsListDlg& window) {
+            // Rows 2 and 0 selected: the first in list order comes first.
+            Select(window, {2, 0});
+            EXPECT_EQ(window.SelectedItems(), (std::vector<std::uint32_t>{Rows(window)[0], Rows(window)[2]}));
+            window.OnListRightClick(CPoint(5, 5));
+            EXPECT_EQ(window.List().GetItemCount(), 1);
+            EXPECT_EQ(Rows(window), std::vector<std::uint32_t>{2});
+        },
+        [](CDialog& dialog) {
+            ADD_FAILURE() << "a results dialog after deletions that all succeeded: " << dialog.GetWindowText();
+            dialog.ClickButton(IDOK);
+        });
+    EXPECT_THAT(questions, ElementsAre(HasSubstr("You are attempting to delete recording/s."),
+                                       "Do you confirm to delete selected recordings?"));
+}
+
+TEST_F(CaseKeeperWindowTest, EnterOpensTheSelectedRecordingAndAMissingProgramIsReported) {
+    std::vector<std::string> messages;
+    CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return IDOK;
+    });
+    RunWindow([&](CPatientsListDlg& window) {
+        window.SetMainProgram(m_Folder.Path() / "missing-program");
+        Select(window, {1});
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(window.Widget(), &press);
+        // The program could not start: CaseKeeper stays, says so and refreshes the list.
+        EXPECT_FALSE(window.IsEnded());
+        EXPECT_EQ(window.List().GetItemCount(), 3);
+    });
+    EXPECT_THAT(messages, ElementsAre(HasSubstr("Unable to open the selected item!")));
 }
 
 } // namespace
