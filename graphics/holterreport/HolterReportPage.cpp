@@ -1,6 +1,7 @@
 #include "graphics/holterreport/HolterReportPage.h"
 
 #include "graphics/holterreport/HolterReportTranslationTable.h"
+#include "model/Rounding.h"
 
 namespace Velt::Graphics {
 
@@ -138,7 +139,7 @@ bool CHolterReportPage::AddCategory(CHolterCategory category, short row) {
 
 CSize CHolterReportPage::GetPixelSize(const CSize& micrometres, unsigned dotsPerInch) {
     auto side = [dotsPerInch](long value) {
-        const auto tenths = static_cast<unsigned>(static_cast<double>(value) / 2540.0 + 0.5);
+        const auto tenths = static_cast<unsigned>(AddHalfAndTruncate(static_cast<double>(value) / 2540.0));
         return static_cast<int>(tenths * dotsPerInch / 10);
     };
     return CSize(side(micrometres.cx), side(micrometres.cy));

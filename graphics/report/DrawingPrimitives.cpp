@@ -1,5 +1,6 @@
 #include "graphics/report/DrawingPrimitives.h"
 
+#include "model/Rounding.h"
 #include "vcore/VeltColorref.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ constexpr COLORREF kRulerLight = RGB(234, 234, 255);
 constexpr COLORREF kRulerDark = RGB(155, 155, 255);
 
 COLORREF Mix(COLORREF a, COLORREF b, double share) {
-    auto channel = [share](int x, int y) { return static_cast<int>(x + (y - x) * share + 0.5); };
+    auto channel = [share](int x, int y) { return AddHalfAndTruncateToInt(x + (y - x) * share); };
     return RGB(channel(GetRValue(a), GetRValue(b)), channel(GetGValue(a), GetGValue(b)),
                channel(GetBValue(a), GetBValue(b)));
 }
@@ -114,9 +115,9 @@ int CalcLine(CPoint p1, CPoint p2, double* slope, double* intercept, long* x, lo
     if (x && y) {
         if (solveX) {
             // A horizontal line has no x for another y; it keeps the first point's x.
-            *x = m == 0.0 ? p1.x : static_cast<long>(static_cast<float>(*y - b) / m + 0.5);
+            *x = m == 0.0 ? p1.x : static_cast<long>(AddHalfAndTruncate(static_cast<float>(*y - b) / m));
         } else {
-            *y = static_cast<long>(b + m * *x + 0.5);
+            *y = static_cast<long>(AddHalfAndTruncate(b + m * *x));
         }
     }
     return 1;
@@ -256,11 +257,11 @@ void DrawArrow(CDC* dc, CPoint from, CPoint to, const char* label, const CArrowO
         const int extent = std::abs(length);
         if (horizontal) {
             const CPoint& leftEnd = from.x < to.x ? from : to;
-            dc->TextOut(leftEnd.x + static_cast<int>(extent * 0.5 + 0.5) - static_cast<int>(size.cx * 0.5 + 0.5),
+            dc->TextOut(leftEnd.x + AddHalfAndTruncateToInt(extent * 0.5) - AddHalfAndTruncateToInt(size.cx * 0.5),
                         leftEnd.y - size.cy, label);
         } else {
             const int upper = std::min(from.y, to.y);
-            dc->TextOut(from.x + 5, upper + static_cast<int>(extent * 0.5 + 0.5) - size.cy / 2, label);
+            dc->TextOut(from.x + 5, upper + AddHalfAndTruncateToInt(extent * 0.5) - size.cy / 2, label);
         }
         dc->SetBkMode(oldMode);
         dc->SelectObject(oldFont);

@@ -1,6 +1,7 @@
 #include "graphics/report/ECGStrip.h"
 
 #include "graphics/report/DrawingPrimitives.h"
+#include "model/Rounding.h"
 #include "vcore/VeltColorref.h"
 
 #include <algorithm>
@@ -279,7 +280,7 @@ private:
 
 void DrawColumns(CDC* dc, const CRect& rect, const std::int16_t* first, std::size_t count, double pps, int x0,
                  int baseline, double ppc, std::int16_t invalid) {
-    auto yOf = [&](int v) { return static_cast<int>(baseline - v * ppc + 0.5); };
+    auto yOf = [&](int v) { return AddHalfAndTruncateToInt(baseline - v * ppc); };
     std::vector<POINT> points;
     std::vector<DWORD> counts;
     bool previous = false;
@@ -360,11 +361,12 @@ void DrawSignal(CDC* dc, CRect rect, const std::int16_t* first, const std::int16
     const int baseline = static_cast<int>(rect.top + (rect.bottom - rect.top) * 0.5) - yOffset;
     const int x0 = rect.left + xShift;
     if (usable) {
-        const double samplesPerPixel = std::trunc(1.0 / pixelsPerSample + 0.5);
+        // Compared with an int limit only, so a count beyond 10^18 samples per pixel may stand at 10^18.
+        const std::int64_t samplesPerPixel = AddHalfAndTruncate(std::min(1.0 / pixelsPerSample, 1e18));
         auto xOf = [&](std::size_t c) {
-            return static_cast<int>((double(c) + o.SampleOffset) * pixelsPerSample + x0 + 0.5);
+            return AddHalfAndTruncateToInt((double(c) + o.SampleOffset) * pixelsPerSample + x0);
         };
-        auto yOf = [&](int v) { return static_cast<int>(baseline - v * pixelsPerCount + 0.5); };
+        auto yOf = [&](int v) { return AddHalfAndTruncateToInt(baseline - v * pixelsPerCount); };
         const bool clip = o.bNoClip == 0;
         const int numberEvery = o.WriteNumAfterNSample;
 
