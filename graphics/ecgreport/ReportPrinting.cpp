@@ -2,6 +2,7 @@
 
 #include "graphics/ecgreport/BlockMatrixRenderer.h"
 #include "graphics/ecgreport/PageFrame.h"
+#include "graphics/ecgreport/PdfDocument.h"
 #include "graphics/ecgreport/ReportCanvas.h"
 #include "model/MedianECG.h"
 #include "platform/gdi/QtConvert.h"
@@ -37,93 +38,13 @@ const CECG* EcgOfPage(const CECG& ecg, const CReportPage& page, int derivedIndex
     return derivedIndex >= 0 ? ecg.GetDerivedECG(static_cast<unsigned>(derivedIndex)) : nullptr;
 }
 
-// libharu reports errors through this C callback: it only records the first one, which the caller turns into an
-// exception once control is back in C++.
-struct CHaruErrors {
-    HPDF_STATUS error = 0;
-    HPDF_STATUS detail = 0;
-    void ThrowIfAny() const {
-        if (error != 0)
-            throw std::runtime_error("Lib haru error: error_no = " + std::to_string(error) +
-                                     " detail_no = " + std::to_string(detail));
-    }
-};
-
-void HaruErrorHandler(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
-    auto* errors = static_cast<CHaruErrors*>(user);
-    if (errors->error == 0) {
-        errors->error = error;
-        errors->detail = detail;
-    }
-}
-
-class CHaruDocument {
-public:
-    explicit CHaruDocument(CHaruErrors& errors) : m_Doc(HPDF_New(HaruErrorHandler, &errors)) {}
-    ~CHaruDocument() {
-        if (m_Doc)
-            HPDF_Free(m_Doc);
-    }
-    CHaruDocument(const CHaruDocument&) = delete;
-    CHaruDocument& operator=(const CHaruDocument&) = delete;
-    HPDF_Doc Get() const { return m_Doc; }
-
-private:
-    HPDF_Doc m_Doc;
-};
-
-// Draws a band into a white 600 dpi raster and places it on the page as an RGB image (compressed with the rest).
-void PlaceRasterBand(HPDF_Doc doc, HPDF_Page page, int pageHeight, const CRect& band,
-                     const std::function<void(CDC*, CRect)>& draw, const CHaruErrors& errors) {
-    const int width = band.Width(), height = band.Height();
-    if (width <= 0 || height <= 0)
-        return;
-    CImageDC raster(width, height, RGB(255, 255, 255));
-    draw(&raster, CRect(0, 0, width, height));
-    raster.DeleteDC();
-    // Row by row into the image's bytes: a full-page band at 600 dpi is large enough not to be copied twice.
-    const QImage picture = raster.Picture().convertToFormat(QImage::Format_RGB32);
-    std::vector<HPDF_BYTE> bytes(static_cast<std::size_t>(width) * height * 3);
-    HPDF_BYTE* out = bytes.data();
-    for (int row = 0; row < height; ++row) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
-        for (int column = 0; column < width; ++column) {
-            *out++ = HPDF_BYTE(qRed(pixels[column]));
-            *out++ = HPDF_BYTE(qGreen(pixels[column]));
-            *out++ = HPDF_BYTE(qBlue(pixels[column]));
-        }
-    }
-    HPDF_Image image = HPDF_LoadRawImageFromMem(doc, bytes.data(), static_cast<HPDF_UINT>(width),
-                                                static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
-    errors.ThrowIfAny();
-    HPDF_Page_DrawImage(page, image, float(band.left), float(pageHeight - band.bottom), float(width), float(height));
-    errors.ThrowIfAny();
-}
-
-// PDF text in the Windows code page of the standard fonts: Latin-1 characters as they are, others as '?'.
-std::string PdfText(const std::string& utf8) {
-    std::string text;
-    for (const QChar c : DecodeText(utf8))
-        text += c.unicode() < 256 && !(c.unicode() >= 0x80 && c.unicode() < 0xA0) ? char(c.unicode()) : '?';
-    return text;
-}
-
 // The frame texts are pictures in the raster bands; an invisible copy over them keeps the PDF searchable and its
 // text extractable, as the printed words are.
 void WriteInvisibleFrameTexts(HPDF_Doc doc, HPDF_Page page, int pageHeight, const CRect& header, const CRect& footer,
                               float ppm, const CReportFrameTexts& texts) {
     HPDF_Font font = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
     auto write = [&](float size, int x, int baseline, const std::string& utf8, bool alignRight) {
-        const std::string text = PdfText(utf8);
-        if (text.empty())
-            return;
-        HPDF_Page_SetFontAndSize(page, font, size);
-        const float width = HPDF_Page_TextWidth(page, text.c_str());
-        HPDF_Page_BeginText(page);
-        HPDF_Page_SetTextRenderingMode(page, HPDF_INVISIBLE);
-        HPDF_Page_TextOut(page, alignRight ? float(x) - width : float(x), float(pageHeight - baseline), text.c_str());
-        HPDF_Page_SetTextRenderingMode(page, HPDF_FILL);
-        HPDF_Page_EndText(page);
+        WriteInvisibleText(page, font, size, pageHeight, x, baseline, utf8, alignRight);
     };
     if (header.Height() > 0) {
         const float size = ppm * 7.0f;
@@ -280,18 +201,7 @@ void PrintReportPDF(const CECG& ecg, Velt::Aecg::CAnnotatedECG* document, CRepor
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(std::string("Problem saving pdf report page: ") + error.what());
     }
-    // The new file is complete before it replaces an older one of that name.
-    const std::filesystem::path target(fileName);
-    static std::atomic<unsigned> saves{0};
-    const std::filesystem::path partial =
-        target.parent_path() /
-        (target.filename().string() + ".part" + std::to_string(::getpid()) + "-" + std::to_string(saves.fetch_add(1)));
-    HPDF_SaveToFile(doc, partial.string().c_str());
-    std::error_code failure;
-    if (errors.error != 0 || (std::filesystem::rename(partial, target, failure), failure)) {
-        std::filesystem::remove(partial, failure);
-        throw std::runtime_error("Cannot save the PDF file " + fileName);
-    }
+    pdf.SaveTo(fileName);
 }
 
 } // namespace Velt::Graphics

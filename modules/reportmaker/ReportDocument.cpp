@@ -1,0 +1,437 @@
+#include "modules/reportmaker/ReportDocument.h"
+
+#include "aecg/AnnotatedECG.h"
+#include "graphics/ecgreport/PdfDocument.h"
+#include "graphics/ecgreport/ReportCanvas.h"
+#include "graphics/holterreport/HolterPageRendering.h"
+#include "graphics/holterreport/HolterReportTranslationTable.h"
+#include "graphics/options/SignalOptions.h"
+#include "graphics/report/ECGStrip.h"
+#include "graphics/report/FormattedText.h"
+#include "model/Holter.h"
+#include "model/HolterECG.h"
+#include "model/TextFormat.h"
+#include "modules/reportmaker/ReportMakerTranslationTable.h"
+
+#include <boost/algorithm/string/replace.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <hpdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace Velt::ReportMaker {
+
+using namespace Velt::Graphics;
+using namespace Velt::Platform;
+
+namespace {
+
+constexpr const char* kFooterSuffix = " - with Qenda 3.2.0";
+constexpr int kMaxFullDisclosureSeconds = 345600;
+
+int FullDisclosureSeconds(int leads) { return leads == 1 ? 3600 : leads == 2 ? 1800 : 1200; }
+
+// A formatted line as plain words: cells apart by blanks, tabs as blanks.
+std::string PlainLine(std::string line) {
+    boost::replace_all(line, "</cell>", "  ");
+    CleanFormattedTxt(line);
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    return line;
+}
+
+std::string DocumentText(Velt::Aecg::CAnnotatedECG* document, const std::string& code) {
+    if (!document)
+        return {};
+    return Velt::Aecg::GetControlVariableText(*document, Velt::Aecg::MakeControlVariableCode(code.c_str(), ""), "");
+}
+
+} // namespace
+
+CReportDocument::CReportDocument(CHolter& recording, const CReportMakerOptions& options, SAnalysisState state)
+    : m_Recording(recording), m_Options(options), m_State(std::move(state)) {
+    ComputePageLayout();
+}
+
+CSize CReportDocument::Paper() const { return m_Options.PageSizeA4 ? CHolterReportPage::A4 : CHolterReportPage::Letter; }
+
+void CReportDocument::ComputePageLayout() {
+    m_nReportPages = m_Options.showRRAvrPlot || m_Options.showRhythmsPlot ? 2 : 1;
+    m_EpisodePages = BuildEpisodePages(m_Recording, m_Options);
+    m_nReportPages += static_cast<int>(m_EpisodePages.size());
+    m_nTotalPages = m_nReportPages;
+    m_nFirstFullDisclosure = m_nLastFullDisclosure = -1;
+    const auto period = m_Recording.GetPeriod();
+    const long long length = period.length().total_microseconds() / 1000000;
+    const int leads = m_Options.FullDisclosure;
+    if (length <= kMaxFullDisclosureSeconds && leads >= 1 && leads <= 3) {
+        const long long perPage = FullDisclosureSeconds(leads);
+        const int pages = static_cast<int>((length + perPage - 1) / perPage);
+        if (pages > 0) {
+            m_nFirstFullDisclosure = m_nTotalPages + 1;
+            m_nTotalPages += pages;
+            m_nLastFullDisclosure = m_nTotalPages;
+        }
+    }
+}
+
+std::vector<std::string> CReportDocument::AnalysisSettingsLines(int* height) const {
+    const unsigned short L = m_Options.Language;
+    auto caption = [&](unsigned id) { return ReportCaption(L, id); };
+    int k = 13;
+    std::vector<std::string> lines{FormatText("%s: %s", caption(1000).c_str(), m_State.SoftwareText.c_str())};
+    const bool bd = m_State.BeatDetection, ra = m_State.RhythmAnalysis, md = m_State.Multiday;
+    if (!bd && !ra && !md) {
+        lines.push_back(caption(1021));
+    } else {
+        lines.push_back("");
+        lines.push_back(caption(1001));
+        if (!bd && !md) {
+            lines.push_back(FormatText("- %s.", caption(1010).c_str()));
+        } else {
+            k = 18;
+            std::string leads = FormatText("- %s: ", caption(1003).c_str());
+            CHolterECGPtr chunk = m_Recording.GetECG(0u, 10u, false);
+            for (std::size_t i = 0; chunk && i < chunk->size() && i < 12; ++i)
+                leads += (*chunk)[i]->GetLeadID().GetLabel() + "  ";
+            lines.push_back(leads);
+        }
+        lines.push_back("");
+        lines.push_back(caption(1011));
+        if (!ra && !md)
+            lines.push_back(FormatText("- %s.", caption(1020).c_str()));
+        else
+            k = std::max(k + 6, 18);
+    }
+    if (height)
+        *height = k;
+    return lines;
+}
+
+std::vector<std::string> CReportDocument::ReviewLines() const {
+    std::string comment = DocumentText(m_Recording.GetAnnotatedECG(), "ADDITIONAL_NOTES");
+    std::vector<std::string> lines;
+    if (!comment.empty()) {
+        boost::replace_all(comment, "\n", ". ");
+        boost::replace_all(comment, "..", ".");
+        lines.push_back(comment);
+    } else {
+        lines.assign(3, " ");
+    }
+    lines.push_back(" ");
+    lines.push_back(FormatText("%s ___________________________\t%s: ___________________________",
+                               ReportCaption(m_Options.Language, 1033).c_str(),
+                               ReportCaption(m_Options.Language, 1023).c_str()));
+    return lines;
+}
+
+CHolterReportPage CReportDocument::SummaryPage() {
+    const unsigned short L = m_Options.Language;
+    CHolterReportPage page(L, HRT_EMPTY);
+    page.FooterText2 = kFooterSuffix;
+    page.SetCategoryHeight(1, 10);
+    page.AddCategory(CHolterCategory(HC_SUBJECT_DATA, 30, L), 1);
+    page.AddCategory(CHolterCategory(HC_STUDY_VISIT_DATA, 40, L), 1);
+    page.AddCategory(CHolterCategory(HC_MACHINE_DATA, 30, L), 1);
+    page.SetCategoryHeight(2, 5);
+    page.AddCategory(CHolterCategory(HC_TREATMENT, 100, L), 2);
+    const int r3 = m_Options.MultidayMode ? 25 : 50;
+    page.SetCategoryHeight(3, r3);
+    CHolterCategory analysis(HC_ANALYSIS_DATA, 100, L);
+    analysis.OptionsPtr()->bFormattedText = true;
+    analysis.Items(&m_Recording);
+    analysis.AddItems(BuildAnalysisLines(m_Recording, L, m_Options.MultidayMode));
+    page.AddCategory(analysis, 3);
+    int k = 13;
+    const std::vector<std::string> settings = AnalysisSettingsLines(&k);
+    CReportRectOptions boxOptions;
+    boxOptions.PenWidth = 1;
+    boxOptions.FontHeight = 4;
+    page.SetCategoryHeight(4, k);
+    page.AddCategory(CHolterCategory(ReportCaption(L, 1022), 100, settings, boxOptions, L), 4);
+    const std::vector<std::string> review = ReviewLines();
+    page.SetCategoryHeight(5, std::max(0, std::min(5 * static_cast<int>(review.size()), 85 - k - r3)));
+    page.AddCategory(CHolterCategory(ReportCaption(L, 1024), 100, review, boxOptions, L), 5);
+    return page;
+}
+
+void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
+    const CSize size(rect.Width(), rect.Height());
+    const int plotPage = m_Options.showRRAvrPlot || m_Options.showRhythmsPlot ? 2 : 0;
+    const int firstEpisode = plotPage == 2 ? 3 : 2;
+    const int episodes = static_cast<int>(m_EpisodePages.size());
+    CHolterReportPage page;
+    CBitmap bitmap;
+    if (p == 1) {
+        page = SummaryPage();
+    } else if (p == plotPage) {
+        page = CHolterReportPage(m_Options.Language, HRT_EMPTY);
+        if (m_Options.showRhythmsPlot)
+            page.SetPlot(HP_RHYTHMS, 1, 50);
+        if (m_Options.showRRAvrPlot)
+            page.SetPlot(HP_RR_AVERAGE, 2, 35);
+    } else if (episodes > 0 && p >= firstEpisode && p < firstEpisode + episodes) {
+        CImageDC picture(size.cx, size.cy);
+        const int top = static_cast<int>(2 * s);
+        const float r = float(size.cx) * 1000.0f / float(Paper().cx);
+        DrawEpisodePage(&picture, CRect(0, top, size.cx, static_cast<int>(top + 8 * s)), r, p - firstEpisode);
+        picture.DeleteDC();
+        bitmap.Attach(picture.Picture());
+        page = CHolterReportPage(m_Options.Language, &bitmap, nullptr);
+    } else if (p >= m_nFirstFullDisclosure && p <= m_nLastFullDisclosure && m_nFirstFullDisclosure > 0) {
+        CImageDC picture(size.cx, size.cy);
+        DrawFullDisclosurePage(&picture, size, s, p);
+        picture.DeleteDC();
+        bitmap.Attach(picture.Picture());
+        page = CHolterReportPage(m_Options.Language, &bitmap, nullptr);
+    } else {
+        page = CHolterReportPage(m_Options.Language, nullptr, nullptr);
+    }
+    page.HeaderTextLeft = m_Options.CenterID;
+    const int saved = dc->SaveDC();
+    dc->SetViewportOrg(rect.left, rect.top);
+    PrintPageOfHolterReport(dc, size, Paper(), &m_Recording, page, m_Options.PlotOptions, p, m_nTotalPages);
+    dc->RestoreDC(saved);
+}
+
+void CReportDocument::DrawEpisodePage(CDC* dc, CRect t, float r, int k) {
+    const unsigned short L = m_Options.Language;
+    CFont text, title, section;
+    LOGFONT lf = ReportFont(static_cast<int>(3 * r), 400, "Arial");
+    text.CreateFontIndirect(&lf);
+    lf = ReportFont(static_cast<int>(4 * r), 700, "Arial");
+    title.CreateFontIndirect(&lf);
+    lf = ReportFont(static_cast<int>(3 * r), 700, "Arial");
+    lf.lfUnderline = 1;
+    section.CreateFontIndirect(&lf);
+    CFont* old = dc->SelectObject(&title);
+    const int bkMode = dc->SetBkMode(TRANSPARENT);
+    std::string heading = ReportCaption(L, 1038);
+    if (m_EpisodePages.size() > 1)
+        heading += FormatText(" - %s %d %s %d", ReportCaption(L, 1039).c_str(), k + 1, ReportCaption(L, 1040).c_str(),
+                              static_cast<int>(m_EpisodePages.size()));
+    dc->TextOut(t.left, t.top, heading);
+    int y = static_cast<int>(t.top + dc->GetTextExtent(heading).cy + 5 * r);
+    for (const auto& [type, lines] : m_EpisodePages.at(static_cast<std::size_t>(k))) {
+        dc->SelectObject(&section);
+        dc->TextOut(t.left, y,
+                    GetAnnotationString(CAnnotationID(static_cast<AnnotationSpecification::ANNOTATION_TYPE>(type)), L));
+        dc->SelectObject(&text);
+        const float step = float(dc->GetTextExtent("A").cy) + 2 * r;
+        for (const std::string& line : lines) {
+            y += static_cast<int>(step);
+            std::string cells;
+            std::size_t from = 0;
+            while (true) {
+                const std::size_t tab = line.find('\t', from);
+                cells += "<cell width=16>" + line.substr(from, tab == std::string::npos ? tab : tab - from) + "</cell>";
+                if (tab == std::string::npos)
+                    break;
+                from = tab + 1;
+            }
+            WriteFormattedText(dc, CRect(t.left, y, t.right, y), cells, 0);
+        }
+        y = static_cast<int>(float(y) + 2 * step);
+    }
+    dc->SetBkMode(bkMode);
+    dc->SelectObject(old);
+}
+
+void CReportDocument::DrawFullDisclosurePage(CDC* dc, CSize size, float s, int p) {
+    const int n = m_Options.FullDisclosure;
+    const int seconds = FullDisclosureSeconds(n);
+    const int W = size.cx, H = size.cy;
+    const int top = static_cast<int>(2 * s);
+    const int hb = static_cast<int>(top + 8 * s);
+    const CRect timeColumn(0, hb - 1, static_cast<int>(10 * s), static_cast<int>(H - 2 * s));
+    const CRect strips(static_cast<int>(10 * s) - 1, hb - 1, W, static_cast<int>(H - 2 * s));
+    const unsigned rate = m_Recording.GetSampleRate();
+    const unsigned first = static_cast<unsigned>(p - m_nFirstFullDisclosure) * seconds * rate;
+    CHolterECGPtr chunk = m_Recording.GetECG(first, static_cast<unsigned>(seconds) * rate, true);
+    // Leads II, V1 and V5 first, then the other channels in order, three at most.
+    std::vector<std::size_t> chosen;
+    if (chunk) {
+        for (const int code : {6, 12, 15})
+            for (std::size_t i = 0; i < chunk->size(); ++i)
+                if (static_cast<int>((*chunk)[i]->GetLeadID().GetSpec()) == code &&
+                    std::find(chosen.begin(), chosen.end(), i) == chosen.end()) {
+                    chosen.push_back(i);
+                    break;
+                }
+        for (std::size_t i = 0; i < chunk->size() && chosen.size() < 3; ++i)
+            if (std::find(chosen.begin(), chosen.end(), i) == chosen.end())
+                chosen.push_back(i);
+    }
+    if (chosen.size() > static_cast<std::size_t>(n))
+        chosen.resize(static_cast<std::size_t>(n));
+    CFont font;
+    LOGFONT lf = ReportFont(static_cast<int>(3 * s), 400, "Arial");
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc->SelectObject(&font);
+    const int bkMode = dc->SetBkMode(TRANSPARENT);
+    dc->Rectangle(0, top, W, hb);
+    dc->Rectangle(&timeColumn);
+    dc->Rectangle(&strips);
+    Velt::Aecg::CAnnotatedECG* document = m_Recording.GetAnnotatedECG();
+    const std::string id = document ? Velt::Aecg::GetSubjectId(*document, "") : "";
+    const std::string name = document ? Velt::Aecg::GetSubjectFullName(*document, "") : "";
+    const std::string subject = !id.empty() && !name.empty() ? id + " - " + name : id + name;
+    std::string leads;
+    for (const std::size_t i : chosen)
+        leads += (leads.empty() ? "" : " & ") + (*chunk)[i]->GetLeadID().GetLabel();
+    const std::string title = "Full Disclosure (" + leads + ")";
+    const std::string hookUp =
+        "Continuous ECG Recording Hook Up Time: " +
+        (document ? Velt::Aecg::GetSeriesStartTimeText(*document, "%d-%b-%Y %H:%M:%S", 0, "---") : std::string("---"));
+    const std::string counter = "60 sec. per line - " + std::to_string(seconds / 60) + " min. per page - " +
+                                std::to_string(p - m_nFirstFullDisclosure + 1) + " of " +
+                                std::to_string(m_nLastFullDisclosure - m_nFirstFullDisclosure + 1);
+    const int si = static_cast<int>(s);
+    dc->TextOut(si, static_cast<int>(top + s), subject);
+    dc->TextOut(si, hb - dc->GetTextExtent(title).cy - si, title);
+    dc->TextOut(W - dc->GetTextExtent(hookUp).cx - si, static_cast<int>(top + s), hookUp);
+    dc->TextOut(W - dc->GetTextExtent(counter).cx - si, hb - dc->GetTextExtent(counter).cy - si, counter);
+    const float h = float(strips.bottom - strips.top) / 60.0f;
+    CSignalOptions signal;
+    signal.PenWidth = std::max(1, static_cast<int>(0.3 * s));
+    const auto start = m_Recording.GetStartTime();
+    for (int i = 0; chunk && !chosen.empty() && i < 60; ++i) {
+        const int lineTop = static_cast<int>(float(strips.top) + float(i) * h);
+        const CRect line(strips.left, lineTop, strips.right, static_cast<int>(float(lineTop) + h));
+        const int row = i / n;
+        const std::size_t lead = static_cast<std::size_t>(i % n);
+        if (n > 1 && i % n == 0 && (n + i) % (2 * n) == 0)
+            dc->FillSolidRect(strips.left, lineTop, strips.Width(), static_cast<int>(float(n) * h),
+                              RGB(192, 192, 192));
+        if (i % (2 * n) == 0) {
+            const auto moment = start + boost::posix_time::seconds(static_cast<long>(first / rate) + row * 60);
+            const std::string clock = FormatText("%02d:%02d", static_cast<int>(moment.time_of_day().hours()),
+                                                 static_cast<int>(moment.time_of_day().minutes()));
+            const int x = static_cast<int>(timeColumn.left + s);
+            const int cy = dc->GetTextExtent(clock).cy;
+            int y = n == 1 ? line.top + (line.Height() - cy) / 2
+                           : static_cast<int>(float(lineTop) + (float(n) * h - float(cy)) / 2);
+            if (row == 0) {
+                const int dateY = n == 1 ? y : static_cast<int>(float(lineTop) + 0.5f * s);
+                dc->TextOut(x, dateY, FormatText("%02d-%s", static_cast<int>(moment.date().day()),
+                                                 moment.date().month().as_short_string()));
+                if (n == 1)
+                    y += cy;
+            }
+            dc->TextOut(x, y, clock);
+        }
+        if (lead >= chosen.size())
+            continue;
+        const auto& channel = *(*chunk)[chosen[lead]];
+        const std::size_t from = static_cast<std::size_t>(row) * 60 * rate;
+        if (from >= channel.size())
+            continue;
+        const std::size_t to = std::min(channel.size(), from + 60 * rate + 1);
+        const double resolution = (*chunk)[0]->GetResolution();
+        DrawSignal(dc, line, channel.data() + from, channel.data() + to, double(strips.Width()) / (60.0 * rate),
+                   double(line.Height()) / (2.0 * resolution), 0, 0, &signal, channel.GetInvalidSample(), &strips);
+    }
+    dc->MoveTo(strips.left, strips.top);
+    dc->LineTo(strips.left, strips.bottom);
+    dc->MoveTo(strips.right - 1, strips.top);
+    dc->LineTo(strips.right - 1, strips.bottom);
+    dc->SetBkMode(bkMode);
+    dc->SelectObject(old);
+}
+
+std::vector<std::string> CReportDocument::PageTexts(int p) {
+    std::vector<std::string> texts;
+    const int plotPage = m_Options.showRRAvrPlot || m_Options.showRhythmsPlot ? 2 : 0;
+    const int firstEpisode = plotPage == 2 ? 3 : 2;
+    const int episodes = static_cast<int>(m_EpisodePages.size());
+    if (p == 1) {
+        CHolterReportPage page = SummaryPage();
+        for (auto& row : page.Rows)
+            for (CHolterCategory& box : row) {
+                texts.push_back(box.Title());
+                for (const std::string& line : box.Items(&m_Recording))
+                    texts.push_back(PlainLine(line));
+            }
+    } else if (episodes > 0 && p >= firstEpisode && p < firstEpisode + episodes) {
+        texts.push_back(ReportCaption(m_Options.Language, 1038));
+        for (const auto& [type, lines] : m_EpisodePages.at(static_cast<std::size_t>(p - firstEpisode))) {
+            texts.push_back(GetAnnotationString(
+                CAnnotationID(static_cast<AnnotationSpecification::ANNOTATION_TYPE>(type)), m_Options.Language));
+            for (const std::string& line : lines)
+                texts.push_back(PlainLine(line));
+        }
+    } else if (p >= m_nFirstFullDisclosure && p <= m_nLastFullDisclosure && m_nFirstFullDisclosure > 0) {
+        texts.push_back("Full Disclosure " + std::to_string(p - m_nFirstFullDisclosure + 1) + " of " +
+                        std::to_string(m_nLastFullDisclosure - m_nFirstFullDisclosure + 1));
+    }
+    texts.push_back(FormatText("Page %d of %d", p, m_nTotalPages));
+    return texts;
+}
+
+void CReportDocument::WritePdf(const std::string& path) {
+    ComputePageLayout();
+    if (m_nTotalPages < 1)
+        throw std::runtime_error("The report has no pages");
+    m_nPhase = 1;
+    const bool a4 = m_Options.PageSizeA4;
+    const CSize pixels = a4 ? CSize(2478, 3507) : CSize(2550, 3300);
+    const float s = float(pixels.cx) / (a4 ? 210.0f : 215.0f);
+    CHaruErrors errors;
+    CHaruDocument pdf(errors);
+    if (!pdf.Get())
+        throw std::runtime_error("error: cannot create PdfDoc object");
+    const HPDF_Doc doc = pdf.Get();
+    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+    HPDF_Font font = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
+    errors.ThrowIfAny();
+    for (int p = 1; p <= m_nTotalPages; ++p) {
+        m_nCurrentPage = p;
+        CImageDC picture(pixels.cx, pixels.cy);
+        PrintReportPage(&picture, CRect(0, 0, pixels.cx, pixels.cy), p, s);
+        picture.DeleteDC();
+        HPDF_Page page = HPDF_AddPage(doc);
+        HPDF_Page_SetSize(page, a4 ? HPDF_PAGE_SIZE_A4 : HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
+        // One picture pixel is 0.24 point: 300 dots per inch.
+        HPDF_Page_Concat(page, 0.24f, 0, 0, 0.24f, 0, 0);
+        errors.ThrowIfAny();
+        PlaceRasterImage(doc, page, pixels.cy, 0, 0, picture.Picture(), errors);
+        // The page's words over the picture, a line each, down the content area.
+        const float size = 3.0f * s;
+        int baseline = static_cast<int>(20 * s);
+        for (const std::string& line : PageTexts(p)) {
+            WriteInvisibleText(page, font, size, pixels.cy, static_cast<int>(5 * s), baseline, line);
+            baseline += static_cast<int>(size * 1.2f);
+        }
+        errors.ThrowIfAny();
+    }
+    m_nPhase = 2;
+    pdf.SaveTo(path);
+    m_nPhase = 3;
+}
+
+int CReportDocument::GetOutputProgress() const {
+    switch (m_nPhase.load()) {
+    case 1:
+        return m_nTotalPages > 0 ? (m_nCurrentPage - 1) * 95 / m_nTotalPages : 0;
+    case 2:
+        return 95;
+    case 3:
+        return 100;
+    default:
+        return 0;
+    }
+}
+
+std::string CReportDocument::GetOutputStatus() const {
+    if (m_nPhase == 2)
+        return "Saving pdf file";
+    std::string text = "Printing page " + std::to_string(m_nCurrentPage.load()) + " of " + std::to_string(m_nTotalPages);
+    if (m_nFirstFullDisclosure > 0 && m_nCurrentPage >= m_nFirstFullDisclosure &&
+        m_nCurrentPage <= m_nLastFullDisclosure)
+        text += " - Full Disclosure";
+    return text;
+}
+
+} // namespace Velt::ReportMaker
