@@ -343,6 +343,8 @@ void CReportDocument::DrawFullDisclosurePage(CDC* dc, CSize size, float s, int p
 
 std::vector<std::string> CReportDocument::PageTexts(int p) {
     std::vector<std::string> texts;
+    if (!m_Options.CenterID.empty())
+        texts.push_back(m_Options.CenterID);
     const int plotPage = m_Options.showRRAvrPlot || m_Options.showRhythmsPlot ? 2 : 0;
     const int firstEpisode = plotPage == 2 ? 3 : 2;
     const int episodes = static_cast<int>(m_EpisodePages.size());

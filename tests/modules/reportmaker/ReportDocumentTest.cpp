@@ -1,0 +1,118 @@
+// The report's page numbering and its PDF file, on the Holter report tests' small analysed recording: page count and
+// paper of the file, the statistics its text holds (counted here from the recording's plan), and a failed save that
+// leaves nothing behind.
+
+#include "modules/reportmaker/ReportDocument.h"
+#include "tests/graphics/holterreport/SyntheticReportRecording.h"
+#include "tests/modules/reportmaker/PdfTools.h"
+#include "tests/platform/gdi/GuiApplication.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace Velt;
+using namespace Velt::AnnotationSpecification;
+using namespace Velt::ReportMaker;
+
+namespace {
+
+class ReportDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureGuiApplication();
+        m_Plan = Testing::MakeReportPlan();
+        m_Recording = Testing::MakeReportRecording(m_Plan);
+    }
+
+    int PlannedQrs() const {
+        int n = 0;
+        for (const Testing::SPlannedBeat& beat : m_Plan.beats)
+            n += beat.type != AT_BEAT_CALIB && beat.type != AT_BEAT_ARTEFACT;
+        return n;
+    }
+
+    Testing::SReportPlan m_Plan;
+    std::unique_ptr<Testing::CBeatsOnlyRecording> m_Recording;
+    TestSupport::CTempFolder m_Folder{"reportmaker-document"};
+};
+
+} // namespace
+
+TEST_F(ReportDocumentTest, PagesRunSummaryPlotsEpisodesThenFullDisclosure) {
+    struct SCase {
+        const char* name;
+        double seconds;
+        bool plots;
+        bool lists;
+        int fullDisclosure;
+        int reportPages, first, last, total;
+    };
+    const SCase cases[] = {
+        {"61 minutes at two leads", 3660, false, false, 2, 1, 2, 4, 4},
+        {"plots and a list page", 3660, true, true, 1, 3, 4, 5, 5},
+        {"four days still", 345600, false, false, 3, 1, 2, 289, 289},
+        {"a second more has none", 345601, false, false, 3, 1, -1, -1, 1},
+    };
+    for (const SCase& c : cases) {
+        m_Recording->SetEndTime(m_Plan.start + boost::posix_time::seconds(static_cast<long>(c.seconds)));
+        CReportMakerOptions options;
+        options.showRRAvrPlot = options.showRhythmsPlot = c.plots;
+        options.AfibList = c.lists;
+        options.FullDisclosure = c.fullDisclosure;
+        CReportDocument document(*m_Recording, options, {});
+        EXPECT_EQ(document.ReportPageCount(), c.reportPages) << c.name;
+        EXPECT_EQ(document.FirstFullDisclosurePage(), c.first) << c.name;
+        EXPECT_EQ(document.LastFullDisclosurePage(), c.last) << c.name;
+        EXPECT_EQ(document.TotalPageCount(), c.total) << c.name;
+    }
+}
+
+TEST_F(ReportDocumentTest, PdfHoldsThePagesOnThePaperAskedWithTheRecordingsStatistics) {
+    if (!Testing::HaveTool("pdfinfo") || !Testing::HaveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext) are not installed";
+    for (const bool a4 : {true, false}) {
+        CReportMakerOptions options;
+        options.PageSizeA4 = a4;
+        options.AfibList = options.PauseList = true;
+        options.CenterID = "Ward 3";
+        CReportDocument document(*m_Recording, options, {"Synthetic analysis", true, true, false, false});
+        const std::string path = m_Folder.File(a4 ? "a4.pdf" : "letter.pdf");
+        document.WritePdf(path);
+        EXPECT_EQ(Testing::PdfPageCount(path), 3);
+        EXPECT_EQ(Testing::PdfPageSize(path), a4 ? "595.276 x 841.89" : "612 x 792");
+        const std::string text = Testing::PdfText(path);
+        EXPECT_NE(text.find("Total QRS: " + std::to_string(PlannedQrs())), std::string::npos) << text;
+        EXPECT_NE(text.find("Atrial Fibrillation: 2"), std::string::npos) << text;
+        EXPECT_NE(text.find("Ventricular Run: 1"), std::string::npos) << text;
+        EXPECT_NE(text.find("Pauses: 1, Longest (3.00s)"), std::string::npos) << text;
+        EXPECT_NE(text.find("Analysis Software: Synthetic analysis"), std::string::npos) << text;
+        // Two fibrillation lines and one pause line on the list page.
+        EXPECT_EQ(Testing::Occurrences(text, "Start Time:"), 3) << text;
+        EXPECT_NE(text.find("Page 3 of 3"), std::string::npos) << text;
+        EXPECT_EQ(document.GetOutputProgress(), 100);
+        if (Testing::HaveTool("qpdf")) {
+            int status = -1;
+            Testing::CommandOutput("qpdf --check '" + path + "'", &status);
+            EXPECT_EQ(status, 0) << "qpdf --check rejects " << path;
+        }
+    }
+}
+
+TEST_F(ReportDocumentTest, FailedSaveLeavesNoFileAndKeepsWhatWasThere) {
+    CReportMakerOptions options;
+    options.showRRAvrPlot = options.showRhythmsPlot = false;
+    CReportDocument document(*m_Recording, options, {});
+    const fs::path missing = m_Folder.Path() / "missing" / "report.pdf";
+    EXPECT_THROW(document.WritePdf(missing.string()), std::runtime_error);
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    // A folder where the file should go cannot be replaced: it stays as it was and no partial file is left.
+    const fs::path taken = m_Folder.Path() / "taken.pdf";
+    fs::create_directories(taken / "kept");
+    EXPECT_THROW(document.WritePdf(taken.string()), std::runtime_error);
+    EXPECT_TRUE(fs::is_directory(taken / "kept"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Folder.Path()), fs::directory_iterator()), 1);
+}

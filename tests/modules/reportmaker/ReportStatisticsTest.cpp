@@ -1,0 +1,135 @@
+// The report's statistics lines, episode lines and episode pages, on recordings of a few hand-made episodes.
+
+#include "model/ECGAnnotationSet.h"
+#include "modules/reportmaker/ReportMakerOptions.h"
+#include "modules/reportmaker/ReportStatistics.h"
+#include "tests/support/BeatsOnlyRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Velt;
+using namespace Velt::AnnotationSpecification;
+using namespace Velt::ReportMaker;
+
+namespace {
+
+constexpr unsigned kRate = 200;
+
+std::unique_ptr<Testing::CBeatsOnlyRecording> MakeRecording(double seconds = 3600) {
+    auto recording = std::make_unique<Testing::CBeatsOnlyRecording>(kRate);
+    const auto start = boost::posix_time::time_from_string("2026-03-14 10:00:00");
+    recording->SetSamplesPerLead(static_cast<int>(seconds * kRate));
+    recording->SetStartTime(start);
+    recording->SetEndTime(start + boost::posix_time::milliseconds(static_cast<long>(seconds * 1000)));
+    return recording;
+}
+
+void AddEpisode(CHolterBase& recording, ANNOTATION_TYPE type, double from, double to,
+                std::vector<std::pair<ANNOTATION_TYPE, double>> children = {}) {
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    CECGAnnotationPtr episode = set.AddAnnotationOfType(type);
+    episode->SetStart(from * kRate);
+    episode->SetEnd(to * kRate);
+    for (const auto& [childType, value] : children) {
+        CECGAnnotationPtr child = set.AddAnnotationOfTypeUnder(childType, episode);
+        child->SetStart(from * kRate);
+        child->SetValue(std::to_string(value));
+    }
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(ReportStatisticsTest, RunsShowTheLongestAndFastestWithTheirBeatsAndRates) {
+    auto recording = MakeRecording();
+    // Two runs of 12 beats: the earlier is the longest. The one at 124.9 bpm has RR 480 and shows 125 bpm.
+    AddEpisode(*recording, AT_V_RUN, 60, 66, {{AT_NR_OF_BEATS, 12}, {AT_HRe_AVR, 110}});
+    AddEpisode(*recording, AT_V_RUN, 120, 126, {{AT_HRe_AVR, 124.9}, {AT_NR_OF_BEATS, 12}});
+    AddEpisode(*recording, AT_SINGLE_V, 200, 201);
+    AddEpisode(*recording, AT_PAUSE, 300, 303.5);
+    AddEpisode(*recording, AT_PAUSE, 400, 402);
+    const std::vector<std::string> lines = BuildAnalysisLines(*recording, 9, false);
+    const std::string text = Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "Isolated V: 1\tIsolated S: 0")) << text;
+    EXPECT_TRUE(HasLine(lines, "Ventricular Run: 2\tSupraventricular Run: 0")) << text;
+    EXPECT_TRUE(HasLine(lines, "  - Longest at 10:01:00, 12 beats, HR: 110 bpm\t  - Longest : -")) << text;
+    EXPECT_TRUE(HasLine(lines, "  - Fastest at 10:02:00, 12 beats, HR: 125 bpm\t  - Fastest : -")) << text;
+    EXPECT_TRUE(HasLine(lines, "Pauses: 2, Longest (3.50s) at 10:05:00")) << text;
+    EXPECT_TRUE(HasLine(lines, "Bradycardia: 0")) << text;
+}
+
+TEST(ReportStatisticsTest, OnlyAtrialRhythmsGiveNoEctopyLinesAndMultidayLeavesOutBeatLines) {
+    auto recording = MakeRecording();
+    AddEpisode(*recording, AT_AFIB, 10, 100);
+    EXPECT_TRUE(BuildAnalysisLines(*recording, 9, false).empty());
+
+    AddEpisode(*recording, AT_VENT_TACHY, 300, 310, {{AT_HRe_AVR, 150}});
+    AddEpisode(*recording, AT_SPRVNT_TACHY, 400, 420, {{AT_HRe_AVR, 160}});
+    const std::vector<std::string> multiday = BuildAnalysisLines(*recording, 9, true);
+    const std::string text = Joined(multiday);
+    EXPECT_EQ(multiday.front(), "Ventricular Tachycardia: 1") << text;
+    EXPECT_FALSE(HasLine(multiday, "Isolated")) << text;
+    EXPECT_FALSE(HasLine(multiday, "Bradycardia")) << text;
+    EXPECT_TRUE(HasLine(multiday, "  - Longest at 10:05:00, 10.00 s, HR: 150 bpm")) << text;
+    EXPECT_FALSE(HasLine(multiday, "\t")) << text;
+    EXPECT_EQ(multiday.back(), "Pauses: 0") << text;
+
+    const std::string full = Joined(BuildAnalysisLines(*recording, 9, false));
+    EXPECT_NE(full.find("Ventricular Tachycardia: 1\tSupraventricular Tachycardia: 1"), std::string::npos) << full;
+    EXPECT_NE(full.find("  - Fastest at 10:06:40, 20.00 s, HR: 160 bpm"), std::string::npos) << full;
+}
+
+TEST(ReportStatisticsTest, EpisodeLinesComeMostImportantFirstWithTheChildrenThereAre) {
+    auto recording = MakeRecording();
+    AddEpisode(*recording, AT_VENT_TACHY, 100, 110, {{AT_HRe_AVR, 140}, {AT_HRe_MIN, 120}, {AT_HRe_MAX, 170}});
+    AddEpisode(*recording, AT_VENT_TACHY, 200, 230, {{AT_NR_OF_BEATS, 40}, {AT_HRe_AVR, 180}});
+    AddEpisode(*recording, AT_VENT_TACHY, 300, 300);
+    const std::vector<std::string> lines = GetEpisodeLines(*recording, AT_VENT_TACHY);
+    ASSERT_EQ(lines.size(), 3u);
+    // The fastest first; the one without a rate sorts by its length (0 samples).
+    EXPECT_EQ(lines[0], "Start Time: 10:03:20\tLength: 30s \t# of beats: 40\tHR mean: 180 bpm");
+    EXPECT_EQ(lines[1], "Start Time: 10:01:40\tLength: 10s \tHR mean(min/max): 140(120/170) bpm");
+    EXPECT_EQ(lines[2], "Start Time: 10:05:00\tLength: 0ms ");
+}
+
+TEST(ReportStatisticsTest, EpisodePagesHoldAtMostFiftyNineLineUnits) {
+    auto recording = MakeRecording(86000);
+    for (int i = 0; i < 100; ++i)
+        AddEpisode(*recording, AT_AFIB, 600.0 * i, 600.0 * i + 10 + i);
+    for (int i = 0; i < 20; ++i)
+        AddEpisode(*recording, AT_PAUSE, 600.0 * i + 300, 600.0 * i + 302 + 0.01 * i);
+    CReportMakerOptions options;
+    EXPECT_TRUE(BuildEpisodePages(*recording, options).empty());
+    options.AfibList = options.PauseList = true;
+    options.VTList = true; // no episodes: no section
+    const std::vector<EpisodePage> pages = BuildEpisodePages(*recording, options);
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(pages[0].size(), 1u);
+    EXPECT_EQ(pages[0].at(AT_AFIB).size(), 57u);
+    EXPECT_EQ(pages[1].at(AT_AFIB).size(), 43u);
+    EXPECT_EQ(pages[1].at(AT_PAUSE).size(), 12u);
+    EXPECT_EQ(pages[2].at(AT_PAUSE).size(), 8u);
+    // The longest fibrillation (the last one, 109 s) leads.
+    EXPECT_NE(pages[0].at(AT_AFIB).front().find("Length: 1min 49s "), std::string::npos)
+        << pages[0].at(AT_AFIB).front();
+}
