@@ -1,5 +1,6 @@
 #include "app/ProgramImages.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -127,13 +128,43 @@ void MakePaleGrey(QImage& image) {
     }
 }
 
+// Draws the icon the first time it is asked for. Only a window on the screen asks, so a batch run draws nothing: its
+// fills would start Qt's painting threads for no one, and the run would have to wait them out at its end.
+class CProgramIconEngine final : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new CProgramIconEngine; }
+    bool isNull() override { return false; }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().availableSizes(mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Drawn().pixmap(size, scale, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+private:
+    const QIcon& Drawn() {
+        if (m_Icon.isNull()) {
+            for (int size : {16, 24, 32, 48, 64, 128, 256})
+                m_Icon.addPixmap(QPixmap::fromImage(IconImage(size)));
+        }
+        return m_Icon;
+    }
+    QIcon m_Icon;
+};
+
 } // namespace
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(IconImage(size)));
-    return icon;
+    return QIcon(new CProgramIconEngine);
 }
 
 QImage ToolbarStrip(bool disabled) {

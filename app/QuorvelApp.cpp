@@ -321,7 +321,11 @@ void CQuorvelApp::CreateMainFrame() {
                  CMenuSpec::Popup("Options", {CMenuSpec::Item(ID_EDITING_SETTINGS, "Editing Settings"),
                                               CMenuSpec::Item(ID_ANNOTATION_EDITING, "Annotation Editing")}),
                  CMenuSpec::Popup("Help", {CMenuSpec::Item(ID_APP_ABOUT, "About...")})});
-    cfg.InitToolbarImages(ToolbarStrip(false), ToolbarStrip(true), QSize(kToolbarButtonSize, kToolbarButtonSize), 0);
+    // The toolbar is for a window on the screen. Drawing its pictures would start Qt's painting threads, which a batch
+    // run would only have to wait out at its end; without them the frame builds no toolbar.
+    if (m_bWindowShown)
+        cfg.InitToolbarImages(ToolbarStrip(false), ToolbarStrip(true), QSize(kToolbarButtonSize, kToolbarButtonSize),
+                              0);
     cfg.AddToolbarButton(ID_CASEKEEPER, kCaseKeeperText);
     cfg.AddToolbarButton(0, "");
     cfg.AddToolbarButton(ID_RECORD_DEMOGRAPHICS, "Record Demographics");

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     }
     // Destroying the application stops Qt's worker threads (those that share out painting, the display
     // connection's reader), but each of them is still ending for a moment after it was waited for: it frees its own
-    // data last. Returning at once would run the exit handlers, and the leak check of a checked build, beside them,
+    // data last. A batch run draws nothing of the window and so usually has none; one that painted (a report) has. Returning at once would run the exit handlers, and the leak check of a checked build, beside them,
     // so a batch run waits until they are gone. A windowed run waits only briefly: there Qt keeps a thread of its
     // own (the desktop's message bus connection) until its exit handlers.
     const auto limit = early.hide ? std::chrono::milliseconds(5000) : std::chrono::milliseconds(200);

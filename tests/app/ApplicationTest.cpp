@@ -13,6 +13,7 @@
 #include "model/Holter.h"
 #include "model/HolterMerger.h"
 #include "model/editing/ChangedDataDetails.h"
+#include "platform/os/Threads.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/PrintDialog.h"
@@ -525,7 +526,8 @@ TEST_F(ApplicationTest, StatusAndModifierPaneTexts) {
 }
 
 TEST_F(ApplicationTest, ToolbarHoldsTheHostButtonsAndTakesModuleButtons) {
-    Start(BaseWords());
+    Start({"--configFolder", (m_Folder / "cfg").string()});
+    ASSERT_FALSE(m_Result.has_value()); // the windowed program runs
     Quorvel::CMainFrame* frame = m_App->MainFrame();
     ASSERT_NE(frame, nullptr);
     std::vector<unsigned> ids;
@@ -544,6 +546,21 @@ TEST_F(ApplicationTest, ToolbarHoldsTheHostButtonsAndTakesModuleButtons) {
     m_App->SetCaseKeeperProgram(m_Folder / "NoCaseKeeper");
     frame->UpdateCommandUI();
     EXPECT_FALSE(frame->GetToolBar()->actions().front()->isEnabled());
+    frame->hide();
+}
+
+// A batch run draws none of the window's pictures: the fills would start Qt's painting threads, which the run would
+// then have to wait out at its end. The icon is still there, drawn once a window asks for it.
+TEST_F(ApplicationTest, BatchStartDrawsNoWindowPicturesAndStartsNoThread) {
+    const std::size_t threads = Velt::Platform::ThreadCount();
+    Start(BaseWords());
+    Quorvel::CMainFrame* frame = m_App->MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->Configuration().IsToolbarInitialized());
+    EXPECT_LE(Velt::Platform::ThreadCount(), threads);
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    EXPECT_EQ(frame->windowIcon().availableSizes().size(), 7);
+    EXPECT_GT(frame->windowIcon().pixmap(256).toImage().pixelColor(128, 128).alpha(), 0);
 }
 
 TEST_F(ApplicationTest, CommandsFollowTheRecordingTheAnalysisAndTheInstalledPrograms) {
