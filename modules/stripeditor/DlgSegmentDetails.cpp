@@ -19,7 +19,7 @@ void CDlgSegmentDetails::BuildDialog() {
     CreateControl(m_NameLabel, "Name:", SS_LEFT, 7, 9, 40, 8, 0xFFFF);
     CreateControl(m_NameBox, "", ES_AUTOHSCROLL | WS_TABSTOP, 50, 7, 129, 14, IDC_NAME);
     CreateControl(m_DurationLabel, "Duration:", SS_LEFT, 7, 28, 40, 8, 0xFFFF);
-    CreateControl(m_Duration, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 26, 129, 100, IDC_DURATION);
+    CreateControl(m_Duration, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 26, 129, 13, IDC_DURATION);
     CreateControl(m_Times, "", ES_MULTILINE | ES_READONLY, 7, 45, 172, 28, IDC_TIMES);
     CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 75, 80, 50, 14, IDOK);
     CreateControl(m_Cancel, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 129, 80, 50, 14, IDCANCEL);

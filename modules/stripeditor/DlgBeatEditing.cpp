@@ -1,0 +1,241 @@
+#include "modules/stripeditor/DlgBeatEditing.h"
+
+#include "platform/ui/CmdUI.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QObject>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Velt::StripEditor {
+
+using namespace Velt::Platform;
+using namespace AnnotationSpecification;
+
+namespace {
+
+const char* const kDelays[] = {"50", "100", "200", "500", "800", "1000"};
+
+// Keys pressed anywhere in the dialog reach its shortcut features first (what message pre-translation does).
+class CKeyFilter : public QObject {
+public:
+    CKeyFilter(CDlgBeatEditing& dialog, QWidget* window) : m_Dialog(dialog), m_pWindow(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_pWindow)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        char modifiers = 0;
+        if (key->modifiers() & Qt::ControlModifier)
+            modifiers |= Velt::Core::kCtrlFlag;
+        if (key->modifiers() & Qt::ShiftModifier)
+            modifiers |= Velt::Core::kShiftFlag;
+        if (key->modifiers() & Qt::AltModifier)
+            modifiers |= Velt::Core::kAltFlag;
+        int qtKey = key->key();
+        if (qtKey == Qt::Key_Backtab)
+            qtKey = Qt::Key_Tab;
+        return m_Dialog.HandleKey(int(VirtualKeyFromQt(qtKey, false)), modifiers);
+    }
+
+private:
+    CDlgBeatEditing& m_Dialog;
+    QWidget* m_pWindow;
+};
+
+} // namespace
+
+CDlgBeatEditing::CDlgBeatEditing(CECG* ecg, CECGAnnotation* caller, const Graphics::CECGViewOptions& options,
+                                 const Velt::Core::CShortCutKeys& keys, ANNOTATION_MODE mode, bool templateTitle,
+                                 CWnd* parent, int familyIndex, int familyCount, bool readOnly, int playDelayMs)
+    : CDialog("DLGEDITBEAT", parent), m_Adjustment(ecg, caller, mode, familyIndex, familyCount, readOnly),
+      m_pECG(ecg), m_Options(options), m_Keys(keys), m_bTemplateTitle(templateTitle), m_iPlayDelay(playDelayMs) {
+    m_Adjustment.m_sigFamilyChanged.connect([this](int) { RefreshInformation(); });
+}
+
+CDlgBeatEditing::~CDlgBeatEditing() {
+    if (m_pKeyFilter) {
+        QApplication::instance()->removeEventFilter(m_pKeyFilter);
+        delete m_pKeyFilter;
+    }
+}
+
+void CDlgBeatEditing::BuildDialog() {
+    SetDialogFont("MS Shell Dlg", 8);
+    SetDialogSize(761, 422);
+    SetDialogCaption("Adjust Detection Position");
+    CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 634, 401, 50, 14, IDOK);
+    CreateControl(m_Cancel, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 704, 401, 50, 14, IDCANCEL);
+    CreateControl(m_Info, "", SS_LEFT, 7, 401, 618, 14, IDC_INFO);
+    CreateControl(m_Group, "AutoPlay Options", BS_GROUPBOX, 0, 6, 235, 28, IDC_AUTOPLAY_GROUP);
+    CreateControl(m_DelayLabel, "Select interval Play Delay (ms):", SS_RIGHT, 15, 18, 100, 8, IDC_PLAY_DELAY_LABEL);
+    CreateControl(m_PlayDelay, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 123, 16, 57, 13, IDC_PLAY_DELAY);
+}
+
+bool CDlgBeatEditing::OnInitDialog() {
+    CDialog::OnInitDialog();
+    const bool measures = m_Adjustment.MeasuresMode();
+    if (m_bTemplateTitle)
+        SetWindowText("Adjust Template");
+    // The screen shows the whole excerpt; the widths offered are 1, 2, 3 and 5 s and the excerpt's own.
+    Graphics::CViewOptions& view = *m_Options.RhythmViewOptions();
+    const float duration = m_Adjustment.DurationSeconds();
+    if (duration > 0) {
+        view.SecondsPerLead = duration;
+        std::vector<float> widths;
+        if (duration > 2) {
+            widths = {1, 2, 3, 5};
+            if (std::find(widths.begin(), widths.end(), duration) == widths.end())
+                widths.push_back(duration);
+        } else {
+            widths = {duration};
+        }
+        view.SecondsChoices = widths;
+    }
+    // Every lead of the excerpt, each in its own strip.
+    if (m_pECG && !m_pECG->empty()) {
+        view.LeadPerColumn = std::max(1, std::min(view.LeadPerColumn, int(m_pECG->size())));
+        view.FirstLead = 0;
+    }
+    view.bShowDateTime = false;
+    view.DisplayTimeline = 0;
+    for (const char* delay : kDelays) {
+        const int index = m_PlayDelay.AddString(delay);
+        if (std::to_string(m_iPlayDelay) == delay)
+            m_PlayDelay.SetCurSel(index);
+    }
+    if (Graphics::CAnnOptions* beats = m_Options.RhythmECGDrawOptions()->AnnOptions.GetOptions(AM_BEAT))
+        beats->Enabled = true;
+
+    m_pContainer = std::make_unique<Graphics::CECGContainerWnd>(m_Options);
+    m_pContainer->Create(this, true, false, true, IDC_CONTAINER, std::string());
+    if (measures) {
+        SetWindowText("Adjust Measures Dialog");
+        auto add = [this](const char* tip, std::function<void()> click, std::function<bool()> enabled) {
+            return m_pContainer->AddButton(
+                Graphics::HICON(), tip, -1, [click] { click(); },
+                [enabled](CCmdUI* ui) { ui->Enable(enabled() ? TRUE : FALSE); });
+        };
+        add("Go to first family in selection", [this] { GoToFamily(0); }, [this] { return m_Adjustment.CanGoFirst(); });
+        add("Go to previous family in selection",
+            [this] {
+                if (m_Adjustment.FamilyIndex() - 1 >= 0)
+                    GoToFamily(m_Adjustment.FamilyIndex() - 1);
+            },
+            [this] { return m_Adjustment.CanGoPrevious(); });
+        add("Go to next family in selection",
+            [this] {
+                if (m_Adjustment.FamilyIndex() + 1 < m_Adjustment.FamilyCount())
+                    GoToFamily(m_Adjustment.FamilyIndex() + 1);
+            },
+            [this] { return m_Adjustment.CanGoNext(); });
+        add("Go to last family in selection", [this] { GoToFamily(m_Adjustment.FamilyCount() - 1); },
+            [this] { return m_Adjustment.CanGoLast(); });
+        m_nPlayButton = add("Play selected families", [this] { TogglePlay(); }, [this] { return m_Adjustment.CanPlay(); });
+    }
+    for (unsigned id : {1025u, 1030u, 1032u, 1028u, 1029u, 1031u})
+        m_pContainer->DeleteButton(id);
+    if (measures)
+        m_pContainer->DeleteButton(1027);
+    CRect client = GetClientRect();
+    client.bottom -= 40;
+    if (measures)
+        client.right -= client.Width() / 4;
+    m_pContainer->SetPos(client);
+    for (CWnd* control : {static_cast<CWnd*>(&m_Group), static_cast<CWnd*>(&m_DelayLabel),
+                          static_cast<CWnd*>(&m_PlayDelay)})
+        control->ShowWindow(measures ? SW_SHOW : SW_HIDE);
+    if (measures) {
+        const CRect full = GetClientRect();
+        const int left = client.right + 1, right = full.right - 3;
+        m_Group.MoveWindow(left, 2, right - left, 36);
+        m_DelayLabel.MoveWindow(left + 5, 16, 160, 16);
+        m_PlayDelay.MoveWindow(left + 170, 12, std::max(40, right - left - 180), 22);
+    }
+    m_pKeyFilter = new CKeyFilter(*this, Widget()->window());
+    QApplication::instance()->installEventFilter(m_pKeyFilter);
+    RefreshInformation();
+    return true;
+}
+
+void CDlgBeatEditing::RefreshInformation() {
+    if (!m_pContainer)
+        return;
+    CECGAnnotationSet* set = m_Adjustment.Annotations();
+    m_pContainer->Display(m_pECG, 0, "", RGB(0, 0, 128), 14, nullptr);
+    if (set)
+        m_pContainer->Display(set, m_Adjustment.Current(), true);
+    m_Info.SetWindowText(m_Adjustment.InformationLine());
+    if (m_pContainer->GetView())
+        m_pContainer->GetView()->Invalidate();
+}
+
+bool CDlgBeatEditing::HandleKey(int virtualKey, char modifiers) {
+    const std::string feature = m_Keys.OnKeyDown(virtualKey, modifiers);
+    if (feature.empty())
+        return false;
+    if (m_Adjustment.OnFeature(feature))
+        RefreshInformation();
+    return true;
+}
+
+void CDlgBeatEditing::GoToFamily(int index) {
+    m_Adjustment.GoToFamily(index);
+    RefreshInformation();
+}
+
+void CDlgBeatEditing::TogglePlay() {
+    if (m_Adjustment.TogglePlay())
+        SetTimer(kPlayTimer, UINT(m_iPlayDelay));
+    else
+        KillTimer(kPlayTimer);
+    UpdatePlayButton();
+}
+
+void CDlgBeatEditing::UpdatePlayButton() {
+    if (m_nPlayButton && m_Adjustment.TakePlayStateChanged())
+        m_pContainer->UpdateButton(m_nPlayButton, Graphics::HICON(),
+                                   m_Adjustment.Playing() ? "Pause" : "Play selected families");
+}
+
+void CDlgBeatEditing::OnTimer(UINT_PTR id) {
+    if (id != kPlayTimer)
+        return CDialog::OnTimer(id);
+    m_Adjustment.PlayTick();
+    if (!m_Adjustment.Playing())
+        KillTimer(kPlayTimer);
+    RefreshInformation();
+    UpdatePlayButton();
+}
+
+BOOL CDlgBeatEditing::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == IDC_PLAY_DELAY && HIWORD(wParam) == CBN_SELCHANGE) {
+        const int selected = m_PlayDelay.GetCurSel();
+        if (selected >= 0)
+            m_iPlayDelay = std::stoi(m_PlayDelay.GetLBText(selected));
+        if (m_Adjustment.Playing())
+            SetTimer(kPlayTimer, UINT(m_iPlayDelay));
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+void CDlgBeatEditing::OnOK() {
+    KillTimer(kPlayTimer);
+    m_Adjustment.Accept();
+    CDialog::OnOK();
+}
+
+void CDlgBeatEditing::OnCancel() {
+    // The caller's annotation gets its first position back, and the caller is told the dialog was cancelled.
+    KillTimer(kPlayTimer);
+    m_Adjustment.Restore();
+    CDialog::OnCancel();
+}
+
+} // namespace Velt::StripEditor

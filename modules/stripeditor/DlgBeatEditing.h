@@ -1,0 +1,77 @@
+#pragma once
+// "Adjust Detection Position": a short ECG with its annotations in an ECG container, in which the user moves one
+// annotation sample by sample with the keyboard (beat mode, the strip editor's use), or, in measures mode, steps
+// through families of beats (first, previous, next, last, automatic playback) and places, drags and deletes their
+// fiducial markers. What a change means is the owner's: the dialog signals (through its CBeatAdjustment).
+
+#include "graphics/options/ECGViewOptions.h"
+#include "graphics/viewer/ECGContainerWnd.h"
+#include "modules/stripeditor/BeatAdjustment.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "vcore/ShortCutKeys.h"
+
+#include <memory>
+#include <string>
+
+class QObject;
+
+namespace Velt::StripEditor {
+
+class CDlgBeatEditing : public Velt::Platform::CDialog {
+public:
+    enum : unsigned {
+        IDC_INFO = 101,
+        IDC_GRID_FRAME = 102,
+        IDC_CONTAINER = 103,
+        IDC_PLAY_DELAY = 1001,
+        IDC_AUTOPLAY_GROUP = 1002,
+        IDC_PLAY_DELAY_LABEL = 1003,
+        kPlayTimer = 1,
+    };
+
+    CDlgBeatEditing(CECG* ecg, CECGAnnotation* caller, const Graphics::CECGViewOptions& options,
+                    const Velt::Core::CShortCutKeys& keys, ANNOTATION_MODE mode, bool templateTitle,
+                    Velt::Platform::CWnd* parent, int familyIndex, int familyCount, bool readOnly, int playDelayMs);
+    ~CDlgBeatEditing() override;
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // A key pressed anywhere in the dialog: true when it triggered one of the dialog's features.
+    bool HandleKey(int virtualKey, char modifiers);
+    // The family buttons and the play button, as the toolbar calls them.
+    void GoToFamily(int index);
+    void TogglePlay();
+
+    CBeatAdjustment& Adjustment() { return m_Adjustment; }
+    Graphics::CECGContainerWnd& Container() { return *m_pContainer; }
+    Velt::Platform::CStatic& InformationLine() { return m_Info; }
+    Velt::Platform::CComboBox& PlayDelayList() { return m_PlayDelay; }
+    int PlayDelay() const { return m_iPlayDelay; }
+    void RefreshInformation();
+
+protected:
+    void BuildDialog() override;
+    void OnTimer(Velt::Platform::UINT_PTR id) override;
+    Velt::Platform::BOOL OnCommand(Velt::Platform::WPARAM wParam, Velt::Platform::LPARAM lParam) override;
+
+private:
+    void UpdatePlayButton();
+
+    CBeatAdjustment m_Adjustment;
+    CECG* m_pECG;
+    Graphics::CECGViewOptions m_Options;
+    Velt::Core::CShortCutKeys m_Keys;
+    std::unique_ptr<Graphics::CECGContainerWnd> m_pContainer;
+    bool m_bTemplateTitle;
+    int m_iPlayDelay;
+    unsigned m_nPlayButton = 0;
+    Velt::Platform::CButton m_Ok, m_Cancel, m_Group;
+    Velt::Platform::CStatic m_Info, m_DelayLabel;
+    Velt::Platform::CComboBox m_PlayDelay;
+    QObject* m_pKeyFilter = nullptr;
+};
+
+} // namespace Velt::StripEditor

@@ -1,0 +1,126 @@
+// The adjustment dialog offscreen, run modally with the test answering: feature keys typed into the dialog move the
+// beat within its neighbours and are refused past them, Cancel gives the caller back its beat and says so, OK hands
+// over the moved beat; in measures mode the family buttons and playback, which stops on the last family by itself.
+
+#include "modules/stripeditor/DlgBeatEditing.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+using namespace Velt;
+using namespace Velt::Platform;
+using namespace Velt::StripEditor;
+using namespace Velt::AnnotationSpecification;
+
+namespace {
+
+std::unique_ptr<CECG> Excerpt(const std::vector<double>& beats) {
+    auto ecg = std::make_unique<CECG>();
+    for (int lead = 0; lead < 2; ++lead) {
+        auto* channel = ecg->AddChannel(CLeadID(LeadSpecification::LEAD_SPECIFICATION(LeadSpecification::LEAD_I + lead), ""),
+                                        200, 250, 500);
+        for (int i = 0; i < 500; ++i)
+            channel->push_back(std::int16_t(i % 125 == 40 ? 300 : 0));
+    }
+    CECGAnnotationSet* set = ecg->AddAnnotationSet();
+    for (double start : beats) {
+        CECGAnnotationPtr beat = set->AddAnnotationOfType(AT_BEAT_NORMAL);
+        beat->SetStart(start);
+        set->AddAnnotationOfTypeUnder(AT_RR_VALUE, beat)->SetValue("800");
+    }
+    return ecg;
+}
+
+Core::CShortCutKeys EditorKeys() {
+    Core::CShortCutKeys keys;
+    keys.AddFeature("MoveBeatRight_1", 0, int(VK_RIGHT), "Adjust detection position to the right (by 1 sample)", "Strip Editor");
+    keys.AddFeature("MoveBeatRight_10", 16, int(VK_RIGHT), "Adjust detection position to the right (by 10 samples)", "Strip Editor");
+    keys.AddFeature("MoveBeatLeft_1", 0, int(VK_LEFT), "Adjust detection position to the left (by 1 sample)", "Strip Editor");
+    keys.AddFeature("MoveBeatLeft_10", 16, int(VK_LEFT), "Adjust detection position to the left (by 10 samples)", "Strip Editor");
+    keys.AddFeature("GoToNextInSelection", 0, int(VK_TAB), "Go to next item in selection", "Strip Editor");
+    keys.AddFeature("GoToPrevInselection", 16, int(VK_TAB), "Go to previous item in selection", "Strip Editor");
+    keys.AddFeature("Delete", 0, int(VK_DELETE), "Delete selected item", "Strip Editor");
+    return keys;
+}
+
+void Type(CDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.Widget();
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+class DlgBeatEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        options.bRhythmActive = true;
+        options.RhythmViewOptions()->LeadPerColumn = 2;
+    }
+    Graphics::CECGViewOptions options;
+    Core::CShortCutKeys keys = EditorKeys();
+};
+
+} // namespace
+
+TEST_F(DlgBeatEditingTest, FeatureKeysMoveTheBeatWithinItsNeighboursAndCancelRestores) {
+    auto ecg = Excerpt({100, 170, 180});
+    CECGAnnotation caller = *ecg->GetAnnotationSet(0)->GetAnnotationsOfType(AT_BEAT_NORMAL)[1];
+    for (const bool cancel : {true, false}) {
+        caller.SetStart(170);
+        auto fresh = Excerpt({100, 170, 180});
+        CDlgBeatEditing dialog(fresh.get(), &caller, options, keys, AM_BEAT, false, nullptr, 0, 0, false, 500);
+        std::string title, info;
+        CScopedDialogAnswerer answer([&](CDialog& shown) {
+            title = shown.GetWindowText();
+            Type(shown, Qt::Key_Right, Qt::ShiftModifier); // 180 would be reached
+            EXPECT_EQ(dialog.Adjustment().Current()->GetStart(), 170);
+            Type(shown, Qt::Key_Right);
+            EXPECT_EQ(dialog.Adjustment().Current()->GetStart(), 171);
+            Type(shown, Qt::Key_Left, Qt::ShiftModifier);
+            EXPECT_EQ(dialog.Adjustment().Current()->GetStart(), 161);
+            info = dialog.InformationLine().GetWindowText();
+            if (!cancel)
+                SaveSnapshot(shown, "adjust-detection-position");
+            shown.ClickButton(cancel ? IDCANCEL : IDOK);
+        });
+        const INT_PTR result = dialog.DoModal();
+        EXPECT_EQ(title, "Adjust Detection Position");
+        // 800 ms less 9 samples at 250 per second.
+        EXPECT_EQ(info, std::string(GetAnnotationTypeLabel(AT_RR_VALUE)) + ": 764 ms\t");
+        EXPECT_EQ(result, cancel ? IDCANCEL : IDOK);
+        EXPECT_EQ(caller.GetStart(), cancel ? 170 : 161);
+    }
+}
+
+TEST_F(DlgBeatEditingTest, FamilyButtonsAndPlaybackInMeasuresMode) {
+    auto ecg = Excerpt({100});
+    CECGAnnotationPtr qon = ecg->GetAnnotationSet(0)->AddAnnotationOfType(AT_QON);
+    qon->SetLeadID(CLeadID(LeadSpecification::LEAD_I, ""));
+    qon->SetStart(95);
+    CDlgBeatEditing dialog(ecg.get(), nullptr, options, keys, AM_MARKER, false, nullptr, 0, 3, false, 50);
+    std::vector<int> families;
+    dialog.Adjustment().m_sigFamilyChanged.connect([&](int index) { families.push_back(index); });
+    CScopedDialogAnswerer answer([&](CDialog& shown) {
+        EXPECT_EQ(shown.GetWindowText(), "Adjust Measures Dialog");
+        EXPECT_EQ(dialog.InformationLine().GetWindowText(), "Current Family 1 of 3");
+        Type(shown, Qt::Key_Tab);
+        EXPECT_EQ(dialog.Adjustment().FamilyIndex(), 1);
+        Type(shown, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(dialog.Adjustment().FamilyIndex(), 0);
+        dialog.TogglePlay();
+        EXPECT_TRUE(dialog.Adjustment().Playing());
+        ProcessEventsUntil([&] { return !dialog.Adjustment().Playing(); }, 3000);
+        EXPECT_FALSE(dialog.Adjustment().Playing());
+        EXPECT_EQ(dialog.Adjustment().FamilyIndex(), 2);
+        EXPECT_EQ(dialog.InformationLine().GetWindowText(), "Current Family 3 of 3");
+        SaveSnapshot(shown, "adjust-measures");
+        shown.ClickButton(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(families, (std::vector<int>{1, 0, 1, 2}));
+}

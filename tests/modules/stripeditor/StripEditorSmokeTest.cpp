@@ -1,0 +1,87 @@
+// The strip editor's dialogs on a real X server (Xvfb, started by the test): "Detailed Analysis segment" and
+// "Adjust Detection Position" in both modes, each shown centred on its owner with its texts inside their controls,
+// and written as a PNG (snapshots/smoke-stripeditor-<name>.png). Skipped, saying why, without Xvfb.
+
+#include "modules/stripeditor/DlgBeatEditing.h"
+#include "modules/stripeditor/DlgSegmentDetails.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
+#include "tests/model/TestRecording.h"
+#include "tests/smoke/XvfbServer.h"
+#include "tests/support/WindowChecks.h"
+
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace Velt;
+using namespace Velt::Platform;
+using namespace Velt::StripEditor;
+using namespace Velt::TestSupport;
+
+namespace {
+
+class StripEditorSmokeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_Skip = StartQtOnXvfb(); }
+    void SetUp() override {
+        if (!s_Skip.empty())
+            GTEST_SKIP() << s_Skip;
+        ASSERT_TRUE(window.Create("Owner", WS_CAPTION, CRect(0, 0, 1400, 900), nullptr));
+        window.ShowWindow(SW_SHOW);
+        window.CenterWindow();
+        ProcessEventsUntil([this] { return window.Widget()->windowHandle()->isExposed(); }, 3000);
+    }
+    void Look(CDialog& dialog, const std::string& name) {
+        QWidget& shown = *dialog.Widget();
+        ProcessEventsUntil([&] { return shown.windowHandle() && shown.windowHandle()->isExposed(); }, 3000);
+        ProcessEventsUntil([] { return false; }, 100);
+        for (const std::string& p : PlacementProblems(shown, window.Widget()))
+            problems.push_back(name + ": " + p);
+        for (const std::string& p : TextsThatDoNotFit(shown))
+            problems.push_back(name + ": " + p);
+        if (SaveSnapshot(shown.grab().toImage(), "smoke-stripeditor-" + name).empty())
+            problems.push_back(name + ": no snapshot written");
+    }
+
+    static inline std::string s_Skip;
+    CWnd window;
+    std::vector<std::string> problems;
+};
+
+} // namespace
+
+TEST_F(StripEditorSmokeTest, SegmentDialogShowsCentredWithItsTextsInside) {
+    Velt::Testing::CTestRecording recording(200, 200 * 3600 * 30, 1);
+    std::string name = "Segment 1";
+    double first = 200.0 * 3600 * 5, second = first;
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        Look(dialog, "segment");
+        dialog.ClickButton(IDCANCEL);
+    });
+    CDlgSegmentDetails dialog(&recording, name, first, second, &window);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(problems.empty()) << JoinLines(problems);
+}
+
+TEST_F(StripEditorSmokeTest, AdjustmentDialogShowsCentredInBothModes) {
+    auto ecg = std::make_unique<CECG>();
+    auto* channel = ecg->AddChannel(CLeadID(LeadSpecification::LEAD_II, ""), 200, 250, 500);
+    for (int i = 0; i < 500; ++i)
+        channel->push_back(std::int16_t(i % 125 == 40 ? 300 : 0));
+    CECGAnnotationSet* set = ecg->AddAnnotationSet();
+    set->AddAnnotationOfType(AnnotationSpecification::AT_BEAT_NORMAL)->SetStart(165);
+    CECGAnnotation caller = *set->GetAnnotationsOfType(AnnotationSpecification::AT_BEAT_NORMAL)[0];
+    Graphics::CECGViewOptions options;
+    options.bRhythmActive = true;
+    for (const auto mode : {AnnotationSpecification::AM_BEAT, AnnotationSpecification::AM_MARKER}) {
+        CDlgBeatEditing dialog(ecg.get(), &caller, options, Core::CShortCutKeys(), mode, false, &window, 0, 4, false,
+                               500);
+        CScopedDialogAnswerer answer([&](CDialog& shown) {
+            Look(shown, mode == AnnotationSpecification::AM_BEAT ? "adjust-beat" : "adjust-measures");
+            shown.ClickButton(IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+    EXPECT_TRUE(problems.empty()) << JoinLines(problems);
+}
