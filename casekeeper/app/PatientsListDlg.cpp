@@ -77,8 +77,20 @@ private:
     bool m_bRegex = false;
 };
 
-template <class Container> std::vector<std::string> ToVector(const Container& c) {
-    return std::vector<std::string>(c.begin(), c.end());
+// The format names and extensions of the input plug-ins, in registry order; false, after telling the user, when
+// no reader is loaded. An error while listing the extensions leaves them out.
+bool InputFormats(std::list<std::string>& names, std::list<std::string>& extensions) {
+    PluginSystem::CInputPluginRegistry& registry = PluginSystem::GetPluginKernel()->GetInputRegistry();
+    registry.GetFormatNames(names);
+    if (names.empty()) {
+        MessageBox("No input plugins loaded. No file can be opened.", {}, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    try {
+        registry.GetExtensions(extensions);
+    } catch (const std::exception&) {
+    }
+    return true;
 }
 
 } // namespace
@@ -549,18 +561,10 @@ bool CPatientsListDlg::PreTranslateEvent(QEvent* event) {
 void CPatientsListDlg::OnImportSingle() {
     if (!m_Database.IsValid())
         return;
-    PluginSystem::CInputPluginRegistry& registry = PluginSystem::GetPluginKernel()->GetInputRegistry();
     std::list<std::string> names;
-    registry.GetFormatNames(names);
-    if (names.empty()) {
-        MessageBox("No input plugins loaded. No file can be opened.", {}, MB_OK | MB_ICONERROR);
-        return;
-    }
     std::list<std::string> extensions;
-    try {
-        registry.GetExtensions(extensions);
-    } catch (const std::exception&) {
-    }
+    if (!InputFormats(names, extensions))
+        return;
     std::string front;
     std::string back;
     auto name = names.begin();
@@ -620,18 +624,10 @@ void CPatientsListDlg::ImportOneFile(const std::string& path, bool removeSource,
 void CPatientsListDlg::OnImportRecords() {
     if (!m_Database.IsValid())
         return;
-    PluginSystem::CInputPluginRegistry& registry = PluginSystem::GetPluginKernel()->GetInputRegistry();
     std::list<std::string> names;
-    registry.GetFormatNames(names);
-    if (names.empty()) {
-        MessageBox("No input plugins loaded. No file can be opened.", {}, MB_OK | MB_ICONERROR);
-        return;
-    }
     std::list<std::string> extensions;
-    try {
-        registry.GetExtensions(extensions);
-    } catch (const std::exception&) {
-    }
+    if (!InputFormats(names, extensions))
+        return;
     if (extensions.empty()) {
         MessageBox("No input plugins loaded. No file can be opened.", {}, MB_OK | MB_ICONERROR);
         return;

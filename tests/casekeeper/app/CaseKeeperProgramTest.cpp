@@ -323,5 +323,59 @@ TEST_F(CaseKeeperWindowTest, EnterOpensTheSelectedRecordingAndAMissingProgramIsR
     EXPECT_THAT(messages, ElementsAre(HasSubstr("Unable to open the selected item!")));
 }
 
+TEST_F(CaseKeeperWindowTest, ImportsOneFileAndAsksBeforeImportingADuplicate) {
+    SRecordingSpec spec;
+    spec.subjectId = "S-4";
+    spec.lastName = "Young";
+    spec.startHour = 12;
+    WriteRecording(m_Sources / "R4.ECG", spec);
+    const std::vector<std::string> chosen = {(m_Sources / "R4.ECG").string(), (m_Sources / "r1.ecg").string()};
+    std::vector<std::string> filters;
+    CScopedFileAnswerer files([&](const CFileChooserRequest& request) {
+        filters.push_back(request.filter);
+        return std::vector<std::string>{chosen[std::min<std::size_t>(filters.size() - 1, 1)]};
+    });
+    std::vector<std::string> questions;
+    CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned) {
+        questions.push_back(text);
+        return IDNO;
+    });
+    int demographics = 0;
+    RunWindow(
+        [&](CPatientsListDlg& window) {
+            window.ClickButton(CPatientsListDlg::kImportSingleId);
+            EXPECT_EQ(window.List().GetItemCount(), 4);
+            EXPECT_EQ(window.SelectedItems(), std::vector<std::uint32_t>{4});
+            // The same recording as item 1: declined, nothing is imported.
+            window.ClickButton(CPatientsListDlg::kImportSingleId);
+            EXPECT_EQ(window.List().GetItemCount(), 4);
+        },
+        [&](CDialog& dialog) {
+            if (auto* import = dynamic_cast<CMultiImportDialog*>(&dialog)) {
+                EXPECT_EQ(import->GetWindowText(), "Import Record");
+                EXPECT_EQ(import->DuplicateItem(), Graphics::CPropertyGrid::kNone);
+                import->Grid().SetItemValue(import->AnalysisItem(), false);
+                import->SendMessage(Graphics::PGM_ITEM_CHANGED, import->AnalysisItem());
+                import->ClickButton(IDOK);
+            } else {
+                // The new recording's demographics.
+                ++demographics;
+                dialog.ClickButton(IDCANCEL);
+            }
+        });
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_THAT(filters[0], ::testing::EndsWith("All Files (*.*)|*.*||"));
+    EXPECT_THAT(filters[1], HasSubstr("(*.ecg)|*.ecg|"));
+    EXPECT_EQ(demographics, 1);
+    EXPECT_THAT(questions, ElementsAre(::testing::AllOf(::testing::StartsWith("It seems that The file "),
+                                                        HasSubstr("is a duplicate of ECG at item 1"),
+                                                        ::testing::EndsWith("\r\nDo you want to import it anyway?"))));
+    COptions saved;
+    saved.Load(m_Config.string() + "/");
+    EXPECT_EQ(saved.LastLoadFileType, ".ecg");
+    EXPECT_EQ(saved.LastAccessDirectory, m_Sources.string());
+    EXPECT_FALSE(saved.bRunAnalisysAfertImport);
+}
+
 } // namespace
 } // namespace Velt::CaseKeeper::Test
