@@ -91,6 +91,8 @@ struct SLibrary {
 };
 const SLibrary kLibraries[] = {
     {"DisplayModifiers.dll", EKind::MultiCommand},
+    {"Undo.dll", EKind::MultiCommand},
+    {"DrawingOptions.dll", EKind::Command},
     {"RecordingEditor.dll", EKind::MultiCommand},
     {"HlSevenExport.dll", EKind::MultiCommand},
     {"WindowList.dll", EKind::Floating},
@@ -360,7 +362,7 @@ void CQuorvelApp::CreateMainFrame() {
     m_pMainFrame = std::make_unique<CMainFrame>(*this, m_ConfigurationPath, cfg);
     // The key table's dialog is not part of the program yet: the module dispatches keys but has no menu item.
     m_ShortCutKeysModule.SetOtherWindowActive([this] { return QApplication::activeWindow() != m_pMainFrame.get(); });
-    m_pManager->RegisterModule(&m_ShortCutKeysModule);
+    m_pMainFrame->RegisterCommand(&m_ShortCutKeysModule);
     m_pMainFrame->RegisterCommand(&m_ConfirmModule);
     for (Velt::Framework::CCommandModule* layout :
          std::initializer_list<Velt::Framework::CCommandModule*>{&m_LayoutRestore, &m_LayoutSwitch, &m_LayoutInvert})

@@ -1,5 +1,7 @@
 #include "app/ShortCutKeysModule.h"
 
+#include "graphics/optionpages/ShortCutKeysPPage.h"
+
 #include "app/ProductInfo.h"
 #include "app/ShortCutKeys.h"
 #include "framework/CommunicationManager.h"
@@ -22,6 +24,15 @@ void CShortCutKeysModule::OnRegister() {
 
 void CShortCutKeysModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
     pCmdUI->Enable(m_pKeys && !m_pKeys->IsEmpty());
+}
+
+void CShortCutKeysModule::Execute() {
+    if (!m_pKeys)
+        return;
+    Velt::Core::CShortCutKeys copy = *m_pKeys;
+    Velt::Graphics::CShortCutKeysPPage dialog(copy);
+    if (dialog.DoModal() == Velt::Platform::IDOK)
+        *m_pKeys = copy;
 }
 
 std::string CShortCutKeysModule::ReceiverOfGroup(const std::string& group) {

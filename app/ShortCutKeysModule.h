@@ -1,6 +1,7 @@
 #pragma once
-// The module that turns a key pressed in the main window into a named feature of the shared shortcut-key table and
-// hands the feature to the module that owns it ("General" features to the application).
+// "ShortCut Keys" of the menu "Options", and the module that turns a key pressed in the main window into a named
+// feature of the shared shortcut-key table and hands the feature to the module that owns it ("General" features to
+// the application).
 
 #include "app/ShortCutKeys.h"
 #include "framework/CommandModule.h"
@@ -19,7 +20,8 @@ public:
     void OnUnregister() override {}
     void ReceiveData(const char*, unsigned int, boost::any&) override {}
     void ProvideData(const char*, unsigned int, boost::any&) override {}
-    void Execute() override {}
+    // The key table's dialog on a copy of the table; OK makes the copy the program's table.
+    void Execute() override;
     // Enabled when the key table is there and holds keys.
     void UpdateUI(Velt::Framework::CCmdUI* pCmdUI) override;
 

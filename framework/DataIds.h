@@ -60,6 +60,11 @@ inline constexpr const char* kMainFrameModuleName = "QuorvelMainFrame";
 inline constexpr const char* kVerticalShiftModuleName = "02A_QuorvelVerticalShift(CVS)";
 inline constexpr const char* kLowPassModuleName = "02B_QuorvelLPFilter(LPF)";
 inline constexpr const char* kLeadInversionModuleName = "02C_QuorvelLeadInversion(INL)";
+// The commands that undo an editing step and take the undo back; the key table delivers their shortcuts by these names.
+inline constexpr const char* kUndoModuleName = "Undo";
+inline constexpr const char* kRedoModuleName = "Redo";
+// "Generic Display": the sheet of the shared display options.
+inline constexpr const char* kDrawingOptionsModuleName = "QuorvelDrawingOptions";
 // The module of the merging library; the command line offers merging only when it is registered.
 inline constexpr const char* kMergerModuleName = "RecordJoiner_Module";
 // The run of beat measures; the recording status records a beat-to-beat analysis from a change it sends.

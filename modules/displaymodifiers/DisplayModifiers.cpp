@@ -99,6 +99,14 @@ void CDisplayModifierModule::Deactivate() {
     AnnounceChange();
 }
 
+void CDisplayModifierModule::Execute() {
+    Velt::Platform::CWaitCursorScope wait;
+    if (m_bActive)
+        Deactivate();
+    else
+        Activate();
+}
+
 void CDisplayModifierModule::AnnounceChange() {
     // Also while the module handles a message, when the framework holds its sending back.
     const bool wasOn = OutBoundCommunication();
@@ -111,14 +119,6 @@ void CDisplayModifierModule::AnnounceChange() {
 CVerticalShiftModule::CVerticalShiftModule()
     : CDisplayModifierModule(Names::kVerticalShiftModuleName, "Correct Vertical Shift (CVS)", 2, nullptr, true) {}
 
-void CVerticalShiftModule::Execute() {
-    Velt::Platform::CWaitCursorScope wait;
-    if (m_bActive)
-        Deactivate();
-    else
-        Activate();
-}
-
 void CVerticalShiftModule::Modify(CHolterECG& chunk) {
     if (auto* logger = GetLogger())
         logger->Log(Velt::Logging::FINER, __FILE__, __LINE__, "DoVerticalShift");
@@ -127,14 +127,6 @@ void CVerticalShiftModule::Modify(CHolterECG& chunk) {
 
 CLPFilterModule::CLPFilterModule()
     : CDisplayModifierModule(Names::kLowPassModuleName, "Low Pass Filter (LPF)", 1, nullptr, false) {}
-
-void CLPFilterModule::Execute() {
-    Velt::Platform::CWaitCursorScope wait;
-    if (m_bActive)
-        Deactivate();
-    else
-        Activate();
-}
 
 void CLPFilterModule::Modify(CHolterECG& chunk) {
     ApplyLowPassFilter(chunk);

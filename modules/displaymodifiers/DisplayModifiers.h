@@ -34,6 +34,8 @@ public:
     bool IsConnected() const { return m_Connection.connected(); }
     virtual void Activate();
     void Deactivate();
+    // Switches the modifier over, under the wait cursor.
+    void Execute() override;
 
 protected:
     CDisplayModifierModule(const char* name, const char* item, int itemPosition, const char* separatorTitle,
@@ -55,7 +57,6 @@ protected:
 class CVerticalShiftModule : public CDisplayModifierModule {
 public:
     CVerticalShiftModule();
-    void Execute() override;
 
 protected:
     void Modify(CHolterECG& chunk) override;
@@ -65,7 +66,6 @@ protected:
 class CLPFilterModule : public CDisplayModifierModule {
 public:
     CLPFilterModule();
-    void Execute() override;
 
 protected:
     void Modify(CHolterECG& chunk) override;

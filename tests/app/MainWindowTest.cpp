@@ -8,6 +8,7 @@
 #include "app/RecordInformation.h"
 #include "framework/MainFrameOptions.h"
 #include "framework/ModuleLoader.h"
+#include "graphics/dialogs/ProgressDialog.h"
 #include "graphics/dialogs/TextShowDlg.h"
 #include "graphics/optionpages/DlgDemographics.h"
 #include "model/Holter.h"
@@ -23,7 +24,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QToolBar>
 #include <QWidgetAction>
 
@@ -33,6 +36,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -192,6 +197,62 @@ TEST_F(MainWindowTest, DemographicsChangedInTheSheetMarkTheRecordingEdited) {
     const std::string title = m_pFrame->windowTitle().toStdString();
     EXPECT_NE(title.find(" - Subject: Bea Example"), std::string::npos) << title;
     EXPECT_NE(title.find("(*)"), std::string::npos) << title;
+}
+
+TEST_F(MainWindowTest, EveryMenuCommandWorksOrIsGreyedOutAndNoneOpensAnEmptyDialog) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Commands that end or replace the program are left to their own tests.
+    const std::set<std::string> skipped{"Exit", "CaseKeeper"};
+    std::vector<std::string> problems, ran;
+    int dialogs = 0;
+    Velt::Platform::CScopedDialogAnswerer dialog([&](Velt::Platform::CDialog& shown) {
+        if (dynamic_cast<Velt::Graphics::CProgressDialog*>(&shown)) {
+            // Work under a progress window runs to its end.
+            Velt::Platform::ProcessEventsUntil([&] { return shown.IsEnded(); }, 60000);
+            return;
+        }
+        ++dialogs;
+        int controls = 0;
+        for (QWidget* child : shown.Widget()->findChildren<QWidget*>())
+            if (child->isVisibleTo(shown.Widget()) && !qobject_cast<QPushButton*>(child) &&
+                !qobject_cast<QTabBar*>(child))
+                ++controls;
+        if (controls == 0)
+            problems.push_back("an empty dialog: \"" + shown.GetWindowText() + "\"");
+        shown.EndDialog(Velt::Platform::IDCANCEL);
+    });
+    Velt::Platform::CScopedAnswerer messages(
+        [](const std::string&, const std::string&, unsigned type) {
+            return (type & 0xF) == Velt::Platform::MB_OK ? Velt::Platform::IDOK : Velt::Platform::IDCANCEL;
+        });
+    Velt::Platform::CScopedFileAnswerer files([](const Velt::Platform::CFileChooserRequest&) {
+        return std::vector<std::string>{};
+    });
+    Velt::Platform::CScopedFolderAnswerer folders([](const std::string&, const std::string&) {
+        return std::optional<std::string>{};
+    });
+    for (QAction* popup : m_pFrame->menuBar()->actions()) {
+        if (!popup->menu())
+            continue;
+        for (QAction* item : popup->menu()->actions()) {
+            const std::string text = item->text().section('\t', 0, 0).toStdString();
+            if (item->isSeparator() || text.empty() || qobject_cast<QWidgetAction*>(item) || skipped.count(text))
+                continue;
+            m_pFrame->UpdateCommandUI();
+            if (!item->isEnabled())
+                continue;
+            try {
+                item->trigger();
+                ran.push_back(popup->text().toStdString() + " > " + text);
+            } catch (const std::exception& e) {
+                problems.push_back(text + " failed: " + e.what());
+            }
+            ASSERT_NE(m_App->MainFrame(), nullptr);
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    EXPECT_GE(ran.size(), 8u) << ::testing::PrintToString(ran);
+    EXPECT_GT(dialogs, 0);
 }
 
 TEST(RecordInformationTest, IshneHeaderListsItsFieldsWithTheLeadArraysCutToTheLeadCount) {

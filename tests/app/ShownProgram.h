@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,13 +83,23 @@ protected:
     }
 
     // Starts the program on a recording of the sample generator (a minute, three leads at 200 Hz unless options
-    // say otherwise), its window shown; layout, when given, is the MainFrame.txt it finds.
+    // say otherwise), its window shown; layout, when given, is the MainFrame.txt it finds. With beats, the
+    // recording's beats are listed in its text side file, which the reader takes as the recording's beats.
     void Start(const Velt::Framework::CMainFrameOptions* layout = nullptr, std::vector<std::string> extra = {},
-               SSyntheticHolterOptions options = DefaultRecording()) {
+               SSyntheticHolterOptions options = DefaultRecording(), bool beats = false) {
         if (layout) {
             ASSERT_TRUE(layout->SerializeOptions((m_Folder / "cfg" / "MainFrame.txt").string()));
         }
-        CSyntheticHolter(options).WriteIshne(RecordingPath());
+        const CSyntheticHolter holter(options);
+        holter.WriteIshne(RecordingPath());
+        if (beats) {
+            std::ofstream list(std::filesystem::path(RecordingPath()).replace_extension("txt"), std::ios::binary);
+            for (const SBeat& beat : holter.Truth().beats) {
+                char line[32];
+                std::snprintf(line, sizeof line, "%010lld,%06d,000\n", static_cast<long long>(beat.sample), 0);
+                list << line;
+            }
+        }
         std::vector<std::string> words{"--configFolder", (m_Folder / "cfg").string(), "--plugins",
                                        (m_Bin / "Plugins").string(), "--input", RecordingPath().string()};
         words.insert(words.end(), extra.begin(), extra.end());
