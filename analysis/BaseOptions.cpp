@@ -5,6 +5,7 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,6 +138,33 @@ void CBaseOptions::ToIniText(std::string& out, const CBaseOptions& reference) co
     boost::property_tree::ptree tree;
     WriteToTree(tree, reference);
     Velt::WriteIniText(tree, out);
+}
+
+bool CBaseOptions::SaveToIniFile(const std::string& path, const CBaseOptions& reference) const {
+    std::string text;
+    ToIniText(text, reference);
+    return ReplaceFileWithText(path, text);
+}
+
+bool ReplaceFileWithText(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out << text;
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 void CBaseOptions::ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const {

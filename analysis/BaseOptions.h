@@ -56,6 +56,9 @@ public:
     void WriteToTree(boost::property_tree::ptree& tree, const CBaseOptions& reference) const;
     // The INI text of WriteToTree; out is left as it was on failure.
     void ToIniText(std::string& out, const CBaseOptions& reference) const;
+    // Writes the INI text of ToIniText over the file, replacing it only once the new text is complete; false when
+    // it could not be written, which leaves the file as it was.
+    bool SaveToIniFile(const std::string& path, const CBaseOptions& reference) const;
     // "key: value" lines of the keys that differ from the reference, plus the always-written keys unless skipped.
     void ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const;
 
@@ -81,5 +84,9 @@ private:
     std::string m_SectionName;
     bool m_bUpdate = true;
 };
+
+// Replaces the file with the text through a file beside it, so that a write that fails half-way (a full disk) leaves
+// the previous content as it was; false when the text could not be written.
+bool ReplaceFileWithText(const std::string& path, const std::string& text);
 
 } // namespace Velt::Sordel

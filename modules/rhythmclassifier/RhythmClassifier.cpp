@@ -74,26 +74,7 @@ std::string SettingsPathIn(const std::string& configurationFolder) {
 }
 
 bool SaveRhythmOptions(const Sordel::CVELTRhythmAnalysisOptions& options, const std::string& path) {
-    std::string text;
-    Sordel::RhythmAnalysisOptionsToIniText(options, text);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return options.SaveToIniFile(path, Sordel::CVELTRhythmAnalysisOptions());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

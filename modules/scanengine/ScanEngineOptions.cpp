@@ -45,26 +45,7 @@ bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions
     Sordel::RhythmAnalysisOptionsToIniText(rhythm, rhythmText);
     if (const int threads = LoadThreadCount(path); threads > 0)
         rhythmText += "\n[" + std::string(kThreadsSection) + "]\n" + kThreadsKey + "=" + std::to_string(threads) + "\n";
-    // The text goes to a file beside the settings first and replaces them only once it is complete, so a write
-    // that fails half-way (a full disk) leaves the previous settings as they were.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text << rhythmText;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return Sordel::ReplaceFileWithText(path, text + rhythmText);
 }
 
 void NormaliseOptionsFile(const std::string& path) {

@@ -1,0 +1,336 @@
+#include "analysis/hrv/HrvMeasures.h"
+
+#include "model/editing/RRAnnotations.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+
+namespace Velt::Hrv {
+
+using namespace Velt::AnnotationSpecification;
+using Node = CECGAnnotationSet::Node;
+using Position = CECGAnnotationSet::iterator;
+namespace pt = boost::posix_time;
+
+namespace {
+
+const char* const kLabels[] = {"RRmean", "PNN50", "SDNN", "RMSSD"};
+constexpr std::int64_t kDayMs = 86400000;
+
+bool IsNormalOrBbb(unsigned type) {
+    return type == AT_BEAT_NORMAL || type == AT_BEAT_BBB;
+}
+
+// The interval of an RR-value annotation in whole milliseconds, truncated toward zero.
+int RRValue(const CECGAnnotation& a) {
+    return int(std::trunc(a.GetValue().GetNumber()));
+}
+
+// The type of the last beat before the position that is not an artefact; an artefact when there is none.
+unsigned PreviousBeatType(const CECGAnnotationSet& set, Position position) {
+    for (Position p = Editing::PreviousNode(set, position); p != set.end(); p = Editing::PreviousNode(set, p))
+        if ((*p)->GetMode() == AM_BEAT && (*p)->GetType() != AT_BEAT_ARTEFACT)
+            return (*p)->GetType();
+    return AT_BEAT_ARTEFACT;
+}
+
+// Collects the counted intervals and the successive differences of all ranges.
+struct SAccumulator {
+    std::vector<int> values;
+    int previous = 0; // the last counted interval when the next one is adjacent to it, else 0
+    int large = 0;
+    double squaredDifferences = 0;
+    int differences = 0;
+
+    void Add(int rr) {
+        values.push_back(rr);
+        if (previous != 0) {
+            if (rr > previous + 50 || rr < previous - 50)
+                ++large;
+            squaredDifferences += double(rr - previous) * double(rr - previous);
+            ++differences;
+        }
+        previous = rr;
+    }
+    void Break() { previous = 0; }
+};
+
+void VisitRange(CECGAnnotationSet& set, const SRange& range, bool rrOnly, SAccumulator& acc) {
+    unsigned previousType = PreviousBeatType(set, Position(const_cast<Node*>(range.first)));
+    acc.Break(); // differences never reach across the gap between two ranges
+    for (Position p(const_cast<Node*>(range.first)); p != set.end(); ++p) {
+        const bool last = p.node == range.last;
+        const CECGAnnotation& a = **p;
+        if (rrOnly) {
+            if (a.GetType() == AT_RR_VALUE)
+                acc.Add(RRValue(a));
+        } else if (a.GetMode() == AM_BEAT && a.GetType() != AT_BEAT_ARTEFACT) {
+            bool counted = false;
+            if (IsNormalOrBbb(a.GetType()) && IsNormalOrBbb(previousType)) {
+                for (const Node* c = p.node->first_child; c; c = c->next_sibling)
+                    if (c->data && c->data->GetType() == AT_RR_VALUE) {
+                        acc.Add(RRValue(*c->data));
+                        counted = true;
+                        break;
+                    }
+            }
+            if (!counted)
+                acc.Break();
+            previousType = a.GetType();
+        }
+        if (last)
+            break;
+    }
+}
+
+void WriteAnnotation(CECGAnnotationSet& set, const char* label, const char* format, double value) {
+    CECGAnnotationPtr a = set.AddAnnotation(CAnnotationID(AM_NUMERIC, label));
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    a->SetValue(text);
+}
+
+std::string ClockTime(const pt::ptime& start, int seconds) {
+    const pt::ptime t = start + pt::seconds(seconds);
+    const auto date = t.date();
+    const auto time = t.time_of_day();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", int(date.year()), int(date.month()),
+                  int(date.day()), int(time.hours()), int(time.minutes()), int(time.seconds()));
+    return text;
+}
+
+std::string Numbers(const HRVParameters& p) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%d;%d;%.2f;%.2f;%.2f", p.nRR, p.meanRR, double(p.pnn50), double(p.sdnn),
+                  double(p.rmssd));
+    return text;
+}
+
+// Whether a time of day lies in the period (both bounds included; a start not before the end crosses midnight).
+bool InPeriod(const pt::time_duration& time, const pt::time_duration& start, const pt::time_duration& end) {
+    if (start < end)
+        return start <= time && time <= end;
+    return time >= start || time <= end;
+}
+
+} // namespace
+
+HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
+                                   bool writeAnnotations) {
+    HRVParameters result;
+    if (writeAnnotations)
+        for (const char* label : kLabels)
+            set.DeleteAnnotations(CAnnotationID(AM_NUMERIC, label));
+    const bool hadRR = set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
+    const bool rrOnly = set.GetAnnotationsOfMode(AM_BEAT).empty();
+    SAccumulator acc;
+    for (const SRange& range : ranges) {
+        if (!range.first)
+            continue;
+        if (range.last && range.first->data->GetStart() > range.last->data->GetStart())
+            continue;
+        if (!hadRR) {
+            Position end = range.last ? Position(const_cast<Node*>(range.last)) : set.end();
+            if (range.last) {
+                end.skip_children_once();
+                ++end;
+            }
+            Editing::ComputeRRAnnotations(&set, int(samplingRate), Position(const_cast<Node*>(range.first)), end);
+        }
+        VisitRange(set, range, rrOnly, acc);
+    }
+    const std::size_t n = acc.values.size();
+    result.nRR = int(n);
+    if (n > 0) {
+        const double mean = std::accumulate(acc.values.begin(), acc.values.end(), 0.0) / double(n);
+        const double pnn50 = double(acc.large) * 100.0 / double(n);
+        result.meanRR = int(mean);
+        result.pnn50 = float(pnn50);
+        if (writeAnnotations) {
+            WriteAnnotation(set, "RRmean", "%.2f ms", mean);
+            WriteAnnotation(set, "PNN50", "%.2f %%", pnn50);
+        }
+        if (n > 1) {
+            double squares = 0;
+            for (int v : acc.values)
+                squares += (v - mean) * (v - mean);
+            const double sdnn = std::sqrt(squares / double(n - 1));
+            result.sdnn = float(sdnn);
+            if (writeAnnotations)
+                WriteAnnotation(set, "SDNN", "%.2f ms", sdnn);
+        }
+    }
+    if (acc.differences > 0) {
+        const double rmssd = std::sqrt(acc.squaredDifferences / double(acc.differences));
+        result.rmssd = float(rmssd);
+        if (writeAnnotations)
+            WriteAnnotation(set, "RMSSD", "%.2f ms", rmssd);
+    }
+    return result;
+}
+
+void UpdateHRVAnnotations(CHolter* recording) {
+    if (!recording)
+        return;
+    CECGAnnotationSet& set = recording->GetAnnotationSet();
+    std::vector<SRange> ranges;
+    if (set.BeginTop() != set.EndTop())
+        ranges.push_back({set.BeginTop().node, nullptr});
+    ComputeHRVParameters(set, recording->GetSampleRate(), ranges, true);
+}
+
+std::vector<SRange> GetPeriodRanges(CHolter& recording, pt::time_duration start, pt::time_duration end, int day) {
+    std::vector<SRange> ranges;
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const double rate = recording.GetSampleRate();
+    const pt::ptime startTime = recording.GetStartTime();
+    const Node* first = nullptr;
+    const Node* last = nullptr;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it) {
+        const CECGAnnotation& a = **it;
+        if (a.GetMode() != AM_BEAT && a.GetType() != AT_RR_VALUE)
+            continue;
+        if (std::isnan(a.GetStart()) || rate <= 0)
+            continue; // a position that is not known lies in no period
+        const auto ms = std::int64_t(a.GetStart() / rate * 1000.0);
+        if (day >= 1 && (ms < (day - 1) * kDayMs || ms >= day * kDayMs))
+            continue;
+        const pt::time_duration time = (startTime + pt::milliseconds(ms)).time_of_day();
+        if (InPeriod(time, start, end)) {
+            if (!first)
+                first = it.node;
+            last = it.node;
+        } else if (first) {
+            ranges.push_back({first, last});
+            first = last = nullptr;
+        }
+    }
+    if (first)
+        ranges.push_back({first, last});
+    return ranges;
+}
+
+std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLength) {
+    std::vector<HRVTimeBin> bins;
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const unsigned rate = recording.GetSampleRate();
+    const double B = double(binLength) * double(rate);
+    if (B <= 0)
+        return bins;
+    const auto windowOf = [B](double start) {
+        const double x = std::round(start); // halves away from zero
+        return x <= 0 ? 0LL : static_cast<long long>(std::ceil(x / B)) - 1;
+    };
+    const auto close = [&](const Node* first, const Node* last, long long window) {
+        HRVTimeBin bin;
+        bin.start = int(double(window) * B / double(rate));
+        bin.end = bin.start + binLength;
+        bin.parameters = ComputeHRVParameters(set, rate, {SRange{first, last}}, false);
+        bins.push_back(bin);
+    };
+    const Node* first = nullptr;
+    const Node* last = nullptr;
+    long long window = -1;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it) {
+        const double start = (*it)->GetStart();
+        if (std::isnan(start)) {
+            if (first)
+                last = it.node;
+            continue;
+        }
+        const long long w = windowOf(start);
+        if (first && w != window) {
+            close(first, last, window);
+            first = nullptr;
+        }
+        if (!first) {
+            first = it.node;
+            window = w;
+        }
+        last = it.node;
+    }
+    if (first)
+        close(first, last, window);
+    return bins;
+}
+
+std::string FormatTimeOfDay(const pt::time_duration& time) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(time.hours()), int(time.minutes()), int(time.seconds()));
+    std::string result = text;
+    const auto fraction = time.total_microseconds() % 1000000;
+    if (fraction != 0) {
+        std::snprintf(text, sizeof text, ".%06lld", static_cast<long long>(fraction));
+        result += text;
+    }
+    return result;
+}
+
+void CHrvResults::Compute(CHolter& recording, const CHRVOptions& options) {
+    if (!m_bStale)
+        return;
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const unsigned rate = recording.GetSampleRate();
+    m_Bins = ComputeTimeBins(recording, options.binLength);
+    m_AllDays = ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.dayStart, options.dayEnd, 0), false);
+    m_AllNights =
+        ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.nightStart, options.nightEnd, 0), false);
+    std::vector<SRange> all;
+    if (set.BeginTop() != set.EndTop())
+        all.push_back({set.BeginTop().node, nullptr});
+    m_Entire = ComputeHRVParameters(set, rate, all, false);
+    const double daySamples = double(rate) * 86400.0;
+    const int days = rate ? int(std::ceil(double(recording.GetSamplesPerLead()) / daySamples)) : 0;
+    m_PerDayDays.clear();
+    m_PerDayNights.clear();
+    if (days > 1) {
+        for (int d = 1; d <= days; ++d) {
+            HRVTimeBin day, night;
+            day.parameters =
+                ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.dayStart, options.dayEnd, d), false);
+            night.parameters = ComputeHRVParameters(
+                set, rate, GetPeriodRanges(recording, options.nightStart, options.nightEnd, d), false);
+            m_PerDayDays.push_back(day);
+            m_PerDayNights.push_back(night);
+        }
+    }
+    m_bStale = false;
+    BuildLines(recording, options);
+}
+
+void CHrvResults::BuildLines(CHolter& recording, const CHRVOptions& options) {
+    m_Lines.clear();
+    m_Lines.push_back("Time bin;nRR;RR Mean;PNN50;SDNN;RMSSD");
+    const pt::ptime start = recording.GetStartTime();
+    for (const HRVTimeBin& bin : m_Bins)
+        m_Lines.push_back(ClockTime(start, bin.start) + " - " + ClockTime(start, bin.end) + ";" +
+                          Numbers(bin.parameters));
+    const auto labelled = [](const std::string& label, const HRVParameters& p) { return label + ";" + Numbers(p); };
+    const std::string day = FormatTimeOfDay(options.dayStart) + " - " + FormatTimeOfDay(options.dayEnd);
+    const std::string night = FormatTimeOfDay(options.nightStart) + " - " + FormatTimeOfDay(options.nightEnd);
+    for (std::size_t d = 0; d < m_PerDayDays.size(); ++d)
+        m_Lines.push_back(labelled("D" + std::to_string(d + 1) + " Day: " + day, m_PerDayDays[d].parameters));
+    for (std::size_t d = 0; d < m_PerDayNights.size(); ++d)
+        m_Lines.push_back(labelled("D" + std::to_string(d + 1) + " Night: " + night, m_PerDayNights[d].parameters));
+    m_Lines.push_back(labelled("All Days: " + day, m_AllDays));
+    m_Lines.push_back(labelled("All Nights: " + night, m_AllNights));
+    m_Lines.push_back("Entire Recording;" + Numbers(m_Entire));
+}
+
+bool CHrvResults::Export(CHolter& recording, const CHRVOptions& options, const std::string& path) {
+    Compute(recording, options);
+    std::string text;
+    for (const std::string& line : m_Lines)
+        text += line + "\n";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out << text;
+    out.flush();
+    return bool(out);
+}
+
+} // namespace Velt::Hrv

@@ -1,0 +1,218 @@
+#include "modules/hrvmetrics/HrvTableDlg.h"
+
+#include "graphics/dialogs/FileBrowser.h"
+#include "platform/os/UserPrompt.h"
+
+#include <boost/algorithm/string/split.hpp>
+#include <boost/algorithm/string/classification.hpp>
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <fstream>
+
+namespace Velt::HrvMetrics {
+
+using namespace Velt::Platform;
+
+namespace {
+
+QTableWidget* MakeTable(QWidget* parent) {
+    auto* table = new QTableWidget(parent);
+    table->verticalHeader()->hide(); // no side heading
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    QFont font("Arial");
+    font.setPixelSize(15);
+    table->setFont(font);
+    return table;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> fields;
+    boost::split(fields, line, boost::is_any_of(";"));
+    return fields;
+}
+
+bool Contains(const std::string& text, const char* word) {
+    return text.find(word) != std::string::npos;
+}
+
+} // namespace
+
+QWidget* CHrvGrid::CreateWidget(QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_pLocked = MakeTable(frame);
+    m_pRest = MakeTable(frame);
+    m_pLocked->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pLocked->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_pLocked);
+    layout->addWidget(m_pRest, 1);
+    QObject::connect(m_pRest->verticalScrollBar(), &QScrollBar::valueChanged, m_pLocked->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(m_pLocked->verticalScrollBar(), &QScrollBar::valueChanged, m_pRest->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    Refresh();
+    return frame;
+}
+
+void CHrvGrid::SetRedraw(bool redraw) {
+    m_bRedraw = redraw;
+    if (redraw)
+        Refresh();
+}
+
+void CHrvGrid::SetSize(int rows, int columns) {
+    m_Headings.assign(std::size_t(columns), std::string());
+    m_Widths.assign(std::size_t(columns), 60);
+    m_Cells.assign(std::size_t(rows), std::vector<SCell>(std::size_t(columns)));
+    Refresh();
+}
+
+void CHrvGrid::SetHeading(int column, const std::string& text) {
+    if (column >= 0 && column < Columns())
+        m_Headings[std::size_t(column)] = text;
+    Refresh();
+}
+
+void CHrvGrid::SetColumnWidth(int column, int width) {
+    if (column >= 0 && column < Columns())
+        m_Widths[std::size_t(column)] = width;
+    Refresh();
+}
+
+void CHrvGrid::SetCell(int row, int column, const std::string& text, COLORREF background, bool rightAligned) {
+    if (row < 0 || row >= Rows() || column < 0 || column >= Columns())
+        return;
+    m_Cells[std::size_t(row)][std::size_t(column)] = {text, background, rightAligned};
+    Refresh();
+}
+
+void CHrvGrid::Refresh() {
+    if (!m_bRedraw || !m_pLocked || !m_pRest)
+        return;
+    const int columns = Columns(), rows = Rows();
+    m_pLocked->setColumnCount(std::min(columns, 1));
+    m_pRest->setColumnCount(std::max(columns - 1, 0));
+    m_pLocked->setRowCount(rows);
+    m_pRest->setRowCount(rows);
+    int lockedWidth = 0;
+    for (int c = 0; c < columns; ++c) {
+        QTableWidget* table = c == 0 ? m_pLocked : m_pRest;
+        const int at = c == 0 ? 0 : c - 1;
+        table->setHorizontalHeaderItem(at, new QTableWidgetItem(QString::fromStdString(Heading(c))));
+        // At least the column's width, wider where a text would not fit.
+        const QFontMetrics metrics(table->font());
+        int width = std::max(ColumnWidth(c), metrics.horizontalAdvance(QString::fromStdString(Heading(c))) + 16);
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(Cell(r, c).text)) + 12);
+        table->setColumnWidth(at, width);
+        if (c == 0)
+            lockedWidth = width;
+        for (int r = 0; r < rows; ++r) {
+            const SCell& cell = Cell(r, c);
+            auto* item = new QTableWidgetItem(QString::fromStdString(cell.text));
+            item->setTextAlignment((cell.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            if (cell.background != kDefaultBackground)
+                item->setBackground(
+                    QColor(GetRValue(cell.background), GetGValue(cell.background), GetBValue(cell.background)));
+            table->setItem(r, at, item);
+        }
+    }
+    m_pLocked->setFixedWidth(lockedWidth + 2 * m_pLocked->frameWidth());
+}
+
+CHRVTableDlg::CHRVTableDlg(std::vector<std::string> lines, CWnd* parent)
+    : CDialog(IDD, parent), m_Lines(std::move(lines)) {
+    SetDialogFont("MS Shell Dlg", 8);
+    SetDialogSize(396, 388);
+    SetDialogCaption("HRV");
+    MapCommand(IDC_EXPORT, [this] { OnExport(); });
+}
+
+void CHRVTableDlg::BuildDialog() {
+    CreateControl(m_Export, "Export", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 7, 50, 14, IDC_EXPORT);
+    CreateControl(m_Grid, "", WS_CHILD | WS_BORDER, 7, 30, 382, 330, IDC_GRID);
+    CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 339, 367, 50, 14, IDOK);
+}
+
+bool CHRVTableDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    FillGrid();
+    return true;
+}
+
+void CHRVTableDlg::FillGrid() {
+    m_Grid.SetRedraw(false);
+    // Between the two buttons: 10 pixels below "Export", 20 above "OK", from the left of the one to the right of
+    // the other.
+    CRect exportRect, okRect;
+    m_Export.GetWindowRect(&exportRect);
+    ScreenToClient(&exportRect);
+    m_Ok.GetWindowRect(&okRect);
+    ScreenToClient(&okRect);
+    m_Grid.MoveWindow(exportRect.left, exportRect.bottom + 10, okRect.right - exportRect.left,
+                      okRect.top - 20 - (exportRect.bottom + 10));
+    if (m_Lines.empty()) {
+        m_Grid.SetRedraw(true);
+        return;
+    }
+    const std::vector<std::string> titles = Split(m_Lines.front());
+    const int rows = int(m_Lines.size()) - 1;
+    m_Grid.SetSize(rows, int(titles.size()));
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        m_Grid.SetHeading(int(i), titles[i]);
+        m_Grid.SetColumnWidth(int(i), i == 0 ? 250 : 60);
+    }
+    for (int j = 0; j < rows; ++j) {
+        const std::vector<std::string> fields = Split(m_Lines[std::size_t(j) + 1]);
+        const std::string& first = fields.front();
+        const bool all = Contains(first, "All");
+        COLORREF background = CHrvGrid::kDefaultBackground;
+        if (Contains(first, "Day"))
+            background = all ? RGB(255, 255, 160) : RGB(255, 255, 204);
+        else if (Contains(first, "Night"))
+            background = all ? RGB(153, 204, 255) : RGB(204, 229, 255);
+        else if (j == rows - 1)
+            background = RGB(200, 200, 200);
+        else if (j % 2 == 1)
+            background = RGB(240, 240, 240);
+        for (std::size_t i = 0; i < fields.size() && i < titles.size(); ++i) {
+            const std::string text = fields[i] == "-1" || fields[i] == "-1.00" ? "-" : fields[i];
+            m_Grid.SetCell(j, int(i), text, background, i != 0);
+        }
+    }
+    m_Grid.SetRedraw(true);
+}
+
+void CHRVTableDlg::OnExport() {
+    Velt::Graphics::CFileBrowser browser(false, "csv", nullptr,
+                                         Velt::Graphics::CFileBrowser::DefaultFlags & ~OFN_ALLOWMULTISELECT,
+                                         "CSV File(*.csv)|*.csv||", nullptr, nullptr);
+    if (browser.DoModal() != IDOK || browser.size() == 0)
+        return;
+    const std::string path = browser.begin()->string();
+    std::string text;
+    for (const std::string& line : m_Lines)
+        text += line + "\n";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        MessageBox("Unable to export HRV paramters. Invalid file!", {}, MB_OK | MB_ICONERROR);
+        return;
+    }
+    out << text;
+    out.flush();
+    if (!out)
+        MessageBox("Unable to export HRV paramters. Cannot write CSV file!", {}, MB_OK | MB_ICONERROR);
+    else
+        MessageBox("HRV parameters successfully exported", {}, MB_OK | MB_ICONINFORMATION);
+}
+
+} // namespace Velt::HrvMetrics

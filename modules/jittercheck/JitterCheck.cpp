@@ -1,0 +1,327 @@
+#include "modules/jittercheck/JitterCheck.h"
+
+#include "framework/CommandLineFailure.h"
+#include "framework/DataIds.h"
+#include "framework/SharedObjects.h"
+#include "graphics/dialogs/ProgressDialog.h"
+#include "model/Holter.h"
+#include "model/HolterECG.h"
+#include "model/editing/ChangedDataDetails.h"
+#include "model/editing/HolterStatus.h"
+#include "model/editing/RRAnnotations.h"
+#include "platform/os/UserPrompt.h"
+#include "session/SessionFile.h"
+
+#include <boost/program_options.hpp>
+
+#include <fstream>
+#include <iostream>
+
+namespace po = boost::program_options;
+
+namespace Velt::JitterCheck {
+
+using namespace Velt::Framework::DataIds;
+using namespace Velt::AnnotationSpecification;
+using Velt::Framework::ModuleNames::kStatusModuleName;
+namespace Shared = Velt::Framework::SharedObjects;
+
+namespace {
+
+std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager) {
+    std::string path;
+    if (manager)
+        manager->GetSharedObject(Shared::kConfigurationPath, path);
+    return path;
+}
+
+bool HasBeats(CHolter* recording) {
+    if (!recording)
+        return false;
+    const CECGAnnotationSet& set = recording->GetAnnotationSet();
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetMode() == AM_BEAT)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string SettingsPathIn(const std::string& configurationFolder) {
+    // One join for both modules, so that the run and the options command name the same file.
+    if (configurationFolder.empty() || configurationFolder.back() == '/')
+        return configurationFolder + "JitterCheckOptions.ini";
+    return configurationFolder + "/JitterCheckOptions.ini";
+}
+
+Jitter::ChannelFlags ChannelFlagsOf(const Jitter::CTriggerJitterOptions& options) {
+    const int mask = options.GetUseAllLeads() ? 0xFFFF : options.GetChnlMask();
+    Jitter::ChannelFlags flags{};
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        flags[i] = (mask >> i) & 1;
+    return flags;
+}
+
+CJitterCheck::CJitterCheck() : CCommandModule("13A_JitterCheck") {
+    m_sMenuName = "Trigger Jitter";
+    m_iMenuPosition = -2;
+    m_sMenuItemName = "Run Trigger Jitter";
+    m_iMenuItemPosition = 0;
+    m_bMenuItemSeparatorBefore = false;
+}
+
+void CJitterCheck::OnRegister() {
+    if (!CommMngr())
+        return;
+    m_sSettingsPath = SettingsPathIn(ConfigurationPathOf(CommMngr()));
+    m_Options.LoadFromIniFile(m_sSettingsPath);
+    m_Options.SaveToIniFile(m_sSettingsPath);
+}
+
+bool CJitterCheck::IsRecordConfirmed() {
+    return AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName).m_eStatus ==
+           Velt::Editing::CONFIRMED;
+}
+
+void CJitterCheck::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataClear) {
+        m_pRecording = nullptr;
+    } else if (uiDataId == kDataRecording) {
+        Velt::Framework::CastData(data, m_pRecording);
+    } else if (uiDataId == kDataCommandLine) {
+        po::variables_map* map = nullptr;
+        Velt::Framework::CastData(data, map);
+        if (!map)
+            return;
+        EnableOutBoundCommunication();
+        const std::string remembered = m_sSettingsPath;
+        if (map->count("TJSetting")) {
+            const std::string path = (*map)["TJSetting"].as<std::string>();
+            m_Options.LoadFromIniFile(path);
+            if (std::ifstream(path))
+                m_sSettingsPath = path;
+            m_Options.LoadFromIniFile(m_sSettingsPath);
+        }
+        if (map->count("triggerJitter")) {
+            std::cout << "Running Trigger Jitter...." << std::endl;
+            const bool done = Run(false, std::cout);
+            m_sSettingsPath = remembered;
+            if (!done)
+                throw Velt::Framework::CCommandLineFailure("The trigger jitter was not performed");
+            std::cout << "Trigger Jitter done" << std::endl;
+        }
+        m_sSettingsPath = remembered;
+    }
+}
+
+void CJitterCheck::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId != kDataCommandLine)
+        return;
+    po::options_description* description = nullptr;
+    Velt::Framework::CastData(data, description);
+    if (!description)
+        return;
+    po::options_description group("Trigger Jitter options", 80);
+    group.add_options()("triggerJitter", "Run Trigger Jitter")("TJSetting", po::value<std::string>(),
+                                                                "[Optional] Path to TriggerJitter Setting INI file");
+    description->add(group);
+}
+
+void CJitterCheck::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    bool enable = HasBeats(m_pRecording);
+    try {
+        enable = enable && !IsRecordConfirmed();
+    } catch (const std::exception&) {
+        enable = false;
+    }
+    pCmdUI->Enable(enable);
+}
+
+bool CJitterCheck::Run(bool interactive, std::ostream& out) {
+    const auto report = [&](const std::string& text) {
+        if (interactive)
+            m_sPendingMessage = text;
+        else
+            out << text << std::endl;
+    };
+    if (!m_pRecording) {
+        report("Unable to perform Trigger Jitter: no recording is open");
+        return false;
+    }
+    try {
+        // The menu refuses a confirmed record; so does the command line, which must not change a signed-off record.
+        if (IsRecordConfirmed()) {
+            report("Unable to perform Trigger Jitter: the record is confirmed");
+            return false;
+        }
+        Editing::CChangedDataDetails details;
+        const std::string status =
+            AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName).ToString();
+        Session::StoreFullState(details, *m_pRecording, status);
+        m_Options.LoadFromIniFile(m_sSettingsPath);
+        CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+        try {
+            Jitter::ApplyTriggerJitter(*m_pRecording, set, ChannelFlagsOf(m_Options),
+                                       [this](int percent) { SetProgress(percent); });
+        } catch (...) {
+            // A correction that stops half way gives the recording back as it was.
+            std::string ignored;
+            Session::LoadSessionImage(*m_pRecording, details.m_sSnapshot, &ignored);
+            throw;
+        }
+        // The moved beats' intervals change with them.
+        Editing::ComputeRRAnnotations(&set, int(m_pRecording->GetSampleRate()));
+        SendData(kDataEdited, &details);
+        return true;
+    } catch (const std::runtime_error& e) {
+        report(interactive ? std::string(e.what()) : "Unable to perform Trigger Jitter: " + std::string(e.what()));
+    } catch (...) {
+        report(interactive ? "Unable to perform Trigger Jitter: Unhandled expcetion"
+                           : "Problem during Trigger Jitter: Unhandled exception");
+    }
+    return false;
+}
+
+void CJitterCheck::Execute() {
+    if (!m_pRecording)
+        return;
+    Velt::Platform::CWaitCursorScope wait;
+    SetProgress(0);
+    m_sPendingMessage.clear();
+    Velt::Graphics::CProgressDialog dialog("Trigger Jitter", Velt::Graphics::CProgressDialog::MOD_JOB_PROGRESS, false,
+                                           500);
+    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob([this] { Run(true, std::cout); },
+                                                              "Applying Trigger Jitter....",
+                                                              [this] { return GetProgress(); }));
+    dialog.DoModal();
+    if (!m_sPendingMessage.empty())
+        Velt::Platform::MessageBox(m_sPendingMessage, {}, Velt::Platform::MB_OK);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+CTriggerJitterOptionsDialog::CTriggerJitterOptionsDialog(Jitter::CTriggerJitterOptions& options, CHolter* recording,
+                                                         Velt::Platform::CWnd* parent)
+    : CDialog(IDD, parent), m_Options(options), m_pRecording(recording) {
+    SetDialogFont("MS Shell Dlg", 8);
+    SetDialogSize(230, 150);
+    SetDialogCaption("Trigger Jitter Options");
+    for (std::size_t i = 0; i < m_Flags.size(); ++i)
+        m_Flags[i] = (options.GetChnlMask() >> i) & 1;
+    MapCommand(IDC_USE_ALL, [this] { Relabel(); });
+    MapCommand(IDC_USE_FOLLOWING, [this] { Relabel(); });
+    for (int i = 0; i < 12; ++i)
+        MapCommand(Velt::Platform::UINT(IDC_CHANNEL_1 + i), [this, i] { m_Flags[std::size_t(i)] = ChannelBox(i).GetCheck() ? 1 : 0; });
+}
+
+void CTriggerJitterOptionsDialog::BuildDialog() {
+    using namespace Velt::Platform;
+    CreateControl(m_Group, "Leads to be used for trigger jitter", BS_GROUPBOX, 7, 7, 216, 116, IDC_STATIC);
+    CreateControl(m_UseAll, "Use all leads", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14, 20, 90, 10, IDC_USE_ALL);
+    CreateControl(m_UseFollowing, "Use following leads", BS_AUTORADIOBUTTON, 110, 20, 100, 10, IDC_USE_FOLLOWING);
+    for (int i = 0; i < 12; ++i) {
+        m_Channels.emplace_back();
+        CreateControl(m_Channels.back(), "Channel " + std::to_string(i + 1),
+                      BS_AUTOCHECKBOX | WS_TABSTOP | (i == 0 ? WS_GROUP : 0), 14 + (i / 6) * 105, 36 + (i % 6) * 14, 100,
+                      10, Velt::Platform::UINT(IDC_CHANNEL_1 + i));
+    }
+    CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 118, 129, 50, 14, IDOK);
+    CreateControl(m_Cancel, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 173, 129, 50, 14, IDCANCEL);
+}
+
+bool CTriggerJitterOptionsDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    (m_Options.GetUseAllLeads() ? m_UseAll : m_UseFollowing).SetCheck(1);
+    m_LeadNames.clear();
+    if (m_pRecording) {
+        // The recording's first samples tell its channels.
+        if (CHolterECGPtr chunk = m_pRecording->GetChunck(0, 10))
+            for (const CDataChannelPtr& channel : *chunk)
+                m_LeadNames.push_back(channel ? channel->GetLeadID().GetLabel() : std::string());
+    }
+    Relabel();
+    return true;
+}
+
+void CTriggerJitterOptionsDialog::Relabel() {
+    const bool following = m_UseFollowing.GetCheck() != 0;
+    for (int i = 0; i < 12; ++i) {
+        std::string text = "Channel " + std::to_string(i + 1);
+        const bool present = !m_pRecording || std::size_t(i) < m_LeadNames.size();
+        if (m_pRecording && present)
+            text += " ( " + m_LeadNames[std::size_t(i)] + " )";
+        ChannelBox(i).SetWindowText(text);
+        ChannelBox(i).EnableWindow(following && present);
+        ChannelBox(i).SetCheck(m_Flags[std::size_t(i)]);
+    }
+}
+
+void CTriggerJitterOptionsDialog::OnOK() {
+    for (int i = 0; i < 12; ++i)
+        m_Flags[std::size_t(i)] = ChannelBox(i).GetCheck() ? 1 : 0;
+    const bool following = m_UseFollowing.GetCheck() != 0;
+    bool any = false;
+    for (int f : m_Flags)
+        any = any || f;
+    if (following && !any) {
+        Velt::Platform::MessageBox("No selected channels.\nPlease select at least one channel.", {},
+                                   Velt::Platform::MB_OK);
+        return;
+    }
+    m_Options.SetUseAllLeads(following ? 0 : 1);
+    if (following) {
+        int mask = 0;
+        for (std::size_t i = 0; i < m_Flags.size(); ++i)
+            mask |= m_Flags[i] << i;
+        m_Options.SetChnlMask(mask);
+    }
+    CDialog::OnOK();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+CTriggerJitterOptionsModule::CTriggerJitterOptionsModule() : CCommandModule("13B_TriggerJitterOptionsModule") {
+    m_sMenuName = "Trigger Jitter";
+    m_iMenuPosition = -2;
+    m_sMenuItemName = "Trigger Jitter Options";
+    m_iMenuItemPosition = 2;
+    m_bMenuItemSeparatorBefore = false;
+}
+
+void CTriggerJitterOptionsModule::OnRegister() {
+    if (!CommMngr())
+        return;
+    m_sSettingsPath = SettingsPathIn(ConfigurationPathOf(CommMngr()));
+    Jitter::CTriggerJitterOptions scratch;
+    scratch.LoadFromIniFile(m_sSettingsPath);
+    scratch.SaveToIniFile(m_sSettingsPath);
+}
+
+void CTriggerJitterOptionsModule::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataClear)
+        m_pRecording = nullptr;
+    else if (uiDataId == kDataRecording)
+        Velt::Framework::CastData(data, m_pRecording);
+}
+
+void CTriggerJitterOptionsModule::Execute() {
+    Jitter::CTriggerJitterOptions options;
+    options.LoadFromIniFile(m_sSettingsPath);
+    CTriggerJitterOptionsDialog dialog(options, m_pRecording);
+    if (dialog.DoModal() != Velt::Platform::IDOK)
+        return;
+    if (!options.SaveToIniFile(m_sSettingsPath))
+        Velt::Platform::MessageBox("The trigger jitter settings could not be written to " + m_sSettingsPath + ".", {},
+                                   Velt::Platform::MB_OK | Velt::Platform::MB_ICONWARNING);
+}
+
+CArrayModules::CArrayModules() {
+    Add(&m_Run);
+    Add(&m_Options);
+}
+
+CArrayModules::~CArrayModules() = default;
+
+} // namespace Velt::JitterCheck
+
+VELT_EXPORT_MODULE_CLASS(Velt::JitterCheck::CArrayModules)

@@ -1,0 +1,187 @@
+// The HRV measures on small hand-made beat sequences: which intervals count, the standard formulas, the day and night
+// periods, the bins, the table lines and the four annotations.
+
+#include "analysis/hrv/HrvMeasures.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Velt;
+using namespace Velt::Hrv;
+namespace AS = Velt::AnnotationSpecification;
+namespace pt = boost::posix_time;
+
+namespace {
+
+// A recording at 1000 Hz (one sample a millisecond) starting at midnight.
+class CRecording : public CHolter {
+public:
+    explicit CRecording(int seconds = 3600, const char* start = "2024-01-15 00:00:00") : CHolter("TEST", "") {
+        SetSampleRate(1000);
+        SetResolution(5);
+        SetNumberOfLeads(1);
+        SetSamplesPerLead(seconds * 1000);
+        SetStartTime(pt::time_from_string(start));
+        SetEndTime(pt::time_from_string(start) + pt::seconds(seconds));
+    }
+    CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
+        return CreateChunk(startSample, sampleCount);
+    }
+    // Beats of the given letters (N normal, V ventricular, A artefact, B bundle branch block), each rr ms after the
+    // one before, with its RR value as a child.
+    void Beats(const std::string& letters, const std::vector<int>& rr, double first = 1000) {
+        double at = first;
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            const AS::ANNOTATION_TYPE type = letters[i] == 'V'   ? AS::AT_BEAT_PVC
+                                             : letters[i] == 'A' ? AS::AT_BEAT_ARTEFACT
+                                             : letters[i] == 'B' ? AS::AT_BEAT_BBB
+                                                                 : AS::AT_BEAT_NORMAL;
+            if (i > 0)
+                at += rr[i];
+            auto beat = std::make_shared<CECGAnnotation>(CAnnotationID(type));
+            beat->SetStart(at);
+            auto position = GetAnnotationSet().AddSiblingAnnotationTimeOrdered(beat);
+            if (i > 0 || first > 1000)
+                GetAnnotationSet().AddAnnotationOfType(AS::AT_RR_VALUE, position)->SetValue(std::to_string(rr[i]) + " ms");
+        }
+    }
+    HRVParameters Whole() {
+        return ComputeHRVParameters(GetAnnotationSet(), 1000, {SRange{GetAnnotationSet().BeginTop().node, nullptr}},
+                                    false);
+    }
+};
+
+} // namespace
+
+TEST(HrvMeasuresTest, StandardTimeDomainMeasuresOfShortSequences) {
+    struct SCase {
+        const char* name;
+        std::string letters;
+        std::vector<int> rr; // the first entry is the first beat's interval from a beat before the recording
+        HRVParameters expected;
+    };
+    const SCase cases[] = {
+        {"one interval", "NN", {0, 800}, {1, 800, -1.0f, 0.0f, -1.0f}},
+        {"two intervals", "NNN", {0, 800, 900}, {2, 850, 70.710678f, 50.0f, 100.0f}},
+        {"three intervals", "NNNN", {0, 800, 900, 800}, {3, 833, 57.735027f, 66.666667f, 100.0f}},
+        {"50 ms is not large", "NNN", {0, 800, 850}, {2, 825, 35.355339f, 0.0f, 50.0f}},
+        {"51 ms is", "NNN", {0, 800, 851}, {2, 825, 36.062447f, 50.0f, 51.0f}},
+        // The V and the N after it count nothing, and no difference reaches across them.
+        {"N N V N N", "NNVNN", {0, 800, 500, 1100, 1000}, {2, 900, 141.421356f, 0.0f, -1.0f}},
+        // Artefacts are passed over; bundle-branch-block beats count like normal ones.
+        {"artefact and BBB", "NABN", {0, 0, 810, 830}, {2, 820, 14.142136f, 0.0f, 20.0f}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecording recording;
+        recording.Beats(c.letters, c.rr);
+        const HRVParameters p = recording.Whole();
+        EXPECT_EQ(p.nRR, c.expected.nRR);
+        EXPECT_EQ(p.meanRR, c.expected.meanRR);
+        EXPECT_NEAR(p.sdnn, c.expected.sdnn, 1e-4);
+        EXPECT_NEAR(p.pnn50, c.expected.pnn50, 1e-4);
+        EXPECT_NEAR(p.rmssd, c.expected.rmssd, 1e-4);
+    }
+}
+
+TEST(HrvMeasuresTest, FirstIntervalOfARangeCountsAfterANormalBeatButStartsNoDifference) {
+    CRecording recording;
+    recording.Beats("NNNNN", {0, 800, 900, 800, 900});
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    auto second = set.BeginTop();
+    ++second;
+    const HRVParameters p = ComputeHRVParameters(set, 1000, {SRange{second.node, nullptr}}, false);
+    EXPECT_EQ(p.nRR, 4);
+    // Two ranges: the difference between the ranges is not taken.
+    auto third = second;
+    ++third;
+    auto fourth = third;
+    ++fourth;
+    const HRVParameters split =
+        ComputeHRVParameters(set, 1000, {SRange{second.node, second.node}, SRange{fourth.node, nullptr}}, false);
+    EXPECT_EQ(split.nRR, 3);
+    EXPECT_NEAR(split.rmssd, 100.0f, 1e-4); // 800 -> 900 only
+}
+
+TEST(HrvMeasuresTest, RRValuesAloneAreMeasured) {
+    CRecording recording;
+    for (int rr : {800, 900, 800}) {
+        auto value = recording.GetAnnotationSet().AddAnnotationOfType(AS::AT_RR_VALUE);
+        value->SetValue(std::to_string(rr) + " ms");
+    }
+    const HRVParameters p = recording.Whole();
+    EXPECT_EQ(p.nRR, 3);
+    EXPECT_EQ(p.meanRR, 833);
+}
+
+TEST(HrvMeasuresTest, AnnotationsOfTheWholeRecordingAreReplaced) {
+    CRecording recording;
+    recording.Beats("NNN", {0, 800, 900});
+    UpdateHRVAnnotations(&recording);
+    UpdateHRVAnnotations(&recording);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    std::map<std::string, double> values;
+    int count = 0;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        if ((*it)->GetMode() == AS::AM_NUMERIC) {
+            values[(*it)->GetAnnotationID().GetLabel()] = (*it)->GetValue().GetNumber();
+            EXPECT_EQ((*it)->GetValueUnit(), (*it)->GetAnnotationID().GetLabel() == "PNN50" ? "%" : "ms");
+            ++count;
+        }
+    EXPECT_EQ(count, 4);
+    EXPECT_DOUBLE_EQ(values["RRmean"], 850.0);
+    EXPECT_DOUBLE_EQ(values["PNN50"], 50.0);
+    EXPECT_NEAR(values["SDNN"], 70.71, 1e-4);
+    EXPECT_DOUBLE_EQ(values["RMSSD"], 100.0);
+}
+
+TEST(HrvMeasuresTest, PeriodBoundsAreInclusiveAndNightsCrossMidnight) {
+    CRecording recording(86400);
+    // Beats at 05:59:59.999, 06:00:00.000, 06:00:00.001 and 20:00:00.000.
+    for (double ms : {21599999.0, 21600000.0, 21600001.0, 72000000.0}) {
+        auto beat = std::make_shared<CECGAnnotation>(CAnnotationID(AS::AT_BEAT_NORMAL));
+        beat->SetStart(ms);
+        recording.GetAnnotationSet().AddSiblingAnnotationTimeOrdered(beat);
+    }
+    const auto starts = [&](const std::vector<SRange>& ranges) {
+        std::vector<std::pair<double, double>> out;
+        for (const SRange& r : ranges)
+            out.push_back({r.first->data->GetStart(), r.last->data->GetStart()});
+        return out;
+    };
+    const CHRVOptions options;
+    EXPECT_EQ(starts(GetPeriodRanges(recording, options.nightStart, options.nightEnd, 0)),
+              (std::vector<std::pair<double, double>>{{21599999.0, 21600000.0}}));
+    EXPECT_EQ(starts(GetPeriodRanges(recording, options.dayStart, options.dayEnd, 0)),
+              (std::vector<std::pair<double, double>>{{72000000.0, 72000000.0}}));
+    // Start equal to end: the whole day.
+    EXPECT_EQ(GetPeriodRanges(recording, pt::hours(3), pt::hours(3), 0).size(), 1u);
+    EXPECT_EQ(FormatTimeOfDay(pt::hours(8)), "08:00:00");
+    EXPECT_EQ(FormatTimeOfDay(pt::hours(8) + pt::microseconds(1500)), "08:00:00.001500");
+}
+
+TEST(HrvMeasuresTest, TableLinesOfARecordingOfLessThanADay) {
+    CRecording recording(900, "2024-01-15 07:55:00");
+    // One beat a second for ten minutes, alternating 950 and 1050 ms; bins of 300 s.
+    std::string letters(600, 'N');
+    std::vector<int> rr(600);
+    for (std::size_t i = 0; i < rr.size(); ++i)
+        rr[i] = i % 2 ? 1050 : 950;
+    recording.Beats(letters, rr, 1001);
+    CHrvResults results;
+    results.Compute(recording, CHRVOptions());
+    const std::vector<std::string>& lines = results.Lines();
+    // Three bins (the last beat lies just past 600 s), all days (from 08:00:00), all nights (none), the recording.
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Time bin;nRR;RR Mean;PNN50;SDNN;RMSSD");
+    EXPECT_EQ(lines[1].substr(0, 42), "2024/01/15 07:55:00 - 2024/01/15 08:00:00;");
+    EXPECT_EQ(lines[3].substr(0, 41), "2024/01/15 08:05:00 - 2024/01/15 08:10:00");
+    EXPECT_EQ(lines[4].substr(0, 30), "All Days: 08:00:00 - 20:00:00;");
+    EXPECT_EQ(lines[5], "All Nights: 23:00:00 - 06:00:00;0;-1;-1.00;-1.00;-1.00");
+    // The first beat has no normal beat before it: 599 intervals, 598 differences of 100 ms.
+    EXPECT_EQ(lines[6], "Entire Recording;599;1000;99.83;50.04;100.00");
+    EXPECT_EQ(results.PerDayDays().size(), 0u);
+}

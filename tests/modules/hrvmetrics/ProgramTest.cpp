@@ -1,0 +1,237 @@
+// Runs the built Quorvel as a child process on a 30-hour recording whose beats follow a script, exports its HRV table
+// with "exportHRV" and compares the file with the table computed here, independently, from the script.
+
+#include "tests/support/IshneBytes.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramRun.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace TS = Velt::TestSupport;
+namespace pt = boost::posix_time;
+
+namespace {
+
+constexpr int kExitDone = 1;
+constexpr int kExitFailed = 254;
+constexpr int kRate = 200;
+constexpr long long kSeconds = 30 * 3600;
+const pt::ptime kStart = pt::time_from_string("2024-01-15 14:30:00");
+
+struct SScriptBeat {
+    long long sample;
+    bool normal;
+};
+
+// Slower at night, a little variation from beat to beat, and a premature ventricular beat with its compensatory
+// pause every 150 beats. Intervals are whole multiples of 5 ms, so the recording's RR values are exact.
+std::vector<SScriptBeat> Script() {
+    std::vector<SScriptBeat> beats;
+    long long sample = 200;
+    for (long long i = 0; sample < kSeconds * kRate - 400; ++i) {
+        const bool ventricular = i % 150 == 149;
+        beats.push_back({sample, !ventricular});
+        const int hour = (kStart + pt::milliseconds(sample * 1000 / kRate)).time_of_day().hours();
+        const int base = hour >= 23 || hour < 6 ? 1000 : 800;
+        int rr = base + int((i * 37) % 11 - 5) * 5 + int((i / 40) % 7) * 15;
+        if (ventricular)
+            rr = base * 7 / 5 / 5 * 5; // the pause after the premature beat
+        else if (i % 150 == 148)
+            rr = base * 3 / 5 / 5 * 5; // the premature beat comes early
+        sample += rr * kRate / 1000;
+    }
+    return beats;
+}
+
+struct SMeasures {
+    int n = 0;
+    int mean = -1;
+    float pnn50 = -1, sdnn = -1, rmssd = -1;
+};
+
+// The measures over runs of consecutive beats (indices into the script), each interval counted when the beat and
+// the one before it are normal, a difference taken between counted intervals of adjacent beats of one run.
+SMeasures Measure(const std::vector<SScriptBeat>& beats, const std::vector<std::vector<std::size_t>>& runs) {
+    std::vector<long double> values;
+    long double sumSquaredDifferences = 0;
+    int differences = 0, large = 0;
+    for (const auto& run : runs) {
+        long long previous = 0;
+        for (std::size_t i : run) {
+            const bool counted = i > 0 && beats[i].normal && beats[i - 1].normal;
+            if (!counted) {
+                previous = 0;
+                continue;
+            }
+            const long long rr = (beats[i].sample - beats[i - 1].sample) * 1000 / kRate;
+            values.push_back(rr);
+            if (previous) {
+                const long long d = rr - previous;
+                sumSquaredDifferences += (long double)(d * d);
+                ++differences;
+                large += std::llabs(d) > 50;
+            }
+            previous = rr;
+        }
+    }
+    SMeasures m;
+    m.n = int(values.size());
+    if (m.n > 0) {
+        long double sum = 0, squares = 0;
+        for (long double v : values) {
+            sum += v;
+            squares += v * v;
+        }
+        const long double mean = sum / m.n;
+        m.mean = int(mean);
+        m.pnn50 = float(100.0L * large / m.n);
+        if (m.n > 1)
+            m.sdnn = float(std::sqrt((squares - mean * mean * m.n) / (m.n - 1)));
+    }
+    if (differences > 0)
+        m.rmssd = float(std::sqrt(sumSquaredDifferences / differences));
+    return m;
+}
+
+std::string Numbers(const SMeasures& m) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%d;%d;%.2f;%.2f;%.2f", m.n, m.mean, double(m.pnn50), double(m.sdnn),
+                  double(m.rmssd));
+    return text;
+}
+
+std::string Clock(long long seconds) {
+    const pt::ptime t = kStart + pt::seconds(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", int(t.date().year()), int(t.date().month()),
+                  int(t.date().day()), int(t.time_of_day().hours()), int(t.time_of_day().minutes()),
+                  int(t.time_of_day().seconds()));
+    return text;
+}
+
+// The runs of a daily period over every day (day 0) or one 24-hour day counted from the start.
+std::vector<std::vector<std::size_t>> PeriodRuns(const std::vector<SScriptBeat>& beats, int fromHour, int toHour,
+                                                 int day) {
+    std::vector<std::vector<std::size_t>> runs;
+    std::vector<std::size_t> run;
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        const long long ms = beats[i].sample * 1000 / kRate;
+        if (day > 0 && (ms < (day - 1) * 86400000LL || ms >= day * 86400000LL))
+            continue;
+        const pt::time_duration t = (kStart + pt::milliseconds(ms)).time_of_day();
+        const pt::time_duration from = pt::hours(fromHour), to = pt::hours(toHour);
+        const bool in = from < to ? (t >= from && t <= to) : (t >= from || t <= to);
+        if (in) {
+            run.push_back(i);
+        } else if (!run.empty()) {
+            runs.push_back(run);
+            run.clear();
+        }
+    }
+    if (!run.empty())
+        runs.push_back(run);
+    return runs;
+}
+
+std::string ExpectedTable(const std::vector<SScriptBeat>& beats) {
+    std::string text = "Time bin;nRR;RR Mean;PNN50;SDNN;RMSSD\n";
+    const long long B = 300LL * kRate;
+    std::vector<std::vector<std::size_t>> windows;
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        const long long s = beats[i].sample;
+        const auto k = std::size_t(s == 0 ? 0 : (s + B - 1) / B - 1);
+        if (windows.size() <= k)
+            windows.resize(k + 1);
+        windows[k].push_back(i);
+    }
+    for (std::size_t k = 0; k < windows.size(); ++k)
+        if (!windows[k].empty())
+            text += Clock(k * 300) + " - " + Clock(k * 300 + 300) + ";" + Numbers(Measure(beats, {windows[k]})) + "\n";
+    for (int d = 1; d <= 2; ++d)
+        text += "D" + std::to_string(d) + " Day: 08:00:00 - 20:00:00;" + Numbers(Measure(beats, PeriodRuns(beats, 8, 20, d))) + "\n";
+    for (int d = 1; d <= 2; ++d)
+        text += "D" + std::to_string(d) + " Night: 23:00:00 - 06:00:00;" + Numbers(Measure(beats, PeriodRuns(beats, 23, 6, d))) + "\n";
+    text += "All Days: 08:00:00 - 20:00:00;" + Numbers(Measure(beats, PeriodRuns(beats, 8, 20, 0))) + "\n";
+    text += "All Nights: 23:00:00 - 06:00:00;" + Numbers(Measure(beats, PeriodRuns(beats, 23, 6, 0))) + "\n";
+    std::vector<std::size_t> all(beats.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    text += "Entire Recording;" + Numbers(Measure(beats, {all})) + "\n";
+    return text;
+}
+
+class HrvMetricsProgramTest : public TS::CProgramTest {
+protected:
+    void SetUp() override { SetUpProgram("hrvmetrics-program", {"HrvMetrics.so"}); }
+
+    // A one-lead recording of zeros (a sparse file) with the script's beats beside it.
+    fs::path WriteRecording(const std::vector<SScriptBeat>& beats) {
+        TS::SIshneHeader header;
+        header.leads = 1;
+        header.samplingRate = kRate;
+        header.startTime = {14, 30, 0};
+        const auto samples = std::int32_t(kRate * kSeconds);
+        TS::CIshneBytes bytes(header);
+        bytes.SetSamplesBlockSize(samples).UpdateChecksum();
+        const fs::path path = m_Folder / "scripted.ecg";
+        bytes.WriteTo(path);
+        fs::resize_file(path, 522 + 2 * std::uint64_t(samples));
+        std::ofstream out(fs::path(path).replace_extension("txt"), std::ios::binary);
+        for (const SScriptBeat& beat : beats) {
+            char line[40];
+            std::snprintf(line, sizeof line, "%010lld,000000,%03d\n", beat.sample, beat.normal ? 0 : 2);
+            out << line;
+        }
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(HrvMetricsProgramTest, HelpListsTheHrvOption) {
+    const TS::SProgramRun run = Run({"--hide", "--help"});
+    EXPECT_NE(run.out.find("HRV analysis options"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("--exportHRV"), std::string::npos);
+}
+
+// Bins, the day and night lines of both days, all days, all nights and the whole recording, as computed here.
+TEST_F(HrvMetricsProgramTest, ExportedTableEqualsTheIndependentComputation) {
+    const std::vector<SScriptBeat> beats = Script();
+    const fs::path input = WriteRecording(beats);
+    const fs::path csv = m_Folder / "hrv.csv";
+    const TS::SProgramRun run = Run({"--hide", "--input", input.string(), "--exportHRV", csv.string()});
+    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    EXPECT_NE(run.out.find("HRV analysis successfully exported\n"), std::string::npos) << run.out << run.err;
+    const std::string written = TS::ReadFileBytes(csv);
+    const std::string expected = ExpectedTable(beats);
+    // Line by line, for a readable difference.
+    std::istringstream a(written), b(expected);
+    std::string la, lb;
+    int line = 0;
+    while (std::getline(b, lb)) {
+        ++line;
+        ASSERT_TRUE(std::getline(a, la)) << "line " << line << " missing: " << lb;
+        EXPECT_EQ(la, lb) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(a, la)) << "extra line: " << la;
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(HrvMetricsProgramTest, FileThatCannotBeWrittenFailsTheRun) {
+    const fs::path input = WriteRecording({{200, true}, {360, true}, {520, true}});
+    const fs::path csv = m_Folder / "missing" / "hrv.csv";
+    const TS::SProgramRun run = Run({"--hide", "--input", input.string(), "--exportHRV", csv.string()});
+    EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
+    EXPECT_NE(run.out.find("Unable to export HRV analysis!\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("successfully"), std::string::npos) << run.out;
+}
