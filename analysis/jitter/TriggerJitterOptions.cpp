@@ -1,6 +1,5 @@
 #include "analysis/jitter/TriggerJitterOptions.h"
 
-
 namespace Velt::Jitter {
 
 CTriggerJitterOptions::CTriggerJitterOptions() : CBaseOptions("TriggerJitterOptions") {

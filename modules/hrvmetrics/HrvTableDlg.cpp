@@ -3,8 +3,8 @@
 #include "graphics/dialogs/FileBrowser.h"
 #include "platform/os/UserPrompt.h"
 
-#include <boost/algorithm/string/split.hpp>
 #include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -7,11 +7,8 @@
 #include "analysis/jitter/TriggerJitterOptions.h"
 
 #include "framework/CommandModule.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Dialog.h"
 
 #include <atomic>
-#include <deque>
 #include <iosfwd>
 #include <string>
 
@@ -44,31 +41,6 @@ private:
     CHolter* m_pRecording = nullptr;
     std::atomic<int> m_iProgress{0};
     std::string m_sPendingMessage;
-};
-
-class CTriggerJitterOptionsDialog : public Velt::Platform::CDialog {
-public:
-    enum { IDD = 6050, IDC_USE_ALL = 6053, IDC_USE_FOLLOWING = 6054, IDC_CHANNEL_1 = 6021 };
-
-    CTriggerJitterOptionsDialog(Jitter::CTriggerJitterOptions& options, CHolter* recording,
-                                Velt::Platform::CWnd* parent = nullptr);
-    bool OnInitDialog() override;
-    void OnOK() override;
-
-    Velt::Platform::CButton& ChannelBox(int i) { return m_Channels[std::size_t(i)]; }
-
-protected:
-    void BuildDialog() override;
-
-private:
-    void Relabel();
-
-    Jitter::CTriggerJitterOptions& m_Options;
-    CHolter* m_pRecording;
-    std::vector<std::string> m_LeadNames; // of the recording's channels
-    Jitter::ChannelFlags m_Flags{};
-    Velt::Platform::CButton m_Group, m_UseAll, m_UseFollowing, m_Ok, m_Cancel;
-    std::deque<Velt::Platform::CButton> m_Channels;
 };
 
 class CTriggerJitterOptionsModule : public Velt::Framework::CCommandModule {

@@ -39,17 +39,10 @@ const char* const kGroup = "Rhythm Analysis";
 constexpr int kShortcutModifier = 17;
 
 // The annotation types the analysis keeps as the user left them, in the order they are handed over.
-const ANNOTATION_TYPE kPreservedTypes[] = {AT_ATRIAL_FLUTTER,
-                                           AT_ATRIAL_TACHYCARDIA,
-                                           AT_VENTRICULAR_FIBRILLATION,
-                                           ANNOTATION_TYPE(105),
-                                           ANNOTATION_TYPE(106),
-                                           AT_AVB_1,
-                                           ANNOTATION_TYPE(101),
-                                           ANNOTATION_TYPE(102),
-                                           ANNOTATION_TYPE(103),
-                                           AT_ST_ELEVATION,
-                                           AT_ST_DEPRESSION};
+const ANNOTATION_TYPE kPreservedTypes[] = {AT_ATRIAL_FLUTTER,    AT_ATRIAL_TACHYCARDIA, AT_VENTRICULAR_FIBRILLATION,
+                                           ANNOTATION_TYPE(105), ANNOTATION_TYPE(106),  AT_AVB_1,
+                                           ANNOTATION_TYPE(101), ANNOTATION_TYPE(102),  ANNOTATION_TYPE(103),
+                                           AT_ST_ELEVATION,      AT_ST_DEPRESSION};
 
 // The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
 struct SEmptyAnnotationList {
@@ -156,11 +149,12 @@ CRhythmClassifierBase::ECheck CRhythmClassifierBase::CheckRecording(bool interac
         return ECheck::Nothing;
     }
     // A recording without any annotation has no beats either: it is refused as such rather than passed over.
-    const char* refusal = !HasBeats(*m_pRecording)                     ? kNoBeats
+    const char* refusal = !HasBeats(*m_pRecording)                    ? kNoBeats
                           : IsTooLongForRhythmAnalysis(*m_pRecording) ? kTooLong
-                                                                       : nullptr;
+                                                                      : nullptr;
     if (refusal) {
-        Report(interactive, out, interactive ? std::string(refusal) : "Problem during analisys: " + std::string(refusal));
+        Report(interactive, out,
+               interactive ? std::string(refusal) : "Problem during analisys: " + std::string(refusal));
         return ECheck::Refused;
     }
     if (IsRecordConfirmed()) {
@@ -217,7 +211,8 @@ bool CRhythmClassifierBase::RunFullAnalysis(bool interactive, std::ostream& out)
             if (Sordel::CVELTRhythmAnalysisOptions* shared = SharedOptions())
                 *shared = m_Options;
         } catch (const std::runtime_error& e) {
-            Report(interactive, out, interactive ? std::string(e.what()) : "Problem during analisys: " + std::string(e.what()));
+            Report(interactive, out,
+                   interactive ? std::string(e.what()) : "Problem during analisys: " + std::string(e.what()));
             return false;
         }
         SendChange(details);
@@ -234,67 +229,48 @@ bool CRhythmClassifierBase::RunFullAnalysis(bool interactive, std::ostream& out)
 }
 
 bool CRhythmClassifierBase::RunSBeatsOnly(bool interactive, std::ostream& out) {
-    if (CheckRecording(interactive, out) != ECheck::Go)
-        return false;
-    const std::string intro = "Unable to perform S Detection: ";
-    try {
-        SendEmptyAnnotationList();
-        Editing::CChangedDataDetails details;
-        StoreState(details);
-        m_Options.LoadFromIniFile(m_State.settingsPath);
-        const int findRhythms = m_Options.GetFindRhythms(), detectS = m_Options.GetDetectSBeats();
-        m_Options.SetFindRhythms(0);
-        m_Options.SetDetectSBeats(1);
-        try {
-            RunAnalysisEngine();
-        } catch (...) {
-            m_Options.SetFindRhythms(findRhythms);
-            m_Options.SetDetectSBeats(detectS);
-            throw;
-        }
-        if (Sordel::CVELTRhythmAnalysisOptions* shared = SharedOptions()) {
-            shared->SetPrematureIndex(m_Options.GetPrematureIndex());
-            shared->SetRRpWindowSize(m_Options.GetRRpWindowSize());
-            shared->SetDetectSBeats(1);
-        }
-        m_Options.SetFindRhythms(findRhythms);
-        m_Options.SetDetectSBeats(detectS);
-        SendChange(details);
-        return true;
-    } catch (const std::runtime_error& e) {
-        Report(interactive, out, interactive ? std::string(e.what()) : intro + e.what());
-    } catch (...) {
-        Report(interactive, out,
-               interactive ? intro + "Unhandled expcetion" : "Problem during analisys: Unhandled exception");
-    }
-    return false;
+    return RunOneStep(interactive, out, true);
 }
 
 bool CRhythmClassifierBase::RunRhythmsOnly(bool interactive, std::ostream& out) {
+    return RunOneStep(interactive, out, false);
+}
+
+bool CRhythmClassifierBase::RunOneStep(bool interactive, std::ostream& out, bool sBeats) {
     if (CheckRecording(interactive, out) != ECheck::Go)
         return false;
-    const std::string intro = "Unable to perform Rhythm Analysis: ";
+    const std::string intro = sBeats ? "Unable to perform S Detection: " : "Unable to perform Rhythm Analysis: ";
     try {
         SendEmptyAnnotationList();
         Editing::CChangedDataDetails details;
         StoreState(details);
         m_Options.LoadFromIniFile(m_State.settingsPath);
+        // The switches of the one step hold for this run only; the settings file never sees them.
         const int findRhythms = m_Options.GetFindRhythms(), detectS = m_Options.GetDetectSBeats();
-        m_Options.SetFindRhythms(1);
-        m_Options.SetDetectSBeats(0);
+        const auto restore = [&] {
+            m_Options.SetFindRhythms(findRhythms);
+            m_Options.SetDetectSBeats(detectS);
+        };
+        m_Options.SetFindRhythms(sBeats ? 0 : 1);
+        m_Options.SetDetectSBeats(sBeats ? 1 : 0);
         try {
             RunAnalysisEngine();
             if (Sordel::CVELTRhythmAnalysisOptions* shared = SharedOptions()) {
-                m_Options.SetPrematureIndex(shared->GetPrematureIndex());
-                *shared = m_Options;
+                if (sBeats) {
+                    shared->SetPrematureIndex(m_Options.GetPrematureIndex());
+                    shared->SetRRpWindowSize(m_Options.GetRRpWindowSize());
+                    shared->SetDetectSBeats(1);
+                } else {
+                    // The premature index stays that of the last S-beat detection.
+                    m_Options.SetPrematureIndex(shared->GetPrematureIndex());
+                    *shared = m_Options;
+                }
             }
         } catch (...) {
-            m_Options.SetFindRhythms(findRhythms);
-            m_Options.SetDetectSBeats(detectS);
+            restore();
             throw;
         }
-        m_Options.SetFindRhythms(findRhythms);
-        m_Options.SetDetectSBeats(detectS);
+        restore();
         SendChange(details);
         return true;
     } catch (const std::runtime_error& e) {
@@ -404,7 +380,7 @@ void CRhythmClassifier::ProvideData(const char*, unsigned int uiDataId, boost::a
         return;
     po::options_description group("Rhythm analysis options", 80);
     group.add_options()("analyzeRhythm", "Run Rhythm Analysis")("RhythmSetting", po::value<std::string>(),
-                                                                 "[Optional] Path to Rhythm Setting INI file");
+                                                                "[Optional] Path to Rhythm Setting INI file");
     description->add(group);
 }
 
@@ -625,8 +601,8 @@ void CArrhythmiaAnalysisOptionsModule::Execute() {
         *shared = options;
     if (!SaveRhythmOptions(options, m_sSettingsPath))
         // Closing the sheet with OK must not look like success when the settings were not kept.
-        Velt::Platform::MessageBox("The rhythm analysis settings could not be written to " + m_sSettingsPath + ".",
-                                   {}, Velt::Platform::MB_OK | Velt::Platform::MB_ICONWARNING);
+        Velt::Platform::MessageBox("The rhythm analysis settings could not be written to " + m_sSettingsPath + ".", {},
+                                   Velt::Platform::MB_OK | Velt::Platform::MB_ICONWARNING);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

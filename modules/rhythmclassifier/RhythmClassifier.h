@@ -72,6 +72,8 @@ protected:
 private:
     enum class ECheck { Go, Refused, Confirmed, Nothing };
     ECheck CheckRecording(bool interactive, std::ostream& out);
+    // S-beat detection alone (sBeats) or rhythm detection alone.
+    bool RunOneStep(bool interactive, std::ostream& out, bool sBeats);
     void RunAnalysisEngine();
     void SendEmptyAnnotationList();
     void SendChange(Editing::CChangedDataDetails& details);

@@ -45,7 +45,9 @@ public:
             beat->SetStart(at);
             auto position = GetAnnotationSet().AddSiblingAnnotationTimeOrdered(beat);
             if (i > 0 || first > 1000)
-                GetAnnotationSet().AddAnnotationOfType(AS::AT_RR_VALUE, position)->SetValue(std::to_string(rr[i]) + " ms");
+                GetAnnotationSet()
+                    .AddAnnotationOfType(AS::AT_RR_VALUE, position)
+                    ->SetValue(std::to_string(rr[i]) + " ms");
         }
     }
     HRVParameters Whole() {

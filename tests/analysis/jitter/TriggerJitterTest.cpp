@@ -92,8 +92,8 @@ TEST(TriggerJitterTest, WindowAtTheRecordingsEnds) {
     RetriggerBeat(recording, *early, kAll);
     RetriggerBeat(recording, *late, kAll);
     ASSERT_EQ(recording.reads.size(), 2u);
-    EXPECT_EQ(recording.reads[0], (std::pair<unsigned, unsigned>{0, 30}));    // h = 25: 5 + 25
-    EXPECT_EQ(recording.reads[1], (std::pair<unsigned, unsigned>{965, 34}));  // ends one sample before the end
+    EXPECT_EQ(recording.reads[0], (std::pair<unsigned, unsigned>{0, 30}));   // h = 25: 5 + 25
+    EXPECT_EQ(recording.reads[1], (std::pair<unsigned, unsigned>{965, 34})); // ends one sample before the end
     CSignalRecording slow(128, 1000, 1, [](int, long long) { return 0; });
     RetriggerBeat(slow, *slow.AddBeat(500), kAll);
     EXPECT_EQ(slow.reads[0], (std::pair<unsigned, unsigned>{488, 24})); // h = 12, not 12.8

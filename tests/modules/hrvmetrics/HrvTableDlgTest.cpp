@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace Velt::Platform;
-using Velt::HrvMetrics::CHRVTableDlg;
 using Velt::HrvMetrics::CHrvGrid;
+using Velt::HrvMetrics::CHRVTableDlg;
 
 namespace {
 
@@ -59,14 +59,9 @@ TEST_F(HrvTableDlgTest, GridShowsTheLinesWithTheirColours) {
         EXPECT_FALSE(grid.CellRightAligned(0, 0));
         EXPECT_TRUE(grid.CellRightAligned(0, 3));
         // Plain rows alternate; day rows yellow (deeper for all days), night rows blue, the last grey.
-        const COLORREF expected[] = {CHrvGrid::kDefaultBackground,
-                                     RGB(240, 240, 240),
-                                     CHrvGrid::kDefaultBackground,
-                                     RGB(255, 255, 204),
-                                     RGB(204, 229, 255),
-                                     RGB(255, 255, 160),
-                                     RGB(153, 204, 255),
-                                     RGB(200, 200, 200)};
+        const COLORREF expected[] = {CHrvGrid::kDefaultBackground, RGB(240, 240, 240), CHrvGrid::kDefaultBackground,
+                                     RGB(255, 255, 204),           RGB(204, 229, 255), RGB(255, 255, 160),
+                                     RGB(153, 204, 255),           RGB(200, 200, 200)};
         for (int r = 0; r < 8; ++r)
             EXPECT_EQ(grid.CellBackground(r, 2), expected[r]) << r;
         // Between the buttons: below "Export", above "OK".

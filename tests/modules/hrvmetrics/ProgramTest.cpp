@@ -158,9 +158,11 @@ std::string ExpectedTable(const std::vector<SScriptBeat>& beats) {
         if (!windows[k].empty())
             text += Clock(k * 300) + " - " + Clock(k * 300 + 300) + ";" + Numbers(Measure(beats, {windows[k]})) + "\n";
     for (int d = 1; d <= 2; ++d)
-        text += "D" + std::to_string(d) + " Day: 08:00:00 - 20:00:00;" + Numbers(Measure(beats, PeriodRuns(beats, 8, 20, d))) + "\n";
+        text += "D" + std::to_string(d) + " Day: 08:00:00 - 20:00:00;" +
+                Numbers(Measure(beats, PeriodRuns(beats, 8, 20, d))) + "\n";
     for (int d = 1; d <= 2; ++d)
-        text += "D" + std::to_string(d) + " Night: 23:00:00 - 06:00:00;" + Numbers(Measure(beats, PeriodRuns(beats, 23, 6, d))) + "\n";
+        text += "D" + std::to_string(d) + " Night: 23:00:00 - 06:00:00;" +
+                Numbers(Measure(beats, PeriodRuns(beats, 23, 6, d))) + "\n";
     text += "All Days: 08:00:00 - 20:00:00;" + Numbers(Measure(beats, PeriodRuns(beats, 8, 20, 0))) + "\n";
     text += "All Nights: 23:00:00 - 06:00:00;" + Numbers(Measure(beats, PeriodRuns(beats, 23, 6, 0))) + "\n";
     std::vector<std::size_t> all(beats.size());

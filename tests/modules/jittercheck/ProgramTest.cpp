@@ -64,11 +64,11 @@ TEST_F(JitterCheckProgramTest, TriggerJitterMovesEachBeatOntoItsRPeak) {
     }
     const fs::path settings = m_Folder / "jitter.ini";
     std::ofstream(settings) << "[TriggerJitterOptions]\nUseAllLeads=0\nChnlMask=7\n";
-    const TS::SProgramRun run = Run({"--hide", "--input", input.string(), "--TJSetting", settings.string(),
-                                     "--triggerJitter", "--saveSession"});
+    const TS::SProgramRun run = Run(
+        {"--hide", "--input", input.string(), "--TJSetting", settings.string(), "--triggerJitter", "--saveSession"});
     EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
-    EXPECT_NE(run.out.find("Running Trigger Jitter....\nTrigger Jitter done\n"), std::string::npos) << run.out
-                                                                                                    << run.err;
+    EXPECT_NE(run.out.find("Running Trigger Jitter....\nTrigger Jitter done\n"), std::string::npos)
+        << run.out << run.err;
     Velt::Session::SessionRecord session;
     ASSERT_TRUE(session.ReadFromFile(fs::path(input).replace_extension("ovra").string()));
     std::vector<double> found;

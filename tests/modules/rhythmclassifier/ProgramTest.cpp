@@ -39,8 +39,8 @@ void WriteBeatCodes(const fs::path& recording, const std::vector<TS::SBeat>& bea
     std::ofstream out(fs::path(recording).replace_extension("txt"), std::ios::binary);
     for (const TS::SBeat& beat : beats) {
         const int code = beat.type == TS::EBeatType::Supraventricular ? 1
-                         : beat.type == TS::EBeatType::Ventricular     ? 2
-                                                                       : 0;
+                         : beat.type == TS::EBeatType::Ventricular    ? 2
+                                                                      : 0;
         char line[40];
         std::snprintf(line, sizeof line, "%010lld,000000,%03d\n", static_cast<long long>(beat.sample), code);
         out << line;
