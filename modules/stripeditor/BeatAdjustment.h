@@ -42,6 +42,7 @@ public:
     boost::signals2::signal<void(int, CECGAnnotation)> m_sigAnnotationChanged;
     boost::signals2::signal<void()> m_sigAllMarkersDeleted;
 
+    bool ReadOnly() const { return m_bReadOnly; }
     bool MeasuresMode() const { return m_Mode == AnnotationSpecification::AM_MARKER; }
     CECGAnnotation* Current() const { return m_pCurrent.get(); }
     const CECGAnnotation& PreviousBound() const { return m_Previous; }

@@ -1,9 +1,13 @@
 #include "modules/stripeditor/DlgBeatEditing.h"
 
+#include "graphics/viewer/LeadLayout.h"
+#include "modules/stripeditor/AnnotationLookups.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Menu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QObject>
 #include <QWidget>
 
@@ -24,6 +28,20 @@ class CKeyFilter : public QObject {
 public:
     CKeyFilter(CDlgBeatEditing& dialog, QWidget* window) : m_Dialog(dialog), m_pWindow(window) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+            event->type() == QEvent::MouseMove) {
+            const Graphics::CECGView* view = m_Dialog.Container().GetView();
+            if (!view || watched != view->Widget())
+                return false;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const CPoint point(int(mouse->position().x()), int(mouse->position().y()));
+            unsigned message = WM_MOUSEMOVE;
+            if (event->type() == QEvent::MouseButtonPress)
+                message = mouse->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                message = mouse->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
+            return m_Dialog.OnViewMouse(message, point);
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -182,6 +200,126 @@ bool CDlgBeatEditing::HandleKey(int virtualKey, char modifiers) {
     if (m_Adjustment.OnFeature(feature))
         RefreshInformation();
     return true;
+}
+
+bool CDlgBeatEditing::LeadAt(CPoint point, CLeadID& lead, CRect& rect) const {
+    const Graphics::CECGView* view = m_pContainer ? m_pContainer->GetView() : nullptr;
+    if (!view || !m_pECG)
+        return false;
+    auto& options = const_cast<Graphics::CECGViewOptions&>(m_Options);
+    const Graphics::CECGDrawOptions& draw = *options.ActiveECGDrawOptions();
+    const Graphics::CViewOptions& shown = draw.ViewOptions;
+    const CRect area = view->GetECGRect();
+    const auto mapping = Graphics::GetLeadsOrderMapping(m_pECG, shown);
+    for (int j = shown.FirstLead; j < shown.FirstLead + shown.LeadPerColumn && j < int(mapping.size()); ++j) {
+        const CRect strip = Graphics::GetLeadRect(j - shown.FirstLead, -1, area, draw, true);
+        if (strip.PtInRect(point)) {
+            lead = mapping[std::size_t(j)].first;
+            rect = strip;
+            return true;
+        }
+    }
+    return false;
+}
+
+double CDlgBeatEditing::Scale(const CRect& rect) const {
+    auto& options = const_cast<Graphics::CECGViewOptions&>(m_Options);
+    const double samples = double(options.ActiveViewOptions()->SecondsPerLead) * (m_pECG ? m_pECG->GetSampleRate(nullptr) : 0);
+    return samples > 0 ? rect.Width() / samples : 0;
+}
+
+CECGAnnotationPtr CDlgBeatEditing::HitTest(CPoint point, const CLeadID& lead, const CRect& rect) {
+    m_bDragging = false;
+    CECGAnnotationSet* set = m_Adjustment.Annotations();
+    const double scale = Scale(rect);
+    if (!set || scale <= 0)
+        return nullptr;
+    // The box of a marker: 5 pixels before it to 6 after, a quarter of the strip above and below its middle.
+    const int middle = (rect.top + rect.bottom) / 2, reach = rect.Height() / 4;
+    for (auto it = set->begin(); it != set->end(); ++it) {
+        const CECGAnnotationPtr& marker = *it;
+        if (marker->GetMode() != AM_MARKER || !IsSameLead(marker->GetLeadID(), lead))
+            continue;
+        const int x = int(std::lround(rect.left + marker->GetStart() * scale));
+        if (point.x >= x - 5 && point.x <= x + 6 && point.y >= middle - reach && point.y <= middle + reach) {
+            m_iDragOffset = point.x - x;
+            m_iLastX = point.x;
+            m_bDragging = true;
+            m_DragRect = rect;
+            m_Adjustment.SelectMarker(marker);
+            return marker;
+        }
+    }
+    return nullptr;
+}
+
+bool CDlgBeatEditing::OnViewMouse(unsigned message, CPoint point) {
+    if (!m_Adjustment.MeasuresMode())
+        return false;
+    CLeadID lead;
+    CRect rect;
+    const bool onLead = LeadAt(point, lead, rect);
+    switch (message) {
+    case WM_LBUTTONDOWN: {
+        if (m_Adjustment.Playing())
+            TogglePlay();
+        m_iLastX = point.x;
+        m_iDragOffset = 0;
+        if (onLead) {
+            const CECGAnnotationPtr hit = HitTest(point, lead, rect);
+            if (!hit)
+                m_Adjustment.DropCurrent();
+            RefreshInformation();
+        }
+        return true;
+    }
+    case WM_MOUSEMOVE: {
+        if (!m_bDragging || !m_Adjustment.Current() || point.x == m_iLastX)
+            return false;
+        m_iLastX = point.x;
+        const double scale = Scale(m_DragRect);
+        if (scale > 0 && m_Adjustment.DragCurrentTo(std::round((point.x - m_iDragOffset - m_DragRect.left) / scale)))
+            RefreshInformation();
+        return true;
+    }
+    case WM_LBUTTONUP:
+        m_bDragging = false;
+        return false;
+    case WM_RBUTTONDOWN: {
+        if (!onLead || rect.IsRectEmpty() || m_Adjustment.ReadOnly())
+            return false;
+        const CECGAnnotationPtr hit = HitTest(point, lead, rect);
+        m_bDragging = false;
+        CMenu menu;
+        menu.CreatePopupMenu();
+        const auto& order = MarkerOrder();
+        for (std::size_t k = 0; k < order.size(); ++k)
+            menu.AppendMenu(MF_STRING, ID_INSERT_MARKER + k, std::string("Insert ") + order[k].label);
+        menu.AppendMenu(MF_SEPARATOR);
+        if (hit)
+            menu.AppendMenu(MF_STRING, ID_DELETE_MARKER, std::string("Delete ") + MarkerLabel(hit->GetType()));
+        menu.AppendMenu(MF_STRING, ID_DELETE_ALL_MARKERS, "Delete all markers");
+        menu.AppendMenu(MF_SEPARATOR);
+        menu.AppendMenu(MF_STRING, ID_CANCEL_MARKER, "Cancel");
+        CPoint screen = point;
+        m_pContainer->GetView()->ClientToScreen(&screen);
+        const UINT chosen = UINT(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, screen.x, screen.y, this));
+        if (chosen >= ID_INSERT_MARKER && chosen < ID_INSERT_MARKER + order.size()) {
+            const double scale = Scale(rect);
+            if (scale > 0)
+                m_Adjustment.InsertMarker(order[chosen - ID_INSERT_MARKER].type,
+                                          std::round((point.x - rect.left) / scale), lead);
+        } else if (chosen == ID_DELETE_MARKER) {
+            m_Adjustment.DeleteMarker(hit);
+        } else if (chosen == ID_DELETE_ALL_MARKERS) {
+            m_Adjustment.DeleteMarker(nullptr);
+        }
+        RefreshInformation();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void CDlgBeatEditing::GoToFamily(int index) {

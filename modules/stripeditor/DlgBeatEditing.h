@@ -28,6 +28,10 @@ public:
         IDC_AUTOPLAY_GROUP = 1002,
         IDC_PLAY_DELAY_LABEL = 1003,
         kPlayTimer = 1,
+        ID_INSERT_MARKER = 40002, // + place in the marker order
+        ID_DELETE_MARKER = 40102,
+        ID_DELETE_ALL_MARKERS = 40103,
+        ID_CANCEL_MARKER = 40104,
     };
 
     CDlgBeatEditing(CECG* ecg, CECGAnnotation* caller, const Graphics::CECGViewOptions& options,
@@ -41,6 +45,14 @@ public:
 
     // A key pressed anywhere in the dialog: true when it triggered one of the dialog's features.
     bool HandleKey(int virtualKey, char modifiers);
+    // The mouse on the ECG (points in the view's client coordinates; measures mode). True when consumed.
+    bool OnViewMouse(unsigned message, Velt::Platform::CPoint point);
+    // The lead strip under a point of the view, with its lead; false for none.
+    bool LeadAt(Velt::Platform::CPoint point, CLeadID& lead, Velt::Platform::CRect& rect) const;
+    // Pixels per sample of a lead strip.
+    double Scale(const Velt::Platform::CRect& rect) const;
+    // The marker whose box holds the point on the lead (that marker then bounds a drag); null for none.
+    CECGAnnotationPtr HitTest(Velt::Platform::CPoint point, const CLeadID& lead, const Velt::Platform::CRect& rect);
     // The family buttons and the play button, as the toolbar calls them.
     void GoToFamily(int index);
     void TogglePlay();
@@ -72,6 +84,10 @@ private:
     Velt::Platform::CStatic m_Info, m_DelayLabel;
     Velt::Platform::CComboBox m_PlayDelay;
     QObject* m_pKeyFilter = nullptr;
+    bool m_bDragging = false;
+    int m_iDragOffset = 0;
+    int m_iLastX = 0;
+    Velt::Platform::CRect m_DragRect;
 };
 
 } // namespace Velt::StripEditor

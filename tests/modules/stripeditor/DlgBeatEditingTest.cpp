@@ -4,6 +4,7 @@
 
 #include "modules/stripeditor/DlgBeatEditing.h"
 
+#include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
@@ -11,6 +12,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Velt;
 using namespace Velt::Platform;
@@ -123,4 +127,87 @@ TEST_F(DlgBeatEditingTest, FamilyButtonsAndPlaybackInMeasuresMode) {
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(families, (std::vector<int>{1, 0, 1, 2}));
+}
+
+TEST_F(DlgBeatEditingTest, MarkersAreInsertedDraggedAndDeletedWithTheMouse) {
+    auto ecg = Excerpt({});
+    CECGAnnotationSet* set = ecg->GetAnnotationSet(0);
+    const CLeadID leadI(LeadSpecification::LEAD_I, "");
+    for (const auto& [type, start] : std::vector<std::pair<ANNOTATION_TYPE, double>>{{AT_QON, 100}, {AT_TOFF, 300}}) {
+        CECGAnnotationPtr marker = set->AddAnnotationOfType(type);
+        marker->SetLeadID(leadI);
+        marker->SetStart(start);
+    }
+    CDlgBeatEditing dialog(ecg.get(), nullptr, options, keys, AM_MARKER, false, nullptr, 0, 1, false, 500);
+    std::vector<std::string> messages;
+    CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return IDOK;
+    });
+    CScopedDialogAnswerer answer([&](CDialog& shown) {
+        Graphics::CECGView& view = *dialog.Container().GetView();
+        view.Invalidate();
+        view.Widget()->grab();
+        // A point of lead I's strip at a sample.
+        CRect strip;
+        CLeadID lead;
+        const CRect area = view.GetECGRect();
+        ASSERT_TRUE(dialog.LeadAt(CPoint(area.left + 10, area.top + 10), lead, strip));
+        EXPECT_EQ(lead, leadI);
+        const double scale = dialog.Scale(strip);
+        const auto at = [&](double sample) {
+            return CPoint(int(std::lround(strip.left + sample * scale)), (strip.top + strip.bottom) / 2);
+        };
+        const auto press = [&](QEvent::Type type, CPoint p, Qt::MouseButton button) {
+            const QPointF local(p.x, p.y);
+            QMouseEvent event(type, local, view.Widget()->mapToGlobal(local), button,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                              Qt::NoModifier);
+            QApplication::sendEvent(view.Widget(), &event);
+        };
+        std::vector<std::string> menu;
+        {
+            CScopedMenuAnswerer choose([&](const CMenu& m) {
+                menu.clear();
+                for (UINT i = 0; i < m.GetMenuItemCount(); ++i)
+                    if (!m.GetMenuString(i, MF_BYPOSITION).empty())
+                        menu.push_back(m.GetMenuString(i, MF_BYPOSITION));
+                return m.FindCommand("Insert R Max");
+            });
+            press(QEvent::MouseButtonPress, at(200), Qt::RightButton);
+            EXPECT_FALSE(std::count(menu.begin(), menu.end(), "Delete Q onset"));
+            EXPECT_TRUE(std::count(menu.begin(), menu.end(), "Delete all markers"));
+            ASSERT_EQ(set->GetAnnotationsOfType(AT_RMAX).size(), 1u);
+            EXPECT_NEAR(set->GetAnnotationsOfType(AT_RMAX)[0]->GetStart(), 200, 1);
+            press(QEvent::MouseButtonPress, at(90), Qt::RightButton);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], "Selected annotation (R Max) cannot be place here");
+        }
+        // Drag the Q onset: it stops before the R max.
+        press(QEvent::MouseButtonPress, at(100), Qt::LeftButton);
+        ASSERT_TRUE(dialog.Adjustment().Current());
+        EXPECT_EQ(dialog.Adjustment().Current()->GetType(), AT_QON);
+        press(QEvent::MouseMove, at(150), Qt::LeftButton);
+        EXPECT_NEAR(set->GetAnnotationsOfType(AT_QON)[0]->GetStart(), 150, 1);
+        const double before = set->GetAnnotationsOfType(AT_QON)[0]->GetStart();
+        press(QEvent::MouseMove, at(260), Qt::LeftButton);
+        EXPECT_EQ(set->GetAnnotationsOfType(AT_QON)[0]->GetStart(), before);
+        press(QEvent::MouseButtonRelease, at(260), Qt::LeftButton);
+        // Delete the T offset from its own menu entry; "Delete all markers" leaves the deletion to the owner.
+        int all = 0;
+        dialog.Adjustment().m_sigAllMarkersDeleted.connect([&] { ++all; });
+        {
+            CScopedMenuAnswerer choose([](const CMenu& m) { return m.FindCommand("Delete T offset"); });
+            press(QEvent::MouseButtonPress, at(300), Qt::RightButton);
+        }
+        EXPECT_TRUE(set->GetAnnotationsOfType(AT_TOFF).empty());
+        {
+            CScopedMenuAnswerer choose([](const CMenu& m) { return m.FindCommand("Delete all markers"); });
+            press(QEvent::MouseButtonPress, at(200), Qt::RightButton);
+        }
+        EXPECT_EQ(all, 1);
+        EXPECT_EQ(set->GetAnnotationsOfType(AT_RMAX).size(), 1u);
+        shown.ClickButton(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/Snapshot.h"
 #include "tests/model/TestRecording.h"
 #include "tests/modules/stripeditor/RecordChecks.h"
+#include "tests/support/WindowChecks.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -50,13 +51,6 @@ std::vector<std::string> Entries(const CMenu& menu) {
             for (const std::string& inner : Entries(*sub))
                 out.push_back("  " + inner);
     }
-    return out;
-}
-
-std::string JoinLinesForTest(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\n";
     return out;
 }
 
@@ -365,7 +359,7 @@ TEST_F(EditableECGViewTest, TwoBeatsInsideAnEpisodeOfferItsRemovalDisabled) {
     recording.GetAnnotationSet().SortByTime();
     Show(0);
     std::vector<std::string> menu = Choose("", [&] { Drag(At(240), At(440)); });
-    EXPECT_TRUE(Has(menu, "(Remove section of Atrial Fibrillation)*")) << JoinLinesForTest(menu);
+    EXPECT_TRUE(Has(menu, "(Remove section of Atrial Fibrillation)*")) << Velt::TestSupport::JoinLines(menu);
     EXPECT_TRUE(Has(menu, "  (Atrial Fibrillation)*"));
     menu = Choose("", [&] { Drag(At(240), At(600)); });
     EXPECT_TRUE(Has(menu, "Remove section of Atrial Fibrillation"));
