@@ -1,6 +1,7 @@
 // The dialogs of CaseKeeper through their own classes, offscreen: the job results dialog's totals, filters and
-// copied text, and the command line of the program.
+// copied text, the columns dialog's moves on its copy, and the command line of the program.
 
+#include "casekeeper/app/ColumnsDialog.h"
 #include "casekeeper/app/JobResultsDialog.h"
 #include "casekeeper/app/PatientsListApp.h"
 #include "platform/ui/Application.h"
@@ -54,6 +55,34 @@ TEST(JobResultsDialogTest, WithoutEntriesShowsZerosAndAll) {
         report.ClickButton(IDOK);
     });
     dialog.DoModal();
+}
+
+TEST(ColumnsDialogTest, MovesAndHidesColumnsOnItsCopyAndKeepsTheEnds) {
+    EnsureApplication();
+    const std::vector<CPatientListColumn> catalogue = DefaultColumns();
+    CColumnsDialog dialog(catalogue);
+    CScopedDialogAnswerer answer([&](CDialog& d) {
+        auto& columns = dynamic_cast<CColumnsDialog&>(d);
+        // "UP" on the first item and "DW" on the last change nothing.
+        columns.Grid().SetFocusedItem(0);
+        columns.ClickButton(CColumnsDialog::kUpId);
+        columns.Grid().SetFocusedItem(unsigned(catalogue.size() - 1));
+        columns.ClickButton(CColumnsDialog::kDownId);
+        EXPECT_EQ(columns.GetColumns(), catalogue);
+        // "Visit" (position 3) moves up once; "N" is hidden in the grid.
+        columns.Grid().SetFocusedItem(3);
+        columns.ClickButton(CColumnsDialog::kUpId);
+        EXPECT_EQ(columns.Grid().GetFocusedItem(), 2u);
+        columns.Grid().SetItemValue(0, false);
+        columns.SendMessage(Graphics::PGM_ITEM_CHANGED, 0);
+        columns.ClickButton(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    const std::vector<CPatientListColumn>& result = dialog.GetColumns();
+    EXPECT_EQ(result[2].Label, "Visit");
+    EXPECT_EQ(result[3].Label, "Subject Name");
+    EXPECT_FALSE(result[0].bVisible);
+    EXPECT_EQ(result.size(), catalogue.size());
 }
 
 TEST(CaseKeeperCommandLineTest, TakesTheConfigurationFolderAndIgnoresEverythingElse) {
