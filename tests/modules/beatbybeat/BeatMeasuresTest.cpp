@@ -1,11 +1,12 @@
 // The run of beat measures on a ten-minute, three-lead recording of synthetic beats with an ST elevation of 200 uV
 // from the fifth to the sixth minute: families, measure stores, the ST episode with its size, times and heart rates,
-// the change record, and the runs that must not take place.
+// the change record, the same results on several threads, and the runs that must not take place.
 
 #include "modules/beatbybeat/BeatMeasures.h"
 
 #include "model/ECGAnnotationSet.h"
 #include "model/FamiliesGroup.h"
+#include "model/FamilyMeasuresManager.h"
 #include "tests/modules/beatbybeat/BeatMeasuresHost.h"
 #include "tests/support/SyntheticBeatRecording.h"
 #include "tests/support/TempFolder.h"
@@ -14,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace Velt;
 using namespace Velt::AnnotationSpecification;
@@ -119,6 +123,31 @@ TEST_F(BeatMeasuresTest, RunMeasuresTheFamiliesAndFindsTheInjectedSTEpisode) {
     EXPECT_TRUE(Episodes(recording, AT_ST_ELEVATION).empty());
     EXPECT_FALSE(m_Stores[0].IsMeasureAvailable(9, CLeadID(LeadSpecification::LEAD_I, std::string()),
                                                 CAnnotationID(AM_NUMERIC, "ST Elev. Qon+100")));
+}
+
+TEST_F(BeatMeasuresTest, SeveralThreadsGiveTheMeasuresAndEpisodesOfOne) {
+    // The program measures families side by side; what it keeps must be what one thread gives.
+    struct SResult {
+        std::vector<CSingleFamilyMeasures> tables;
+        std::vector<std::vector<std::int16_t>> plot;
+        std::vector<std::pair<double, double>> episodes;
+    };
+    std::vector<SResult> results;
+    for (unsigned threads : {1u, 4u}) {
+        CSyntheticBeatRecording& recording = Recording();
+        m_Measures.SetThreadCount(threads);
+        ASSERT_EQ(Run(recording), "QT analysis done\n");
+        ASSERT_FALSE(m_Stores.empty());
+        SResult result{m_Stores.back().Tables(), m_Measures.STPlotValues(), {}};
+        for (const CECGAnnotationPtr& episode : Episodes(recording, AT_ST_ELEVATION))
+            result.episodes.emplace_back(episode->GetStart(), episode->GetEnd());
+        results.push_back(std::move(result));
+    }
+    ASSERT_EQ(results[0].tables.size(), 20u);
+    EXPECT_EQ(results[0].tables, results[1].tables);
+    EXPECT_EQ(results[0].plot, results[1].plot);
+    ASSERT_EQ(results[0].episodes.size(), 2u);
+    EXPECT_EQ(results[0].episodes, results[1].episodes);
 }
 
 TEST_F(BeatMeasuresTest, RunsThatCannotTakePlaceChangeNothing) {
