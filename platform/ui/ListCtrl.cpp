@@ -6,6 +6,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
+
+#include <optional>
 #include <algorithm>
 
 namespace Velt::Platform {
@@ -333,6 +335,16 @@ QWidget* CTreeCtrl::CreateWidget(QWidget* parent) {
             NotifyParent(TVN_SELCHANGED);
     });
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this] { NotifyParent(NM_DBLCLK); });
+    // Expanding or collapsing by the user (not by Expand, which blocks the signals) is told to the parent.
+    const auto expanded = [this, tree](QTreeWidgetItem* item) {
+        if (tree->signalsBlocked())
+            return;
+        m_hNotified = item;
+        NotifyParent(TVN_ITEMEXPANDED);
+        m_hNotified = nullptr;
+    };
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, expanded);
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, expanded);
     return tree;
 }
 
@@ -443,6 +455,9 @@ bool CTreeCtrl::SelectItem(HTREEITEM item) {
 bool CTreeCtrl::Expand(HTREEITEM item, UINT code) {
     if (!item)
         return false;
+    std::optional<QSignalBlocker> block;
+    if (auto* tree = qobject_cast<QTreeWidget*>(Widget()))
+        block.emplace(tree);
     if (code == TVE_TOGGLE)
         item->setExpanded(!item->isExpanded());
     else
@@ -465,6 +480,10 @@ UINT CTreeCtrl::GetCount() const {
 
 bool CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
     return item && item->childCount() > 0;
+}
+
+bool CTreeCtrl::IsItemExpanded(HTREEITEM item) const {
+    return item && item->isExpanded();
 }
 
 // ---- tabs ----

@@ -16,6 +16,7 @@ inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 inline constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 inline constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 inline constexpr UINT TVN_SELCHANGED = static_cast<UINT>(-402);
+inline constexpr UINT TVN_ITEMEXPANDED = static_cast<UINT>(-406);
 inline constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
 
 inline constexpr DWORD LVS_REPORT = 0x0001;
@@ -114,10 +115,16 @@ public:
     bool Expand(HTREEITEM item, UINT code);
     UINT GetCount() const;
     bool ItemHasChildren(HTREEITEM item) const;
+    bool IsItemExpanded(HTREEITEM item) const;
+    // The item the user expanded or collapsed, while its TVN_ITEMEXPANDED notification is handled; null otherwise.
+    HTREEITEM GetNotifiedItem() const { return m_hNotified; }
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     bool PaintsItself() const override { return false; }
+
+private:
+    HTREEITEM m_hNotified = nullptr;
 };
 
 class CTabCtrl : public CWnd {

@@ -1,0 +1,133 @@
+#pragma once
+// The annotations tree: a root, one group per annotation category, one per type where the category is divided, the
+// annotations of a group (made only when it is first expanded) and, below rhythm episodes, their measured values.
+// It is a framework module of its own: it follows the opened recording and applies edit records item by item when
+// it safely can, rebuilding itself otherwise.
+
+#include "framework/Module.h"
+#include "model/ECGAnnotation.h"
+#include "platform/ui/ListCtrl.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Velt {
+class CHolter;
+namespace Editing {
+class CChangedDataDetails;
+class CChangesObject;
+} // namespace Editing
+} // namespace Velt
+
+namespace Velt::Notes {
+
+enum ENodeKind { NK_ROOT = 0, NK_MODE_GROUP = 1, NK_TYPE_GROUP = 2, NK_ANNOTATION = 3, NK_MEASURE = 4 };
+
+// What an item of the tree stands for.
+struct CNodeData {
+    int kind = NK_ROOT;
+    unsigned key = 0;                           // the mode of a category group, the type of a type group
+    const CECGAnnotation* annotation = nullptr; // the recording's annotation of an annotation or measure item
+    int count = 0;
+    std::string extra; // a group's suffix
+    bool expanded = false;
+};
+
+class CAnnotationsTree : public Velt::Platform::CTreeCtrl, public Velt::Framework::CModule {
+public:
+    // More deletions, changes or value changes than this in one record make the tree rebuild itself.
+    static constexpr std::size_t kMaxItemUpdates = 50;
+    // Groups above this many annotations are filled only after the user agreed.
+    static constexpr int kAskAbove = 1000;
+
+    CAnnotationsTree();
+    ~CAnnotationsTree() override;
+
+    // Makes the control as a child of parent; false when it exists already or cannot be made.
+    bool CreateTree(const Velt::Platform::CRect& rect, Velt::Platform::CWnd* parent);
+    bool IsCreated() const { return m_bCreated; }
+    void OnPageActivated();
+    void OnPageDeactivated() { m_bPageActive = false; }
+
+    using CModule::CommMngr;
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) override;
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+
+    void ClearTree();
+    void Rebuild();
+    void CountAnnotations();
+    // Fills a group the first time it is expanded and remembers its state; the control's expansion notification.
+    void ExpandNode(Velt::Platform::HTREEITEM item);
+    void OnItemExpanded(Velt::Platform::HTREEITEM item);
+    // True when the record was applied item by item; false asks for a full rebuild.
+    bool ApplyChanges(const Velt::Editing::CChangedDataDetails* record);
+
+    Velt::Platform::HTREEITEM FindModeGroup(unsigned mode) const;
+    Velt::Platform::HTREEITEM FindTypeGroup(unsigned type) const;
+    Velt::Platform::HTREEITEM FindGroupOf(const CECGAnnotation& annotation) const;
+    // Succeeds with a null item when the group was never filled; fails when the match is missing or ambiguous.
+    bool FindAnnotationItem(const CECGAnnotation* annotation, Velt::Platform::HTREEITEM& item,
+                            Velt::Platform::HTREEITEM& group) const;
+
+    std::string GetText(const CNodeData& node) const;
+    std::string FormatStartTime(const CECGAnnotation& annotation) const;
+    CNodeData* Node(Velt::Platform::HTREEITEM item) const;
+
+    int NoiseOrder() const { return m_iNoiseOrder; }
+    int RhythmOrder() const { return m_iRhythmOrder; }
+    void SetOrders(int noise, int rhythm);
+    bool LoadSettings();
+    bool SaveSettings() const;
+    const std::string& SettingsPath() const { return m_sSettingsPath; }
+    void SetSettingsPath(std::string path) { m_sSettingsPath = std::move(path); }
+    // How many full rebuilds ran (tests tell an item-by-item update from a rebuild with it).
+    int RebuildCount() const { return m_iRebuilds; }
+    // Answers the question before a large group is filled; a test or the page may replace it.
+    std::function<bool(int count)> m_AskLargeExpand;
+
+private:
+    std::string ModeGroupSuffix(unsigned mode) const;
+    std::string TypeGroupSuffix(unsigned type) const;
+    std::string ShareSuffix(const boost::posix_time::time_duration& total) const;
+    Velt::Platform::HTREEITEM InsertNode(const CNodeData& node, bool expanded, Velt::Platform::HTREEITEM parent,
+                                         Velt::Platform::HTREEITEM after);
+    void DeleteNode(Velt::Platform::HTREEITEM item);
+    void FreeRecords(Velt::Platform::HTREEITEM item);
+    void InsertAnnotationItem(const CECGAnnotation* annotation, bool withMeasures, Velt::Platform::HTREEITEM parent,
+                              Velt::Platform::HTREEITEM after);
+    std::vector<const CECGAnnotation*> GroupList(const CNodeData& group) const;
+    void OrderEpisodes(std::vector<const CECGAnnotation*>& list) const;
+    std::vector<const CECGAnnotation*> MeasuredValues(const CECGAnnotation* rhythm) const;
+    bool HasNoiseChange(const std::vector<Velt::Editing::CChangesObject>& list) const;
+    bool InsertAnnotation(const Velt::Editing::CChangesObject& element);
+    void RefreshGroup(Velt::Platform::HTREEITEM group);
+    void ResetCounts();
+
+    Velt::CHolter* m_pRecording = nullptr;
+    std::map<unsigned, std::pair<int, bool>> m_ModeCounts;
+    std::map<unsigned, std::pair<int, bool>> m_TypeCounts;
+    boost::posix_time::time_duration m_NoiseTotal;
+    boost::posix_time::time_duration m_AfTotal;
+    boost::posix_time::time_duration m_RRTotal;
+    std::string m_sHRMax, m_sHRMin, m_sRRMax, m_sRRMin;
+    std::set<unsigned> m_ShownModes;
+    std::vector<std::unique_ptr<CNodeData>> m_Records;
+    std::string m_sSettingsPath;
+    bool m_bCreated = false;
+    int m_iNoiseOrder = 0;
+    int m_iRhythmOrder = 0;
+    bool m_bPageActive = false;
+    bool m_bRebuildPending = false;
+    int m_iRebuilds = 0;
+};
+
+} // namespace Velt::Notes
