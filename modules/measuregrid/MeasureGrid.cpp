@@ -1,0 +1,168 @@
+#include "modules/measuregrid/MeasureGrid.h"
+
+#include "analysis/QTAnalysisOptions.h"
+#include "framework/CommandLineFailure.h"
+#include "framework/CommunicationManager.h"
+#include "framework/DataIds.h"
+#include "framework/SharedObjects.h"
+#include "model/FamiliesGroup.h"
+#include "model/FamilyMeasuresManager.h"
+#include "model/Holter.h"
+#include "modules/measuregrid/MeasuresTable.h"
+#include "platform/ui/PaintDC.h"
+
+#include <boost/program_options.hpp>
+
+#include <iostream>
+
+namespace Velt::MeasureGrid {
+
+using namespace Velt::Platform;
+namespace DataIds = Velt::Framework::DataIds;
+namespace Shared = Velt::Framework::SharedObjects;
+namespace po = boost::program_options;
+
+namespace {
+constexpr int kBand = 50;
+}
+
+CMeasureGrid::CMeasureGrid() : CGraphicModule("Measures Table", "MeasureGrid") {
+    MapNotify(kGroupComboId, CBN_SELCHANGE, [this] { OnGroupChanged(); });
+}
+
+bool CMeasureGrid::OnInitDialog() {
+    m_Groups.Create("", WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 15, 100, 35), this, kGroupComboId);
+    m_Grid.Create("", WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, CRect(0, kBand, 400, 300), this, kGridId);
+    m_Grid.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    const CRect client = GetClientRect();
+    OnSize(0, client.Width(), client.Height());
+    return true;
+}
+
+void CMeasureGrid::OnSize(UINT, int cx, int cy) {
+    if (m_Grid.IsWindow())
+        m_Grid.MoveWindow(2, kBand + 2, std::max(cx - 4, 0), std::max(cy - kBand - 4, 0));
+}
+
+void CMeasureGrid::OnPaint() {
+    CPaintDC dc(this);
+    if (m_bRebuild)
+        FillGrid();
+    if (m_Grid.IsWindow() && m_Grid.GetItemCount() == 0)
+        dc.TextOut(10, 10, "No data to display.");
+}
+
+void CMeasureGrid::OnGroupChanged() {
+    m_iGroup = std::max(m_Groups.GetCurSel(), 0);
+    FillGrid();
+}
+
+void CMeasureGrid::FillGrid() {
+    m_bRebuild = false;
+    if (!m_Grid.IsWindow())
+        return;
+    m_Grid.DeleteAllItems();
+    while (m_Grid.GetColumnCount() > 0)
+        m_Grid.DeleteColumn(0);
+    auto* manager = CommMngr();
+    if (!m_pHolter || !manager)
+        return;
+    auto* measures = manager->FindSharedObject(Shared::kFamiliesMeasuresManager).value_or(nullptr);
+    auto* options = manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr);
+    const auto& groups = m_pHolter->GetFamiliesGroups();
+    // The group list shows only when there is a choice.
+    if (m_Groups.IsWindow()) {
+        m_Groups.ResetContent();
+        if (groups.size() >= 2)
+            for (const auto& group : groups)
+                m_Groups.AddString(group->GetName());
+        if (m_iGroup < 0 || m_iGroup >= int(groups.size()))
+            m_iGroup = 0;
+        m_Groups.SetCurSel(groups.size() >= 2 ? m_iGroup : -1);
+        m_Groups.ShowWindow(groups.size() >= 2 ? SW_SHOW : SW_HIDE);
+    }
+    if (!measures || !options || measures->empty() || std::size_t(m_iGroup) >= groups.size() ||
+        std::size_t(m_iGroup) >= measures->size())
+        return;
+    const std::vector<CLeadID> leads = ShownLeads(*m_pHolter, *options);
+    const CTextMatrix table = BuildGroupTable(*m_pHolter, *groups[std::size_t(m_iGroup)],
+                                              (*measures)[std::size_t(m_iGroup)], leads, BuildColumns(leads, *options));
+    if (table.empty())
+        return;
+    for (std::size_t column = 0; column < table[0].size(); ++column)
+        m_Grid.InsertColumn(int(column), table[0][column], column == 1 ? LVCFMT_LEFT : LVCFMT_RIGHT);
+    for (std::size_t row = 1; row < table.size(); ++row) {
+        const int item = m_Grid.InsertItem(int(row - 1), table[row][0]);
+        for (std::size_t column = 1; column < table[row].size(); ++column)
+            m_Grid.SetItemText(item, int(column), table[row][column]);
+    }
+    for (int column = 0; column < m_Grid.GetColumnCount(); ++column)
+        m_Grid.SetColumnWidth(column, LVSCW_AUTOSIZE);
+}
+
+bool CMeasureGrid::ExportMeasures(const std::string& folder, std::ostream& out) {
+    auto* manager = CommMngr();
+    if (!m_pHolter || m_pHolter->GetFamiliesGroups().empty() || !manager)
+        return true;
+    auto* measures = manager->FindSharedObject(Shared::kFamiliesMeasuresManager).value_or(nullptr);
+    auto* options = manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr);
+    if (!measures || !options) {
+        out << "No beat measures to export" << std::endl;
+        return false;
+    }
+    return ExportAllGroups(*m_pHolter, *measures, *options, folder, out);
+}
+
+void CMeasureGrid::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+    switch (uiDataId) {
+    case DataIds::kDataClear:
+        m_pHolter = nullptr;
+        m_bRebuild = true;
+        Invalidate();
+        break;
+    case DataIds::kDataRecording:
+        try {
+            CHolter* recording = nullptr;
+            Velt::Framework::CastData(data, recording);
+            m_pHolter = recording;
+            m_bRebuild = true;
+            Invalidate();
+        } catch (const std::exception&) {
+            // another payload: ignored
+        }
+        break;
+    case DataIds::kDataEdited:
+    case DataIds::kDataOptionsChanged:
+        m_bRebuild = true;
+        Invalidate();
+        break;
+    case DataIds::kDataCommandLine: {
+        po::variables_map* map = nullptr;
+        Velt::Framework::CastData(data, map);
+        if (!map || !map->count("exportQTMeasures"))
+            break;
+        // A failed file fails the command line, so that a batch run never reports it as done.
+        if (!ExportMeasures((*map)["exportQTMeasures"].as<std::string>(), std::cout))
+            throw Velt::Framework::CCommandLineFailure("Measures export failed");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMeasureGrid::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId != DataIds::kDataCommandLine)
+        return;
+    po::options_description* description = nullptr;
+    Velt::Framework::CastData(data, description);
+    if (!description)
+        return;
+    po::options_description group("Beats Measures options", 80);
+    group.add_options()("exportQTMeasures", po::value<std::string>(),
+                        "Output CSV Beat Measures File directory. Setting this options all the measures will be "
+                        "exported in fiels the given directory");
+    description->add(group);
+}
+
+} // namespace Velt::MeasureGrid

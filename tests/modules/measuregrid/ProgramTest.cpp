@@ -1,0 +1,89 @@
+// The measures export as the program runs it: a recording measured beat by beat and saved, then opened again with
+// "exportQTMeasures", gives one CSV file per families group with the table's headings and values, read back by
+// Python's csv module.
+
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitDone = 1;
+
+class MeasureGridProgramTest : public Velt::TestSupport::CProgramTest {
+protected:
+    void SetUp() override { SetUpProgram("measuregrid-program", {"MeasureGrid.so", "BeatByBeat.so"}); }
+
+    // Five minutes, three leads at 200 Hz, normal beats only, listed in the text side file.
+    fs::path WriteRecording() {
+        Velt::TestSupport::SSyntheticHolterOptions options;
+        options.leads = 3;
+        options.samplingRate = 200;
+        options.durationSeconds = 300;
+        options.mix = Velt::TestSupport::SEventMix::None();
+        const Velt::TestSupport::CSyntheticHolter holter(options);
+        const fs::path path = m_Folder / "recording.ecg";
+        holter.WriteIshne(path);
+        std::ofstream beats(fs::path(path).replace_extension("txt"), std::ios::binary);
+        for (const Velt::TestSupport::SBeat& beat : holter.Truth().beats) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%010lld,%06d,000\n", static_cast<long long>(beat.sample), 0);
+            beats << line;
+        }
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(MeasureGridProgramTest, HelpListsTheExportOption) {
+    const auto run = Run({"--hide", "--help"});
+    EXPECT_NE(run.out.find("--exportQTMeasures"), std::string::npos) << run.out << run.err;
+}
+
+TEST_F(MeasureGridProgramTest, ExportWritesOneCsvPerFamiliesGroup) {
+    const fs::path input = WriteRecording();
+    const auto measured = Run({"--hide", "--input", input.string(), "--runQT", "--saveSession"});
+    ASSERT_EQ(measured.exitCode, kExitDone) << measured.out << measured.err;
+    const fs::path out = m_Folder / "csv";
+    fs::create_directories(out);
+    const auto run = Run({"--hide", "--input", input.string(), "--exportQTMeasures", out.string()});
+    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    EXPECT_NE(run.out.find("Measures exported successfully\n"), std::string::npos) << run.out << run.err;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(out))
+        files.push_back(entry.path());
+    ASSERT_FALSE(files.empty()) << run.out;
+    for (const fs::path& file : files) {
+        EXPECT_EQ(file.filename().string().rfind("recording.ecg_", 0), 0u) << file;
+        EXPECT_NE(file.filename().string().find("_Measures.csv"), std::string::npos) << file;
+        // Python reads the file back: headings, a row per family, every row as long as the heading row, numbers.
+        const fs::path script = m_Folder / "check.py";
+        std::ofstream(script) << "import csv, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], newline=''), delimiter=';'))\n"
+                                 "head = rows[0]\n"
+                                 "assert head[:4] == ['#', 'Bin', '# Beats', 'RR'], head\n"
+                                 "assert head[-1] == '', head\n"
+                                 "assert any(h.startswith('QT (') for h in head), head\n"
+                                 "assert len(rows) > 1\n"
+                                 "for r in rows[1:]:\n"
+                                 "    assert len(r) == len(head), r\n"
+                                 "    int(r[0]); int(r[2])\n"
+                                 "    assert r[3] == '-' or float(r[3]) > 0, r\n"
+                                 "print(len(rows) - 1)\n";
+        const std::string command = "python3 " + script.string() + " '" + file.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << file;
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(";\r\n"), std::string::npos);
+    }
+}
