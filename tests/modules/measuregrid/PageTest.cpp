@@ -1,0 +1,69 @@
+// The measures page as the program shows it: Quorvel opened on a generated recording with its beat list, measured
+// with --runQT, loads MeasureGrid.so as a floating page, and the page's table lists the families with their measures.
+
+#include "framework/GraphicModule.h"
+#include "framework/Tab.h"
+#include "platform/ui/Snapshot.h"
+
+#include "tests/app/ShownProgram.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+class MeasureGridPageTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    void SetUp() override {
+        SetUpProgram("measuregrid-page");
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "MeasureGrid.so") || !std::filesystem::exists(m_Bin / "BeatByBeat.so"))
+            GTEST_SKIP() << "the measures page or the beat measures are not built";
+    }
+};
+
+} // namespace
+
+TEST_F(MeasureGridPageTest, TheProgramShowsTheMeasuredFamilies) {
+    Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+    options.durationSeconds = 120;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    {
+        // The beat list beside the recording, which the reader takes as the recording's beats.
+        std::ofstream beats(std::filesystem::path(RecordingPath()).replace_extension("txt"), std::ios::binary);
+        const Velt::TestSupport::CSyntheticHolter holter(options);
+        for (const auto& beat : holter.Truth().beats) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%010lld,%06d,000\n", static_cast<long long>(beat.sample), 0);
+            beats << line;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(nullptr, {"--runQT"}, options));
+    Velt::Framework::CGraphicModule* page = nullptr;
+    for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+        for (auto* loaded : tab->Pages())
+            if (loaded->Name() == std::string("Measures Table"))
+                page = loaded;
+    ASSERT_NE(page, nullptr) << "the program did not load the measures page into a pane";
+    m_pFrame->SetTabSelected("Measures Table");
+    QWidget* widget = page->PageWidget();
+    widget->resize(900, 400);
+    // The table is filled when the page paints.
+    const QImage picture = widget->grab().toImage();
+    auto* grid = widget->findChild<QTreeWidget*>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->columnCount(), 5);
+    EXPECT_EQ(grid->headerItem()->text(0).toStdString(), "#");
+    EXPECT_EQ(grid->headerItem()->text(3).toStdString(), "RR");
+    EXPECT_TRUE(grid->headerItem()->text(4).startsWith("QT ("));
+    ASSERT_GE(grid->topLevelItemCount(), 2);
+    EXPECT_EQ(grid->topLevelItem(0)->text(0).toStdString(), "1");
+    EXPECT_GT(grid->topLevelItem(0)->text(3).toDouble(), 300.0);
+    Velt::Platform::SaveSnapshot(widget->grab().toImage(), "MeasureGridProgramPage");
+}
