@@ -6,14 +6,13 @@
 #include "platform/ui/Snapshot.h"
 
 #include "tests/app/ShownProgram.h"
+#include "tests/support/BeatList.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -34,16 +33,7 @@ TEST_F(MeasureGridPageTest, TheProgramShowsTheMeasuredFamilies) {
     Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
     options.durationSeconds = 120;
     options.mix = Velt::TestSupport::SEventMix::None();
-    {
-        // The beat list beside the recording, which the reader takes as the recording's beats.
-        std::ofstream beats(std::filesystem::path(RecordingPath()).replace_extension("txt"), std::ios::binary);
-        const Velt::TestSupport::CSyntheticHolter holter(options);
-        for (const auto& beat : holter.Truth().beats) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%010lld,%06d,000\n", static_cast<long long>(beat.sample), 0);
-            beats << line;
-        }
-    }
+    Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
     ASSERT_NO_FATAL_FAILURE(Start(nullptr, {"--runQT"}, options));
     Velt::Framework::CGraphicModule* page = nullptr;
     for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())

@@ -2,13 +2,13 @@
 // "exportQTMeasures", gives one CSV file per families group with the table's headings and values, read back by
 // Python's csv module.
 
+#include "tests/support/BeatList.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,12 +33,7 @@ protected:
         const Velt::TestSupport::CSyntheticHolter holter(options);
         const fs::path path = m_Folder / "recording.ecg";
         holter.WriteIshne(path);
-        std::ofstream beats(fs::path(path).replace_extension("txt"), std::ios::binary);
-        for (const Velt::TestSupport::SBeat& beat : holter.Truth().beats) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%010lld,%06d,000\n", static_cast<long long>(beat.sample), 0);
-            beats << line;
-        }
+        Velt::TestSupport::WriteBeatList(holter, path);
         return path;
     }
 };

@@ -7,13 +7,11 @@
 #include "platform/ui/Snapshot.h"
 
 #include "tests/app/ShownProgram.h"
+#include "tests/support/BeatList.h"
 
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -25,16 +23,8 @@ protected:
             return;
         if (!std::filesystem::exists(m_Bin / "NotesView.so"))
             GTEST_SKIP() << "the annotations page is not built";
-        // The beat list beside the recording, which the reader takes as the recording's beats.
-        Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
-        std::ofstream beats(std::filesystem::path(RecordingPath()).replace_extension("txt"), std::ios::binary);
-        const Velt::TestSupport::CSyntheticHolter holter(options);
-        for (const auto& beat : holter.Truth().beats) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%010lld,%06d,000\n", static_cast<long long>(beat.sample), 0);
-            beats << line;
-        }
-        beats.close();
+        const Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+        Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
         ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options));
     }
     Velt::Framework::CGraphicModule* Page(const char* name) {
