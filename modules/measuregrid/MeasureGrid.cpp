@@ -9,11 +9,16 @@
 #include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "modules/measuregrid/MeasuresTable.h"
+#include "platform/os/UserPrompt.h"
 #include "platform/ui/PaintDC.h"
+#include "plugins/kernel/ui/FolderBrowser.h"
+#include "framework/CmdUI.h"
 
 #include <boost/program_options.hpp>
 
+#include <filesystem>
 #include <iostream>
+#include <sstream>
 
 namespace Velt::MeasureGrid {
 
@@ -26,8 +31,58 @@ namespace {
 constexpr int kBand = 50;
 }
 
+CExportMeasuresModule::CExportMeasuresModule(CMeasureGrid* page)
+    : CCommandModule("Measures Table ExportModule"), m_pPage(page) {
+    m_sMenuName = "Beat Measures";
+    m_iMenuPosition = -2;
+    m_sMenuItemName = "Export Measures";
+    m_iMenuItemPosition = -2;
+    m_bMenuItemSeparatorBefore = true;
+}
+
+void CExportMeasuresModule::Execute() {
+    if (m_pPage)
+        m_pPage->ExportInteractively();
+}
+
+void CExportMeasuresModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    bool enable = false;
+    if (auto* manager = CommMngr())
+        if (auto* measures = manager->FindSharedObject(Shared::kFamiliesMeasuresManager).value_or(nullptr))
+            enable = !measures->empty();
+    pCmdUI->Enable(enable);
+}
+
 CMeasureGrid::CMeasureGrid() : CGraphicModule("Measures Table", "MeasureGrid") {
     MapNotify(kGroupComboId, CBN_SELCHANGE, [this] { OnGroupChanged(); });
+    m_Commands.Add(&m_ExportModule);
+}
+
+CMeasureGrid::~CMeasureGrid() {
+    m_Commands.RemoveAll();
+}
+
+void CMeasureGrid::ExportInteractively() {
+    if (!m_pHolter || m_pHolter->GetFamiliesGroups().empty())
+        return;
+    Velt::PluginSystem::CFolderBrowser browser(false, true);
+    if (!browser.Browse(m_sLastUsedDir, false, this))
+        return;
+    m_sLastUsedDir = browser.GetChosenFolder();
+    bool exists = false;
+    for (const auto& group : m_pHolter->GetFamiliesGroups()) {
+        const std::string path = GroupFileName(m_sLastUsedDir, m_pHolter->GetFilePath(), group->GetName());
+        exists = exists || (!path.empty() && std::filesystem::exists(path));
+    }
+    if (exists && MessageBox("Some files will be overridden, do you want to proceed anyway?", {},
+                             MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    std::ostringstream messages;
+    const bool ok = ExportMeasures(m_sLastUsedDir, messages);
+    std::istringstream lines(messages.str());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            MessageBox(line, {}, ok ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
 bool CMeasureGrid::OnInitDialog() {

@@ -3,11 +3,14 @@
 
 #include "framework/GraphicModule.h"
 #include "framework/Tab.h"
+#include "platform/os/UserPrompt.h"
 #include "platform/ui/Snapshot.h"
+#include "plugins/kernel/ui/FolderBrowser.h"
 
 #include "tests/app/ShownProgram.h"
 #include "tests/support/BeatList.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -56,4 +59,27 @@ TEST_F(MeasureGridPageTest, TheProgramShowsTheMeasuredFamilies) {
     EXPECT_EQ(grid->topLevelItem(0)->text(0).toStdString(), "1");
     EXPECT_GT(grid->topLevelItem(0)->text(3).toDouble(), 300.0);
     Velt::Platform::SaveSnapshot(widget->grab().toImage(), "MeasureGridProgramPage");
+
+    // The menu command exports into the folder the user picks; a second export asks before replacing the files.
+    QAction* command = Item("Beat Measures", "Export Measures");
+    ASSERT_NE(command, nullptr);
+    m_pFrame->UpdateCommandUI();
+    EXPECT_TRUE(command->isEnabled());
+    const std::filesystem::path out = m_Folder / "csv";
+    std::filesystem::create_directories(out);
+    Velt::PluginSystem::CScopedFolderBrowserAnswerer folder([&](const Velt::PluginSystem::CFolderBrowser&) {
+        return std::optional<Velt::PluginSystem::CFolderChoice>(Velt::PluginSystem::CFolderChoice{out.string(), false});
+    });
+    std::vector<std::string> boxes;
+    Velt::Platform::CScopedAnswerer answers([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return Velt::Platform::IDNO;
+    });
+    command->trigger();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Measures exported successfully"});
+    const auto files = std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator());
+    EXPECT_GE(files, 1);
+    boxes.clear();
+    command->trigger();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Some files will be overridden, do you want to proceed anyway?"});
 }
