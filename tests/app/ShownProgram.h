@@ -61,6 +61,9 @@ protected:
         Velt::Framework::SetModuleFolder(m_Bin);
     }
     void TearDown() override {
+        for (Velt::Framework::CModule* probe : m_Probes)
+            if (m_App)
+                m_App->Manager().UnRegisterModule(probe);
         m_App.reset();
         Velt::Framework::SetModuleFolder({});
         if (!m_Folder.empty())
@@ -112,6 +115,12 @@ protected:
         ASSERT_NE(m_pFrame, nullptr);
     }
 
+    // Registers a module of the test with the running program until the test ends.
+    void AddProbe(Velt::Framework::CModule& probe) {
+        m_App->Manager().RegisterModule(&probe);
+        m_Probes.push_back(&probe);
+    }
+
     static SSyntheticHolterOptions DefaultRecording() {
         SSyntheticHolterOptions options;
         options.durationSeconds = 60;
@@ -126,6 +135,7 @@ protected:
     std::filesystem::path m_Folder;
     std::unique_ptr<Quorvel::CQuorvelApp> m_App;
     Quorvel::CMainFrame* m_pFrame = nullptr;
+    std::vector<Velt::Framework::CModule*> m_Probes;
 };
 
 } // namespace Velt::TestSupport

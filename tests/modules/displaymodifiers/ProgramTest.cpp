@@ -68,12 +68,7 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_NO_FATAL_FAILURE(Start());
-        m_App->Manager().RegisterModule(&m_Probe);
-    }
-    void TearDown() override {
-        if (m_App)
-            m_App->Manager().UnRegisterModule(&m_Probe);
-        CShownProgramTest::TearDown();
+        AddProbe(m_Probe);
     }
 
     Velt::CHolterECGPtr Fetch(bool modified) { return m_App->CurrentRecording()->GetECG(0u, 2000u, modified); }

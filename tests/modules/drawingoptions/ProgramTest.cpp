@@ -42,12 +42,7 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_NO_FATAL_FAILURE(Start());
-        m_App->Manager().RegisterModule(&m_Probe);
-    }
-    void TearDown() override {
-        if (m_App)
-            m_App->Manager().UnRegisterModule(&m_Probe);
-        CShownProgramTest::TearDown();
+        AddProbe(m_Probe);
     }
     // Runs the menu item with the answer acting on the dialog it opens; how many dialogs it opened.
     int Run(const char* item, const std::function<void(CDialog&)>& answer) {

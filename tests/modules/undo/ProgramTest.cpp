@@ -82,13 +82,8 @@ protected:
         auto options = DefaultRecording();
         options.mix = Velt::TestSupport::SEventMix::None();
         ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options, true));
-        m_App->Manager().RegisterModule(&m_Editor);
+        AddProbe(m_Editor);
         ASSERT_GT(Beats().size(), 20u);
-    }
-    void TearDown() override {
-        if (m_App)
-            m_App->Manager().UnRegisterModule(&m_Editor);
-        CShownProgramTest::TearDown();
     }
 
     std::vector<Velt::CECGAnnotationPtr> Beats() { return CEditorProbe::Beats(*m_App->CurrentRecording()); }
