@@ -529,6 +529,9 @@ void CDeleteAllRhythmsModule::Execute() {
     Editing::CDataEditingOptions* options =
         CommMngr() ? CommMngr()->FindSharedObject(Shared::kDataEditingOptions).value_or(nullptr) : nullptr;
     Editing::CDataEditing editing(m_pRecording, CommMngr() ? CommMngr()->GetLogger() : nullptr, options);
+    // A reset removes the episodes and nothing else: the follow-ups of erasing one episode by hand (its span made a
+    // noise region, its beats retyped) would delete or change the beats of every episode.
+    editing.SetSilent(true);
     CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
     std::vector<Editing::Position> positions;
     for (auto it = set.BeginTop(); it != set.EndTop(); ++it)

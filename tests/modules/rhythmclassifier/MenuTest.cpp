@@ -1,0 +1,138 @@
+// The rhythm commands as the program runs them: Quorvel in the test process (offscreen) with RhythmClassifier.so in
+// its menu "Analysis", the S-beat-only and rhythm-only runs and "Delete All Rhythms" started from their menu items,
+// the question answered from the test, and the recording and its saved session checked afterwards.
+
+#include "graphics/dialogs/ProgressDialog.h"
+#include "model/AnnotationTypes.h"
+#include "model/Holter.h"
+#include "platform/os/UserPrompt.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "plugins/ishne/ISHNEHolter.h"
+#include "session/SessionFile.h"
+
+#include "tests/app/ShownProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace AS = Velt::AnnotationSpecification;
+using namespace Velt::Platform;
+
+class RhythmMenuTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    void SetUp() override {
+        SetUpProgram("rhythm-menu");
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "RhythmClassifier.so"))
+            GTEST_SKIP() << "the RhythmClassifier module library is not built";
+        // Ten minutes with frequent S beats, S runs and pauses; the beats beside it are all typed normal.
+        auto options = DefaultRecording();
+        options.leads = 1;
+        options.durationSeconds = 600;
+        options.mix = Velt::TestSupport::SEventMix::None();
+        options.mix.svpbPerHour = 240;
+        options.mix.supraventricularRunsPerHour = 24;
+        options.mix.pausesPerHour = 24;
+        ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options, true));
+    }
+
+    // Work under a progress window runs to its end.
+    CScopedDialogAnswerer progress{[](CDialog& shown) {
+        ASSERT_NE(dynamic_cast<Velt::Graphics::CProgressDialog*>(&shown), nullptr) << shown.GetWindowText();
+        ProcessEventsUntil([&] { return shown.IsEnded(); }, 60000);
+    }};
+
+    Velt::CECGAnnotationSet& Set() { return m_App->CurrentRecording()->GetAnnotationSet(); }
+    // The top-level rhythm episodes, counted by type.
+    static std::map<AS::ANNOTATION_TYPE, int> Rhythms(Velt::CECGAnnotationSet& set) {
+        std::map<AS::ANNOTATION_TYPE, int> found;
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+            if ((*it)->GetMode() == AS::AM_RHYTHM)
+                ++found[(*it)->GetType()];
+        return found;
+    }
+    // The starts of the beats, all of them or those of one type.
+    static std::vector<double> Beats(Velt::CECGAnnotationSet& set, std::optional<AS::ANNOTATION_TYPE> type = {}) {
+        std::vector<double> starts;
+        for (const auto& beat : set.GetAnnotationsOfMode(AS::AM_BEAT))
+            if (!type || beat->GetType() == *type)
+                starts.push_back(beat->GetStart());
+        return starts;
+    }
+    bool Enabled(QAction* action) {
+        m_pFrame->UpdateCommandUI();
+        return action->isEnabled();
+    }
+};
+
+} // namespace
+
+TEST_F(RhythmMenuTest, OneStepRunsAndDeleteAllRhythmsChangeTheRecordingAndItsSession) {
+    QAction* sOnly = Item("Analysis", "Detect S Beats Only");
+    QAction* rhythmsOnly = Item("Analysis", "Find Rhythms Only");
+    QAction* deleteAll = Item("Analysis", "Delete All Rhythms");
+    ASSERT_TRUE(sOnly && rhythmsOnly && deleteAll);
+    const std::vector<double> beats = Beats(Set());
+    ASSERT_GT(beats.size(), 500u);
+    EXPECT_TRUE(Beats(Set(), AS::AT_BEAT_SPRVNT).empty());
+    EXPECT_TRUE(Rhythms(Set()).empty());
+    EXPECT_FALSE(Enabled(deleteAll)); // nothing to delete yet
+
+    // S beats only: the premature beats become S beats with their S episodes; no beat comes or goes and no other
+    // rhythm is found.
+    ASSERT_TRUE(Enabled(sOnly));
+    sOnly->trigger();
+    const std::vector<double> sBeats = Beats(Set(), AS::AT_BEAT_SPRVNT);
+    EXPECT_GE(sBeats.size(), 20u);
+    EXPECT_EQ(Beats(Set()), beats);
+    for (const auto& [type, count] : Rhythms(Set()))
+        EXPECT_TRUE(type == AS::AT_SINGLE_SVPB || type == AS::AT_SV_COUPLED || type == AS::AT_SV_RUN) << type;
+
+    // Rhythms only: the pauses and the S runs are found; the beats keep their types.
+    rhythmsOnly->trigger();
+    const std::map<AS::ANNOTATION_TYPE, int> found = Rhythms(Set());
+    EXPECT_GT(found.count(AS::AT_PAUSE), 0u) << ::testing::PrintToString(found);
+    EXPECT_GT(found.count(AS::AT_SV_RUN), 0u) << ::testing::PrintToString(found);
+    EXPECT_EQ(Beats(Set(), AS::AT_BEAT_SPRVNT), sBeats);
+    EXPECT_EQ(Beats(Set()), beats);
+    ASSERT_TRUE(Enabled(deleteAll));
+
+    // Delete All Rhythms asks first: No keeps every episode, Yes removes them all and leaves the beats and their
+    // types alone (the S beats inside S episodes too).
+    std::vector<std::string> questions;
+    int answer = IDNO;
+    CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned type) {
+        questions.push_back(text);
+        EXPECT_EQ(type & 0xF, unsigned(MB_YESNO));
+        return answer;
+    });
+    deleteAll->trigger();
+    EXPECT_EQ(Rhythms(Set()), found);
+    answer = IDYES;
+    deleteAll->trigger();
+    EXPECT_TRUE(Rhythms(Set()).empty()) << ::testing::PrintToString(Rhythms(Set()));
+    EXPECT_EQ(Beats(Set(), AS::AT_BEAT_SPRVNT), sBeats);
+    EXPECT_EQ(Beats(Set()), beats);
+    EXPECT_EQ(questions, std::vector<std::string>(
+                             2, "This operation will reset all rhythm annotations.\r\nDo you want to proceed?"));
+    EXPECT_FALSE(Enabled(deleteAll));
+
+    // The saved session holds the S beats and no rhythm.
+    ASSERT_TRUE(m_App->SaveSession(false));
+    Velt::CISHNEHolter reopened(RecordingPath().string());
+    std::string status;
+    ASSERT_EQ(
+        Velt::Session::LoadRecordingSession(reopened, Velt::Session::SessionPathFor(RecordingPath().string()), &status),
+        Velt::Session::ELoadResult::Loaded);
+    EXPECT_TRUE(Rhythms(reopened.GetAnnotationSet()).empty());
+    EXPECT_EQ(Beats(reopened.GetAnnotationSet(), AS::AT_BEAT_SPRVNT), sBeats);
+    EXPECT_EQ(Beats(reopened.GetAnnotationSet()).size(), beats.size());
+}
