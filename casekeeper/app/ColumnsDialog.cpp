@@ -36,6 +36,7 @@ bool CColumnsDialog::OnInitDialog() {
     m_Grid.SetDateTimeStrings("Date", "Time");
     m_Grid.SetTrueFalseStrings("Show", "Hide");
     FillGrid();
+    m_Grid.FitGutterToNames();
     return true;
 }
 

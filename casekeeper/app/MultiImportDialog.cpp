@@ -61,6 +61,7 @@ bool CMultiImportDialog::OnInitDialog() {
     }
     m_RemoveItem = m_Grid.AddBoolItem(after, "Remove original record", m_RemoveOriginal, true);
     m_AnalysisItem = m_Grid.AddBoolItem(after, "Run automatic analysis", m_RunAnalysis, true);
+    m_Grid.FitGutterToNames();
     return true;
 }
 

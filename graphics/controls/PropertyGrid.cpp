@@ -198,6 +198,15 @@ void CPropertyGrid::SetGutterWidth(int width) {
     m_gutter_width = width;
     Repaint();
 }
+void CPropertyGrid::FitGutterToNames() {
+    CClientDC dc(this);
+    dc.SelectObject(&m_fntNormal);
+    int widest = 0;
+    for (const CSection& section : m_sections)
+        for (const CItem& item : section.m_items)
+            widest = std::max(widest, static_cast<int>(dc.GetTextExtent(item.m_name).cx));
+    SetGutterWidth(std::max(m_gutter_width, kNameLeft + widest + GetTextMargin()));
+}
 void CPropertyGrid::SetTextColor(COLORREF c) {
     if (m_clrEditable == m_clrText)
         m_clrEditable = c;
@@ -842,7 +851,7 @@ void CPropertyGrid::DrawItem(CDC& dc, int w, int x, int y, CItem& item) {
     } else {
         dc.SetTextColor(m_clrText);
     }
-    CRect nameRect(18, y, m_gutter_width - 1, y + h);
+    CRect nameRect(kNameLeft, y, m_gutter_width - 1, y + h);
     dc.DrawText(item.m_name, &nameRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
 
     if (item.m_type == PGIT_CUSTOM) {

@@ -125,6 +125,10 @@ public:
     bool GetBoldEditables() const { return m_bold_editables; }
     void SetGutterWidth(int width);
     int GetGutterWidth() const { return m_gutter_width; }
+    // Widens the name column so that every item name shows whole; never narrows it.
+    void FitGutterToNames();
+    // Where item names start, from the left edge.
+    static constexpr int kNameLeft = 18;
     void SetTextColor(COLORREF c);
     void SetTitleColor(COLORREF c);
     void SetBackColor(COLORREF c);

@@ -18,6 +18,7 @@
 #include "tests/smoke/XvfbServer.h"
 #include "tests/support/WindowChecks.h"
 
+#include <QFontMetrics>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -80,6 +81,17 @@ protected:
             m_Problems.push_back(name + ": no snapshot written");
     }
 
+    // The property grid draws its item names itself: each must show whole in the name column.
+    void CheckGridNames(const Graphics::CPropertyGrid& grid, const std::string& name) {
+        const QFontMetrics metrics(grid.Widget()->font());
+        for (unsigned s = 0; s < static_cast<unsigned>(grid.GetNumSections()); ++s)
+            if (const Graphics::CPropertyGrid::CSection* section = grid.FindSection(s))
+                for (const Graphics::CPropertyGrid::CItem& item : section->m_items)
+                    if (metrics.horizontalAdvance(QString::fromStdString(item.m_name)) >
+                        grid.GetGutterWidth() - 1 - Graphics::CPropertyGrid::kNameLeft)
+                        m_Problems.push_back(name + ": grid name \"" + item.m_name + "\" is cut short");
+    }
+
     static inline std::string s_Skip;
     TestSupport::CTempFolder m_Folder{"casekeeper-smoke"};
     std::string m_Archive;
@@ -106,12 +118,14 @@ TEST_F(CaseKeeperSmokeTest, MainWindowAndEveryDialogShowCentredWithTheirTextsIns
             window->ClickButton(CPatientsListDlg::kCloseId);
         } else if (auto* import = dynamic_cast<CMultiImportDialog*>(&dialog)) {
             Look(*import->Widget(), main, "ImportRecords");
+            CheckGridNames(import->Grid(), "ImportRecords");
             import->ClickButton(IDCANCEL);
         } else if (auto* results = dynamic_cast<CReportDialog*>(&dialog)) {
             Look(*results->Widget(), main, "AnalysisResults");
             results->ClickButton(IDOK);
         } else if (auto* columns = dynamic_cast<CColumnsDialog*>(&dialog)) {
             Look(*columns->Widget(), main, "Columns");
+            CheckGridNames(columns->Grid(), "Columns");
             columns->ClickButton(IDCANCEL);
         } else if (auto* progress = dynamic_cast<Graphics::CProgressDialog*>(&dialog)) {
             // The jobs end too soon to look at the progress window here; the dialog library's own smoke test does.
