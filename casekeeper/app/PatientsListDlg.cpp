@@ -120,6 +120,7 @@ CPatientsListDlg::CPatientsListDlg(COptions& options, std::string configFolder)
     MapCommand(kCloseId, [this] { EndDialog(IDCANCEL); });
     MapNotify(kListId, NM_DBLCLK, [this] { OnOpenSelected(); });
     MapNotify(kListId, LVN_COLUMNCLICK, [this] { OnColumnClick(m_List.GetClickedColumn()); });
+    MapNotify(kListId, HDN_ENDTRACK, [this] { OnColumnWidthsChanged(); });
 }
 
 CPatientsListDlg::~CPatientsListDlg() = default;
@@ -368,6 +369,13 @@ void CPatientsListDlg::OnColumnClick(int listColumn) {
         return;
     m_pOptions->ClickSortColumn(GetVisibleColumn(listColumn).DataId);
     FillList(-1);
+}
+
+void CPatientsListDlg::OnColumnWidthsChanged() {
+    std::vector<std::int32_t> widths;
+    for (int position = 0; position < m_List.GetColumnCount(); ++position)
+        widths.push_back(m_List.GetColumnWidth(position));
+    StoreVisibleWidths(m_pOptions->Columns, widths);
 }
 
 void CPatientsListDlg::OnHeaderRightClick() {

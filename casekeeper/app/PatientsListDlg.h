@@ -76,6 +76,8 @@ public:
     void OnOpenSelected();
     void OnRefresh();
     void OnColumnClick(int listColumn);
+    // The user has dragged a column border: the widths of the shown columns go into the options.
+    void OnColumnWidthsChanged();
     // A right click in the list at a screen point: the context menu when rows are selected.
     void OnListRightClick(Platform::CPoint point);
     // A right click on the list's header: the columns dialog.

@@ -2,16 +2,36 @@
 
 #include "platform/gdi/QtConvert.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
 
 #include <optional>
 #include <algorithm>
+#include <functional>
 
 namespace Velt::Platform {
 namespace {
+
+// Tells about presses and releases of the mouse on a widget, letting the widget handle them as usual.
+class CMouseButtonWatcher : public QObject {
+public:
+    CMouseButtonWatcher(QObject* parent, std::function<void(bool pressed)> onButton)
+        : QObject(parent), m_OnButton(std::move(onButton)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+            m_OnButton(event->type() == QEvent::MouseButtonPress);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_OnButton;
+};
 
 Qt::Alignment ColumnAlignment(int format) {
     switch (format & 3) {
@@ -49,7 +69,38 @@ QWidget* CListCtrl::CreateWidget(QWidget* parent) {
         m_iClickedColumn = column;
         NotifyParent(LVN_COLUMNCLICK);
     });
+    // A border drag is a press on the header, column widths changing, and the release.
+    QObject::connect(tree->header(), &QHeaderView::sectionResized, tree, [this] {
+        if (m_bBorderPressed)
+            m_bBorderDragged = true;
+    });
+    tree->header()->viewport()->installEventFilter(new CMouseButtonWatcher(tree, [this](bool pressed) {
+        const bool dragged = !pressed && m_bBorderDragged;
+        m_bBorderPressed = pressed;
+        m_bBorderDragged = false;
+        if (dragged)
+            NotifyParent(HDN_ENDTRACK);
+    }));
     return tree;
+}
+
+void CListCtrl::DragColumnBorder(int column, int width) {
+    auto* tree = qobject_cast<QTreeWidget*>(Widget());
+    if (!tree || tree->isHeaderHidden() || column < 0 || column >= tree->columnCount())
+        return;
+    QHeaderView* header = tree->header();
+    QWidget* viewport = header->viewport();
+    const int border = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    const QPoint from(border, header->height() / 2);
+    const QPoint to(border + width - header->sectionSize(column), from.y());
+    const auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 void CListCtrl::ClickColumn(int column) {

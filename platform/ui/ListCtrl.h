@@ -1,7 +1,8 @@
 #pragma once
 // The item controls: a report-style list view (CListCtrl over QTreeWidget without branches), a tree (CTreeCtrl
 // over QTreeWidget) and a tab strip (CTabCtrl over QTabBar). They tell the parent about user actions with their
-// notification codes through MapNotify (LVN_ITEMCHANGED, NM_CLICK, NM_DBLCLK, TVN_SELCHANGED, TCN_SELCHANGE).
+// notification codes through MapNotify (LVN_ITEMCHANGED, LVN_COLUMNCLICK, HDN_ENDTRACK, NM_CLICK, NM_DBLCLK,
+// TVN_SELCHANGED, TCN_SELCHANGE).
 
 #include "platform/ui/Wnd.h"
 
@@ -15,6 +16,7 @@ inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 inline constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 inline constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
+inline constexpr UINT HDN_ENDTRACK = static_cast<UINT>(-301);
 inline constexpr UINT TVN_SELCHANGED = static_cast<UINT>(-402);
 inline constexpr UINT TVN_ITEMEXPANDED = static_cast<UINT>(-406);
 inline constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
@@ -74,6 +76,9 @@ public:
     int GetClickedColumn() const { return m_iClickedColumn; }
     // As the user clicking a column header.
     void ClickColumn(int column);
+    // When the user lets go of a column border dragged to a new width, the parent hears HDN_ENDTRACK.
+    // As the user dragging the right border of a column with the mouse until it is width pixels wide.
+    void DragColumnBorder(int column, int width);
     // The header's sort mark (a small triangle) on one column, -1 for none.
     void SetSortMark(int column, bool ascending);
     // The column showing the sort mark, -1 for none, and its direction.
@@ -87,6 +92,8 @@ protected:
 private:
     DWORD m_dwExStyle = 0;
     int m_iClickedColumn = -1;
+    bool m_bBorderPressed = false;
+    bool m_bBorderDragged = false;
 };
 
 using HTREEITEM = QTreeWidgetItem*;

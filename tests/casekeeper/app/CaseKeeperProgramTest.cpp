@@ -305,6 +305,34 @@ TEST_F(CaseKeeperWindowTest, DeletingPassesTheRowsInListOrderAndShowsResultsOnly
                                        "Do you confirm to delete selected recordings?"));
 }
 
+TEST_F(CaseKeeperWindowTest, ColumnWidthsDraggedByTheUserComeBackOnTheNextStart) {
+    std::vector<int> dragged;
+    RunWindow([&](CPatientsListDlg& window) {
+        CListCtrl& list = window.List();
+        ASSERT_GE(list.GetColumnCount(), 3);
+        list.DragColumnBorder(1, list.GetColumnWidth(1) + 37);
+        list.DragColumnBorder(2, 61);
+        // The last column fills the rest of the list whatever its width.
+        for (int c = 0; c + 1 < list.GetColumnCount(); ++c)
+            dragged.push_back(list.GetColumnWidth(c));
+    });
+    COptions saved;
+    saved.Load(m_Config.string() + "/");
+    std::vector<int> stored;
+    for (const CPatientListColumn& column : saved.Columns)
+        if (column.bVisible)
+            stored.push_back(column.Width);
+    stored.resize(dragged.size());
+    EXPECT_EQ(stored, dragged);
+    EXPECT_EQ(dragged[2], 61);
+    RunWindow([&](CPatientsListDlg& window) {
+        std::vector<int> shown;
+        for (int c = 0; c + 1 < window.List().GetColumnCount(); ++c)
+            shown.push_back(window.List().GetColumnWidth(c));
+        EXPECT_EQ(shown, dragged);
+    });
+}
+
 TEST_F(CaseKeeperWindowTest, EnterOpensTheSelectedRecordingAndAMissingProgramIsReported) {
     std::vector<std::string> messages;
     CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned) {

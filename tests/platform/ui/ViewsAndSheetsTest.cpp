@@ -141,8 +141,9 @@ public:
         MapNotify(300, LVN_ITEMCHANGED, [this] { ++changes; });
         MapNotify(300, NM_CLICK, [this] { ++clicks; });
         MapNotify(301, TCN_SELCHANGE, [this] { ++tabs; });
+        MapNotify(300, HDN_ENDTRACK, [this] { ++drags; });
     }
-    int changes = 0, clicks = 0, tabs = 0;
+    int changes = 0, clicks = 0, tabs = 0, drags = 0;
 };
 
 TEST_F(ViewsTest, ListTreeAndTabControlsKeepItemsAndNotify) {
@@ -189,6 +190,23 @@ TEST_F(ViewsTest, ListTreeAndTabControlsKeepItemsAndNotify) {
     tabs.ChooseTab(1);
     EXPECT_EQ(tabs.GetCurSel(), 1);
     EXPECT_EQ(owner.tabs, 1);
+}
+
+TEST_F(ViewsTest, ListTellsItsParentWhenAColumnBorderDragEnds) {
+    CListOwner owner;
+    ASSERT_TRUE(owner.Create("", 0, CRect(0, 0, 300, 200), nullptr));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create("", WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 250, 100), &owner, 300));
+    list.InsertColumn(0, "Time", LVCFMT_LEFT, 75);
+    list.InsertColumn(1, "Text", LVCFMT_LEFT, 75);
+    list.SetColumnWidth(0, 80);
+    EXPECT_EQ(owner.drags, 0); // widths set by calls do not notify
+    list.DragColumnBorder(0, 120);
+    EXPECT_EQ(list.GetColumnWidth(0), 120);
+    EXPECT_EQ(list.GetColumnWidth(1), 75);
+    EXPECT_EQ(owner.drags, 1);
+    list.ClickColumn(1); // a click is no drag
+    EXPECT_EQ(owner.drags, 1);
 }
 
 TEST_F(ViewsTest, PrintDialogIsAnsweredAndFailsLoudlyWithoutAnswerer) {
