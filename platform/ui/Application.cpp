@@ -98,11 +98,15 @@ QWidget* DefaultOwnerWindow() {
 bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
+    // Events are run at least once before the time counts: a thread that was not scheduled for the whole time
+    // (a busy machine) must still see what was already queued for it.
     while (!pred()) {
-        if (timer.elapsed() >= timeoutMs)
-            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (pred())
+            return true;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
         QThread::msleep(1);
     }
     return true;

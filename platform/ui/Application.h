@@ -34,7 +34,8 @@ QWidget* GetMainWindow();
 // showing, else the main window when it is visible; null when neither is (the dialog then centres on the screen).
 QWidget* DefaultOwnerWindow();
 
-// Runs pending events for a while (tests and modal helpers); returns when pred is true or the time is up.
+// Runs pending events for a while (tests and modal helpers); returns when pred is true or the time is up. Unless
+// pred holds at once, the events already queued are run at least once, however short the time.
 bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs);
 
 } // namespace Velt::Platform

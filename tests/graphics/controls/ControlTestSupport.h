@@ -54,6 +54,13 @@ inline void Settle() {
     Velt::Platform::ProcessEventsUntil([] { return false; }, 10);
 }
 
+// Runs events until the control's window is on the (offscreen) screen. Qt paints nothing before that, and a control
+// that lays out its parts as it paints has none yet for a click to hit.
+inline bool WaitMapped(CWnd& wnd) {
+    return Velt::Platform::ProcessEventsUntil([&wnd] { return wnd.Widget()->window()->testAttribute(Qt::WA_Mapped); },
+                                              5000);
+}
+
 inline QPoint Global(CWnd& wnd, CPoint p) {
     return wnd.Widget()->mapToGlobal(QPoint(p.x, p.y));
 }

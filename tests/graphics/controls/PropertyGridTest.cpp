@@ -123,6 +123,8 @@ protected:
         font = grid.AddFontItem(look, "Font", Font("Arial", -16));
         locked = grid.AddStringItem(look, "Locked", "fixed", false);
         ASSERT_TRUE(grid.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 410, 450), &owner, 77));
+        // The grid places its items' cells as it paints: the tests click where the last paint put them.
+        ASSERT_TRUE(WaitMapped(grid));
         Settle();
     }
 
