@@ -5,6 +5,7 @@
 #include "app/QuorvelApp.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Threads.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/QtUserPrompter.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
 
     // The threads of the process before Qt starts any of its own.
     const std::size_t threadsBefore = Velt::Platform::ThreadCount();
+    Velt::Platform::WaitAtExitForQtBusThread();
     int exitCode = 0;
     {
         QApplication application(argc, argv);
@@ -52,9 +54,10 @@ int main(int argc, char** argv) {
     }
     // Destroying the application stops Qt's worker threads (those that share out painting, the display
     // connection's reader), but each of them is still ending for a moment after it was waited for: it frees its own
-    // data last. A batch run draws nothing of the window and so usually has none; one that painted (a report) has. Returning at once would run the exit handlers, and the leak check of a checked build, beside them,
-    // so a batch run waits until they are gone. A windowed run waits only briefly: there Qt keeps a thread of its
-    // own (the desktop's message bus connection) until its exit handlers.
+    // data last. A batch run draws nothing of the window and so usually has none; one that painted (a report) has.
+    // Returning at once would run the exit handlers, and the leak check of a checked build, beside them, so a batch run
+    // waits until they are gone. A windowed run waits only briefly: there Qt keeps a thread of its own (the desktop's
+    // message bus connection) until its exit handlers, after which the handler added above waits.
     const auto limit = early.hide ? std::chrono::milliseconds(5000) : std::chrono::milliseconds(200);
     Velt::Platform::WaitForThreadCount(threadsBefore, limit);
     return exitCode;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace Velt::Platform {
 
@@ -13,5 +14,9 @@ std::size_t ThreadCount();
 
 // Waits until this process has at most count threads, or until limit has passed. True when it has.
 bool WaitForThreadCount(std::size_t count, std::chrono::milliseconds limit);
+
+// Waits until no thread of this process has the given name (as the system shows it: at most 15 characters), or until
+// limit has passed. True when none has.
+bool WaitForNoThreadNamed(const std::string& name, std::chrono::milliseconds limit);
 
 } // namespace Velt::Platform

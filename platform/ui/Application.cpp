@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include "platform/os/Console.h"
+#include "platform/os/Threads.h"
 #include "platform/ui/QtUserPrompter.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 
@@ -29,11 +31,20 @@ void EnsureApplication() {
         static int argc = 1;
         static char name[] = "velt";
         static char* argv[] = {name, nullptr};
+        WaitAtExitForQtBusThread();
         // Never destroyed: Qt's own globals go away at exit before a static application would.
         static QApplication* app = new QApplication(argc, argv);
         (void)app;
     }
     CQtUserPrompter::Install();
+}
+
+void WaitAtExitForQtBusThread() {
+    // Exit handlers run in the reverse order of their adding: this one, added before Qt made its bus connection,
+    // runs after Qt's handler that stops it.
+    static const bool added =
+        std::atexit([] { WaitForNoThreadNamed("QDBusConnection", std::chrono::seconds(2)); }) == 0;
+    (void)added;
 }
 
 bool IsHeadless() {

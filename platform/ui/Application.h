@@ -15,6 +15,13 @@ namespace Velt::Platform {
 // says otherwise). Safe to call more than once.
 void EnsureApplication();
 
+// Qt's message bus connection (a display's desktop services) runs on a thread that Qt stops in its own exit
+// handlers; the thread frees its data a moment after it was waited for. The leak check of a checked build runs
+// after every other exit handler, and one that met the thread still ending would report that data. Called before
+// the application is made (EnsureApplication does), this adds an exit handler that runs after Qt's and waits,
+// briefly at most, until that thread is gone. Safe to call more than once.
+void WaitAtExitForQtBusThread();
+
 // True when no person can answer a window: the offscreen or minimal platform, or no application.
 bool IsHeadless();
 

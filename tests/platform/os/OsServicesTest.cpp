@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <thread>
 
 using namespace Velt::Platform;
@@ -82,15 +83,24 @@ TEST(OsThreads, WaitsForADetachedThreadToBeGoneAndGivesUpAtItsLimit) {
     using namespace std::chrono_literals;
     const std::size_t before = ThreadCount();
     std::promise<void> release;
-    std::thread worker([ended = release.get_future()] { ended.wait(); });
+    std::promise<void> named;
+    std::thread worker([ended = release.get_future(), &named] {
+        ::pthread_setname_np(::pthread_self(), "VeltWaitTest");
+        named.set_value();
+        ended.wait();
+    });
+    named.get_future().wait();
     EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_TRUE(WaitForNoThreadNamed("VeltOtherName", 0ms));
     // A thread that lives on: the wait ends at its limit and says so.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(WaitForThreadCount(before, 50ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    EXPECT_FALSE(WaitForNoThreadNamed("VeltWaitTest", 20ms));
     // A detached thread cannot be joined; the wait sees it gone once it has ended.
     worker.detach();
     release.set_value();
+    EXPECT_TRUE(WaitForNoThreadNamed("VeltWaitTest", 10s));
     EXPECT_TRUE(WaitForThreadCount(before, 10s));
     EXPECT_EQ(ThreadCount(), before);
 }
