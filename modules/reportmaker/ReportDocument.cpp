@@ -142,7 +142,7 @@ CHolterReportPage CReportDocument::SummaryPage() {
     CHolterCategory analysis(HC_ANALYSIS_DATA, 100, L);
     analysis.OptionsPtr()->bFormattedText = true;
     analysis.Items(&m_Recording);
-    analysis.AddItems(BuildAnalysisLines(m_Recording, L, m_Options.MultidayMode));
+    analysis.AddItems(BuildAnalysisLines(m_Recording, L, m_Options.MultidayMode, m_State.STChannelMask));
     page.AddCategory(analysis, 3);
     int k = 13;
     const std::vector<std::string> settings = AnalysisSettingsLines(&k);

@@ -24,6 +24,7 @@ struct SAnalysisState {
     bool RhythmAnalysis = false;
     bool BeatMeasure = false;
     bool Multiday = false;
+    int STChannelMask = 0; // the leads of the QT analysis options
 };
 
 class CReportDocument {

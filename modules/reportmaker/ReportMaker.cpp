@@ -2,12 +2,19 @@
 
 #include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
+#include "analysis/QTAnalysisOptions.h"
 #include "framework/SharedObjects.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
 #include "platform/os/UserPrompt.h"
-#include "platform/ui/FileDialog.h"
+#include "graphics/holterreport/HolterCategory.h"
+#include "graphics/report/FormattedText.h"
+#include "platform/gdi/GdiConstants.h"
+#include "platform/ui/PrintDialog.h"
+
+#include <QPrinter>
 
 #include <boost/program_options.hpp>
 
@@ -28,6 +35,8 @@ namespace {
 const char* const kNoData = "No data available for printing.\nReport cannot be created!";
 const char* const kSettingsNotSet = "'ReportSetting' not set or not correctly formatted. Report cannot be printed.";
 const char* const kCannotSave = "Cannot save the PDF file!";
+const char* const kLargeReport =
+    "The selected report printing options will generate a large amount of pages.\r\nDo you want to proceed?";
 
 } // namespace
 
@@ -71,6 +80,9 @@ SAnalysisState CReportMaker::AskAnalysisState() {
     } catch (const std::exception&) {
         // Without a status module the report shows no analysis step as done.
     }
+    if (CommMngr())
+        if (Sordel::CQTAnalysisOptions* qt = CommMngr()->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr))
+            state.STChannelMask = qt->GetChnlMask();
     return state;
 }
 
@@ -174,23 +186,143 @@ void CReportMaker::ProvideData(const char*, unsigned int uiDataId, boost::any& d
 
 void CReportMaker::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) { pCmdUI->Enable(m_pRecording != nullptr); }
 
+int CReportMaker::GetPageCount() {
+    if (!m_pRecording)
+        return 0;
+    return MakeDocument().TotalPageCount();
+}
+
+void CReportMaker::DrawPreviewPage(int page, Velt::Platform::CRect rect, Velt::Platform::CDC* dc, float s) {
+    if (!m_pRecording)
+        return;
+    MakeDocument().PrintReportPage(dc, rect, page, s);
+}
+
+std::vector<std::string> CReportMaker::BuildDialogAnalysisText() {
+    std::vector<std::string> lines;
+    if (!m_pRecording)
+        return lines;
+    Velt::Graphics::CHolterCategory analysis(Velt::Graphics::HC_ANALYSIS_DATA, 100, 9);
+    lines = analysis.Items(m_pRecording);
+    for (std::string& line : BuildAnalysisLines(*m_pRecording, 9, m_Options.MultidayMode))
+        lines.push_back(std::move(line));
+    std::vector<std::string> left, right;
+    for (std::string line : lines) {
+        // Each cell's opening tag goes; its closing tag becomes a separator.
+        for (std::size_t open = line.find("<cell"); open != std::string::npos; open = line.find("<cell")) {
+            const std::size_t end = line.find('>', open);
+            line.erase(open, end == std::string::npos ? std::string::npos : end - open + 1);
+            const std::size_t close = line.find("</cell");
+            if (close != std::string::npos) {
+                const std::size_t closeEnd = line.find('>', close);
+                line.replace(close, closeEnd == std::string::npos ? std::string::npos : closeEnd - close + 1, " | ");
+            }
+        }
+        Velt::Graphics::CleanFormattedTxt(line);
+        std::vector<std::string> parts;
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t cut = line.find_first_of("\t\n", from);
+            parts.push_back(line.substr(from, cut == std::string::npos ? cut : cut - from));
+            if (cut == std::string::npos)
+                break;
+            from = cut + 1;
+        }
+        if (line.empty()) {
+            left.emplace_back();
+            right.emplace_back();
+            continue;
+        }
+        left.push_back(parts[0]);
+        if (parts.size() == 2)
+            right.push_back(parts[1]);
+    }
+    left.emplace_back();
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+bool CReportMaker::Print() {
+    CReportDocument document = MakeDocument();
+    Velt::Platform::CPrintDialog dialog(Velt::Platform::FALSE, Velt::Platform::PD_RETURNDC | Velt::Platform::PD_NOSELECTION |
+                                                   Velt::Platform::PD_HIDEPRINTTOFILE);
+    QPrinter& printer = dialog.Printer();
+    printer.setFromTo(1, document.TotalPageCount());
+    if (dialog.DoModal() != Velt::Platform::IDOK)
+        return true;
+    int from = printer.fromPage(), to = printer.toPage();
+    if (from <= 0 || to <= 0) {
+        from = 1;
+        to = document.TotalPageCount();
+    }
+    if (std::abs(to - from + 1) > 20 &&
+        Velt::Platform::MessageBox(kLargeReport, {}, Velt::Platform::MB_YESNO) != Velt::Platform::IDYES)
+        return true;
+    printer.setFullPage(true);
+    const std::string path = m_pRecording->GetFilePath();
+    const std::string name = path.substr(0, path.rfind('.')) + "-Report";
+    Velt::Platform::CWaitCursorScope wait;
+    Velt::Platform::CDC dc;
+    dc.AttachDevice(&printer, true);
+    const int width = dc.GetDeviceCaps(Velt::Platform::HORZRES), height = dc.GetDeviceCaps(Velt::Platform::VERTRES);
+    const int millimetres = dc.GetDeviceCaps(Velt::Platform::HORZSIZE);
+    const float s = millimetres > 0 ? float(width) / float(millimetres) : 1.0f;
+    bool ok = dc.StartDoc(name) > 0;
+    for (int page = from; ok && page <= to; ++page) {
+        ok = dc.StartPage() > 0;
+        if (ok)
+            document.PrintReportPage(&dc, Velt::Platform::CRect(0, 0, width, height), page, s);
+        ok = ok && dc.EndPage() > 0;
+    }
+    if (!ok)
+        dc.AbortDoc();
+    else
+        ok = dc.EndDoc() > 0;
+    // A printer that refuses the document or a page is said so, never taken as printed.
+    if (!ok)
+        ShowMessage("Printing the report failed.");
+    return ok;
+}
+
+bool CReportMaker::SavePdf(const std::string& path) {
+    bool ok = true;
+    try {
+        Velt::Platform::CWaitCursorScope wait;
+        MakeDocument().WritePdf(path);
+    } catch (const std::exception&) {
+        ShowMessage(kCannotSave);
+        ok = false;
+    }
+    m_Options.InitialDirectory = std::filesystem::path(path).parent_path().string();
+    return ok;
+}
+
 void CReportMaker::Execute() {
     if (!HasRRValues()) {
         ShowMessage(kNoData);
         return;
     }
     LoadOptions(m_sOptionsFilePath);
-    Velt::Platform::CFileDialog dialog(false, "pdf", nullptr, Velt::Platform::OFN_HIDEREADONLY |
-                                                                 Velt::Platform::OFN_OVERWRITEPROMPT,
-                                       "PDF files (*.pdf)|*.pdf||");
-    if (dialog.DoModal() == Velt::Platform::IDOK) {
-        try {
-            CReportDocument document = MakeDocument();
-            document.WritePdf(dialog.GetPathName());
-            m_Options.InitialDirectory = std::filesystem::path(dialog.GetPathName()).parent_path().string();
-        } catch (const std::exception&) {
-            ShowMessage(kCannotSave);
-        }
+    const std::vector<std::string> analysis = BuildDialogAnalysisText();
+    if (Velt::IsTooLongForRhythmAnalysis(m_pRecording))
+        m_Options.FullDisclosure = -1;
+    std::string path = m_pRecording->GetFilePath();
+    CPrintReportDialog dialog(m_Options, path, m_ReportItems, m_pRecording->GetAnnotatedECG(),
+                              m_sPredefinedStringsPath, analysis, this);
+    dialog.DoModal();
+    if (dialog.ResultCode() == CPrintReportDialog::RESULT_PRINT) {
+        Print();
+    } else if (dialog.ResultCode() == CPrintReportDialog::RESULT_PDF) {
+        const int pages = GetPageCount();
+        if (std::abs(pages) <= 20 ||
+            Velt::Platform::MessageBox(kLargeReport, {}, Velt::Platform::MB_YESNO) == Velt::Platform::IDYES)
+            SavePdf(path);
+    }
+    if (dialog.DataChanged()) {
+        Velt::Editing::CChangedDataDetails details;
+        details.m_bNotUndoable = true;
+        EnableOutBoundCommunication();
+        SendData(kDataEdited, &details);
     }
     SaveOptions(m_sOptionsFilePath);
 }

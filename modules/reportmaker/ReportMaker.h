@@ -3,6 +3,7 @@
 // and the command-line options "printReport" and "ReportSetting" write it as a PDF file without a window.
 
 #include "framework/CommandModule.h"
+#include "modules/reportmaker/ReportDialogs.h"
 #include "modules/reportmaker/ReportDocument.h"
 #include "modules/reportmaker/ReportMakerOptions.h"
 
@@ -12,7 +13,7 @@
 
 namespace Velt::ReportMaker {
 
-class CReportMaker : public Velt::Framework::CCommandModule {
+class CReportMaker : public Velt::Framework::CCommandModule, public IReportPreview {
 public:
     CReportMaker();
     ~CReportMaker() override;
@@ -37,6 +38,17 @@ public:
 
     // A report document of the open recording with the current options.
     CReportDocument MakeDocument();
+
+    // IReportPreview: the page count of the current options, and one page of the preview.
+    int GetPageCount() override;
+    void DrawPreviewPage(int page, Velt::Platform::CRect rect, Velt::Platform::CDC* dc, float s) override;
+
+    // The analysis summary of the comment dialog, in English: left column, an empty line, right column.
+    std::vector<std::string> BuildDialogAnalysisText();
+    // Prints on a printer chosen in the print dialog; false (after the message) when printing failed.
+    bool Print();
+    // Writes the PDF; false (after the message) when it failed.
+    bool SavePdf(const std::string& path);
 
 private:
     SAnalysisState AskAnalysisState();

@@ -9,6 +9,7 @@
 #include "model/TextFormat.h"
 #include "modules/reportmaker/ReportMakerOptions.h"
 #include "modules/reportmaker/ReportMakerTranslationTable.h"
+#include "modules/reportmaker/ReportSTTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,7 +204,8 @@ std::string PauseText(CHolterBase& recording, ANNOTATION_TYPE type, unsigned cap
 
 } // namespace
 
-std::vector<std::string> BuildAnalysisLines(CHolterBase& recording, unsigned short language, bool multiday) {
+std::vector<std::string> BuildAnalysisLines(CHolterBase& recording, unsigned short language, bool multiday,
+                                            int stChannelMask) {
     CECGAnnotationSet& set = recording.GetAnnotationSet();
     auto count = [&](ANNOTATION_TYPE type) { return static_cast<int>(set.GetAnnotationsOfType(type).size()); };
     std::vector<std::string> lines;
@@ -287,6 +289,11 @@ std::vector<std::string> BuildAnalysisLines(CHolterBase& recording, unsigned sho
         if (count(AT_PROLONGED_RR_INT) > 0)
             pauses += "\t" + PauseText(recording, AT_PROLONGED_RR_INT, 43, language);
         lines.push_back(pauses);
+    }
+    const std::vector<std::string> st = BuildSTLines(recording, language, stChannelMask);
+    if (!st.empty()) {
+        lines.emplace_back();
+        lines.insert(lines.end(), st.begin(), st.end());
     }
     return lines;
 }

@@ -21,7 +21,9 @@ class CReportMakerOptions;
 // One page of episode lists: the lines of each annotation type on it, in ascending type order.
 using EpisodePage = std::map<int, std::vector<std::string>>;
 
-std::vector<std::string> BuildAnalysisLines(Velt::CHolterBase& recording, unsigned short language, bool multiday);
+// The ST table (the leads of stChannelMask) follows the other lines after an empty line.
+std::vector<std::string> BuildAnalysisLines(Velt::CHolterBase& recording, unsigned short language, bool multiday,
+                                            int stChannelMask = 0);
 
 // Sort key of an episode (larger first): length for fibrillation and pauses, mean heart rate for tachycardias, beat
 // count for runs.

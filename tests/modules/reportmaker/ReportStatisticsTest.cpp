@@ -2,7 +2,9 @@
 
 #include "model/ECGAnnotationSet.h"
 #include "modules/reportmaker/ReportMakerOptions.h"
+#include "modules/reportmaker/ReportSTTable.h"
 #include "modules/reportmaker/ReportStatistics.h"
+#include "tests/support/SyntheticBeatRecording.h"
 #include "tests/support/BeatsOnlyRecording.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +134,37 @@ TEST(ReportStatisticsTest, EpisodePagesHoldAtMostFiftyNineLineUnits) {
     // The longest fibrillation (the last one, 109 s) leads.
     EXPECT_NE(pages[0].at(AT_AFIB).front().find("Length: 1min 49s "), std::string::npos)
         << pages[0].at(AT_AFIB).front();
+}
+
+TEST(ReportStatisticsTest, STTableHasAColumnPerSTLeadWithItsTotalsAndExtremes) {
+    TestSupport::SSyntheticBeatOptions beats;
+    beats.sampleRate = 200;
+    beats.leads = 3; // I, II, III
+    TestSupport::CSyntheticBeatRecording recording(beats, 20);
+    EXPECT_TRUE(BuildSTLines(recording, 9, 0b011).empty());
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    auto add = [&](ANNOTATION_TYPE type, LeadSpecification::LEAD_SPECIFICATION lead, double ms,
+                   std::vector<std::pair<std::string, double>> values, double maxRate) {
+        CECGAnnotationPtr episode = set.AddAnnotationOfType(type);
+        episode->SetLeadID(CLeadID(lead, std::string()));
+        episode->SetStart(0);
+        episode->SetEnd(ms * 200 / 1000);
+        for (const auto& [label, value] : values)
+            set.AddCustomAnnotationUnder(AM_NUMERIC, label, episode)->SetValue(std::to_string(value));
+        if (maxRate > 0)
+            set.AddAnnotationOfTypeUnder(AT_HRe_MAX, episode)->SetValue(std::to_string(maxRate));
+    };
+    // Depressions only on lead II, 754,300 ms in all; an episode on lead III (not an ST lead) counts nowhere.
+    add(AT_ST_DEPRESSION, LeadSpecification::LEAD_II, 500000, {{"max Depression", -150}}, 120);
+    add(AT_ST_DEPRESSION, LeadSpecification::LEAD_II, 254300, {{"max Depression", -220}}, 0);
+    add(AT_ST_ELEVATION, LeadSpecification::LEAD_III, 9000000, {{"max Elevation", 400}}, 170);
+    const std::vector<std::string> lines = BuildSTLines(recording, 9, 0b011);
+    ASSERT_EQ(lines.size(), 7u) << Joined(lines);
+    EXPECT_EQ(lines[0], "ST");
+    EXPECT_EQ(lines[1], "<cell width=22>Channel:</cell><cell width=6>I</cell><cell width=6>II</cell>");
+    EXPECT_NE(lines[2].find("<cell width=6>-</cell><cell width=6>12' 34'' </cell>"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("<cell width=6>-</cell><cell width=6>-</cell>"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find("<cell width=6>-</cell><cell width=6>-220</cell>"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[5].find("<cell width=6>8' 20'' </cell>"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[6].find("<cell width=6>120</cell>"), std::string::npos) << lines[6];
 }
