@@ -63,18 +63,32 @@ void PlaceRasterImage(HPDF_Doc doc, HPDF_Page page, int pageHeight, int left, in
     const QImage picture = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                                ? source
                                : source.convertToFormat(QImage::Format_RGB32);
-    std::vector<HPDF_BYTE> bytes(static_cast<std::size_t>(width) * height * 3);
+    // A picture of greys only (most report pages) is stored with one byte a pixel: a third to compress.
+    bool grey = true;
+    for (int row = 0; grey && row < height; ++row) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+        for (int column = 0; column < width; ++column)
+            if (qRed(pixels[column]) != qGreen(pixels[column]) || qGreen(pixels[column]) != qBlue(pixels[column])) {
+                grey = false;
+                break;
+            }
+    }
+    const int channels = grey ? 1 : 3;
+    std::vector<HPDF_BYTE> bytes(static_cast<std::size_t>(width) * height * channels);
     HPDF_BYTE* out = bytes.data();
     for (int row = 0; row < height; ++row) {
         const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
         for (int column = 0; column < width; ++column) {
             *out++ = HPDF_BYTE(qRed(pixels[column]));
-            *out++ = HPDF_BYTE(qGreen(pixels[column]));
-            *out++ = HPDF_BYTE(qBlue(pixels[column]));
+            if (!grey) {
+                *out++ = HPDF_BYTE(qGreen(pixels[column]));
+                *out++ = HPDF_BYTE(qBlue(pixels[column]));
+            }
         }
     }
-    HPDF_Image image = HPDF_LoadRawImageFromMem(doc, bytes.data(), static_cast<HPDF_UINT>(width),
-                                                static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
+    HPDF_Image image =
+        HPDF_LoadRawImageFromMem(doc, bytes.data(), static_cast<HPDF_UINT>(width), static_cast<HPDF_UINT>(height),
+                                 grey ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
     errors.ThrowIfAny();
     HPDF_Page_DrawImage(page, image, float(left), float(pageHeight - top - height), float(width), float(height));
     errors.ThrowIfAny();
