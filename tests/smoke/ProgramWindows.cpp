@@ -91,6 +91,8 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("LeadInversion", open, {"Display", "Invert Leads (INL)"}, dialog),
         menu("GenericDisplay", none, {"Options", "Generic Display"}, dialog),
         menu("ShortCutKeys", none, {"Options", "ShortCut Keys"}, dialog),
+        // The recording is not analysed: the report command says there is nothing to print.
+        menu("PrintReportWithoutAnalysis", open, {"File", "Print Report"}, standard),
         menu("AboutWithRecording", open, about, dialog),
     };
     return entries;
