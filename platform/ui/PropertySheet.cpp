@@ -7,6 +7,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -225,6 +226,8 @@ void CPropertySheet::Build(QWidget* host, bool withButtons) {
     // largest before it shows.
     for (int i = 0; i < GetPageCount(); ++i)
         m_Pages[static_cast<std::size_t>(i)]->Build(m_pTabs->widget(i));
+    // Wide enough for every tab title, as far as a screen allows: a tab strip that scrolls hides part of a title.
+    m_pTabs->setMinimumWidth(std::min(m_pTabs->tabBar()->sizeHint().width() + 8, 1000));
     QObject::connect(m_pTabs, &QTabWidget::currentChanged, m_pTabs, [this](int index) {
         if (index >= 0)
             Activate(index);
