@@ -3,6 +3,9 @@
 #include "casekeeper/app/ColumnsDialog.h"
 #include "casekeeper/app/JobResultsDialog.h"
 #include "casekeeper/app/MultiImportDialog.h"
+#include "casekeeper/app/ProgramIcon.h"
+#include "app/AboutDlg.h"
+#include "app/PluginInfoCommand.h"
 #include "casekeeper/core/ItemCells.h"
 #include "graphics/dialogs/FileBrowser.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -21,6 +24,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -36,6 +40,7 @@ namespace {
 constexpr UINT kDeferredStart = WM_USER + 1;
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr const char* kProductName = "Qenda";
+constexpr const char* kAboutVersion = "for Qenda v3.2.0";
 constexpr const char* kArchiveLabelText = "Select Archive:";
 constexpr const char* kQuickFilterLabelText = "Quick filter for Line Number (N), ID and Subject Name:";
 
@@ -163,6 +168,8 @@ bool CPatientsListDlg::OnInitDialog() {
         ConfigureLogging();
     if (m_pOptions->Maximized)
         ShowWindow(SW_SHOWMAXIMIZED);
+    // One icon at several sizes: the big and the small one, and the one shown while the window is minimised.
+    Widget()->setWindowIcon(ProgramIcon());
     m_List.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     ConnectRightClicks();
     m_ToBeUpdated.ShowWindow(SW_HIDE);
@@ -189,6 +196,105 @@ void CPatientsListDlg::ConfigureLogging() {
         m_Logger.AddHandler(m_pLogHandler);
         m_Logger.SetEnabled(true);
     }
+}
+
+void CPatientsListDlg::SwitchLogging() {
+    if (m_pOptions->LoggerActive) {
+        m_pOptions->LoggerActive = false;
+        m_Logger.SetEnabled(false);
+        return;
+    }
+    m_pOptions->LoggerActive = true;
+    ConfigureLogging();
+}
+
+// ---- the window menu and the about box ----
+
+void CPatientsListDlg::OnContextMenu(CWnd* /*wnd*/, CPoint point) {
+    // The list and its header have menus of their own; a right click anywhere else shows the window menu.
+    if (point.x == -1 && point.y == -1) {
+        CRect rect;
+        GetWindowRect(&rect);
+        point = rect.TopLeft();
+    }
+    ShowWindowMenu(point);
+}
+
+void CPatientsListDlg::ShowWindowMenu(CPoint point) {
+    const bool minimized = Widget()->isMinimized();
+    const bool maximized = Widget()->isMaximized();
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING | (minimized || maximized ? 0u : MF_GRAYED), kWindowRestore, "&Restore");
+    menu.AppendMenu(MF_STRING | (minimized ? MF_GRAYED : 0u), kWindowMinimize, "Mi&nimize");
+    menu.AppendMenu(MF_STRING | (maximized ? MF_GRAYED : 0u), kWindowMaximize, "Ma&ximize");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, kWindowClose, "&Close\tAlt+F4");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, kAboutCommand, kAboutText);
+    const UINT chosen = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, point.x, point.y, this));
+    if (chosen != 0)
+        OnSysCommand(chosen);
+}
+
+void CPatientsListDlg::OnSysCommand(UINT id) {
+    if (id >= 16 && id <= 31) {
+        ShowAboutBox();
+        return;
+    }
+    switch (id) {
+    case kWindowMinimize:
+        ShowWindow(SW_MINIMIZE);
+        break;
+    case kWindowMaximize:
+        ShowWindow(SW_SHOWMAXIMIZED);
+        break;
+    case kWindowRestore:
+        ShowWindow(SW_RESTORE);
+        break;
+    case kWindowClose:
+        EndDialog(IDCANCEL);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPatientsListDlg::ShowAboutBox() {
+    PluginSystem::CKernel& kernel = *PluginSystem::GetPluginKernel();
+    Quorvel::CAboutDlg about(this);
+    about.SoftwareIcon(128);
+    about.SoftwareName("CaseKeeper");
+    about.SoftwareVersion(kAboutVersion);
+    about.SoftwareNotes("");
+    about.PluginsInfo(kernel.ListPlugins("\r\n"));
+    // The plug-in dialog opens over the box; what it loaded and the folder it used last are kept at once.
+    about.SetButton(
+        1, "Plugins",
+        [this, &kernel] {
+            Quorvel::ShowPluginInfo(m_KernelOptions, kernel);
+            try {
+                m_KernelOptions.Save(m_KernelOptionsPath, kernel);
+            } catch (const std::exception& e) {
+                m_Logger.Log(Logging::WARNING, __FILE__, __LINE__, e.what());
+            }
+        },
+        false);
+    // The box closes first, so that its caption never shows the state before the switch.
+    about.SetButton(
+        2, m_pOptions->LoggerActive ? "Deactivate Log" : "Activate Log", [this] { SwitchLogging(); }, true);
+    about.DoModal();
+}
+
+void CPatientsListDlg::PaintMinimized() {
+    QWidget* widget = Widget();
+    QPainter painter(widget);
+    painter.fillRect(widget->rect(), widget->palette().window());
+    const int size = std::min({32, widget->width(), widget->height()});
+    if (size <= 0)
+        return;
+    const QImage icon = ProgramIconImage(size);
+    painter.drawImage(QPoint((widget->width() - size) / 2, (widget->height() - size) / 2), icon);
 }
 
 // ---- the archive ----
@@ -554,10 +660,21 @@ void CPatientsListDlg::ShowJobResults(const std::string& title, const std::strin
 }
 
 bool CPatientsListDlg::PreTranslateEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint && Widget()->isMinimized()) {
+        PaintMinimized();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             OnOpenSelected();
+            return true;
+        }
+        if (key == Qt::Key_Space && keyEvent->modifiers() == Qt::AltModifier) {
+            CRect rect;
+            GetWindowRect(&rect);
+            ShowWindowMenu(rect.TopLeft());
             return true;
         }
     }

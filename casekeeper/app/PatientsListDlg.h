@@ -50,6 +50,16 @@ public:
         kMenuAnalyze = 1003,
         kMenuDelete = 1004
     };
+    // The window menu (a right click on the window outside its controls, or Alt+Space): the window commands and,
+    // after a separator, the about box.
+    enum : Platform::UINT {
+        kAboutCommand = 16,
+        kWindowMinimize = 0xF020,
+        kWindowMaximize = 0xF030,
+        kWindowClose = 0xF060,
+        kWindowRestore = 0xF120
+    };
+    inline static const char* const kAboutText = "&About PatientsList...";
     inline static const char* const kOpenExisting = "<Open existing archive...>";
     inline static const char* const kCreateNew = "<Create new archive...>";
 
@@ -68,6 +78,14 @@ public:
     bool OpenArchive(int index);
     void CloseArchive();
     void ConfigureLogging();
+    // The about box's log button: logging off when it is on (the handler stays), on when it is off.
+    void SwitchLogging();
+
+    // The window menu at a screen point; the chosen command goes to OnSysCommand.
+    void ShowWindowMenu(Platform::CPoint point);
+    // Ids 16 to 31 open the about box; the others minimise, maximise, restore or close the window.
+    void OnSysCommand(Platform::UINT id);
+    void ShowAboutBox();
 
     // The commands (buttons, list notifications, context menu).
     void OnArchiveChosen();
@@ -103,6 +121,7 @@ protected:
     void OnSize(Platform::UINT type, int cx, int cy) override;
     bool PreTranslateEvent(QEvent* event) override;
     void OnTimer(Platform::UINT_PTR id) override;
+    void OnContextMenu(Platform::CWnd* wnd, Platform::CPoint point) override;
 
 private:
     void OnDeferredStart();
@@ -116,6 +135,8 @@ private:
     bool EditDemographics(Aecg::CAnnotatedECG& document, const std::string& okText, const std::string& cancelText);
     int FirstSelectedItemOrNone() const;
     void EnableImport(bool enable);
+    // A minimised window shows its icon centred on a plain background.
+    void PaintMinimized();
 
     Platform::CComboBox m_ArchiveSelector;
     Platform::CStatic m_ArchiveLabel;

@@ -3,10 +3,12 @@
 // jobs behind the progress dialog, shows the results dialog, sorts by every column and opens a recording in the
 // main program (a stand-in that records its command line). A PNG of the main window is written for a person.
 
+#include "app/AboutDlg.h"
 #include "casekeeper/app/JobResultsDialog.h"
 #include "casekeeper/app/MultiImportDialog.h"
 #include "casekeeper/app/PatientsListApp.h"
 #include "casekeeper/app/PatientsListDlg.h"
+#include "casekeeper/app/ProgramIcon.h"
 #include "casekeeper/core/ItemCells.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "platform/os/UserPrompt.h"
@@ -14,9 +16,12 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
+#include "plugins/kernel/Kernel.h"
+#include "plugins/kernel/ui/PluginInfo.h"
 #include "tests/casekeeper/core/ArchiveFixture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <gmock/gmock.h>
 
@@ -403,6 +408,112 @@ TEST_F(CaseKeeperWindowTest, ImportsOneFileAndAsksBeforeImportingADuplicate) {
     EXPECT_EQ(saved.LastLoadFileType, ".ecg");
     EXPECT_EQ(saved.LastAccessDirectory, m_Sources.string());
     EXPECT_FALSE(saved.bRunAnalisysAfertImport);
+}
+
+TEST_F(CaseKeeperWindowTest, WindowMenuOpensTheAboutBoxWhoseButtonsSwitchTheLogAndShowThePlugins) {
+    std::vector<std::vector<std::string>> menus;
+    CScopedMenuAnswerer menu([&](const CMenu& shown) {
+        std::vector<std::string> texts;
+        for (UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+            texts.push_back(shown.GetMenuItemID(int(i)) == 0 ? "-" : shown.GetMenuString(i, MF_BYPOSITION));
+        menus.push_back(texts);
+        return UINT(CPatientsListDlg::kAboutCommand);
+    });
+    // What each about box showed on its log button, and the button pressed: 2, 2, 2, then the plug-ins.
+    std::vector<std::string> logCaptions;
+    int boxes = 0;
+    bool pluginDialogShown = false;
+    const auto others = [&](CDialog& dialog) {
+        if (dynamic_cast<PluginSystem::CPluginInfo*>(&dialog)) {
+            pluginDialogShown = true;
+            dialog.ClickButton(IDCANCEL);
+            return;
+        }
+        ASSERT_NE(dynamic_cast<Quorvel::CAboutDlg*>(&dialog), nullptr) << dialog.GetWindowText();
+        ++boxes;
+        EXPECT_EQ(dialog.GetWindowText(), "About CaseKeeper");
+        EXPECT_EQ(dialog.GetDlgItemText(Quorvel::CAboutDlg::IDC_SOFTWARE_NAME), "CaseKeeper");
+        EXPECT_EQ(dialog.GetDlgItemText(Quorvel::CAboutDlg::IDC_SOFTWARE_VERSION), "for Qenda v3.2.0");
+        EXPECT_EQ(dialog.GetDlgItemText(Quorvel::CAboutDlg::IDC_SOFTWARE_NOTES), "");
+        EXPECT_EQ(dialog.GetDlgItemText(Quorvel::CAboutDlg::IDC_PLUGINS_INFO),
+                  PluginSystem::GetPluginKernel()->ListPlugins("\r\n"));
+        EXPECT_EQ(dialog.GetDlgItemText(Quorvel::CAboutDlg::IDC_BUTTON1), "Plugins");
+        logCaptions.push_back(dialog.GetDlgItemText(Quorvel::CAboutDlg::IDC_BUTTON2));
+        if (boxes == 4) {
+            dialog.ClickButton(Quorvel::CAboutDlg::IDC_BUTTON1);
+            EXPECT_FALSE(dialog.IsEnded()) << "the plug-in dialog opens over the box";
+            dialog.ClickButton(IDOK);
+        } else {
+            dialog.ClickButton(Quorvel::CAboutDlg::IDC_BUTTON2);
+        }
+    };
+    RunWindow(
+        [&](CPatientsListDlg& window) {
+            QWidget* widget = window.Widget();
+            // A right click on the window outside its controls (below the list, left of the buttons' groups).
+            const CRect group = [&] {
+                CRect r;
+                window.GetDlgItem(CPatientsListDlg::kStartupGroupId)->GetWindowRect(&r);
+                window.ScreenToClient(&r);
+                return r;
+            }();
+            const QPoint free(group.left / 2, group.top - 2);
+            ASSERT_EQ(widget->childAt(free), nullptr) << "the point is on a control";
+            QContextMenuEvent click(QContextMenuEvent::Mouse, free, widget->mapToGlobal(free));
+            QApplication::sendEvent(widget, &click);
+            ASSERT_EQ(boxes, 1);
+            EXPECT_TRUE(window.Options().LoggerActive);
+            ASSERT_TRUE(window.HasLogHandler());
+            EXPECT_TRUE(window.Logger().IsEnabled());
+            // Alt+Space opens the same menu; the log goes off and its handler stays.
+            QKeyEvent altSpace(QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, " ");
+            QApplication::sendEvent(widget, &altSpace);
+            ASSERT_EQ(boxes, 2);
+            EXPECT_FALSE(window.Options().LoggerActive);
+            EXPECT_FALSE(window.Logger().IsEnabled());
+            EXPECT_TRUE(window.HasLogHandler());
+            // On again: no second handler.
+            window.OnSysCommand(CPatientsListDlg::kAboutCommand + 15);
+            EXPECT_TRUE(window.Options().LoggerActive);
+            EXPECT_TRUE(window.Logger().IsEnabled());
+            EXPECT_EQ(window.Logger().GetHandlers().size(), 1u);
+            // The plug-in dialog keeps the kernel options.
+            window.OnSysCommand(CPatientsListDlg::kAboutCommand);
+            EXPECT_TRUE(pluginDialogShown);
+            EXPECT_TRUE(fs::exists(m_Config / "Kernel.txt"));
+
+            // The window icon at the sizes task bars use; minimised, the window shows it centred.
+            const QIcon icon = widget->windowIcon();
+            ASSERT_FALSE(icon.isNull());
+            EXPECT_THAT(icon.availableSizes(), Contains(QSize(32, 32)));
+            EXPECT_THAT(icon.availableSizes(), Contains(QSize(16, 16)));
+            window.OnSysCommand(CPatientsListDlg::kWindowMinimize);
+            ASSERT_TRUE(widget->isMinimized());
+            QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            const QImage expected = ProgramIconImage(32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QPoint origin((widget->width() - 32) / 2, (widget->height() - 32) / 2);
+            const QColor background = widget->palette().window().color();
+            EXPECT_EQ(image.pixelColor(2, 2), background) << "the background is erased";
+            int same = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    if (qAlpha(expected.pixel(x, y)) == 255 && image.pixel(origin + QPoint(x, y)) == expected.pixel(x, y))
+                        ++same;
+            EXPECT_GT(same, 400) << "the icon is drawn at the centre";
+            window.OnSysCommand(CPatientsListDlg::kWindowRestore);
+            EXPECT_FALSE(widget->isMinimized());
+        },
+        others);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_THAT(menus[0], ElementsAre("&Restore", "Mi&nimize", "Ma&ximize", "-", "&Close\tAlt+F4", "-",
+                                      "&About PatientsList..."));
+    EXPECT_EQ(logCaptions, (std::vector<std::string>{"Activate Log", "Deactivate Log", "Activate Log", "Deactivate Log"}));
+    // The log switch is kept with the options.
+    COptions saved;
+    saved.Load(m_Config.string() + "/");
+    EXPECT_TRUE(saved.LoggerActive);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // CaseKeeper on a real X server (Xvfb, started by the test): the main window on an archive of three recordings,
 // centred on the screen with its texts inside their controls, and every dialog it opens (the import dialog in folder
-// mode, the job results dialog, the columns dialog), each centred on the main
+// mode, the job results dialog, the columns dialog, the about box), each centred on the main
 // window. Each is written as a PNG (snapshots/smoke-casekeeper-<name>.png) for a person to look at. Skipped,
 // saying why, without Xvfb.
 
+#include "app/AboutDlg.h"
 #include "casekeeper/app/ColumnsDialog.h"
 #include "casekeeper/app/JobResultsDialog.h"
 #include "casekeeper/app/MultiImportDialog.h"
@@ -115,6 +116,7 @@ TEST_F(CaseKeeperSmokeTest, MainWindowAndEveryDialogShowCentredWithTheirTextsIns
             CScopedAnswerer yes([](const std::string&, const std::string&, unsigned) { return IDYES; });
             window->OnListRightClick(CPoint(10, 10));
             window->OnHeaderRightClick();
+            window->OnSysCommand(CPatientsListDlg::kAboutCommand);
             window->ClickButton(CPatientsListDlg::kCloseId);
         } else if (auto* import = dynamic_cast<CMultiImportDialog*>(&dialog)) {
             Look(*import->Widget(), main, "ImportRecords");
@@ -127,6 +129,9 @@ TEST_F(CaseKeeperSmokeTest, MainWindowAndEveryDialogShowCentredWithTheirTextsIns
             Look(*columns->Widget(), main, "Columns");
             CheckGridNames(columns->Grid(), "Columns");
             columns->ClickButton(IDCANCEL);
+        } else if (auto* about = dynamic_cast<Quorvel::CAboutDlg*>(&dialog)) {
+            Look(*about->Widget(), main, "About");
+            about->ClickButton(IDOK);
         } else if (auto* progress = dynamic_cast<Graphics::CProgressDialog*>(&dialog)) {
             // The jobs end too soon to look at the progress window here; the dialog library's own smoke test does.
             EXPECT_TRUE(progress->WaitUntilEnded(20000));
