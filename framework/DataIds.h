@@ -21,7 +21,10 @@ inline constexpr unsigned int kDataLogger = 4;
 inline constexpr unsigned int kDataEdited = 5;
 // The shared display options, the editing rights or the recording's editability changed; no payload.
 inline constexpr unsigned int kDataOptionsChanged = 6;
-// A named list of annotations for the pages to show (an empty list makes them drop theirs).
+// The annotation to show now: a CAnnotationActive* (framework/AnnotationSelection.h).
+inline constexpr unsigned int kDataActiveAnnotation = 7;
+// A named list of annotations for the pages to show (an empty list makes them drop theirs): a CAnnotationsVector*
+// (framework/AnnotationSelection.h) from the review pages.
 inline constexpr unsigned int kDataAnnotationList = 8;
 // The position of the current selection as a sample index of the recording (a double).
 inline constexpr unsigned int kDataSelection = 9;

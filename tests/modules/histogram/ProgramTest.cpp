@@ -1,0 +1,212 @@
+// The histogram page as the program shows it: Quorvel opened on a generated recording with its beats loads
+// HistoView.so as a floating page; the page counts the recording's RR intervals into its bars, a click on a bar
+// sends that bar's beats to the other pages, relabelling them from the context menu reaches the recording and Undo
+// restores it, and the options command and the page's Options button change the bins.
+
+#include "framework/AnnotationSelection.h"
+#include "framework/DataIds.h"
+#include "framework/Tab.h"
+#include "model/AnnotationTypes.h"
+#include "model/Holter.h"
+#include "modules/histogram/HistoView.h"
+#include "modules/histogram/HistogramOptionsDlg.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
+
+#include "tests/app/ShownProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace Velt::Framework::DataIds;
+using Velt::HistoView::CHistoView;
+namespace AS = Velt::AnnotationSpecification;
+
+// Stands for the editor page: keeps the selections the pages send.
+class CSelectionProbe : public Velt::Framework::CModule {
+public:
+    CSelectionProbe() : CModule("05_SelectionProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int id, boost::any& data) override {
+        if (id == kDataAnnotationList) {
+            Velt::Framework::CAnnotationsVector* list = nullptr;
+            Velt::Framework::CastData(data, list);
+            names.push_back(list->name);
+            counts.push_back(list->annotations.size());
+        } else if (id == kDataActiveAnnotation) {
+            Velt::Framework::CAnnotationActive* active = nullptr;
+            Velt::Framework::CastData(data, active);
+            texts.push_back(active->text);
+        }
+    }
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+
+    std::vector<std::string> names, texts;
+    std::vector<std::size_t> counts;
+};
+
+class HistogramProgramTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    void SetUp() override {
+        SetUpProgram("histogram-program");
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "HistoView.so"))
+            GTEST_SKIP() << "the histogram page is not built";
+        auto options = DefaultRecording();
+        options.durationSeconds = 120;
+        options.mix = Velt::TestSupport::SEventMix::None();
+        options.mix.svpbPerHour = 600;
+        ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options, true));
+        AddProbe(m_Probe);
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* loaded : tab->Pages())
+                if (loaded->Name() == std::string(CHistoView::kName))
+                    m_pPage = dynamic_cast<CHistoView*>(loaded);
+        ASSERT_NE(m_pPage, nullptr) << "the program did not load the histogram page into a pane";
+        m_pFrame->SetTabSelected(CHistoView::kName);
+        m_pPage->PageWidget()->resize(900, 420);
+        Paint();
+    }
+    QImage Paint() { return m_pPage->PageWidget()->grab().toImage(); }
+    int Count(AS::ANNOTATION_TYPE type) {
+        int n = 0;
+        for (const auto& beat : m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AS::AM_BEAT))
+            n += beat->GetType() == type;
+        return n;
+    }
+    // The bin with the most beats and the middle of its column.
+    std::size_t Fullest() {
+        const auto& bins = m_pPage->Graph().Bins();
+        return std::size_t(
+            std::max_element(bins.begin(), bins.end(), [](const auto& a, const auto& b) { return a.count < b.count; }) -
+            bins.begin());
+    }
+    Velt::Platform::CPoint Middle(std::size_t bin) {
+        auto& graph = m_pPage->Graph();
+        return {(graph.ColumnLeft(int(bin)) + graph.ColumnRight(int(bin))) / 2, 100};
+    }
+
+    CSelectionProbe m_Probe;
+    CHistoView* m_pPage = nullptr;
+};
+
+} // namespace
+
+TEST_F(HistogramProgramTest, TheProgramShowsTheRRHistogramAndSendsTheBeatsOfAClickedBar) {
+    const auto& bins = m_pPage->Graph().Bins();
+    ASSERT_EQ(bins.size(), 22u);
+    int counted = 0;
+    for (const auto& bin : bins)
+        counted += bin.count;
+    // Every beat but the first has an RR interval inside the default range.
+    const int beats = Count(AS::AT_BEAT_NORMAL);
+    EXPECT_GT(beats, 100);
+    EXPECT_EQ(counted, beats - 1);
+    EXPECT_TRUE(m_pPage->Graph().IsWindowVisible());
+    EXPECT_EQ(m_pPage->VariableList().GetCount(), 3);
+    Velt::Platform::SaveSnapshot(Paint(), "HistogramProgramPage");
+
+    // A click on the fullest bar selects it and sends its beats, the first one to be shown.
+    const std::size_t fullest = Fullest();
+    const int expected = bins[fullest].count;
+    m_pPage->Graph().OnLButtonDown(0, Middle(fullest));
+    m_pPage->Graph().OnLButtonUp(0, Middle(fullest));
+    ASSERT_EQ(m_Probe.names.size(), 1u);
+    EXPECT_EQ(m_Probe.names[0], Velt::HistoView::SelectionName("RR", bins[fullest].low, bins[fullest].high));
+    EXPECT_EQ(m_Probe.counts[0], std::size_t(expected));
+    ASSERT_EQ(m_Probe.texts.size(), 1u);
+    EXPECT_EQ(m_Probe.texts[0], m_Probe.names[0] + " ( 1 of " + std::to_string(expected) + " )");
+    EXPECT_TRUE(bins[fullest].selected);
+    Velt::Platform::SaveSnapshot(Paint(), "HistogramProgramSelection");
+
+    // The reset button drops the selection and tells the other pages.
+    m_pPage->OnResetSelection();
+    ASSERT_EQ(m_Probe.names.size(), 2u);
+    EXPECT_EQ(m_Probe.counts[1], 0u);
+    EXPECT_FALSE(bins[fullest].selected);
+}
+
+TEST_F(HistogramProgramTest, RelabellingFromTheContextMenuReachesTheRecordingAndUndoRestoresIt) {
+    const std::size_t fullest = Fullest();
+    const int selected = m_pPage->Graph().Bins()[fullest].count;
+    const int normal = Count(AS::AT_BEAT_NORMAL);
+    m_pPage->Graph().OnLButtonDown(0, Middle(fullest));
+    m_pPage->Graph().OnLButtonUp(0, Middle(fullest));
+    std::vector<std::string> items;
+    {
+        Velt::Platform::CScopedMenuAnswerer menu([&](const Velt::Platform::CMenu& shown) {
+            for (Velt::Platform::UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+                items.push_back(shown.GetMenuString(i, Velt::Platform::MF_BYPOSITION));
+            return Velt::Platform::UINT(Velt::HistoView::CGraphView::kFirstLabel + 1); // Ventricular
+        });
+        m_pPage->Graph().OnRButtonUp(0, Middle(fullest));
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Delete Selected Beats", "Modify Selected Beat Labels",
+                                               "Add a Noise Region Around the Selected Beats"}));
+    EXPECT_EQ(Count(AS::AT_BEAT_PVC), selected);
+    EXPECT_EQ(Count(AS::AT_BEAT_NORMAL), normal - selected);
+    // The page rebuilds at its next paint: the relabelled beats leave the bar under the filter N-N.
+    Paint();
+    QAction* undo = Item("Edit", "Undo");
+    ASSERT_NE(undo, nullptr);
+    m_pFrame->UpdateCommandUI();
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(Count(AS::AT_BEAT_PVC), 0);
+    EXPECT_EQ(Count(AS::AT_BEAT_NORMAL), normal);
+}
+
+TEST_F(HistogramProgramTest, TheOptionsCommandAndButtonChangeTheBins) {
+    using Velt::HistoView::CHistogramOptionsDlg;
+    QAction* command = Item("Options", "Histograms");
+    ASSERT_NE(command, nullptr);
+    std::vector<std::string> messages;
+    Velt::Platform::CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return Velt::Platform::IDOK;
+    });
+    {
+        // A bin of 5 ms is refused and the dialog stays open; 100 ms is taken.
+        Velt::Platform::CScopedDialogAnswerer answer([&](Velt::Platform::CDialog& shown) {
+            auto& dialog = dynamic_cast<CHistogramOptionsDlg&>(shown);
+            EXPECT_EQ(dialog.Edit(CHistogramOptionsDlg::kRRBin).GetWindowText(), "50");
+            dialog.Edit(CHistogramOptionsDlg::kRRBin).SetWindowText("5");
+            dialog.ClickButton(Velt::Platform::IDOK);
+            EXPECT_FALSE(dialog.IsEnded());
+            dialog.Edit(CHistogramOptionsDlg::kRRBin).SetWindowText("100");
+            dialog.ClickButton(Velt::Platform::IDOK);
+        });
+        command->trigger();
+    }
+    EXPECT_EQ(messages.size(), 1u);
+    m_pPage->PageWidget()->update();
+    Paint();
+    // <500, ten bins of 100 ms, >=1500.
+    EXPECT_EQ(m_pPage->Graph().Bins().size(), 12u);
+    EXPECT_EQ(m_pPage->Options().RRBin, 100);
+
+    // The page's own button: Cancel puts the ranges back.
+    Velt::Platform::CScopedDialogAnswerer cancel([&](Velt::Platform::CDialog& shown) {
+        auto& dialog = dynamic_cast<CHistogramOptionsDlg&>(shown);
+        dialog.Edit(CHistogramOptionsDlg::kRRMin).SetWindowText("400");
+        dialog.ClickButton(Velt::Platform::IDCANCEL);
+    });
+    m_pPage->SendMessage(Velt::Platform::WM_COMMAND, CHistoView::kOptionsId, 0);
+    EXPECT_EQ(m_pPage->Options().RRMin, 500);
+    EXPECT_EQ(cancel.Calls(), 1);
+
+    // Hiding the buttons is kept in the file.
+    m_pPage->ToggleButton().Click();
+    EXPECT_TRUE(m_pPage->Options().hideButtons);
+    EXPECT_FALSE(m_pPage->VariableList().IsWindowVisible());
+    Velt::HistoView::CHistogramOptions stored;
+    ASSERT_TRUE(stored.Load(m_pPage->OptionsPath()));
+    EXPECT_TRUE(stored.hideButtons);
+    EXPECT_EQ(stored.RRBin, 100);
+}
