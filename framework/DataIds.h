@@ -41,10 +41,14 @@ inline constexpr unsigned int kDataModifierState = static_cast<unsigned int>(-1)
 // The command line: asked (MM_ASK_DATA) with a boost::program_options::options_description* to which each module
 // adds its option group, later sent with the parsed boost::program_options::variables_map*.
 inline constexpr unsigned int kDataCommandLine = static_cast<unsigned int>(-2);
-// Asked of every module before a report is printed: a std::vector<std::pair<std::string, int>>* of entries (a text
-// to show, a number); an entry with kPrePrintStop stops the printing.
+// Asked of every module before a report is printed: a std::vector<std::pair<std::string, int>>* of entries, each an
+// item the module offers for the report (its caption, the module's number for it); an entry with kPrePrintStop stops
+// the printing (its text, when not empty, is shown). Sent to an item's module with a Velt::Framework::CItemToPrint*
+// (framework/ItemToPrint.h): draw one page of the item into the request's bitmap.
 inline constexpr unsigned int kDataPrePrint = static_cast<unsigned int>(-3);
 inline constexpr int kPrePrintStop = -2147483647 - 1;
+// Asked of an item's module with a Velt::Framework::CItemToPrint*: the number of pages of the item (PageCount).
+inline constexpr unsigned int kDataReportPageCount = static_cast<unsigned int>(-4);
 // The recording status (Velt::Editing::CHolterStatus*): asked of the status module for a copy, or sent to it to
 // replace the status.
 inline constexpr unsigned int kDataStatus = static_cast<unsigned int>(-5);

@@ -1,5 +1,7 @@
 #include "modules/beatbybeat/BeatByBeat.h"
 
+#include "modules/beatbybeat/STReportPages.h"
+
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -7,6 +9,7 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
+#include "platform/gdi/DC.h"
 #include "platform/os/UserPrompt.h"
 #include "session/SessionFile.h"
 
@@ -25,6 +28,13 @@ namespace Shared = Velt::Framework::SharedObjects;
 
 namespace {
 
+// The report parts and their kinds.
+constexpr int kSTTablePart = 0;
+constexpr int kSTPlotPart = 1;
+// The ST plot's range, uV.
+constexpr int kSTPlotLowest = -600;
+constexpr int kSTPlotHighest = 600;
+
 const char* const kResetQuestion = "This operation will reset all beat measures.\r\nDo you want to proceed?";
 
 // Whether the recording has beats to measure.
@@ -40,7 +50,8 @@ bool HasBeats(const CHolter* recording) {
 
 } // namespace
 
-CBeatByBeat::CBeatByBeat() : CCommandModule(kBeatByBeatModuleName), m_Measures(*this) {
+CBeatByBeat::CBeatByBeat()
+    : CCommandModule(kBeatByBeatModuleName), m_Measures(*this), m_TranslationTable(MakeSTTranslationTable()) {
     m_sMenuName = "Beat Measures";
     m_iMenuPosition = -2;
     m_sMenuItemName = "Run Beat Measures";
@@ -131,6 +142,15 @@ void CBeatByBeat::ReceiveData(const char*, unsigned int uiDataId, boost::any& da
         } catch (const std::exception&) {
             // A change record of another kind is not ours to follow.
         }
+    } else if (uiDataId == kDataPrePrint) {
+        try {
+            Velt::Framework::CItemToPrint* item = nullptr;
+            Velt::Framework::CastData(data, item);
+            if (item)
+                DrawReportPage(*item);
+        } catch (const std::exception&) {
+            // The page stays as it was.
+        }
     } else if (uiDataId == kDataCommandLine) {
         po::variables_map* map = nullptr;
         Velt::Framework::CastData(data, map);
@@ -142,12 +162,107 @@ void CBeatByBeat::ReceiveData(const char*, unsigned int uiDataId, boost::any& da
 }
 
 void CBeatByBeat::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataModifierState) {
+        // Whether beat measures exist for the open recording.
+        if (bool** available = boost::any_cast<bool*>(&data); available && *available)
+            **available = m_Measures.MeasuresAvailable();
+        return;
+    }
+    if (uiDataId == kDataPrePrint || uiDataId == kDataReportPageCount) {
+        // Whatever goes wrong, the report goes on without these parts.
+        try {
+            if (uiDataId == kDataPrePrint) {
+                std::vector<std::pair<std::string, int>>* parts = nullptr;
+                Velt::Framework::CastData(data, parts);
+                if (parts)
+                    OfferReportParts(*parts);
+            } else {
+                Velt::Framework::CItemToPrint* item = nullptr;
+                Velt::Framework::CastData(data, item);
+                if (item)
+                    CountReportPages(*item);
+            }
+        } catch (const std::exception&) {
+        }
+        return;
+    }
     if (uiDataId != kDataCommandLine)
         return;
     po::options_description* description = nullptr;
     Velt::Framework::CastData(data, description);
     if (description)
         CBeatMeasures::AddCommandLineOptions(*description);
+}
+
+void CBeatByBeat::OfferReportParts(std::vector<std::pair<std::string, int>>& parts) {
+    m_STTable.clear();
+    if (!m_Measures.Recording())
+        return;
+    m_STTable = BuildSTTable(*m_Measures.Recording());
+    if (m_STTable.size() > 1) {
+        parts.emplace_back("ST Plot", kSTPlotPart);
+        parts.emplace_back("ST Table", kSTTablePart);
+    }
+}
+
+void CBeatByBeat::CountReportPages(Velt::Framework::CItemToPrint& item) {
+    if (item.ItemId == kSTTablePart) {
+        if (m_Measures.STPlotValues().empty())
+            return;
+        if (m_STTable.empty() && m_Measures.Recording())
+            m_STTable = BuildSTTable(*m_Measures.Recording());
+        m_STTablePages.clear();
+        SplitTable(8, 50, m_STTable, m_STTablePages, 2);
+        item.PageCount = static_cast<int>(m_STTablePages.size());
+    } else if (item.ItemId == kSTPlotPart) {
+        m_Measures.UpdateSTEpisodes(false);
+        if (!m_Measures.STPlotValues().empty())
+            item.PageCount = 1;
+    }
+}
+
+void CBeatByBeat::DrawReportPage(Velt::Framework::CItemToPrint& item) {
+    const int width = item.Width(), height = item.Height();
+    if (width <= 0 || height <= 0)
+        return;
+    Velt::Platform::CImageDC picture(width, height, Velt::Platform::RGB(255, 255, 255));
+    const Velt::Platform::CRect rect(0, 0, width, height);
+    item.Texts.clear();
+    if (item.ItemId == kSTTablePart) {
+        SSTTableFonts fonts;
+        fonts.name = item.FontName;
+        fonts.headerSize = item.FontHeight;
+        fonts.headerWeight = item.FontWeight;
+        DrawSTTablePage(&picture, rect, item.PixelsPerMm, m_STTablePages, item.PageIndex, fonts, item.Language,
+                        m_TranslationTable);
+        if (item.PageIndex >= 0 && item.PageIndex < static_cast<int>(m_STTablePages.size())) {
+            item.Texts.push_back(STTableTitle(item.PageIndex, static_cast<int>(m_STTablePages.size()), item.Language,
+                                              m_TranslationTable));
+            for (const auto& row : m_STTablePages[std::size_t(item.PageIndex)]) {
+                std::string line;
+                for (const std::string& cell : row)
+                    line += (line.empty() ? "" : "  ") + cell;
+                item.Texts.push_back(line);
+            }
+        }
+    } else if (item.ItemId == kSTPlotPart && m_Measures.Recording()) {
+        const CHolter& recording = *m_Measures.Recording();
+        SSTPlotData plot;
+        plot.start = recording.GetStartTime();
+        plot.lengthMs = (recording.GetEndTime() - recording.GetStartTime()).total_milliseconds();
+        const Sordel::CQTAnalysisOptions* shared = SharedOptions();
+        plot.binSeconds = (shared ? *shared : m_Measures.Options()).GetTimeBinDimension();
+        plot.leads = m_Measures.STPlotLeads();
+        plot.times = m_Measures.STPlotLeadTimes();
+        plot.values = m_Measures.STPlotValues();
+        DrawSTPlot(&picture, rect, item.PixelsPerMm, kSTPlotLowest, kSTPlotHighest, plot, item.Language,
+                   m_TranslationTable);
+        item.Texts.push_back(m_TranslationTable.GetString(item.Language, 1101));
+        for (const CLeadID& lead : plot.leads)
+            item.Texts.push_back(lead.GetLabel());
+    }
+    picture.DeleteDC();
+    item.Bitmap.Attach(picture.Picture());
 }
 
 void CBeatByBeat::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {

@@ -4,8 +4,12 @@
 // CBeatMeasures; the module gives it the communication manager.
 
 #include "modules/beatbybeat/BeatMeasures.h"
+#include "modules/beatbybeat/STReport.h"
+
+#include "graphics/holterreport/HolterReportTranslationTable.h"
 
 #include "framework/CommandModule.h"
+#include "framework/ItemToPrint.h"
 #include "model/editing/HolterStatus.h"
 
 #include <string>
@@ -37,8 +41,15 @@ public:
 
 private:
     Editing::CHolterStatus AskStatus();
+    // The report parts: those offered, the page count of one, and the drawing of one page.
+    void OfferReportParts(std::vector<std::pair<std::string, int>>& parts);
+    void CountReportPages(Velt::Framework::CItemToPrint& item);
+    void DrawReportPage(Velt::Framework::CItemToPrint& item);
 
     CBeatMeasures m_Measures;
+    TextTable m_STTable;
+    std::vector<TextTable> m_STTablePages;
+    Velt::Graphics::CHolterReportTranslationTable m_TranslationTable;
     // Messages of an interactive run, shown once its progress dialog has closed.
     std::string m_sPendingMessage;
 };

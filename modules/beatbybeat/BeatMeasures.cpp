@@ -121,6 +121,7 @@ void CBeatMeasures::DeleteAllMeasures() {
     m_STPlotTimes.clear();
     m_STPlotValues.clear();
     m_STPlotLeadTimes.clear();
+    m_STPlotLeads.clear();
 }
 
 void CBeatMeasures::RefillStores() {
@@ -411,10 +412,12 @@ void CBeatMeasures::UpdateSTEpisodes(bool createEpisodes) {
     m_STPlotTimes.clear();
     m_STPlotValues.clear();
     m_STPlotLeadTimes.clear();
+    m_STPlotLeads.clear();
     const double threshold = options.GetSTElevationThreshold();
     const double rate = m_pHolter->GetSampleRate();
     const auto& groups = m_pHolter->GetFamiliesGroups();
     const std::vector<CLeadID> leads = SelectedLeads();
+    m_STPlotLeads = leads;
 
     for (std::size_t k = 0; k < leads.size(); ++k) {
         const CLeadID& lead = leads[k];

@@ -106,6 +106,8 @@ public:
     const std::vector<std::vector<std::int16_t>>& STPlotValues() const { return m_STPlotValues; }
     // The start time (ms) of every family a lead's plot value belongs to.
     const std::vector<std::vector<std::int32_t>>& STPlotLeadTimes() const { return m_STPlotLeadTimes; }
+    // The lead of each plot value list.
+    const std::vector<CLeadID>& STPlotLeads() const { return m_STPlotLeads; }
 
 private:
     enum class EOutcome { Done, Stopped };
@@ -130,6 +132,7 @@ private:
     std::vector<std::int32_t> m_STPlotTimes;
     std::vector<std::vector<std::int16_t>> m_STPlotValues;
     std::vector<std::vector<std::int32_t>> m_STPlotLeadTimes;
+    std::vector<CLeadID> m_STPlotLeads;
 };
 
 } // namespace Velt::BeatByBeat

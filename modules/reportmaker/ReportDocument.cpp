@@ -50,9 +50,41 @@ std::string DocumentText(Velt::Aecg::CAnnotatedECG* document, const std::string&
 
 } // namespace
 
-CReportDocument::CReportDocument(CHolter& recording, const CReportMakerOptions& options, SAnalysisState state)
-    : m_Recording(recording), m_Options(options), m_State(std::move(state)) {
+CReportDocument::CReportDocument(CHolter& recording, const CReportMakerOptions& options, SAnalysisState state,
+                                 std::vector<ReportItem> items, ItemPageSource source)
+    : m_Recording(recording), m_Options(options), m_State(std::move(state)), m_Items(std::move(items)),
+      m_ItemSource(std::move(source)) {
     ComputePageLayout();
+}
+
+bool CReportDocument::FindItemPage(int p, const ReportItem** found, int* index) const {
+    int first = m_nReportPages + 1;
+    for (const ReportItem& item : m_Items) {
+        if (!item.Selected || item.PageCount <= 0)
+            continue;
+        if (p >= first && p < first + item.PageCount) {
+            *found = &item;
+            *index = p - first;
+            return true;
+        }
+        first += item.PageCount;
+    }
+    return false;
+}
+
+void CReportDocument::FillItemRequest(Velt::Framework::CItemToPrint& request, const ReportItem& item, int index,
+                                      CSize size, float s) const {
+    const CHolterPageLayout layout = LayOutHolterPage(CHolterReportPage(9, HRT_EMPTY), size, Paper());
+    request.ModuleName = item.ModuleName;
+    request.ItemId = item.ItemId;
+    request.Left = layout.Content.left;
+    request.Top = layout.Content.top;
+    request.Right = layout.Content.right;
+    request.Bottom = layout.Content.bottom;
+    request.PageIndex = index;
+    request.PageCount = item.PageCount;
+    request.PixelsPerMm = s;
+    request.Language = m_Options.Language;
 }
 
 CSize CReportDocument::Paper() const { return m_Options.PageSizeA4 ? CHolterReportPage::A4 : CHolterReportPage::Letter; }
@@ -62,6 +94,9 @@ void CReportDocument::ComputePageLayout() {
     m_EpisodePages = BuildEpisodePages(m_Recording, m_Options);
     m_nReportPages += static_cast<int>(m_EpisodePages.size());
     m_nTotalPages = m_nReportPages;
+    for (const ReportItem& item : m_Items)
+        if (item.Selected && item.PageCount > 0)
+            m_nTotalPages += item.PageCount;
     m_nFirstFullDisclosure = m_nLastFullDisclosure = -1;
     const auto period = m_Recording.GetPeriod();
     const long long length = period.length().total_microseconds() / 1000000;
@@ -164,6 +199,8 @@ void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
     const int episodes = static_cast<int>(m_EpisodePages.size());
     CHolterReportPage page;
     CBitmap bitmap;
+    Velt::Framework::CItemToPrint request;
+    int itemIndex = 0;
     if (p == 1) {
         page = SummaryPage();
     } else if (p == plotPage) {
@@ -180,6 +217,15 @@ void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
         picture.DeleteDC();
         bitmap.Attach(picture.Picture());
         page = CHolterReportPage(m_Options.Language, &bitmap, nullptr);
+    } else if (const ReportItem* item = nullptr; FindItemPage(p, &item, &itemIndex)) {
+        FillItemRequest(request, *item, itemIndex, size, s);
+        if (m_ItemSource)
+            m_ItemSource(request);
+        m_ItemTexts = request.Texts;
+        m_nItemTextsPage = p;
+        // A module that drew nothing leaves an empty page.
+        page = CHolterReportPage(m_Options.Language, request.Bitmap.Image().isNull() ? nullptr : &request.Bitmap,
+                                 nullptr);
     } else if (p >= m_nFirstFullDisclosure && p <= m_nLastFullDisclosure && m_nFirstFullDisclosure > 0) {
         CImageDC picture(size.cx, size.cy);
         DrawFullDisclosurePage(&picture, size, s, p);
@@ -348,6 +394,7 @@ std::vector<std::string> CReportDocument::PageTexts(int p) {
     const int plotPage = m_Options.showRRAvrPlot || m_Options.showRhythmsPlot ? 2 : 0;
     const int firstEpisode = plotPage == 2 ? 3 : 2;
     const int episodes = static_cast<int>(m_EpisodePages.size());
+    int itemIndex = 0;
     if (p == 1) {
         CHolterReportPage page = SummaryPage();
         for (auto& row : page.Rows)
@@ -364,6 +411,18 @@ std::vector<std::string> CReportDocument::PageTexts(int p) {
             for (const std::string& line : lines)
                 texts.push_back(PlainLine(line));
         }
+    } else if (const ReportItem* item = nullptr; FindItemPage(p, &item, &itemIndex)) {
+        texts.push_back(item->Caption);
+        // The words the module gave when the page was drawn last; otherwise the page is asked for again.
+        if (m_nItemTextsPage != p) {
+            Velt::Framework::CItemToPrint request;
+            FillItemRequest(request, *item, itemIndex, CSize(2478, 3507), 11.8f);
+            if (m_ItemSource)
+                m_ItemSource(request);
+            m_ItemTexts = request.Texts;
+            m_nItemTextsPage = p;
+        }
+        texts.insert(texts.end(), m_ItemTexts.begin(), m_ItemTexts.end());
     } else if (p >= m_nFirstFullDisclosure && p <= m_nLastFullDisclosure && m_nFirstFullDisclosure > 0) {
         texts.push_back("Full Disclosure " + std::to_string(p - m_nFirstFullDisclosure + 1) + " of " +
                         std::to_string(m_nLastFullDisclosure - m_nFirstFullDisclosure + 1));

@@ -1,13 +1,15 @@
 #pragma once
-// The Holter report of one recording as numbered pages: the summary page, the plot page, the episode pages and the
-// full-disclosure pages, each drawn on demand onto any device context, and the whole report written as a PDF file
+// The Holter report of one recording as numbered pages: the summary page, the plot page, the episode pages, the pages
+// of the items other modules offer and the full-disclosure pages, each drawn on demand onto any device context, and the whole report written as a PDF file
 // (one 300 dpi picture per page, with the page's words as invisible text so that they can be searched).
 
+#include "framework/ItemToPrint.h"
 #include "modules/reportmaker/ReportMakerOptions.h"
 #include "modules/reportmaker/ReportStatistics.h"
 #include "platform/gdi/DC.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,12 @@ struct SAnalysisState {
 
 class CReportDocument {
 public:
-    CReportDocument(Velt::CHolter& recording, const CReportMakerOptions& options, SAnalysisState state);
+    // Draws one page of an item: fills the request's bitmap (and its words) through the item's module.
+    using ItemPageSource = std::function<void(Velt::Framework::CItemToPrint&)>;
+
+    // items: those of other modules, with their page counts; the selected ones follow the episode pages.
+    CReportDocument(Velt::CHolter& recording, const CReportMakerOptions& options, SAnalysisState state,
+                    std::vector<ReportItem> items = {}, ItemPageSource source = {});
 
     // Recomputes the episode pages and the page numbers.
     void ComputePageLayout();
@@ -61,11 +68,21 @@ private:
     void DrawEpisodePage(Velt::Platform::CDC* dc, Velt::Platform::CRect title, float r, int index);
     void DrawFullDisclosurePage(Velt::Platform::CDC* dc, Velt::Platform::CSize size, float s, int page);
     Velt::Platform::CSize Paper() const;
+    // The item and the page of it that report page p shows; false when p is no item page.
+    bool FindItemPage(int p, const ReportItem** item, int* index) const;
+    // The request for page index of an item, its rectangle the content area of a page of the given size.
+    void FillItemRequest(Velt::Framework::CItemToPrint& request, const ReportItem& item, int index,
+                         Velt::Platform::CSize size, float s) const;
 
     Velt::CHolter& m_Recording;
     CReportMakerOptions m_Options;
     SAnalysisState m_State;
     std::vector<EpisodePage> m_EpisodePages;
+    std::vector<ReportItem> m_Items;
+    ItemPageSource m_ItemSource;
+    // The words of the item page drawn last (m_nItemTextsPage), for its searchable text.
+    std::vector<std::string> m_ItemTexts;
+    int m_nItemTextsPage = -1;
     int m_nReportPages = 0;
     int m_nTotalPages = 0;
     int m_nFirstFullDisclosure = -1;

@@ -18,9 +18,11 @@
 
 #include <boost/program_options.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 namespace po = boost::program_options;
 
@@ -110,7 +112,68 @@ void CReportMaker::ShowMessage(const std::string& text) {
         Velt::Platform::MessageBox(text, {}, Velt::Platform::MB_OK);
 }
 
-CReportDocument CReportMaker::MakeDocument() { return CReportDocument(*m_pRecording, m_Options, AskAnalysisState()); }
+CReportDocument CReportMaker::MakeDocument() {
+    return CReportDocument(*m_pRecording, m_Options, AskAnalysisState(), m_ReportItems,
+                           [this](Velt::Framework::CItemToPrint& request) {
+                               // A module that fails to draw leaves its page empty.
+                               try {
+                                   EnableOutBoundCommunication();
+                                   SendData(kDataPrePrint, &request, request.ModuleName);
+                               } catch (const std::exception&) {
+                               }
+                           });
+}
+
+bool CReportMaker::CollectReportItems() {
+    // The selections the options file keeps per module stay with the module's items.
+    std::map<std::string, bool> selected;
+    for (const ReportItem& item : m_ReportItems)
+        selected[item.ModuleName] = item.Selected;
+    m_ReportItems.clear();
+    if (!CommMngr())
+        return true;
+    std::vector<std::string> modules;
+    CommMngr()->GetRegisteredModules(modules);
+    std::sort(modules.begin(), modules.end(), CompareModuleNames);
+    EnableOutBoundCommunication();
+    for (const std::string& module : modules) {
+        std::vector<std::pair<std::string, int>> offered;
+        AskData(kDataPrePrint, &offered, module);
+        for (const auto& [caption, id] : offered) {
+            if (id == kPrePrintStop) {
+                if (!caption.empty())
+                    ShowMessage(caption);
+                return false;
+            }
+            ReportItem item;
+            item.ModuleName = module;
+            item.Caption = caption;
+            item.ItemId = id;
+            if (const auto kept = selected.find(module); kept != selected.end())
+                item.Selected = kept->second;
+            m_ReportItems.push_back(std::move(item));
+        }
+    }
+    return true;
+}
+
+void CReportMaker::CountPages() {
+    EnableOutBoundCommunication();
+    for (ReportItem& item : m_ReportItems) {
+        if (!item.Selected)
+            continue;
+        Velt::Framework::CItemToPrint request;
+        request.ModuleName = item.ModuleName;
+        request.ItemId = item.ItemId;
+        request.Language = m_Options.Language;
+        try {
+            AskData(kDataReportPageCount, &request, item.ModuleName);
+        } catch (const std::exception&) {
+            request.PageCount = 0;
+        }
+        item.PageCount = std::max(0, request.PageCount);
+    }
+}
 
 bool CReportMaker::PrintFromCommandLine(const std::string& pdfPath, const std::string& settingsPath,
                                         std::ostream& out) {
@@ -125,6 +188,7 @@ bool CReportMaker::PrintFromCommandLine(const std::string& pdfPath, const std::s
         return false;
     }
     out << "Printing report...." << std::endl;
+    CountPages();
     try {
         CReportDocument document = MakeDocument();
         document.WritePdf(pdfPath);
@@ -154,6 +218,7 @@ void CReportMaker::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
         if (!map || !map->count("printReport"))
             return;
         EnableOutBoundCommunication();
+        CollectReportItems();
         const std::string settings = map->count("ReportSetting") ? (*map)["ReportSetting"].as<std::string>() : "";
         if (!PrintFromCommandLine((*map)["printReport"].as<std::string>(), settings, std::cout))
             throw Velt::Framework::CCommandLineFailure("The report was not printed");
@@ -189,6 +254,7 @@ void CReportMaker::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) { pCmdUI->Enable(m_
 int CReportMaker::GetPageCount() {
     if (!m_pRecording)
         return 0;
+    CountPages();
     return MakeDocument().TotalPageCount();
 }
 
@@ -302,6 +368,8 @@ void CReportMaker::Execute() {
         ShowMessage(kNoData);
         return;
     }
+    if (!CollectReportItems())
+        return;
     LoadOptions(m_sOptionsFilePath);
     const std::vector<std::string> analysis = BuildDialogAnalysisText();
     if (Velt::IsTooLongForRhythmAnalysis(m_pRecording))
@@ -310,6 +378,8 @@ void CReportMaker::Execute() {
     CPrintReportDialog dialog(m_Options, path, m_ReportItems, m_pRecording->GetAnnotatedECG(),
                               m_sPredefinedStringsPath, analysis, this);
     dialog.DoModal();
+    if (dialog.ResultCode() != 0)
+        CountPages();
     if (dialog.ResultCode() == CPrintReportDialog::RESULT_PRINT) {
         Print();
     } else if (dialog.ResultCode() == CPrintReportDialog::RESULT_PDF) {

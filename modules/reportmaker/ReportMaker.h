@@ -36,8 +36,15 @@ public:
     // asked for.
     bool PrintFromCommandLine(const std::string& pdfPath, const std::string& settingsPath, std::ostream& out);
 
-    // A report document of the open recording with the current options.
+    // A report document of the open recording with the current options and the selected items.
     CReportDocument MakeDocument();
+
+    // Asks every module for the items it offers for the report, in the report's module order; false (after showing
+    // the module's text) when a module stops the printing.
+    bool CollectReportItems();
+    // Asks each selected item's module for its page count.
+    void CountPages();
+    const std::vector<ReportItem>& ReportItems() const { return m_ReportItems; }
 
     // IReportPreview: the page count of the current options, and one page of the preview.
     int GetPageCount() override;

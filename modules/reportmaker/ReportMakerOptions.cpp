@@ -32,6 +32,20 @@ struct SBoolKey {
 
 } // namespace
 
+bool CompareModuleNames(const std::string& a, const std::string& b) {
+    if (a == b)
+        return false;
+    auto rank = [](const std::string& name) {
+        return name == "Table" ? 1 : name == "Strip Editor" ? 2 : name == "Templates" ? 3 : 0;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra == 0 && rb == 0)
+        return a < b;
+    if (ra == 0 || rb == 0)
+        return ra != 0;
+    return ra < rb;
+}
+
 bool LoadReportOptions(const std::string& path, CReportMakerOptions& o, std::vector<ReportItem>& items) {
     o.PlotOptions.Defaults();
     o.showRRAvrPlot = o.showRhythmsPlot = o.PageSizeA4 = true;

@@ -45,6 +45,10 @@ struct ReportItem {
     int PageCount = 0;
 };
 
+// The order in which the modules' report items follow each other: "Table", "Strip Editor", "Templates", then every
+// other module by name.
+bool CompareModuleNames(const std::string& a, const std::string& b);
+
 // Reads the options and the items' selection. Resets the stored fields to their defaults first (not CenterID nor the
 // selections); a missing or malformed file or a number that does not parse ends the read and gives false, the
 // fields read before it keeping their new values. MultidayMode is left to the caller.

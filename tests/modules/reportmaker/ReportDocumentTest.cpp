@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -115,4 +116,40 @@ TEST_F(ReportDocumentTest, FailedSaveLeavesNoFileAndKeepsWhatWasThere) {
     EXPECT_THROW(document.WritePdf(taken.string()), std::runtime_error);
     EXPECT_TRUE(fs::is_directory(taken / "kept"));
     EXPECT_EQ(std::distance(fs::directory_iterator(m_Folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ReportDocumentTest, ItemPagesOfOtherModulesFollowTheReportPagesInTheirOrder) {
+    std::vector<std::string> modules{"Beats", "Templates", "Analysis", "Strip Editor", "Table"};
+    std::sort(modules.begin(), modules.end(), CompareModuleNames);
+    EXPECT_EQ(modules, (std::vector<std::string>{"Table", "Strip Editor", "Templates", "Analysis", "Beats"}));
+
+    m_Recording->SetEndTime(m_Plan.start + boost::posix_time::seconds(3660));
+    CReportMakerOptions options;
+    options.FullDisclosure = 2;
+    options.showRRAvrPlot = options.showRhythmsPlot = false;
+    std::vector<ReportItem> items(3);
+    items[0] = {"Beats", "Plot", 1, true, 1};
+    items[1] = {"Beats", "Table", 0, false, 5}; // not selected: no pages
+    items[2] = {"Other", "List", 7, true, 2};
+    std::vector<std::pair<std::string, int>> asked;
+    CReportDocument document(*m_Recording, options, {}, items, [&](Framework::CItemToPrint& request) {
+        asked.emplace_back(request.ModuleName, request.ItemId * 10 + request.PageIndex);
+        EXPECT_GT(request.Width(), 0);
+        EXPECT_GT(request.Height(), 0);
+        Platform::CImageDC picture(request.Width(), request.Height());
+        picture.DeleteDC();
+        request.Bitmap.Attach(picture.Picture());
+        request.Texts = {"words of " + request.ModuleName};
+    });
+    // The summary page, three item pages, then three full-disclosure pages.
+    EXPECT_EQ(document.ReportPageCount(), 1);
+    EXPECT_EQ(document.FirstFullDisclosurePage(), 5);
+    EXPECT_EQ(document.TotalPageCount(), 7);
+    Platform::CImageDC page(800, 1100);
+    for (int p = 2; p <= 4; ++p)
+        document.PrintReportPage(&page, Platform::CRect(0, 0, 800, 1100), p, 800 / 210.0f);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, int>>{{"Beats", 10}, {"Other", 70}, {"Other", 71}}));
+    const auto texts = document.PageTexts(4);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "words of Other"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "List"), texts.end());
 }
