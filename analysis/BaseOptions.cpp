@@ -147,24 +147,28 @@ bool CBaseOptions::SaveToIniFile(const std::string& path, const CBaseOptions& re
 }
 
 bool ReplaceFileWithText(const std::string& path, const std::string& text) {
+    return ReplaceFileWithTextResult(path, text) == EReplaceResult::Replaced;
+}
+
+EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out)
-            return false;
+            return EReplaceResult::CannotOpen;
         out << text;
         out.flush();
         if (!out) {
             out.close();
             std::remove(temporary.c_str());
-            return false;
+            return EReplaceResult::CannotWrite;
         }
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
-        return false;
+        return EReplaceResult::CannotWrite;
     }
-    return true;
+    return EReplaceResult::Replaced;
 }
 
 void CBaseOptions::ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const {

@@ -86,7 +86,11 @@ private:
 };
 
 // Replaces the file with the text through a file beside it, so that a write that fails half-way (a full disk) leaves
-// the previous content as it was; false when the text could not be written.
+// the previous content as it was and no partial file; false when the text could not be written.
 bool ReplaceFileWithText(const std::string& path, const std::string& text);
+// The same, saying why it failed: the file beside it could not be made (a missing folder, no right to write there),
+// or the text could not be written into it or put in the file's place.
+enum class EReplaceResult { Replaced, CannotOpen, CannotWrite };
+EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text);
 
 } // namespace Velt::Sordel

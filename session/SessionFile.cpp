@@ -116,4 +116,17 @@ void StoreFullState(Editing::CChangedDataDetails& details, CHolter& recording, c
     details.m_bSnapshotHasFamilies = true;
 }
 
+void ChangeAllOrNothing(CHolter& recording, const Editing::CChangedDataDetails& details,
+                        const std::function<void()>& change) {
+    if (!details.m_bHasSnapshot)
+        throw std::logic_error("ChangeAllOrNothing: the change record holds no full state");
+    try {
+        change();
+    } catch (...) {
+        std::string ignored;
+        LoadSessionImage(recording, details.m_sSnapshot, &ignored);
+        throw;
+    }
+}
+
 } // namespace Velt::Session

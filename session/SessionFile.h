@@ -5,6 +5,7 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -46,5 +47,10 @@ ELoadResult LoadSessionImage(CHolter& recording, const std::string& image, std::
 // back: the session image of the recording (annotations, templates, beat families, protocol data) with the status
 // text. Throws CSessionError when the image cannot be made; the record is then left as it was.
 void StoreFullState(Editing::CChangedDataDetails& details, CHolter& recording, const std::string& statusText);
+
+// Runs a bulk change all or nothing: when change throws, the recording is put back as the full state in details
+// (StoreFullState, above) holds it, and the exception goes on to the caller. Nobody sees the change half done.
+void ChangeAllOrNothing(CHolter& recording, const Editing::CChangedDataDetails& details,
+                        const std::function<void()>& change);
 
 } // namespace Velt::Session

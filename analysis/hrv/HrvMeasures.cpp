@@ -1,5 +1,6 @@
 #include "analysis/hrv/HrvMeasures.h"
 
+#include "analysis/BaseOptions.h"
 #include "model/editing/RRAnnotations.h"
 
 #include <cmath>
@@ -325,12 +326,8 @@ bool CHrvResults::Export(CHolter& recording, const CHRVOptions& options, const s
     std::string text;
     for (const std::string& line : m_Lines)
         text += line + "\n";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out << text;
-    out.flush();
-    return bool(out);
+    // A file that cannot be written whole is not left behind half written.
+    return Sordel::ReplaceFileWithText(path, text);
 }
 
 } // namespace Velt::Hrv

@@ -1,5 +1,7 @@
 #include "modules/hrvmetrics/HrvTableDlg.h"
 
+#include "analysis/BaseOptions.h"
+
 #include "graphics/dialogs/FileBrowser.h"
 #include "platform/os/UserPrompt.h"
 
@@ -202,17 +204,19 @@ void CHRVTableDlg::OnExport() {
     std::string text;
     for (const std::string& line : m_Lines)
         text += line + "\n";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    // Written beside the chosen file and then put in its place: a failed export leaves no partial file, and a file
+    // that was there stays as it was.
+    switch (Sordel::ReplaceFileWithTextResult(path, text)) {
+    case Sordel::EReplaceResult::CannotOpen:
         MessageBox("Unable to export HRV paramters. Invalid file!", {}, MB_OK | MB_ICONERROR);
-        return;
-    }
-    out << text;
-    out.flush();
-    if (!out)
+        break;
+    case Sordel::EReplaceResult::CannotWrite:
         MessageBox("Unable to export HRV paramters. Cannot write CSV file!", {}, MB_OK | MB_ICONERROR);
-    else
+        break;
+    case Sordel::EReplaceResult::Replaced:
         MessageBox("HRV parameters successfully exported", {}, MB_OK | MB_ICONINFORMATION);
+        break;
+    }
 }
 
 } // namespace Velt::HrvMetrics

@@ -162,15 +162,11 @@ bool CJitterCheck::Run(bool interactive, std::ostream& out) {
         Session::StoreFullState(details, *m_pRecording, status);
         m_Options.LoadFromIniFile(m_sSettingsPath);
         CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
-        try {
+        // A correction that stops half way gives the recording back as it was.
+        Session::ChangeAllOrNothing(*m_pRecording, details, [&] {
             Jitter::ApplyTriggerJitter(*m_pRecording, set, ChannelFlagsOf(m_Options),
                                        [this](int percent) { SetProgress(percent); });
-        } catch (...) {
-            // A correction that stops half way gives the recording back as it was.
-            std::string ignored;
-            Session::LoadSessionImage(*m_pRecording, details.m_sSnapshot, &ignored);
-            throw;
-        }
+        });
         // The moved beats' intervals change with them.
         Editing::ComputeRRAnnotations(&set, int(m_pRecording->GetSampleRate()));
         SendData(kDataEdited, &details);

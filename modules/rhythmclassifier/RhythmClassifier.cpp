@@ -184,7 +184,7 @@ void CRhythmClassifierBase::StoreState(Editing::CChangedDataDetails& details) {
     Session::StoreFullState(details, *m_pRecording, status);
 }
 
-void CRhythmClassifierBase::RunAnalysisEngine() {
+void CRhythmClassifierBase::RunAnalysisEngine(const Editing::CChangedDataDetails& details) {
     m_Options.SetFindAfibs(m_Options.GetFindAfibs() && !m_State.af.permanentAf ? 1 : 0);
     std::vector<CECGAnnotation> preserved = m_State.af.manual;
     CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
@@ -195,7 +195,10 @@ void CRhythmClassifierBase::RunAnalysisEngine() {
     }
     Sordel::CVeltBeatDetectorOptions* detector =
         CommMngr() ? CommMngr()->FindSharedObject(Shared::kBeatDetectorOptions).value_or(nullptr) : nullptr;
-    m_Analysis.Analyze(m_pRecording, detector, &m_State.af.suppressed, &preserved);
+    // A run that stops half way (S beats relabelled, old rhythms gone) gives the recording back as it was.
+    Session::ChangeAllOrNothing(*m_pRecording, details, [&] {
+        m_Analysis.Analyze(m_pRecording, detector, &m_State.af.suppressed, &preserved);
+    });
 }
 
 bool CRhythmClassifierBase::RunFullAnalysis(bool interactive, std::ostream& out) {
@@ -207,7 +210,7 @@ bool CRhythmClassifierBase::RunFullAnalysis(bool interactive, std::ostream& out)
         Editing::CChangedDataDetails details;
         StoreState(details);
         try {
-            RunAnalysisEngine();
+            RunAnalysisEngine(details);
             if (Sordel::CVELTRhythmAnalysisOptions* shared = SharedOptions())
                 *shared = m_Options;
         } catch (const std::runtime_error& e) {
@@ -254,7 +257,7 @@ bool CRhythmClassifierBase::RunOneStep(bool interactive, std::ostream& out, bool
         m_Options.SetFindRhythms(sBeats ? 0 : 1);
         m_Options.SetDetectSBeats(sBeats ? 1 : 0);
         try {
-            RunAnalysisEngine();
+            RunAnalysisEngine(details);
             if (Sordel::CVELTRhythmAnalysisOptions* shared = SharedOptions()) {
                 if (sBeats) {
                     shared->SetPrematureIndex(m_Options.GetPrematureIndex());

@@ -9,6 +9,7 @@
 #include "analysis/VELTRhythmAnalysis.h"
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "framework/CommandModule.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
 
 #include <iosfwd>
@@ -74,7 +75,8 @@ private:
     ECheck CheckRecording(bool interactive, std::ostream& out);
     // S-beat detection alone (sBeats) or rhythm detection alone.
     bool RunOneStep(bool interactive, std::ostream& out, bool sBeats);
-    void RunAnalysisEngine();
+    // The analysis over the whole recording, all or nothing (details holds the state before it).
+    void RunAnalysisEngine(const Editing::CChangedDataDetails& details);
     void SendEmptyAnnotationList();
     void SendChange(Editing::CChangedDataDetails& details);
     void StoreState(Editing::CChangedDataDetails& details);

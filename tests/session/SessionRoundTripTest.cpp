@@ -547,3 +547,31 @@ TEST(SessionPaths, SessionFileLiesBesideTheRecording) {
     EXPECT_EQ(SessionPathFor("/data/rec.ecg"), "/data/rec.ovra");
     EXPECT_EQ(SessionPathFor("/data/rec.v2.QZecg"), "/data/rec.v2.ovra");
 }
+
+TEST(SessionBulkChange, AChangeThatFailsHalfWayLeavesTheRecordingAsItWasAndOneThatEndsStays) {
+    CTestHolter recording;
+    Fill(recording);
+    const std::string before = SaveSessionImage(recording, "s");
+    Editing::CChangedDataDetails details;
+    StoreFullState(details, recording, "s");
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    // Half way: every beat relabelled and one removed, then the failure.
+    const auto changeHalf = [&] {
+        const CECGAnnotationSet::AnnotationList beats = set.GetAnnotationsOfMode(AS::AM_BEAT);
+        for (const CECGAnnotationPtr& beat : beats)
+            beat->SetAnnotationID(CAnnotationID(AS::AT_BEAT_SPRVNT));
+        set.Erase(set.begin());
+        throw std::runtime_error("stopped half way");
+    };
+    EXPECT_THROW(ChangeAllOrNothing(recording, details, changeHalf), std::runtime_error);
+    EXPECT_EQ(SaveSessionImage(recording, "s"), before);
+
+    ChangeAllOrNothing(recording, details, [&] { set.Erase(set.begin()); });
+    EXPECT_NE(SaveSessionImage(recording, "s"), before);
+
+    // Without a full state to go back to, nothing runs.
+    bool ran = false;
+    EXPECT_THROW(ChangeAllOrNothing(recording, Editing::CChangedDataDetails{}, [&] { ran = true; }),
+                 std::logic_error);
+    EXPECT_FALSE(ran);
+}

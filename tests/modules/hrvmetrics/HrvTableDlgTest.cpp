@@ -14,6 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
 using namespace Velt::Platform;
 using Velt::HrvMetrics::CHrvGrid;
 using Velt::HrvMetrics::CHRVTableDlg;
@@ -113,4 +119,35 @@ TEST_F(HrvTableDlgTest, ExportWritesTheDialogsLines) {
     for (const std::string& line : kLines)
         expected += line + "\n";
     EXPECT_EQ(Velt::TestSupport::ReadFileBytes(folder.File("table.csv")), expected);
+}
+
+TEST_F(HrvTableDlgTest, AnExportThatCannotBeWrittenWholeLeavesNoPartialFileAndKeepsThePreviousOne) {
+    Velt::TestSupport::CTempFolder folder("hrv-table-full");
+    const std::string path = folder.File("table.csv");
+    std::ofstream(path, std::ios::binary) << "previous\n";
+    // Lines enough to pass the file-size limit below: the disk fills up while the table is written.
+    std::vector<std::string> lines(kLines.begin(), kLines.end());
+    for (int i = 0; i < 400; ++i)
+        lines.push_back(kLines.back());
+    CHRVTableDlg dialog(lines);
+    CScopedFileAnswerer file([&](const CFileChooserRequest&) { return std::vector<std::string>{path}; });
+    CScopedAnswerer message([](const std::string&, const std::string&, unsigned) { return IDOK; });
+    CScopedDialogAnswerer answer([](CDialog& d) {
+        d.ClickButton(CHRVTableDlg::IDC_EXPORT);
+        d.ClickButton(IDOK);
+    });
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    dialog.DoModal();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(message.LastText(), "Unable to export HRV paramters. Cannot write CSV file!");
+    EXPECT_EQ(Velt::TestSupport::ReadFileBytes(path), "previous\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              1)
+        << "only the previous file";
 }
