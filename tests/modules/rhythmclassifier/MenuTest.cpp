@@ -136,3 +136,41 @@ TEST_F(RhythmMenuTest, OneStepRunsAndDeleteAllRhythmsChangeTheRecordingAndItsSes
     EXPECT_EQ(Beats(reopened.GetAnnotationSet(), AS::AT_BEAT_SPRVNT), sBeats);
     EXPECT_EQ(Beats(reopened.GetAnnotationSet()).size(), beats.size());
 }
+
+TEST_F(RhythmMenuTest, PermanentAfCoversTheWholeRecordingSurvivesAFullRunAndGoesWhenUnmarked) {
+    QAction* mark = Item("Analysis", "Mark as Permanent Atrial Fibrillation");
+    QAction* full = Item("Analysis", "Run Rhythm Analysis (Full)");
+    ASSERT_TRUE(mark && full);
+    const std::vector<double> beats = Beats(Set());
+    const auto afEpisodes = [this] {
+        std::vector<std::pair<double, double>> found;
+        for (auto it = Set().BeginTop(); it != Set().EndTop(); ++it)
+            if ((*it)->GetType() == AS::AT_AFIB)
+                found.emplace_back((*it)->GetStart(), (*it)->GetEnd());
+        return found;
+    };
+    ASSERT_TRUE(Enabled(mark));
+    EXPECT_FALSE(mark->isChecked());
+
+    mark->trigger();
+    m_pFrame->UpdateCommandUI();
+    EXPECT_TRUE(mark->isChecked());
+    const std::vector<std::pair<double, double>> whole = afEpisodes();
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].first, 0.0);
+    EXPECT_GE(whole[0].second, beats.back());
+    EXPECT_EQ(Beats(Set()), beats);
+
+    // A full run looks for no AF of its own and leaves the mark's episode; it still finds the pauses.
+    full->trigger();
+    EXPECT_EQ(afEpisodes(), whole);
+    EXPECT_GT(Rhythms(Set()).count(AS::AT_PAUSE), 0u) << ::testing::PrintToString(Rhythms(Set()));
+    EXPECT_EQ(Beats(Set()), beats);
+
+    // Unmarked: the episode goes, and with it no beat.
+    mark->trigger();
+    m_pFrame->UpdateCommandUI();
+    EXPECT_FALSE(mark->isChecked());
+    EXPECT_TRUE(afEpisodes().empty());
+    EXPECT_EQ(Beats(Set()), beats);
+}
