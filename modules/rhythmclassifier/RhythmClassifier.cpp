@@ -1,6 +1,7 @@
 #include "modules/rhythmclassifier/RhythmClassifier.h"
 
 #include "modules/scanengine/RhythmOptionsPropertyPage.h"
+#include "modules/scanengine/ToolbarImages.h"
 
 #include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
@@ -9,6 +10,8 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/DataEditing.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Pen.h"
 #include "platform/os/Console.h"
 #include "platform/os/UserPrompt.h"
 #include "session/SessionFile.h"
@@ -55,6 +58,33 @@ std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager)
     if (manager)
         manager->GetSharedObject(Shared::kConfigurationPath, path);
     return path;
+}
+
+// The toolbar image of the full analysis, 16 pixels square: an ECG strip of beats at uneven intervals, the longest
+// gap marked underneath. Black stands for the toolbar's background and becomes the button face.
+QImage RhythmToolbarImage(bool enabled) {
+    constexpr int n = Velt::ScanEngine::kToolbarImageSize;
+    QImage image(n, n, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    using namespace Velt::Platform;
+    {
+        CDC dc;
+        dc.AttachImage(&image);
+        CPen trace(PS_SOLID, 1, enabled ? RGB(200, 30, 40) : RGB(128, 128, 128));
+        CPen* old = dc.SelectObject(&trace);
+        const POINT strip[] = {{0, 9}, {1, 9}, {2, 3}, {3, 12}, {4, 9}, {6, 9}, {7, 3}, {8, 12}, {9, 9},
+                               {13, 9}, {14, 3}, {15, 12}};
+        dc.Polyline(strip, static_cast<int>(std::size(strip)));
+        // The long interval between the second and the third beat.
+        CPen mark(PS_SOLID, 1, enabled ? RGB(40, 90, 200) : RGB(160, 160, 160));
+        dc.SelectObject(&mark);
+        const POINT bracket[] = {{7, 13}, {7, 15}, {14, 15}, {14, 13}};
+        dc.Polyline(bracket, static_cast<int>(std::size(bracket)));
+        dc.SelectObject(old);
+        dc.DeleteDC();
+    }
+    Velt::ScanEngine::MapColour(image, RGB(0, 0, 0), GetSysColor(COLOR_BTNFACE));
+    return image;
 }
 
 } // namespace
@@ -306,6 +336,8 @@ CRhythmClassifier::CRhythmClassifier(SLibraryState& state) : CRhythmClassifierBa
     m_uiToolbarButtonPosition = 8;
     m_bToolbarButtonSeparatorBefore = false;
     m_bToolbarButtonSeparatorAfter = false;
+    m_bmpToolbarButton.Attach(RhythmToolbarImage(true));
+    m_bmpToolbarButtonDisabled.Attach(RhythmToolbarImage(false));
 }
 
 void CRhythmClassifier::ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) {

@@ -7,12 +7,17 @@
 #include "model/Holter.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
 #include "plugins/ishne/ISHNEHolter.h"
 #include "session/SessionFile.h"
 
 #include "tests/app/ShownProgram.h"
 
 #include <gtest/gtest.h>
+
+#include <QToolBar>
+
+#include <set>
 
 #include <filesystem>
 #include <map>
@@ -173,4 +178,22 @@ TEST_F(RhythmMenuTest, PermanentAfCoversTheWholeRecordingSurvivesAFullRunAndGoes
     EXPECT_FALSE(mark->isChecked());
     EXPECT_TRUE(afEpisodes().empty());
     EXPECT_EQ(Beats(Set()), beats);
+}
+
+TEST_F(RhythmMenuTest, TheFullAnalysisHasAToolbarButtonWithItsOwnPicture) {
+    QAction* button = nullptr;
+    for (QAction* action : m_pFrame->GetToolBar()->actions())
+        if (action->toolTip().startsWith("Run Rhythm Analysis (Full)"))
+            button = action;
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->icon().isNull());
+    const QImage picture = button->icon().pixmap(16, 16).toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GE(colours.size(), 3u) << "the trace and the gap mark on the button face";
+    EXPECT_TRUE(Enabled(button));
+    m_pFrame->resize(900, 500);
+    Velt::Platform::SaveSnapshot(m_pFrame->GetToolBar()->grab().toImage(), "RhythmToolbarButton");
 }
