@@ -5,16 +5,15 @@
 #include "session/SessionFile.h"
 #include "session/SessionReader.h"
 #include "session/SessionWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace Velt;
 using namespace Velt::Session;
@@ -517,21 +516,17 @@ TEST(SessionRoundTrip, AFailedSaveKeepsThePreviousFile) {
     // A disk that fills up while writing: the file-size limit makes the write itself fail.
     for (int i = 0; i < 3000; ++i)
         AddBeat(recording.GetAnnotationSet(), AS::AT_BEAT_NORMAL, 20000.0 + i * 160, 1);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 16 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool failed = false;
-    try {
-        SaveRecordingSession(recording, path, "third");
-    } catch (const CSessionError& e) {
-        failed = true;
-        EXPECT_NE(std::string(e.what()).find("Unable to save session file!"), std::string::npos);
+    {
+        Velt::TestSupport::CScopedFileSizeLimit fullDisk(16 * 1024);
+        ASSERT_TRUE(fullDisk.Active());
+        try {
+            SaveRecordingSession(recording, path, "third");
+        } catch (const CSessionError& e) {
+            failed = true;
+            EXPECT_NE(std::string(e.what()).find("Unable to save session file!"), std::string::npos);
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(failed);
     EXPECT_EQ(std::filesystem::file_size(path), firstSize);
     EXPECT_FALSE(std::filesystem::exists(path + ".saving"));

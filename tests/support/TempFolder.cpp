@@ -1,5 +1,9 @@
 #include "tests/support/TempFolder.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -33,6 +37,27 @@ std::string CTempFolder::AddFile(const std::string& name, const std::string& byt
 
 std::string CTempFolder::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     return AddFile(name, std::string(bytes.begin(), bytes.end()));
+}
+
+CScopedFileSizeLimit::CScopedFileSizeLimit(std::uint64_t bytes) {
+    rlimit current{};
+    if (::getrlimit(RLIMIT_FSIZE, &current) != 0)
+        return;
+    m_Previous = current.rlim_cur;
+    m_PreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = current;
+    limited.rlim_cur = bytes;
+    m_bActive = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+}
+
+CScopedFileSizeLimit::~CScopedFileSizeLimit() {
+    if (m_PreviousHandler == nullptr && !m_bActive)
+        return;
+    rlimit current{};
+    ::getrlimit(RLIMIT_FSIZE, &current);
+    current.rlim_cur = m_Previous;
+    ::setrlimit(RLIMIT_FSIZE, &current);
+    std::signal(SIGXFSZ, m_PreviousHandler);
 }
 
 } // namespace Velt::TestSupport

@@ -29,4 +29,20 @@ private:
     std::filesystem::path m_Path;
 };
 
+// A disk that fills up, for the scope: files the process writes cannot grow past the size (writes past it fail
+// instead of raising SIGXFSZ). The previous limit and signal handling come back at the end of the scope.
+class CScopedFileSizeLimit {
+public:
+    explicit CScopedFileSizeLimit(std::uint64_t bytes);
+    ~CScopedFileSizeLimit();
+    CScopedFileSizeLimit(const CScopedFileSizeLimit&) = delete;
+    CScopedFileSizeLimit& operator=(const CScopedFileSizeLimit&) = delete;
+    bool Active() const { return m_bActive; }
+
+private:
+    std::uint64_t m_Previous = 0;
+    void (*m_PreviousHandler)(int) = nullptr;
+    bool m_bActive = false;
+};
+
 } // namespace Velt::TestSupport

@@ -79,6 +79,14 @@ protected:
         return lines;
     }
 
+    // The texts of a menu's items, "-" for a separator.
+    static std::vector<std::string> MenuTexts(const CMenu& menu) {
+        std::vector<std::string> texts;
+        for (UINT i = 0; i < menu.GetMenuItemCount(); ++i)
+            texts.push_back(menu.GetMenuItemID(int(i)) == 0 ? "-" : menu.GetMenuString(i, MF_BYPOSITION));
+        return texts;
+    }
+
     // The item numbers of the list rows, in row order.
     static std::vector<std::uint32_t> Rows(CPatientsListDlg& window) {
         std::vector<std::uint32_t> rows;
@@ -267,10 +275,7 @@ TEST_F(CaseKeeperWindowTest, QuickFilterKeepsNumbersStartingWithItAndNamesOrIdsC
 TEST_F(CaseKeeperWindowTest, ContextMenuOffersTheSingleRecordingCommandsOnlyForOneRow) {
     std::vector<std::vector<std::string>> menus;
     CScopedMenuAnswerer menu([&](const CMenu& shown) {
-        std::vector<std::string> texts;
-        for (UINT i = 0; i < shown.GetMenuItemCount(); ++i)
-            texts.push_back(shown.GetMenuItemID(int(i)) == 0 ? "-" : shown.GetMenuString(i, MF_BYPOSITION));
-        menus.push_back(texts);
+        menus.push_back(MenuTexts(shown));
         return UINT(0);
     });
     RunWindow([&](CPatientsListDlg& window) {
@@ -413,10 +418,7 @@ TEST_F(CaseKeeperWindowTest, ImportsOneFileAndAsksBeforeImportingADuplicate) {
 TEST_F(CaseKeeperWindowTest, WindowMenuOpensTheAboutBoxWhoseButtonsSwitchTheLogAndShowThePlugins) {
     std::vector<std::vector<std::string>> menus;
     CScopedMenuAnswerer menu([&](const CMenu& shown) {
-        std::vector<std::string> texts;
-        for (UINT i = 0; i < shown.GetMenuItemCount(); ++i)
-            texts.push_back(shown.GetMenuItemID(int(i)) == 0 ? "-" : shown.GetMenuString(i, MF_BYPOSITION));
-        menus.push_back(texts);
+        menus.push_back(MenuTexts(shown));
         return UINT(CPatientsListDlg::kAboutCommand);
     });
     // What each about box showed on its log button, and the button pressed: 2, 2, 2, then the plug-ins.

@@ -14,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -136,15 +133,11 @@ TEST_F(HrvTableDlgTest, AnExportThatCannotBeWrittenWholeLeavesNoPartialFileAndKe
         d.ClickButton(CHRVTableDlg::IDC_EXPORT);
         d.ClickButton(IDOK);
     });
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 4 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    dialog.DoModal();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        Velt::TestSupport::CScopedFileSizeLimit fullDisk(4 * 1024);
+        ASSERT_TRUE(fullDisk.Active());
+        dialog.DoModal();
+    }
     EXPECT_EQ(message.LastText(), "Unable to export HRV paramters. Cannot write CSV file!");
     EXPECT_EQ(Velt::TestSupport::ReadFileBytes(path), "previous\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
