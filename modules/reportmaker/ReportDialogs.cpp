@@ -1,5 +1,6 @@
 #include "modules/reportmaker/ReportDialogs.h"
 
+#include "framework/DataIds.h"
 #include "graphics/dialogs/InputDlg.h"
 #include "graphics/optionpages/DlgDemographics.h"
 #include "platform/os/UserPrompt.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace Velt::ReportMaker {
 
@@ -407,14 +409,7 @@ bool CPrintReportDialog::OnInitDialog() {
     if (m_Options.MultidayMode)
         for (CButton* box : {&m_SVT, &m_SRun, &m_VRun})
             box->ShowWindow(SW_HIDE);
-    // The items other modules offer, one check box each below the lists.
-    for (std::size_t i = 0; i < m_Items.size(); ++i) {
-        auto box = std::make_unique<CButton>();
-        const CRect place(400, 0, 401, 1);
-        box->Create(m_Items[i].Caption, kCheckBox, place, this, ID_FIRST_ITEM + static_cast<UINT>(i));
-        box->SetCheck(m_Items[i].Selected);
-        m_ItemBoxes.push_back(std::move(box));
-    }
+    LayOutItemGroups();
     for (const char* lead : {"1 Lead (1 hour per page)", "2 Leads (30 minutes per page)",
                              "3 Leads (20 minutes per page)"})
         m_Leads.AddString(lead);
@@ -424,6 +419,70 @@ bool CPrintReportDialog::OnInitDialog() {
     m_PrintFull.SetCheck(0);
     m_PrintFull.EnableWindow(m_bFullDisclosureOffered);
     return true;
+}
+
+CRect CPrintReportDialog::ControlRect(const CWnd& control) const {
+    CRect rect;
+    control.GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    return rect;
+}
+
+void CPrintReportDialog::GrowDialog(int by) {
+    CRect window;
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + by, SWP_NOMOVE | SWP_NOZORDER);
+    for (CWnd* control : std::initializer_list<CWnd*>{&m_Apply, &m_Cancel, &m_FullGroup, &m_PrintFull, &m_Leads}) {
+        CRect rect = ControlRect(*control);
+        rect.OffsetRect(0, by);
+        control->MoveWindow(&rect);
+    }
+}
+
+void CPrintReportDialog::LayOutItemGroups() {
+    // The module's items by module name, in name order; the beat-to-beat module's group is called "ST".
+    std::map<std::string, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < m_Items.size(); ++i)
+        groups[m_Items[i].ModuleName].push_back(i);
+    m_ItemBoxes.resize(m_Items.size());
+    const CRect rr = ControlRect(m_RRGroup), list = ControlRect(m_ListGroup);
+    const int width = rr.Width();
+    int x = list.right + 15, y = list.top, rowHeight = 0, fullTop = ControlRect(m_FullGroup).top;
+    int lastBottom = list.bottom;
+    for (const auto& [module, indexes] : groups) {
+        const int h = 25 * static_cast<int>(indexes.size()) + 20;
+        if (x + width > GetClientRect().Width()) {
+            GrowDialog(h);
+            fullTop += h;
+            x = rr.left;
+            y = lastBottom + 15;
+            rowHeight = h;
+        } else {
+            rowHeight = std::max(rowHeight, h);
+        }
+        if (y + rowHeight + 10 > fullTop) {
+            const int by = y + rowHeight + 10 - fullTop;
+            GrowDialog(by);
+            fullTop += by;
+        }
+        auto group = std::make_unique<CButton>();
+        group->Create(module == Velt::Framework::ModuleNames::kBeatByBeatModuleName ? "ST" : module, WS_CHILD | WS_VISIBLE | BS_GROUPBOX,
+                      CRect(x, y, x + width, y + rowHeight), this, 0);
+        group->SetFont(m_RRGroup.GetFont());
+        for (std::size_t k = 0; k < indexes.size(); ++k) {
+            const std::size_t i = indexes[k];
+            auto box = std::make_unique<CButton>();
+            const int top = y + 25 + 25 * static_cast<int>(k);
+            box->Create(m_Items[i].Caption, kCheckBox, CRect(x + 5, top, x + width - 1, top + 15), this,
+                        ID_FIRST_ITEM + static_cast<UINT>(i));
+            box->SetFont(m_RRGroup.GetFont());
+            box->SetCheck(m_Items[i].Selected);
+            m_ItemBoxes[i] = std::move(box);
+        }
+        m_ItemGroups.push_back(std::move(group));
+        lastBottom = y + rowHeight;
+        x += width + 15;
+    }
 }
 
 void CPrintReportDialog::EnableDependentControls() {

@@ -147,7 +147,8 @@ public:
     Velt::Platform::CButton m_RRGroup, m_DrawRR, m_Extrema, m_Std, m_RhythmsGroup, m_DrawRhythms, m_OnlyExisting;
     Velt::Platform::CButton m_ListGroup, m_Afib, m_VT, m_Pause, m_SVT, m_VRun, m_SRun;
     Velt::Platform::CButton m_FullGroup, m_PrintFull, m_Apply, m_Cancel;
-    std::vector<std::unique_ptr<Velt::Platform::CButton>> m_ItemBoxes;
+    std::vector<std::unique_ptr<Velt::Platform::CButton>> m_ItemBoxes; // in item order
+    std::vector<std::unique_ptr<Velt::Platform::CButton>> m_ItemGroups; // one per offering module
 
 protected:
     void BuildDialog() override;
@@ -156,6 +157,10 @@ private:
     // Reads the window edit: false (after the message) when it is not a whole number from 1 to 60.
     bool CheckRRWindow();
     void ApplyControls();
+    // One group box per offering module with its items' check boxes, below the lists; the dialog grows for them.
+    void LayOutItemGroups();
+    void GrowDialog(int by);
+    Velt::Platform::CRect ControlRect(const Velt::Platform::CWnd& control) const;
 
     CReportMakerOptions& m_Options;
     std::string& m_sPath;

@@ -58,7 +58,10 @@ protected:
 TEST_F(ReportDialogsSmokeTest, ReportDialogsShowCentredWithTheirTextsInside) {
     CReportMakerOptions options;
     std::string path = "/data/rec01.ecg";
-    std::vector<ReportItem> items;
+    // Items of two modules: the dialog grows for their groups.
+    std::vector<ReportItem> items{{"Strip Editor", "Selected strip", 0, true, 0},
+                                  {"Strip Editor", "Automatic strip", 1, true, 0},
+                                  {"10_BeatByBeat", "ST table", 0, false, 0}};
     Velt::Aecg::CAnnotatedECG document;
     CTempFolder folder("reportmaker-smoke");
     std::ofstream(folder.File("Predefined.txt")) << "Sinus rhythm throughout\nNo pauses\n";

@@ -224,3 +224,50 @@ TEST_F(ReportDialogsTest, ReviewEditsTheCommentAndThePredefinedSentences) {
     EXPECT_EQ(ReadPredefinedStrings(m_Folder.File("Predefined.txt")),
               (std::vector<std::string>{"Sinus rhythm", "No pauses"}));
 }
+
+TEST_F(ReportDialogsTest, ItemsOfEachModuleGetAGroupAndTheDialogGrowsForThem) {
+    m_Items = {{"Strip Editor", "Selected strip", 0, true, 0},
+               {"10_BeatByBeat", "ST table", 4, false, 0},
+               {"Strip Editor", "Automatic strip", 1, true, 0}};
+    CRect plain;
+    {
+        std::vector<ReportItem> none;
+        CPrintReportDialog dialog(m_Options, m_Path, none, &m_Document, m_Folder.File("Predefined.txt"), {},
+                                  &m_Preview);
+        CScopedDialogAnswerer answer([&](CDialog& d) {
+            d.GetWindowRect(&plain);
+            d.ClickButton(IDCANCEL);
+        });
+        dialog.DoModal();
+    }
+    CPrintReportDialog dialog = MakeDialog();
+    CScopedDialogAnswerer answer([&](CDialog& d) {
+        auto& p = dynamic_cast<CPrintReportDialog&>(d);
+        CRect window;
+        d.GetWindowRect(&window);
+        EXPECT_GT(window.Height(), plain.Height());
+        ASSERT_EQ(p.m_ItemBoxes.size(), 3u);
+        auto rectOf = [&](const CWnd& w) {
+            CRect r;
+            w.GetWindowRect(&r);
+            return r;
+        };
+        // The boxes keep the item order; the two strip items share a group, one above the other.
+        EXPECT_EQ(p.m_ItemBoxes[0]->GetCheck(), 1);
+        EXPECT_EQ(p.m_ItemBoxes[1]->GetCheck(), 0);
+        EXPECT_EQ(rectOf(*p.m_ItemBoxes[2]).left, rectOf(*p.m_ItemBoxes[0]).left);
+        EXPECT_EQ(rectOf(*p.m_ItemBoxes[2]).top, rectOf(*p.m_ItemBoxes[0]).top + 25);
+        // Every box lies below the rhythm lists and above the full-disclosure group.
+        for (const auto& box : p.m_ItemBoxes) {
+            EXPECT_GT(rectOf(*box).top, rectOf(p.m_ListGroup).bottom);
+            EXPECT_LT(rectOf(*box).bottom, rectOf(p.m_FullGroup).top);
+        }
+        p.m_ItemBoxes[1]->SetCheck(1);
+        p.m_ItemBoxes[2]->SetCheck(0);
+        d.ClickButton(3);
+        d.ClickButton(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(m_Items[1].Selected);
+    EXPECT_FALSE(m_Items[2].Selected);
+}
