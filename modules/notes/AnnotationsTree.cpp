@@ -1,13 +1,27 @@
 #include "modules/notes/AnnotationsTree.h"
 
 #include "framework/CommunicationManager.h"
+#include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
 #include "model/AnnotationTypes.h"
 #include "model/Duration.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
+#include "model/editing/DataEditing.h"
+#include "model/editing/HolterStatus.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/Menu.h"
+#include "vcore/VeltColorref.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
@@ -50,7 +64,131 @@ pt::time_duration Milliseconds(double ms) {
     return pt::microseconds(static_cast<std::int64_t>(std::trunc(ms)) * 1000);
 }
 
+// The beat types the relabel menu offers, and their full names.
+constexpr unsigned kFirstBeatLabel = 70;
+const char* const kBeatNames[] = {"Unknown", "Artefact",    "Normal",      "Supraventricular",   "Calibration Pulse",
+                                  "Bundle Branch Block", "Paced", "Ventricular", "Ventricular Escape", "Fusion"};
+// Menu command ids.
+constexpr Velt::Platform::UINT kMenuDeleteAll = 1;
+constexpr Velt::Platform::UINT kMenuFirstRelabel = 2;
+constexpr Velt::Platform::UINT kMenuNoiseOrder = 50;  // 50 to 52: noise order 0 to 2
+constexpr Velt::Platform::UINT kMenuRhythmOrder = 53; // 53 to 56: rhythm order 0 to 3
+
+// The tree's icons, 16 pixels square, drawn once.
+QIcon DrawIcon(int index) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 50, 70);
+    p.setPen(QPen(ink, 1));
+    switch (index) {
+    case TI_HOME: {
+        p.setBrush(QColor(230, 200, 140));
+        p.drawRect(QRectF(3.5, 7.5, 9, 7));
+        p.setBrush(QColor(190, 60, 50));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 8), QPointF(8, 1.5), QPointF(14.5, 8)}));
+        break;
+    }
+    case TI_HEART: {
+        QPainterPath heart(QPointF(8, 14));
+        heart.cubicTo(QPointF(1, 9), QPointF(1, 3), QPointF(5, 3));
+        heart.cubicTo(QPointF(7, 3), QPointF(8, 5), QPointF(8, 5));
+        heart.cubicTo(QPointF(8, 5), QPointF(9, 3), QPointF(11, 3));
+        heart.cubicTo(QPointF(15, 3), QPointF(15, 9), QPointF(8, 14));
+        p.setBrush(QColor(210, 40, 50));
+        p.drawPath(heart);
+        break;
+    }
+    case TI_WARNING:
+        p.setBrush(QColor(250, 200, 40));
+        p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(14.5, 14), QPointF(1.5, 14)}));
+        p.drawLine(QPointF(8, 6), QPointF(8, 10));
+        p.drawPoint(QPointF(8, 12));
+        break;
+    case TI_FOLDER:
+        p.setBrush(QColor(240, 200, 90));
+        p.drawRect(QRectF(1.5, 4.5, 13, 9));
+        p.drawRect(QRectF(1.5, 2.5, 5, 2));
+        break;
+    case TI_DELETE:
+        p.setPen(QPen(QColor(190, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+        break;
+    case TI_MEASURE:
+        p.setBrush(QColor(250, 250, 240));
+        p.drawRect(QRectF(1.5, 5.5, 13, 5));
+        for (int x = 4; x <= 12; x += 2)
+            p.drawLine(QPointF(x, 5.5), QPointF(x, x % 4 == 0 ? 8.5 : 7.5));
+        break;
+    case TI_CHECKED:
+        p.setBrush(QColor(240, 248, 255));
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(QPen(QColor(20, 130, 50), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(4, 8), QPointF(7, 11), QPointF(12, 4)}));
+        break;
+    default:
+        break;
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+const QIcon& TreeIcon(int index) {
+    static const std::vector<QIcon> icons = [] {
+        std::vector<QIcon> all;
+        for (int i = TI_HOME; i <= TI_CHECKED; ++i)
+            all.push_back(DrawIcon(i));
+        return all;
+    }();
+    return icons[std::size_t(std::clamp(index, int(TI_HOME), int(TI_CHECKED)))];
+}
+
+// Hands the control's mouse presses to the tree before the control sees them.
+class CPressFilter : public QObject {
+public:
+    CPressFilter(QTreeWidget* tree, CAnnotationsTree* owner) : QObject(tree), m_pTree(tree), m_pOwner(owner) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = press->position().toPoint();
+        QTreeWidgetItem* item = m_pTree->itemAt(at);
+        if (press->button() == Qt::RightButton) {
+            const QPoint global = m_pTree->viewport()->mapToGlobal(at);
+            m_pOwner->OnItemRButtonDown(item, Velt::Platform::CPoint(global.x(), global.y()));
+            return true;
+        }
+        if (press->button() != Qt::LeftButton || event->type() != QEvent::MouseButtonPress)
+            return false;
+        const bool onItem = item && m_pTree->visualItemRect(item).contains(at);
+        return m_pOwner->OnItemLButtonDown(item, onItem, press->modifiers().testFlag(Qt::ControlModifier),
+                                       press->modifiers().testFlag(Qt::ShiftModifier));
+    }
+
+private:
+    QTreeWidget* m_pTree;
+    CAnnotationsTree* m_pOwner;
+};
+
 } // namespace
+
+int CNodeData::GetImage() const {
+    switch (kind) {
+    case NK_ROOT:
+        return TI_HOME;
+    case NK_MODE_GROUP:
+        return TI_FOLDER;
+    case NK_TYPE_GROUP:
+        return key >= 70 && key <= 79 ? TI_HEART : TI_FOLDER;
+    default: {
+        const unsigned mode = annotation ? unsigned(annotation->GetMode()) : 0u;
+        return mode == AM_BEAT ? TI_HEART : mode == AM_RHYTHM || mode == AM_NUMERIC ? TI_MEASURE : TI_DELETE;
+    }
+    }
+}
 
 CAnnotationsTree::CAnnotationsTree() : CModule("AnnotationsTree") {
     // Intervals, beats, noise, rhythms, amplitudes, fiducial points and measured values get groups.
@@ -73,6 +211,8 @@ bool CAnnotationsTree::CreateTree(const Velt::Platform::CRect& rect, Velt::Platf
     if (!Create("", Velt::Platform::WS_CHILD | Velt::Platform::WS_VISIBLE, rect, parent, 0))
         return false;
     m_bCreated = true;
+    ConnectMouse();
+    ApplySelectionColour();
     std::string folder;
     if (auto* manager = CommMngr())
         folder = manager->FindSharedObject(Velt::Framework::SharedObjects::kConfigurationPath).value_or(std::string());
@@ -131,13 +271,31 @@ void CAnnotationsTree::ReceiveData(const char*, unsigned int uiDataId, boost::an
     switch (uiDataId) {
     case DataIds::kDataClear:
         m_pRecording = nullptr;
+        m_CurrentAnnotation.reset();
         ClearTree();
+        break;
+    case DataIds::kDataOptionsChanged:
+        RemoveChecked();
+        ApplySelectionColour();
+        if (m_bCreated && Widget())
+            Widget()->update();
+        break;
+    case DataIds::kDataActiveAnnotation: {
+        Velt::Framework::CAnnotationActive* active = nullptr;
+        Velt::Framework::CastData(data, active);
+        FollowActiveAnnotation(active ? active->annotation : nullptr);
+        break;
+    }
+    case DataIds::kDataAnnotationList:
+        m_CurrentAnnotation.reset();
+        RemoveChecked();
         break;
     case DataIds::kDataRecording: {
         CHolter* recording = nullptr;
         Velt::Framework::CastData(data, recording);
         ClearTree();
         ResetCounts();
+        m_CurrentAnnotation.reset();
         m_pRecording = recording;
         Rebuild();
         break;
@@ -145,6 +303,8 @@ void CAnnotationsTree::ReceiveData(const char*, unsigned int uiDataId, boost::an
     case DataIds::kDataEdited: {
         Velt::Editing::CChangedDataDetails* record = nullptr;
         Velt::Framework::CastData(data, record);
+        m_CurrentAnnotation.reset();
+        RemoveChecked();
         if (!m_bPageActive) {
             // Hidden: the tree is built afresh when the page is shown.
             ClearTree();
@@ -168,6 +328,7 @@ void CAnnotationsTree::FreeRecords(HTREEITEM item) {
 }
 
 void CAnnotationsTree::ClearTree() {
+    m_Checked.clear();
     if (m_bCreated)
         DeleteAllItems();
     m_Records.clear();
@@ -323,14 +484,21 @@ HTREEITEM CAnnotationsTree::InsertNode(const CNodeData& node, bool expanded, HTR
     m_Records.push_back(std::make_unique<CNodeData>(node));
     m_Records.back()->expanded = expanded;
     SetItemData(item, reinterpret_cast<std::uintptr_t>(m_Records.back().get()));
+    SetItemImage(item, node.GetImage());
+    // The categories of beats and of rhythms cannot be selected; their types can.
+    if (node.kind == NK_MODE_GROUP && (node.key == AM_BEAT || node.key == AM_RHYTHM))
+        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     return item;
 }
 
 void CAnnotationsTree::DeleteNode(HTREEITEM item) {
     if (!item)
         return; // a group never filled has no item to delete
-    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        std::erase(m_Checked, child);
         FreeRecords(child);
+    }
+    std::erase(m_Checked, item);
     FreeRecords(item);
     DeleteItem(item);
 }
@@ -390,7 +558,7 @@ std::vector<const CECGAnnotation*> CAnnotationsTree::MeasuredValues(const CECGAn
     return out;
 }
 
-void CAnnotationsTree::OrderEpisodes(std::vector<const CECGAnnotation*>& list) const {
+void CAnnotationsTree::OrderEpisodes(CECGAnnotationSet::AnnotationList& list) const {
     if (list.empty())
         return;
     const unsigned mode = list.front()->GetMode();
@@ -398,24 +566,22 @@ void CAnnotationsTree::OrderEpisodes(std::vector<const CECGAnnotation*>& list) c
     // Severity order is not known to this page: such lists keep their start order.
     if (order == 0 || order == 3)
         return;
-    const auto length = [](const CECGAnnotation* a) { return a->GetEnd() - a->GetStart(); };
+    const auto length = [](const CECGAnnotationPtr& a) { return a->GetEnd() - a->GetStart(); };
     std::stable_sort(list.begin(), list.end(),
-                     [&](const CECGAnnotation* a, const CECGAnnotation* b) { return length(a) < length(b); });
+                     [&](const CECGAnnotationPtr& a, const CECGAnnotationPtr& b) { return length(a) < length(b); });
     if (order == 1)
         std::reverse(list.begin(), list.end());
 }
 
-std::vector<const CECGAnnotation*> CAnnotationsTree::GroupList(const CNodeData& group) const {
-    std::vector<const CECGAnnotation*> list;
+CECGAnnotationSet::AnnotationList CAnnotationsTree::GroupList(const CNodeData& group) const {
+    CECGAnnotationSet::AnnotationList list;
     CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
     if (group.kind == NK_MODE_GROUP) {
-        for (const CECGAnnotationPtr& a : set.GetAnnotationsOfMode(ANNOTATION_MODE(group.key)))
-            list.push_back(a.get());
+        list = set.GetAnnotationsOfMode(ANNOTATION_MODE(group.key));
         if (group.key == AM_NOISE)
             OrderEpisodes(list);
     } else {
-        for (const CECGAnnotationPtr& a : set.GetAnnotationsOfType(ANNOTATION_TYPE(group.key)))
-            list.push_back(a.get());
+        list = set.GetAnnotationsOfType(ANNOTATION_TYPE(group.key));
         if (GetAnnotationMode(group.key) == AM_RHYTHM)
             OrderEpisodes(list);
     }
@@ -472,8 +638,8 @@ void CAnnotationsTree::ExpandNode(HTREEITEM item) {
         remembered.second = true;
     }
     const bool rhythmType = node->kind == NK_TYPE_GROUP && GetAnnotationMode(node->key) == AM_RHYTHM;
-    for (const CECGAnnotation* annotation : GroupList(*node))
-        InsertAnnotationItem(annotation, rhythmType, item, TVI_LAST);
+    for (const CECGAnnotationPtr& annotation : GroupList(*node))
+        InsertAnnotationItem(annotation.get(), rhythmType, item, TVI_LAST);
 }
 
 HTREEITEM CAnnotationsTree::FindModeGroup(unsigned mode) const {
@@ -596,8 +762,9 @@ bool CAnnotationsTree::InsertAnnotation(const Velt::Editing::CChangesObject& ele
     }
     if (a.GetMode() != AM_NOISE && a.GetMode() != AM_RHYTHM)
         return false;
-    const std::vector<const CECGAnnotation*> list = GroupList(*Node(group));
-    const auto at = std::find(list.begin(), list.end(), x);
+    const CECGAnnotationSet::AnnotationList list = GroupList(*Node(group));
+    const auto at =
+        std::find_if(list.begin(), list.end(), [x](const CECGAnnotationPtr& listed) { return listed.get() == x; });
     const bool withMeasures = a.GetMode() == AM_RHYTHM;
     if (at == list.end()) {
         InsertAnnotationItem(x, withMeasures, group, TVI_LAST);
@@ -683,6 +850,495 @@ bool CAnnotationsTree::ApplyChanges(const Velt::Editing::CChangedDataDetails* re
         SetItemText(item, GetText(*Node(item)));
     }
     return result;
+}
+
+// ---- look ----
+
+void CAnnotationsTree::SetItemImage(HTREEITEM item, int image) {
+    if (!item)
+        return;
+    item->setIcon(0, TreeIcon(image));
+    item->setData(0, Qt::UserRole + 1, image);
+}
+
+int CAnnotationsTree::ItemImage(HTREEITEM item) const {
+    return item ? item->data(0, Qt::UserRole + 1).toInt() : -1;
+}
+
+void CAnnotationsTree::ApplySelectionColour() {
+    auto* manager = CommMngr();
+    if (!manager || !m_bCreated || !Widget())
+        return;
+    const Velt::Core::CVeltColorref* colour =
+        manager->FindSharedObject(Velt::Framework::SharedObjects::kSelectedRegionColor).value_or(nullptr);
+    if (!colour)
+        return;
+    const Velt::Platform::COLORREF rgb = colour->GetSolidColor();
+    QPalette palette = Widget()->palette();
+    const QColor highlight(Velt::Platform::GetRValue(rgb), Velt::Platform::GetGValue(rgb),
+                           Velt::Platform::GetBValue(rgb));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Highlight, highlight);
+    Widget()->setPalette(palette);
+}
+
+// ---- selection and navigation ----
+
+void CAnnotationsTree::ConnectMouse() {
+    auto* tree = qobject_cast<QTreeWidget*>(Widget());
+    if (!tree)
+        return;
+    tree->viewport()->installEventFilter(new CPressFilter(tree, this));
+}
+
+template <class T> void CAnnotationsTree::Send(unsigned int id, const T& data) {
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    SendData(id, data, Velt::Framework::ALL_MODULES);
+    if (!wasOn)
+        DisableOutBoundCommunication();
+}
+
+void CAnnotationsTree::SendSelection(const std::string& listText, const CECGAnnotationSet::AnnotationList& list,
+                                     const std::string& activeText, CECGAnnotation* active) {
+    Velt::Framework::CAnnotationsVector vector;
+    vector.name = listText;
+    vector.annotations = list;
+    Send(DataIds::kDataAnnotationList, &vector);
+    Velt::Framework::CAnnotationActive current;
+    current.text = activeText;
+    current.annotation = active;
+    Send(DataIds::kDataActiveAnnotation, &current);
+}
+
+std::string CAnnotationsTree::ListText(const CNodeData& group) const {
+    if (group.kind == NK_MODE_GROUP)
+        return std::string("All available ") + GetAnnotationModeLabel(group.key) + "s";
+    return std::string("All available ") + GetAnnotationTypeLabel(group.key);
+}
+
+void CAnnotationsTree::OnSelChanged() {
+    HTREEITEM item = GetSelectedItem();
+    if (!m_pRecording || !item)
+        return;
+    const bool ctrl = m_bPressing ? m_bPressCtrl : QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    const bool shift = m_bPressing ? m_bPressShift : QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+    OnSelectItem(item, ctrl, shift);
+}
+
+bool CAnnotationsTree::OnItemLButtonDown(HTREEITEM item, bool onItem, bool ctrl, bool shift) {
+    if (!item)
+        return true; // beside every item: nothing happens
+    m_bPressing = true;
+    m_bPressCtrl = ctrl;
+    m_bPressShift = shift;
+    if (onItem && item == GetSelectedItem() && m_pRecording) {
+        // Again on the selected item: its messages once more; the control's own handling would only unselect it.
+        OnSelectItem(item, ctrl, shift);
+        m_bPressing = false;
+        return true;
+    }
+    // The control selects the item and tells the page, which calls OnSelChanged with these keys.
+    QTimer::singleShot(0, Widget(), [this] { m_bPressing = false; });
+    return false;
+}
+
+void CAnnotationsTree::SelectGroupList(HTREEITEM item, const CNodeData& node) {
+    const CECGAnnotationSet::AnnotationList list = GroupList(node);
+    if (list.empty())
+        return;
+    if (IsItemExpanded(item))
+        if (HTREEITEM child = GetChildItem(item))
+            SelectItem(child);
+    const std::string text = ListText(node);
+    m_CurrentAnnotation = *list.front();
+    SendSelection(text, list, text + " ( 1 of " + std::to_string(list.size()) + " )", list.front().get());
+}
+
+void CAnnotationsTree::OnSelectItem(HTREEITEM item, bool ctrl, bool shift) {
+    CNodeData* node = Node(item);
+    if (!node || !m_pRecording)
+        return;
+    m_bHREventList = false;
+    switch (node->kind) {
+    case NK_ROOT:
+        RemoveChecked();
+        return;
+    case NK_MODE_GROUP:
+        RemoveChecked();
+        if (node->key != AM_NUMERIC)
+            SelectGroupList(item, *node);
+        return;
+    case NK_TYPE_GROUP:
+        RemoveChecked();
+        m_bHREventList = IsHREvent(node->key);
+        SelectGroupList(item, *node);
+        return;
+    case NK_MEASURE: {
+        RemoveChecked();
+        HTREEITEM rhythmItem = GetParentItem(item);
+        const CNodeData* rhythm = Node(rhythmItem);
+        if (!rhythm || !rhythm->annotation)
+            return;
+        CECGAnnotation* episode = nullptr;
+        CECGAnnotationSet::AnnotationList single;
+        for (const CECGAnnotationPtr& a : m_pRecording->GetAnnotationSet().GetAnnotationsOfMode(
+                 ANNOTATION_MODE(rhythm->annotation->GetMode())))
+            if (a.get() == rhythm->annotation) {
+                episode = a.get();
+                single.push_back(a);
+            }
+        if (!episode)
+            return;
+        std::string text;
+        if (episode->GetMode() == AM_BEAT)
+            text = Format("Single %s Beat Selected", GetAnnotationTypeLabel(episode->GetType()));
+        else if (episode->GetMode() == AM_NOISE)
+            text = Format("Single %s Selected", GetAnnotationModeLabel(AM_NOISE));
+        else
+            text = Format("Single %s Selected", episode->GetAnnotationID().GetLabel());
+        if (IsItemExpanded(rhythmItem))
+            SelectItem(rhythmItem);
+        SendSelection(text, single, text, episode);
+        return;
+    }
+    case NK_ANNOTATION:
+        break;
+    default:
+        return;
+    }
+
+    // An annotation item: the list of its group, positioned on the item's annotation.
+    HTREEITEM groupItem = GetParentItem(item);
+    const CNodeData* group = Node(groupItem);
+    if (!group || (group->kind != NK_MODE_GROUP && group->kind != NK_TYPE_GROUP))
+        return;
+    m_bHREventList = group->kind == NK_TYPE_GROUP && IsHREvent(group->key);
+    const CECGAnnotationSet::AnnotationList list = GroupList(*group);
+    const std::string text = ListText(*group);
+    std::size_t position = list.size();
+    CECGAnnotation* active = nullptr;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == node->annotation) {
+            position = i + 1;
+            active = list[i].get();
+            break;
+        }
+    if (!active)
+        return;
+    m_CurrentAnnotation = *active;
+    SendSelection(text, list, text + " ( " + std::to_string(position) + " of " + std::to_string(list.size()) + " )",
+                  active);
+
+    if (ctrl) {
+        if (IsChecked(item))
+            return;
+        const CNodeData* first = m_Checked.empty() ? nullptr : Node(m_Checked.front());
+        if (first && first->kind == NK_ANNOTATION && first->annotation &&
+            first->annotation->GetAnnotationID() == node->annotation->GetAnnotationID())
+            AddChecked(item);
+        else
+            RemoveChecked();
+    } else if (shift) {
+        if (m_Checked.empty()) {
+            AddChecked(item);
+        } else {
+            while (m_Checked.size() > 1)
+                RemoveChecked(m_Checked.back());
+            HTREEITEM first = m_Checked.front();
+            if (first == item)
+                return;
+            auto* tree = qobject_cast<QTreeWidget*>(Widget());
+            const bool firstAbove = tree && tree->visualItemRect(first).top() < tree->visualItemRect(item).top();
+            QTreeWidgetItem* parent = first->parent();
+            if (parent && parent == item->parent()) {
+                const int from = parent->indexOfChild(first);
+                const int to = parent->indexOfChild(item);
+                const int step = firstAbove ? 1 : -1;
+                for (int i = from + step; parent->child(i) && i != to + step; i += step)
+                    AddChecked(parent->child(i));
+            }
+        }
+    } else {
+        RemoveChecked();
+    }
+    if (m_Checked.empty())
+        AddChecked(item);
+}
+
+void CAnnotationsTree::SelectProgrammatically(HTREEITEM item) {
+    SelectItem(item);
+    if (item && m_Checked.empty())
+        AddChecked(item);
+}
+
+void CAnnotationsTree::AddChecked(HTREEITEM item) {
+    const CNodeData* node = Node(item);
+    if (!node || node->kind != NK_ANNOTATION || IsChecked(item))
+        return;
+    m_Checked.push_back(item);
+    if (m_Checked.size() >= 2)
+        SetItemImage(item, TI_CHECKED);
+    if (m_Checked.size() == 2)
+        SetItemImage(m_Checked.front(), TI_CHECKED);
+}
+
+void CAnnotationsTree::RemoveChecked(HTREEITEM item) {
+    const auto restore = [this](HTREEITEM checked) {
+        if (const CNodeData* node = Node(checked))
+            SetItemImage(checked, node->GetImage());
+    };
+    if (!item) {
+        for (HTREEITEM checked : m_Checked)
+            restore(checked);
+        m_Checked.clear();
+        return;
+    }
+    restore(item);
+    std::erase(m_Checked, item);
+}
+
+bool CAnnotationsTree::IsChecked(HTREEITEM item) const {
+    return std::find(m_Checked.begin(), m_Checked.end(), item) != m_Checked.end();
+}
+
+bool CAnnotationsTree::SelectIfSameAnnotation(const CECGAnnotation* annotation, HTREEITEM item) {
+    const CNodeData* node = Node(item);
+    if (!annotation || !node || node->kind != NK_ANNOTATION || !node->annotation || !(*node->annotation == *annotation))
+        return false;
+    SelectProgrammatically(item);
+    return true;
+}
+
+void CAnnotationsTree::FollowActiveAnnotation(const CECGAnnotation* annotation) {
+    m_CurrentAnnotation.reset();
+    SelectItem(nullptr);
+    RemoveChecked();
+    if (!annotation || !m_pRecording || !m_bCreated)
+        return;
+    m_CurrentAnnotation = *annotation;
+    HTREEITEM item = nullptr;
+    HTREEITEM group = nullptr;
+    if (!FindAnnotationItem(annotation, item, group))
+        return;
+    if (item && IsItemExpanded(group))
+        SelectProgrammatically(item);
+    else if (group)
+        SelectItem(group);
+}
+
+// ---- context menu and edits ----
+
+bool CAnnotationsTree::IsRecordConfirmed() {
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    bool confirmed = false;
+    try {
+        confirmed = AskRegisteredModule<Velt::Editing::CHolterStatus>(DataIds::kDataStatus,
+                                                                      Velt::Framework::ModuleNames::kStatusModuleName)
+                        .m_eStatus == Velt::Editing::CONFIRMED;
+    } catch (const std::exception&) {
+        confirmed = false; // no status module: nothing is signed off
+    }
+    if (!wasOn)
+        DisableOutBoundCommunication();
+    return confirmed;
+}
+
+void CAnnotationsTree::OnItemRButtonDown(HTREEITEM item, Velt::Platform::CPoint screen) {
+    using namespace Velt::Platform;
+    CNodeData* node = Node(item);
+    if (!node || !m_pRecording)
+        return;
+    if (node->kind == NK_ANNOTATION) {
+        if (m_Checked.empty())
+            return;
+        CMenu menu;
+        menu.CreatePopupMenu();
+        menu.AppendMenu(MF_STRING, kMenuDeleteAll,
+                        m_Checked.size() >= 2 ? "Delete Checked Items" : "Delete Selected Item");
+        if (UINT(menu.TrackPopupMenu(TPM_RETURNCMD, screen.x, screen.y + 15, this)) != kMenuDeleteAll)
+            return;
+        std::vector<CECGAnnotationSet::iterator> positions;
+        CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+        for (HTREEITEM checked : m_Checked) {
+            const CNodeData* record = Node(checked);
+            if (!record || !record->annotation)
+                continue;
+            for (auto it = set.begin(); it != set.end(); ++it)
+                if (it->get() == record->annotation) {
+                    positions.push_back(it);
+                    break;
+                }
+        }
+        RemoveChecked();
+        if (!positions.empty())
+            DeleteAnnotations(positions);
+        return;
+    }
+    if (node->kind != NK_MODE_GROUP && node->kind != NK_TYPE_GROUP)
+        return;
+    SelectItem(item);
+    const bool category = node->kind == NK_MODE_GROUP;
+    const unsigned mode = category ? node->key : unsigned(GetAnnotationMode(node->key));
+    const bool beatType = !category && mode == AM_BEAT;
+
+    CMenu main;
+    main.CreatePopupMenu();
+    CMenu order;
+    if (category && (mode == AM_NOISE || mode == AM_RHYTHM)) {
+        order.CreatePopupMenu();
+        if (mode == AM_NOISE) {
+            const char* texts[] = {"Based on start time", "Longest first", "Shortest first"};
+            for (UINT i = 0; i < 3; ++i)
+                order.AppendMenu(MF_STRING | (int(i) == m_iNoiseOrder ? MF_CHECKED : 0u), kMenuNoiseOrder + i,
+                                 texts[i]);
+        } else {
+            const std::pair<UINT, const char*> entries[] = {{0, "Based on start time"},
+                                                            {3, "Based on Severity"},
+                                                            {1, "Longest first"},
+                                                            {2, "Shortest first"}};
+            for (const auto& [value, text] : entries)
+                order.AppendMenu(MF_STRING | (int(value) == m_iRhythmOrder ? MF_CHECKED : 0u), kMenuRhythmOrder + value,
+                                 text);
+        }
+        main.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&order), "Modify Order");
+    }
+    CMenu labels;
+    if (!IsRecordConfirmed()) {
+        if (mode != AM_NUMERIC || !category) {
+            std::string name;
+            if (category)
+                name = std::string(GetAnnotationModeLabel(mode)) + "s";
+            else
+                name = std::string(GetAnnotationTypeLabel(node->key)) + (beatType ? " beats" : " annotations");
+            if (!(category && mode == AM_NUMERIC))
+                main.AppendMenu(MF_STRING, kMenuDeleteAll, "Delete all " + name);
+        }
+        if (beatType) {
+            labels.CreatePopupMenu();
+            for (UINT i = 0; i < 10; ++i)
+                labels.AppendMenu(MF_STRING, kMenuFirstRelabel + i,
+                                  std::string(GetAnnotationTypeLabel(kFirstBeatLabel + i)) + ": " + kBeatNames[i]);
+            main.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&labels), "Modify Selected Beat Labels");
+        }
+    }
+    if (main.GetMenuItemCount() == 0)
+        return;
+    const UINT chosen = UINT(main.TrackPopupMenu(TPM_RETURNCMD, screen.x, screen.y + 15, this));
+    if (chosen >= kMenuNoiseOrder && chosen < kMenuNoiseOrder + 3) {
+        SetOrders(int(chosen - kMenuNoiseOrder), m_iRhythmOrder);
+    } else if (chosen >= kMenuRhythmOrder && chosen < kMenuRhythmOrder + 4) {
+        SetOrders(m_iNoiseOrder, int(chosen - kMenuRhythmOrder));
+    } else {
+        if (chosen == kMenuDeleteAll) {
+            Velt::Framework::CAnnotationsVector none;
+            Send(DataIds::kDataAnnotationList, &none);
+            if (category)
+                DeleteAllOfMode(mode);
+            else
+                DeleteAllOfType(node->key);
+        } else if (chosen >= kMenuFirstRelabel && chosen < kMenuFirstRelabel + 10 && beatType) {
+            RelabelBeats(node->key, chosen + 68);
+        }
+        SelectItem(nullptr);
+        return;
+    }
+    ClearTree();
+    Rebuild();
+    SaveSettings();
+}
+
+void CAnnotationsTree::DeleteAllOfType(unsigned type) {
+    Velt::Platform::CWaitCursorScope wait;
+    if (!m_pRecording)
+        return;
+    std::vector<CECGAnnotationSet::iterator> positions;
+    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    for (auto it = set.begin(); it != set.end(); ++it)
+        if ((*it)->GetType() == type)
+            positions.push_back(it);
+    DeleteAnnotations(positions);
+}
+
+namespace {
+
+Velt::Editing::CDataEditingOptions* EditingOptionsOf(Velt::Framework::CCommunicationManager* manager) {
+    return manager ? manager->FindSharedObject(Velt::Framework::SharedObjects::kDataEditingOptions).value_or(nullptr)
+                   : nullptr;
+}
+
+} // namespace
+
+void CAnnotationsTree::DeleteAllOfMode(unsigned mode) {
+    Velt::Platform::CWaitCursorScope wait;
+    if (!m_pRecording)
+        return;
+    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    std::vector<CECGAnnotationSet::iterator> positions;
+    if (mode == AM_RHYTHM) {
+        // Every episode goes and nothing else: not the follow-ups of erasing one episode by hand.
+        Velt::Editing::CDataEditing editing(m_pRecording, GetLogger(), EditingOptionsOf(CommMngr()));
+        editing.SetSilent(true);
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+            if ((*it)->GetMode() == AM_RHYTHM)
+                positions.push_back(CECGAnnotationSet::iterator(it));
+        if (editing.DeleteAnnotationsOfOneMode(positions, AM_RHYTHM))
+            Send(DataIds::kDataEdited, static_cast<Velt::Editing::CChangedDataDetails*>(&editing));
+        ClearTree();
+        Rebuild();
+        return;
+    }
+    for (auto it = set.begin(); it != set.end(); ++it)
+        if (unsigned((*it)->GetMode()) == mode)
+            positions.push_back(it);
+    DeleteAnnotations(positions);
+}
+
+void CAnnotationsTree::RelabelBeats(unsigned from, unsigned to) {
+    Velt::Platform::CWaitCursorScope wait;
+    if (from == to || !m_pRecording)
+        return;
+    std::vector<CECGAnnotationSet::iterator> positions;
+    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    for (auto it = set.begin(); it != set.end(); ++it)
+        if ((*it)->GetType() == from)
+            positions.push_back(it);
+    Velt::Editing::CDataEditing editing(m_pRecording, GetLogger(), EditingOptionsOf(CommMngr()));
+    if (editing.ChangeBeatsType(positions, ANNOTATION_TYPE(to)))
+        Send(DataIds::kDataEdited, static_cast<Velt::Editing::CChangedDataDetails*>(&editing));
+    ClearTree();
+    Rebuild();
+}
+
+void CAnnotationsTree::DeleteAnnotations(const std::vector<CECGAnnotationSet::iterator>& positions) {
+    Velt::Platform::CWaitCursorScope wait;
+    if (positions.empty() || !m_pRecording)
+        return;
+    Velt::Editing::CDataEditing editing(m_pRecording, GetLogger(), EditingOptionsOf(CommMngr()));
+    bool changed = false;
+    switch ((*positions.front())->GetMode()) {
+    case AM_BEAT:
+        changed = editing.DeleteBeats(positions);
+        break;
+    case AM_NOISE:
+        changed = editing.DeleteNoiseRegions(positions);
+        break;
+    case AM_RHYTHM:
+        changed = editing.DeleteAnnotationsOfOneMode(positions, AM_RHYTHM);
+        break;
+    case AM_NUMERIC:
+        changed = editing.DeleteAnnotationsAt(positions);
+        break;
+    default:
+        break;
+    }
+    if (changed)
+        Send(DataIds::kDataEdited, static_cast<Velt::Editing::CChangedDataDetails*>(&editing));
+    if (!changed || !ApplyChanges(&editing)) {
+        ClearTree();
+        Rebuild();
+    }
 }
 
 } // namespace Velt::Notes

@@ -6,11 +6,13 @@
 
 #include "framework/Module.h"
 #include "model/ECGAnnotation.h"
+#include "model/ECGAnnotationSet.h"
 #include "platform/ui/ListCtrl.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,7 +40,13 @@ struct CNodeData {
     int count = 0;
     std::string extra; // a group's suffix
     bool expanded = false;
+
+    // The node's icon: an index of the tree's icons (below).
+    int GetImage() const;
 };
+
+// The tree's icons, in index order.
+enum ETreeIcon { TI_HOME = 0, TI_HEART = 1, TI_WARNING = 2, TI_FOLDER = 3, TI_DELETE = 4, TI_MEASURE = 5, TI_CHECKED = 6 };
 
 class CAnnotationsTree : public Velt::Platform::CTreeCtrl, public Velt::Framework::CModule {
 public:
@@ -94,6 +102,43 @@ public:
     // Answers the question before a large group is filled; a test or the page may replace it.
     std::function<bool(int count)> m_AskLargeExpand;
 
+    // ---- selection and navigation ----
+    // The user selected an item (mouse or keys): its list (data id 8) and current annotation (data id 7) go to
+    // every module. With ctrl or shift an annotation item joins the checked items.
+    void OnSelChanged();
+    // A left press on an item by the user, before the control handles it: a press on the item already selected
+    // repeats its messages; a press beside every item is swallowed (true).
+    bool OnItemLButtonDown(Velt::Platform::HTREEITEM item, bool onItem, bool ctrl, bool shift);
+    void OnSelectItem(Velt::Platform::HTREEITEM item, bool ctrl, bool shift);
+    // Selects without telling anybody; the item becomes checked when nothing is.
+    void SelectProgrammatically(Velt::Platform::HTREEITEM item);
+    void AddChecked(Velt::Platform::HTREEITEM item);
+    // Without an item: every checked item.
+    void RemoveChecked(Velt::Platform::HTREEITEM item = nullptr);
+    bool IsChecked(Velt::Platform::HTREEITEM item) const;
+    const std::vector<Velt::Platform::HTREEITEM>& CheckedItems() const { return m_Checked; }
+    bool SelectIfSameAnnotation(const CECGAnnotation* annotation, Velt::Platform::HTREEITEM item);
+    // Another module made an annotation current (data id 7): the tree shows it, telling nobody.
+    void FollowActiveAnnotation(const CECGAnnotation* annotation);
+    // The annotation last made current by the tree or by another module; null for none.
+    const CECGAnnotation* CurrentAnnotation() const { return m_CurrentAnnotation ? &*m_CurrentAnnotation : nullptr; }
+    bool IsHREventList() const { return m_bHREventList; }
+
+    // ---- context menu and edits ----
+    // A right click on an item at a screen point: the item's menu and its command.
+    void OnItemRButtonDown(Velt::Platform::HTREEITEM item, Velt::Platform::CPoint screen);
+    bool IsRecordConfirmed();
+    void DeleteAllOfType(unsigned type);
+    void DeleteAllOfMode(unsigned mode);
+    void RelabelBeats(unsigned from, unsigned to);
+    void DeleteAnnotations(const std::vector<CECGAnnotationSet::iterator>& positions);
+
+    // ---- look ----
+    // The icon index an item shows.
+    int ItemImage(Velt::Platform::HTREEITEM item) const;
+    // The shared "SelectedRegionColor" becomes the colour of the selected item.
+    void ApplySelectionColour();
+
 private:
     std::string ModeGroupSuffix(unsigned mode) const;
     std::string TypeGroupSuffix(unsigned type) const;
@@ -104,13 +149,23 @@ private:
     void FreeRecords(Velt::Platform::HTREEITEM item);
     void InsertAnnotationItem(const CECGAnnotation* annotation, bool withMeasures, Velt::Platform::HTREEITEM parent,
                               Velt::Platform::HTREEITEM after);
-    std::vector<const CECGAnnotation*> GroupList(const CNodeData& group) const;
-    void OrderEpisodes(std::vector<const CECGAnnotation*>& list) const;
+    // The annotations of a group in the order the group shows and navigates them.
+    CECGAnnotationSet::AnnotationList GroupList(const CNodeData& group) const;
+    void OrderEpisodes(CECGAnnotationSet::AnnotationList& list) const;
     std::vector<const CECGAnnotation*> MeasuredValues(const CECGAnnotation* rhythm) const;
     bool HasNoiseChange(const std::vector<Velt::Editing::CChangesObject>& list) const;
     bool InsertAnnotation(const Velt::Editing::CChangesObject& element);
     void RefreshGroup(Velt::Platform::HTREEITEM group);
     void ResetCounts();
+    void SetItemImage(Velt::Platform::HTREEITEM item, int image);
+    // Sends a navigation list and its current annotation to every module.
+    void SendSelection(const std::string& listText, const CECGAnnotationSet::AnnotationList& list,
+                       const std::string& activeText, CECGAnnotation* active);
+    void SelectGroupList(Velt::Platform::HTREEITEM item, const CNodeData& node);
+    std::string ListText(const CNodeData& group) const;
+    template <class T> void Send(unsigned int id, const T& data);
+    // Mouse presses on the control reach OnLButtonDown and OnRButtonDown.
+    void ConnectMouse();
 
     Velt::CHolter* m_pRecording = nullptr;
     std::map<unsigned, std::pair<int, bool>> m_ModeCounts;
@@ -125,6 +180,13 @@ private:
     bool m_bCreated = false;
     int m_iNoiseOrder = 0;
     int m_iRhythmOrder = 0;
+    std::vector<Velt::Platform::HTREEITEM> m_Checked;
+    std::optional<CECGAnnotation> m_CurrentAnnotation;
+    bool m_bHREventList = false;
+    // Keys held at the user's last press, while the control handles it.
+    bool m_bPressing = false;
+    bool m_bPressCtrl = false;
+    bool m_bPressShift = false;
     bool m_bPageActive = false;
     bool m_bRebuildPending = false;
     int m_iRebuilds = 0;

@@ -8,6 +8,7 @@ using namespace Velt::Platform;
 
 CNotesView::CNotesView() : CGraphicModule("Annotations Summary", "NotesView") {
     MapNotify(0, TVN_ITEMEXPANDED, [this] { m_Tree.OnItemExpanded(m_Tree.GetNotifiedItem()); });
+    MapNotify(0, TVN_SELCHANGED, [this] { m_Tree.OnSelChanged(); });
 }
 
 CNotesView::~CNotesView() = default;

@@ -4,7 +4,13 @@
 
 #include "modules/notes/NotesView.h"
 
+#include "framework/AnnotationSelection.h"
+#include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
+#include "framework/SharedObjects.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "vcore/VeltColorref.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Snapshot.h"
 
@@ -15,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -255,4 +262,263 @@ TEST(AnnotationsTreeSettings, OrdersRoundTripAndADamagedFileChangesNothing) {
         EXPECT_EQ(fresh.RhythmOrder(), 0);
     }
     std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// Keeps what the tree tells the other modules.
+class CSelectionProbe : public Velt::Framework::CModule {
+public:
+    CSelectionProbe() : CModule("05_NotesProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int id, boost::any& data) override {
+        if (id == DataIds::kDataAnnotationList) {
+            Velt::Framework::CAnnotationsVector* list = nullptr;
+            Velt::Framework::CastData(data, list);
+            lists.push_back(list->name + " #" + std::to_string(list->annotations.size()));
+        } else if (id == DataIds::kDataActiveAnnotation) {
+            Velt::Framework::CAnnotationActive* active = nullptr;
+            Velt::Framework::CastData(data, active);
+            actives.push_back(active->text);
+            activeAnnotations.push_back(active->annotation);
+        } else if (id == DataIds::kDataEdited) {
+            ++edits;
+        }
+    }
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    // Another module's current annotation, as data id 7.
+    void MakeCurrent(CECGAnnotation* annotation) {
+        Velt::Framework::CAnnotationActive active;
+        active.text = "elsewhere";
+        active.annotation = annotation;
+        SendData(DataIds::kDataActiveAnnotation, &active);
+    }
+
+    std::vector<std::string> lists, actives;
+    std::vector<const CECGAnnotation*> activeAnnotations;
+    int edits = 0;
+};
+
+// The tree among other modules: the page and the probe share a communication manager.
+class AnnotationsTreeNavigationTest : public AnnotationsTreeTest {
+protected:
+    void SetUp() override {
+        AnnotationsTreeTest::SetUp();
+        m_Folder = std::filesystem::temp_directory_path() / ("notes-navigation-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Folder);
+        Tree().SetSettingsPath((m_Folder / "NotesView.txt").string());
+        m_Manager.PublishSharedObject(Velt::Framework::SharedObjects::kDataEditingOptions, &options);
+        m_Colour.SetSolidColor(Velt::Platform::RGB(200, 40, 120));
+        m_Manager.PublishSharedObject(Velt::Framework::SharedObjects::kSelectedRegionColor, &m_Colour);
+        m_Manager.RegisterModule(&m_Page);
+        m_Manager.RegisterModule(&m_Probe);
+    }
+    void TearDown() override {
+        m_Manager.UnRegisterModule(&m_Probe);
+        m_Manager.UnRegisterModule(&m_Page);
+        std::filesystem::remove_all(m_Folder);
+    }
+    // The item of the n-th child (from 0) of a group.
+    HTREEITEM Child(HTREEITEM group, int n) {
+        HTREEITEM item = Tree().GetChildItem(group);
+        for (int i = 0; i < n && item; ++i)
+            item = Tree().GetNextSiblingItem(item);
+        return item;
+    }
+    // The texts of a menu's entries, the entries of its popups after " > ".
+    static std::vector<std::string> MenuTexts(const Velt::Platform::CMenu& menu, const std::string& prefix = {}) {
+        std::vector<std::string> texts;
+        for (Velt::Platform::UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+            const std::string text = prefix + menu.GetMenuString(i, Velt::Platform::MF_BYPOSITION);
+            texts.push_back(text);
+            if (const Velt::Platform::CMenu* sub = menu.GetSubMenu(int(i)))
+                for (const std::string& entry : MenuTexts(*sub, text + " > "))
+                    texts.push_back(entry);
+        }
+        return texts;
+    }
+    int CountOfType(ANNOTATION_TYPE type) {
+        int count = 0;
+        for (auto it = recording.GetAnnotationSet().begin(); it != recording.GetAnnotationSet().end(); ++it)
+            count += (*it)->GetType() == type;
+        return count;
+    }
+
+    Velt::Framework::CCommunicationManager m_Manager;
+    CSelectionProbe m_Probe;
+    Velt::Core::CVeltColorref m_Colour;
+    std::filesystem::path m_Folder;
+};
+
+} // namespace
+
+TEST_F(AnnotationsTreeNavigationTest, SelectingGroupsAndItemsSendsTheirListsAndCurrentAnnotation) {
+    const int ventricular = CountOfType(AT_BEAT_PVC);
+    ASSERT_GE(ventricular, 6);
+    const std::string v = GetAnnotationTypeLabel(AT_BEAT_PVC);
+    const std::string n = std::to_string(ventricular);
+
+    // The category of beats cannot be selected; the root and the HR events category send nothing.
+    HTREEITEM beats = Tree().FindModeGroup(AM_BEAT);
+    EXPECT_FALSE(beats->flags() & Qt::ItemIsSelectable);
+    Tree().OnSelectItem(Tree().GetRootItem(), false, false);
+    Tree().OnSelectItem(Tree().FindModeGroup(AM_NUMERIC), false, false);
+    EXPECT_TRUE(m_Probe.lists.empty());
+
+    // A type group: its list and its first annotation.
+    HTREEITEM group = Tree().FindTypeGroup(AT_BEAT_PVC);
+    Tree().OnSelectItem(group, false, false);
+    EXPECT_EQ(m_Probe.lists, std::vector<std::string>{"All available " + v + " #" + n});
+    EXPECT_EQ(m_Probe.actives, std::vector<std::string>{"All available " + v + " ( 1 of " + n + " )"});
+    EXPECT_EQ(Tree().CurrentAnnotation()->GetStart(), (*BeatsOfType(AT_BEAT_PVC, 0, 1).front())->GetStart());
+
+    // An annotation item: its position in its group's list; alone, it is checked with its normal icon.
+    ExpandByUser(group);
+    Tree().OnSelectItem(Child(group, 2), false, false);
+    EXPECT_EQ(m_Probe.actives.back(), "All available " + v + " ( 3 of " + n + " )");
+    EXPECT_EQ(m_Probe.activeAnnotations.back(), BeatsOfType(AT_BEAT_PVC, 2, 1).front()->get());
+    EXPECT_EQ(Tree().CheckedItems(), std::vector<HTREEITEM>{Child(group, 2)});
+    EXPECT_EQ(Tree().ItemImage(Child(group, 2)), Notes::TI_HEART);
+
+    // Ctrl adds beats of the same type, marked; shift checks the run from the first checked item.
+    Tree().OnSelectItem(Child(group, 3), true, false);
+    EXPECT_EQ(Tree().CheckedItems().size(), 2u);
+    EXPECT_EQ(Tree().ItemImage(Child(group, 2)), Notes::TI_CHECKED);
+    EXPECT_EQ(Tree().ItemImage(Child(group, 3)), Notes::TI_CHECKED);
+    Tree().OnSelectItem(Child(group, 5), false, true);
+    EXPECT_EQ(Tree().CheckedItems(),
+              (std::vector<HTREEITEM>{Child(group, 2), Child(group, 3), Child(group, 4), Child(group, 5)}));
+    Tree().OnSelectItem(Child(group, 0), false, true); // upwards from the first checked item
+    EXPECT_EQ(Tree().CheckedItems(), (std::vector<HTREEITEM>{Child(group, 2), Child(group, 1), Child(group, 0)}));
+    EXPECT_EQ(Tree().ItemImage(Child(group, 5)), Notes::TI_HEART);
+
+    // Ctrl on a beat of another type starts again with that beat alone.
+    HTREEITEM normals = Tree().FindTypeGroup(AT_BEAT_NORMAL);
+    ExpandByUser(normals);
+    Tree().OnSelectItem(Child(normals, 0), true, false);
+    EXPECT_EQ(Tree().CheckedItems(), std::vector<HTREEITEM>{Child(normals, 0)});
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Tree().ItemImage(Child(group, i)), Notes::TI_HEART) << i;
+
+    // A measured value below an episode: the episode alone.
+    HTREEITEM fibrillation = Tree().FindTypeGroup(AT_AFIB);
+    ExpandByUser(fibrillation);
+    HTREEITEM episode = Child(fibrillation, 0);
+    Tree().OnSelectItem(Tree().GetChildItem(episode), false, false);
+    EXPECT_EQ(m_Probe.lists.back(), "Single " + Tree().Node(episode)->annotation->GetAnnotationID().GetLabel() +
+                                        " Selected #1");
+    EXPECT_TRUE(Tree().CheckedItems().empty());
+}
+
+TEST_F(AnnotationsTreeNavigationTest, AnotherModulesCurrentAnnotationIsShownWithoutBeingSentOn) {
+    HTREEITEM group = Tree().FindTypeGroup(AT_BEAT_PVC);
+    CECGAnnotation* third = BeatsOfType(AT_BEAT_PVC, 2, 1).front()->get();
+    // Its group collapsed: the group is selected.
+    m_Probe.MakeCurrent(third);
+    EXPECT_EQ(Tree().GetSelectedItem(), group);
+    ASSERT_NE(Tree().CurrentAnnotation(), nullptr);
+    EXPECT_EQ(*Tree().CurrentAnnotation(), *third);
+    // Expanded: the annotation's own item, checked.
+    ExpandByUser(group);
+    m_Probe.MakeCurrent(third);
+    EXPECT_EQ(Tree().GetSelectedItem(), Child(group, 2));
+    EXPECT_EQ(Tree().CheckedItems(), std::vector<HTREEITEM>{Child(group, 2)});
+    // None: nothing selected.
+    m_Probe.MakeCurrent(nullptr);
+    EXPECT_EQ(Tree().GetSelectedItem(), nullptr);
+    EXPECT_EQ(Tree().CurrentAnnotation(), nullptr);
+    EXPECT_TRUE(m_Probe.lists.empty()) << "following sends nothing";
+}
+
+TEST_F(AnnotationsTreeNavigationTest, ContextMenusOrderListsRelabelAndDeleteThroughEditRecords) {
+    using namespace Velt::Platform;
+    std::vector<std::vector<std::string>> menus;
+    UINT choice = 0;
+    CScopedMenuAnswerer answer([&](const CMenu& shown) {
+        menus.push_back(MenuTexts(shown));
+        return choice;
+    });
+    // The noise category: its order and its deletion; "Longest first" is kept in the settings file.
+    choice = 51;
+    Tree().OnItemRButtonDown(Tree().FindModeGroup(AM_NOISE), CPoint(10, 10));
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], (std::vector<std::string>{"Modify Order", "Modify Order > Based on start time",
+                                                  "Modify Order > Longest first", "Modify Order > Shortest first",
+                                                  "Delete all Noise annotations"}));
+    EXPECT_EQ(Tree().NoiseOrder(), 1);
+    Tree().SetOrders(0, 0);
+    ASSERT_TRUE(Tree().LoadSettings());
+    EXPECT_EQ(Tree().NoiseOrder(), 1);
+    EXPECT_EQ(m_Probe.edits, 0);
+
+    // The rhythm category offers the severity order too.
+    choice = 0;
+    Tree().OnItemRButtonDown(Tree().FindModeGroup(AM_RHYTHM), CPoint(10, 10));
+    EXPECT_EQ(menus.back(), (std::vector<std::string>{"Modify Order", "Modify Order > Based on start time",
+                                                      "Modify Order > Based on Severity",
+                                                      "Modify Order > Longest first", "Modify Order > Shortest first",
+                                                      "Delete all Rhythm annotations"}));
+
+    // A beat type: deletion and relabelling; V beats relabelled N are N beats, and every module hears of it.
+    const int normal = CountOfType(AT_BEAT_NORMAL);
+    const int ventricular = CountOfType(AT_BEAT_PVC);
+    choice = 2 + (AT_BEAT_NORMAL - 70);
+    Tree().OnItemRButtonDown(Tree().FindTypeGroup(AT_BEAT_PVC), CPoint(10, 10));
+    ASSERT_EQ(menus.back().size(), 12u);
+    EXPECT_EQ(menus.back()[0], "Delete all " + std::string(GetAnnotationTypeLabel(AT_BEAT_PVC)) + " beats");
+    EXPECT_EQ(menus.back()[1], "Modify Selected Beat Labels");
+    EXPECT_EQ(menus.back()[2], "Modify Selected Beat Labels > U: Unknown");
+    EXPECT_EQ(menus.back()[11], "Modify Selected Beat Labels > F: Fusion");
+    EXPECT_EQ(CountOfType(AT_BEAT_PVC), 0);
+    EXPECT_EQ(CountOfType(AT_BEAT_NORMAL), normal + ventricular);
+    EXPECT_EQ(Tree().FindTypeGroup(AT_BEAT_PVC), nullptr);
+    EXPECT_EQ(m_Probe.edits, 1);
+
+    // Three checked beats: "Delete Checked Items" deletes them, and the tree is the one a rebuild gives.
+    HTREEITEM normals = Tree().FindTypeGroup(AT_BEAT_NORMAL);
+    ExpandByUser(normals);
+    Tree().OnSelectItem(Child(normals, 4), false, false);
+    choice = 0;
+    Tree().OnItemRButtonDown(Child(normals, 4), CPoint(10, 10));
+    EXPECT_EQ(menus.back(), std::vector<std::string>{"Delete Selected Item"});
+    Tree().OnSelectItem(Child(normals, 6), false, true);
+    choice = 1;
+    Tree().OnItemRButtonDown(Child(normals, 4), CPoint(10, 10));
+    EXPECT_EQ(menus.back(), std::vector<std::string>{"Delete Checked Items"});
+    EXPECT_EQ(CountOfType(AT_BEAT_NORMAL), normal + ventricular - 3);
+    EXPECT_EQ(m_Probe.edits, 2);
+    EXPECT_TRUE(Tree().CheckedItems().empty());
+    const std::vector<std::string> updated = Lines();
+    Tree().ClearTree();
+    Tree().Rebuild();
+    EXPECT_EQ(updated, Lines());
+
+    // "Delete all" of the noise category first drops the other modules' lists.
+    const std::size_t lists = m_Probe.lists.size();
+    choice = 1;
+    Tree().OnItemRButtonDown(Tree().FindModeGroup(AM_NOISE), CPoint(10, 10));
+    ASSERT_EQ(m_Probe.lists.size(), lists + 1);
+    EXPECT_EQ(m_Probe.lists.back(), " #0");
+    EXPECT_EQ(Tree().FindModeGroup(AM_NOISE), nullptr);
+    EXPECT_EQ(m_Probe.edits, 3);
+}
+
+TEST_F(AnnotationsTreeNavigationTest, NodesShowTheirIconsAndTheSelectionTheSharedColour) {
+    EXPECT_EQ(Tree().ItemImage(Tree().GetRootItem()), Notes::TI_HOME);
+    EXPECT_EQ(Tree().ItemImage(Tree().FindModeGroup(AM_BEAT)), Notes::TI_FOLDER);
+    EXPECT_EQ(Tree().ItemImage(Tree().FindTypeGroup(AT_BEAT_PVC)), Notes::TI_HEART);
+    EXPECT_EQ(Tree().ItemImage(Tree().FindTypeGroup(AT_AFIB)), Notes::TI_FOLDER);
+    ExpandByUser(Tree().FindModeGroup(AM_NOISE));
+    EXPECT_EQ(Tree().ItemImage(Child(Tree().FindModeGroup(AM_NOISE), 0)), Notes::TI_DELETE);
+    ExpandByUser(Tree().FindTypeGroup(AT_AFIB));
+    EXPECT_EQ(Tree().ItemImage(Child(Tree().FindTypeGroup(AT_AFIB), 0)), Notes::TI_MEASURE);
+    EXPECT_FALSE(Tree().FindTypeGroup(AT_AFIB)->icon(0).isNull());
+
+    // The options changed: the tree takes the shared colour for its selection.
+    Send(DataIds::kDataOptionsChanged, 0);
+    EXPECT_EQ(Tree().Widget()->palette().color(QPalette::Active, QPalette::Highlight), QColor(200, 40, 120));
+    m_Colour.SetSolidColor(Velt::Platform::RGB(10, 160, 90));
+    Send(DataIds::kDataOptionsChanged, 0);
+    EXPECT_EQ(Tree().Widget()->palette().color(QPalette::Inactive, QPalette::Highlight), QColor(10, 160, 90));
 }

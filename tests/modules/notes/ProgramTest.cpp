@@ -1,19 +1,55 @@
 // The annotations page as the program shows it: Quorvel opened on a generated recording loads NotesView.so as a
-// floating page, and the page's tree summarises the recording's annotations once its tab is shown.
+// floating page, and the page's tree summarises the recording's annotations once its tab is shown. Mouse clicks on
+// the tree (with ctrl and shift) send the navigation messages and check beats, whose context menu deletes them.
 
+#include "framework/AnnotationSelection.h"
 #include "framework/GraphicModule.h"
 #include "framework/Tab.h"
+#include "model/AnnotationTypes.h"
+#include "model/Holter.h"
+#include "modules/notes/NotesView.h"
 #include "platform/ui/ListCtrl.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 
 #include "tests/app/ShownProgram.h"
 #include "tests/support/BeatList.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace AS = Velt::AnnotationSpecification;
+using namespace Velt::Framework::DataIds;
+
+// Keeps what the tree tells the other modules.
+class CTreeProbe : public Velt::Framework::CModule {
+public:
+    CTreeProbe() : CModule("05_TreeProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int id, boost::any& data) override {
+        if (id == kDataAnnotationList) {
+            Velt::Framework::CAnnotationsVector* list = nullptr;
+            Velt::Framework::CastData(data, list);
+            lists.push_back(list->name);
+        } else if (id == kDataActiveAnnotation) {
+            Velt::Framework::CAnnotationActive* active = nullptr;
+            Velt::Framework::CastData(data, active);
+            actives.push_back(active->text);
+        } else if (id == kDataEdited) {
+            ++edits;
+        }
+    }
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    std::vector<std::string> lists, actives;
+    int edits = 0;
+};
 
 class NotesViewProgramTest : public Velt::TestSupport::CShownProgramTest {
 protected:
@@ -27,6 +63,7 @@ protected:
         Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
         ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options));
     }
+    CTreeProbe m_Probe;
     Velt::Framework::CGraphicModule* Page(const char* name) {
         for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
             for (auto* page : tab->Pages())
@@ -55,4 +92,97 @@ TEST_F(NotesViewProgramTest, TheProgramShowsTheAnnotationTree) {
     EXPECT_TRUE(beats);
     page->PageWidget()->resize(500, 400);
     Velt::Platform::SaveSnapshot(page->PageWidget()->grab().toImage(), "NotesViewProgramPage");
+}
+
+namespace {
+
+// A press and release of a mouse button on the item, with keys held.
+void Click(QTreeWidget& tree, QTreeWidgetItem* item, Qt::KeyboardModifiers keys = {},
+           Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_NE(item, nullptr);
+    tree.scrollToItem(item);
+    const QPointF at = tree.visualItemRect(item).center();
+    const QPointF global = tree.viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, keys);
+    QApplication::sendEvent(tree.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, keys);
+    QApplication::sendEvent(tree.viewport(), &release);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(NotesViewProgramTest, ClicksSendTheNavigationAndCheckBeatsThatTheMenuDeletes) {
+    // Every fifth beat of the list beside the recording is a V beat.
+    std::filesystem::remove(m_Folder / "rec.txt");
+    const auto options = DefaultRecording();
+    {
+        const Velt::TestSupport::CSyntheticHolter holter(options);
+        std::ofstream list(m_Folder / "rec.txt", std::ios::binary);
+        for (std::size_t i = 0; i < holter.Truth().beats.size(); ++i) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%010lld,000000,%s\n",
+                          static_cast<long long>(holter.Truth().beats[i].sample), i % 5 == 4 ? "002" : "000");
+            list << line;
+        }
+    }
+    m_App->LoadRecord(RecordingPath().string());
+    auto* page = dynamic_cast<Velt::Notes::CNotesView*>(Page("Annotations Summary"));
+    ASSERT_NE(page, nullptr);
+    m_pFrame->SetTabSelected("Annotations Summary");
+    page->OnSetActive();
+    page->PageWidget()->resize(500, 600);
+    CTreeProbe& probe = m_Probe;
+    AddProbe(probe);
+    Velt::Notes::CAnnotationsTree& tree = page->Tree();
+    auto* widget = qobject_cast<QTreeWidget*>(tree.Widget());
+    ASSERT_NE(widget, nullptr);
+    const auto countV = [&] {
+        int count = 0;
+        for (const auto& beat : m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AS::AM_BEAT))
+            count += beat->GetType() == AS::AT_BEAT_PVC;
+        return count;
+    };
+    const int ventricular = countV();
+    ASSERT_GE(ventricular, 10);
+    const std::string v = AS::GetAnnotationTypeLabel(AS::AT_BEAT_PVC);
+
+    // The beats' category cannot be selected; the V group can.
+    Click(*widget, tree.FindModeGroup(AS::AM_BEAT));
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+    EXPECT_TRUE(probe.lists.empty());
+    QTreeWidgetItem* group = tree.FindTypeGroup(AS::AT_BEAT_PVC);
+    Click(*widget, group);
+    ASSERT_EQ(probe.lists, std::vector<std::string>{"All available " + v});
+    EXPECT_EQ(probe.actives.back(), "All available " + v + " ( 1 of " + std::to_string(ventricular) + " )");
+
+    // Expanded by the user: a click, a ctrl-click and a shift-click check four V beats.
+    widget->expandItem(group);
+    ASSERT_GE(group->childCount(), 6);
+    Click(*widget, group->child(2));
+    EXPECT_EQ(probe.actives.back(), "All available " + v + " ( 3 of " + std::to_string(ventricular) + " )");
+    Click(*widget, group->child(3), Qt::ControlModifier);
+    Click(*widget, group->child(5), Qt::ShiftModifier);
+    EXPECT_EQ(tree.CheckedItems().size(), 4u);
+    EXPECT_EQ(tree.ItemImage(group->child(4)), Velt::Notes::TI_CHECKED);
+    // A click on the selected item says it again.
+    const std::size_t said = probe.actives.size();
+    Click(*widget, group->child(5), Qt::ShiftModifier);
+    EXPECT_EQ(probe.actives.size(), said + 1);
+    EXPECT_EQ(probe.actives.back(), "All available " + v + " ( 6 of " + std::to_string(ventricular) + " )");
+    Velt::Platform::SaveSnapshot(page->PageWidget()->grab().toImage(), "NotesViewCheckedBeats");
+
+    // The right button on a checked beat: "Delete Checked Items" deletes the four, and every module hears of it.
+    std::vector<std::string> entries;
+    Velt::Platform::CScopedMenuAnswerer menu([&](const Velt::Platform::CMenu& shown) {
+        for (Velt::Platform::UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+            entries.push_back(shown.GetMenuString(i, Velt::Platform::MF_BYPOSITION));
+        return Velt::Platform::UINT(1);
+    });
+    Click(*widget, group->child(5), {}, Qt::RightButton);
+    EXPECT_EQ(entries, std::vector<std::string>{"Delete Checked Items"});
+    EXPECT_EQ(countV(), ventricular - 4);
+    EXPECT_EQ(probe.edits, 1);
+    ASSERT_NE(tree.FindTypeGroup(AS::AT_BEAT_PVC), nullptr);
+    EXPECT_EQ(tree.FindTypeGroup(AS::AT_BEAT_PVC)->childCount(), ventricular - 4);
 }
