@@ -204,6 +204,28 @@ std::string PauseText(CHolterBase& recording, ANNOTATION_TYPE type, unsigned cap
 
 } // namespace
 
+std::vector<std::string> BuildHrvLines(CECGAnnotationSet& set) {
+    // The measures of the whole recording: measured values of the custom type, the first of each label in the set.
+    const char* const labels[] = {"PNN50", "SDNN", "RMSSD"};
+    CECGAnnotationPtr found[3];
+    for (const CECGAnnotationPtr& a : set.GetAnnotationsOfType(AT_CUSTOM)) {
+        const CAnnotationID& id = a->GetAnnotationID();
+        if (id.GetMode() != AM_NUMERIC || a->GetTemplateNumber() != 1)
+            continue;
+        const std::string label = id.GetLabel();
+        for (int i = 0; i < 3; ++i)
+            if (!found[i] && label == labels[i])
+                found[i] = a;
+    }
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i)
+        if (found[i])
+            lines.push_back(std::string(labels[i]) + ": " + found[i]->GetValueText());
+    if (!lines.empty())
+        lines.insert(lines.begin(), "HRV");
+    return lines;
+}
+
 std::vector<std::string> BuildAnalysisLines(CHolterBase& recording, unsigned short language, bool multiday,
                                             int stChannelMask) {
     CECGAnnotationSet& set = recording.GetAnnotationSet();
@@ -289,6 +311,13 @@ std::vector<std::string> BuildAnalysisLines(CHolterBase& recording, unsigned sho
         if (count(AT_PROLONGED_RR_INT) > 0)
             pauses += "\t" + PauseText(recording, AT_PROLONGED_RR_INT, 43, language);
         lines.push_back(pauses);
+    }
+    if (!multiday) {
+        const std::vector<std::string> hrv = BuildHrvLines(set);
+        if (!hrv.empty()) {
+            lines.emplace_back();
+            lines.insert(lines.end(), hrv.begin(), hrv.end());
+        }
     }
     const std::vector<std::string> st = BuildSTLines(recording, language, stChannelMask);
     if (!st.empty()) {

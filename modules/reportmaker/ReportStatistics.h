@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace Velt {
+class CECGAnnotationSet;
 class CHolterBase;
 }
 
@@ -21,7 +22,12 @@ class CReportMakerOptions;
 // One page of episode lists: the lines of each annotation type on it, in ascending type order.
 using EpisodePage = std::map<int, std::vector<std::string>>;
 
-// The ST table (the leads of stChannelMask) follows the other lines after an empty line.
+// The heart-rate variability lines ("HRV", then "PNN50: ...", "SDNN: ...", "RMSSD: ..." for those the recording
+// holds); none without any of the three measures.
+std::vector<std::string> BuildHrvLines(Velt::CECGAnnotationSet& set);
+
+// The heart-rate variability lines (not in multiday mode) and then the ST table (the leads of stChannelMask) follow
+// the other lines, each after an empty line.
 std::vector<std::string> BuildAnalysisLines(Velt::CHolterBase& recording, unsigned short language, bool multiday,
                                             int stChannelMask = 0);
 

@@ -168,3 +168,23 @@ TEST(ReportStatisticsTest, STTableHasAColumnPerSTLeadWithItsTotalsAndExtremes) {
     EXPECT_NE(lines[5].find("<cell width=6>8' 20'' </cell>"), std::string::npos) << lines[5];
     EXPECT_NE(lines[6].find("<cell width=6>120</cell>"), std::string::npos) << lines[6];
 }
+
+TEST(ReportStatisticsHrvTest, HrvMeasuresFollowThePausesExceptInMultidayMode) {
+    auto recording = MakeRecording();
+    CECGAnnotationSet& set = recording->GetAnnotationSet();
+    auto measure = [&](const char* label, const char* value, int templateNumber) {
+        CECGAnnotationPtr a = set.AddAnnotation(CAnnotationID(AM_NUMERIC, label));
+        a->SetValue(value);
+        a->SetTemplateNumber(templateNumber);
+    };
+    measure("RMSSD", "9.99 ms", 2); // a measure of another template is not the recording's
+    measure("SDNN", "41.20 ms", 1);
+    measure("RMSSD", "23.05 ms", 1);
+    measure("PNN50", "7.10 %", 1);
+    const std::vector<std::string> lines = BuildAnalysisLines(*recording, 9, false);
+    const std::vector<std::string> hrv{"", "HRV", "PNN50: 7.10 %", "SDNN: 41.2 ms", "RMSSD: 23.05 ms"};
+    ASSERT_GE(lines.size(), hrv.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()), hrv) << Joined(lines);
+    EXPECT_FALSE(HasLine(BuildAnalysisLines(*recording, 9, true), "HRV"));
+    EXPECT_TRUE(BuildHrvLines(MakeRecording()->GetAnnotationSet()).empty());
+}
