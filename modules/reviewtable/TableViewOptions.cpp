@@ -1,0 +1,246 @@
+#include "modules/reviewtable/TableViewOptions.h"
+
+#include "vcore/Serializer.h"
+
+#include <boost/archive/xml_iarchive.hpp>
+#include <boost/archive/xml_oarchive.hpp>
+#include <boost/date_time/posix_time/time_serialize.hpp>
+#include <boost/serialization/map.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <boost/serialization/string.hpp>
+
+#include <initializer_list>
+
+namespace Velt::ReviewTable {
+
+namespace pt = boost::posix_time;
+
+namespace {
+
+void SetKeys(std::map<std::string, bool>& map, std::initializer_list<const char*> keys, bool shown) {
+    for (const char* key : keys)
+        map[key] = shown;
+}
+
+// A file may hold values the dialog never offers; those that would make the table unusable fall back.
+void KeepUsable(CTableViewOptions& options) {
+    if (!IsValidTimeBin(options.timeBin))
+        options.timeBin = 60;
+    if (options.HRAvrWindow <= 0)
+        options.HRAvrWindow = 10;
+}
+
+} // namespace
+
+bool IsValidTimeBin(int minutes) {
+    return minutes >= 1 && minutes <= kMaxTimeBin;
+}
+
+CTableViewOptions::CTableViewOptions() {
+    SetDefaults();
+}
+
+void CTableViewOptions::SetDefaults() {
+    showStDev = true;
+    showBgTg = true;
+    SetKeys(columnVis, {"RR Min", "RR Max", "RR Average", "HR Min", "HR Max", "HR Average"}, true);
+    SetKeys(columnVis, {"RR StDev", "HR StDev"}, showStDev);
+    SetKeys(columnVis,
+            {"Brady",
+             "Prolonged RR Intervals",
+             "Pauses",
+             "SVPB Isolated",
+             "SV Couplet",
+             "SV Run",
+             "SV Tachy",
+             "ATachy",
+             "AFib",
+             "AFlutter",
+             "V Isolated",
+             "V Couplet",
+             "V Run",
+             "V Tachy",
+             "VFib",
+             "VFlutter",
+             "Torsade de Pointes",
+             "AVB",
+             "N Beats",
+             "V Beats",
+             "S Beats"},
+            true);
+    SetKeys(columnVis, {"SV Bg", "SV Tg", "V Bg", "V Tg"}, showBgTg);
+    SetKeys(columnVis,
+            {"ST Depr", "ST Elev", "P Beats", "C Beats", "B Beats", "F Beats", "U Beats", "E Beats", "NN", "NS/SN",
+             "NV/VN", "SS", "VV", "non X", "X"},
+            false);
+    DayTimeStart = pt::hours(8);
+    DayTimeEnd = pt::hours(20);
+    NightTimeStart = pt::hours(23);
+    NightTimeEnd = pt::hours(6);
+    CustomTimeStart = CustomTimeEnd = pt::time_duration(0, 0, 0);
+    timeBin = 60;
+    binInitialMinutes = 0;
+    binInitialSeconds = 0;
+    HRAvrWindow = 10;
+    showHrinBPM = false;
+    showAnalizedTime = true;
+    enableCustomPeriod = false;
+    useCustomDayChangeTime = false;
+    CustomDayChangeTime = pt::time_duration(7, 59, 59);
+    lastExportDir.clear();
+}
+
+void CTableViewOptions::SetLongDefaults() {
+    timeBin = 1440;
+    SetKeys(columnVis,
+            {"RR Min", "RR Max", "RR Average", "RR StDev", "HR Min", "HR Max", "HR Average", "HR StDev", "Pauses",
+             "ATachy", "AFib", "AFlutter", "V Tachy", "VFib", "VFlutter", "Torsade de Pointes", "AVB"},
+            true);
+    SetKeys(columnVis,
+            {"Brady",
+             "Prolonged RR Intervals",
+             "SVPB Isolated",
+             "SV Couplet",
+             "SV Run",
+             "SV Tachy",
+             "SV Bg",
+             "SV Tg",
+             "V Isolated",
+             "V Couplet",
+             "V Run",
+             "V Bg",
+             "V Tg",
+             "ST Depr",
+             "ST Elev",
+             "N Beats",
+             "V Beats",
+             "S Beats",
+             "P Beats",
+             "C Beats",
+             "B Beats",
+             "F Beats",
+             "U Beats",
+             "E Beats",
+             "NN",
+             "NS/SN",
+             "NV/VN",
+             "SS",
+             "VV",
+             "non X",
+             "X"},
+            false);
+    binInitialMinutes = 0;
+    binInitialSeconds = 0;
+    HRAvrWindow = 10;
+    showHrinBPM = false;
+    showAnalizedTime = true;
+}
+
+bool CTableViewOptions::AddColumnIfAbsent(const std::string& name, bool shown) {
+    return columnVis.try_emplace(name, shown).second;
+}
+
+bool CTableViewOptions::IsShown(const std::string& name) const {
+    const auto found = columnVis.find(name);
+    return found != columnVis.end() && found->second;
+}
+
+template <class Archive> void CTableViewOptions::serialize(Archive& archive, unsigned int version) {
+    using boost::serialization::make_nvp;
+    if constexpr (Archive::is_loading::value) {
+        if (version != 7)
+            SetDefaults();
+        // An element that cannot be read ends the reading: what was read stays, the rest keeps its value.
+        try {
+            archive& make_nvp("columnVis", columnVis);
+            archive& make_nvp("timeBin", timeBin);
+            archive& make_nvp("showHrinBPM", showHrinBPM);
+            archive& make_nvp("showAnalizedTime", showAnalizedTime);
+            archive& make_nvp("showStDev", showStDev);
+            archive& make_nvp("showBgTg", showBgTg);
+            archive& make_nvp("enableCustomPeriod", enableCustomPeriod);
+            archive& make_nvp("DayTimeStart", DayTimeStart);
+            archive& make_nvp("DayTimeEnd", DayTimeEnd);
+            archive& make_nvp("NightTimeStart", NightTimeStart);
+            archive& make_nvp("NightTimeEnd", NightTimeEnd);
+            archive& make_nvp("CustomTimeStart", CustomTimeStart);
+            archive& make_nvp("CustomTimeEnd", CustomTimeEnd);
+            archive& make_nvp("HRAvrWindow", HRAvrWindow);
+            archive& make_nvp("lastExportDir", lastExportDir);
+            archive& make_nvp("useCustomDayChangeTime", useCustomDayChangeTime);
+            archive& make_nvp("CustomDayChangeTime", CustomDayChangeTime);
+        } catch (...) {
+            // the element that failed and those after it keep their values
+        }
+        KeepUsable(*this);
+    } else {
+        archive& make_nvp("columnVis", columnVis);
+        archive& make_nvp("timeBin", timeBin);
+        archive& make_nvp("showHrinBPM", showHrinBPM);
+        archive& make_nvp("showAnalizedTime", showAnalizedTime);
+        archive& make_nvp("showStDev", showStDev);
+        archive& make_nvp("showBgTg", showBgTg);
+        archive& make_nvp("enableCustomPeriod", enableCustomPeriod);
+        archive& make_nvp("DayTimeStart", DayTimeStart);
+        archive& make_nvp("DayTimeEnd", DayTimeEnd);
+        archive& make_nvp("NightTimeStart", NightTimeStart);
+        archive& make_nvp("NightTimeEnd", NightTimeEnd);
+        archive& make_nvp("CustomTimeStart", CustomTimeStart);
+        archive& make_nvp("CustomTimeEnd", CustomTimeEnd);
+        archive& make_nvp("HRAvrWindow", HRAvrWindow);
+        archive& make_nvp("lastExportDir", lastExportDir);
+        archive& make_nvp("useCustomDayChangeTime", useCustomDayChangeTime);
+        archive& make_nvp("CustomDayChangeTime", CustomDayChangeTime);
+    }
+}
+
+template <class Archive> void CTableReviewOptions::serialize(Archive& archive, unsigned int version) {
+    using boost::serialization::make_nvp;
+    if constexpr (Archive::is_loading::value) {
+        if (version != 1) {
+            normalOptions.SetDefaults();
+            longOptions.SetDefaults();
+            longOptions.SetLongDefaults();
+        }
+        read = true;
+        try {
+            archive& make_nvp("TableOptions", normalOptions);
+            archive& make_nvp("TableOptionsLong", longOptions);
+        } catch (...) {
+            // what was read stays
+        }
+    } else {
+        archive& make_nvp("TableOptions", normalOptions);
+        archive& make_nvp("TableOptionsLong", longOptions);
+    }
+}
+
+template void CTableViewOptions::serialize(boost::archive::xml_iarchive&, unsigned int);
+template void CTableViewOptions::serialize(boost::archive::xml_oarchive&, unsigned int);
+template void CTableReviewOptions::serialize(boost::archive::xml_iarchive&, unsigned int);
+template void CTableReviewOptions::serialize(boost::archive::xml_oarchive&, unsigned int);
+
+bool LoadTableReviewOptions(const std::string& path, CTableReviewOptions& options) {
+    options.read = false;
+    try {
+        Core::CDeserializer<0> reader(path);
+        reader.Deserialize(options, kOptionsRootName);
+        return true;
+    } catch (const std::exception&) {
+        // A damaged file whose records were begun keeps what they hold.
+        return options.read;
+    }
+}
+
+bool SaveTableReviewOptions(const std::string& path, const CTableReviewOptions& options, const char* rootName) {
+    try {
+        Core::CSerializer<0> writer(path);
+        writer.Serialize(options, rootName);
+        writer.Close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace Velt::ReviewTable
