@@ -1,0 +1,120 @@
+// The table export as the program runs it: a generated day is analysed day by day and its table exported with
+// "exportTable" in the same run, which also saves the session. Python reads the CSV back with its csv module and
+// checks every hourly row, the Day row of all days and the whole recording against figures it computes itself from
+// the RR values and AFib episodes the session holds. A settings file the export refuses gives its message, no file
+// and a failed run.
+
+#include "model/AnnotationTypes.h"
+#include "session/CodeMaps.h"
+#include "session/SessionRecord.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitDone = 1;
+constexpr int kExitFailed = 254;
+constexpr int kRate = 128;
+constexpr double kSeconds = 86400 + 600;
+
+class ReviewTableProgramTest : public Velt::TestSupport::CProgramTest {
+protected:
+    void SetUp() override { SetUpProgram("reviewtable-program", {"ReviewTable.so", "ScanEngine.so"}); }
+
+    // A day and ten minutes of one lead, starting 10:37:00 so that the first hourly bin is short, with the usual
+    // mix of events (some AFib among them).
+    fs::path WriteRecording() {
+        Velt::TestSupport::SSyntheticHolterOptions options;
+        options.leads = 1;
+        options.samplingRate = kRate;
+        options.durationSeconds = kSeconds;
+        options.start.hour = 10;
+        options.start.minute = 37;
+        options.seed = 3;
+        const fs::path path = m_Folder / "recording.ecg";
+        Velt::TestSupport::CSyntheticHolter(options).WriteIshne(path);
+        return path;
+    }
+
+    fs::path WriteSettings(const std::string& text) {
+        const fs::path path = m_Folder / "table.ini";
+        std::ofstream(path) << text;
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(ReviewTableProgramTest, HelpListsTheTableOptions) {
+    const auto run = Run({"--hide", "--help"});
+    EXPECT_NE(run.out.find("Table options"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("--exportTable"), std::string::npos);
+    EXPECT_NE(run.out.find("--tableSettings"), std::string::npos);
+}
+
+TEST_F(ReviewTableProgramTest, AnalysedDayIsExportedWithFiguresOfItsSession) {
+    const fs::path input = WriteRecording();
+    const fs::path csv = m_Folder / "out" / "table.csv";
+    fs::create_directories(csv.parent_path());
+    const fs::path settings = WriteSettings("[Table]\nminutesPerRow=60\nT3Start=12:00:00\nT3End=14:00:00\n");
+    const auto run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--exportTable", csv.string(),
+                          "--tableSettings", settings.string(), "--saveSession"});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    ASSERT_TRUE(fs::exists(csv)) << run.out;
+
+    // What the analysis kept: the RR values and the AFib episodes.
+    Velt::Session::SessionRecord session;
+    ASSERT_TRUE(session.ReadFromFile(fs::path(input).replace_extension("ovra").string()));
+    ASSERT_GT(session.m_RR.items.size(), 80000u);
+    std::ofstream rr(m_Folder / "rr.txt"), af(m_Folder / "af.txt");
+    rr.precision(17);
+    af.precision(17);
+    for (const auto& item : session.m_RR.items)
+        rr << item.position << ' ' << item.value << '\n';
+    int episodes = 0;
+    for (const auto& item : session.m_Rhythms.items)
+        if (Velt::Session::RhythmCodeToType(item.code) == Velt::AnnotationSpecification::AT_AFIB) {
+            af << item.start << ' ' << item.end << '\n';
+            ++episodes;
+        }
+    rr.close();
+    af.close();
+    EXPECT_GT(episodes, 0) << "the generated day should hold some AFib";
+
+    const std::string command = "python3 '" VELT_REVIEWTABLE_ORACLE "' '" + csv.string() + "' '" +
+                                (m_Folder / "rr.txt").string() + "' '" + (m_Folder / "af.txt").string() + "' " +
+                                std::to_string(kRate) + " " + std::to_string(10 * 3600 + 37 * 60) + " " +
+                                std::to_string(static_cast<long long>(kSeconds * 1000));
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::ifstream in(csv, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The settings' T3 period has its rows; the CSV lines end with the delimiter and CR LF.
+    EXPECT_NE(text.find("\r\nAll T3: 12:00:00 - 14:00:00;"), std::string::npos);
+    EXPECT_EQ(text.rfind("Time;Analyzed Time;RR Min;", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(text.find("\r\nD1 10:37:00 - 10:59:59;"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 3), ";\r\n");
+}
+
+TEST_F(ReviewTableProgramTest, RefusedSettingsWriteNoFileAndFailTheRun) {
+    const fs::path input = WriteRecording();
+    const fs::path csv = m_Folder / "table.csv";
+    for (const std::string settings : {"[Table]\nminutesPerRow=60\nDayStart=08:00:00\n", "[Table]\nminutesPerRow=0\n",
+                                       "[Table]\nminutesPerRow=60\nDayStart=25:00:00\n"}) {
+        const auto run = Run({"--hide", "--input", input.string(), "--exportTable", csv.string(), "--tableSettings",
+                              WriteSettings(settings).string()});
+        EXPECT_EQ(run.exitCode, kExitFailed) << settings << run.out << run.err;
+        EXPECT_NE(run.out.find("Invalid table settings, unable to export table\n"), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(csv)) << settings;
+    }
+}
