@@ -434,6 +434,7 @@ void CReviewTable::FillList() {
 void CReviewTable::OnPaint() {
     CPaintDC dc(this);
     CFont* old = dc.SelectObject(&m_PageFont);
+    dc.SetBkMode(TRANSPARENT);
     if (m_bRebuildNeeded && m_pRecording)
         RebuildData();
     UpdateControlsVisibility();

@@ -129,7 +129,7 @@ void CTableOptionsDlg::BuildDialog() {
     };
     const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP;
     button("Select Columns", BS_GROUPBOX, 7, 7, 282, 142, IDC_STATIC);
-    button("Rhythm && Beat", BS_GROUPBOX, 22, 20, 159, 112, IDC_STATIC);
+    button("Rhythm & Beat", BS_GROUPBOX, 22, 20, 159, 112, IDC_STATIC);
     button("", BS_GROUPBOX, 27, 30, 150, 23, IDC_STATIC);
     button("RR", check, 30, 39, 30, 10, IDC_RR);
     button("HR", check, 69, 39, 30, 10, IDC_HR);
@@ -159,7 +159,7 @@ void CTableOptionsDlg::BuildDialog() {
     button("ST Episodes", check, 233, 135, 51, 10, IDC_ST)->ShowWindow(SW_HIDE);
     button("Row Options", BS_GROUPBOX, 7, 150, 282, 35, IDC_STATIC);
     label("Time Bins:", 12, 166, 40);
-    CreateControl(m_Bins, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 54, 164, 40, 65, IDC_BINS);
+    CreateControl(m_Bins, "", CBS_DROPDOWNLIST | WS_TABSTOP, 54, 164, 40, 14, IDC_BINS);
     label("Minutes", 98, 166, 40);
     label("Initial time (mm:ss)", 150, 166, 72);
     CreateControl(m_Minutes, "", ES_NUMBER | WS_BORDER | WS_TABSTOP, 224, 164, 16, 12, IDC_MINUTES);

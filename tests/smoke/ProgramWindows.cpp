@@ -93,6 +93,7 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("ShortCutKeys", none, {"Options", "ShortCut Keys"}, dialog),
         // The recording is not analysed: the report command says there is nothing to print.
         menu("PrintReportWithoutAnalysis", open, {"File", "Print Report"}, standard),
+        menu("TableOptions", open, {"Options", "Table"}, dialog),
         menu("AboutWithRecording", open, about, dialog),
     };
     return entries;

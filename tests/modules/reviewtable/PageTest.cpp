@@ -1,0 +1,244 @@
+// The table page as the program shows it: Quorvel opened on a generated recording with its beat list loads
+// ReviewTable.so as a floating page; the page tabulates the beats per hour, a click on a cell sends its beats to the
+// other pages (data ids 8 and 7; 11 asks the main frame for the editor page), a right click deletes the rhythm episodes
+// of a selected cell, the "Options" button changes the bins and "Export" writes the CSV file.
+
+#include "framework/AnnotationSelection.h"
+#include "framework/DataIds.h"
+#include "framework/GraphicModule.h"
+#include "framework/Tab.h"
+#include "model/AnnotationTypes.h"
+#include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
+#include "modules/reviewtable/ReviewTable.h"
+#include "modules/reviewtable/TableOptionsDlg.h"
+#include "platform/os/UserPrompt.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
+
+#include "tests/app/ShownProgram.h"
+#include "tests/support/BeatList.h"
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace Velt::Framework::DataIds;
+using namespace Velt::AnnotationSpecification;
+using Velt::ReviewTable::CReviewTable;
+
+// Stands for the editor page: keeps what the table sends.
+class CEditorProbe : public Velt::Framework::CModule {
+public:
+    CEditorProbe() : CModule("05_TableProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int id, boost::any& data) override {
+        if (id == kDataAnnotationList) {
+            Velt::Framework::CAnnotationsVector* list = nullptr;
+            Velt::Framework::CastData(data, list);
+            m_sListName = list->name;
+            m_List = list->annotations;
+        } else if (id == kDataActiveAnnotation) {
+            Velt::Framework::CAnnotationActive* active = nullptr;
+            Velt::Framework::CastData(data, active);
+            m_sActiveText = active->text;
+            m_dActiveStart = active->annotation ? active->annotation->GetStart() : -1;
+        } else if (id == kDataEdited) {
+            ++m_iEdits;
+        }
+    }
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void Edited() {
+        Velt::Editing::CChangedDataDetails changes;
+        Velt::Editing::CChangedDataDetails* payload = &changes;
+        SendData(kDataEdited, payload);
+    }
+
+    std::string m_sListName, m_sActiveText;
+    std::vector<Velt::CECGAnnotationPtr> m_List;
+    double m_dActiveStart = -1;
+    int m_iEdits = 0;
+};
+
+class ReviewTablePageTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    void SetUp() override {
+        SetUpProgram("reviewtable-page");
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "ReviewTable.so"))
+            GTEST_SKIP() << "the table page is not built";
+    }
+
+    CReviewTable* Page() {
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* loaded : tab->Pages())
+                if (loaded->Name() == std::string("Table"))
+                    return dynamic_cast<CReviewTable*>(loaded);
+        return nullptr;
+    }
+    // Paints the page, which builds its table when it must.
+    QImage Show(CReviewTable& page) {
+        m_pFrame->SetTabSelected("Table");
+        page.PageWidget()->resize(1200, 500);
+        return page.PageWidget()->grab().toImage();
+    }
+    CEditorProbe m_Probe;
+
+    static int Column(CReviewTable& page, const std::string& name) {
+        const auto shown = page.Data().ShownColumns();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]->name == name)
+                return int(i);
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(ReviewTablePageTest, TheProgramShowsTheTableAndItsCellsLeadToTheirBeats) {
+    Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+    options.durationSeconds = 3600 + 1200;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
+    ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options));
+    CReviewTable* page = Page();
+    ASSERT_NE(page, nullptr) << "the program did not load the table page into a pane";
+    CEditorProbe& probe = m_Probe;
+    AddProbe(probe);
+    Show(*page);
+
+    // One row per hour, the periods and the whole recording; its beat count is the recording's.
+    auto* times = qobject_cast<QTreeWidget*>(page->List().TimeList().Widget());
+    ASSERT_NE(times, nullptr);
+    ASSERT_GE(times->topLevelItemCount(), 4);
+    EXPECT_EQ(times->topLevelItem(0)->text(0).toStdString(), "08:00:00 - 08:59:59");
+    EXPECT_EQ(times->topLevelItem(1)->text(0).toStdString(), "09:00:00 - 09:20:00");
+    EXPECT_EQ(times->topLevelItem(times->topLevelItemCount() - 1)->text(0).toStdString(), "Entire Recording");
+    EXPECT_TRUE(page->OptionsButton().IsWindowVisible());
+    Velt::CHolter& recording = *m_App->CurrentRecording();
+    const auto normals = recording.GetAnnotationSet().GetAnnotationsOfType(AT_BEAT_NORMAL);
+    ASSERT_GT(normals.size(), 4000u);
+    const int nBeats = Column(*page, "N Beats");
+    ASSERT_GE(nBeats, 0);
+    EXPECT_EQ(page->List().GetItemText(page->List().GetItemCount() - 1, nBeats), std::to_string(normals.size()));
+
+    // A click on the first hour's N beats hands them to the editor page, the first one to show.
+    page->List().ClickCell(0, nBeats);
+    const std::string title = "N Beats [08:00:00 - 08:59:59]";
+    EXPECT_EQ(probe.m_sListName, title);
+    const std::string count = page->List().GetItemText(0, nBeats);
+    EXPECT_EQ(std::to_string(probe.m_List.size()), count);
+    EXPECT_EQ(probe.m_sActiveText, title + " ( 1 of " + count + " )");
+    EXPECT_GE(probe.m_dActiveStart, 0);
+    EXPECT_LT(probe.m_dActiveStart, 3600.0 * options.samplingRate);
+    EXPECT_EQ(page->List().GetCellBackground(0, nBeats), page->CurrentOptions().selectionColour);
+    Velt::Platform::SaveSnapshot(Show(*page), "ReviewTableProgramPage");
+
+    // A bradycardia episode in the first hour: selected, its right-click menu deletes it and tells the others.
+    auto brady = recording.GetAnnotationSet().AddAnnotationOfType(AT_BRADY);
+    brady->SetStart(600.0 * options.samplingRate);
+    brady->SetEnd(660.0 * options.samplingRate);
+    recording.GetAnnotationSet().SortByTime();
+    probe.Edited();
+    Show(*page);
+    const int bradyColumn = Column(*page, "Brady");
+    ASSERT_GE(bradyColumn, 0);
+    EXPECT_EQ(page->List().GetItemText(0, bradyColumn), "1");
+    page->List().ClickCell(0, bradyColumn);
+    EXPECT_EQ(probe.m_sListName, "Bradycardia [08:00:00 - 08:59:59]");
+    std::vector<std::string> items;
+    Velt::Platform::CScopedMenuAnswerer menu([&](const Velt::Platform::CMenu& shown) {
+        for (Velt::Platform::UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+            items.push_back(shown.GetMenuString(i, Velt::Platform::MF_BYPOSITION));
+        return shown.FindCommand("Delete Selected Bradycardia");
+    });
+    const int edits = probe.m_iEdits;
+    page->List().ClickCell(0, bradyColumn, true);
+    EXPECT_EQ(items, (std::vector<std::string>{"Delete Selected Bradycardia", "", "Cancel"}));
+    EXPECT_TRUE(recording.GetAnnotationSet().GetAnnotationsOfType(AT_BRADY).empty());
+    EXPECT_EQ(probe.m_iEdits, edits + 1);
+    EXPECT_EQ(page->List().GetItemText(0, bradyColumn), "-");
+
+    // The options: 30-minute bins.
+    Velt::Platform::CScopedDialogAnswerer dialog([](Velt::Platform::CDialog& shown) {
+        auto& dlg = dynamic_cast<Velt::ReviewTable::CTableOptionsDlg&>(shown);
+        dlg.Bins().SetCurSel(dlg.FindBinIndex(30));
+        dlg.OnOK();
+    });
+    page->OptionsButton().Click();
+    EXPECT_EQ(page->CurrentOptions().timeBin, 30);
+    EXPECT_EQ(times->topLevelItem(1)->text(0).toStdString(), "08:30:00 - 08:59:59");
+
+    // Export into the file the user names.
+    const std::filesystem::path csv = m_Folder / "table.csv";
+    Velt::Platform::CScopedFileAnswerer file(
+        [&](const Velt::Platform::CFileChooserRequest&) { return std::vector<std::string>{csv.string()}; });
+    std::vector<std::string> boxes;
+    Velt::Platform::CScopedAnswerer answers([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return Velt::Platform::IDOK;
+    });
+    page->ExportButton().Click();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Table successfully exported!"});
+    std::ifstream in(csv);
+    std::string head;
+    std::getline(in, head);
+    EXPECT_EQ(head.rfind("Time;Analyzed Time;RR Min;", 0), 0u) << head;
+    EXPECT_EQ(page->CurrentOptions().lastExportDir, m_Folder.string());
+}
+
+TEST_F(ReviewTablePageTest, TheOptionsCommandEditsAndSavesTheTableOptions) {
+    Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+    options.mix = Velt::TestSupport::SEventMix::None();
+    Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
+    ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options));
+    CReviewTable* page = Page();
+    ASSERT_NE(page, nullptr);
+    QAction* command = Item("Options", "Table");
+    ASSERT_NE(command, nullptr);
+    std::vector<std::string> boxes;
+    Velt::Platform::CScopedAnswerer answers([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return Velt::Platform::IDOK;
+    });
+    // A refused OK (no column left) keeps the dialog open and the record as it was; Cancel ends it.
+    Velt::Platform::CScopedDialogAnswerer refuse([](Velt::Platform::CDialog& shown) {
+        auto& dlg = dynamic_cast<Velt::ReviewTable::CTableOptionsDlg&>(shown);
+        for (Velt::Platform::UINT id = Velt::ReviewTable::CTableOptionsDlg::IDC_N;
+             id <= Velt::ReviewTable::CTableOptionsDlg::IDC_ATRIAL + 1; ++id)
+            try {
+                dlg.Check(id).SetCheck(0);
+            } catch (const std::out_of_range&) {
+            }
+        dlg.OnOK();
+        EXPECT_FALSE(dlg.IsEnded());
+        dlg.OnCancel();
+    });
+    command->trigger();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Please select at least one item"});
+    EXPECT_TRUE(page->CurrentOptions().IsShown("RR Min"));
+    // OK with the T3 period on writes the option file.
+    Velt::Platform::CScopedDialogAnswerer accept([](Velt::Platform::CDialog& shown) {
+        auto& dlg = dynamic_cast<Velt::ReviewTable::CTableOptionsDlg&>(shown);
+        dlg.Check(Velt::ReviewTable::CTableOptionsDlg::IDC_T3).Click();
+        std::tm end{};
+        end.tm_year = 90;
+        end.tm_mday = 1;
+        end.tm_hour = 14;
+        dlg.Picker(Velt::ReviewTable::CTableOptionsDlg::IDC_T3_TO).SetTime(end);
+        dlg.OnOK();
+    });
+    command->trigger();
+    EXPECT_TRUE(page->CurrentOptions().enableCustomPeriod);
+    Velt::ReviewTable::CTableReviewOptions saved;
+    ASSERT_TRUE(Velt::ReviewTable::LoadTableReviewOptions(page->OptionFilePath(), saved));
+    EXPECT_TRUE(saved.normalOptions.enableCustomPeriod);
+    EXPECT_EQ(saved.normalOptions.CustomTimeEnd, boost::posix_time::hours(14));
+}
