@@ -1,0 +1,88 @@
+#pragma once
+// The plot of the rhythms page: the RR or heart-rate trend with its spread band over time, the episode bars of the
+// chosen category on a secondary axis, noise regions, the current time and the user's selection rectangle. A drag
+// selects episodes, a right click opens the editing menu on the selection or a selected bar, or else picks the
+// current time.
+
+#include "graphics/plots/PlotBase.h"
+#include "modules/rhythmlist/RhythmData.h"
+#include "platform/gdi/Colour.h"
+
+#include <vector>
+
+namespace Velt::RhythmList {
+
+class CRhythmList;
+
+class CGraphView : public Velt::Graphics::CPlotBase {
+public:
+    static constexpr unsigned kAddNoise = 3278, kDeleteRhythms = 3279, kFirstRhythm = 3280, kFirstBlock = 3377,
+                              kSegment = 3407;
+    // The rhythm types offered under "Add Rhythm Annotation", in menu order.
+    static const std::vector<int>& OfferedRhythmTypes();
+
+    CGraphView();
+
+    void SetOwner(CRhythmList* page) { m_pPage = page; }
+    void SetTrend(const std::vector<std::uint32_t>& times, const std::vector<int>& values,
+                  const std::vector<double>& bands, int top);
+    void SetBars(const std::vector<CRhythmBar>& bars, int minimumTop);
+    const std::vector<CRhythmBar>& Bars() const { return m_Bars; }
+    const std::vector<int>& TrendValues() const { return m_Values; }
+    int TrendTop() const { return m_iTop; }
+    void SetCurrentTime(double ms);
+    double CurrentTime() const { return m_dCurrentTime; }
+    void CenterOnCurrentTime();
+    void PickTime(int x);
+    std::vector<CRhythmBar> HitTestBars(const Velt::Platform::CRect& rect) const;
+    std::vector<CRhythmBar> BarsAtPoint(int x, int y) const;
+    bool IsSelectedBarAt(int x, int y) const;
+    void ResetSelection();
+    const Velt::Platform::CRect& Selection() const { return m_Selection; }
+    // The editing menu: the chosen command, 0 when none.
+    unsigned ShowContextMenu(Velt::Platform::CPoint point, bool onBar);
+    // The time span of the selection rectangle, in samples.
+    void SelectionSpan(double& start, double& end) const;
+    void SetSecondaryLabel(const std::string& label) { Y2Label = label; }
+    // The pixel of a time (ms) and of a secondary-axis value in the main area.
+    int XPixel(double ms) const;
+
+    bool m_bEditingAllowed = false;
+    bool m_bLongerThanDay = false;
+
+    void OnInitialUpdate() override;
+    void OnDraw(Velt::Platform::CDC* dc) override;
+    Velt::Platform::BOOL OnEraseBkgnd(Velt::Platform::CDC*) override { return 1; }
+    void OnLButtonDown(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+    void OnMouseMove(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+    void OnLButtonUp(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+    void OnRButtonUp(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+
+protected:
+    void DrawContextView(Velt::Platform::CDC* dc) override;
+
+private:
+    void DrawContent(Velt::Platform::CDC* dc, bool context);
+    void DrawTrend(Velt::Platform::CDC* dc);
+    void DrawBars(Velt::Platform::CDC* dc, bool context);
+    void UpdateSelectionRect();
+    bool InContextStrip(Velt::Platform::CPoint point) const;
+    double SamplingRate() const;
+    std::string SpanText(const Velt::Platform::CRect& rect) const;
+
+    CRhythmList* m_pPage = nullptr;
+    int m_iTop = 1500;
+    int m_iBottom = 0;
+    std::vector<CRhythmBar> m_Bars;
+    std::vector<std::uint32_t> m_Times;
+    std::vector<int> m_Values;
+    std::vector<double> m_Bands;
+    double m_dCurrentTime = 0;
+    bool m_bSecondaryAxis = false;
+    // The selection's corners in (time, secondary-axis value), so that it follows scrolling.
+    double m_dCorner[4] = {0, 0, 0, 0};
+    Velt::Platform::CRect m_Selection;
+    Velt::Platform::CPoint m_Anchor{-1, -1};
+};
+
+} // namespace Velt::RhythmList

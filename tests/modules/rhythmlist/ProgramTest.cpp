@@ -1,0 +1,248 @@
+// The rhythms page as the program shows it: Quorvel opened on a generated recording with frequent S beats, S runs
+// and pauses, its rhythms found from the menu, loads RhythmList.so as a floating page. The page draws the RR trend
+// with the episode bars, a rectangle dragged over the plot sends the episodes to the other pages, a rhythm added
+// from the plot's menu reaches the recording and Undo takes it back, a right click elsewhere broadcasts the time,
+// and the options command checks its values.
+
+#include "framework/AnnotationSelection.h"
+#include "framework/DataIds.h"
+#include "framework/Tab.h"
+#include "graphics/dialogs/ProgressDialog.h"
+#include "model/AnnotationTypes.h"
+#include "model/Holter.h"
+#include "modules/rhythmlist/RhythmList.h"
+#include "platform/os/UserPrompt.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/Snapshot.h"
+
+#include "tests/app/ShownProgram.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Velt::Framework::DataIds;
+using namespace Velt::Platform;
+using Velt::RhythmList::CGraphView;
+using Velt::RhythmList::CRhythmList;
+namespace AS = Velt::AnnotationSpecification;
+
+// Stands for the editor page: keeps the selections and times the pages send.
+class CSelectionProbe : public Velt::Framework::CModule {
+public:
+    CSelectionProbe() : CModule("05_SelectionProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int id, boost::any& data) override {
+        if (id == kDataAnnotationList) {
+            // The analysis sends a list of its own kind before it replaces the annotations.
+            if (data.type() != typeid(Velt::Framework::CAnnotationsVector*))
+                return;
+            Velt::Framework::CAnnotationsVector* list = nullptr;
+            Velt::Framework::CastData(data, list);
+            names.push_back(list->name);
+            counts.push_back(list->annotations.size());
+        } else if (id == kDataActiveAnnotation) {
+            Velt::Framework::CAnnotationActive* active = nullptr;
+            Velt::Framework::CastData(data, active);
+            texts.push_back(active->text);
+        } else if (id == kDataSelection) {
+            Velt::Framework::CastData(data, position);
+        }
+    }
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void Select(double samples) { SendData(kDataSelection, samples); }
+
+    std::vector<std::string> names, texts;
+    std::vector<std::size_t> counts;
+    double position = -1;
+};
+
+class RhythmListProgramTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    void SetUp() override {
+        SetUpProgram("rhythmlist-program");
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "RhythmList.so") ||
+            !std::filesystem::exists(m_Bin / "RhythmClassifier.so"))
+            GTEST_SKIP() << "the rhythms page or the rhythm analysis is not built";
+        auto options = DefaultRecording();
+        options.leads = 1;
+        options.durationSeconds = 600;
+        options.mix = Velt::TestSupport::SEventMix::None();
+        options.mix.svpbPerHour = 240;
+        options.mix.supraventricularRunsPerHour = 24;
+        options.mix.pausesPerHour = 24;
+        ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options, true));
+        AddProbe(m_Probe);
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* loaded : tab->Pages())
+                if (loaded->Name() == std::string(CRhythmList::kName))
+                    m_pPage = dynamic_cast<CRhythmList*>(loaded);
+        ASSERT_NE(m_pPage, nullptr) << "the program did not load the rhythms page into a pane";
+        // The S beats and the rhythms, found from the menu.
+        QAction* sOnly = Item("Analysis", "Detect S Beats Only");
+        QAction* rhythmsOnly = Item("Analysis", "Find Rhythms Only");
+        ASSERT_TRUE(sOnly && rhythmsOnly);
+        sOnly->trigger();
+        rhythmsOnly->trigger();
+        m_pFrame->SetTabSelected(CRhythmList::kName);
+        m_pPage->PageWidget()->resize(1000, 500);
+        Paint();
+    }
+    QImage Paint() { return m_pPage->PageWidget()->grab().toImage(); }
+    int Rhythms(AS::ANNOTATION_TYPE type) {
+        int n = 0;
+        for (const auto& a : m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AS::AM_RHYTHM))
+            n += a->GetType() == type;
+        return n;
+    }
+    // Drags a rectangle over the whole plot area.
+    void SelectAll() {
+        CGraphView& plot = m_pPage->Graph();
+        const CPoint from(int(plot.GetX0()) + 1, int(plot.GetY0()) + 1);
+        const CPoint to(int(plot.GetX0() + plot.GetNPixelX()) - 1, int(plot.GetY0() + plot.GetNPixelY()) - 1);
+        plot.OnLButtonDown(MK_LBUTTON, from);
+        plot.OnMouseMove(MK_LBUTTON, to);
+        plot.OnLButtonUp(0, to);
+    }
+
+    CScopedDialogAnswerer m_Progress{[](CDialog& shown) {
+        if (dynamic_cast<Velt::Graphics::CProgressDialog*>(&shown))
+            ProcessEventsUntil([&] { return shown.IsEnded(); }, 60000);
+    }};
+    CSelectionProbe m_Probe;
+    CRhythmList* m_pPage = nullptr;
+};
+
+} // namespace
+
+TEST_F(RhythmListProgramTest, TheProgramShowsTheTrendWithTheEpisodesAndSendsASelection) {
+    const auto& series = m_pPage->Series();
+    ASSERT_GT(series.times.size(), 500u);
+    int means = 0;
+    for (int mean : series.meanRR)
+        means += mean > 0;
+    EXPECT_GT(means, 100);
+    EXPECT_TRUE(m_pPage->Graph().IsWindowVisible());
+    EXPECT_EQ(m_pPage->CategoryList().GetCount(), 21);
+    EXPECT_EQ(m_pPage->CategoryList().GetLBText(m_pPage->CategoryList().GetCurSel()), "ALL");
+    const std::size_t bars = m_pPage->Graph().Bars().size();
+    ASSERT_GT(bars, 0u);
+    EXPECT_GT(Rhythms(AS::AT_PAUSE), 0);
+    SaveSnapshot(Paint(), "RhythmListProgramPage");
+
+    // A rectangle over the whole plot takes every episode and sends them, the first one to be shown.
+    SelectAll();
+    ASSERT_EQ(m_Probe.names.size(), 1u);
+    EXPECT_EQ(m_Probe.names[0], "Selected Rhythms");
+    EXPECT_EQ(m_Probe.counts[0], bars);
+    ASSERT_EQ(m_Probe.texts.size(), 1u);
+    EXPECT_EQ(m_Probe.texts[0], "Selected Rhythms ( 1 of " + std::to_string(bars) + " )");
+    EXPECT_EQ(m_pPage->SelectedEpisodes().size(), bars);
+    SaveSnapshot(Paint(), "RhythmListProgramSelection");
+
+    // Only the pauses under "Pause".
+    const int pause = m_pPage->CategoryList().FindStringExact(-1, "Pause");
+    ASSERT_GE(pause, 0);
+    m_pPage->CategoryList().Choose(pause);
+    Paint();
+    EXPECT_EQ(m_pPage->Graph().Bars().size(), std::size_t(Rhythms(AS::AT_PAUSE)));
+
+    // The heart-rate trend: 60000 / mean RR.
+    m_pPage->TrendList().Choose(1);
+    Paint();
+    for (std::size_t i = 0; i < series.meanRR.size(); ++i) {
+        if (series.meanRR[i] > 0) {
+            EXPECT_EQ(m_pPage->Graph().TrendValues()[i], 60000 / series.meanRR[i]);
+        }
+    }
+}
+
+TEST_F(RhythmListProgramTest, ARhythmAddedFromThePlotReachesTheRecordingAndUndoTakesItBack) {
+    SelectAll();
+    std::vector<std::string> items;
+    ASSERT_EQ(Rhythms(AS::AT_AFIB), 0);
+    {
+        CScopedMenuAnswerer menu([&](const CMenu& shown) {
+            for (UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+                items.push_back(shown.GetMenuString(i, MF_BYPOSITION));
+            return UINT(CGraphView::kFirstRhythm); // Atrial fibrillation
+        });
+        CGraphView& plot = m_pPage->Graph();
+        const CRect selection = plot.Selection();
+        plot.OnRButtonUp(0, CPoint(selection.CenterPoint().x, selection.CenterPoint().y));
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Add Noise Region", "Delete Selected Rhythms", "Add Rhythm Annotation",
+                                               "Add AV Block"}));
+    EXPECT_EQ(Rhythms(AS::AT_AFIB), 1);
+    Paint();
+    QAction* undo = Item("Edit", "Undo");
+    ASSERT_NE(undo, nullptr);
+    m_pFrame->UpdateCommandUI();
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(Rhythms(AS::AT_AFIB), 0);
+    Paint();
+}
+
+TEST_F(RhythmListProgramTest, TheCurrentTimeTravelsBothWays) {
+    CGraphView& plot = m_pPage->Graph();
+    // A right click outside any selection picks the time under the pointer and broadcasts it in samples.
+    const int x = int(plot.GetX0() + plot.GetNPixelX() / 2);
+    plot.OnRButtonUp(0, CPoint(x, int(plot.GetY0()) + 10));
+    EXPECT_NEAR(m_Probe.position, plot.CurrentTime() * 200 / 1000, 1e-6);
+    EXPECT_GT(plot.CurrentTime(), 200000.0);
+    // Another page's time moves the mark.
+    m_Probe.Select(200.0 * 30);
+    EXPECT_DOUBLE_EQ(plot.CurrentTime(), 30000.0);
+}
+
+TEST_F(RhythmListProgramTest, TheOptionsCommandChecksItsValuesAndRebuildsTheTrend) {
+    using Velt::RhythmList::CRhythmListOptionsDialog;
+    QAction* command = Item("Options", "Rhythms");
+    ASSERT_NE(command, nullptr);
+    std::vector<std::string> messages;
+    CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return IDOK;
+    });
+    {
+        CScopedDialogAnswerer answer([&](CDialog& shown) {
+            auto& dialog = dynamic_cast<CRhythmListOptionsDialog&>(shown);
+            EXPECT_EQ(dialog.Edit(CRhythmListOptionsDialog::kAverage).GetWindowText(), "60");
+            for (const char* text : {"0", "601", "x"}) {
+                dialog.Edit(CRhythmListOptionsDialog::kAverage).SetWindowText(text);
+                dialog.ClickButton(IDOK);
+                EXPECT_FALSE(dialog.IsEnded());
+            }
+            dialog.Edit(CRhythmListOptionsDialog::kMinutes).SetWindowText("9");
+            dialog.Edit(CRhythmListOptionsDialog::kAverage).SetWindowText("20");
+            dialog.ClickButton(IDOK);
+            EXPECT_FALSE(dialog.IsEnded());
+            dialog.Edit(CRhythmListOptionsDialog::kMinutes).SetWindowText("1440");
+            dialog.ClickButton(IDOK);
+        });
+        command->trigger();
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Invalid 'average window': please insert a value between 1 and 600.",
+                            "Invalid 'average window': please insert a value between 1 and 600.",
+                            "Invalid 'scrolling minutes' value!!",
+                            "Invalid 'scrolling minutes': please insert a value between 10 and 1440(24H)."}));
+    EXPECT_EQ(m_pPage->Options().averageWnd, 20);
+    Velt::RhythmList::CRhythmListOptions stored;
+    ASSERT_TRUE(stored.Load(m_pPage->OptionsPath()));
+    EXPECT_EQ(stored.averageWnd, 20);
+    EXPECT_EQ(stored.MinutesToShow, 1440);
+    // The page's own button: Cancel leaves the record as it was.
+    CScopedDialogAnswerer cancel([&](CDialog& shown) {
+        dynamic_cast<CRhythmListOptionsDialog&>(shown).Edit(CRhythmListOptionsDialog::kMaxRR).SetWindowText("900");
+        shown.ClickButton(IDCANCEL);
+    });
+    m_pPage->OptionsButton().Click();
+    EXPECT_EQ(cancel.Calls(), 1);
+    EXPECT_EQ(m_pPage->Options().MaxRR, 1500);
+}
