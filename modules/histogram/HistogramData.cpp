@@ -28,9 +28,6 @@ CHistogramBin MakeBin(float low, float high, std::string label) {
     return bin;
 }
 
-// Set while a record is being read, so that a failure inside its elements keeps what was read.
-thread_local bool t_bReadingElements = false;
-
 } // namespace
 
 void CHistogramOptions::SetDefaults() {
@@ -49,7 +46,7 @@ template <class Archive> void CHistogramOptions::serialize(Archive& archive, uns
     if constexpr (Archive::is_loading::value) {
         if (version != 4)
             SetDefaults();
-        t_bReadingElements = true;
+        m_bElementsRead = true;
     }
     archive& BOOST_SERIALIZATION_NVP(DRRMin) & BOOST_SERIALIZATION_NVP(DRRMax) & BOOST_SERIALIZATION_NVP(DRRBin) &
         BOOST_SERIALIZATION_NVP(RRMin) & BOOST_SERIALIZATION_NVP(RRMax) & BOOST_SERIALIZATION_NVP(RRBin) &
@@ -57,16 +54,16 @@ template <class Archive> void CHistogramOptions::serialize(Archive& archive, uns
 }
 
 bool CHistogramOptions::Load(const std::string& path) {
-    t_bReadingElements = false;
+    m_bElementsRead = false;
     try {
         Core::CDeserializer<0> reader(path);
         reader.Deserialize(*this, "HistogramOptions");
         return true;
     } catch (const std::exception&) {
         // A failure inside the record's elements keeps the values read so far.
-        if (!t_bReadingElements)
+        if (!m_bElementsRead)
             SetDefaults();
-        return t_bReadingElements;
+        return m_bElementsRead;
     }
 }
 

@@ -50,6 +50,10 @@ public:
     std::uint32_t selectedRegionColor;
 
     template <class Archive> void serialize(Archive& archive, unsigned version);
+
+private:
+    // Set once a read reached the record's elements, so that a failure among them keeps what was read.
+    bool m_bElementsRead = false;
 };
 
 struct CHistogramBin {

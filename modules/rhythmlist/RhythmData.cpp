@@ -15,9 +15,6 @@ namespace AS = Velt::AnnotationSpecification;
 
 namespace {
 
-// Set while a record is being read, so that a failure inside its elements keeps what was read.
-thread_local bool t_bReadingElements = false;
-
 constexpr int kMinValidRR = 1;
 constexpr int kMaxValidRR = 5000;
 
@@ -64,7 +61,7 @@ template <class Archive> void CRhythmListOptions::serialize(Archive& archive, un
     if constexpr (Archive::is_loading::value) {
         if (version != 5)
             SetDefaults();
-        t_bReadingElements = true;
+        m_bElementsRead = true;
     }
     archive& boost::serialization::make_nvp("ScrollTime", ScrollTime) &
         boost::serialization::make_nvp("MinutesToShow", MinutesToShow) &
@@ -80,15 +77,15 @@ template <class Archive> void CRhythmListOptions::serialize(Archive& archive, un
 }
 
 bool CRhythmListOptions::Load(const std::string& path) {
-    t_bReadingElements = false;
+    m_bElementsRead = false;
     try {
         Core::CDeserializer<0> reader(path);
         reader.Deserialize(*this, "RhythmListOptions");
         return true;
     } catch (const std::exception&) {
-        if (!t_bReadingElements)
+        if (!m_bElementsRead)
             SetDefaults();
-        return t_bReadingElements;
+        return m_bElementsRead;
     }
 }
 

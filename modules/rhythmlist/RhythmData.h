@@ -43,6 +43,10 @@ public:
     bool secondZoomLayer;
 
     template <class Archive> void serialize(Archive& archive, unsigned version);
+
+private:
+    // Set once a read reached the record's elements, so that a failure among them keeps what was read.
+    bool m_bElementsRead = false;
 };
 
 enum RHYTHM_CATEGORY : int {

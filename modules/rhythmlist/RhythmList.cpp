@@ -13,6 +13,8 @@
 #include "platform/ui/PaintDC.h"
 #include "vcore/VeltColorref.h"
 
+#include <QFontMetrics>
+
 #include <boost/lexical_cast.hpp>
 
 #include <algorithm>
@@ -519,9 +521,8 @@ void CRhythmList::LayoutControls() {
         top += 50;
     }
     // The legend follows the zoom buttons when it fits, else it takes a row of its own.
-    CClientDC measure(this);
-    measure.SelectObject(&m_Font);
-    const int legendWidth = measure.GetTextExtent("Pause/Prolonged RR/Brady").cx + 160;
+    // Measured without a device context: the page may lay itself out before it is ever painted.
+    const int legendWidth = QFontMetrics(m_Font.ToQFont()).horizontalAdvance("Pause/Prolonged RR/Brady") + 160;
     int legendX = zoomX + 35 + 25, legendY = top - 50;
     if (legendX + legendWidth > clientWidth) {
         legendX = 5;
