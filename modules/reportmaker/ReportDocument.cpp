@@ -115,6 +115,16 @@ void CReportDocument::ComputePageLayout() {
 std::vector<std::string> CReportDocument::AnalysisSettingsLines(int* height) const {
     const unsigned short L = m_Options.Language;
     auto caption = [&](unsigned id) { return ReportCaption(L, id); };
+    // The labels of the recording's first twelve channels whose bit is set in the mask, two blanks after each.
+    CHolterECGPtr chunk = m_Recording.GetECG(0u, 10u, false);
+    auto channels = [&](int mask) {
+        std::string text;
+        for (std::size_t i = 0; chunk && i < chunk->size() && i < 12; ++i)
+            if (mask & (1 << i))
+                text += (*chunk)[i]->GetLeadID().GetLabel() + "  ";
+        return text;
+    };
+    auto seconds = [](int ms) { return ms / 1000.0; };
     int k = 13;
     std::vector<std::string> lines{FormatText("%s: %s", caption(1000).c_str(), m_State.SoftwareText.c_str())};
     const bool bd = m_State.BeatDetection, ra = m_State.RhythmAnalysis, md = m_State.Multiday;
@@ -127,18 +137,62 @@ std::vector<std::string> CReportDocument::AnalysisSettingsLines(int* height) con
             lines.push_back(FormatText("- %s.", caption(1010).c_str()));
         } else {
             k = 18;
-            std::string leads = FormatText("- %s: ", caption(1003).c_str());
-            CHolterECGPtr chunk = m_Recording.GetECG(0u, 10u, false);
-            for (std::size_t i = 0; chunk && i < chunk->size() && i < 12; ++i)
-                leads += (*chunk)[i]->GetLeadID().GetLabel() + "  ";
-            lines.push_back(leads);
+            const SAnalysisState::SBeatDetection o = m_State.BeatDetectionOptions.value_or(SAnalysisState::SBeatDetection{});
+            std::string line = FormatText("- %s: ", caption(1003).c_str()) + channels(o.ChannelMask);
+            line += FormatText("\t- %s: ", caption(1006).c_str());
+            if (o.NoiseSensitivity >= 0 && o.NoiseSensitivity <= 2)
+                line += caption(1007 + static_cast<unsigned>(o.NoiseSensitivity));
+            lines.push_back(line);
         }
         lines.push_back("");
         lines.push_back(caption(1011));
-        if (!ra && !md)
+        if (!ra && !md) {
             lines.push_back(FormatText("- %s.", caption(1020).c_str()));
-        else
+        } else {
             k = std::max(k + 6, 18);
+            const SAnalysisState::SRhythmAnalysis o =
+                m_State.RhythmAnalysisOptions.value_or(SAnalysisState::SRhythmAnalysis{});
+            if (!m_Options.MultidayMode) {
+                lines.push_back(FormatText("- %s: %d%%\t- %s: %d", caption(1012).c_str(), o.PrematureIndex,
+                                           caption(1013).c_str(), o.RRpWindowSize));
+                lines.push_back(FormatText("- %s: %d%%\t- %s: %.1f s", caption(1014).c_str(), o.ProlongedRRInterval,
+                                           caption(1015).c_str(), seconds(o.PauseThreshold)));
+                lines.push_back(FormatText("- %s: %d bpm, %s: %.1f s", caption(1016).c_str(), o.BradyThreshold,
+                                           caption(1017).c_str(), seconds(o.BradyDuration)));
+                lines.push_back(FormatText("- %s: %d bpm, %s: %.1f s\t- %s: %d bpm, %s: %.1f s", caption(1018).c_str(),
+                                           o.VentricularTachyThreshold, caption(1017).c_str(),
+                                           seconds(o.TachyDuration), caption(1019).c_str(),
+                                           o.SupraVentricularTachyThreshold, caption(1017).c_str(),
+                                           seconds(o.TachyDuration)));
+            } else {
+                lines.push_back(FormatText("- %s: %.1f s", caption(1015).c_str(), seconds(o.PauseThreshold)));
+                lines.push_back(FormatText("- %s: %d bpm, %s: %.1f s", caption(1018).c_str(),
+                                           o.VentricularTachyThreshold, caption(1017).c_str(),
+                                           seconds(o.TachyDuration)));
+            }
+            if (o.AfibDuration > 0)
+                lines.push_back(FormatText("- %s, %s: %d s", caption(30).c_str(), caption(1017).c_str(),
+                                           o.AfibDuration));
+        }
+    }
+    if (m_State.BeatMeasure) {
+        const SAnalysisState::SBeatMeasure o = m_State.BeatMeasureOptions.value_or(SAnalysisState::SBeatMeasure{});
+        lines.push_back("");
+        lines.push_back(caption(1002));
+        std::string line = FormatText("- %s: ", caption(1004).c_str()) + channels(o.ChannelMask);
+        if (chunk && chunk->size() > 1) {
+            if (o.AnalyzeVM == 1)
+                line += "VM(OML)";
+            else if (o.AnalyzeVM == 2)
+                line += "VM(ALL)";
+        }
+        line += FormatText("\t- %s: %d s", caption(1005).c_str(), o.TimeBinDimension);
+        lines.push_back(line);
+        lines.push_back("- ST");
+        lines.push_back(FormatText("    %s: Qonset + %d ms\t%s: %d", caption(1035).c_str(), o.StartSTEPWindow,
+                                   caption(1036).c_str(), o.NrOfElevationPoints));
+        lines.push_back(FormatText("    %s: %d s\t%s: 100 uV", caption(1037).c_str(), o.ElevationPointsInterval,
+                                   caption(1034).c_str()));
     }
     if (height)
         *height = k;

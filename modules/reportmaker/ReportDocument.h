@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,24 @@ struct SAnalysisState {
     bool BeatMeasure = false;
     bool Multiday = false;
     int STChannelMask = 0; // the leads of the QT analysis options
+    // The option values the "Analysis Settings" box lists, when the program shares its option objects.
+    struct SBeatDetection {
+        int ChannelMask = 0;
+        int NoiseSensitivity = -1;
+    };
+    struct SRhythmAnalysis {
+        int PrematureIndex = 0, RRpWindowSize = 0, ProlongedRRInterval = 0;
+        int PauseThreshold = 0, BradyThreshold = 0, BradyDuration = 0; // durations in ms
+        int VentricularTachyThreshold = 0, SupraVentricularTachyThreshold = 0, TachyDuration = 0;
+        int AfibDuration = 0; // s
+    };
+    struct SBeatMeasure {
+        int ChannelMask = 0, AnalyzeVM = 0, TimeBinDimension = 0;
+        int StartSTEPWindow = 0, NrOfElevationPoints = 0, ElevationPointsInterval = 0;
+    };
+    std::optional<SBeatDetection> BeatDetectionOptions;
+    std::optional<SRhythmAnalysis> RhythmAnalysisOptions;
+    std::optional<SBeatMeasure> BeatMeasureOptions;
 };
 
 class CReportDocument {

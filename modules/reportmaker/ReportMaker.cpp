@@ -3,6 +3,8 @@
 #include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
 #include "analysis/QTAnalysisOptions.h"
+#include "analysis/VELTRhythmAnalysisOptions.h"
+#include "analysis/VeltBeatDetectorOptions.h"
 #include "framework/SharedObjects.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
@@ -82,9 +84,32 @@ SAnalysisState CReportMaker::AskAnalysisState() {
     } catch (const std::exception&) {
         // Without a status module the report shows no analysis step as done.
     }
-    if (CommMngr())
-        if (Sordel::CQTAnalysisOptions* qt = CommMngr()->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr))
-            state.STChannelMask = qt->GetChnlMask();
+    if (!CommMngr())
+        return state;
+    if (Sordel::CQTAnalysisOptions* qt = CommMngr()->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr)) {
+        state.STChannelMask = qt->GetChnlMask();
+        state.BeatMeasureOptions = SAnalysisState::SBeatMeasure{
+            qt->GetChnlMask(),      qt->GetAnalyzeVM(),          qt->GetTimeBinDimension(),
+            qt->GetStartSTEPWindow(), qt->GetNrOfElevationPoints(), qt->GetElevationPointsInterval()};
+    }
+    if (Sordel::CVeltBeatDetectorOptions* bd =
+            CommMngr()->FindSharedObject(Shared::kBeatDetectorOptions).value_or(nullptr))
+        state.BeatDetectionOptions = SAnalysisState::SBeatDetection{bd->GetChnlMask(), bd->GetNoiseDetectorSensitivity()};
+    if (Sordel::CVELTRhythmAnalysisOptions* ra =
+            CommMngr()->FindSharedObject(Shared::kRhythmAnalysisOptions).value_or(nullptr)) {
+        SAnalysisState::SRhythmAnalysis o;
+        o.PrematureIndex = ra->GetPrematureIndex();
+        o.RRpWindowSize = ra->GetRRpWindowSize();
+        o.ProlongedRRInterval = ra->GetProlongedRRInterval();
+        o.PauseThreshold = ra->GetPauseThreshold();
+        o.BradyThreshold = ra->GetBradyThreshold();
+        o.BradyDuration = ra->GetBradyDuration();
+        o.VentricularTachyThreshold = ra->GetVentricularTachyThreshold();
+        o.SupraVentricularTachyThreshold = ra->GetSupraVentricularTachyThreshold();
+        o.TachyDuration = ra->GetTachyDuration();
+        o.AfibDuration = ra->GetAfibDuration();
+        state.RhythmAnalysisOptions = o;
+    }
     return state;
 }
 

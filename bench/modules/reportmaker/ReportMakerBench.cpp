@@ -32,7 +32,7 @@ void PdfReportOf25Hours(benchmark::State& state) {
         (std::filesystem::temp_directory_path() / ("report-bench-" + std::to_string(::getpid()) + ".pdf")).string();
     int pages = 0;
     for (auto _ : state) {
-        CReportDocument document(*recording, options, {"Bench", true, true, false, false});
+        CReportDocument document(*recording, options, {"Bench", true, true, false, false, 0, {}, {}, {}});
         document.WritePdf(path);
         pages = document.TotalPageCount();
     }

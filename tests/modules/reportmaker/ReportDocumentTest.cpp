@@ -6,6 +6,7 @@
 #include "tests/graphics/holterreport/SyntheticReportRecording.h"
 #include "tests/modules/reportmaker/PdfTools.h"
 #include "tests/platform/gdi/GuiApplication.h"
+#include "tests/support/SyntheticBeatRecording.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST_F(ReportDocumentTest, PdfHoldsThePagesOnThePaperAskedWithTheRecordingsStati
         options.PageSizeA4 = a4;
         options.AfibList = options.PauseList = true;
         options.CenterID = "Ward 3";
-        CReportDocument document(*m_Recording, options, {"Synthetic analysis", true, true, false, false});
+        CReportDocument document(*m_Recording, options, {"Synthetic analysis", true, true, false, false, 0, {}, {}, {}});
         const std::string path = m_Folder.File(a4 ? "a4.pdf" : "letter.pdf");
         document.WritePdf(path);
         EXPECT_EQ(Testing::PdfPageCount(path), 3);
@@ -152,4 +153,47 @@ TEST_F(ReportDocumentTest, ItemPagesOfOtherModulesFollowTheReportPagesInTheirOrd
     const auto texts = document.PageTexts(4);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "words of Other"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "List"), texts.end());
+}
+
+TEST_F(ReportDocumentTest, AnalysisSettingsListTheOptionValuesOfTheStepsDone) {
+    SAnalysisState state{"Velt 1.0", true, true, true, false, 0, {}, {}, {}};
+    state.BeatDetectionOptions = SAnalysisState::SBeatDetection{0b10, 1};
+    SAnalysisState::SRhythmAnalysis rhythm;
+    rhythm.PrematureIndex = 20;
+    rhythm.RRpWindowSize = 7;
+    rhythm.ProlongedRRInterval = 140;
+    rhythm.PauseThreshold = 2500;
+    rhythm.BradyThreshold = 40;
+    rhythm.BradyDuration = 10000;
+    rhythm.VentricularTachyThreshold = 100;
+    rhythm.SupraVentricularTachyThreshold = 120;
+    rhythm.TachyDuration = 5000;
+    rhythm.AfibDuration = 30;
+    state.RhythmAnalysisOptions = rhythm;
+    state.BeatMeasureOptions = SAnalysisState::SBeatMeasure{0b11, 2, 300, 80, 3, 20};
+    CReportMakerOptions options;
+    // Three leads with samples, so that the lead lists have labels.
+    TestSupport::CSyntheticBeatRecording recording(TestSupport::STShiftedBeatOptions(), 20);
+    CReportDocument document(recording, options, state);
+    int height = 0;
+    const std::vector<std::string> lines = document.AnalysisSettingsLines(&height);
+    EXPECT_EQ(height, 24);
+    const std::string text = [&] {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        return all;
+    }();
+    CHolterECGPtr chunk = recording.GetECG(0u, 10u, false);
+    ASSERT_EQ(chunk->size(), 3u);
+    auto label = [&](int i) { return (*chunk)[static_cast<std::size_t>(i)]->GetLeadID().GetLabel(); };
+    // The detection mask names the second lead only; the measure mask the first two, then the vector magnitude.
+    const std::string detection = "- Leads used for detection: " + label(1) + "  \t- Noise sensitivity level: ";
+    const std::string measured = "- Measured leads: " + label(0) + "  " + label(1) + "  VM(ALL)\t- ";
+    for (const std::string& expected : {detection, measured})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    for (const char* expected : { "- Prematurity index: 20%\t- ",
+                                 ": 140%\t- ", ": 2.5 s\n", ": 40 bpm, ", ": 10.0 s\n", ": 100 bpm, ",
+                                 ": 5.0 s\t- ", ": 120 bpm, ", "- Atrial Fibrillation, ", ": 30 s\n", ": 300 s\n", "- ST\n", ": Qonset + 80 ms\t", ": 3\n", ": 20 s\t", ": 100 uV\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
