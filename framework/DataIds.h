@@ -78,6 +78,10 @@ inline constexpr const char* kMergerModuleName = "RecordJoiner_Module";
 inline constexpr const char* kBeatByBeatModuleName = "10_BeatByBeat";
 // "Delete All Measures"; the recording status clears its beat-to-beat flags on a change it sends.
 inline constexpr const char* kBeatToBeatDeleteModuleName = "10C_BeatToBeatDeleteMeasuresModule";
+// The templates page.
+inline constexpr const char* kTemplatesModuleName = "Templates";
+// The editor page, which shows the beats of a template.
+inline constexpr const char* kStripEditorPageName = "Strip Editor";
 // The sibling library of ST analysis, outside this suite; without it no ST measures are made.
 inline constexpr const char* kBriselModuleName = "11_Brisel";
 
