@@ -5,6 +5,7 @@
 
 #include "model/AnnotationTypes.h"
 #include "platform/gdi/DC.h"
+#include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ TEST(TemplateCell, ReferenceIsTheOneOnsetOrElseTheDetectionMark) {
 }
 
 TEST(TemplateCell, DrawsInsideTheCellAndLeavesTheOptions) {
+    Velt::Platform::EnsureApplication();
     Velt::Graphics::CECGViewOptions options;
     options.RhythmOptions.GridOptions.bDrawGrid = false;
     options.RepBeatOptions.GridOptions.bDrawGrid = false;
