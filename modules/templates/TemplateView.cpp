@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -419,7 +420,8 @@ void CTemplateView::ReceiveData(const char* sender, unsigned int uiDataId, boost
         break;
     }
     case DataIds::kDataShortcutFeature: {
-        if (!m_bActive)
+        // Only the page in front takes the keys: a page whose tab is behind another is not shown.
+        if (!m_bActive || !Widget() || !Widget()->isVisible())
             break;
         std::string feature;
         try {

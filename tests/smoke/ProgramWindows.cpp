@@ -94,6 +94,7 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         // The recording is not analysed: the report command says there is nothing to print.
         menu("PrintReportWithoutAnalysis", open, {"File", "Print Report"}, standard),
         menu("TableOptions", open, {"Options", "Table"}, dialog),
+        menu("TemplatesOptions", open, {"Options", "Templates"}, dialog),
         menu("AboutWithRecording", open, about, dialog),
     };
     return entries;

@@ -299,3 +299,48 @@ TEST_F(TemplateViewPageTest, SettingsDialogChoosesTemplateLeads) {
     EXPECT_EQ(boxes, std::vector<std::string>{"Please select at least one lead."});
     EXPECT_EQ(leads, (LeadPairs{{0, 0}}));
 }
+
+TEST_F(TemplateViewPageTest, ExplodeAsksAboveFiftyBeatsAndGivesEachBeatATemplate) {
+    // All normal beats in one template.
+    for (const auto& beat : m_pRecording->GetAnnotationSet().GetAnnotationsOfMode(AS::AM_BEAT))
+        if (beat->GetType() == AS::AT_BEAT_NORMAL)
+            beat->SetTemplateNumber(0);
+    Velt::Sordel::CVeltBeatDetectorOptions options;
+    options.SetAutoMerge(0);
+    Velt::Sordel::CTemplateWaveformGenerator generator(m_pRecording.get(), &options, nullptr);
+    ASSERT_TRUE(generator.GenerateTemplates());
+    Open();
+    Velt::CTemplateECG* all = m_pRecording->GetTemplates().GetTemplatesOfGroup(AS::AT_BEAT_NORMAL).front();
+    const int beats = all->m_nBeatCount;
+    ASSERT_GT(beats, 50);
+    std::vector<std::string> boxes;
+    int answer = Velt::Platform::IDNO;
+    Velt::Platform::CScopedAnswerer answers([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return answer;
+    });
+    m_pPage->ExplodeTemplate(all);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The selected action (Explode Template) will generate " + std::to_string(beats) +
+                            " new templates and it could take some time.\nDo you want to proceed?");
+    EXPECT_EQ(m_pRecording->GetTemplates().GetTemplatesOfGroup(AS::AT_BEAT_NORMAL).size(), 1u);
+    answer = Velt::Platform::IDYES;
+    m_pPage->ExplodeTemplate(all);
+    const auto exploded = m_pRecording->GetTemplates().GetTemplatesOfGroup(AS::AT_BEAT_NORMAL);
+    ASSERT_EQ(int(exploded.size()), beats);
+    for (const Velt::CTemplateECG* one : exploded) {
+        EXPECT_EQ(one->m_nBeatCount, 1);
+        EXPECT_FALSE(one->empty()) << "each new template has its waveform";
+    }
+    EXPECT_EQ(m_pPage->Grid(AS::AT_BEAT_NORMAL)->GetTemplateCount(), beats);
+
+    // A template of more than a thousand beats is refused with a message.
+    boxes.clear();
+    Velt::CTemplateECG* first = exploded.front();
+    const int kept = first->m_nBeatCount;
+    first->m_nBeatCount = 1001;
+    m_pPage->ExplodeTemplate(first);
+    first->m_nBeatCount = kept;
+    EXPECT_EQ(boxes, std::vector<std::string>{"The selected action (Explode Template) cannot be performed because the "
+                                              "selected template  contains more than 1000 beats."});
+}

@@ -1,5 +1,5 @@
-// The templates page as the program shows it: Quorvel opened on a generated recording and analysed with
-// its templates built loads TemplateView.so as a floating page that shows the templates by beat type. Its context menu
+// The templates page as the program shows it: Quorvel opened on a generated recording whose templates are built
+// loads TemplateView.so as a floating page that shows the templates by beat type. Its context menu
 // relabels a template (every beat changes type, the change record tells RR and rhythm consumers) and merges
 // templates (the target's waveform recomputed), and Edit > Undo takes both back.
 
@@ -20,11 +20,15 @@
 #include "tests/app/ShownProgram.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <boost/program_options.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -92,6 +96,8 @@ public:
         generator.GenerateTemplates();
         SendData(kDataEdited, &step);
     }
+    // The command line's report options, as the program hands them to the report module.
+    void PrintReport(boost::program_options::variables_map& map) { SendData(kDataCommandLine, &map, "UM_Report"); }
 };
 
 // The generated recording's beats with their types, in the text side file the reader takes them from.
@@ -250,4 +256,46 @@ TEST_F(TemplateViewProgramTest, ShowsRelabelsMergesAndUndoes) {
     ASSERT_NO_FATAL_FAILURE(Undo());
     EXPECT_EQ(CountTemplates(recording, AS::AT_BEAT_NORMAL), normalTemplates);
     EXPECT_EQ(CountBeats(recording), before);
+
+    // Alt+V, the page's key, relabels the selected template as ventricular.
+    Click(normal->Widget(), Qt::LeftButton, Qt::NoModifier, Center(*normal, 1));
+    const int relabelled = normal->GetTemplateAt(1)->m_nBeatCount;
+    m_pFrame->activateWindow();
+    QApplication::setActiveWindow(m_pFrame);
+    QKeyEvent altV(QEvent::KeyPress, Qt::Key_V, Qt::AltModifier, "v");
+    QApplication::sendEvent(m_pFrame, &altV);
+    EXPECT_EQ(CountBeats(recording)[AS::AT_BEAT_PVC], before.at(AS::AT_BEAT_PVC) + relabelled);
+    EXPECT_EQ(m_Probe.records.size(), 3u);
+}
+
+// The report of the program with the templates page's items: the report module gathers them, counts their pages and
+// puts the pages the page draws into the PDF, whose text holds each group's title and summary.
+TEST_F(TemplateViewProgramTest, TemplatePagesAreInTheReport) {
+    if (!std::filesystem::exists(m_Bin / "ReportMaker.so"))
+        GTEST_SKIP() << "the report module is not built";
+    if (std::system("command -v pdftotext > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
+    const std::filesystem::path pdf = m_Folder / "report.pdf";
+    const std::filesystem::path settings = m_Folder / "report.ini";
+    std::ofstream(settings, std::ios::binary) << "[Options]\nPageSizeA4=1\n";
+    boost::program_options::variables_map map;
+    map.emplace("printReport", boost::program_options::variable_value(pdf.string(), false));
+    map.emplace("ReportSetting", boost::program_options::variable_value(settings.string(), false));
+    m_Builder.PrintReport(map);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    std::string text;
+    FILE* pipe = ::popen(("pdftotext -layout '" + pdf.string() + "' -").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    for (char buffer[4096]; std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe);)
+        text.append(buffer, n);
+    ::pclose(pipe);
+    Velt::CHolter& recording = *m_App->CurrentRecording();
+    int normalBeats = 0;
+    for (Velt::CTemplateECG* templ : recording.GetTemplates().GetTemplatesOfGroup(AS::AT_BEAT_NORMAL))
+        normalBeats += templ->m_nBeatCount;
+    EXPECT_NE(text.find("Templates N"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(normalBeats) + " Beats in 4 Templates [page 1 of 1 ]"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Templates V"), std::string::npos) << text;
+    EXPECT_NE(text.find("Templates S"), std::string::npos) << text;
 }
