@@ -13,6 +13,7 @@
 #include "platform/ui/PaintDC.h"
 #include "plugins/kernel/ui/FolderBrowser.h"
 #include "framework/CmdUI.h"
+#include "vcore/VeltColorref.h"
 
 #include <boost/program_options.hpp>
 
@@ -65,27 +66,48 @@ CMeasureGrid::~CMeasureGrid() {
 void CMeasureGrid::ExportInteractively() {
     if (!m_pHolter || m_pHolter->GetFamiliesGroups().empty())
         return;
+    LoadOptions();
     Velt::PluginSystem::CFolderBrowser browser(false, true);
-    if (!browser.Browse(m_sLastUsedDir, false, this))
+    if (!browser.Browse(m_Options.LasUsedDir, false, this))
         return;
-    m_sLastUsedDir = browser.GetChosenFolder();
+    m_Options.LasUsedDir = browser.GetChosenFolder();
+    SaveOptions();
     bool exists = false;
     for (const auto& group : m_pHolter->GetFamiliesGroups()) {
-        const std::string path = GroupFileName(m_sLastUsedDir, m_pHolter->GetFilePath(), group->GetName());
+        const std::string path = GroupFileName(m_Options.LasUsedDir, m_pHolter->GetFilePath(), group->GetName());
         exists = exists || (!path.empty() && std::filesystem::exists(path));
     }
     if (exists && MessageBox("Some files will be overridden, do you want to proceed anyway?", {},
                              MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     std::ostringstream messages;
-    const bool ok = ExportMeasures(m_sLastUsedDir, messages);
+    const bool ok = ExportMeasures(m_Options.LasUsedDir, messages);
     std::istringstream lines(messages.str());
     for (std::string line; std::getline(lines, line);)
         if (!line.empty())
             MessageBox(line, {}, ok ? MB_ICONINFORMATION : MB_ICONERROR);
 }
 
+std::string CMeasureGrid::OptionsFile() const {
+    std::string folder;
+    if (auto* manager = CommMngr())
+        folder = manager->FindSharedObject(Shared::kConfigurationPath).value_or(std::string());
+    return (std::filesystem::path(folder) / "MeasureGrid.txt").string();
+}
+
+void CMeasureGrid::LoadOptions() {
+    if (auto* manager = CommMngr())
+        if (auto* colour = manager->FindSharedObject(Shared::kSelectedRegionColor).value_or(nullptr))
+            m_Options.selectionColour = colour->GetSolidColor();
+    m_Options.Load(OptionsFile());
+}
+
+void CMeasureGrid::SaveOptions() const {
+    m_Options.Save(OptionsFile());
+}
+
 bool CMeasureGrid::OnInitDialog() {
+    LoadOptions();
     m_Groups.Create("", WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 15, 100, 35), this, kGroupComboId);
     m_Grid.Create("", WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, CRect(0, kBand, 400, 300), this, kGridId);
     m_Grid.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);

@@ -4,6 +4,7 @@
 
 #include "framework/CommandModule.h"
 #include "framework/GraphicModule.h"
+#include "modules/measuregrid/MeasuresTable.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ListCtrl.h"
 
@@ -61,6 +62,11 @@ public:
     // Fills the table for the shown group from the recording and the shared measures.
     void FillGrid();
     Velt::Platform::CListCtrl& Grid() { return m_Grid; }
+    // The options file in the configuration folder, and its record.
+    std::string OptionsFile() const;
+    void LoadOptions();
+    void SaveOptions() const;
+    const CTableViewOptions& Options() const { return m_Options; }
 
 private:
     void OnGroupChanged();
@@ -70,7 +76,7 @@ private:
     int m_iGroup = 0;
     Velt::Platform::CListCtrl m_Grid;
     Velt::Platform::CComboBox m_Groups;
-    std::string m_sLastUsedDir;
+    CTableViewOptions m_Options;
     CExportMeasuresModule m_ExportModule{this};
     Velt::Framework::CMultiCommandModule m_Commands;
 };

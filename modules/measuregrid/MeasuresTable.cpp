@@ -1,5 +1,7 @@
 #include "modules/measuregrid/MeasuresTable.h"
 
+#include "vcore/Serializer.h"
+
 #include "analysis/QTAnalysisOptions.h"
 #include "analysis/beattobeat/BeatFamilyAnalyzer.h"
 #include "model/AnnotationTypes.h"
@@ -273,6 +275,33 @@ bool ExportAllGroups(CHolter& recording, const std::vector<CFamilyMeasuresManage
     if (ok)
         out << "Measures exported successfully" << std::endl;
     return ok;
+}
+
+template <class Archive> void CTableViewOptions::serialize(Archive& archive, unsigned) {
+    archive& BOOST_SERIALIZATION_NVP(LasUsedDir);
+}
+
+bool CTableViewOptions::Load(const std::string& path) {
+    CTableViewOptions read = *this;
+    try {
+        Core::CDeserializer<0> reader(path);
+        reader.Deserialize(read, "MeasuresTableOptions");
+    } catch (const std::exception&) {
+        return false;
+    }
+    *this = read;
+    return true;
+}
+
+bool CTableViewOptions::Save(const std::string& path) const {
+    try {
+        Core::CSerializer<0> writer(path);
+        writer.Serialize(*this, "MeasuresTableOptions");
+        writer.Close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace Velt::MeasureGrid

@@ -6,6 +6,7 @@
 #include "model/AnnotationID.h"
 #include "model/LeadID.h"
 
+#include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
@@ -23,6 +24,19 @@ class CQTAnalysisOptions;
 namespace Velt::MeasureGrid {
 
 inline constexpr double kInvalidMeasure = -2147483648.0;
+
+// The page's options: the selected cell's colour (the program's shared selection colour, never stored) and the folder
+// of the last export, kept in "MeasureGrid.txt" (an XML archive, record "MeasuresTableOptions").
+struct CTableViewOptions {
+    std::uint32_t selectionColour = 0x00C0C0C0;
+    std::string LasUsedDir;
+
+    template <class Archive> void serialize(Archive& archive, unsigned /*version*/);
+    // A missing or damaged file leaves the options as they were; false then.
+    bool Load(const std::string& path);
+    // Replaces the file only when written whole; false when it could not be.
+    bool Save(const std::string& path) const;
+};
 
 struct SMeasureColumn {
     std::string label;

@@ -3,8 +3,11 @@
 #include "modules/measuregrid/MeasuresTable.h"
 
 #include "model/AnnotationTypes.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace Velt;
 using namespace Velt::MeasureGrid;
@@ -41,4 +44,22 @@ TEST(MeasuresTable, FileNamesStayInTheFolder) {
     EXPECT_EQ(GroupFileName("/out", "/data/rec.ecg", "Time 60s"), "/out/rec.ecg_Time 60s_Measures.csv");
     for (const char* group : {"../up", "a/b", "a\\b", ".."})
         EXPECT_EQ(GroupFileName("/out", "/data/rec.ecg", group), "") << group;
+}
+
+TEST(MeasuresTableOptions, TheLastFolderRoundTripsAndADamagedFileChangesNothing) {
+    Velt::TestSupport::CTempFolder folder("measuregrid-options");
+    const std::string path = folder.File("MeasureGrid.txt");
+    Velt::MeasureGrid::CTableViewOptions options;
+    options.LasUsedDir = "/data/exports & more";
+    ASSERT_TRUE(options.Save(path));
+    Velt::MeasureGrid::CTableViewOptions read;
+    ASSERT_TRUE(read.Load(path));
+    EXPECT_EQ(read.LasUsedDir, options.LasUsedDir);
+    for (const char* damaged : {"", "<?xml version=\"1.0\"?><nothing/>", "not xml at all"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        EXPECT_FALSE(read.Load(path)) << damaged;
+        EXPECT_EQ(read.LasUsedDir, options.LasUsedDir) << damaged;
+    }
+    EXPECT_FALSE(read.Load(folder.File("missing.txt")));
+    EXPECT_FALSE(options.Save(folder.File("no/such/folder/MeasureGrid.txt")));
 }

@@ -3,12 +3,14 @@
 
 #include "framework/GraphicModule.h"
 #include "framework/Tab.h"
+#include "modules/measuregrid/MeasuresTable.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Snapshot.h"
 #include "plugins/kernel/ui/FolderBrowser.h"
 
 #include "tests/app/ShownProgram.h"
 #include "tests/support/BeatList.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -67,7 +69,9 @@ TEST_F(MeasureGridPageTest, TheProgramShowsTheMeasuredFamilies) {
     EXPECT_TRUE(command->isEnabled());
     const std::filesystem::path out = m_Folder / "csv";
     std::filesystem::create_directories(out);
-    Velt::PluginSystem::CScopedFolderBrowserAnswerer folder([&](const Velt::PluginSystem::CFolderBrowser&) {
+    std::vector<std::string> startFolders;
+    Velt::PluginSystem::CScopedFolderBrowserAnswerer folder([&](const Velt::PluginSystem::CFolderBrowser& browser) {
+        startFolders.push_back(browser.GetInitialFolder());
         return std::optional<Velt::PluginSystem::CFolderChoice>(Velt::PluginSystem::CFolderChoice{out.string(), false});
     });
     std::vector<std::string> boxes;
@@ -82,4 +86,13 @@ TEST_F(MeasureGridPageTest, TheProgramShowsTheMeasuredFamilies) {
     boxes.clear();
     command->trigger();
     EXPECT_EQ(boxes, std::vector<std::string>{"Some files will be overridden, do you want to proceed anyway?"});
+
+    // The folder chosen is kept in MeasureGrid.txt, and the next export starts there, also in a new run.
+    const std::string stored = Velt::TestSupport::ReadFileBytes(m_Folder / "cfg" / "MeasureGrid.txt");
+    EXPECT_NE(stored.find("<LasUsedDir>" + out.string() + "</LasUsedDir>"), std::string::npos) << stored;
+    ASSERT_EQ(startFolders.size(), 2u);
+    EXPECT_EQ(startFolders[1].rfind(out.string(), 0), 0u) << startFolders[1];
+    Velt::MeasureGrid::CTableViewOptions read;
+    ASSERT_TRUE(read.Load((m_Folder / "cfg" / "MeasureGrid.txt").string()));
+    EXPECT_EQ(read.LasUsedDir, out.string());
 }

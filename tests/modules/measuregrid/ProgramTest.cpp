@@ -1,6 +1,6 @@
-// The measures export as the program runs it: a recording measured beat by beat and saved, then opened again with
-// "exportQTMeasures", gives one CSV file per families group with the table's headings and values, read back by
-// Python's csv module.
+// The measures export as the program runs it: a recording measured beat by beat in two periods (two families groups)
+// and saved, then opened again with "exportQTMeasures", gives one CSV file per families group with the table's
+// headings and values, read back by Python's csv module.
 
 #include "tests/support/BeatList.h"
 #include "tests/support/ProgramFixture.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,7 +48,12 @@ TEST_F(MeasureGridProgramTest, HelpListsTheExportOption) {
 
 TEST_F(MeasureGridProgramTest, ExportWritesOneCsvPerFamiliesGroup) {
     const fs::path input = WriteRecording();
-    const auto measured = Run({"--hide", "--input", input.string(), "--runQT", "--saveSession"});
+    // Two periods of the five minutes (the recording starts at 08:00): one families group each.
+    const fs::path settings = m_Folder / "qt.ini";
+    std::ofstream(settings) << "[Period1]\nStart=2024-01-15 08.00.00\nEnd=2024-01-15 08.02.00\n"
+                               "[Period2]\nStart=2024-01-15 08.02.00\nEnd=2024-01-15 08.05.00\n";
+    const auto measured = Run(
+        {"--hide", "--input", input.string(), "--QTSetting", settings.string(), "--runQT", "--saveSession"});
     ASSERT_EQ(measured.exitCode, kExitDone) << measured.out << measured.err;
     const fs::path out = m_Folder / "csv";
     fs::create_directories(out);
@@ -57,7 +63,10 @@ TEST_F(MeasureGridProgramTest, ExportWritesOneCsvPerFamiliesGroup) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(out))
         files.push_back(entry.path());
-    ASSERT_FALSE(files.empty()) << run.out;
+    ASSERT_EQ(files.size(), 2u) << run.out;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files[0].filename().string(), "recording.ecg_Period1_Measures.csv");
+    EXPECT_EQ(files[1].filename().string(), "recording.ecg_Period2_Measures.csv");
     for (const fs::path& file : files) {
         EXPECT_EQ(file.filename().string().rfind("recording.ecg_", 0), 0u) << file;
         EXPECT_NE(file.filename().string().find("_Measures.csv"), std::string::npos) << file;
