@@ -8,11 +8,6 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 
-#include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <fstream>
@@ -22,17 +17,6 @@ namespace Velt::HrvMetrics {
 using namespace Velt::Platform;
 
 namespace {
-
-QTableWidget* MakeTable(QWidget* parent) {
-    auto* table = new QTableWidget(parent);
-    table->verticalHeader()->hide(); // no side heading
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    QFont font("Arial");
-    font.setPixelSize(15);
-    table->setFont(font);
-    return table;
-}
 
 std::vector<std::string> Split(const std::string& line) {
     std::vector<std::string> fields;
@@ -45,91 +29,6 @@ bool Contains(const std::string& text, const char* word) {
 }
 
 } // namespace
-
-QWidget* CHrvGrid::CreateWidget(QWidget* parent) {
-    auto* frame = new QWidget(parent);
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_pLocked = MakeTable(frame);
-    m_pRest = MakeTable(frame);
-    m_pLocked->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pLocked->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_pLocked);
-    layout->addWidget(m_pRest, 1);
-    QObject::connect(m_pRest->verticalScrollBar(), &QScrollBar::valueChanged, m_pLocked->verticalScrollBar(),
-                     &QScrollBar::setValue);
-    QObject::connect(m_pLocked->verticalScrollBar(), &QScrollBar::valueChanged, m_pRest->verticalScrollBar(),
-                     &QScrollBar::setValue);
-    Refresh();
-    return frame;
-}
-
-void CHrvGrid::SetRedraw(bool redraw) {
-    m_bRedraw = redraw;
-    if (redraw)
-        Refresh();
-}
-
-void CHrvGrid::SetSize(int rows, int columns) {
-    m_Headings.assign(std::size_t(columns), std::string());
-    m_Widths.assign(std::size_t(columns), 60);
-    m_Cells.assign(std::size_t(rows), std::vector<SCell>(std::size_t(columns)));
-    Refresh();
-}
-
-void CHrvGrid::SetHeading(int column, const std::string& text) {
-    if (column >= 0 && column < Columns())
-        m_Headings[std::size_t(column)] = text;
-    Refresh();
-}
-
-void CHrvGrid::SetColumnWidth(int column, int width) {
-    if (column >= 0 && column < Columns())
-        m_Widths[std::size_t(column)] = width;
-    Refresh();
-}
-
-void CHrvGrid::SetCell(int row, int column, const std::string& text, COLORREF background, bool rightAligned) {
-    if (row < 0 || row >= Rows() || column < 0 || column >= Columns())
-        return;
-    m_Cells[std::size_t(row)][std::size_t(column)] = {text, background, rightAligned};
-    Refresh();
-}
-
-void CHrvGrid::Refresh() {
-    if (!m_bRedraw || !m_pLocked || !m_pRest)
-        return;
-    const int columns = Columns(), rows = Rows();
-    m_pLocked->setColumnCount(std::min(columns, 1));
-    m_pRest->setColumnCount(std::max(columns - 1, 0));
-    m_pLocked->setRowCount(rows);
-    m_pRest->setRowCount(rows);
-    int lockedWidth = 0;
-    for (int c = 0; c < columns; ++c) {
-        QTableWidget* table = c == 0 ? m_pLocked : m_pRest;
-        const int at = c == 0 ? 0 : c - 1;
-        table->setHorizontalHeaderItem(at, new QTableWidgetItem(QString::fromStdString(Heading(c))));
-        // At least the column's width, wider where a text would not fit.
-        const QFontMetrics metrics(table->font());
-        int width = std::max(ColumnWidth(c), metrics.horizontalAdvance(QString::fromStdString(Heading(c))) + 16);
-        for (int r = 0; r < rows; ++r)
-            width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(Cell(r, c).text)) + 12);
-        table->setColumnWidth(at, width);
-        if (c == 0)
-            lockedWidth = width;
-        for (int r = 0; r < rows; ++r) {
-            const SCell& cell = Cell(r, c);
-            auto* item = new QTableWidgetItem(QString::fromStdString(cell.text));
-            item->setTextAlignment((cell.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            if (cell.background != kDefaultBackground)
-                item->setBackground(
-                    QColor(GetRValue(cell.background), GetGValue(cell.background), GetBValue(cell.background)));
-            table->setItem(r, at, item);
-        }
-    }
-    m_pLocked->setFixedWidth(lockedWidth + 2 * m_pLocked->frameWidth());
-}
 
 CHRVTableDlg::CHRVTableDlg(std::vector<std::string> lines, CWnd* parent)
     : CDialog(IDD, parent), m_Lines(std::move(lines)) {

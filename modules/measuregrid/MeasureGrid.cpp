@@ -8,6 +8,7 @@
 #include "model/FamiliesGroup.h"
 #include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "modules/measuregrid/MeasuresTable.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/PaintDC.h"
@@ -30,7 +31,10 @@ namespace po = boost::program_options;
 
 namespace {
 constexpr int kBand = 50;
-}
+constexpr int kFixedColumns = 3;
+constexpr COLORREF kShadedRow = RGB(220, 220, 220);
+constexpr COLORREF kWhiteText = RGB(255, 255, 255);
+} // namespace
 
 CExportMeasuresModule::CExportMeasuresModule(CMeasureGrid* page)
     : CCommandModule("Measures Table ExportModule"), m_pPage(page) {
@@ -56,6 +60,9 @@ void CExportMeasuresModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
 
 CMeasureGrid::CMeasureGrid() : CGraphicModule("Measures Table", "MeasureGrid") {
     MapNotify(kGroupComboId, CBN_SELCHANGE, [this] { OnGroupChanged(); });
+    m_Grid.SetLockedColumns(kFixedColumns);
+    m_Grid.SetHintCallback([this](int column, int row) { return CellHint(column, row); });
+    m_Grid.SetClickCallback([this](int column, int row) { OnCellClicked(column, row); });
     m_Commands.Add(&m_ExportModule);
 }
 
@@ -109,8 +116,7 @@ void CMeasureGrid::SaveOptions() const {
 bool CMeasureGrid::OnInitDialog() {
     LoadOptions();
     m_Groups.Create("", WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 15, 100, 35), this, kGroupComboId);
-    m_Grid.Create("", WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, CRect(0, kBand, 400, 300), this, kGridId);
-    m_Grid.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    m_Grid.Create("", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, kBand, 400, 300), this, kGridId);
     const CRect client = GetClientRect();
     OnSize(0, client.Width(), client.Height());
     return true;
@@ -123,9 +129,18 @@ void CMeasureGrid::OnSize(UINT, int cx, int cy) {
 
 void CMeasureGrid::OnPaint() {
     CPaintDC dc(this);
-    if (m_bRebuild)
+    if (m_bRebuild) {
         FillGrid();
-    if (m_Grid.IsWindow() && m_Grid.GetItemCount() == 0)
+    } else if (!m_PendingRows.empty() && m_pHolter && std::size_t(m_iGroup) < m_pHolter->GetFamiliesGroups().size()) {
+        // Rows of families an edit changed, now that the measures of the edit are in.
+        const CFamiliesGroup& group = *m_pHolter->GetFamiliesGroups()[std::size_t(m_iGroup)];
+        for (const double key : m_PendingRows)
+            if (const CBeatsFamily* family = group.GetFamily(key))
+                if (const int position = group.GetFamilyPos(family); position >= 0)
+                    FillFamilyRow(std::size_t(position));
+    }
+    m_PendingRows.clear();
+    if (m_Grid.IsWindow() && m_Grid.Rows() == 0)
         dc.TextOut(10, 10, "No data to display.");
 }
 
@@ -136,14 +151,18 @@ void CMeasureGrid::OnGroupChanged() {
 
 void CMeasureGrid::FillGrid() {
     m_bRebuild = false;
+    m_PendingRows.clear();
     if (!m_Grid.IsWindow())
         return;
-    m_Grid.DeleteAllItems();
-    while (m_Grid.GetColumnCount() > 0)
-        m_Grid.DeleteColumn(0);
+    m_Grid.SetRedraw(false);
+    ClearSelection();
+    m_Grid.SetSize(0, 0);
+    m_Columns.clear();
     auto* manager = CommMngr();
-    if (!m_pHolter || !manager)
+    if (!m_pHolter || !manager) {
+        m_Grid.SetRedraw(true);
         return;
+    }
     auto* measures = manager->FindSharedObject(Shared::kFamiliesMeasuresManager).value_or(nullptr);
     auto* options = manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr);
     const auto& groups = m_pHolter->GetFamiliesGroups();
@@ -159,22 +178,81 @@ void CMeasureGrid::FillGrid() {
         m_Groups.ShowWindow(groups.size() >= 2 ? SW_SHOW : SW_HIDE);
     }
     if (!measures || !options || measures->empty() || std::size_t(m_iGroup) >= groups.size() ||
-        std::size_t(m_iGroup) >= measures->size())
+        std::size_t(m_iGroup) >= measures->size()) {
+        m_Grid.SetRedraw(true);
         return;
-    const std::vector<CLeadID> leads = ShownLeads(*m_pHolter, *options);
-    const CTextMatrix table = BuildGroupTable(*m_pHolter, *groups[std::size_t(m_iGroup)],
-                                              (*measures)[std::size_t(m_iGroup)], leads, BuildColumns(leads, *options));
-    if (table.empty())
-        return;
-    for (std::size_t column = 0; column < table[0].size(); ++column)
-        m_Grid.InsertColumn(int(column), table[0][column], column == 1 ? LVCFMT_LEFT : LVCFMT_RIGHT);
-    for (std::size_t row = 1; row < table.size(); ++row) {
-        const int item = m_Grid.InsertItem(int(row - 1), table[row][0]);
-        for (std::size_t column = 1; column < table[row].size(); ++column)
-            m_Grid.SetItemText(item, int(column), table[row][column]);
     }
-    for (int column = 0; column < m_Grid.GetColumnCount(); ++column)
-        m_Grid.SetColumnWidth(column, LVSCW_AUTOSIZE);
+    m_Leads = ShownLeads(*m_pHolter, *options);
+    m_Columns = BuildColumns(m_Leads, *options);
+    const CTextMatrix table = BuildGroupTable(*m_pHolter, *groups[std::size_t(m_iGroup)],
+                                              (*measures)[std::size_t(m_iGroup)], m_Leads, m_Columns);
+    if (table.empty()) {
+        m_Columns.clear();
+        m_Grid.SetRedraw(true);
+        return;
+    }
+    m_Grid.SetSize(int(table.size()) - 1, int(table[0].size()));
+    for (std::size_t column = 0; column < table[0].size(); ++column)
+        m_Grid.SetHeading(int(column), table[0][column]);
+    for (std::size_t row = 1; row < table.size(); ++row)
+        for (std::size_t column = 0; column < table[row].size(); ++column)
+            m_Grid.SetCell(int(row - 1), int(column), table[row][column], RowBackground(int(row - 1)), column != 1);
+    m_Grid.SetRedraw(true);
+}
+
+void CMeasureGrid::FillFamilyRow(std::size_t position) {
+    auto* manager = CommMngr();
+    if (!m_pHolter || !manager || position >= std::size_t(m_Grid.Rows()))
+        return;
+    auto* measures = manager->FindSharedObject(Shared::kFamiliesMeasuresManager).value_or(nullptr);
+    const auto& groups = m_pHolter->GetFamiliesGroups();
+    if (!measures || std::size_t(m_iGroup) >= groups.size() || std::size_t(m_iGroup) >= measures->size())
+        return;
+    const std::vector<std::string> row = BuildFamilyRow(*m_pHolter, *groups[std::size_t(m_iGroup)],
+                                                        (*measures)[std::size_t(m_iGroup)], m_Leads, m_Columns,
+                                                        position);
+    for (std::size_t column = 0; column < row.size() && int(column) < m_Grid.Columns(); ++column)
+        m_Grid.SetCellText(int(position), int(column), row[column], column != 1);
+}
+
+COLORREF CMeasureGrid::RowBackground(int row) const {
+    return row % 2 == 1 ? kShadedRow : Velt::Graphics::CTextGrid::kDefaultBackground;
+}
+
+std::string CMeasureGrid::CellHint(int column, int row) const {
+    if (row < 0)
+        return column >= kFixedColumns && column < m_Grid.Columns() ? m_Grid.Heading(column) : std::string();
+    return column < kFixedColumns && row < m_Grid.Rows() && column < m_Grid.Columns() ? m_Grid.CellText(row, column)
+                                                                                       : std::string();
+}
+
+void CMeasureGrid::SetCellHighlight(int row, int column) {
+    if (row < 0 || column < 0 || row >= m_Grid.Rows() || column >= m_Grid.Columns())
+        return;
+    const bool selected = row == m_iSelRow && column == m_iSelCol;
+    const COLORREF background = selected ? COLORREF(m_Options.selectionColour) : RowBackground(row);
+    const COLORREF text = selected ? kWhiteText : Velt::Graphics::CTextGrid::kDefaultText;
+    for (int c = 0; c < kFixedColumns && c < m_Grid.Columns(); ++c)
+        m_Grid.SetCellColours(row, c, background, text);
+    m_Grid.SetCellColours(row, column, background, text);
+}
+
+void CMeasureGrid::ClearSelection() {
+    const int row = m_iSelRow, column = m_iSelCol;
+    m_iSelRow = m_iSelCol = -1;
+    SetCellHighlight(row, column);
+}
+
+void CMeasureGrid::OnCellClicked(int column, int row) {
+    // The first three columns stand for the row: its "RR" is selected.
+    if (column >= 0 && column < kFixedColumns)
+        column = kFixedColumns;
+    ClearSelection();
+    if (row < 0 || column < 0 || row >= m_Grid.Rows() || column >= m_Grid.Columns())
+        return;
+    m_iSelRow = row;
+    m_iSelCol = column;
+    SetCellHighlight(row, column);
 }
 
 bool CMeasureGrid::ExportMeasures(const std::string& folder, std::ostream& out) {
@@ -190,7 +268,7 @@ bool CMeasureGrid::ExportMeasures(const std::string& folder, std::ostream& out) 
     return ExportAllGroups(*m_pHolter, *measures, *options, folder, out);
 }
 
-void CMeasureGrid::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
+void CMeasureGrid::ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) {
     switch (uiDataId) {
     case DataIds::kDataClear:
         m_pHolter = nullptr;
@@ -208,8 +286,35 @@ void CMeasureGrid::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
             // another payload: ignored
         }
         break;
-    case DataIds::kDataEdited:
+    case DataIds::kDataEdited: {
+        // The rows of the families the edit lists are written again; anything wider refills the grid.
+        Velt::Editing::CChangedDataDetails* details = nullptr;
+        try {
+            Velt::Framework::CastData(data, details);
+            const bool fromUndo = sender && std::string(sender) == Velt::Framework::ModuleNames::kUndoModuleName;
+            const CFamiliesGroup* group =
+                m_pHolter && std::size_t(m_iGroup) < m_pHolter->GetFamiliesGroups().size()
+                    ? m_pHolter->GetFamiliesGroups()[std::size_t(m_iGroup)].get()
+                    : nullptr;
+            if (!details || details->m_bHasSnapshot || fromUndo || details->m_vFamilies.empty() || !group ||
+                int(group->GetFamilyCount()) != m_Grid.Rows()) {
+                m_bRebuild = true;
+            } else {
+                for (const Velt::Editing::CFamilyRecord& record : details->m_vFamilies)
+                    if (record.m_sGroup == group->GetName())
+                        m_PendingRows.insert(record.m_dKey);
+            }
+        } catch (const std::exception&) {
+            m_bRebuild = true;
+        }
+        Invalidate();
+        break;
+    }
+    case DataIds::kDataAnnotationList:
+        ClearSelection();
+        break;
     case DataIds::kDataOptionsChanged:
+        LoadOptions();
         m_bRebuild = true;
         Invalidate();
         break;

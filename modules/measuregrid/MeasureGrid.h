@@ -4,12 +4,15 @@
 
 #include "framework/CommandModule.h"
 #include "framework/GraphicModule.h"
+#include "graphics/controls/TextGrid.h"
 #include "modules/measuregrid/MeasuresTable.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ListCtrl.h"
 
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Velt {
 class CHolter;
@@ -59,9 +62,20 @@ public:
     // Asks for the folder (starting at the last one used) and whether to replace existing files, then exports and
     // tells the user how it went.
     void ExportInteractively();
-    // Fills the table for the shown group from the recording and the shared measures.
+    // Fills the table for the shown group from the recording and the shared measures: odd rows shaded, the first
+    // three columns kept in place.
     void FillGrid();
-    Velt::Platform::CListCtrl& Grid() { return m_Grid; }
+    // Writes again the row of the family at that position of the shown group.
+    void FillFamilyRow(std::size_t position);
+    Velt::Graphics::CTextGrid& Grid() { return m_Grid; }
+    // A click on a cell: selects it (a cell of the first three columns selects the row's "RR").
+    void OnCellClicked(int column, int row);
+    void SetCellHighlight(int row, int column);
+    void ClearSelection();
+    int SelectedRow() const { return m_iSelRow; }
+    int SelectedColumn() const { return m_iSelCol; }
+    // The grid's hint: the text of the first three cells of a row, the heading of a measure column.
+    std::string CellHint(int column, int row) const;
     // The options file in the configuration folder, and its record.
     std::string OptionsFile() const;
     void LoadOptions();
@@ -74,7 +88,15 @@ private:
     Velt::CHolter* m_pHolter = nullptr;
     bool m_bRebuild = true;
     int m_iGroup = 0;
-    Velt::Platform::CListCtrl m_Grid;
+    Velt::Platform::COLORREF RowBackground(int row) const;
+
+    Velt::Graphics::CTextGrid m_Grid;
+    std::vector<SMeasureColumn> m_Columns;
+    std::vector<CLeadID> m_Leads;
+    int m_iSelRow = -1;
+    int m_iSelCol = -1;
+    // Families (by bin start) whose rows an edit changed; written again at the next paint.
+    std::set<double> m_PendingRows;
     Velt::Platform::CComboBox m_Groups;
     CTableViewOptions m_Options;
     CExportMeasuresModule m_ExportModule{this};

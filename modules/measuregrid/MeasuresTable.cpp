@@ -1,5 +1,6 @@
 #include "modules/measuregrid/MeasuresTable.h"
 
+#include "analysis/BaseOptions.h"
 #include "vcore/Serializer.h"
 
 #include "analysis/QTAnalysisOptions.h"
@@ -180,6 +181,56 @@ std::string BinText(const CHolter& recording, const CFamiliesGroup& group, doubl
     }
 }
 
+namespace {
+
+std::vector<std::string> FamilyRow(const CHolter& recording, const CFamiliesGroup& group,
+                                   const CFamilyMeasuresManager& measures, const std::vector<CLeadID>& leads,
+                                   const std::vector<SMeasureColumn>& columns, const CBeatsFamily* family,
+                                   std::size_t position) {
+    std::vector<std::string> row(columns.size());
+    if (!family || columns.size() < 4)
+        return row;
+    const bool hasVM = std::any_of(leads.begin(), leads.end(),
+                                   [](const CLeadID& lead) { return lead.GetSpec() == kAbsentLead; });
+    const double dimension = group.GetProperties().m_fBinDimension;
+    // Beat-to-beat families have no bin width: they are numbered in order.
+    const int number = dimension > 0 ? int(std::ceil(family->GetBinEnd() / dimension)) : int(position) + 1;
+    row[0] = std::to_string(number);
+    row[1] = BinText(recording, group, family->GetBinStart());
+    row[2] = std::to_string(static_cast<std::int16_t>(family->GetBeatCount()));
+    if (position >= measures.Tables().size())
+        return row;
+    const CSingleFamilyMeasures& values = measures.Tables()[position];
+    if (!hasVM) {
+        const auto absent = values.find(AbsentLead());
+        if (absent != values.end()) {
+            const auto rr = absent->second.find(MeasureId("RR"));
+            if (rr != absent->second.end())
+                row[3] = FormatMeasure(rr->second);
+        }
+    }
+    for (const CLeadID& lead : leads) {
+        const auto found = values.find(lead.GetSpec() == kAbsentLead ? AbsentLead() : lead);
+        if (found == values.end())
+            continue;
+        for (const auto& [id, value] : found->second) {
+            const int column = FindColumn(columns, lead, id);
+            if (column >= 0)
+                row[std::size_t(column)] = FormatMeasure(value);
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+std::vector<std::string> BuildFamilyRow(const CHolter& recording, const CFamiliesGroup& group,
+                                        const CFamilyMeasuresManager& measures, const std::vector<CLeadID>& leads,
+                                        const std::vector<SMeasureColumn>& columns, std::size_t position) {
+    const CBeatsFamily* family = position < group.GetFamilyCount() ? group.GetFamilyByPos(unsigned(position)) : nullptr;
+    return FamilyRow(recording, group, measures, leads, columns, family, position);
+}
+
 CTextMatrix BuildGroupTable(const CHolter& recording, const CFamiliesGroup& group,
                             const CFamilyMeasuresManager& measures, const std::vector<CLeadID>& leads,
                             const std::vector<SMeasureColumn>& columns) {
@@ -190,41 +241,9 @@ CTextMatrix BuildGroupTable(const CHolter& recording, const CFamiliesGroup& grou
     for (const SMeasureColumn& column : columns)
         headings.push_back(column.label);
     table.push_back(headings);
-    const bool hasVM = std::any_of(leads.begin(), leads.end(),
-                                   [](const CLeadID& lead) { return lead.GetSpec() == kAbsentLead; });
-    const double dimension = group.GetProperties().m_fBinDimension;
     std::size_t position = 0;
-    for (const auto& [key, family] : group.GetFamilies()) {
-        std::vector<std::string> row(columns.size());
-        // Beat-to-beat families have no bin width: they are numbered in order.
-        const int number = dimension > 0 ? int(std::ceil(family->GetBinEnd() / dimension)) : int(position) + 1;
-        row[0] = std::to_string(number);
-        row[1] = BinText(recording, group, family->GetBinStart());
-        row[2] = std::to_string(static_cast<std::int16_t>(family->GetBeatCount()));
-        if (position < measures.Tables().size()) {
-            const CSingleFamilyMeasures& values = measures.Tables()[position];
-            if (!hasVM) {
-                const auto absent = values.find(AbsentLead());
-                if (absent != values.end()) {
-                    const auto rr = absent->second.find(MeasureId("RR"));
-                    if (rr != absent->second.end())
-                        row[3] = FormatMeasure(rr->second);
-                }
-            }
-            for (const CLeadID& lead : leads) {
-                const auto found = values.find(lead.GetSpec() == kAbsentLead ? AbsentLead() : lead);
-                if (found == values.end())
-                    continue;
-                for (const auto& [id, value] : found->second) {
-                    const int column = FindColumn(columns, lead, id);
-                    if (column >= 0)
-                        row[std::size_t(column)] = FormatMeasure(value);
-                }
-            }
-        }
-        table.push_back(std::move(row));
-        ++position;
-    }
+    for (const auto& [key, family] : group.GetFamilies())
+        table.push_back(FamilyRow(recording, group, measures, leads, columns, family.get(), position++));
     return table;
 }
 
@@ -235,12 +254,8 @@ bool WriteCsv(const CTextMatrix& table, const std::string& path) {
             text += cell + ";";
         text += "\r\n";
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
+    // Written beside the file and put in its place whole: a failed write leaves no partial file.
+    return Sordel::ReplaceFileWithText(path, text);
 }
 
 std::string GroupFileName(const std::string& folder, const std::string& recordingPath, const std::string& group) {

@@ -60,6 +60,10 @@ void ParseColumnLabel(const std::string& label, const std::vector<CLeadID>& lead
 std::string FormatMeasure(double value);
 std::string BinText(const CHolter& recording, const CFamiliesGroup& group, double binStart);
 
+// The texts of the family at that position of the group (in bin order); empty texts past the measures.
+std::vector<std::string> BuildFamilyRow(const CHolter& recording, const CFamiliesGroup& group,
+                                        const CFamilyMeasuresManager& measures, const std::vector<CLeadID>& leads,
+                                        const std::vector<SMeasureColumn>& columns, std::size_t position);
 CTextMatrix BuildGroupTable(const CHolter& recording, const CFamiliesGroup& group,
                             const CFamilyMeasuresManager& measures, const std::vector<CLeadID>& leads,
                             const std::vector<SMeasureColumn>& columns);

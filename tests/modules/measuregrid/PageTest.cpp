@@ -1,7 +1,14 @@
 // The measures page as the program shows it: Quorvel opened on a generated recording with its beat list, measured
 // with --runQT, loads MeasureGrid.so as a floating page, and the page's table lists the families with their measures.
 
+#include "framework/CommunicationManager.h"
+#include "framework/DataIds.h"
 #include "framework/GraphicModule.h"
+#include "framework/SharedObjects.h"
+#include "model/FamiliesGroup.h"
+#include "model/FamilyMeasuresManager.h"
+#include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "framework/Tab.h"
 #include "modules/measuregrid/MeasuresTable.h"
 #include "platform/os/UserPrompt.h"
@@ -14,12 +21,27 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 
 namespace {
+
+// Tells the page of an edit, as another module does.
+class CEditProbe : public Velt::Framework::CModule {
+public:
+    CEditProbe() : CModule("05_EditProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int, boost::any&) override {}
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void Tell(const std::string& page, Velt::Editing::CChangedDataDetails* edit) {
+        SendData(Velt::Framework::DataIds::kDataEdited, edit, page);
+    }
+};
 
 class MeasureGridPageTest : public Velt::TestSupport::CShownProgramTest {
 protected:
@@ -30,6 +52,7 @@ protected:
         if (!std::filesystem::exists(m_Bin / "MeasureGrid.so") || !std::filesystem::exists(m_Bin / "BeatByBeat.so"))
             GTEST_SKIP() << "the measures page or the beat measures are not built";
     }
+    CEditProbe m_Probe;
 };
 
 } // namespace
@@ -51,15 +74,68 @@ TEST_F(MeasureGridPageTest, TheProgramShowsTheMeasuredFamilies) {
     widget->resize(900, 400);
     // The table is filled when the page paints.
     const QImage picture = widget->grab().toImage();
-    auto* grid = widget->findChild<QTreeWidget*>();
-    ASSERT_NE(grid, nullptr);
-    ASSERT_GE(grid->columnCount(), 5);
-    EXPECT_EQ(grid->headerItem()->text(0).toStdString(), "#");
-    EXPECT_EQ(grid->headerItem()->text(3).toStdString(), "RR");
-    EXPECT_TRUE(grid->headerItem()->text(4).startsWith("QT ("));
-    ASSERT_GE(grid->topLevelItemCount(), 2);
-    EXPECT_EQ(grid->topLevelItem(0)->text(0).toStdString(), "1");
-    EXPECT_GT(grid->topLevelItem(0)->text(3).toDouble(), 300.0);
+    // Two tables side by side: the three fixed columns, and the rest that scrolls.
+    const QList<QTableWidget*> tables = widget->findChildren<QTableWidget*>();
+    ASSERT_EQ(tables.size(), 2);
+    QTableWidget* fixed = tables[0]->columnCount() == 3 ? tables[0] : tables[1];
+    QTableWidget* rest = fixed == tables[0] ? tables[1] : tables[0];
+    ASSERT_EQ(fixed->columnCount(), 3);
+    EXPECT_LE(fixed->geometry().right(), rest->geometry().left()) << "the fixed columns lie beside the others";
+    ASSERT_GE(rest->columnCount(), 2);
+    EXPECT_EQ(fixed->horizontalHeaderItem(0)->text().toStdString(), "#");
+    EXPECT_EQ(fixed->horizontalHeaderItem(2)->text().toStdString(), "# Beats");
+    EXPECT_EQ(rest->horizontalHeaderItem(0)->text().toStdString(), "RR");
+    EXPECT_TRUE(rest->horizontalHeaderItem(1)->text().startsWith("QT ("));
+    ASSERT_GE(fixed->rowCount(), 3);
+    EXPECT_EQ(fixed->item(0, 0)->text().toStdString(), "1");
+    EXPECT_GT(rest->item(0, 0)->text().toDouble(), 300.0);
+    // Odd rows shaded; hints on the fixed cells (their text) and on the measure headings.
+    EXPECT_EQ(rest->item(1, 1)->background().color(), QColor(220, 220, 220));
+    EXPECT_EQ(rest->item(0, 1)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(fixed->item(1, 1)->toolTip(), fixed->item(1, 1)->text());
+    EXPECT_EQ(rest->horizontalHeaderItem(1)->toolTip(), rest->horizontalHeaderItem(1)->text());
+    EXPECT_TRUE(rest->item(1, 1)->toolTip().isEmpty());
+
+    // A click (released) on "# Beats" of the second row selects that row's RR: it and the fixed cells take the
+    // selection colour with white text.
+    const QPoint at = fixed->visualItemRect(fixed->item(1, 2)).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, fixed->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(fixed->viewport(), &click);
+    }
+    const QColor selected = rest->item(1, 0)->background().color();
+    EXPECT_NE(selected, QColor(220, 220, 220));
+    EXPECT_EQ(rest->item(1, 0)->foreground().color(), QColor(Qt::white));
+    EXPECT_EQ(fixed->item(1, 0)->background().color(), selected);
+    EXPECT_EQ(rest->item(1, 1)->background().color(), QColor(220, 220, 220)) << "other measures keep the shade";
+    Velt::Platform::SaveSnapshot(widget->grab().toImage(), "MeasureGridSelectedCell");
+
+    // An edit of one family, told to the page: its row is written again, and the selection stays (no refill).
+    auto* manager = &m_App->Manager();
+    auto* measures = manager->FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager).value_or(nullptr);
+    ASSERT_NE(measures, nullptr);
+    auto& firstFamily = (*measures)[0].Tables()[0];
+    for (auto& [lead, values] : firstFamily)
+        for (auto& [id, value] : values)
+            if (id.GetLabel() == "RR")
+                value = 1234.0;
+    const auto& group = *m_App->CurrentRecording()->GetFamiliesGroups()[0];
+    Velt::Editing::CChangedDataDetails edit;
+    edit.m_vFamilies.push_back({{}, group.GetFamilies().begin()->first, group.GetName()});
+    const std::string before = rest->item(2, 0)->text().toStdString();
+    CEditProbe& probe = m_Probe;
+    AddProbe(probe);
+    probe.Tell(page->Name(), &edit);
+    widget->grab();
+    EXPECT_EQ(rest->item(0, 0)->text().toStdString(), "1234");
+    EXPECT_EQ(rest->item(2, 0)->text().toStdString(), before);
+    EXPECT_EQ(rest->item(1, 0)->background().color(), selected);
+    // An edit without a list of families refills the grid, which clears the selection.
+    Velt::Editing::CChangedDataDetails wide;
+    probe.Tell(page->Name(), &wide);
+    widget->grab();
+    EXPECT_EQ(rest->item(1, 0)->background().color(), QColor(220, 220, 220));
     Velt::Platform::SaveSnapshot(widget->grab().toImage(), "MeasureGridProgramPage");
 
     // The menu command exports into the folder the user picks; a second export asks before replacing the files.
