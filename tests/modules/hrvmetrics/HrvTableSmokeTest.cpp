@@ -20,28 +20,17 @@ TEST(HrvTableSmokeTest, TableDialogShowsCentredWithItsTextsInside) {
     const std::string skip = StartQtOnXvfb();
     if (!skip.empty())
         GTEST_SKIP() << skip;
-    CWnd window;
-    ASSERT_TRUE(window.Create("Owner", WS_CAPTION, CRect(0, 0, 900, 760), nullptr));
-    window.ShowWindow(SW_SHOW);
-    window.CenterWindow();
-    ProcessEventsUntil([&] { return window.Widget()->windowHandle()->isExposed(); }, 3000);
+    CSmokeOwner owner;
     std::vector<std::string> lines = {"Time bin;nRR;RR Mean;PNN50;SDNN;RMSSD"};
     for (int i = 0; i < 40; ++i)
         lines.push_back("2024/01/15 14:30:00 - 2024/01/15 14:35:00;300;812;5.33;20.10;14.20");
     lines.push_back("All Days: 08:00:00 - 20:00:00;100;800;1.00;2.00;3.00");
     lines.push_back("All Nights: 23:00:00 - 06:00:00;100;1000;1.00;2.00;3.00");
     lines.push_back("Entire Recording;200;900;1.00;2.00;3.00");
-    Velt::HrvMetrics::CHRVTableDlg dialog(lines, &window);
+    Velt::HrvMetrics::CHRVTableDlg dialog(lines, &owner.Window());
     std::vector<std::string> problems;
     CScopedDialogAnswerer answer([&](CDialog& d) {
-        QWidget& shown = *d.Widget();
-        ProcessEventsUntil([&] { return shown.windowHandle() && shown.windowHandle()->isExposed(); }, 3000);
-        ProcessEventsUntil([] { return false; }, 100);
-        problems = PlacementProblems(shown, window.Widget());
-        for (const std::string& p : TextsThatDoNotFit(shown))
-            problems.push_back(p);
-        if (SaveSnapshot(shown.grab().toImage(), "smoke-hrv-table").empty())
-            problems.push_back("no snapshot written");
+        problems = ShownWindowProblems(*d.Widget(), owner.Widget(), "smoke-hrv-table");
         d.ClickButton(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);

@@ -21,23 +21,12 @@ TEST(TriggerJitterOptionsSmokeTest, OptionsDialogShowsCentredWithItsTextsInside)
     const std::string skip = StartQtOnXvfb();
     if (!skip.empty())
         GTEST_SKIP() << skip;
-    CWnd window;
-    ASSERT_TRUE(window.Create("Owner", WS_CAPTION, CRect(0, 0, 900, 760), nullptr));
-    window.ShowWindow(SW_SHOW);
-    window.CenterWindow();
-    ProcessEventsUntil([&] { return window.Widget()->windowHandle()->isExposed(); }, 3000);
+    CSmokeOwner owner;
     Velt::Jitter::CTriggerJitterOptions options;
-    Velt::JitterCheck::CTriggerJitterOptionsDialog dialog(options, nullptr, &window);
+    Velt::JitterCheck::CTriggerJitterOptionsDialog dialog(options, nullptr, &owner.Window());
     std::vector<std::string> problems;
     CScopedDialogAnswerer answer([&](CDialog& d) {
-        QWidget& shown = *d.Widget();
-        ProcessEventsUntil([&] { return shown.windowHandle() && shown.windowHandle()->isExposed(); }, 3000);
-        ProcessEventsUntil([] { return false; }, 100);
-        problems = PlacementProblems(shown, window.Widget());
-        for (const std::string& p : TextsThatDoNotFit(shown))
-            problems.push_back(p);
-        if (SaveSnapshot(shown.grab().toImage(), "smoke-trigger-jitter-options").empty())
-            problems.push_back("no snapshot written");
+        problems = ShownWindowProblems(*d.Widget(), owner.Widget(), "smoke-trigger-jitter-options");
         d.ClickButton(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
