@@ -319,6 +319,9 @@ void SetSeriesEndTime(CAnnotatedECG& doc, const boost::posix_time::ptime& time, 
 std::string GetRecorderId(CAnnotatedECG& doc, int series, const std::string& fallback) {
     return OrFallback(SeriesAuthor(doc, series).m_Id.m_Extension.Get(), fallback);
 }
+void SetRecorderId(CAnnotatedECG& doc, const std::string& text, int series) {
+    SeriesAuthor(doc, series).m_Id.m_Extension.SetString(text);
+}
 std::string GetRecorderName(CAnnotatedECG& doc, int series, const std::string& fallback) {
     return OrFallback(SeriesAuthor(doc, series).m_ManufacturedSeriesDevice.m_ManufacturerModelName.m_Text, fallback);
 }

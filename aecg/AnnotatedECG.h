@@ -95,6 +95,7 @@ void SetSeriesEndTime(CAnnotatedECG& doc, const CFdaDateTime& time, int series =
 void SetSeriesStartTime(CAnnotatedECG& doc, const boost::posix_time::ptime& time, int series = 0);
 void SetSeriesEndTime(CAnnotatedECG& doc, const boost::posix_time::ptime& time, int series = 0);
 std::string GetRecorderId(CAnnotatedECG& doc, int series, const std::string& fallback = "");
+void SetRecorderId(CAnnotatedECG& doc, const std::string& text, int series = 0);
 std::string GetRecorderName(CAnnotatedECG& doc, int series, const std::string& fallback = "");
 std::string GetRecorderSoftware(CAnnotatedECG& doc, int series, const std::string& fallback = "");
 std::string GetRecorderManufacturer(CAnnotatedECG& doc, int series, const std::string& fallback = "");

@@ -59,6 +59,11 @@ CTimePointWindow* CProtocolData::GetTimePointWindow(unsigned index) {
     return index < m_TimePointWindows.size() ? &m_TimePointWindows[index] : nullptr;
 }
 
+void CProtocolData::RemoveTimePointWindow(unsigned index) {
+    if (index < m_TimePointWindows.size())
+        m_TimePointWindows.erase(m_TimePointWindows.begin() + index);
+}
+
 CProtocolEvent* CProtocolData::GetProtocolEvent(unsigned index) {
     return index < m_ProtocolEvents.size() ? &m_ProtocolEvents[index] : nullptr;
 }

@@ -78,6 +78,8 @@ public:
     void Clear();
 
     CTimePointWindow* GetTimePointWindow(unsigned index);
+    // Erases the time-point window at the index with its analysis windows; nothing for an index out of range.
+    void RemoveTimePointWindow(unsigned index);
     CProtocolEvent* GetProtocolEvent(unsigned index);
     std::size_t GetTimePointWindowCount() const { return m_TimePointWindows.size(); }
     std::size_t GetProtocolEventCount() const { return m_ProtocolEvents.size(); }
