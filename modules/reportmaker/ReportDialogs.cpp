@@ -249,8 +249,40 @@ void CPrintPreviewDlg::BuildDialog() {
 bool CPrintPreviewDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_Cancel.ShowWindow(SW_HIDE);
+    FitToWorkArea();
     Render();
     return true;
+}
+
+void CPrintPreviewDlg::FitToWorkArea() {
+    const CRect work = GetMonitorWorkArea();
+    auto clientRect = [this](const CWnd& control) {
+        CRect rect;
+        control.GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        return rect;
+    };
+    const CRect picture = clientRect(m_Picture);
+    CRect window;
+    GetWindowRect(&window);
+    // The window is sized by its client area; its frame and title bar come on top.
+    const int frame = window.Height() - GetClientRect().Height();
+    const int margin = picture.top, below = GetClientRect().Height() - picture.bottom;
+    const int height = work.Height() - frame - below - margin;
+    if (work.IsRectEmpty() || height < 100)
+        return; // a screen too small keeps the dialog's own size
+    // The picture keeps the page's 210 : 297 proportion at the full height of the work area.
+    const int width = static_cast<int>(height * 0.7070707070707071);
+    SetWindowPos(nullptr, 0, 0, width + 2 * margin, below + height + margin, SWP_NOZORDER);
+    m_Picture.MoveWindow(margin, margin, width, height);
+    const int row = margin + height + 10, dialogWidth = GetClientRect().Width();
+    const CRect ok = clientRect(m_Ok), label = clientRect(m_Label), prev = clientRect(m_Prev), next = clientRect(m_Next);
+    m_Ok.MoveWindow(dialogWidth - ok.Width() - 10, row, ok.Width(), ok.Height());
+    const int labelLeft = dialogWidth / 2 - label.Width() / 2;
+    m_Label.MoveWindow(labelLeft, row + 5, label.Width(), label.Height());
+    m_Prev.MoveWindow(labelLeft - 10 - prev.Width(), row, prev.Width(), prev.Height());
+    m_Next.MoveWindow(labelLeft + label.Width() + 10, row, next.Width(), next.Height());
+    CenterWindow();
 }
 
 void CPrintPreviewDlg::UpdateControls() {

@@ -84,6 +84,8 @@ public:
     void Next();
     void Prev();
     int CurrentPage() const { return m_nPage; }
+    // Sizes the dialog so that the picture takes the height of the monitor's work area, then centres it.
+    void FitToWorkArea();
     // Draws the current page into the picture (A4 at 300 dpi, scaled down).
     void Render();
 

@@ -616,6 +616,16 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     CenterWidget(*m_pWidget, ownerWidget);
 }
 
+CRect CWnd::GetMonitorWorkArea() const {
+    QScreen* screen = m_pWidget ? m_pWidget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect work = screen->availableGeometry();
+    return CRect(work.left(), work.top(), work.left() + work.width(), work.top() + work.height());
+}
+
 void CenterWidget(QWidget& widget, QWidget* owner) {
     // A window centres on the window its owner lies in (a popup's owner is always a top-level window), a child
     // on its owner; a window whose owner is not showing centres on the screen, inside its work area.

@@ -98,6 +98,9 @@ public:
     bool EnableWindow(BOOL enable = TRUE);
     bool IsWindowEnabled() const;
     void CenterWindow(CWnd* alternateOwner = nullptr);
+    // The work area (the screen without its panels) of the monitor the window is on, or else of the main monitor,
+    // in screen coordinates; empty without a screen.
+    CRect GetMonitorWorkArea() const;
 
     // ---- text, ids, relations ----
     virtual void SetWindowText(const std::string& text);

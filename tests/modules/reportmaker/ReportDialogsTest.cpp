@@ -144,6 +144,13 @@ TEST_F(ReportDialogsTest, PreviewShowsThePagesAndLeavesOptionsAndItemsAsTheyWere
             EXPECT_FALSE(preview->m_Next.IsWindowEnabled());
             EXPECT_EQ(preview->m_Label.GetWindowText(), "page 3 / 3");
             EXPECT_EQ(preview->m_Picture.Image().pixel(5, 5), qRgb(0, 0, 200));
+            // The dialog fits the monitor's work area; its picture keeps the page's proportion.
+            CRect picture;
+            preview->m_Picture.GetWindowRect(&picture);
+            const CRect work = preview->GetMonitorWorkArea();
+            EXPECT_LE(preview->GetClientRect().Height(), work.Height());
+            EXPECT_GT(picture.Height(), work.Height() * 3 / 4);
+            EXPECT_NEAR(double(picture.Width()) / picture.Height(), 210.0 / 297.0, 0.01);
             preview->ClickButton(IDOK);
             return;
         }
