@@ -5,14 +5,18 @@
 #include "framework/CommandLineFailure.h"
 #include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
+#include "framework/ItemToPrint.h"
 #include "framework/SharedObjects.h"
 #include "graphics/dialogs/FileBrowser.h"
+#include "graphics/options/TableOptions.h"
+#include "graphics/report/ReportRect.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
 #include "model/editing/DataEditing.h"
 #include "model/editing/HolterStatus.h"
 #include "modules/reviewtable/TableOptionsDlg.h"
 #include "modules/stripeditor/StripEditing.h"
+#include "platform/gdi/DC.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/PaintDC.h"
@@ -36,6 +40,7 @@ namespace {
 constexpr UINT kDeleteCommand = 100;
 constexpr UINT kCancelCommand = 110;
 constexpr const char* kEditorPage = "Strip Editor";
+constexpr const char* kReportItem = "Beats and Rhythm Table";
 
 std::string JoinPath(const std::string& folder, const char* file) {
     if (folder.empty())
@@ -152,7 +157,7 @@ int CReviewTable::OnCreate() {
     return 0;
 }
 
-bool CReviewTable::OnInitDialog() {
+void CReviewTable::ReadSharedSettings() {
     std::string folder;
     if (auto* manager = CommMngr()) {
         folder = manager->FindSharedObject(Shared::kConfigurationPath).value_or(std::string());
@@ -161,6 +166,10 @@ bool CReviewTable::OnInitDialog() {
         m_Data.SetMeasures(measures, qtOptions);
     }
     m_sConfigPath = JoinPath(folder, kOptionsFileName);
+}
+
+bool CReviewTable::OnInitDialog() {
+    ReadSharedSettings();
     LoadOptions();
     m_PageFont.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     m_OptionsButton.SetFont(&m_PageFont);
@@ -273,6 +282,16 @@ void CReviewTable::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
         ClearSelectedCell();
         UpdateControlsVisibility();
         break;
+    case kDataPrePrint:
+        try {
+            Velt::Framework::CItemToPrint* item = nullptr;
+            Velt::Framework::CastData(data, item);
+            if (item)
+                DrawReportPage(*item);
+        } catch (const std::exception&) {
+            // the page stays empty
+        }
+        break;
     case kDataCommandLine: {
         po::variables_map* map = nullptr;
         Velt::Framework::CastData(data, map);
@@ -291,6 +310,24 @@ void CReviewTable::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
 }
 
 void CReviewTable::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
+    if (uiDataId == kDataPrePrint || uiDataId == kDataReportPageCount) {
+        // Whatever goes wrong, the report goes on without the table.
+        try {
+            if (uiDataId == kDataPrePrint) {
+                std::vector<std::pair<std::string, int>>* items = nullptr;
+                Velt::Framework::CastData(data, items);
+                if (items && m_pRecording)
+                    items->emplace_back(kReportItem, 0);
+            } else {
+                Velt::Framework::CItemToPrint* item = nullptr;
+                Velt::Framework::CastData(data, item);
+                if (item)
+                    CountReportPages(*item);
+            }
+        } catch (const std::exception&) {
+        }
+        return;
+    }
     if (uiDataId != kDataCommandLine)
         return;
     po::options_description* description = nullptr;
@@ -315,12 +352,9 @@ bool CReviewTable::ExportFromCommandLine(const std::string& csvPath, const std::
         return false;
     }
     m_bMultiday = AskMultiday();
-    if (m_sConfigPath.empty()) {
-        std::string folder;
-        if (auto* manager = CommMngr())
-            folder = manager->FindSharedObject(Shared::kConfigurationPath).value_or(std::string());
-        m_sConfigPath = JoinPath(folder, kOptionsFileName);
-    }
+    // Without a window (a batch run) the page has not read its settings yet.
+    if (m_sConfigPath.empty())
+        ReadSharedSettings();
     LoadOptions();
     // The settings file changes a copy: an invalid one leaves the page's options as they were.
     CTableViewOptions exported = *m_pCurrentOptions;
@@ -665,6 +699,58 @@ void CReviewTable::ApplyEditedOptions(const CTableViewOptions& before) {
     else
         BuildTable();
     Invalidate();
+}
+
+void CReviewTable::CountReportPages(Velt::Framework::CItemToPrint& item) {
+    if (m_bRebuildNeeded && m_pRecording) {
+        m_bMultiday = AskMultiday();
+        if (m_sConfigPath.empty())
+            ReadSharedSettings();
+        LoadOptions();
+        RebuildData();
+    }
+    m_PrintPages = m_Data.HasData() ? SplitTableForPrint(m_Data.TextMatrix()) : std::vector<CPrintPage>{};
+    item.PageCount = int(m_PrintPages.size());
+}
+
+void CReviewTable::DrawReportPage(Velt::Framework::CItemToPrint& item) {
+    const int width = item.Width(), height = item.Height();
+    if (width <= 0 || height <= 0 || item.PageIndex < 0 || std::size_t(item.PageIndex) >= m_PrintPages.size())
+        return;
+    CImageDC picture(width, height, RGB(255, 255, 255));
+    Velt::Graphics::CTableOptions options;
+    options.TitleFont = item.FontName;
+    options.TitleFontSize = item.FontHeight;
+    options.TitleFontWeight = item.FontWeight;
+    options.HeaderFontSize = 3;
+    options.HeaderFontWeight = 400;
+    options.CellFontSize = 3;
+    options.bAlternateRows = true;
+    options.bHeaderRows = true;
+    // Tables are numbered over all pages.
+    int total = 0, number = 0;
+    for (std::size_t p = 0; p < m_PrintPages.size(); ++p) {
+        if (p < std::size_t(item.PageIndex))
+            number += int(m_PrintPages[p].size());
+        total += int(m_PrintPages[p].size());
+    }
+    const CPrintPage& page = m_PrintPages[std::size_t(item.PageIndex)];
+    const int band = height / int(page.size());
+    item.Texts.clear();
+    for (std::size_t t = 0; t < page.size(); ++t) {
+        const std::string title = ReportTableTitle(item.Language, number + int(t) + 1, total);
+        Velt::Graphics::DrawTable(&picture, CRect(0, int(t) * band, width, int(t + 1) * band), item.PixelsPerMm,
+                                  page[t], title, &options);
+        item.Texts.push_back(title);
+        for (const auto& row : page[t]) {
+            std::string line;
+            for (const std::string& cell : row)
+                line += (line.empty() ? "" : "  ") + cell;
+            item.Texts.push_back(line);
+        }
+    }
+    picture.DeleteDC();
+    item.Bitmap.Attach(picture.Picture());
 }
 
 void CReviewTable::OnExport() {

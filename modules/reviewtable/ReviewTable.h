@@ -21,6 +21,9 @@
 namespace Velt {
 class CHolter;
 }
+namespace Velt::Framework {
+struct CItemToPrint;
+}
 
 namespace Velt::ReviewTable {
 
@@ -84,6 +87,9 @@ public:
     void ApplyEditedOptions(const CTableViewOptions& before);
     void OnOptionsButton();
     void OnExport();
+    // The report item "Beats and Rhythm Table": its page count and one page drawn into the request's bitmap.
+    void CountReportPages(Velt::Framework::CItemToPrint& item);
+    void DrawReportPage(Velt::Framework::CItemToPrint& item);
     // The command-line export: false (and why, on out) when nothing was written.
     bool ExportFromCommandLine(const std::string& csvPath, const std::string* settingsPath, std::ostream& out);
 
@@ -106,6 +112,8 @@ public:
     Velt::Platform::CPoint LegendOrigin() const { return {m_iLegendLeft, m_iLegendTop}; }
 
 private:
+    // The configuration folder and the shared measures, read once the page is registered.
+    void ReadSharedSettings();
     bool AskMultiday();
     bool IsRecordConfirmed();
     void FillLeadCombo();
@@ -133,6 +141,7 @@ private:
     int m_iNavigationRow = -1, m_iNavigationColumn = -1;
     std::string m_sNavigationText, m_sNavigationCaption;
     std::vector<CECGAnnotationPtr> m_NavigationAnnotations;
+    std::vector<CPrintPage> m_PrintPages;
     CTableOptionsModule m_OptionsModule;
     Velt::Framework::CMultiCommandModule m_Commands;
 };

@@ -1115,6 +1115,72 @@ bool CTableData::WriteCsv(const std::string& path) const {
     return MeasureGrid::WriteCsv(m_TextMatrix, path);
 }
 
+namespace {
+
+void SplitInto(const CTextMatrix& table, std::size_t maxRows, std::size_t maxColumns, std::vector<CTextMatrix>& out) {
+    if (table.size() > maxRows) {
+        CTextMatrix first(table.begin(), table.begin() + std::ptrdiff_t(maxRows));
+        CTextMatrix rest{table.front()};
+        rest.insert(rest.end(), table.begin() + std::ptrdiff_t(maxRows), table.end());
+        SplitInto(first, maxRows, maxColumns, out);
+        SplitInto(rest, maxRows, maxColumns, out);
+        return;
+    }
+    const std::size_t columns = table.empty() ? 0 : table.front().size();
+    if (columns > maxColumns && maxColumns > 2) {
+        CTextMatrix first, rest;
+        for (const auto& row : table) {
+            first.emplace_back(row.begin(), row.begin() + std::ptrdiff_t(std::min(maxColumns, row.size())));
+            std::vector<std::string> tail(row.begin(),
+                                          row.begin() + std::ptrdiff_t(std::min<std::size_t>(2, row.size())));
+            if (row.size() > maxColumns)
+                tail.insert(tail.end(), row.begin() + std::ptrdiff_t(maxColumns), row.end());
+            rest.push_back(std::move(tail));
+        }
+        SplitInto(first, maxRows, maxColumns, out);
+        SplitInto(rest, maxRows, maxColumns, out);
+        return;
+    }
+    out.push_back(table);
+}
+
+} // namespace
+
+std::vector<CPrintPage> SplitTableForPrint(const CTextMatrix& table, std::size_t maxRows, std::size_t maxColumns) {
+    std::vector<CTextMatrix> tables;
+    if (!table.empty())
+        SplitInto(table, std::max<std::size_t>(maxRows, 2), maxColumns, tables);
+    std::vector<CPrintPage> pages;
+    std::size_t rows = 0;
+    for (CTextMatrix& part : tables) {
+        if (pages.empty() || rows + part.size() > maxRows) {
+            pages.emplace_back();
+            rows = 0;
+        }
+        rows += part.size();
+        pages.back().push_back(std::move(part));
+    }
+    return pages;
+}
+
+std::string ReportText(unsigned short language, int id) {
+    static const std::map<unsigned short, std::array<const char*, 3>> texts{
+        {9, {"Beats and Rhythm Table", "Part", "of"}},
+        {16, {"Tabella Battiti e Aritmie", "Parte", "di"}},
+        {12, {"Table Battements et Arythmies", "Partie", "de"}}};
+    const auto found = texts.find(language);
+    const auto& row = found == texts.end() ? texts.at(9) : found->second;
+    return id >= 1000 && id <= 1002 ? row[std::size_t(id - 1000)] : "";
+}
+
+std::string ReportTableTitle(unsigned short language, int number, int count) {
+    std::string title = ReportText(language, 1000);
+    if (count > 1)
+        title += " - " + ReportText(language, 1001) + " " + std::to_string(number) + " " + ReportText(language, 1002) +
+                 " " + std::to_string(count);
+    return title;
+}
+
 bool LoadTableSettings(const std::string& path, CTableViewOptions& options) {
     try {
         const CIniFile file(path);

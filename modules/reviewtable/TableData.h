@@ -204,6 +204,20 @@ private:
     int m_iFinalRow = kNoRow;
 };
 
+// The report's split of a text matrix: tables of at most maxRows rows and maxColumns columns (each part keeps the
+// first row, and the first two columns, of the table it was cut from), put in order onto pages of at most maxRows
+// rows in all.
+using CPrintPage = std::vector<CTextMatrix>;
+std::vector<CPrintPage> SplitTableForPrint(const CTextMatrix& table, std::size_t maxRows = 40,
+                                           std::size_t maxColumns = 18);
+
+// The report's texts of the table by language (9 English, 16 Italian, 12 French; others English): 1000 the title,
+// 1001 "Part", 1002 "of".
+std::string ReportText(unsigned short language, int id);
+// The title of the number-th of count tables (from 1): the plain title for a single table, else
+// "<title> - <Part> <number> <of> <count>".
+std::string ReportTableTitle(unsigned short language, int number, int count);
+
 // Reads a table settings file (INI, section "Table") into the options; false, with the options as far as they were
 // read, when the file cannot be read or a value is missing or wrong.
 bool LoadTableSettings(const std::string& path, CTableViewOptions& options);

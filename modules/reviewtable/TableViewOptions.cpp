@@ -145,52 +145,44 @@ bool CTableViewOptions::IsShown(const std::string& name) const {
     return found != columnVis.end() && found->second;
 }
 
-template <class Archive> void CTableViewOptions::serialize(Archive& archive, unsigned int version) {
+namespace {
+
+// The record's elements in their archive order, read or written alike.
+template <class Archive> void ArchiveFields(Archive& archive, CTableViewOptions& o) {
     using boost::serialization::make_nvp;
+    archive& make_nvp("columnVis", o.columnVis);
+    archive& make_nvp("timeBin", o.timeBin);
+    archive& make_nvp("showHrinBPM", o.showHrinBPM);
+    archive& make_nvp("showAnalizedTime", o.showAnalizedTime);
+    archive& make_nvp("showStDev", o.showStDev);
+    archive& make_nvp("showBgTg", o.showBgTg);
+    archive& make_nvp("enableCustomPeriod", o.enableCustomPeriod);
+    archive& make_nvp("DayTimeStart", o.DayTimeStart);
+    archive& make_nvp("DayTimeEnd", o.DayTimeEnd);
+    archive& make_nvp("NightTimeStart", o.NightTimeStart);
+    archive& make_nvp("NightTimeEnd", o.NightTimeEnd);
+    archive& make_nvp("CustomTimeStart", o.CustomTimeStart);
+    archive& make_nvp("CustomTimeEnd", o.CustomTimeEnd);
+    archive& make_nvp("HRAvrWindow", o.HRAvrWindow);
+    archive& make_nvp("lastExportDir", o.lastExportDir);
+    archive& make_nvp("useCustomDayChangeTime", o.useCustomDayChangeTime);
+    archive& make_nvp("CustomDayChangeTime", o.CustomDayChangeTime);
+}
+
+} // namespace
+
+template <class Archive> void CTableViewOptions::serialize(Archive& archive, unsigned int version) {
     if constexpr (Archive::is_loading::value) {
         if (version != 7)
             SetDefaults();
         // An element that cannot be read ends the reading: what was read stays, the rest keeps its value.
         try {
-            archive& make_nvp("columnVis", columnVis);
-            archive& make_nvp("timeBin", timeBin);
-            archive& make_nvp("showHrinBPM", showHrinBPM);
-            archive& make_nvp("showAnalizedTime", showAnalizedTime);
-            archive& make_nvp("showStDev", showStDev);
-            archive& make_nvp("showBgTg", showBgTg);
-            archive& make_nvp("enableCustomPeriod", enableCustomPeriod);
-            archive& make_nvp("DayTimeStart", DayTimeStart);
-            archive& make_nvp("DayTimeEnd", DayTimeEnd);
-            archive& make_nvp("NightTimeStart", NightTimeStart);
-            archive& make_nvp("NightTimeEnd", NightTimeEnd);
-            archive& make_nvp("CustomTimeStart", CustomTimeStart);
-            archive& make_nvp("CustomTimeEnd", CustomTimeEnd);
-            archive& make_nvp("HRAvrWindow", HRAvrWindow);
-            archive& make_nvp("lastExportDir", lastExportDir);
-            archive& make_nvp("useCustomDayChangeTime", useCustomDayChangeTime);
-            archive& make_nvp("CustomDayChangeTime", CustomDayChangeTime);
+            ArchiveFields(archive, *this);
         } catch (...) {
-            // the element that failed and those after it keep their values
         }
         KeepUsable(*this);
     } else {
-        archive& make_nvp("columnVis", columnVis);
-        archive& make_nvp("timeBin", timeBin);
-        archive& make_nvp("showHrinBPM", showHrinBPM);
-        archive& make_nvp("showAnalizedTime", showAnalizedTime);
-        archive& make_nvp("showStDev", showStDev);
-        archive& make_nvp("showBgTg", showBgTg);
-        archive& make_nvp("enableCustomPeriod", enableCustomPeriod);
-        archive& make_nvp("DayTimeStart", DayTimeStart);
-        archive& make_nvp("DayTimeEnd", DayTimeEnd);
-        archive& make_nvp("NightTimeStart", NightTimeStart);
-        archive& make_nvp("NightTimeEnd", NightTimeEnd);
-        archive& make_nvp("CustomTimeStart", CustomTimeStart);
-        archive& make_nvp("CustomTimeEnd", CustomTimeEnd);
-        archive& make_nvp("HRAvrWindow", HRAvrWindow);
-        archive& make_nvp("lastExportDir", lastExportDir);
-        archive& make_nvp("useCustomDayChangeTime", useCustomDayChangeTime);
-        archive& make_nvp("CustomDayChangeTime", CustomDayChangeTime);
+        ArchiveFields(archive, *this);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
 #include "framework/GraphicModule.h"
+#include "framework/ItemToPrint.h"
 #include "framework/Tab.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
@@ -54,6 +55,17 @@ public:
         }
     }
     void ProvideData(const char*, unsigned int, boost::any&) override {}
+    // Asks the table page for its report item, its page count and its first page, as the report module does.
+    bool PrintFirstPage(Velt::Framework::CItemToPrint& item) {
+        std::vector<std::pair<std::string, int>> items;
+        AskData(kDataPrePrint, &items, "Table");
+        if (items != std::vector<std::pair<std::string, int>>{{"Beats and Rhythm Table", 0}})
+            return false;
+        Velt::Framework::CItemToPrint* request = &item;
+        AskData(kDataReportPageCount, request, "Table");
+        SendData(kDataPrePrint, request, "Table");
+        return true;
+    }
     void Edited() {
         Velt::Editing::CChangedDataDetails changes;
         Velt::Editing::CChangedDataDetails* payload = &changes;
@@ -140,6 +152,20 @@ TEST_F(ReviewTablePageTest, TheProgramShowsTheTableAndItsCellsLeadToTheirBeats) 
     EXPECT_LT(probe.m_dActiveStart, 3600.0 * options.samplingRate);
     EXPECT_EQ(page->List().GetCellBackground(0, nBeats), page->CurrentOptions().selectionColour);
     Velt::Platform::SaveSnapshot(Show(*page), "ReviewTableProgramPage");
+
+    // The report item: one page, drawn into the request's bitmap with its texts.
+    Velt::Framework::CItemToPrint item;
+    item.Right = 1600;
+    item.Bottom = 1000;
+    item.PixelsPerMm = 6;
+    ASSERT_TRUE(probe.PrintFirstPage(item));
+    EXPECT_EQ(item.PageCount, 1);
+    EXPECT_FALSE(item.Bitmap.Image().isNull());
+    ASSERT_GE(item.Texts.size(), 3u);
+    // The columns make three tables of at most 18 columns, the first two in each.
+    EXPECT_EQ(item.Texts[0], "Beats and Rhythm Table - Part 1 of 3");
+    EXPECT_EQ(item.Texts[1].rfind("Time  Analyzed Time  RR Min", 0), 0u) << item.Texts[1];
+    Velt::Platform::SaveSnapshot(item.Bitmap.Image(), "ReviewTableReportPage");
 
     // A bradycardia episode in the first hour: selected, its right-click menu deletes it and tells the others.
     auto brady = recording.GetAnnotationSet().AddAnnotationOfType(AT_BRADY);

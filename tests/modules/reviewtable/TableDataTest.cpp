@@ -457,3 +457,30 @@ TEST(TableCsvTest, WritesEveryCellWithItsDelimiterAndReplacesTheFile) {
     EXPECT_FALSE(table.data.WriteCsv("/nonexistent/folder/table.csv"));
     fs::remove(file);
 }
+
+TEST(TablePrintTest, SplitsIntoTablesOfFortyRowsAndEighteenColumnsOnPagesOfFortyRows) {
+    CTextMatrix table;
+    for (int r = 0; r < 41; ++r) {
+        table.emplace_back();
+        for (int c = 0; c < 20; ++c)
+            table.back().push_back(std::to_string(r) + ":" + std::to_string(c));
+    }
+    const auto pages = SplitTableForPrint(table);
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(pages[0].size(), 1u);
+    ASSERT_EQ(pages[1].size(), 1u);
+    ASSERT_EQ(pages[2].size(), 2u);
+    const auto shape = [](const CTextMatrix& t) { return std::make_pair(t.size(), t.front().size()); };
+    EXPECT_EQ(shape(pages[0][0]), std::make_pair(std::size_t(40), std::size_t(18)));
+    EXPECT_EQ(shape(pages[1][0]), std::make_pair(std::size_t(40), std::size_t(4)));
+    EXPECT_EQ(shape(pages[2][0]), std::make_pair(std::size_t(2), std::size_t(18)));
+    EXPECT_EQ(shape(pages[2][1]), std::make_pair(std::size_t(2), std::size_t(4)));
+    // Each part keeps the first row and the first two columns.
+    EXPECT_EQ(pages[1][0][5], (std::vector<std::string>{"5:0", "5:1", "5:18", "5:19"}));
+    EXPECT_EQ(pages[2][0][1][0], "40:0");
+    EXPECT_EQ(pages[2][1][0], (std::vector<std::string>{"0:0", "0:1", "0:18", "0:19"}));
+    EXPECT_TRUE(SplitTableForPrint({}).empty());
+    EXPECT_EQ(ReportTableTitle(9, 2, 5), "Beats and Rhythm Table - Part 2 of 5");
+    EXPECT_EQ(ReportTableTitle(16, 1, 2), "Tabella Battiti e Aritmie - Parte 1 di 2");
+    EXPECT_EQ(ReportTableTitle(12, 1, 1), "Table Battements et Arythmies");
+}
