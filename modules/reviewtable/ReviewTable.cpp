@@ -440,8 +440,10 @@ void CReviewTable::FillList() {
         m_List.DeleteColumn(0);
     const auto shown = m_Data.ShownColumns();
     int column = 0;
-    for (const SColumnRecord* record : shown)
-        m_List.InsertColumn(column++, record->name, LVCFMT_CENTER, 60);
+    for (const SColumnRecord* record : shown) {
+        m_List.InsertColumn(column, record->name, LVCFMT_CENTER, 60);
+        m_List.SetHeaderToolTip(column++, record->name);
+    }
     // A last, unnamed column fills the width the named ones leave.
     const int total = int(shown.size()) * 60;
     const int width = m_List.GetClientRect().Width();

@@ -126,6 +126,18 @@ void CMyListCtrl::SetAnalyzedText(int row, const std::string& text, COLORREF tex
     }
 }
 
+void CMyListCtrl::SetHeaderToolTip(int column, const std::string& text) {
+    if (QTreeWidget* tree = Tree(*this); tree && column >= 0 && column < tree->columnCount())
+        tree->headerItem()->setToolTip(column, QString::fromStdString(text));
+}
+
+std::string CMyListCtrl::GetHeaderToolTip(int column) const {
+    QTreeWidget* tree = Tree(*this);
+    if (!tree || column < 0 || column >= tree->columnCount())
+        return {};
+    return tree->headerItem()->toolTip(column).toStdString();
+}
+
 void CMyListCtrl::SetCellColours(int row, int column, COLORREF textColour, COLORREF background) {
     if (QTreeWidgetItem* cell = Item(*this, row, column)) {
         cell->setForeground(column, ToQColor(textColour));

@@ -33,6 +33,9 @@ public:
                      Velt::Platform::COLORREF background);
     void SetAnalyzedText(int row, const std::string& text, Velt::Platform::COLORREF textColour,
                          Velt::Platform::COLORREF background);
+    // The tooltip of a column's heading (its full name, which a narrow column cuts).
+    void SetHeaderToolTip(int column, const std::string& text);
+    std::string GetHeaderToolTip(int column) const;
     void SetCellColours(int row, int column, Velt::Platform::COLORREF textColour, Velt::Platform::COLORREF background);
     Velt::Platform::COLORREF GetCellBackground(int row, int column) const;
     Velt::Platform::COLORREF GetCellTextColour(int row, int column) const;

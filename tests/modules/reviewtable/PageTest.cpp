@@ -7,8 +7,10 @@
 #include "framework/DataIds.h"
 #include "framework/GraphicModule.h"
 #include "framework/ItemToPrint.h"
+#include "framework/SharedObjects.h"
 #include "framework/Tab.h"
 #include "model/AnnotationTypes.h"
+#include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "modules/reviewtable/ReviewTable.h"
@@ -140,6 +142,7 @@ TEST_F(ReviewTablePageTest, TheProgramShowsTheTableAndItsCellsLeadToTheirBeats) 
     const int nBeats = Column(*page, "N Beats");
     ASSERT_GE(nBeats, 0);
     EXPECT_EQ(page->List().GetItemText(page->List().GetItemCount() - 1, nBeats), std::to_string(normals.size()));
+    EXPECT_EQ(page->List().GetHeaderToolTip(Column(*page, "Prolonged RR Intervals")), "Prolonged RR Intervals");
 
     // A click on the first hour's N beats hands them to the editor page, the first one to show.
     page->List().ClickCell(0, nBeats);
@@ -267,4 +270,45 @@ TEST_F(ReviewTablePageTest, TheOptionsCommandEditsAndSavesTheTableOptions) {
     ASSERT_TRUE(Velt::ReviewTable::LoadTableReviewOptions(page->OptionFilePath(), saved));
     EXPECT_TRUE(saved.normalOptions.enableCustomPeriod);
     EXPECT_EQ(saved.normalOptions.CustomTimeEnd, boost::posix_time::hours(14));
+}
+
+TEST_F(ReviewTablePageTest, MeasuredFamiliesGiveMeasureColumnsForTheChosenLead) {
+    if (!std::filesystem::exists(m_Bin / "BeatByBeat.so"))
+        GTEST_SKIP() << "the beat measures are not built";
+    Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+    options.durationSeconds = 120;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
+    ASSERT_NO_FATAL_FAILURE(Start(nullptr, {"--runQT"}, options));
+    CReviewTable* page = Page();
+    ASSERT_NE(page, nullptr);
+    Show(*page);
+    ASSERT_TRUE(page->Data().MeasuresAvailable());
+    EXPECT_TRUE(page->LeadCombo().IsWindowVisible());
+    ASSERT_GE(page->LeadCombo().GetCount(), 1);
+    const int qtMax = Column(*page, "QT max"), qtMin = Column(*page, "QT min");
+    ASSERT_GE(qtMax, 0);
+    ASSERT_GE(qtMin, 0);
+    // The whole recording's QT extremes are those of the families' QT measures of the chosen lead.
+    auto* measures =
+        m_App->Manager().FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager).value_or(nullptr);
+    ASSERT_NE(measures, nullptr);
+    ASSERT_FALSE(measures->empty());
+    const Velt::CLeadID lead = page->Data().MeasureLead();
+    EXPECT_EQ(lead.GetLabel(), page->LeadCombo().GetLBText(0));
+    double highest = -1e9, lowest = 1e9;
+    for (const auto& table : (*measures)[0].Tables()) {
+        const auto found = table.find(lead);
+        if (found == table.end())
+            continue;
+        for (const auto& [id, value] : found->second)
+            if (id.GetLabel() == "QT" && value != -2147483648.0) {
+                highest = std::max(highest, value);
+                lowest = std::min(lowest, value);
+            }
+    }
+    ASSERT_GT(highest, 0) << "the families have no QT of lead " << lead.GetLabel();
+    const int last = page->List().GetItemCount() - 1;
+    EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMax)), highest, 0.006);
+    EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMin)), lowest, 0.006);
 }
