@@ -96,9 +96,7 @@ void CTableOptionsModule::Execute() {
     CTableReviewOptions stored = m_pPage->Options();
     if (LoadTableReviewOptions(m_sOptionFile, stored))
         m_pPage->Options() = stored;
-    CTableViewOptions& record = m_pPage->CurrentOptions();
-    const CTableViewOptions before = record;
-    CTableOptionsDlg dialog(record, m_pPage->IsMultiday());
+    CTableOptionsDlg dialog(m_pPage->CurrentOptions(), m_pPage->IsMultiday());
     if (dialog.DoModal() != IDOK)
         return;
     try {
@@ -110,7 +108,6 @@ void CTableOptionsModule::Execute() {
     } catch (const std::runtime_error&) {
         // the page keeps the edited record; it is told at its next rebuild
     }
-    (void)before;
 }
 
 // ---- page ----
@@ -266,6 +263,8 @@ void CReviewTable::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
             m_bMultiday = multiday;
             LoadOptions();
         }
+        // The options command edits the record and then tells the page with this message.
+        m_List.m_showAnalyzed = m_pCurrentOptions->showAnalizedTime;
         LayoutControls();
         Invalidate();
         break;

@@ -102,8 +102,8 @@ TEST_F(ReportMakerProgramTest, AnalysedRecordingIsPrintedAsPdfWithItsStatistics)
     ASSERT_GT(pauses, 0);
     ASSERT_GT(session.m_RR.items.size(), 90000u);
 
-    // Summary, plots and one page of lists, on Letter paper.
-    EXPECT_EQ(Velt::Testing::PdfPageCount(pdf.string()), 3);
+    // Summary, plots, one page of lists and the table page's daily table, on Letter paper.
+    EXPECT_EQ(Velt::Testing::PdfPageCount(pdf.string()), 4);
     EXPECT_EQ(Velt::Testing::PdfPageSize(pdf.string()), "612 x 792");
     const std::string text = Velt::Testing::PdfText(pdf.string());
     EXPECT_NE(text.find("Night ward"), std::string::npos) << text;
@@ -113,6 +113,7 @@ TEST_F(ReportMakerProgramTest, AnalysedRecordingIsPrintedAsPdfWithItsStatistics)
         << text;
     EXPECT_EQ(Velt::Testing::Occurrences(text, "Start Time:"), fibrillations + pauses) << text;
     EXPECT_NE(text.find("HR (bpm)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Beats and Rhythm Table"), std::string::npos) << text;
     if (Velt::Testing::HaveTool("qpdf")) {
         int status = -1;
         Velt::Testing::CommandOutput("qpdf --check '" + pdf.string() + "'", &status);
