@@ -227,6 +227,20 @@ const char* GetAnnotationTypeLabel(unsigned type) {
     return type < kAnnotationTypeCount ? kTypes[type].label : "Undefined";
 }
 
+const char* GetBeatTypeName(unsigned type) {
+    static const char* const names[] = {"Unknown",
+                                        "Artefact",
+                                        "Normal",
+                                        "Supraventricular",
+                                        "Calibration Pulse",
+                                        "Bundle Branch Block",
+                                        "Paced",
+                                        "Ventricular",
+                                        "Ventricular Escape",
+                                        "Fusion"};
+    return IsBeatType(type) ? names[type - AT_BEAT_UNKNOWN] : GetAnnotationTypeLabel(type);
+}
+
 const char* GetAnnotationTypeName(unsigned type) {
     return type < kAnnotationTypeCount ? kTypes[type].name : "";
 }

@@ -173,7 +173,7 @@ void CTemplateView::OnRegister() {
                 return std::string(AS::GetAnnotationTypeLabel(unsigned(t))) == letter;
             });
         m_pKeys->AddFeature(std::string("TMP_") + kRenameFeature + letter, alt, letter[0],
-                            std::string("Relabel selected template to ") + GetBeatTypeName(unsigned(type)),
+                            std::string("Relabel selected template to ") + AS::GetBeatTypeName(unsigned(type)),
                             kFeatureGroup);
     }
     m_pKeys->AddFeature("TMPAddNoiseRegion", alt, 'A', "Add noise region around the beats of selected template",

@@ -44,21 +44,6 @@ std::string WithKey(const std::string& text, const Velt::Core::CShortCutKeys* ke
 
 } // namespace
 
-const char* GetBeatTypeName(unsigned type) {
-    static const std::map<unsigned, const char*> names = {{AS::AT_BEAT_UNKNOWN, "Unknown"},
-                                                          {AS::AT_BEAT_ARTEFACT, "Artefact"},
-                                                          {AS::AT_BEAT_NORMAL, "Normal"},
-                                                          {AS::AT_BEAT_SPRVNT, "Supraventricular"},
-                                                          {AS::AT_BEAT_CALIB, "Calibration Pulse"},
-                                                          {AS::AT_BEAT_BBB, "Bundle Branch Block"},
-                                                          {AS::AT_BEAT_PACE, "Paced"},
-                                                          {AS::AT_BEAT_PVC, "Ventricular"},
-                                                          {AS::AT_BEAT_VESC, "Ventricular Escape"},
-                                                          {AS::AT_BEAT_FUSION, "Fusion"}};
-    const auto it = names.find(type);
-    return it != names.end() ? it->second : AS::GetAnnotationTypeLabel(type);
-}
-
 const std::vector<ANNOTATION_TYPE>& CScrollViewTemplatesType::RelabelOrder() {
     static const std::vector<ANNOTATION_TYPE> order = {
         AS::AT_BEAT_NORMAL, AS::AT_BEAT_PVC,  AS::AT_BEAT_SPRVNT, AS::AT_BEAT_CALIB,   AS::AT_BEAT_BBB,
@@ -386,7 +371,7 @@ void CScrollViewTemplatesType::BuildContextMenu(CMenu& menu, CMenu& relabel) con
     for (std::size_t k = 0; k < RelabelOrder().size(); ++k) {
         const ANNOTATION_TYPE type = RelabelOrder()[k];
         const std::string text =
-            std::string(AS::GetAnnotationTypeLabel(unsigned(type))) + ": " + GetBeatTypeName(unsigned(type));
+            std::string(AS::GetAnnotationTypeLabel(unsigned(type))) + ": " + AS::GetBeatTypeName(unsigned(type));
         relabel.AppendMenu(type == m_eViewType ? MF_GRAYED : MF_STRING, ID_RELABEL_FIRST + k,
                            WithKey(text, m_pKeys, relabelFeatures.at(type)));
     }

@@ -121,7 +121,4 @@ private:
     const Velt::Core::CShortCutKeys* m_pKeys = nullptr;
 };
 
-// The full name of a beat type ("Normal", "Ventricular", ...); the type's label for other types.
-const char* GetBeatTypeName(unsigned type);
-
 } // namespace Velt::TemplateView

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -343,4 +344,42 @@ TEST_F(TemplateViewPageTest, ExplodeAsksAboveFiftyBeatsAndGivesEachBeatATemplate
     first->m_nBeatCount = kept;
     EXPECT_EQ(boxes, std::vector<std::string>{"The selected action (Explode Template) cannot be performed because the "
                                               "selected template  contains more than 1000 beats."});
+}
+
+TEST_F(TemplateViewPageTest, DetectionShiftMovesEveryBeatOfTheTemplate) {
+    Open();
+    Velt::CTemplateECG* templ = m_pPage->Grid(AS::AT_BEAT_NORMAL)->GetTemplateAt(0);
+    std::vector<double> starts;
+    for (const auto& beat : templ->m_vBeats)
+        starts.push_back((*beat)->GetStart());
+    std::optional<int> shift = 3;
+    m_pPage->SetAdjustDialog([&](Velt::CTemplateECG&) { return shift; });
+    m_pPage->AdjustDetectionPosition(templ);
+    ASSERT_EQ(templ->m_vBeats.size(), starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ((*templ->m_vBeats[i])->GetStart(), starts[i] + 3);
+    // Cancel, and OK without a move, change nothing.
+    for (std::optional<int> none : {std::optional<int>(), std::optional<int>(0)}) {
+        shift = none;
+        m_pPage->AdjustDetectionPosition(templ);
+        EXPECT_EQ((*templ->m_vBeats.front())->GetStart(), starts.front() + 3);
+    }
+}
+
+TEST_F(TemplateViewPageTest, FollowsATemplateSelectedElsewhere) {
+    Open();
+    Velt::CTemplateECG* ventricular = m_pRecording->GetTemplates().GetTemplatesOfGroup(AS::AT_BEAT_PVC).front();
+    Velt::Framework::CAnnotationsVector list;
+    for (const auto& beat : ventricular->m_vBeats)
+        list.annotations.push_back(*beat);
+    // One beat short: nothing is selected.
+    auto shorter = list;
+    shorter.annotations.pop_back();
+    Send(DataIds::kDataAnnotationList, &shorter);
+    EXPECT_EQ(Checked(), (std::vector<AS::ANNOTATION_TYPE>{AS::AT_BEAT_NORMAL}));
+    // Every beat of the template: its group is shown with the template selected.
+    Send(DataIds::kDataAnnotationList, &list);
+    EXPECT_EQ(Checked(), (std::vector<AS::ANNOTATION_TYPE>{AS::AT_BEAT_PVC}));
+    EXPECT_TRUE(m_pPage->Grid(AS::AT_BEAT_PVC)->IsTemplateSelected(0));
+    EXPECT_EQ(m_pPage->GetSelectedTemplates(), (TemplateList{ventricular}));
 }
