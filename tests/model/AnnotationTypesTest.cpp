@@ -85,6 +85,10 @@ TEST(AnnotationTypes, LabelsAndNamesSample) {
         EXPECT_STREQ(GetAnnotationTypeName(type), name);
         EXPECT_STREQ(GetAnnotationTypeLabel(type), label);
     }
+    EXPECT_STREQ(GetBeatTypeName(AT_BEAT_UNKNOWN), "Unknown");
+    EXPECT_STREQ(GetBeatTypeName(AT_BEAT_CALIB), "Calibration Pulse");
+    EXPECT_STREQ(GetBeatTypeName(AT_BEAT_FUSION), "Fusion");
+    EXPECT_STREQ(GetBeatTypeName(AT_RR_VALUE), "RR");
     EXPECT_STREQ(GetAnnotationModeLabel(AM_UNCONFIRMED_BEAT), "Beat annotation unused");
     EXPECT_STREQ(GetAnnotationModeName(AM_TIME_PERIOD), "AM_TIME_PERIOD");
 }
