@@ -402,13 +402,20 @@ void CTemplateView::ReceiveData(const char* sender, unsigned int uiDataId, boost
         if (sender && std::string(sender) == Name())
             break;
         Velt::Framework::CAnnotationsVector* list = nullptr;
+        bool readable = true;
         try {
             Velt::Framework::CastData(data, list);
         } catch (const std::exception&) {
+            readable = false;
+        }
+        // An empty list comes before a run that replaces the annotations (the analysis modules send one of their
+        // own kind): the grids let go of the templates until the run's change record arrives.
+        if (!readable || (list && list->annotations.empty())) {
+            DetachGrids();
+            m_KeptSelection.clear();
             break;
         }
-        if (!list || list->annotations.empty() || !m_pTemplates || !list->annotations.front() ||
-            !list->annotations.front()->HasTemplate())
+        if (!list || !m_pTemplates || !list->annotations.front() || !list->annotations.front()->HasTemplate())
             break;
         CTemplateECG* templ = m_pTemplates->GetTemplate(list->annotations.front()->GetTemplateNumber());
         if (!templ || std::size_t(templ->m_nBeatCount) != list->annotations.size())
@@ -689,7 +696,9 @@ bool CTemplateView::IsRecordConfirmed() {
 void CTemplateView::RefreshGroups(bool reset) {
     if (m_Groups.empty())
         return;
-    const TemplateList selected = GetSelectedTemplates();
+    // After an edit the grids were emptied: the selection they had then is the one to restore.
+    const TemplateList selected = m_KeptSelection.empty() ? GetSelectedTemplates() : m_KeptSelection;
+    m_KeptSelection.clear();
     std::vector<ANNOTATION_TYPE> checked;
     for (ANNOTATION_TYPE type : GroupOrder())
         if (m_Groups[type].check->GetCheck())
@@ -777,6 +786,15 @@ void CTemplateView::SendChange(Editing::CChangedDataDetails& changes) {
         SendData(DataIds::kDataEdited, &changes);
 }
 
+void CTemplateView::DetachGrids() {
+    // Long edits run on a worker thread under a progress window whose event loop repaints the page: the grids must
+    // not draw templates the edit is changing or deleting. They are filled again when the edit has ended.
+    m_KeptSelection = GetSelectedTemplates();
+    for (auto& [type, group] : m_Groups)
+        if (group.grid)
+            group.grid->ClearTemplates();
+}
+
 void CTemplateView::FinishEdit() {
     RefreshGroups(false);
     LayoutAndPaint();
@@ -797,6 +815,7 @@ struct SEditStep {
 void CTemplateView::RelabelTemplates(const TemplateList& templates, ANNOTATION_TYPE type) {
     if (templates.empty() || !m_pTemplates || !m_pHolter)
         return;
+    DetachGrids();
     SEditStep step(m_pHolter, GetLogger(), CommMngr());
     if (step.editing.ChangeBeatsType(BeatsOf(templates), type))
         SendChange(step.editing);
@@ -806,6 +825,7 @@ void CTemplateView::RelabelTemplates(const TemplateList& templates, ANNOTATION_T
 void CTemplateView::MergeTemplates(const TemplateList& templates) {
     if (templates.empty() || !m_pTemplates || !m_pHolter)
         return;
+    DetachGrids();
     SEditStep step(m_pHolter, GetLogger(), CommMngr());
     Sordel::CTemplateWaveformGenerator generator(m_pHolter, DetectorOptions(), GetLogger());
     Sordel::CTemplateWaveformGenerator::ChangeList moved;
@@ -832,6 +852,7 @@ void CTemplateView::ExplodeTemplate(CTemplateECG* templ) {
                        " new templates and it could take some time.\nDo you want to proceed?",
                    {}, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    DetachGrids();
     SEditStep step(m_pHolter, GetLogger(), CommMngr());
     Sordel::CTemplateWaveformGenerator generator(m_pHolter, DetectorOptions(), GetLogger());
     const std::vector<CTemplateECG::BeatPosition> beats = templ->m_vBeats;
@@ -888,6 +909,7 @@ void CTemplateView::AdjustDetectionPosition(CTemplateECG* templ) {
     const std::optional<int> shift = ShowAdjustDialog(*templ);
     if (!shift)
         return;
+    DetachGrids();
     SEditStep step(m_pHolter, GetLogger(), CommMngr());
     if (step.editing.ShiftTemplateBeats(templ, *shift))
         SendChange(step.editing);
@@ -897,6 +919,7 @@ void CTemplateView::AdjustDetectionPosition(CTemplateECG* templ) {
 void CTemplateView::AddNoiseRegion(const TemplateList& templates) {
     if (templates.empty() || !m_pHolter)
         return;
+    DetachGrids();
     SEditStep step(m_pHolter, GetLogger(), CommMngr());
     if (step.editing.CreateNoiseRegion(BeatsOf(templates)))
         SendChange(step.editing);
@@ -906,6 +929,7 @@ void CTemplateView::AddNoiseRegion(const TemplateList& templates) {
 void CTemplateView::DeleteTemplateBeats(const TemplateList& templates) {
     if (templates.empty() || !m_pHolter)
         return;
+    DetachGrids();
     SEditStep step(m_pHolter, GetLogger(), CommMngr());
     if (step.editing.DeleteBeats(BeatsOf(templates)))
         SendChange(step.editing);
@@ -916,6 +940,7 @@ void CTemplateView::AutoMergeTemplates() {
     if (!m_pHolter)
         return;
     CWaitCursorScope wait;
+    DetachGrids();
     Sordel::CVeltBeatDetectorOptions options;
     if (auto* shared = DetectorOptions())
         options = *shared;

@@ -169,6 +169,7 @@ private:
     void RebuildTemplateLeads();
     void PrepareCellOptions();
     void SendChange(Velt::Editing::CChangedDataDetails& changes);
+    void DetachGrids();
     void FinishEdit();
     bool IsRecordConfirmed();
     Velt::Sordel::CVeltBeatDetectorOptions* DetectorOptions();
@@ -187,6 +188,7 @@ private:
     Velt::Core::CShortCutKeys* m_pKeys = nullptr;
     std::vector<ANNOTATION_TYPE> m_RelabelTargets;
     LeadPairs m_TemplateLeads;
+    TemplateList m_KeptSelection;
     std::map<int, std::vector<SReportChunk>> m_ReportChunks;
     Velt::Platform::CButton m_ToggleButton;
     Velt::Platform::CToolTipCtrl m_ToolTip;

@@ -7,6 +7,7 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "framework/DataIds.h"
 #include "framework/ItemToPrint.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -382,4 +383,14 @@ TEST_F(TemplateViewPageTest, FollowsATemplateSelectedElsewhere) {
     EXPECT_EQ(Checked(), (std::vector<AS::ANNOTATION_TYPE>{AS::AT_BEAT_PVC}));
     EXPECT_TRUE(m_pPage->Grid(AS::AT_BEAT_PVC)->IsTemplateSelected(0));
     EXPECT_EQ(m_pPage->GetSelectedTemplates(), (TemplateList{ventricular}));
+
+    // An empty list comes before a run that replaces the templates: the grids let go of them until the change
+    // record of the run refills them.
+    Velt::Framework::CAnnotationsVector empty;
+    Send(DataIds::kDataAnnotationList, &empty);
+    EXPECT_EQ(m_pPage->Grid(AS::AT_BEAT_NORMAL)->GetTemplateCount(), 0);
+    EXPECT_EQ(m_pPage->Grid(AS::AT_BEAT_PVC)->GetTemplateCount(), 0);
+    Velt::Editing::CChangedDataDetails changes;
+    Send(DataIds::kDataEdited, &changes);
+    EXPECT_EQ(m_pPage->Grid(AS::AT_BEAT_NORMAL)->GetTemplateCount(), 4);
 }

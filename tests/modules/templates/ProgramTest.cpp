@@ -299,3 +299,25 @@ TEST_F(TemplateViewProgramTest, TemplatePagesAreInTheReport) {
     EXPECT_NE(text.find("Templates V"), std::string::npos) << text;
     EXPECT_NE(text.find("Templates S"), std::string::npos) << text;
 }
+
+// "Auto Merge Templates" on the toolbar merges the templates of one shape, under its progress window, keeping the
+// whole prior state in its change record: Edit > Undo brings every template back.
+TEST_F(TemplateViewProgramTest, AutoMergeJoinsTemplatesOfOneShapeAndUndoBringsThemBack) {
+    Velt::CHolter& recording = *m_App->CurrentRecording();
+    const int normalTemplates = CountTemplates(recording, AS::AT_BEAT_NORMAL);
+    ASSERT_GE(normalTemplates, 3);
+    Velt::Graphics::CECGToolbarButton* button = nullptr;
+    for (const auto& candidate : m_pPage->Toolbar().Buttons())
+        if (candidate->m_ToolTip == "Auto Merge Templates")
+            button = candidate.get();
+    ASSERT_NE(button, nullptr);
+    button->m_Button.Click();
+    QApplication::processEvents();
+    EXPECT_EQ(CountTemplates(recording, AS::AT_BEAT_NORMAL), 1) << "the normal beats have one shape";
+    ASSERT_EQ(m_Probe.records.size(), 1u);
+    EXPECT_TRUE(m_Probe.records[0].m_bHasSnapshot);
+    EXPECT_EQ(m_pPage->Grid(AS::AT_BEAT_NORMAL)->GetTemplateCount(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(Undo());
+    EXPECT_EQ(CountTemplates(recording, AS::AT_BEAT_NORMAL), normalTemplates);
+}
