@@ -152,7 +152,8 @@ void CRhythmClassifierBase::HandleShortcut(const std::string& feature) {
 }
 
 void CRhythmClassifierBase::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
-    if (pCmdUI->m_pMenu && m_pShortCuts) {
+    // The item shows its key (the key table may change it), as the other commands' items do.
+    if (m_pShortCuts) {
         const std::string label = m_pShortCuts->GetFeatureFullLabel(Feature());
         pCmdUI->SetText(m_sMenuItemName + (label.empty() ? "" : "\t" + label));
     }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QToolBar>
 
 #include <set>
@@ -196,4 +198,26 @@ TEST_F(RhythmMenuTest, TheFullAnalysisHasAToolbarButtonWithItsOwnPicture) {
     EXPECT_TRUE(Enabled(button));
     m_pFrame->resize(900, 500);
     Velt::Platform::SaveSnapshot(m_pFrame->GetToolBar()->grab().toImage(), "RhythmToolbarButton");
+}
+
+TEST_F(RhythmMenuTest, CtrlGAndCtrlRRunTheOneStepAnalysesAndTheMenuShowsTheirKeys) {
+    QAction* sOnly = Item("Analysis", "Detect S Beats Only");
+    ASSERT_NE(sOnly, nullptr);
+    m_pFrame->UpdateCommandUI();
+    EXPECT_TRUE(sOnly->text().endsWith("\tCtrl+G")) << sOnly->text().toStdString();
+    const std::vector<double> beats = Beats(Set());
+    // The keys as the key table delivers them to the modules.
+    m_pFrame->show();
+    const auto press = [this](Qt::Key key, const char* text) {
+        m_pFrame->activateWindow();
+        QApplication::setActiveWindow(m_pFrame);
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier, text);
+        QApplication::sendEvent(m_pFrame, &event);
+    };
+    press(Qt::Key_G, "g");
+    EXPECT_GE(Beats(Set(), AS::AT_BEAT_SPRVNT).size(), 20u);
+    EXPECT_EQ(Rhythms(Set()).count(AS::AT_PAUSE), 0u);
+    press(Qt::Key_R, "r");
+    EXPECT_GT(Rhythms(Set()).count(AS::AT_PAUSE), 0u) << ::testing::PrintToString(Rhythms(Set()));
+    EXPECT_EQ(Beats(Set()), beats);
 }
