@@ -5,6 +5,8 @@
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
+#include "model/editing/DataEditing.h"
+#include "framework/DataIds.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
@@ -32,6 +34,22 @@ namespace {
 namespace AS = Velt::AnnotationSpecification;
 using namespace Velt::Platform;
 
+// Stands for the report module: asks the modules before printing, and tells them of an edit.
+class CReportProbe : public Velt::Framework::CModule {
+public:
+    CReportProbe() : CModule("25_ReportProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int, boost::any&) override {}
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    std::vector<std::pair<std::string, int>> AskBeforePrinting() {
+        std::vector<std::pair<std::string, int>> entries;
+        AskData(Velt::Framework::DataIds::kDataPrePrint, &entries, "07C_ArrhythmiaAnalysisOnlyRhythmModule");
+        return entries;
+    }
+    void Tell(Velt::Editing::CChangedDataDetails* edit) { SendData(Velt::Framework::DataIds::kDataEdited, edit); }
+};
+
 class RhythmMenuTest : public Velt::TestSupport::CShownProgramTest {
 protected:
     void SetUp() override {
@@ -58,6 +76,7 @@ protected:
     }};
 
     Velt::CECGAnnotationSet& Set() { return m_App->CurrentRecording()->GetAnnotationSet(); }
+    CReportProbe m_Report;
     // The top-level rhythm episodes, counted by type.
     static std::map<AS::ANNOTATION_TYPE, int> Rhythms(Velt::CECGAnnotationSet& set) {
         std::map<AS::ANNOTATION_TYPE, int> found;
@@ -220,4 +239,46 @@ TEST_F(RhythmMenuTest, CtrlGAndCtrlRRunTheOneStepAnalysesAndTheMenuShowsTheirKey
     press(Qt::Key_R, "r");
     EXPECT_GT(Rhythms(Set()).count(AS::AT_PAUSE), 0u) << ::testing::PrintToString(Rhythms(Set()));
     EXPECT_EQ(Beats(Set()), beats);
+}
+
+TEST_F(RhythmMenuTest, BeforePrintingAnObsoleteRhythmAnalysisIsOfferedAgain) {
+    AddProbe(m_Report);
+    std::vector<std::string> questions;
+    int answer = IDCANCEL;
+    CScopedAnswerer boxes([&](const std::string& text, const std::string&, unsigned type) {
+        questions.push_back(text);
+        EXPECT_EQ(type & 0xF, unsigned(MB_YESNOCANCEL));
+        return answer;
+    });
+    // Nothing analysed, or analysed and not edited since: no question.
+    EXPECT_TRUE(m_Report.AskBeforePrinting().empty());
+    Item("Analysis", "Find Rhythms Only")->trigger();
+    const std::map<AS::ANNOTATION_TYPE, int> found = Rhythms(Set());
+    ASSERT_GT(found.count(AS::AT_PAUSE), 0u);
+    EXPECT_TRUE(m_Report.AskBeforePrinting().empty());
+    EXPECT_TRUE(questions.empty());
+
+    // A beat deleted afterwards makes the rhythms obsolete: Cancel stops the printing, No goes on.
+    {
+        Velt::Editing::CDataEditing editing(m_App->CurrentRecording(), nullptr, nullptr);
+        auto first = Set().begin();
+        while ((*first)->GetMode() != AS::AM_BEAT)
+            ++first;
+        ASSERT_TRUE(editing.DeleteBeats({first}));
+        m_Report.Tell(&editing);
+    }
+    const auto entries = m_Report.AskBeforePrinting();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Some changes affected the rhythm analysis, do you want to reperform it?\nYES: compute "
+                            "rhythm analysis and print\nNO: continue printing\nCANCEL: abort printing");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].second, Velt::Framework::DataIds::kPrePrintStop);
+    answer = IDNO;
+    EXPECT_TRUE(m_Report.AskBeforePrinting().empty());
+    // Yes runs the rhythm analysis again; then the question is no longer asked.
+    answer = IDYES;
+    EXPECT_TRUE(m_Report.AskBeforePrinting().empty());
+    EXPECT_EQ(questions.size(), 3u);
+    EXPECT_TRUE(m_Report.AskBeforePrinting().empty());
+    EXPECT_EQ(questions.size(), 3u);
 }
