@@ -1,13 +1,21 @@
 // The dialogs of CaseKeeper through their own classes, offscreen: the job results dialog's totals, filters and
-// copied text, the columns dialog's moves on its copy, and the command line of the program.
+// copied text, the columns dialog's moves on its copy, the command line of the program and its single instance.
 
 #include "casekeeper/app/ColumnsDialog.h"
 #include "casekeeper/app/JobResultsDialog.h"
 #include "casekeeper/app/PatientsListApp.h"
+#include "casekeeper/app/SingleInstance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <unistd.h>
@@ -109,6 +117,45 @@ TEST(CaseKeeperCommandLineTest, MakesTheGivenFolderWithForwardSlashesAndATrailin
     EXPECT_EQ(SettleConfigFolder(base + "\\sub"), base + "/sub/");
     EXPECT_TRUE(std::filesystem::is_directory(base + "/sub"));
     std::filesystem::remove_all(base);
+}
+
+TEST(CaseKeeperSingleInstanceTest, ASecondStartBringsTheRunningWindowToTheFront) {
+    EnsureApplication();
+    const std::string base =
+        (std::filesystem::temp_directory_path() / ("casekeeper-instance-" + std::to_string(::getpid()))).string();
+    QWidget window;
+    window.show();
+    window.showMinimized();
+    int calls = 0;
+    {
+        CSingleInstance running(base);
+        ASSERT_TRUE(running.TakeLock());
+        ASSERT_TRUE(running.Listen([&] {
+            ++calls;
+            BringWindowToFront();
+        }));
+        // A second start: the lock is taken, the running one is called and comes to the front.
+        CSingleInstance second(base);
+        EXPECT_FALSE(second.TakeLock());
+        EXPECT_TRUE(second.CallRunning());
+        EXPECT_TRUE(ProcessEventsUntil([&] { return calls == 1; }, 5000));
+        EXPECT_FALSE(window.isMinimized());
+        // Anything but the call is ignored.
+        const int other = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (base + ".sock").c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::connect(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(other, "hello\n", 6, MSG_NOSIGNAL), 6);
+        ::close(other);
+        ProcessEventsUntil([] { return false; }, 200);
+        EXPECT_EQ(calls, 1);
+    }
+    // The first has ended: the lock is free, and nobody answers a call.
+    CSingleInstance next(base);
+    EXPECT_TRUE(next.TakeLock());
+    EXPECT_FALSE(next.CallRunning());
+    std::filesystem::remove(base + ".lock");
 }
 
 } // namespace
