@@ -485,6 +485,9 @@ HTREEITEM CAnnotationsTree::InsertNode(const CNodeData& node, bool expanded, HTR
     m_Records.back()->expanded = expanded;
     SetItemData(item, reinterpret_cast<std::uintptr_t>(m_Records.back().get()));
     SetItemImage(item, node.GetImage());
+    // A group is filled when first expanded: it shows its arrow before it has children.
+    if (node.kind == NK_MODE_GROUP || node.kind == NK_TYPE_GROUP)
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     // The categories of beats and of rhythms cannot be selected; their types can.
     if (node.kind == NK_MODE_GROUP && (node.key == AM_BEAT || node.key == AM_RHYTHM))
         item->setFlags(item->flags() & ~Qt::ItemIsSelectable);

@@ -156,8 +156,18 @@ TEST_F(NotesViewProgramTest, ClicksSendTheNavigationAndCheckBeatsThatTheMenuDele
     ASSERT_EQ(probe.lists, std::vector<std::string>{"All available " + v});
     EXPECT_EQ(probe.actives.back(), "All available " + v + " ( 1 of " + std::to_string(ventricular) + " )");
 
-    // Expanded by the user: a click, a ctrl-click and a shift-click check four V beats.
-    widget->expandItem(group);
+    // Expanded by the user with a click on its arrow; then a click, a ctrl-click and a shift-click check four V beats.
+    {
+        const QRect row = widget->visualItemRect(group);
+        const QPointF arrow(row.left() - widget->indentation() / 2.0, row.center().y());
+        const QPointF global = widget->viewport()->mapToGlobal(arrow);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, global, Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(widget->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, arrow, global, Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(widget->viewport(), &release);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(group->isExpanded());
     ASSERT_GE(group->childCount(), 6);
     Click(*widget, group->child(2));
     EXPECT_EQ(probe.actives.back(), "All available " + v + " ( 3 of " + std::to_string(ventricular) + " )");
