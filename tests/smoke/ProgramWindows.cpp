@@ -95,6 +95,8 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("PrintReportWithoutAnalysis", open, {"File", "Print Report"}, standard),
         menu("TableOptions", open, {"Options", "Table"}, dialog),
         menu("TemplatesOptions", open, {"Options", "Templates"}, dialog),
+        menu("RhythmAnalysisSettings", open, {"Options", "Rhythm Analysis"}, dialog),
+        menu("TriggerJitterOptions", open, {"Trigger Jitter", "Trigger Jitter Options"}, dialog),
         menu("AboutWithRecording", open, about, dialog),
     };
     return entries;
