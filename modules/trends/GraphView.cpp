@@ -1,0 +1,482 @@
+#include "modules/trends/GraphView.h"
+
+#include "graphics/options/ArrowOptions.h"
+#include "graphics/report/DrawingPrimitives.h"
+#include "model/AnnotationTypes.h"
+#include "modules/trends/TrendsGraphOpt.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/Pen.h"
+#include "platform/ui/Menu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Velt::Trends {
+
+using namespace Velt::Platform;
+using namespace Velt::Graphics;
+using namespace AnnotationSpecification;
+
+namespace {
+
+const char* BeatTypeName(int type) {
+    switch (type) {
+    case AT_BEAT_UNKNOWN:
+        return "Unknown";
+    case AT_BEAT_ARTEFACT:
+        return "Artefact";
+    case AT_BEAT_NORMAL:
+        return "Normal";
+    case AT_BEAT_SPRVNT:
+        return "Supraventricular";
+    case AT_BEAT_CALIB:
+        return "Calibration Pulse";
+    case AT_BEAT_BBB:
+        return "Bundle Branch Block";
+    case AT_BEAT_PACE:
+        return "Paced";
+    case AT_BEAT_PVC:
+        return "Ventricular";
+    case AT_BEAT_VESC:
+        return "Ventricular Escape";
+    case AT_BEAT_FUSION:
+        return "Fusion";
+    default:
+        return GetAnnotationTypeLabel(unsigned(type));
+    }
+}
+
+bool NearlyEqual(double a, double b) {
+    return std::fabs(a - b) <= std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+} // namespace
+
+void DrawActiveArrows(CDC* dc, CPoint c, COLORREF colour) {
+    CArrowOptions options;
+    options.LineColor = int(colour);
+    options.FillColor = int(colour);
+    options.HeadLength = 2;
+    options.HeadWidth = 4;
+    options.HeadStyle = 2;
+    options.Ends = 2;
+    DrawArrow(dc, CPoint(c.x - 13, c.y), CPoint(c.x - 5, c.y), nullptr, &options);
+    DrawArrow(dc, CPoint(c.x, c.y - 13), CPoint(c.x, c.y - 5), nullptr, &options);
+    options.Ends = 1;
+    DrawArrow(dc, CPoint(c.x + 4, c.y), CPoint(c.x + 12, c.y), nullptr, &options);
+    DrawArrow(dc, CPoint(c.x, c.y + 4), CPoint(c.x, c.y + 12), nullptr, &options);
+}
+
+const std::vector<int>& CGraphView::RelabelTypes() {
+    static const std::vector<int> types{AT_BEAT_NORMAL,  AT_BEAT_PVC,     AT_BEAT_SPRVNT, AT_BEAT_CALIB,
+                                        AT_BEAT_BBB,     AT_BEAT_PACE,    AT_BEAT_VESC,   AT_BEAT_FUSION,
+                                        AT_BEAT_UNKNOWN, AT_BEAT_ARTEFACT};
+    return types;
+}
+
+const std::vector<int>& CGraphView::RemovableMeasureTypes() {
+    static const std::vector<int> types{0, 1, 15, 2, 10, 7, 11, 9};
+    return types;
+}
+
+CGraphView::CGraphView() : CScatterPlot(GM_VALUES, SSM_NONE) {
+    MapCommand(kLockButtonId, [this] { OnLockButton(); });
+    MapCommand(kFitButtonId, [this] { OnFitButton(); });
+}
+
+CGraphView::~CGraphView() = default;
+
+void CGraphView::OnInitialUpdate() {
+    CScatterPlot::OnInitialUpdate();
+    CPlotBaseContextViewOptions* context = GetContextViewOptions();
+    context->WidthStep = 60000;
+    context->MinWidth = 600000;
+    context->MaxWidth = 36000000;
+    m_LockButton.Create("L", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 20, 20), this, kLockButtonId);
+    m_FitButton.Create("F", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 20, 20), this, kFitButtonId);
+    m_pTips = std::make_unique<CToolTipCtrl>();
+    if (m_pTips->Create(this)) {
+        m_pTips->AddTool(&m_LockButton, "Lock axis");
+        m_pTips->AddTool(&m_FitButton, "Fit axis to data");
+        m_pTips->Activate(TRUE);
+    } else {
+        m_pTips.reset();
+    }
+}
+
+LRESULT CGraphView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The base plot brackets its axis options with these; the page has nothing to do then.
+    if (message == WM_SCATTER_OPTIONS_OPENING || message == WM_SCATTER_OPTIONS_CLOSED)
+        return 0;
+    return CScatterPlot::WindowProc(message, wParam, lParam);
+}
+
+// ---- loading ----
+
+void CGraphView::SetDots(const std::vector<int>& x, const std::vector<float>& y,
+                         const std::vector<const char*>& layouts, bool reset) {
+    if (x.size() != y.size() || x.size() != layouts.size())
+        return;
+    bXAxleFloating = false;
+    bYAxleFloating = false;
+    const std::size_t n = x.size();
+    XValues.resize(n);
+    YValues.resize(n);
+    DotLayouts.resize(n);
+    const LayoutCode fallback = GetLayoutCodeFromName("_DEFAULT");
+    const char* lastName = nullptr;
+    LayoutCode lastCode = fallback;
+    for (std::size_t i = 0; i < n; ++i) {
+        XValues[i] = x[i];
+        YValues[i] = y[i];
+        if (!bYAxleFloating && y[i] != std::floor(y[i]))
+            bYAxleFloating = true;
+        // The names come from a few constants: the last one looked up is usually the next one.
+        if (layouts[i] != lastName) {
+            lastName = layouts[i];
+            lastCode = GetLayoutCodeFromName(lastName ? lastName : "");
+            if (lastCode < 0)
+                lastCode = fallback;
+        }
+        DotLayouts[i] = lastCode;
+    }
+    if (reset) {
+        CScatterPlot::ResetSelection();
+        SavedXMax = SavedXMin = SavedYMax = SavedYMin = -1.0;
+        if (GraphMode == GM_TIME_X) {
+            const double max = XAxisLength != 0 ? XAxisLength : (n ? XValues.back() : 0.0);
+            SetAxisValue(0, max, "X");
+        }
+    }
+}
+
+void CGraphView::SetMarkedBeats(const CAnnotationsVector& list) {
+    m_MarkedPoints.clear();
+    std::vector<double> starts;
+    starts.reserve(list.m_Annotations.size());
+    for (const CECGAnnotationPtr& annotation : list.m_Annotations)
+        if (annotation)
+            starts.push_back(annotation->GetStart());
+    std::sort(starts.begin(), starts.end());
+    std::size_t listed = 0, point = 0;
+    while (listed < starts.size() && point < m_PointBeats.size()) {
+        const double pointStart = (*m_PointBeats[point])->GetStart();
+        if (NearlyEqual(starts[listed], pointStart)) {
+            m_MarkedPoints.push_back(int(point));
+            ++listed;
+        } else if (starts[listed] > pointStart) {
+            ++point;
+        } else {
+            ++listed;
+        }
+    }
+}
+
+void CGraphView::SetActiveDot(const CECGAnnotation& annotation) {
+    m_iActivePoint = -1;
+    for (std::size_t i = 0; i < m_PointBeats.size(); ++i)
+        if ((*m_PointBeats[i])->GetStart() == annotation.GetStart()) {
+            m_iActivePoint = int(i);
+            return;
+        }
+}
+
+void CGraphView::SetCurrentTime(double time) {
+    InvalidateAroundTime(m_dCurrentTime);
+    m_dCurrentTime = time;
+    InvalidateAroundTime(m_dCurrentTime);
+}
+
+void CGraphView::InvalidateAroundTime(double time) {
+    if (!IsWindow() || GraphMode != GM_TIME_X)
+        return;
+    const int x = GetXpFromXValue(time);
+    CRect strip(x - 25, int(Y0), x + 25, int(Y0 + NPixelY));
+    InvalidateRect(&strip, FALSE);
+    if (ContextViewDisplayed()) {
+        const int cx = GetContextXpFromXValue(time);
+        CRect context(cx - 25, ContextViewRect.top, cx + 25, ContextViewRect.bottom);
+        InvalidateRect(&context, FALSE);
+    }
+}
+
+void CGraphView::InvalidateActiveDot() {
+    if (m_iActivePoint < 0 || m_iActivePoint >= GetXValuesNr() || !IsWindow())
+        return;
+    int x = 0, y = 0;
+    GetCoordinatesFromXYValues(XValues[std::size_t(m_iActivePoint)], YValues[std::size_t(m_iActivePoint)], x, y);
+    CRect area(x - 15, y - 15, x + 15, y + 15);
+    InvalidateRect(&area, FALSE);
+}
+
+void CGraphView::CenterOnCurrentTime() {
+    ScrollToTime(m_dCurrentTime - double(WindowDimension / 2));
+}
+
+void CGraphView::ResetSelection() {
+    m_bInverted = false;
+    CScatterPlot::ResetSelection();
+}
+
+void CGraphView::InvertSelection() {
+    m_bInverted = !m_bInverted;
+    if (ComputeSelection() && !MeasureMode() && !m_SelectedBeats.empty() && m_pOwner)
+        m_pOwner->OnSelectBeats(m_SelectedBeats);
+    Invalidate();
+}
+
+bool CGraphView::ComputeSelection() {
+    SelectDotsWithinSelection();
+    if (m_bInverted)
+        GetOutOfSelectionDotsPos(m_SelectedPoints);
+    else
+        GetSelectedDotsPos(m_SelectedPoints);
+    if (m_SelectedPoints.empty())
+        return false;
+    m_SelectedBeats.clear();
+    if (!MeasureMode())
+        for (int point : m_SelectedPoints) {
+            if (point < 0 || std::size_t(point) >= m_PointBeats.size())
+                break;
+            m_SelectedBeats.push_back(m_PointBeats[std::size_t(point)]);
+        }
+    return true;
+}
+
+// ---- painting ----
+
+void CGraphView::OnDraw(CDC* dc) {
+    CScatterPlot::OnDraw(dc);
+    DrawCurrentTime(dc);
+    if (XValues.empty())
+        dc->TextOut(int(X0) + 50, int(Y0) + 50, "No data to display");
+    if (m_pOwner && m_pOwner->GraphOptions().ShowRRAverage)
+        DrawAverage(dc);
+    DrawMarkedAndActive(dc);
+    UpdateAxisButtons();
+    if (m_pOwner)
+        m_pOwner->StoreAxisState();
+}
+
+void CGraphView::DrawContextView(CDC* dc) {
+    CScatterPlot::DrawContextView(dc);
+    DrawCurrentTime(dc);
+}
+
+void CGraphView::DrawCurrentTime(CDC* dc) {
+    if (GraphMode != GM_TIME_X || !m_pOwner)
+        return;
+    const int x = GetXpFromXValue(m_dCurrentTime);
+    CRect band(std::max(x - 2, int(X0)), int(Y0), x + 2, int(Y0 + NPixelY));
+    if (band.right < X0 || band.left > X0 + NPixelX || band.IsRectEmpty())
+        return;
+    ShadeRect(dc, band, m_pOwner->GraphOptions().CurrentTimeColor.GetSolidColor(), 99);
+}
+
+void CGraphView::DrawAverage(CDC* dc) {
+    const COLORREF colour = m_pOwner->GraphOptions().RRAverageColor.GetSolidColor();
+    CPen pen(PS_SOLID, 1, colour);
+    CBrush brush(colour);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    const std::size_t count = std::min(m_AverageValues.size(), XValues.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const int value = m_AverageValues[i];
+        if (value < 0 || value < YMin || value > YMax || XValues[i] < XMin || XValues[i] > XMax)
+            continue;
+        int x = 0, y = 0;
+        GetCoordinatesFromXYValues(XValues[i], value, x, y);
+        dc->Ellipse(x - 1, y - 2, x + 2, y + 1);
+    }
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+void CGraphView::DrawTwoCircles(CDC* dc, int x, int y, COLORREF outline, COLORREF fill) {
+    CPen pen(PS_SOLID, 1, outline);
+    CBrush brush(fill);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(CBrush::FromStock(NULL_BRUSH));
+    dc->Ellipse(x - 4, y - 4, x + 4, y + 4);
+    dc->SelectObject(&brush);
+    dc->Ellipse(x - 3, y - 3, x + 3, y + 3);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+void CGraphView::DrawMarkedAndActive(CDC* dc) {
+    if (bHideDots || !m_pOwner)
+        return;
+    const CTrendsGraphOpt& options = m_pOwner->GraphOptions();
+    const LayoutCode good = GetLayoutCodeFromName(kGoodLayout);
+    const auto outline = [&](int i) {
+        return DotLayouts[std::size_t(i)] == good ? options.NormalColor.GetSolidColor()
+                                                  : options.VColor.GetSolidColor();
+    };
+    const int count = std::min(GetXValuesNr(), int(DotLayouts.size()));
+    for (int i : m_MarkedPoints) {
+        if (i < 0 || i >= count)
+            break;
+        const double X = XValues[std::size_t(i)], Y = YValues[std::size_t(i)];
+        if (X < XMin || X > XMax || Y < YMin || Y > YMax)
+            continue;
+        int x = 0, y = 0;
+        GetCoordinatesFromXYValues(X, Y, x, y);
+        DrawTwoCircles(dc, x, y, outline(i), options.MarkedColor.GetSolidColor());
+    }
+    if (m_iActivePoint >= 0 && m_iActivePoint < count) {
+        int x = 0, y = 0;
+        GetCoordinatesFromXYValues(XValues[std::size_t(m_iActivePoint)], YValues[std::size_t(m_iActivePoint)], x, y);
+        DrawTwoCircles(dc, x, y, outline(m_iActivePoint), options.ActiveColor.GetSolidColor());
+        DrawActiveArrows(dc, CPoint(x, y), options.ActiveColor.GetSolidColor());
+    }
+}
+
+void CGraphView::UpdateAxisButtons() {
+    if (!m_LockButton.IsWindow())
+        return;
+    if (!bAutoX || !bAutoY || ContextViewDisplayed()) {
+        m_LockButton.ShowWindow(SW_HIDE);
+        m_FitButton.ShowWindow(SW_HIDE);
+        m_bLockState = false;
+        return;
+    }
+    m_LockButton.SetWindowText(m_bLockState ? "U" : "L");
+    if (m_pTips)
+        m_pTips->UpdateTipText(m_bLockState ? "Unlock axis" : "Lock axis", &m_LockButton);
+    m_LockButton.MoveWindow(int(X0) + 90, 2, 20, 20, FALSE);
+    m_FitButton.MoveWindow(int(X0) + 112, 2, 20, 20, FALSE);
+    m_LockButton.ShowWindow(SW_SHOW);
+    m_FitButton.ShowWindow(m_bLockState ? SW_SHOW : SW_HIDE);
+}
+
+void CGraphView::OnLockButton() {
+    m_bLockState = !m_bLockState;
+    m_FitButton.ShowWindow(m_bLockState ? SW_SHOW : SW_HIDE);
+    LockAxis(m_bLockState);
+    Invalidate();
+}
+
+void CGraphView::OnFitButton() {
+    if (GraphMode != GM_TIME_X)
+        FitAxisToMinMaxX();
+    FitAxisToMinMaxY();
+    LockAxis(m_bLockState);
+    Invalidate();
+}
+
+// ---- mouse ----
+
+void CGraphView::OnLButtonDown(UINT flags, CPoint point) {
+    CScatterPlot::OnLButtonDown(flags, point);
+    m_ButtonDown = point;
+}
+
+void CGraphView::OnLButtonUp(UINT flags, CPoint point) {
+    CScatterPlot::OnLButtonUp(flags, point);
+    if (IsPointInContext(point) || (point == m_ButtonDown && MeasureMode()))
+        return;
+    m_bInverted = false;
+    if (ComputeSelection() && !MeasureMode() && !m_SelectedBeats.empty() && m_pOwner)
+        m_pOwner->OnSelectBeats(m_SelectedBeats);
+}
+
+void CGraphView::OnLButtonDblClk(UINT flags, CPoint point) {
+    if (MeasureMode() && m_pOwner) {
+        const bool selected = ComputeSelection();
+        bool reviewed = false;
+        if (selected && !(IsClickSelection(point) && GraphMode == GM_TIME_X)) {
+            if (PtInSelection(point) != m_bInverted) {
+                m_pOwner->ReviewMeasures(m_SelectedPoints, 0);
+                reviewed = true;
+            }
+        }
+        if (!reviewed && IsClickSelection(point) && GraphMode == GM_TIME_X && !XValues.empty()) {
+            double X = 0, Y = 0;
+            GetXYValuesFromPoint(point.x, point.y, X, Y);
+            std::vector<int> all(XValues.size());
+            int nearest = 0;
+            for (std::size_t i = 0; i < XValues.size(); ++i) {
+                all[i] = int(i);
+                if (std::fabs(XValues[i] - X) < std::fabs(XValues[std::size_t(nearest)] - X))
+                    nearest = int(i);
+            }
+            m_pOwner->ReviewMeasures(all, nearest);
+        }
+    }
+    CScatterPlot::OnLButtonDblClk(flags, point);
+}
+
+bool CGraphView::ShowContextMenu(CPoint point) {
+    if (!m_bEditingEnabled || !m_pOwner || PtInSelection(point) == m_bInverted)
+        return false;
+    SelectDotsWithinSelection();
+    if (m_bInverted)
+        GetOutOfSelectionDotsPos(m_SelectedPoints);
+    else
+        GetSelectedDotsPos(m_SelectedPoints);
+    if (m_SelectedPoints.empty())
+        return false;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    CMenu relabel;
+    const bool measures = MeasureMode();
+    if (!measures) {
+        ComputeSelection();
+        relabel.CreatePopupMenu();
+        const auto& types = RelabelTypes();
+        for (std::size_t i = 0; i < types.size(); ++i)
+            relabel.AppendMenu(MF_STRING, kFirstRelabelId + UINT(i),
+                               std::string(GetAnnotationTypeLabel(unsigned(types[i]))) + ": " + BeatTypeName(types[i]));
+        menu.AppendMenu(MF_STRING, kDeleteBeatsId, "Delete Selected Beats");
+        menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel), "Modify Selected Beat Labels");
+        menu.AppendMenu(MF_STRING, kNoiseRegionId, "Add a Noise Region Around the Selected Beats");
+    } else {
+        menu.AppendMenu(MF_STRING, kRemoveAllMeasuresId, "Remove all measures");
+        menu.AppendMenu(MF_SEPARATOR);
+        const auto& types = RemovableMeasureTypes();
+        for (std::size_t i = 0; i < types.size(); ++i)
+            menu.AppendMenu(MF_STRING, kFirstRemoveMeasureId + UINT(i),
+                            std::string("Remove ") + GetAnnotationTypeLabel(unsigned(types[i])));
+    }
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    const UINT chosen = UINT(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, screen.x, screen.y, this));
+    if (!measures) {
+        if (chosen >= kFirstRelabelId && chosen < kFirstRelabelId + RelabelTypes().size()) {
+            m_pOwner->RelabelBeats(m_SelectedBeats, RelabelTypes()[chosen - kFirstRelabelId]);
+        } else if (chosen == kDeleteBeatsId) {
+            const std::vector<BeatPosition> beats = m_SelectedBeats;
+            m_SelectedBeats.clear();
+            m_pOwner->DeleteBeats(beats);
+        } else if (chosen == kNoiseRegionId) {
+            m_pOwner->AddNoiseRegion(m_SelectedBeats);
+        }
+    } else if (chosen == kRemoveAllMeasuresId ||
+               (chosen >= kFirstRemoveMeasureId && chosen < kFirstRemoveMeasureId + RemovableMeasureTypes().size())) {
+        std::vector<CBeatsFamily*> families;
+        m_pOwner->GetFamiliesOfPoints(m_SelectedPoints, families);
+        const int type =
+            chosen == kRemoveAllMeasuresId ? kAllMeasures : RemovableMeasureTypes()[chosen - kFirstRemoveMeasureId];
+        m_pOwner->RemoveMeasures(families, type);
+    }
+    return true;
+}
+
+void CGraphView::OnRButtonUp(UINT flags, CPoint point) {
+    if (!ShowContextMenu(point) && GraphMode == GM_TIME_X && m_pOwner) {
+        double X = 0, Y = 0;
+        GetXYValuesFromPoint(point.x, point.y, X, Y);
+        X = std::clamp(X, XMin, XMax);
+        Y = std::clamp(Y, YMin, YMax);
+        if (Y > YMin && Y < YMax) {
+            SetCurrentTime(X);
+            m_pOwner->SendPosition(X);
+            Invalidate();
+        }
+    }
+    CWnd::OnRButtonUp(flags, point);
+}
+
+} // namespace Velt::Trends

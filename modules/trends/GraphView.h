@@ -1,0 +1,152 @@
+#pragma once
+// The plot window of the trends page: a scatter plot with the beat (or beat family) behind every point, the marked
+// points of the list another page broadcast, the active point, a band at the current time, an optional average
+// series, two buttons that lock the axes and fit them to the data, and the mouse actions of the page: a selection
+// becomes a list of beats, a right click on it offers the edits, a double click on family points opens their review
+// and a right click elsewhere on a time axis moves the current time. The view sends no module messages; it calls
+// its owner, the page.
+
+#include "graphics/plots/ScatterPlot.h"
+#include "model/AnnotationsVector.h"
+#include "modules/trends/TrendSeries.h"
+
+#include <memory>
+#include <vector>
+
+namespace Velt {
+class CBeatsFamily;
+}
+
+namespace Velt::Trends {
+
+class CTrendsGraphOpt;
+
+using Velt::Platform::BOOL;
+using Velt::Platform::CDC;
+using Velt::Platform::COLORREF;
+using Velt::Platform::CPoint;
+using Velt::Platform::CRect;
+using Velt::Platform::LPARAM;
+using Velt::Platform::LRESULT;
+using Velt::Platform::UINT;
+using Velt::Platform::WPARAM;
+
+// What the view asks of and reports to its page.
+class ITrendsGraphOwner {
+public:
+    virtual ~ITrendsGraphOwner() = default;
+    virtual CTrendsGraphOpt& GraphOptions() = 0;
+    // True when the Y quantity is a family measure (one point per family).
+    virtual bool IsMeasureQuantity() const = 0;
+    virtual void OnSelectBeats(const std::vector<BeatPosition>& beats) = 0;
+    virtual void RelabelBeats(std::vector<BeatPosition> beats, int type) = 0;
+    virtual void DeleteBeats(std::vector<BeatPosition> beats) = 0;
+    virtual void AddNoiseRegion(std::vector<BeatPosition> beats) = 0;
+    virtual void GetFamiliesOfPoints(const std::vector<int>& points, std::vector<CBeatsFamily*>& families) = 0;
+    virtual void RemoveMeasures(const std::vector<CBeatsFamily*>& families, int type) = 0;
+    virtual void ReviewMeasures(const std::vector<int>& points, int start) = 0;
+    virtual void SendPosition(double timeMs) = 0;
+    virtual void StoreAxisState() = 0;
+};
+
+class CGraphView : public Velt::Graphics::CScatterPlot {
+public:
+    static constexpr UINT kFitButtonId = 6041;
+    static constexpr UINT kLockButtonId = 6042;
+    static constexpr UINT kDeleteBeatsId = 3278;
+    static constexpr UINT kNoiseRegionId = 3279;
+    static constexpr UINT kFirstRelabelId = 3280;
+    static constexpr UINT kRemoveAllMeasuresId = 3297;
+    static constexpr UINT kFirstRemoveMeasureId = 3298;
+    // "All measures" in a removal.
+    static constexpr int kAllMeasures = 141;
+
+    CGraphView();
+    ~CGraphView() override;
+
+    void SetOwnerPage(ITrendsGraphOwner* owner) { m_pOwner = owner; }
+    void EnableEditing(bool enable) { m_bEditingEnabled = enable; }
+    bool IsEditingEnabled() const { return m_bEditingEnabled; }
+    bool GetLockState() const { return m_bLockState; }
+    void SetLockState(bool locked) { m_bLockState = locked; }
+
+    // Loads the points; vectors of different lengths change nothing. With reset the selection is dropped and a time
+    // axis spans the whole recording again.
+    void SetDots(const std::vector<int>& x, const std::vector<float>& y, const std::vector<const char*>& layouts,
+                 bool reset);
+    void SetDotBeats(const std::vector<BeatPosition>& beats) { m_PointBeats = beats; }
+    void SetMarkedBeats(const CAnnotationsVector& list);
+    void SetActiveDot(const CECGAnnotation& annotation);
+    void SetAverageValues(const std::vector<int>& values) { m_AverageValues = values; }
+    void SetCurrentTime(double time);
+    double GetCurrentTime() const { return m_dCurrentTime; }
+    void InvalidateActiveDot();
+    void CenterOnCurrentTime();
+    void ResetSelection();
+    void InvertSelection();
+    // The time axis length the page stored (the recording's length in ms).
+    int GetXAxisLength() const { return XAxisLength; }
+    int GetWindowDimension() const { return WindowDimension; }
+    bool IsContextViewEnabled() const { return bContextView; }
+    void Scroll(double start) { ScrollToTime(start); }
+
+    const std::vector<int>& MarkedPoints() const { return m_MarkedPoints; }
+    int ActivePoint() const { return m_iActivePoint; }
+    const std::vector<BeatPosition>& SelectedBeats() const { return m_SelectedBeats; }
+    const std::vector<int>& SelectedPoints() const { return m_SelectedPoints; }
+    bool IsSelectionInverted() const { return m_bInverted; }
+    Velt::Platform::CButton& LockButton() { return m_LockButton; }
+    Velt::Platform::CButton& FitButton() { return m_FitButton; }
+
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* dc) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    BOOL OnEraseBkgnd(CDC*) override { return 0; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The beat types offered for relabelling, in menu order.
+    static const std::vector<int>& RelabelTypes();
+    // The fiducial types offered for removal, in menu order.
+    static const std::vector<int>& RemovableMeasureTypes();
+
+protected:
+    void DrawContextView(CDC* dc) override;
+
+private:
+    bool MeasureMode() const { return m_pOwner && m_pOwner->IsMeasureQuantity(); }
+    // Recomputes the selected points (and, in beat mode, their beats); false when there is no selection.
+    bool ComputeSelection();
+    void DrawCurrentTime(CDC* dc);
+    void DrawAverage(CDC* dc);
+    void DrawMarkedAndActive(CDC* dc);
+    void DrawTwoCircles(CDC* dc, int x, int y, COLORREF outline, COLORREF fill);
+    void UpdateAxisButtons();
+    void OnLockButton();
+    void OnFitButton();
+    void InvalidateAroundTime(double time);
+    bool ShowContextMenu(CPoint point);
+
+    bool m_bLockState = false;
+    ITrendsGraphOwner* m_pOwner = nullptr;
+    bool m_bEditingEnabled = true;
+    bool m_bInverted = false;
+    std::vector<int> m_MarkedPoints;
+    int m_iActivePoint = -1;
+    double m_dCurrentTime = 0;
+    std::vector<BeatPosition> m_PointBeats;
+    std::vector<BeatPosition> m_SelectedBeats;
+    std::vector<int> m_SelectedPoints;
+    std::vector<int> m_AverageValues;
+    Velt::Platform::CButton m_LockButton;
+    Velt::Platform::CButton m_FitButton;
+    std::unique_ptr<Velt::Platform::CToolTipCtrl> m_pTips;
+    CPoint m_ButtonDown{0, 0};
+};
+
+// Draws the four arrows that point at an active point, 8 pixels long with a filled head at the end nearest it.
+void DrawActiveArrows(Velt::Platform::CDC* dc, Velt::Platform::CPoint centre, Velt::Platform::COLORREF colour);
+
+} // namespace Velt::Trends
