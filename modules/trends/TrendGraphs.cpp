@@ -153,17 +153,17 @@ void CTrendGraphs::CreateControls() {
     const DWORD child = WS_CHILD;
     m_AxisGroup.Create("Axis", child | BS_GROUPBOX, DialogRect(8, 6, 204, 25), this, kAxisGroupId);
     m_XLabel.Create("X:", child, DialogRect(11, 18, 8, 8), this, kXLabelId);
-    m_XList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(20, 16, 44, 30), this, kXListId);
+    m_XList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(20, 16, 44, 13), this, kXListId);
     m_YLabel.Create("Y:", child, DialogRect(69, 18, 8, 9), this, kYLabelId);
-    m_YList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(79, 16, 66, 30), this, kYListId);
+    m_YList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(79, 16, 66, 13), this, kYListId);
     m_LagLabel.Create("Poincaré order:", child, DialogRect(148, 13, 28, 17), this, kLagLabelId);
-    m_LagList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP | WS_DISABLED, DialogRect(178, 16, 31, 30), this,
+    m_LagList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP | WS_DISABLED, DialogRect(178, 16, 31, 13), this,
                      kLagListId);
     m_FilterGroup.Create("Label Filter", child | BS_GROUPBOX, DialogRect(213, 6, 135, 25), this, kFilterGroupId);
     m_ShowLabel.Create("Show:", child, DialogRect(215, 18, 22, 9), this, kShowLabelId);
-    m_LabelFilter.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(238, 16, 49, 30), this, kLabelFilterId);
-    m_LeadList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(217, 16, 80, 30), this, kLeadListId);
-    m_PeriodList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(298, 16, 49, 30), this, kPeriodListId);
+    m_LabelFilter.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(238, 16, 49, 13), this, kLabelFilterId);
+    m_LeadList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(217, 16, 80, 13), this, kLeadListId);
+    m_PeriodList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(298, 16, 49, 13), this, kPeriodListId);
     for (const char* item : {"Time", "HR", "RR"})
         m_XList.AddString(item);
     for (const char* item : {"RR", "HR", "DRR", "DRR2"})
@@ -172,7 +172,8 @@ void CTrendGraphs::CreateControls() {
         m_LagList.AddString(item);
     // Buttons: the icons of the selection tools are short texts here.
     const CRect r(0, 0, 25, 25);
-    const DWORD radio = child | BS_AUTORADIOBUTTON | BS_PUSHLIKE;
+    // The two selection tools work as a pair of push-like switches: the page keeps one of them checked.
+    const DWORD radio = child | BS_AUTOCHECKBOX | BS_PUSHLIKE;
     const DWORD check = child | BS_AUTOCHECKBOX | BS_PUSHLIKE;
     m_RectSelection.Create("[ ]", radio | WS_GROUP, r, this, kRectSelectionId);
     m_FreeSelection.Create("~", radio, r, this, kFreeSelectionId);

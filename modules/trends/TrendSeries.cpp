@@ -199,8 +199,6 @@ int LagOfQuantity(const std::string& y) {
 
 CAnnotationID MeasureIdOf(const std::string& name, const std::vector<std::string>& knownLabels) {
     const std::string label = StripFamilySuffix(name);
-    if (label == "RR")
-        return CAnnotationID(AM_NUMERIC, label);
     for (const std::string& known : knownLabels)
         if (known == label)
             return CAnnotationID(AM_NUMERIC, label);

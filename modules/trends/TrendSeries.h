@@ -75,7 +75,8 @@ std::string YUnit(const std::string& quantity);
 // The lag a Y quantity implies: -1 for "DRR", -2 for "DRR2", 0 for the others.
 int LagOfQuantity(const std::string& y);
 // The measure identifier of a Y list item: a numeric measure labelled with the name for the family measures
-// offered (knownLabels), "RR (Fam)" included; otherwise the unknown marker (mode 15).
+// offered (knownLabels); otherwise the unknown marker (mode 15), as for "RR" and "RR (Fam)", whose points take the
+// family's RR.
 CAnnotationID MeasureIdOf(const std::string& name, const std::vector<std::string>& knownLabels);
 // Default Y limits of a measure by its label (interval measures by their type).
 std::pair<float, float> DefaultMeasureLimits(const std::string& label);

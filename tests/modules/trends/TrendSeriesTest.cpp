@@ -276,6 +276,6 @@ TEST(TrendQuantityTest, MeasureKeysUnitsAndDefaultLimits) {
     EXPECT_GT(qt.second, qt.first);
     EXPECT_EQ(DefaultMeasureLimits("QTcF"), qt); // corrected QT counts as QT
     EXPECT_EQ(MeasureIdOf("QT (Fam)", {"QT"}).GetMode(), AM_NUMERIC);
-    EXPECT_EQ(MeasureIdOf("RR (Fam)", {}).GetLabel(), "RR");
+    EXPECT_EQ(MeasureIdOf("RR (Fam)", {"QT"}).GetMode(), AM_UNKNOWN);
     EXPECT_EQ(MeasureIdOf("HR", {"QT"}).GetMode(), AM_UNKNOWN);
 }

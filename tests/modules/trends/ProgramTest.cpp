@@ -1,0 +1,182 @@
+// The trends page as the program shows it: Quorvel opened on a generated recording with its beat list loads
+// TrendGraphs.so as a floating page; the page plots the RR trend, a rectangle dragged over the plot becomes the beat
+// selection the other pages receive (a named list and the beat to show first), and relabelling the selection from
+// the graph's menu changes the beats in the recording and tells every module. The options sheet opens from the
+// menu "Options" / "Trends" and refuses a scrolling window outside 10 to 600 minutes.
+
+#include "framework/DataIds.h"
+#include "framework/GraphicModule.h"
+#include "framework/Tab.h"
+#include "graphics/plots/ScatterPlot.h"
+#include "model/AnnotationTypes.h"
+#include "model/AnnotationsVector.h"
+#include "model/Holter.h"
+#include "platform/os/UserPrompt.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/Snapshot.h"
+
+#include "tests/app/ShownProgram.h"
+#include "tests/support/BeatList.h"
+
+#include <QImage>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace Velt::Platform;
+namespace DataIds = Velt::Framework::DataIds;
+
+namespace {
+
+constexpr UINT kGraphId = 6014;
+constexpr UINT kRectSelectionId = 6028;
+
+// Keeps what the pages tell every module.
+class CMessageProbe : public Velt::Framework::CModule {
+public:
+    CMessageProbe() : CModule("99_TrendsProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void ReceiveData(const char*, unsigned int id, boost::any& data) override {
+        if (id == DataIds::kDataAnnotationList) {
+            auto* list = boost::any_cast<Velt::CAnnotationsVector*>(data);
+            listName = list->m_Name;
+            listSize = list->m_Annotations.size();
+        } else if (id == DataIds::kDataActiveAnnotation) {
+            auto* active = boost::any_cast<Velt::CAnnotationActive*>(data);
+            activeText = active->m_Text;
+            activeStart = active->m_pAnnotation ? active->m_pAnnotation->GetStart() : -1;
+        } else if (id == DataIds::kDataEdited) {
+            ++edits;
+        }
+    }
+    std::string listName, activeText;
+    std::size_t listSize = 0;
+    double activeStart = -1;
+    int edits = 0;
+};
+
+class TrendsProgramTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    void SetUp() override {
+        SetUpProgram("trends-program");
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "TrendGraphs.so"))
+            GTEST_SKIP() << "the trends page is not built";
+        Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+        options.durationSeconds = 120;
+        Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
+        ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options));
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* loaded : tab->Pages())
+                if (loaded->Name() == std::string("Trends"))
+                    m_pPage = loaded;
+        ASSERT_NE(m_pPage, nullptr) << "the program did not load the trends page into a pane";
+        m_pFrame->SetTabSelected("Trends");
+        m_pPage->PageWidget()->resize(1000, 600);
+        m_Picture = m_pPage->PageWidget()->grab().toImage(); // the page paints: the series are built
+        m_pView = static_cast<Velt::Graphics::CScatterPlot*>(m_pPage->GetDlgItem(kGraphId));
+        ASSERT_NE(m_pView, nullptr);
+        AddProbe(m_Probe);
+    }
+
+    // Beats of the recording of a type.
+    int CountBeats(int type) {
+        int n = 0;
+        for (const auto& annotation : m_App->CurrentRecording()->GetAnnotationSet())
+            n += annotation && annotation->GetMode() == Velt::AnnotationSpecification::AM_BEAT &&
+                 int(annotation->GetType()) == type;
+        return n;
+    }
+
+    Velt::Framework::CGraphicModule* m_pPage = nullptr;
+    Velt::Graphics::CScatterPlot* m_pView = nullptr;
+    CMessageProbe m_Probe;
+    QImage m_Picture;
+};
+
+} // namespace
+
+TEST_F(TrendsProgramTest, DraggedRectangleSelectsBeatsForThePagesAndRelabelsThem) {
+    ASSERT_GT(m_pView->GetXValuesNr(), 50) << "the RR trend has no points";
+    EXPECT_EQ(m_pView->GetMode(), Velt::Graphics::GM_TIME_X);
+    EXPECT_EQ(m_pView->GetYLabel(), "RR[ms]");
+    Velt::Platform::SaveSnapshot(m_Picture, "TrendsProgramPage");
+
+    // The rectangle tool, then a drag over the first 20 seconds at every height.
+    static_cast<CButton*>(m_pPage->GetDlgItem(kRectSelectionId))->Click();
+    const CPoint from(m_pView->GetXpFromXValue(0) + 1, m_pView->GetYpFromYValue(m_pView->GetYMax()) + 1);
+    const CPoint to(m_pView->GetXpFromXValue(20000), m_pView->GetYpFromYValue(m_pView->GetYMin()) - 1);
+    m_pView->OnMouseMove(0, from);
+    m_pView->OnLButtonDown(MK_LBUTTON, from);
+    m_pView->OnMouseMove(MK_LBUTTON, CPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
+    m_pView->OnMouseMove(MK_LBUTTON, to);
+    m_pView->OnLButtonUp(0, to);
+
+    int inRange = 0;
+    for (int i = 0; i < m_pView->GetXValuesNr(); ++i)
+        inRange += m_pView->GetDotXVal(i) <= m_pView->GetXValueFromXp(to.x);
+    ASSERT_GT(inRange, 5);
+    EXPECT_EQ(m_Probe.listName, "Trends selection sorted by Time (from Time vs RR[ms])");
+    EXPECT_EQ(m_Probe.listSize, std::size_t(inRange));
+    EXPECT_EQ(m_Probe.activeText, m_Probe.listName + " ( 1 of " + std::to_string(inRange) + " )");
+    EXPECT_GE(m_Probe.activeStart, 0);
+    Velt::Platform::SaveSnapshot(m_pPage->PageWidget()->grab().toImage(), "TrendsProgramSelection");
+
+    // A right click in the selection offers the edits; relabelling to V changes exactly the selected beats.
+    const int ventricular = CountBeats(Velt::AnnotationSpecification::AT_BEAT_PVC);
+    std::vector<std::string> offered;
+    CScopedMenuAnswerer menu([&](const CMenu& shown) {
+        for (UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+            offered.push_back(shown.GetMenuString(i, MF_BYPOSITION));
+        return ChooseMenuText("V: Ventricular")(shown);
+    });
+    m_pView->OnRButtonUp(0, CPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
+    EXPECT_EQ(offered, (std::vector<std::string>{"Delete Selected Beats", "Modify Selected Beat Labels",
+                                                 "Add a Noise Region Around the Selected Beats"}));
+    EXPECT_EQ(m_Probe.edits, 1);
+    EXPECT_GT(CountBeats(Velt::AnnotationSpecification::AT_BEAT_PVC), ventricular);
+    EXPECT_LE(CountBeats(Velt::AnnotationSpecification::AT_BEAT_PVC), ventricular + inRange);
+    Velt::Platform::SaveSnapshot(m_pPage->PageWidget()->grab().toImage(), "TrendsProgramRelabelled");
+}
+
+TEST_F(TrendsProgramTest, OptionsSheetOpensFromTheMenuAndRefusesAScrollingWindowOutOfRange) {
+    QAction* command = Item("Options", "Trends");
+    ASSERT_NE(command, nullptr);
+    std::vector<std::string> titles, boxes;
+    CScopedAnswerer answers([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    CScopedDialogAnswerer sheetAnswer([&](CDialog& dialog) {
+        CPropertyPage* advanced = nullptr;
+        for (QWidget* widget : dialog.Widget()->findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<CPropertyPage*>(CWnd::FromWidget(widget))) {
+                titles.push_back(page->Title());
+                if (page->Title() == "Advanced")
+                    advanced = page;
+            }
+        ASSERT_NE(advanced, nullptr);
+        auto* tabs = dialog.Widget()->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(2);
+        advanced->SetDlgItemText(6045, "9");
+        dialog.ClickButton(IDOK); // refused: the sheet stays open
+        EXPECT_FALSE(dialog.IsEnded());
+        advanced->SetDlgItemText(6045, "600");
+        dialog.ClickButton(IDOK);
+        EXPECT_TRUE(dialog.IsEnded());
+    });
+    command->trigger();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Advanced", "Axis", "Colors"}));
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{"Invalid 'scrolling minutes': please insert a value between 10 and 600."});
+}
