@@ -91,6 +91,8 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("LeadInversion", open, {"Display", "Invert Leads (INL)"}, dialog),
         menu("GenericDisplay", none, {"Options", "Generic Display"}, dialog),
         menu("ShortCutKeys", none, {"Options", "ShortCut Keys"}, dialog),
+        menu("TrendsOptions", none, {"Options", "Trends"}, dialog),
+        menu("TrendsOptionsWithRecording", open, {"Options", "Trends"}, dialog),
         // The recording is not analysed: the report command says there is nothing to print.
         menu("PrintReportWithoutAnalysis", open, {"File", "Print Report"}, standard),
         menu("TableOptions", open, {"Options", "Table"}, dialog),
