@@ -280,6 +280,10 @@ void CGraphView::DrawAverage(CDC* dc) {
     CBrush brush(colour);
     CPen* oldPen = dc->SelectObject(&pen);
     CBrush* oldBrush = dc->SelectObject(&brush);
+    // A day holds about 100,000 values on a screen's width: each pixel is drawn once, whatever falls on it again.
+    const CRect client = GetClientRect();
+    const int width = std::max(client.Width(), 1), height = std::max(client.Height(), 1);
+    std::vector<bool> drawn(std::size_t(width) * std::size_t(height), false);
     const std::size_t count = std::min(m_AverageValues.size(), XValues.size());
     for (std::size_t i = 0; i < count; ++i) {
         const int value = m_AverageValues[i];
@@ -287,6 +291,12 @@ void CGraphView::DrawAverage(CDC* dc) {
             continue;
         int x = 0, y = 0;
         GetCoordinatesFromXYValues(XValues[i], value, x, y);
+        if (x >= 0 && y >= 0 && x < width && y < height) {
+            const std::size_t cell = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            if (drawn[cell])
+                continue;
+            drawn[cell] = true;
+        }
         dc->Ellipse(x - 1, y - 2, x + 2, y + 1);
     }
     dc->SelectObject(oldPen);

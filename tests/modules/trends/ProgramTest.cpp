@@ -11,6 +11,7 @@
 #include "model/AnnotationTypes.h"
 #include "model/AnnotationsVector.h"
 #include "model/Holter.h"
+#include "modules/trends/GraphView.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -54,12 +55,17 @@ public:
             activeStart = active->m_pAnnotation ? active->m_pAnnotation->GetStart() : -1;
         } else if (id == DataIds::kDataEdited) {
             ++edits;
+        } else if (id == DataIds::kDataSelection) {
+            sample = boost::any_cast<double>(data);
         }
     }
     std::string listName, activeText;
     std::size_t listSize = 0;
     double activeStart = -1;
+    double sample = -1;
     int edits = 0;
+    // Sends as another page does.
+    template <class T> void Send(unsigned int id, const T& payload) { SendData(id, payload); }
 };
 
 class TrendsProgramTest : public Velt::TestSupport::CShownProgramTest {
@@ -179,4 +185,54 @@ TEST_F(TrendsProgramTest, OptionsSheetOpensFromTheMenuAndRefusesAScrollingWindow
     EXPECT_EQ(titles, (std::vector<std::string>{"Advanced", "Axis", "Colors"}));
     EXPECT_EQ(boxes,
               std::vector<std::string>{"Invalid 'scrolling minutes': please insert a value between 10 and 600."});
+}
+
+TEST_F(TrendsProgramTest, ListsActiveBeatsAndTimesOfOtherPagesShowOnTheGraph) {
+    auto* view = static_cast<Velt::Trends::CGraphView*>(m_pView);
+    const Velt::CHolter& recording = *m_App->CurrentRecording();
+    std::vector<Velt::CECGAnnotationPtr> beats, rhythms;
+    for (const auto& annotation : recording.GetAnnotationSet())
+        if (annotation && annotation->GetMode() == Velt::AnnotationSpecification::AM_BEAT)
+            beats.push_back(annotation);
+    ASSERT_GT(beats.size(), 20u);
+
+    // A list of three beats (in any order) marks their points; an empty one marks none.
+    Velt::CAnnotationsVector list;
+    list.m_Name = "Another page";
+    list.m_Annotations = {beats[12], beats[5], beats[9]};
+    m_Probe.Send(DataIds::kDataAnnotationList, &list);
+    ASSERT_EQ(view->MarkedPoints().size(), 3u);
+    for (int point : view->MarkedPoints())
+        EXPECT_TRUE(view->GetDotXVal(point) > 0);
+
+    // The beat to show becomes the active point; an annotation that is no beat changes nothing.
+    Velt::CAnnotationActive active;
+    active.m_pAnnotation = beats[9];
+    m_Probe.Send(DataIds::kDataActiveAnnotation, &active);
+    ASSERT_GE(view->ActivePoint(), 0);
+    EXPECT_NEAR(view->GetDotXVal(view->ActivePoint()), beats[9]->GetStart() / recording.GetSampleRate() * 1000, 1);
+    Velt::CAnnotationActive rhythm;
+    rhythm.m_pAnnotation =
+        std::make_shared<Velt::CECGAnnotation>(Velt::CAnnotationID(Velt::AnnotationSpecification::AT_BRADY));
+    rhythm.m_pAnnotation->SetStart(beats[2]->GetStart());
+    const int activePoint = view->ActivePoint();
+    m_Probe.Send(DataIds::kDataActiveAnnotation, &rhythm);
+    EXPECT_EQ(view->ActivePoint(), activePoint);
+
+    // The current time in samples becomes the band's time in ms.
+    m_Probe.Send(DataIds::kDataSelection, 2000.0);
+    EXPECT_DOUBLE_EQ(view->GetCurrentTime(), 2000.0 / recording.GetSampleRate() * 1000);
+    Velt::Platform::SaveSnapshot(m_pPage->PageWidget()->grab().toImage(), "TrendsProgramMarked");
+
+    // A right click on the time axis where nothing is selected moves the time and tells the pages.
+    const CPoint click(m_pView->GetXpFromXValue(30000),
+                       m_pView->GetYpFromYValue((m_pView->GetYMin() + m_pView->GetYMax()) / 2));
+    m_pView->OnRButtonUp(0, click);
+    EXPECT_NEAR(m_Probe.sample, 30000.0 * recording.GetSampleRate() / 1000, recording.GetSampleRate() * 0.2);
+
+    m_Probe.Send(DataIds::kDataAnnotationList, &list);
+    list.m_Annotations.clear();
+    m_Probe.Send(DataIds::kDataAnnotationList, &list);
+    EXPECT_TRUE(view->MarkedPoints().empty());
+    EXPECT_TRUE(view->IsEditingEnabled());
 }
