@@ -236,3 +236,99 @@ TEST_F(TrendsProgramTest, ListsActiveBeatsAndTimesOfOtherPagesShowOnTheGraph) {
     EXPECT_TRUE(view->MarkedPoints().empty());
     EXPECT_TRUE(view->IsEditingEnabled());
 }
+
+TEST_F(TrendsProgramTest, SelectorsChangeTheTrendAndItsButtons) {
+    auto* filter = static_cast<CComboBox*>(m_pPage->GetDlgItem(6012));
+    auto* x = static_cast<CComboBox*>(m_pPage->GetDlgItem(6007));
+    auto* y = static_cast<CComboBox*>(m_pPage->GetDlgItem(6008));
+    const int all = m_pView->GetXValuesNr();
+
+    // "Only N-V" shows the pair's letters on the two beat buttons; it leaves out most beats.
+    filter->Choose(filter->FindStringExact(-1, "Only N-N"));
+    EXPECT_TRUE(m_pPage->GetDlgItem(6030)->IsWindowVisible());
+    EXPECT_EQ(m_pPage->GetDlgItem(6030)->GetWindowText(), "N");
+    EXPECT_EQ(m_pPage->GetDlgItem(6031)->GetWindowText(), "N");
+    EXPECT_LE(m_pView->GetXValuesNr(), all);
+    filter->Choose(filter->FindStringExact(-1, "Only *-V"));
+    EXPECT_FALSE(m_pPage->GetDlgItem(6030)->IsWindowVisible());
+    filter->Choose(filter->FindStringExact(-1, "All"));
+    EXPECT_EQ(m_pView->GetXValuesNr(), all);
+
+    // Y "HR" takes "RR" out of the X list; a Poincaré plot of RR with lag 1 has one point less than the trend.
+    y->Choose(y->FindStringExact(-1, "HR"));
+    m_pPage->PageWidget()->grab(); // the page plots when it paints
+    EXPECT_LT(x->FindStringExact(-1, "RR"), 0);
+    EXPECT_EQ(m_pView->GetYLabel(), "HR[bpm]");
+    y->Choose(y->FindStringExact(-1, "RR"));
+    x->Choose(x->FindStringExact(-1, "RR"));
+    m_pPage->PageWidget()->grab();
+    EXPECT_EQ(m_pView->GetMode(), Velt::Graphics::GM_BINDABLE);
+    EXPECT_TRUE(m_pPage->GetDlgItem(6010)->IsWindowEnabled());
+    EXPECT_EQ(m_pView->GetYLabel(), "RR+1[ms]");
+    EXPECT_EQ(m_pView->GetXValuesNr(), all - 1);
+    EXPECT_FALSE(m_pPage->GetDlgItem(6051)->IsWindowVisible()); // no scrolling window without a time axis
+    Velt::Platform::SaveSnapshot(m_pPage->PageWidget()->grab().toImage(), "TrendsProgramPoincare");
+}
+
+// The family measures of a recording measured beat by beat (--runQT) plot one point per family.
+class TrendsMeasuresProgramTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    CMessageProbe m_Probe;
+};
+
+TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesItsMeasures) {
+    SetUpProgram("trends-measures");
+    if (IsSkipped())
+        return;
+    if (!std::filesystem::exists(m_Bin / "TrendGraphs.so") || !std::filesystem::exists(m_Bin / "BeatByBeat.so"))
+        GTEST_SKIP() << "the trends page or the beat measures are not built";
+    Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+    options.durationSeconds = 180;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
+    ASSERT_NO_FATAL_FAILURE(Start(nullptr, {"--runQT"}, options));
+    Velt::Framework::CGraphicModule* page = nullptr;
+    for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+        for (auto* loaded : tab->Pages())
+            if (loaded->Name() == std::string("Trends"))
+                page = loaded;
+    ASSERT_NE(page, nullptr);
+    m_pFrame->SetTabSelected("Trends");
+    page->PageWidget()->resize(1000, 600);
+    page->PageWidget()->grab();
+    auto* y = static_cast<CComboBox*>(page->GetDlgItem(6008));
+    const int qt = y->FindStringExact(-1, "QT (Fam)");
+    ASSERT_GE(qt, 0) << "the Y list offers no family measures";
+    EXPECT_GE(y->FindStringExact(-1, "RR (Fam)"), 0);
+    y->Choose(qt);
+    page->PageWidget()->grab();
+    auto* view = static_cast<Velt::Trends::CGraphView*>(page->GetDlgItem(kGraphId));
+    const int families = view->GetXValuesNr();
+    ASSERT_GT(families, 0);
+    EXPECT_TRUE(page->GetDlgItem(6013)->IsWindowVisible());  // the lead list
+    EXPECT_FALSE(page->GetDlgItem(6012)->IsWindowVisible()); // no label filter
+    Velt::Platform::SaveSnapshot(page->PageWidget()->grab().toImage(), "TrendsProgramFamilies");
+
+    // Select every family and remove all their measures of the lead: they leave the plot.
+    AddProbe(m_Probe);
+    const CPoint from(view->GetXpFromXValue(view->GetXMin()) + 1, view->GetYpFromYValue(view->GetYMax()) + 1);
+    const CPoint to(view->GetXpFromXValue(view->GetXMax()) - 1, view->GetYpFromYValue(view->GetYMin()) - 1);
+    static_cast<CButton*>(page->GetDlgItem(kRectSelectionId))->Click();
+    view->OnMouseMove(0, from);
+    view->OnLButtonDown(MK_LBUTTON, from);
+    view->OnMouseMove(MK_LBUTTON, to);
+    view->OnLButtonUp(0, to);
+    std::vector<std::string> offered;
+    CScopedMenuAnswerer menu([&](const CMenu& shown) {
+        for (UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+            offered.push_back(shown.GetMenuString(i, MF_BYPOSITION));
+        return ChooseMenuText("Remove all measures")(shown);
+    });
+    view->OnRButtonUp(0, CPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
+    ASSERT_GE(offered.size(), 3u);
+    EXPECT_EQ(offered[0], "Remove all measures");
+    EXPECT_EQ(offered[2], "Remove P onset");
+    EXPECT_EQ(m_Probe.edits, 1);
+    page->PageWidget()->grab();
+    EXPECT_LT(view->GetXValuesNr(), families);
+}
