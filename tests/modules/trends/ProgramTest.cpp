@@ -12,11 +12,14 @@
 #include "model/AnnotationsVector.h"
 #include "model/Holter.h"
 #include "modules/trends/GraphView.h"
+#include "modules/trends/TrendsGraphOpt.h"
+#include "modules/trends/TrendsOptionsPages.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/Snapshot.h"
+#include "vcore/VeltColorref.h"
 
 #include "tests/app/ShownProgram.h"
 #include "tests/support/BeatList.h"
@@ -26,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -331,4 +336,116 @@ TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesI
     EXPECT_EQ(m_Probe.edits, 1);
     page->PageWidget()->grab();
     EXPECT_LT(view->GetXValuesNr(), families);
+}
+
+// Opens "Options" / "Trends", lets body act on the sheet's pages, then presses OK (or Cancel) as a person would.
+void EditTrendsOptions(QAction& command,
+                       const std::function<void(CDialog&, std::map<std::string, CPropertyPage*>&)>& body, bool ok) {
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        std::map<std::string, CPropertyPage*> pages;
+        for (QWidget* widget : dialog.Widget()->findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<CPropertyPage*>(CWnd::FromWidget(widget)))
+                pages[page->Title()] = page;
+        body(dialog, pages);
+        if (!dialog.IsEnded())
+            dialog.ClickButton(ok ? IDOK : IDCANCEL);
+        if (!dialog.IsEnded())
+            dialog.ClickButton(IDCANCEL);
+    });
+    command.trigger();
+}
+
+TEST_F(TrendsProgramTest, AdvancedPageAcceptsOnlyWholeNumbersInTheirRanges) {
+    QAction* command = Item("Options", "Trends");
+    ASSERT_NE(command, nullptr);
+    struct SCase {
+        const char* minutes;
+        const char* window;
+        bool average;
+        const char* message; // empty: accepted
+    } cases[] = {
+        {"10", "1", true, ""},
+        {"600", "600", false, ""},
+        {"9", "60", true, "Invalid 'scrolling minutes': please insert a value between 10 and 600."},
+        {"601", "60", true, "Invalid 'scrolling minutes': please insert a value between 10 and 600."},
+        {"", "60", true, "Invalid 'scrolling minutes' value!!"},
+        {"12abc", "60", true, "Invalid 'scrolling minutes' value!!"},
+        {"60", "0", true, "Invalid 'average window': please insert a value between 1 and 600."},
+        {"60", "601", false, "Invalid 'average window': please insert a value between 1 and 600."},
+        {"60", "x", false, "Invalid 'average window' value!!"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<std::string> boxes;
+        CScopedAnswerer answers([&](const std::string& text, const std::string&, unsigned) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        bool ended = false;
+        EditTrendsOptions(
+            *command,
+            [&](CDialog& dialog, std::map<std::string, CPropertyPage*>& pages) {
+                dialog.Widget()->findChild<QTabWidget*>()->setCurrentIndex(2);
+                CPropertyPage* advanced = pages["Advanced"];
+                ASSERT_NE(advanced, nullptr);
+                auto* average = static_cast<CButton*>(advanced->GetDlgItem(6046));
+                if ((average->GetCheck() != 0) != c.average)
+                    average->Click();
+                EXPECT_EQ(advanced->GetDlgItem(6049)->IsWindowEnabled(), c.average);
+                advanced->SetDlgItemText(6045, c.minutes);
+                advanced->SetDlgItemText(6049, c.window);
+                dialog.ClickButton(IDOK);
+                ended = dialog.IsEnded();
+                if (!ended)
+                    dialog.ClickButton(IDCANCEL);
+            },
+            true);
+        const std::vector<std::string> expected =
+            *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+        EXPECT_EQ(boxes, expected) << c.minutes << " / " << c.window;
+        EXPECT_EQ(ended, !*c.message) << c.minutes << " / " << c.window;
+    }
+    // The last accepted values are in the saved options.
+    Velt::Trends::CTrendsGraphOpt saved;
+    ASSERT_TRUE(saved.Load((m_Folder / "cfg" / "TrendGraphs.txt").string()));
+    EXPECT_EQ(saved.MinutesToShow, 600);
+    EXPECT_EQ(saved.RRAverageWnd, 600);
+    EXPECT_FALSE(saved.ShowRRAverage);
+}
+
+TEST_F(TrendsProgramTest, ColoursPageDefaultsOnlyWhenTheSheetIsApplied) {
+    QAction* command = Item("Options", "Trends");
+    ASSERT_NE(command, nullptr);
+    const std::string file = (m_Folder / "cfg" / "TrendGraphs.txt").string();
+    const auto pick = [&](COLORREF normal, COLORREF selection, bool ok) {
+        EditTrendsOptions(
+            *command,
+            [&](CDialog& dialog, std::map<std::string, CPropertyPage*>& pages) {
+                dialog.Widget()->findChild<QTabWidget*>()->setCurrentIndex(1);
+                auto* colours = static_cast<Velt::Trends::CTrendsColorsPPage*>(pages["Colors"]);
+                ASSERT_NE(colours, nullptr);
+                if (normal == COLORREF(-1)) {
+                    static_cast<CButton*>(colours->GetDlgItem(6043))->Click();
+                } else {
+                    colours->NormalButton().SetColor(normal);
+                    colours->SelectionButton().SetColor(selection);
+                }
+            },
+            ok);
+    };
+    pick(RGB(10, 20, 30), RGB(200, 210, 220), true);
+    Velt::Trends::CTrendsGraphOpt saved;
+    ASSERT_TRUE(saved.Load(file));
+    EXPECT_EQ(saved.NormalColor.GetSolidColor(), RGB(10, 20, 30));
+    // The selection colour is the shaded one; its solid colour is worked back from it.
+    EXPECT_EQ(saved.SelectedBKColor.GetShadedColor(), RGB(200, 210, 220));
+    EXPECT_EQ(Velt::Core::ShadeColor(saved.SelectedBKColor.GetSolidColor(), RGB(255, 255, 255), 40),
+              RGB(200, 210, 220));
+
+    pick(COLORREF(-1), 0, false); // "Default", then Cancel: nothing changes
+    ASSERT_TRUE(saved.Load(file));
+    EXPECT_EQ(saved.NormalColor.GetSolidColor(), RGB(10, 20, 30));
+    pick(COLORREF(-1), 0, true); // "Default", then OK
+    ASSERT_TRUE(saved.Load(file));
+    EXPECT_EQ(saved.NormalColor.GetSolidColor(), RGB(0, 150, 0));
+    EXPECT_EQ(saved.SelectedBKColor.GetSolidColor(), RGB(50, 50, 50));
 }
