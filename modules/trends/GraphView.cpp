@@ -151,11 +151,11 @@ void CGraphView::SetDots(const std::vector<int>& x, const std::vector<float>& y,
     }
 }
 
-void CGraphView::SetMarkedBeats(const CAnnotationsVector& list) {
+void CGraphView::SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list) {
     m_MarkedPoints.clear();
     std::vector<double> starts;
-    starts.reserve(list.m_Annotations.size());
-    for (const CECGAnnotationPtr& annotation : list.m_Annotations)
+    starts.reserve(list.annotations.size());
+    for (const CECGAnnotationPtr& annotation : list.annotations)
         if (annotation)
             starts.push_back(annotation->GetStart());
     std::sort(starts.begin(), starts.end());

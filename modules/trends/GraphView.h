@@ -6,8 +6,8 @@
 // and a right click elsewhere on a time axis moves the current time. The view sends no module messages; it calls
 // its owner, the page.
 
+#include "framework/AnnotationSelection.h"
 #include "graphics/plots/ScatterPlot.h"
-#include "model/AnnotationsVector.h"
 #include "modules/trends/TrendSeries.h"
 
 #include <memory>
@@ -75,7 +75,7 @@ public:
     void SetDots(const std::vector<int>& x, const std::vector<float>& y, const std::vector<const char*>& layouts,
                  bool reset);
     void SetDotBeats(const std::vector<BeatPosition>& beats) { m_PointBeats = beats; }
-    void SetMarkedBeats(const CAnnotationsVector& list);
+    void SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list);
     void SetActiveDot(const CECGAnnotation& annotation);
     void SetAverageValues(const std::vector<int>& values) { m_AverageValues = values; }
     void SetCurrentTime(double time);

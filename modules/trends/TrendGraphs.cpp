@@ -330,25 +330,25 @@ void CTrendGraphs::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
             ShowTrend();
         }
         if (uiDataId == DataIds::kDataActiveAnnotation) {
-            CAnnotationActive* active = nullptr;
+            Velt::Framework::CAnnotationActive* active = nullptr;
             Velt::Framework::CastData(data, active);
-            if (!active || !active->m_pAnnotation || active->m_pAnnotation->GetMode() != AM_BEAT)
+            if (!active || !active->annotation || active->annotation->GetMode() != AM_BEAT)
                 return;
             const bool wasBeat = m_ActiveBeat.GetMode() == AM_BEAT;
             if (wasBeat)
                 m_View.InvalidateActiveDot();
-            m_ActiveBeat = *active->m_pAnnotation;
+            m_ActiveBeat = *active->annotation;
             m_View.SetActiveDot(m_ActiveBeat);
             if (!wasBeat)
                 ShowTrend();
             else
                 m_View.InvalidateActiveDot();
         } else if (uiDataId == DataIds::kDataAnnotationList) {
-            CAnnotationsVector* list = nullptr;
+            Velt::Framework::CAnnotationsVector* list = nullptr;
             Velt::Framework::CastData(data, list);
             if (!list)
                 return;
-            if (list->m_Annotations.empty()) {
+            if (list->annotations.empty()) {
                 ClearSelection();
                 return;
             }
@@ -519,7 +519,7 @@ void CTrendGraphs::ShowTrend() {
     m_View.SetYLabel(yLabel + YUnit(m_sYQuantity));
     COLORREF normal = m_pOptions->NormalColor.GetSolidColor();
     COLORREF other = m_pOptions->VColor.GetSolidColor();
-    if (!m_BeatList.m_Annotations.empty()) {
+    if (!m_BeatList.annotations.empty()) {
         normal = Core::ShadeColor(normal, kWhite, 80);
         other = Core::ShadeColor(other, kWhite, 80);
     }
@@ -812,24 +812,24 @@ std::string CTrendGraphs::SelectionName() const {
 void CTrendGraphs::OnSelectBeats(const std::vector<BeatPosition>& beats) {
     if (beats.empty())
         return;
-    m_BeatList.m_Annotations.clear();
+    m_BeatList.annotations.clear();
     for (const BeatPosition& beat : beats)
-        m_BeatList.m_Annotations.push_back(*beat);
-    m_BeatList.m_Name = SelectionName();
+        m_BeatList.annotations.push_back(*beat);
+    m_BeatList.name = SelectionName();
     SendData(DataIds::kDataAnnotationList, &m_BeatList);
-    CAnnotationActive active;
-    active.m_Text = m_BeatList.m_Name + " ( 1 of " + std::to_string(m_BeatList.m_Annotations.size()) + " )";
-    active.m_pAnnotation = m_BeatList.m_Annotations.front();
+    Velt::Framework::CAnnotationActive active;
+    active.text = m_BeatList.name + " ( 1 of " + std::to_string(m_BeatList.annotations.size()) + " )";
+    active.annotation = m_BeatList.annotations.front().get();
     SendData(DataIds::kDataActiveAnnotation, &active);
-    m_ActiveBeat = *m_BeatList.m_Annotations.front();
+    m_ActiveBeat = *m_BeatList.annotations.front();
     SendData(DataIds::kDataShowPage, std::pair<std::string, std::list<std::string>>(Names::kStripEditorPageName, {}),
              Names::kMainFrameModuleName);
     Invalidate();
 }
 
 void CTrendGraphs::ClearSelection() {
-    m_BeatList.m_Name.clear();
-    m_BeatList.m_Annotations.clear();
+    m_BeatList.name.clear();
+    m_BeatList.annotations.clear();
     m_ActiveBeat = CECGAnnotation(CAnnotationID());
     m_View.ResetSelection();
     ShowTrend();
@@ -843,19 +843,19 @@ void CTrendGraphs::OnResetSelection() {
 void CTrendGraphs::OnInvertSelection() {
     m_View.InvertSelection();
     SendData(DataIds::kDataAnnotationList, &m_BeatList);
-    if (!m_BeatList.m_Annotations.empty()) {
-        CAnnotationActive active;
-        active.m_Text = m_BeatList.m_Name + " ( 1 of " + std::to_string(m_BeatList.m_Annotations.size()) + " )";
-        active.m_pAnnotation = m_BeatList.m_Annotations.front();
+    if (!m_BeatList.annotations.empty()) {
+        Velt::Framework::CAnnotationActive active;
+        active.text = m_BeatList.name + " ( 1 of " + std::to_string(m_BeatList.annotations.size()) + " )";
+        active.annotation = m_BeatList.annotations.front().get();
         SendData(DataIds::kDataActiveAnnotation, &active);
     }
 }
 
-void CTrendGraphs::TakeBeatsFromList(const CAnnotationsVector& list) {
-    m_BeatList.m_Annotations.clear();
-    for (const CECGAnnotationPtr& annotation : list.m_Annotations)
+void CTrendGraphs::TakeBeatsFromList(const Velt::Framework::CAnnotationsVector& list) {
+    m_BeatList.annotations.clear();
+    for (const CECGAnnotationPtr& annotation : list.annotations)
         if (annotation && annotation->GetMode() == AM_BEAT)
-            m_BeatList.m_Annotations.push_back(annotation);
+            m_BeatList.annotations.push_back(annotation);
 }
 
 void CTrendGraphs::AfterEdit(Velt::Editing::CChangedDataDetails& changes) {
@@ -1010,7 +1010,7 @@ void CTrendGraphs::UpdateButtonStates() {
         return;
     m_RectSelection.SetCheck(m_pOptions->RectangularSelection == 1);
     m_FreeSelection.SetCheck(m_pOptions->RectangularSelection == 0);
-    m_ResetSelection.EnableWindow(!m_BeatList.m_Annotations.empty());
+    m_ResetSelection.EnableWindow(!m_BeatList.annotations.empty());
     std::vector<int> inside, outside;
     m_View.GetSelectedDotsPos(inside);
     m_View.GetOutOfSelectionDotsPos(outside);

@@ -3,9 +3,9 @@
 // or against each other, with the selector lists and buttons above the graph, a legend, selection on the plot that
 // becomes the beat list the other pages follow, editing from the plot, and the "Trends Options" sheet.
 
+#include "framework/AnnotationSelection.h"
 #include "framework/CommandModule.h"
 #include "framework/GraphicModule.h"
-#include "model/AnnotationsVector.h"
 #include "model/LeadID.h"
 #include "modules/trends/GraphView.h"
 #include "modules/trends/TrendSeries.h"
@@ -118,7 +118,7 @@ public:
     void ClearSelection();
     void OnResetSelection();
     void OnInvertSelection();
-    void TakeBeatsFromList(const CAnnotationsVector& list);
+    void TakeBeatsFromList(const Velt::Framework::CAnnotationsVector& list);
 
     // ---- controls ----
     void UpdateControls();
@@ -131,7 +131,7 @@ public:
     // ---- what the tests look at ----
     CGraphView& View() { return m_View; }
     const SBeatSeries& Series() const { return m_Series; }
-    const CAnnotationsVector& BeatList() const { return m_BeatList; }
+    const Velt::Framework::CAnnotationsVector& BeatList() const { return m_BeatList; }
     const CECGAnnotation& ActiveBeat() const { return m_ActiveBeat; }
     const std::string& XQuantity() const { return m_sXQuantity; }
     const std::string& YQuantity() const { return m_sYQuantity; }
@@ -176,7 +176,7 @@ private:
     std::unique_ptr<CTrendsGraphOpt> m_pOptions;
     SBeatSeries m_Series;
     STrendPoints m_Points;
-    CAnnotationsVector m_BeatList;
+    Velt::Framework::CAnnotationsVector m_BeatList;
     CECGAnnotation m_ActiveBeat{CAnnotationID()};
     std::vector<int> m_FamilyNumbers;
     int m_iLabelFilter = kAllLabels;

@@ -84,9 +84,9 @@ void HeartRateTrendOfADay(benchmark::State& state) {
     view.SetXAxisLengthInMilliseconds(series.times.back() + 1000);
     view.SetLayout(kGoodLayout, RGB(0, 100, 0), RGB(0, 150, 0));
     view.SetLayout(kBadLayout, RGB(150, 0, 0), RGB(255, 0, 0));
-    CAnnotationsVector marked; // a selection of a thousand beats
+    Velt::Framework::CAnnotationsVector marked; // a selection of a thousand beats
     for (std::size_t i = 5000; i < 6000; ++i)
-        marked.m_Annotations.push_back(*series.beats[i]);
+        marked.annotations.push_back(*series.beats[i]);
     view.SetCurrentTime(series.times[series.times.size() / 2]);
 
     STrendChoice choice;

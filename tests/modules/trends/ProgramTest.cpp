@@ -4,12 +4,12 @@
 // the graph's menu changes the beats in the recording and tells every module. The options sheet opens from the
 // menu "Options" / "Trends" and refuses a scrolling window outside 10 to 600 minutes.
 
+#include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
 #include "framework/GraphicModule.h"
 #include "framework/Tab.h"
 #include "graphics/plots/ScatterPlot.h"
 #include "model/AnnotationTypes.h"
-#include "model/AnnotationsVector.h"
 #include "model/Holter.h"
 #include "modules/trends/GraphView.h"
 #include "modules/trends/TrendsGraphOpt.h"
@@ -51,13 +51,13 @@ public:
     void ProvideData(const char*, unsigned int, boost::any&) override {}
     void ReceiveData(const char*, unsigned int id, boost::any& data) override {
         if (id == DataIds::kDataAnnotationList) {
-            auto* list = boost::any_cast<Velt::CAnnotationsVector*>(data);
-            listName = list->m_Name;
-            listSize = list->m_Annotations.size();
+            auto* list = boost::any_cast<Velt::Framework::CAnnotationsVector*>(data);
+            listName = list->name;
+            listSize = list->annotations.size();
         } else if (id == DataIds::kDataActiveAnnotation) {
-            auto* active = boost::any_cast<Velt::CAnnotationActive*>(data);
-            activeText = active->m_Text;
-            activeStart = active->m_pAnnotation ? active->m_pAnnotation->GetStart() : -1;
+            auto* active = boost::any_cast<Velt::Framework::CAnnotationActive*>(data);
+            activeText = active->text;
+            activeStart = active->annotation ? active->annotation->GetStart() : -1;
         } else if (id == DataIds::kDataEdited) {
             ++edits;
         } else if (id == DataIds::kDataSelection) {
@@ -202,24 +202,24 @@ TEST_F(TrendsProgramTest, ListsActiveBeatsAndTimesOfOtherPagesShowOnTheGraph) {
     ASSERT_GT(beats.size(), 20u);
 
     // A list of three beats (in any order) marks their points; an empty one marks none.
-    Velt::CAnnotationsVector list;
-    list.m_Name = "Another page";
-    list.m_Annotations = {beats[12], beats[5], beats[9]};
+    Velt::Framework::CAnnotationsVector list;
+    list.name = "Another page";
+    list.annotations = {beats[12], beats[5], beats[9]};
     m_Probe.Send(DataIds::kDataAnnotationList, &list);
     ASSERT_EQ(view->MarkedPoints().size(), 3u);
     for (int point : view->MarkedPoints())
         EXPECT_TRUE(view->GetDotXVal(point) > 0);
 
     // The beat to show becomes the active point; an annotation that is no beat changes nothing.
-    Velt::CAnnotationActive active;
-    active.m_pAnnotation = beats[9];
+    Velt::Framework::CAnnotationActive active;
+    active.annotation = beats[9].get();
     m_Probe.Send(DataIds::kDataActiveAnnotation, &active);
     ASSERT_GE(view->ActivePoint(), 0);
     EXPECT_NEAR(view->GetDotXVal(view->ActivePoint()), beats[9]->GetStart() / recording.GetSampleRate() * 1000, 1);
-    Velt::CAnnotationActive rhythm;
-    rhythm.m_pAnnotation =
-        std::make_shared<Velt::CECGAnnotation>(Velt::CAnnotationID(Velt::AnnotationSpecification::AT_BRADY));
-    rhythm.m_pAnnotation->SetStart(beats[2]->GetStart());
+    Velt::Framework::CAnnotationActive rhythm;
+    Velt::CECGAnnotation brady{Velt::CAnnotationID(Velt::AnnotationSpecification::AT_BRADY)};
+    brady.SetStart(beats[2]->GetStart());
+    rhythm.annotation = &brady;
     const int activePoint = view->ActivePoint();
     m_Probe.Send(DataIds::kDataActiveAnnotation, &rhythm);
     EXPECT_EQ(view->ActivePoint(), activePoint);
@@ -236,7 +236,7 @@ TEST_F(TrendsProgramTest, ListsActiveBeatsAndTimesOfOtherPagesShowOnTheGraph) {
     EXPECT_NEAR(m_Probe.sample, 30000.0 * recording.GetSampleRate() / 1000, recording.GetSampleRate() * 0.2);
 
     m_Probe.Send(DataIds::kDataAnnotationList, &list);
-    list.m_Annotations.clear();
+    list.annotations.clear();
     m_Probe.Send(DataIds::kDataAnnotationList, &list);
     EXPECT_TRUE(view->MarkedPoints().empty());
     EXPECT_TRUE(view->IsEditingEnabled());
