@@ -419,21 +419,13 @@ void CGraphView::OnLButtonDblClk(UINT flags, CPoint point) {
 }
 
 bool CGraphView::ShowContextMenu(CPoint point) {
-    if (!m_bEditingEnabled || !m_pOwner || PtInSelection(point) == m_bInverted)
-        return false;
-    SelectDotsWithinSelection();
-    if (m_bInverted)
-        GetOutOfSelectionDotsPos(m_SelectedPoints);
-    else
-        GetSelectedDotsPos(m_SelectedPoints);
-    if (m_SelectedPoints.empty())
+    if (!m_bEditingEnabled || !m_pOwner || PtInSelection(point) == m_bInverted || !ComputeSelection())
         return false;
     CMenu menu;
     menu.CreatePopupMenu();
     CMenu relabel;
     const bool measures = MeasureMode();
     if (!measures) {
-        ComputeSelection();
         relabel.CreatePopupMenu();
         const auto& types = RelabelTypes();
         for (std::size_t i = 0; i < types.size(); ++i)

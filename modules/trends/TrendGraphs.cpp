@@ -858,49 +858,35 @@ void CTrendGraphs::TakeBeatsFromList(const Velt::Framework::CAnnotationsVector& 
             m_BeatList.annotations.push_back(annotation);
 }
 
-void CTrendGraphs::AfterEdit(Velt::Editing::CChangedDataDetails& changes) {
+template <class Operation> void CTrendGraphs::Edit(Operation operation) {
+    CWaitCursorScope wait;
+    auto* manager = CommMngr();
+    StripEditor::CDataEditing editing(m_pHolter, manager ? manager->GetLogger() : nullptr,
+                                      manager ? manager->FindSharedObject(Shared::kDataEditingOptions).value_or(nullptr)
+                                              : nullptr);
+    if (!operation(editing))
+        return;
     RebuildSeries();
     ShowTrend();
-    SendData(DataIds::kDataEdited, &changes);
+    SendData(DataIds::kDataEdited, static_cast<Velt::Editing::CChangedDataDetails*>(&editing));
 }
 
 void CTrendGraphs::RelabelBeats(std::vector<BeatPosition> beats, int type) {
     beats.erase(std::remove_if(beats.begin(), beats.end(),
                                [type](const BeatPosition& b) { return int((*b)->GetType()) == type; }),
                 beats.end());
-    if (beats.empty() || !m_pHolter)
-        return;
-    CWaitCursorScope wait;
-    auto* manager = CommMngr();
-    StripEditor::CDataEditing editing(m_pHolter, manager ? manager->GetLogger() : nullptr,
-                                      manager ? manager->FindSharedObject(Shared::kDataEditingOptions).value_or(nullptr)
-                                              : nullptr);
-    if (editing.ChangeBeatsType(beats, ANNOTATION_TYPE(type)))
-        AfterEdit(editing);
+    if (!beats.empty() && m_pHolter)
+        Edit([&](StripEditor::CDataEditing& editing) { return editing.ChangeBeatsType(beats, ANNOTATION_TYPE(type)); });
 }
 
 void CTrendGraphs::DeleteBeats(std::vector<BeatPosition> beats) {
-    if (beats.empty() || !m_pHolter)
-        return;
-    CWaitCursorScope wait;
-    auto* manager = CommMngr();
-    StripEditor::CDataEditing editing(m_pHolter, manager ? manager->GetLogger() : nullptr,
-                                      manager ? manager->FindSharedObject(Shared::kDataEditingOptions).value_or(nullptr)
-                                              : nullptr);
-    if (editing.DeleteBeats(beats))
-        AfterEdit(editing);
+    if (!beats.empty() && m_pHolter)
+        Edit([&](StripEditor::CDataEditing& editing) { return editing.DeleteBeats(beats); });
 }
 
 void CTrendGraphs::AddNoiseRegion(std::vector<BeatPosition> beats) {
-    if (beats.empty() || !m_pHolter)
-        return;
-    CWaitCursorScope wait;
-    auto* manager = CommMngr();
-    StripEditor::CDataEditing editing(m_pHolter, manager ? manager->GetLogger() : nullptr,
-                                      manager ? manager->FindSharedObject(Shared::kDataEditingOptions).value_or(nullptr)
-                                              : nullptr);
-    if (editing.CreateNoiseRegion(beats))
-        AfterEdit(editing);
+    if (!beats.empty() && m_pHolter)
+        Edit([&](StripEditor::CDataEditing& editing) { return editing.CreateNoiseRegion(beats); });
 }
 
 void CTrendGraphs::GetFamiliesOfPoints(const std::vector<int>& points, std::vector<CBeatsFamily*>& families) {

@@ -22,9 +22,6 @@ namespace Velt {
 class CHolter;
 class CFamilyMeasuresManager;
 } // namespace Velt
-namespace Velt::Editing {
-class CChangedDataDetails;
-}
 
 namespace Velt::Trends {
 
@@ -148,7 +145,9 @@ private:
     bool IsEditingAllowed();
     bool IsConfirmed();
     bool AskStepTool();
-    void AfterEdit(Velt::Editing::CChangedDataDetails& changes);
+    // Runs one editing step on the recording; when it changed something the series are rebuilt and every module
+    // is told.
+    template <class Operation> void Edit(Operation operation);
     void FillSTMeasureList();
     std::vector<std::string> FamilyMeasureLabels() const;
     void CreateControls();
