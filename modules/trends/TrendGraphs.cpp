@@ -859,6 +859,11 @@ void CTrendGraphs::TakeBeatsFromList(const Velt::Framework::CAnnotationsVector& 
 }
 
 template <class Operation> void CTrendGraphs::Edit(Operation operation) {
+    // The recording may have been confirmed since the graph's menu was enabled: a confirmed recording is never edited.
+    if (IsConfirmed()) {
+        m_View.EnableEditing(false);
+        return;
+    }
     CWaitCursorScope wait;
     auto* manager = CommMngr();
     StripEditor::CDataEditing editing(m_pHolter, manager ? manager->GetLogger() : nullptr,
@@ -906,6 +911,10 @@ void CTrendGraphs::GetFamiliesOfPoints(const std::vector<int>& points, std::vect
 void CTrendGraphs::RemoveMeasures(const std::vector<CBeatsFamily*>& families, int type) {
     if (!m_pHolter || families.empty())
         return;
+    if (IsConfirmed()) {
+        m_View.EnableEditing(false);
+        return;
+    }
     const auto& groups = m_pHolter->GetFamiliesGroups();
     if (m_iPeriod < 0 || std::size_t(m_iPeriod) >= groups.size())
         return;

@@ -449,3 +449,27 @@ TEST_F(TrendsProgramTest, ColoursPageDefaultsOnlyWhenTheSheetIsApplied) {
     EXPECT_EQ(saved.NormalColor.GetSolidColor(), RGB(0, 150, 0));
     EXPECT_EQ(saved.SelectedBKColor.GetSolidColor(), RGB(50, 50, 50));
 }
+
+TEST_F(TrendsProgramTest, ConfirmedRecordingOffersNoEditsFromTheGraph) {
+    QAction* confirm = Item("File", "Confirm Record");
+    ASSERT_NE(confirm, nullptr);
+    {
+        CScopedAnswerer answers([](const std::string&, const std::string&, unsigned) { return IDOK; });
+        m_pFrame->UpdateCommandUI();
+        confirm->trigger();
+    }
+    auto* view = static_cast<Velt::Trends::CGraphView*>(m_pView);
+    EXPECT_FALSE(view->IsEditingEnabled());
+    static_cast<CButton*>(m_pPage->GetDlgItem(kRectSelectionId))->Click();
+    const CPoint from(m_pView->GetXpFromXValue(0) + 1, m_pView->GetYpFromYValue(m_pView->GetYMax()) + 1);
+    const CPoint to(m_pView->GetXpFromXValue(20000), m_pView->GetYpFromYValue(m_pView->GetYMin()) - 1);
+    m_pView->OnMouseMove(0, from);
+    m_pView->OnLButtonDown(MK_LBUTTON, from);
+    m_pView->OnMouseMove(MK_LBUTTON, to);
+    m_pView->OnLButtonUp(0, to);
+    EXPECT_FALSE(m_Probe.listName.empty()); // selecting still works
+    CScopedMenuAnswerer menu([](const CMenu&) { return UINT(0); });
+    m_pView->OnRButtonUp(0, CPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
+    EXPECT_EQ(menu.Calls(), 0);
+    EXPECT_GE(m_Probe.sample, 0); // the click moved the time instead
+}
