@@ -463,6 +463,19 @@ void CTrendGraphs::ComputeRRAverage() {
     Velt::Trends::ComputeRRAverage(m_Series, m_pOptions->RRAverageWnd);
 }
 
+std::string CTrendGraphs::FamilyMeasureUnit() const {
+    if (!IsMeasureQuantity())
+        return {};
+    const std::string label = StripFamilySuffix(m_sYQuantity);
+    for (const auto& [measure, unit] : m_STMeasures)
+        if (measure == label)
+            return " [" + unit + "]";
+    if (label == "Tamp")
+        return " [uV]";
+    // RR and the intervals are durations.
+    return " [ms]";
+}
+
 std::vector<std::string> CTrendGraphs::FamilyMeasureLabels() const {
     std::vector<std::string> labels;
     for (ANNOTATION_TYPE type : BeatToBeat::GetIntervalMeasureTypes())
@@ -516,7 +529,7 @@ void CTrendGraphs::ShowTrend() {
     std::string yLabel = m_sYQuantity;
     if (m_sXQuantity == m_sYQuantity && m_iLag != 0)
         yLabel += (m_iLag > 0 ? "+" : "") + std::to_string(m_iLag);
-    m_View.SetYLabel(yLabel + YUnit(m_sYQuantity));
+    m_View.SetYLabel(yLabel + YUnit(m_sYQuantity) + FamilyMeasureUnit());
     COLORREF normal = m_pOptions->NormalColor.GetSolidColor();
     COLORREF other = m_pOptions->VColor.GetSolidColor();
     if (!m_BeatList.annotations.empty()) {

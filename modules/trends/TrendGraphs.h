@@ -150,6 +150,8 @@ private:
     template <class Operation> void Edit(Operation operation);
     void FillSTMeasureList();
     std::vector<std::string> FamilyMeasureLabels() const;
+    // The unit of a family measure for the Y label: the ST and T-wave measures' own, ms for RR and the intervals.
+    std::string FamilyMeasureUnit() const;
     void CreateControls();
     void MoveSelectorGroup(int dx, int dy);
     std::string SelectionName() const;

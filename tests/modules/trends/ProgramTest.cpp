@@ -310,6 +310,7 @@ TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesI
     auto* view = static_cast<Velt::Trends::CGraphView*>(page->GetDlgItem(kGraphId));
     const int families = view->GetXValuesNr();
     ASSERT_GT(families, 0);
+    EXPECT_EQ(view->GetYLabel(), "QT (Fam) [ms]");
     EXPECT_TRUE(page->GetDlgItem(6013)->IsWindowVisible());  // the lead list
     EXPECT_FALSE(page->GetDlgItem(6012)->IsWindowVisible()); // no label filter
     Velt::Platform::SaveSnapshot(page->PageWidget()->grab().toImage(), "TrendsProgramFamilies");
