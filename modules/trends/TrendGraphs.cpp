@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <utility>
 
 namespace Velt::Trends {
 
@@ -214,13 +215,24 @@ bool CTrendGraphs::OnInitDialog() {
     m_RectSelection.SetCheck(m_pOptions->RectangularSelection == 1);
     m_FreeSelection.SetCheck(m_pOptions->RectangularSelection != 1);
     m_OptionsModule.SetPage(this);
+    m_bSaveOnClose = true;
     const CRect client = GetClientRect();
     OnSize(0, client.Width(), client.Height());
     return true;
 }
 
 void CTrendGraphs::OnDestroy() {
-    SaveOptions();
+    SaveOnClose();
+}
+
+void CTrendGraphs::OnUnregister() {
+    // The program ends by taking the modules out of its registry, without destroying the pages' windows first.
+    SaveOnClose();
+}
+
+void CTrendGraphs::SaveOnClose() {
+    if (std::exchange(m_bSaveOnClose, false))
+        SaveOptions();
 }
 
 // ---- options ----

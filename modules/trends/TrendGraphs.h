@@ -70,7 +70,8 @@ public:
 
     Velt::Framework::CMultiCommandModule* GetMultiCommandModule() override { return &m_Commands; }
     void OnRegister() override {}
-    void OnUnregister() override {}
+    // Saves the options, as the destruction of the window does.
+    void OnUnregister() override;
     void ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) override;
     void ProvideData(const char*, unsigned int, boost::any&) override {}
 
@@ -141,6 +142,8 @@ public:
 private:
     bool LoadOptions();
     bool SaveOptions();
+    // Saves the options once, when the window or the program goes.
+    void SaveOnClose();
     void TakeSharedColours();
     bool IsEditingAllowed();
     bool IsConfirmed();
@@ -172,6 +175,7 @@ private:
     bool IsMeasurePoints() const;
 
     std::string m_sOptionFile;
+    bool m_bSaveOnClose = false; // the options were loaded and not saved by the window's destruction
     CHolter* m_pHolter = nullptr;
     int m_iRebuildNeeded = 1;
     std::unique_ptr<CTrendsGraphOpt> m_pOptions;

@@ -118,12 +118,14 @@ void ComputeRRAverage(SBeatSeries& series, int windowSeconds) {
     const long long window = static_cast<long long>(windowSeconds) * 1000;
     std::deque<std::pair<int, int>> values; // (time, rr) of the beats in the window, oldest first
     long long sum = 0;
-    long long windowStart = series.times.front();
+    long long windowStart = 0; // the time of the oldest value in the window
     for (std::size_t i = 0; i < series.rr.size(); ++i) {
         if (series.rr[i] < 0) {
             series.averageRR.push_back(-1);
             continue;
         }
+        if (values.empty())
+            windowStart = series.times[i];
         values.emplace_back(series.times[i], series.rr[i]);
         sum += series.rr[i];
         series.averageRR.push_back(static_cast<int>(sum / static_cast<long long>(values.size())));

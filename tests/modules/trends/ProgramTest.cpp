@@ -474,3 +474,16 @@ TEST_F(TrendsProgramTest, ConfirmedRecordingOffersNoEditsFromTheGraph) {
     EXPECT_EQ(menu.Calls(), 0);
     EXPECT_GE(m_Probe.sample, 0); // the click moved the time instead
 }
+
+TEST_F(TrendsProgramTest, ClosingTheProgramSavesThePagesChoices) {
+    auto* y = static_cast<CComboBox*>(m_pPage->GetDlgItem(6008));
+    y->Choose(y->FindStringExact(-1, "DRR"));
+    static_cast<CButton*>(m_pPage->GetDlgItem(6053))->Click(); // the average trend on
+    m_App->Manager().UnRegisterModule(&m_Probe);
+    m_Probes.clear();
+    m_App.reset();
+    Velt::Trends::CTrendsGraphOpt saved;
+    ASSERT_TRUE(saved.Load((m_Folder / "cfg" / "TrendGraphs.txt").string()));
+    EXPECT_EQ(saved.YQuantity, "DRR");
+    EXPECT_TRUE(saved.ShowRRAverage);
+}
