@@ -315,6 +315,20 @@ TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesI
     EXPECT_FALSE(page->GetDlgItem(6012)->IsWindowVisible()); // no label filter
     Velt::Platform::SaveSnapshot(page->PageWidget()->grab().toImage(), "TrendsProgramFamilies");
 
+    // A double click on the time axis would open the review of the families from the nearest one; the program has
+    // no family review yet and says so.
+    {
+        std::vector<std::string> boxes;
+        CScopedAnswerer answers([&](const std::string& text, const std::string&, unsigned) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        const CPoint at(view->GetXpFromXValue(view->GetDotXVal(0)), view->GetYpFromYValue(view->GetDotYVal(0)));
+        view->OnLButtonDblClk(0, at);
+        EXPECT_EQ(boxes, std::vector<std::string>{"The review of beat families is not available."});
+        view->ResetSelection();
+    }
+
     // Select every family and remove all their measures of the lead: they leave the plot.
     AddProbe(m_Probe);
     const CPoint from(view->GetXpFromXValue(view->GetXMin()) + 1, view->GetYpFromYValue(view->GetYMax()) + 1);
