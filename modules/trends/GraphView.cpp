@@ -20,33 +20,6 @@ using namespace AnnotationSpecification;
 
 namespace {
 
-const char* BeatTypeName(int type) {
-    switch (type) {
-    case AT_BEAT_UNKNOWN:
-        return "Unknown";
-    case AT_BEAT_ARTEFACT:
-        return "Artefact";
-    case AT_BEAT_NORMAL:
-        return "Normal";
-    case AT_BEAT_SPRVNT:
-        return "Supraventricular";
-    case AT_BEAT_CALIB:
-        return "Calibration Pulse";
-    case AT_BEAT_BBB:
-        return "Bundle Branch Block";
-    case AT_BEAT_PACE:
-        return "Paced";
-    case AT_BEAT_PVC:
-        return "Ventricular";
-    case AT_BEAT_VESC:
-        return "Ventricular Escape";
-    case AT_BEAT_FUSION:
-        return "Fusion";
-    default:
-        return GetAnnotationTypeLabel(unsigned(type));
-    }
-}
-
 bool NearlyEqual(double a, double b) {
     return std::fabs(a - b) <= std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
@@ -430,7 +403,8 @@ bool CGraphView::ShowContextMenu(CPoint point) {
         const auto& types = RelabelTypes();
         for (std::size_t i = 0; i < types.size(); ++i)
             relabel.AppendMenu(MF_STRING, kFirstRelabelId + UINT(i),
-                               std::string(GetAnnotationTypeLabel(unsigned(types[i]))) + ": " + BeatTypeName(types[i]));
+                               std::string(GetAnnotationTypeLabel(unsigned(types[i]))) + ": " +
+                                   GetBeatTypeName(unsigned(types[i])));
         menu.AppendMenu(MF_STRING, kDeleteBeatsId, "Delete Selected Beats");
         menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel), "Modify Selected Beat Labels");
         menu.AppendMenu(MF_STRING, kNoiseRegionId, "Add a Noise Region Around the Selected Beats");
