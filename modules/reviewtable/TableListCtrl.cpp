@@ -3,6 +3,7 @@
 #include "platform/gdi/QtConvert.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -29,6 +30,28 @@ void RefuseSelection(QTreeWidget* tree) {
     tree->setFocusPolicy(Qt::NoFocus);
 }
 
+// Tells of a left press on the list's empty part below its rows, which the list itself does not report.
+class CEmptyAreaWatcher : public QObject {
+public:
+    CEmptyAreaWatcher(QTreeWidget* tree, std::function<void(int column)> onPress)
+        : QObject(tree), m_pTree(tree), m_OnPress(std::move(onPress)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            const QPoint at = press->position().toPoint();
+            if (press->button() == Qt::LeftButton && !m_pTree->itemAt(at))
+                m_OnPress(m_pTree->columnAt(at.x()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTreeWidget* m_pTree;
+    std::function<void(int column)> m_OnPress;
+};
+
 } // namespace
 
 QWidget* CMyListCtrl::CreateWidget(QWidget* parent) {
@@ -45,6 +68,10 @@ QWidget* CMyListCtrl::CreateWidget(QWidget* parent) {
             m_CellHandler(tree->indexOfTopLevelItem(item), column, false,
                           CPoint(QCursor::pos().x(), QCursor::pos().y()));
     });
+    tree->viewport()->installEventFilter(new CEmptyAreaWatcher(tree, [this](int column) {
+        if (m_CellHandler)
+            m_CellHandler(-1, column, false, CPoint(QCursor::pos().x(), QCursor::pos().y()));
+    }));
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(tree, &QWidget::customContextMenuRequested, tree, [this, tree](const QPoint& at) {
         QTreeWidgetItem* item = tree->itemAt(at);

@@ -10,6 +10,7 @@
 #include "framework/SharedObjects.h"
 #include "framework/Tab.h"
 #include "model/AnnotationTypes.h"
+#include "model/FamiliesGroup.h"
 #include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
@@ -23,6 +24,8 @@
 #include "tests/app/ShownProgram.h"
 #include "tests/support/BeatList.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -143,6 +146,9 @@ TEST_F(ReviewTablePageTest, TheProgramShowsTheTableAndItsCellsLeadToTheirBeats) 
     ASSERT_GE(nBeats, 0);
     EXPECT_EQ(page->List().GetItemText(page->List().GetItemCount() - 1, nBeats), std::to_string(normals.size()));
     EXPECT_EQ(page->List().GetHeaderToolTip(Column(*page, "Prolonged RR Intervals")), "Prolonged RR Intervals");
+    // No column is dragged narrower than 50 pixels.
+    page->List().DragColumnBorder(0, 20);
+    EXPECT_GE(page->List().GetColumnWidth(0), 50);
 
     // A click on the first hour's N beats hands them to the editor page, the first one to show.
     page->List().ClickCell(0, nBeats);
@@ -154,6 +160,20 @@ TEST_F(ReviewTablePageTest, TheProgramShowsTheTableAndItsCellsLeadToTheirBeats) 
     EXPECT_GE(probe.m_dActiveStart, 0);
     EXPECT_LT(probe.m_dActiveStart, 3600.0 * options.samplingRate);
     EXPECT_EQ(page->List().GetCellBackground(0, nBeats), page->CurrentOptions().selectionColour);
+    // A press below the last row deselects the cell.
+    {
+        auto* table = qobject_cast<QTreeWidget*>(page->List().Widget());
+        ASSERT_NE(table, nullptr);
+        QWidget* viewport = table->viewport();
+        const QPoint below(table->columnViewportPosition(nBeats) + 5, viewport->height() - 3);
+        ASSERT_EQ(table->itemAt(below), nullptr);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(below), QPointF(viewport->mapToGlobal(below)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &press);
+        EXPECT_EQ(page->SelectedRow(), -1);
+        EXPECT_NE(page->List().GetCellBackground(0, nBeats), page->CurrentOptions().selectionColour);
+        page->List().ClickCell(0, nBeats);
+    }
     Velt::Platform::SaveSnapshot(Show(*page), "ReviewTableProgramPage");
 
     // The report item: one page, drawn into the request's bitmap with its texts.
@@ -311,4 +331,20 @@ TEST_F(ReviewTablePageTest, MeasuredFamiliesGiveMeasureColumnsForTheChosenLead) 
     const int last = page->List().GetItemCount() - 1;
     EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMax)), highest, 0.006);
     EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMin)), lowest, 0.006);
+    // The families behind the longest QT: each has a QT of that value for the lead.
+    const auto families = page->Data().BeatsMatchingMeasureCell(last, qtMax);
+    ASSERT_FALSE(families.empty());
+    for (const auto& found : families) {
+        EXPECT_EQ(found.group, 0u);
+        const auto position = (*measures)[0].GetFamiliesGroup()->GetFamilyPos(found.family);
+        ASSERT_GE(position, 0);
+        double qt = 0;
+        for (const auto& [id, value] : (*measures)[0].Tables()[std::size_t(position)].at(lead))
+            if (id.GetLabel() == "QT")
+                qt = value;
+        EXPECT_NEAR(qt, highest, 0.01);
+    }
+    // A measure cell is only selected: its families are not sent to the other pages.
+    page->List().ClickCell(last, qtMax);
+    EXPECT_EQ(page->SelectedColumn(), qtMax);
 }
