@@ -1,7 +1,10 @@
 #include "modules/templates/TemplatesGrid.h"
 
+#include "graphics/dialogs/ProgressDialog.h"
 #include "graphics/report/DrawingPrimitives.h"
 #include "modules/templates/TemplateCell.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <map>
@@ -198,10 +201,24 @@ std::string CScrollViewTemplatesType::FooterText() const {
            std::to_string(std::min(m_iFirstShown + PageSize(), count)) + " (of " + std::to_string(count) + ")";
 }
 
+namespace {
+
+// A progress window is running a job on its worker thread: an edit or a run that may be changing or deleting
+// templates right now.
+bool JobRunning() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && dynamic_cast<Velt::Graphics::CProgressDialog*>(CWnd::FromWidget(modal)) != nullptr;
+}
+
+} // namespace
+
 void CScrollViewTemplatesType::OnDraw(CDC* dc) {
     ComputeGeometry();
     const CRect client = GetClientRect();
     dc->FillSolidRect(&client, RGB(255, 255, 255));
+    // The cells show again when the job has ended and the page has refreshed its groups.
+    if (JobRunning())
+        return;
     CFont* oldFont = m_Font.GetSafeHandle() ? dc->SelectObject(&m_Font) : nullptr;
     const int count = GetTemplateCount();
     const int page = PageSize();

@@ -5,16 +5,21 @@
 
 #include "modules/templates/TemplateCell.h"
 
+#include "graphics/dialogs/ProgressDialog.h"
 #include "model/AnnotationTypes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -189,4 +194,36 @@ TEST_F(TemplatesGridTest, MergedTemplatesAreFramedInOrange) {
     };
     EXPECT_TRUE(orangeAround(0));
     EXPECT_FALSE(orangeAround(1));
+}
+
+TEST_F(TemplatesGridTest, DrawsNothingWhileAProgressWindowRunsAJob) {
+    const auto blank = [this] {
+        const CRect client = m_Grid.GetClientRect();
+        CImageDC dc(client.Width(), client.Height());
+        m_Grid.OnDraw(&dc);
+        const QImage& picture = dc.Picture();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y) != QColor(Qt::white))
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(blank()) << "the header and footer are drawn";
+    std::atomic<bool> looked{false};
+    bool blankDuringJob = false;
+    QTimer::singleShot(20, [&] {
+        blankDuringJob = blank();
+        looked = true;
+    });
+    Velt::Graphics::CProgressDialog progress("Merging Templates...please wait!", 100, true, false, false);
+    progress.SetSingleJOB(Velt::Graphics::CProgressDialog::JobPair(
+        [&] {
+            while (!looked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        },
+        "Automerge Templates"));
+    progress.DoModal();
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(blankDuringJob) << "templates may be changing on the job's thread";
+    EXPECT_FALSE(blank());
 }
