@@ -261,7 +261,8 @@ bool CExcerptWriter::SaveSegment(CHolter* recording, const ptime& start, const p
     };
     Log(__LINE__, "CExcerptWriter: start saving " + fileName);
     try {
-        Velt::PluginSystem::CKernel* kernel = CommMngr()->FindSharedObject(Shared::kKernel).value_or(nullptr);
+        Velt::PluginSystem::CKernel* kernel =
+            CommMngr() ? CommMngr()->FindSharedObject(Shared::kKernel).value_or(nullptr) : nullptr;
         if (!kernel)
             throw std::runtime_error(kInitFailure);
         CHolterCutter excerpt(recording, label, start, end);
