@@ -7,6 +7,7 @@
 #include "modules/stripeditor/DlgSegmentDetails.h"
 #include "modules/stripeditor/SegmentDetails.h"
 #include "platform/gdi/Brush.h"
+#include "platform/gdi/Font.h"
 #include "platform/gdi/Pen.h"
 #include "platform/ui/PaintDC.h"
 #include "platform/os/UserPrompt.h"
@@ -50,6 +51,17 @@ std::string Format(const char* format, const std::string& text) {
 std::string Label(const CECGAnnotation& annotation) { return annotation.GetAnnotationID().GetLabel(); }
 
 bool IsBeat(const CECGAnnotation* a) { return a && a->GetMode() == AM_BEAT; }
+
+// The shortcut features of a beat type: "SQE_RenameBeatTo_N", "SQE_AddBeat_N".
+std::string BeatFeature(const char* action, ANNOTATION_TYPE type) {
+    return std::string("SQE_") + action + BeatLetter(type);
+}
+
+// An entry's text with the current key of its feature after a tab (the menu shows it right-aligned).
+std::string WithKey(const std::string& text, const Velt::Core::CShortCutKeys* keys, const std::string& feature) {
+    const std::string key = keys ? keys->GetFeatureFullLabel(feature) : std::string();
+    return key.empty() ? text : text + "\t" + key;
+}
 
 std::string TimeText(const boost::posix_time::ptime& time, bool fraction) {
     if (time.is_special())
@@ -256,6 +268,106 @@ void CEditableECGView::PruneMultiSelection() {
     }
 }
 
+void CEditableECGView::DrawIntervalLabels(CDC* dc) {
+    m_IntervalLabels.clear();
+    m_bIntervalLabelsShown = false;
+    const CViewOptions& rhythm = *m_Options.RhythmViewOptions();
+    const bool multiline = CViewOptions::IsStyleMultiline(rhythm.ViewStyle);
+    CECGAnnotationSet* set = GetCurrentAnnotations();
+    const CECG* ecg = GetCurrentCECG(true);
+    if (rhythm.SecondsPerLead > (multiline ? 100 : 10) || !set || !ecg || !m_pLabelTypes || m_Geometry.Rows().empty())
+        return;
+    CFont font;
+    const bool arial = font.CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    CFont* oldFont = arial ? dc->SelectObject(&font) : nullptr;
+    TEXTMETRIC metrics;
+    dc->GetTextMetrics(&metrics);
+    const int lineHeight = std::max(1, int(metrics.tmHeight));
+
+    // In the standard layout the first lead's name stands at the top left: labels there move below it.
+    const CViewOptions& view = *m_Options.ActiveViewOptions();
+    const auto mapping = Graphics::GetLeadsOrderMapping(ecg, view);
+    const bool leadNameShown = !multiline && view.FirstLead >= 0 && view.FirstLead < int(mapping.size()) &&
+                               !mapping[std::size_t(view.FirstLead)].first.GetLabel().empty();
+    const std::vector<CDisplayRow>& rows = m_Geometry.Rows();
+    const double pixelsPerMs = m_Geometry.Rate() * m_Geometry.PixelsPerSample() / 1000.0;
+    bool afterArtefact = false;
+    for (auto it = set->BeginTop(); it != set->EndTop(); ++it) {
+        const CECGAnnotation& beat = **it;
+        if (beat.GetMode() != AM_BEAT)
+            continue;
+        if (beat.GetType() == AT_BEAT_ARTEFACT) {
+            afterArtefact = true;
+            continue;
+        }
+        CIntervalLabel label;
+        double interval = 0;
+        for (const auto& [type, shown] : *m_pLabelTypes) {
+            if (type != AT_RR_VALUE || !shown)
+                continue;
+            const CECGAnnotationPtr rr = set->FindAnnotationOfType(AT_RR_VALUE, &beat);
+            if (!rr)
+                continue;
+            try {
+                interval = rr->GetValue().GetNumber();
+            } catch (const std::exception&) {
+                continue;
+            }
+            char text[32];
+            std::snprintf(text, sizeof text, "%.0f", interval);
+            label.m_Texts.push_back(text);
+        }
+        CRect mark;
+        int row = 0;
+        if (label.m_Texts.empty() || m_Geometry.GetMarkRect(beat.GetStart(), false, mark, &row) < 0)
+            continue;
+        const CRect& own = rows[std::size_t(row)].m_Rect;
+        const int x = (mark.left + mark.right) / 2;
+        label.m_iBeatX = x;
+        label.m_iWidth = int(dc->GetTextExtent(label.m_Texts.front()).cx);
+        label.m_iTop = own.top + 4;
+        const double length = interval * pixelsPerMs;
+        if (x - length >= own.left) {
+            label.m_iCentre = int(std::lround(x - length / 2));
+        } else if (x - own.left > label.m_iWidth + 2) {
+            label.m_iCentre = (own.left + x) / 2;
+        } else {
+            // Over the part of the interval at the end of the previous row.
+            const double rest = length - (x - own.left);
+            if (row > 0) {
+                const CRect& previous = rows[std::size_t(row) - 1].m_Rect;
+                label.m_iCentre = int(std::lround(previous.right - rest / 2));
+                label.m_iTop = previous.top + 4;
+            } else {
+                label.m_iCentre = int(std::lround(own.right - rest / 2));
+                label.m_iTop -= own.Height();
+                label.m_bVisible = false;
+            }
+        }
+        if (afterArtefact)
+            label.m_iTop += 21;
+        else if (leadNameShown && label.m_iCentre - label.m_iWidth / 2 < 200)
+            label.m_iTop += 21;
+        afterArtefact = false;
+        m_IntervalLabels.push_back(std::move(label));
+    }
+    if (!m_IntervalLabels.empty() && !AreLabelsCrowded(m_IntervalLabels)) {
+        m_bIntervalLabelsShown = true;
+        const int oldMode = dc->SetBkMode(TRANSPARENT);
+        for (const CIntervalLabel& label : m_IntervalLabels) {
+            if (!label.m_bVisible)
+                continue;
+            for (std::size_t line = 0; line < label.m_Texts.size(); ++line) {
+                const int width = int(dc->GetTextExtent(label.m_Texts[line]).cx);
+                dc->TextOut(label.m_iCentre - width / 2, label.m_iTop + int(line) * lineHeight, label.m_Texts[line]);
+            }
+        }
+        dc->SetBkMode(oldMode);
+    }
+    if (oldFont)
+        dc->SelectObject(oldFont);
+}
+
 void CEditableECGView::OnDraw(CDC* dc) {
     // The beats' secondary label: a bullet on long pages.
     CViewOptions& rhythm = *m_Options.RhythmViewOptions();
@@ -304,6 +416,7 @@ void CEditableECGView::OnDraw(CDC* dc) {
     if (m_pFocusAnnotation || m_pCurrentEvent)
         m_Highlighter.Highlight(m_pFocusAnnotation ? m_pFocusAnnotation : m_pCurrentEvent);
     DrawOutline(dc, m_Highlighter.OutlineRects(), m_Highlighter.Colour(), 2);
+    DrawIntervalLabels(dc);
     PruneMultiSelection();
     std::vector<CRect> multi;
     for (const auto& [copy, shown] : m_MultiSelection) {
@@ -410,6 +523,11 @@ UINT CEditableECGView::Track(CMenu& menu, CPoint point, int lift) {
 
 // ---- selection menu ----
 
+std::string CEditableECGView::RelabelText(ANNOTATION_TYPE type) const {
+    return WithKey(std::string(BeatLetter(type)) + ": " + BeatFullName(type), m_pShortCutKeys,
+                   BeatFeature("RenameBeatTo_", type));
+}
+
 std::vector<std::string> CEditableECGView::GetSelectionInfo(const std::vector<CECGAnnotation*>& selection) const {
     std::vector<std::string> lines;
     if (selection.empty())
@@ -471,8 +589,7 @@ void CEditableECGView::BuildSelectionMenu(CMenu& menu, const std::vector<CECGAnn
         avBlocks.AppendMenu(MF_STRING, ID_ADD_RHYTHM + 21 + j, GetAnnotationTypeLabel(AVBlocks()[j]));
     if (m_pBeatTypes)
         for (std::size_t i = 0; i < m_pBeatTypes->size(); ++i)
-            relabel.AppendMenu(MF_STRING, ID_RELABEL + i,
-                               std::string(BeatLetter((*m_pBeatTypes)[i])) + ": " + BeatFullName((*m_pBeatTypes)[i]));
+            relabel.AppendMenu(MF_STRING, ID_RELABEL + i, RelabelText((*m_pBeatTypes)[i]));
 
     if (twoOrMore) {
         for (const std::string& line : GetSelectionInfo(s))
@@ -535,15 +652,16 @@ void CEditableECGView::BuildSelectionMenu(CMenu& menu, const std::vector<CECGAnn
                 menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&avBlocks), "Add AV Block");
         }
         if (rhythmsOffered)
-            menu.AppendMenu(MF_STRING, ID_ADD_NOISE, "Add Noise Region");
+            menu.AppendMenu(MF_STRING, ID_ADD_NOISE, WithKey("Add Noise Region", m_pShortCutKeys, "SQEAddNoiseRegion"));
         menu.AppendMenu(MF_SEPARATOR);
         menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel), "Modify Selected Beat Labels");
-        menu.AppendMenu(MF_STRING, ID_DELETE, "Delete Selected Beats");
+        menu.AppendMenu(MF_STRING, ID_DELETE, WithKey("Delete Selected Beats", m_pShortCutKeys, "Delete"));
         menu.AppendMenu(MF_SEPARATOR);
     }
     if (allBeats) {
         const bool oneWithTemplate = s.size() == 1 && s.front()->HasTemplate();
-        menu.AppendMenu(MF_STRING | (oneWithTemplate ? 0 : MF_GRAYED), ID_SELECT_TEMPLATE, "Select related template");
+        menu.AppendMenu(MF_STRING | (oneWithTemplate ? 0 : MF_GRAYED), ID_SELECT_TEMPLATE,
+                        WithKey("Select related template", m_pShortCutKeys, "SelectRelatedTemplate"));
     }
     if (!allBeats && unlocked && twoOrMore) {
         const bool oneType = std::all_of(s.begin(), s.end(), [&](const CECGAnnotation* a) {
@@ -551,9 +669,11 @@ void CEditableECGView::BuildSelectionMenu(CMenu& menu, const std::vector<CECGAnn
         });
         if (oneType) {
             if (CanEdit(*s.front(), true))
-                menu.AppendMenu(MF_STRING, ID_DELETE, Format("Delete %s Annotations", Label(*s.front())));
+                menu.AppendMenu(MF_STRING, ID_DELETE,
+                                WithKey(Format("Delete %s Annotations", Label(*s.front())), m_pShortCutKeys, "Delete"));
         } else {
-            menu.AppendMenu(MF_STRING, ID_DELETE, "Delete All Selected Annotations");
+            menu.AppendMenu(MF_STRING, ID_DELETE,
+                            WithKey("Delete All Selected Annotations", m_pShortCutKeys, "Delete"));
             menu.AppendMenu(MF_SEPARATOR);
             for (std::size_t i = 0; i < s.size(); ++i)
                 if (CanEdit(*s[i], true))
@@ -575,7 +695,8 @@ void CEditableECGView::BuildSelectionMenu(CMenu& menu, const std::vector<CECGAnn
         }
     if (goTo)
         menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, ID_STRIP_FOR_REPORT, "Select strip for report");
+    menu.AppendMenu(MF_STRING, ID_STRIP_FOR_REPORT,
+                    WithKey("Select strip for report", m_pShortCutKeys, "SelectStripForPrinting"));
     menu.AppendMenu(MF_SEPARATOR);
     int lead = -1;
     if (s.empty() && HitTestLeadLabel(point, lead)) {
@@ -680,12 +801,12 @@ void CEditableECGView::OpenPointMenu(CPoint point) {
     const bool pending = m_dPendingOnset >= 0 && m_PendingOnsetId.GetMode() != AM_UNKNOWN;
     if (!m_bEditingLocked) {
         for (std::size_t i = 0; i < beatTypes; ++i)
-            relabel.AppendMenu(MF_STRING, ID_RELABEL + i,
-                               std::string(BeatLetter((*m_pBeatTypes)[i])) + ": " + BeatFullName((*m_pBeatTypes)[i]));
+            relabel.AppendMenu(MF_STRING, ID_RELABEL + i, RelabelText((*m_pBeatTypes)[i]));
         bool done = false;
         if (beatCase) {
             if (list.size() == 1)
-                menu.AppendMenu(MF_STRING, ID_ADJUST_BEAT, "Adjust Detection Position");
+                menu.AppendMenu(MF_STRING, ID_ADJUST_BEAT,
+                                WithKey("Adjust Detection Position", m_pShortCutKeys, "MoveBeat_BeatEditor"));
             menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel),
                             list.size() == 1 ? "Modify Selected Beat Label" : "Modify Selected Beats Label");
             menu.AppendMenu(MF_STRING, ID_DELETE, list.size() == 1 ? "Delete Selected Beat" : "Delete Selected Beats");
@@ -727,8 +848,9 @@ void CEditableECGView::OpenPointMenu(CPoint point) {
                 !m_bMultidayDone && beatTypes > 0) {
                 for (std::size_t i = 0; i < beatTypes; ++i)
                     menu.AppendMenu(MF_STRING, ID_ADD_BEAT + i,
-                                    std::string("Add Beat ") + BeatLetter((*m_pBeatTypes)[i]) + ": " +
-                                        BeatFullName((*m_pBeatTypes)[i]));
+                                    WithKey(std::string("Add Beat ") + BeatLetter((*m_pBeatTypes)[i]) + ": " +
+                                                BeatFullName((*m_pBeatTypes)[i]),
+                                            m_pShortCutKeys, BeatFeature("AddBeat_", (*m_pBeatTypes)[i])));
                 menu.AppendMenu(MF_SEPARATOR);
             }
             if (pending) {

@@ -11,6 +11,7 @@
 #include "modules/stripeditor/AnnotationHighlighter.h"
 #include "modules/stripeditor/StripEditing.h"
 #include "modules/stripeditor/StripGeometry.h"
+#include "vcore/ShortCutKeys.h"
 
 #include <boost/signals2/signal.hpp>
 
@@ -100,6 +101,8 @@ public:
     void SetMarkerPosition(double position) { m_dMarkerPosition = position; }
     void SetOverlayAnnotations(std::vector<CECGAnnotation> overlays) { m_Overlays = std::move(overlays); }
     void SetSegmentsAvailable(bool available) { m_bSegmentsAvailable = available; }
+    // The program's shortcut table, whose keys the menus show next to their entries; null shows none.
+    void SetShortCutKeys(const Velt::Core::CShortCutKeys* keys) { m_pShortCutKeys = keys; }
     // The named "AnnotationEditingOptions" and "DataEditingOptions"; null leaves the rules at their defaults.
     void SetEditingRules(const AnnotationRights* rights, const Editing::CDataEditingOptions* options) {
         m_pRights = rights;
@@ -129,6 +132,9 @@ public:
     void FlashInterval(double start, double end);
 
     const CStripGeometry& Geometry() const { return m_Geometry; }
+    // The RR labels of the last paint, and whether they were drawn (not when the page is too long or they crowd).
+    const std::vector<CIntervalLabel>& IntervalLabels() const { return m_IntervalLabels; }
+    bool IntervalLabelsShown() const { return m_bIntervalLabelsShown; }
     CAnnotationHighlighter& Highlighter() { return m_Highlighter; }
     const std::vector<std::pair<CECGAnnotation, CECGAnnotation*>>& MultiSelection() const { return m_MultiSelection; }
     double PendingOnset() const { return m_dPendingOnset; }
@@ -160,9 +166,12 @@ private:
     void DrawOutline(Velt::Platform::CDC* dc, const std::vector<Velt::Platform::CRect>& rects,
                      Velt::Platform::COLORREF colour, int width);
     void PruneMultiSelection();
+    void DrawIntervalLabels(Velt::Platform::CDC* dc);
     void OpenSelectionMenu(Velt::Platform::CPoint point, const std::vector<CECGAnnotation*>& selection);
     void OpenPointMenu(Velt::Platform::CPoint point);
     bool CanEdit(const CECGAnnotation& annotation, bool erase) const;
+    // "N: Normal" with the key of its relabel feature.
+    std::string RelabelText(ANNOTATION_TYPE type) const;
     double WindowSamples() const;
     // The recording sample under the point; "Invalid point!" and false when there is none.
     bool RecordingSampleAt(Velt::Platform::CPoint point, double& sample);
@@ -198,6 +207,9 @@ private:
     CAnnotationID m_PendingOnsetId;
     double m_dSegmentOnset = -1;
     CHolter* m_pRecording = nullptr;
+    const Velt::Core::CShortCutKeys* m_pShortCutKeys = nullptr;
+    std::vector<CIntervalLabel> m_IntervalLabels;
+    bool m_bIntervalLabelsShown = false;
 };
 
 // The beat types' letters ("N") and full names ("Normal") of the menus.

@@ -141,4 +141,16 @@ bool CStripGeometry::GetSamplePositionAt(double& position, CPoint point) const {
     return false;
 }
 
+bool AreLabelsCrowded(const std::vector<CIntervalLabel>& labels) {
+    std::size_t crowded = 0;
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        if (labels[i].m_Texts.empty() || labels[i].m_Texts.front().empty())
+            continue;
+        const int gap = labels[i].m_iBeatX - labels[i - 1].m_iBeatX - labels[i].m_iWidth;
+        if (gap >= 0 && gap < 40) // a negative gap is the first beat of the next row
+            ++crowded;
+    }
+    return crowded >= 1 && crowded >= labels.size() / 20;
+}
+
 } // namespace Velt::StripEditor

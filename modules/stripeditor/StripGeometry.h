@@ -9,6 +9,7 @@
 #include "model/ECGAnnotation.h"
 #include "platform/gdi/Rect.h"
 
+#include <string>
 #include <vector>
 
 namespace Velt::StripEditor {
@@ -18,6 +19,22 @@ struct CDisplayRow {
     double m_dFirstSample = 0;
     double m_dSamples = 0;
 };
+
+// The labels of one beat over the strip (its RR interval in ms): the texts, one a line, centred on m_iCentre from
+// m_iTop down; m_iWidth is the width of the first text. A label whose place lies above the first row is counted
+// but not drawn.
+struct CIntervalLabel {
+    std::vector<std::string> m_Texts;
+    int m_iCentre = 0;
+    int m_iTop = 0;
+    int m_iBeatX = 0;
+    int m_iWidth = 0;
+    bool m_bVisible = true;
+};
+
+// True when the labels stand too close to be read: at least one label, and at least 5 % of them (rounded down),
+// whose beat lies less than 40 pixels plus its text's width right of the previous label's beat.
+bool AreLabelsCrowded(const std::vector<CIntervalLabel>& labels);
 
 class CStripGeometry {
 public:

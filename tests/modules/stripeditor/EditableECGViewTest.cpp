@@ -84,9 +84,9 @@ protected:
     void TearDown() override { editable.reset(); }
 
     // Shows the window of the recording that starts at first.
-    void Show(unsigned first) {
+    void Show(unsigned first, int samples = kWindow) {
         windowStart = first;
-        page = recording.GetECG(first, kWindow, false);
+        page = recording.GetECG(first, samples, false);
         ASSERT_TRUE(page);
         if (!editable) {
             editable = std::make_unique<CEditableECGView>(viewOptions, &labelTypes, &beatTypes);
@@ -329,6 +329,124 @@ TEST_F(EditableECGViewTest, RightClicksAddABeatAndANoiseRegionAroundTheBeat) {
     EXPECT_EQ(region.GetStart(), 580);
     EXPECT_EQ(region.GetEnd(), 900);
     ExpectRecordExplains(*step, beforeNoise, TopLevel(recording.GetAnnotationSet()));
+}
+
+TEST_F(EditableECGViewTest, MenusShowTheKeysOfTheirShortcutFeatures) {
+    Core::CShortCutKeys keys;
+    keys.AddFeature("SQE_RenameBeatTo_V", 0, 'V', "Relabel selected beat to Ventricular", "Strip Editor");
+    keys.AddFeature("SQE_AddBeat_S", 16, 'S', "Add new Supraventricular beat", "Strip Editor");
+    keys.AddFeature("Delete", 17, 'D', "Delete selected item", "Strip Editor");
+    keys.AddFeature("SQEAddNoiseRegion", 0, 'R', "Add noise region", "Strip Editor");
+    keys.AddFeature("SelectStripForPrinting", 0, 'P', "Select strips for printing", "Strip Editor");
+    keys.AddFeature("MoveBeat_BeatEditor", 0, 'M', "Adjust beat detection point", "Strip Editor");
+    keys.AddFeature("SelectRelatedTemplate", 0, 'T', "Select related template", "Strip Editor");
+    editable->SetShortCutKeys(&keys);
+
+    std::vector<std::string> menu = Choose("", [&] { Drag(At(240), At(600)); });
+    for (const char* entry : {"Add Noise Region\tR", "Delete Selected Beats\tCtrl+D", "  V: Ventricular\tV",
+                              "  N: Normal", "(Select related template\tT)", "Select strip for report\tP"})
+        EXPECT_TRUE(Has(menu, entry)) << entry << "\n" << Velt::TestSupport::JoinLines(menu);
+
+    // The key is only shown: choosing the entry by its name still works.
+    Show(0);
+    menu = Choose("V: Ventricular", [&] { RightClick(At(740)); });
+    for (const char* entry : {"Adjust Detection Position\tM", "  V: Ventricular\tV", "Add Beat S: Supraventricular\tShift+S",
+                              "Add Beat N: Normal", "Delete Selected Beat"})
+        EXPECT_TRUE(Has(menu, entry)) << entry << "\n" << Velt::TestSupport::JoinLines(menu);
+    ASSERT_TRUE(step);
+    ASSERT_EQ(step->m_vModified.size(), 1u);
+    EXPECT_EQ(step->m_vModified[0].m_Annotation.GetType(), AT_BEAT_PVC);
+}
+
+TEST_F(EditableECGViewTest, RRLabelsStandOverTheirIntervalsUnlessThePageIsLongOrCrowded) {
+    // 10 s in the standard layout: one label per beat with an RR value, centred over the interval ending at it.
+    const QImage with = Paint();
+    ASSERT_TRUE(editable->IntervalLabelsShown());
+    const std::vector<CIntervalLabel> labels = editable->IntervalLabels();
+    ASSERT_EQ(labels.size(), 11u); // the beats 260 ... 1860; the first beat of the recording has no RR
+    const CRect row = editable->Geometry().Rows()[0].m_Rect;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        CRect beat, previous;
+        editable->GetMarkRect(260.0 + 160.0 * double(k), false, beat);
+        editable->GetMarkRect(100.0 + 160.0 * double(k), false, previous);
+        EXPECT_EQ(labels[k].m_Texts, std::vector<std::string>{"800"});
+        EXPECT_NEAR(labels[k].m_iCentre, ((beat.left + beat.right) / 2 + (previous.left + previous.right) / 2) / 2.0, 1.0)
+            << k;
+        // Below the first lead's name at the left, at the top of the row elsewhere.
+        EXPECT_EQ(labels[k].m_iTop, row.top + 4 + (labels[k].m_iCentre - labels[k].m_iWidth / 2 < 200 ? 21 : 0)) << k;
+    }
+    // What the labels add to the picture lies inside their boxes, and every box gets some of it.
+    labelTypes[0].second = false;
+    const QImage without = Paint();
+    EXPECT_FALSE(editable->IntervalLabelsShown());
+    EXPECT_TRUE(editable->IntervalLabels().empty());
+    std::vector<int> inked(labels.size(), 0);
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            bool inside = false;
+            for (std::size_t k = 0; k < labels.size(); ++k)
+                if (std::abs(x - labels[k].m_iCentre) <= labels[k].m_iWidth / 2 + 2 && y >= labels[k].m_iTop - 1 &&
+                    y <= labels[k].m_iTop + 16) {
+                    inside = true;
+                    ++inked[k];
+                }
+            ASSERT_TRUE(inside) << x << "," << y;
+        }
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        EXPECT_GT(inked[k], 5) << k;
+    SaveSnapshot(with, "editable-ecg-view-rr-labels");
+    labelTypes[0].second = true;
+
+    // 11 s in the standard layout: no labels.
+    Graphics::CViewOptions& view = *viewOptions.RhythmViewOptions();
+    view.SecondsPerLead = 11;
+    Show(0, 11 * kRate);
+    EXPECT_TRUE(editable->IntervalLabels().empty());
+    // 100 s in a multi-line layout: bullets and labels are computed, but at 0.8 s a beat they crowd and none is
+    // drawn; 101 s: none computed.
+    view.ViewStyle = Graphics::VS_MULTILINE_1;
+    view.LeadPerColumn = 1;
+    view.SecondsPerLead = 100;
+    Show(0, 100 * kRate);
+    EXPECT_GT(editable->IntervalLabels().size(), 100u);
+    EXPECT_FALSE(editable->IntervalLabelsShown());
+    view.SecondsPerLead = 101;
+    Show(0, 101 * kRate);
+    EXPECT_TRUE(editable->IntervalLabels().empty());
+}
+
+TEST(IntervalLabels, CrowdingSuppressesAllWhenAtLeastOneInTwenty) {
+    // Label groups 100 pixels apart with texts 20 wide; one pair 30 apart (gap 10: crowded).
+    const auto groups = [](std::size_t count, bool crowdedPair) {
+        std::vector<CIntervalLabel> labels(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            labels[k].m_Texts = {"800"};
+            labels[k].m_iWidth = 20;
+            labels[k].m_iBeatX = int(k) * 100;
+        }
+        if (crowdedPair)
+            labels[count / 2].m_iBeatX = labels[count / 2 - 1].m_iBeatX + 30;
+        return labels;
+    };
+    EXPECT_FALSE(AreLabelsCrowded(groups(20, false)));
+    EXPECT_TRUE(AreLabelsCrowded(groups(20, true)));  // 5 % of 20 is 1
+    EXPECT_TRUE(AreLabelsCrowded(groups(39, true)));  // 5 % of 39 is 1
+    EXPECT_FALSE(AreLabelsCrowded(groups(40, true))); // 5 % of 40 is 2
+    EXPECT_TRUE(AreLabelsCrowded(groups(10, true)));  // 5 % of 10 is 0, but one is needed
+    // A label at the start of the next row (its beat left of the previous one) and an empty text do not count.
+    std::vector<CIntervalLabel> wrapped = groups(20, false);
+    wrapped[10].m_iBeatX = 5;
+    wrapped[11].m_iBeatX = 40;
+    wrapped[11].m_Texts = {""};
+    EXPECT_FALSE(AreLabelsCrowded(wrapped));
+    // 60 apart less 20 of text is 40: not crowded; 59 is.
+    std::vector<CIntervalLabel> edge = groups(20, false);
+    edge[5].m_iBeatX = edge[4].m_iBeatX + 60;
+    EXPECT_FALSE(AreLabelsCrowded(edge));
+    edge[5].m_iBeatX = edge[4].m_iBeatX + 59;
+    EXPECT_TRUE(AreLabelsCrowded(edge));
 }
 
 TEST_F(EditableECGViewTest, NoiseOnsetThenAnEarlierOffsetGivesTheOrderedSpan) {
