@@ -81,6 +81,14 @@ Editing::CHolterStatus CBeatByBeat::AskStatus() {
     return AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName);
 }
 
+bool CBeatByBeat::BeatToBeatDone() {
+    try {
+        return AskStatus().m_bBeatToBeat;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool CBeatByBeat::IsRecordConfirmed() {
     return AskStatus().m_eStatus == Editing::CONFIRMED;
 }
@@ -331,9 +339,15 @@ void CBeatToBeatDeleteMeasuresModule::Execute() {
     SendData(kDataEdited, &details);
 }
 
-CArrayModules::CArrayModules() : m_DeleteMeasures(m_BeatByBeat) {
+CArrayModules::CArrayModules()
+    : m_Options(m_BeatByBeat, false), m_OptionsInOptionsMenu(m_BeatByBeat, true), m_DeleteMeasures(m_BeatByBeat),
+      m_ReviewUnmeasured(m_BeatByBeat), m_ReviewFamilies(m_BeatByBeat) {
     Add(&m_BeatByBeat);
+    Add(&m_Options);
+    Add(&m_OptionsInOptionsMenu);
     Add(&m_DeleteMeasures);
+    Add(&m_ReviewUnmeasured);
+    Add(&m_ReviewFamilies);
 }
 
 CArrayModules::~CArrayModules() = default;

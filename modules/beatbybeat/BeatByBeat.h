@@ -1,8 +1,11 @@
 #pragma once
 // The BeatByBeat module library: "Run Beat Measures" measures every beat family of the open recording (under the
-// progress dialog, or from the command line with "runQT"), "Delete All Measures" removes them. The work itself is
-// CBeatMeasures; the module gives it the communication manager.
+// progress dialog, or from the command line with "runQT"), "Delete All Measures" removes them, the options command
+// edits the option file and the two review commands open the families reviewer. The run module also offers the ST
+// table and the ST plot to the report. The work itself is CBeatMeasures; the module gives it the communication
+// manager.
 
+#include "modules/beatbybeat/BeatByBeatCommands.h"
 #include "modules/beatbybeat/BeatMeasures.h"
 #include "modules/beatbybeat/STReport.h"
 
@@ -29,6 +32,8 @@ public:
     void Execute() override;
 
     CBeatMeasures& Measures() { return m_Measures; }
+    // Whether the recording's status says beat measures were made.
+    bool BeatToBeatDone();
 
     // IBeatMeasuresHost
     bool IsRecordConfirmed() override;
@@ -75,7 +80,11 @@ public:
 
 private:
     CBeatByBeat m_BeatByBeat;
+    CBeatToBeatOptionsModule m_Options;
+    CBeatToBeatOptionsModule m_OptionsInOptionsMenu;
     CBeatToBeatDeleteMeasuresModule m_DeleteMeasures;
+    CBeatToBeatSelectUnmeasuredModule m_ReviewUnmeasured;
+    CBeatToBeatReviewMeasures m_ReviewFamilies;
 };
 
 } // namespace Velt::BeatByBeat

@@ -103,6 +103,11 @@ protected:
                 list << line;
             }
         }
+        StartOnRecording(std::move(extra));
+    }
+
+    // Starts the program on the recording a test has written to RecordingPath(), its window shown.
+    void StartOnRecording(std::vector<std::string> extra = {}) {
         std::vector<std::string> words{"--configFolder", (m_Folder / "cfg").string(), "--plugins",
                                        (m_Bin / "Plugins").string(), "--input", RecordingPath().string()};
         words.insert(words.end(), extra.begin(), extra.end());

@@ -1,0 +1,207 @@
+#include "modules/beatbybeat/BeatByBeatCommands.h"
+
+#include "modules/beatbybeat/BeatByBeat.h"
+#include "modules/beatbybeat/BeatToBeatOptionsDlg.h"
+#include "modules/beatbybeat/FamiliesReviewer.h"
+#include "modules/beatbybeat/FamilyReview.h"
+
+#include "framework/CmdUI.h"
+#include "framework/DataIds.h"
+#include "framework/SharedObjects.h"
+#include "model/FamiliesGroup.h"
+#include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
+#include "platform/os/UserPrompt.h"
+#include "vcore/ShortCutKeys.h"
+
+namespace Velt::BeatByBeat {
+
+using namespace Velt::Framework::DataIds;
+namespace Shared = Velt::Framework::SharedObjects;
+
+namespace {
+
+constexpr const char* kMenu = "Beat Measures";
+constexpr int kVirtualKeyShift = 16;
+constexpr int kVirtualKeyLeft = 37;
+constexpr int kVirtualKeyRight = 39;
+
+std::string ConfigurationOptionsFile(Velt::Framework::CCommunicationManager* manager) {
+    std::string folder;
+    if (manager)
+        manager->GetSharedObject(Shared::kConfigurationPath, folder);
+    return OptionsFilePath(folder);
+}
+
+} // namespace
+
+Velt::Core::CShortCutKeys ReviewKeys(const Velt::Core::CShortCutKeys* program) {
+    Velt::Core::CShortCutKeys keys = program ? *program : Velt::Core::CShortCutKeys();
+    keys.AddFeature("MoveBeatRight_1", 0, kVirtualKeyRight, "Adjust detection position to the right (by 1 sample)",
+                    kMenu);
+    keys.AddFeature("MoveBeatLeft_1", 0, kVirtualKeyLeft, "Adjust detection position to the left (by 1 sample)", kMenu);
+    keys.AddFeature("MoveBeatRight_10", kVirtualKeyShift, kVirtualKeyRight,
+                    "Adjust detection position to the right (by 10 samples)", kMenu);
+    keys.AddFeature("MoveBeatLeft_10", kVirtualKeyShift, kVirtualKeyLeft,
+                    "Adjust detection position to the left (by 10 samples)", kMenu);
+    return keys;
+}
+
+CBeatToBeatOptionsModule::CBeatToBeatOptionsModule(CBeatByBeat& run, bool inOptionsMenu)
+    : CCommandModule(inOptionsMenu ? "10B_BeatToBeatOptionsModule2" : "10B_BeatToBeatOptionsModule"), m_Run(run) {
+    if (inOptionsMenu) {
+        m_sMenuName = "Options";
+        m_iMenuPosition = 3;
+        m_sMenuItemName = "Beat Measures";
+        m_iMenuItemPosition = 15;
+    } else {
+        m_sMenuName = kMenu;
+        m_iMenuPosition = -2;
+        m_sMenuItemName = "Beat Measures Options";
+        m_iMenuItemPosition = 2;
+    }
+    m_bMenuItemSeparatorBefore = false;
+}
+
+void CBeatToBeatOptionsModule::OnRegister() {
+    if (!CommMngr())
+        return;
+    m_sOptionsFile = ConfigurationOptionsFile(CommMngr());
+    // A missing file is made with the defaults.
+    Sordel::CQTAnalysisOptions options;
+    options.LoadFromFile(m_sOptionsFile);
+    options.SaveToFile(m_sOptionsFile);
+}
+
+void CBeatToBeatOptionsModule::ReceiveData(const char*, unsigned int, boost::any&) {
+    // The recording is the run module's.
+}
+
+void CBeatToBeatOptionsModule::Execute() {
+    Sordel::CQTAnalysisOptions loaded;
+    loaded.LoadFromFile(m_sOptionsFile);
+    CHolter* recording = m_Run.Measures().Recording();
+    Sordel::CQTAnalysisOptions* shared = m_Run.SharedOptions();
+    const bool st = m_Run.AskBriselFlag();
+    Velt::Platform::CPropertySheet sheet("Beat Measures Options");
+    sheet.m_psh.dwFlags |= Velt::Platform::PSH_NOAPPLYNOW;
+    std::unique_ptr<CBeatToBeatOptionsDlg> used;
+    if (recording && m_Run.BeatToBeatDone()) {
+        used = std::make_unique<CBeatToBeatOptionsDlg>(shared ? *shared : Sordel::CQTAnalysisOptions(), recording, st,
+                                                       true);
+        used->m_psp.pszTitle = "Beats Measure Options Currently Used";
+        sheet.AddPage(used.get());
+    }
+    CBeatToBeatOptionsDlg page(loaded, recording, st, false);
+    sheet.AddPage(&page);
+    if (sheet.DoModal() != Velt::Platform::IDOK)
+        return;
+    page.GetOptions(loaded);
+    // Without measures the reviews and the ST episodes use the new options at once; after a run they keep those
+    // the run used.
+    if (!used && shared)
+        page.GetOptions(*shared);
+    loaded.SaveToFile(m_sOptionsFile);
+    m_Run.Measures().LoadOptions(m_sOptionsFile);
+}
+
+CBeatToBeatReviewBase::CBeatToBeatReviewBase(const char* name, const char* item, CBeatByBeat& run)
+    : CCommandModule(name), m_Run(run) {
+    m_sMenuName = kMenu;
+    m_iMenuPosition = -2;
+    m_sMenuItemName = item;
+    m_iMenuItemPosition = -2;
+    m_bMenuItemSeparatorBefore = false;
+}
+
+void CBeatToBeatReviewBase::OnRegister() { m_sOptionsFile = ConfigurationOptionsFile(CommMngr()); }
+
+void CBeatToBeatReviewBase::ReceiveData(const char*, unsigned int, boost::any&) {
+    // The recording is the run module's.
+}
+
+void CBeatToBeatReviewBase::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_Run.Measures().Recording() && m_Run.Measures().MeasuresAvailable());
+}
+
+Sordel::CQTAnalysisOptions CBeatToBeatReviewBase::SharedOptions() const {
+    const Sordel::CQTAnalysisOptions* shared = m_Run.SharedOptions();
+    return shared ? *shared : Sordel::CQTAnalysisOptions();
+}
+
+void CBeatToBeatReviewBase::Review(std::vector<CBeatsFamily*> families, const CLeadID& lead, const std::string& group,
+                                   bool locked) {
+    if (families.empty()) {
+        Velt::Platform::MessageBox("No family found having the given criteria.", {}, Velt::Platform::MB_OK);
+        return;
+    }
+    Velt::Core::CShortCutKeys* programKeys =
+        CommMngr() ? CommMngr()->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr) : nullptr;
+    const Velt::Core::CShortCutKeys keys = ReviewKeys(programKeys);
+    CFamiliesReviewer reviewer(&keys, &families, SharedOptions(), m_Run.AskBriselFlag(), 0);
+    if (!reviewer.ShowReviewDialog(nullptr, lead, locked))
+        return;
+    Editing::CChangedDataDetails details;
+    for (const CBeatsFamily& before : reviewer.GetEdits()) {
+        Editing::CFamilyRecord record;
+        record.m_Family = before;
+        record.m_dKey = before.GetKey();
+        record.m_sGroup = group;
+        details.m_vFamilies.push_back(std::move(record));
+    }
+    if (details.m_vFamilies.empty())
+        return;
+    m_Run.SendEdited(details);
+}
+
+CBeatToBeatReviewMeasures::CBeatToBeatReviewMeasures(CBeatByBeat& run)
+    : CBeatToBeatReviewBase("10E_BeatToBeatreviewMeasuresModule", "Review Families", run) {}
+
+void CBeatToBeatReviewMeasures::Execute() {
+    CHolter* recording = m_Run.Measures().Recording();
+    if (!recording || m_Run.IsRecordConfirmed())
+        return;
+    const Sordel::CQTAnalysisOptions options = SharedOptions();
+    const std::vector<CLeadID> leads = ReviewLeads(*recording, options.GetChnlMask());
+    const std::vector<std::string> periods = ReviewPeriods(*recording, options);
+    CPeriodAndLeadDlg dialog(options, &m_Selection, leads, periods);
+    if (dialog.DoModal() != Velt::Platform::IDOK)
+        return;
+    auto& groups = recording->GetFamiliesGroups();
+    // A choice outside the lists (no lead chosen) reviews nothing.
+    if (m_Selection.m_iSelectedLead < 0 || m_Selection.m_iSelectedLead >= static_cast<int>(leads.size()) ||
+        m_Selection.m_iSelectedGroup < 0 || m_Selection.m_iSelectedGroup >= static_cast<int>(groups.size()))
+        return;
+    const CFamiliesGroup& group = *groups[std::size_t(m_Selection.m_iSelectedGroup)];
+    Review(AllFamilies(group), leads[std::size_t(m_Selection.m_iSelectedLead)], group.GetName(), false);
+}
+
+CBeatToBeatSelectUnmeasuredModule::CBeatToBeatSelectUnmeasuredModule(CBeatByBeat& run)
+    : CBeatToBeatReviewBase("10D_BeatToBeatSelectUnmeasuredModule", "Review Unmeasured Families", run) {}
+
+void CBeatToBeatSelectUnmeasuredModule::OnRegister() {
+    CBeatToBeatReviewBase::OnRegister();
+    m_Selection.m_SelectedMeasureTypes = UnmeasuredCriteria();
+}
+
+void CBeatToBeatSelectUnmeasuredModule::Execute() {
+    CHolter* recording = m_Run.Measures().Recording();
+    if (!recording)
+        return;
+    const Sordel::CQTAnalysisOptions options = SharedOptions();
+    const std::vector<CLeadID> leads = ReviewLeads(*recording, options.GetChnlMask());
+    const std::vector<std::string> periods = ReviewPeriods(*recording, options);
+    CSelectUnmeasuredFamiliesDialog dialog(options, &m_Selection, leads, periods);
+    if (dialog.DoModal() != Velt::Platform::IDOK)
+        return;
+    auto& groups = recording->GetFamiliesGroups();
+    if (m_Selection.m_iSelectedLead < 0 || m_Selection.m_iSelectedLead >= static_cast<int>(leads.size()) ||
+        m_Selection.m_iSelectedGroup < 0 || m_Selection.m_iSelectedGroup >= static_cast<int>(groups.size()))
+        return;
+    const CFamiliesGroup& group = *groups[std::size_t(m_Selection.m_iSelectedGroup)];
+    const CLeadID& lead = leads[std::size_t(m_Selection.m_iSelectedLead)];
+    Review(UnmeasuredFamilies(group, lead, m_Selection.m_SelectedMeasureTypes), lead, group.GetName(),
+           m_Run.IsRecordConfirmed());
+}
+
+} // namespace Velt::BeatByBeat
