@@ -14,6 +14,8 @@
 #include "platform/os/UserPrompt.h"
 #include "vcore/ShortCutKeys.h"
 
+#include <memory>
+
 namespace Velt::BeatByBeat {
 
 using namespace Velt::Framework::DataIds;
@@ -129,6 +131,24 @@ Sordel::CQTAnalysisOptions CBeatToBeatReviewBase::SharedOptions() const {
     return shared ? *shared : Sordel::CQTAnalysisOptions();
 }
 
+std::optional<CBeatToBeatReviewBase::SChoice> CBeatToBeatReviewBase::Choose(CHolter& recording, bool markers) {
+    const Sordel::CQTAnalysisOptions options = SharedOptions();
+    const std::vector<CLeadID> leads = ReviewLeads(recording, options.GetChnlMask());
+    const std::vector<std::string> periods = ReviewPeriods(recording, options);
+    std::unique_ptr<CPeriodAndLeadDlg> dialog =
+        markers ? std::make_unique<CSelectUnmeasuredFamiliesDialog>(options, &m_Selection, leads, periods)
+                : std::make_unique<CPeriodAndLeadDlg>(options, &m_Selection, leads, periods);
+    if (dialog->DoModal() != Velt::Platform::IDOK)
+        return std::nullopt;
+    const auto& groups = recording.GetFamiliesGroups();
+    // A choice outside the lists (no lead chosen) reviews nothing.
+    if (m_Selection.m_iSelectedLead < 0 || m_Selection.m_iSelectedLead >= static_cast<int>(leads.size()) ||
+        m_Selection.m_iSelectedGroup < 0 || m_Selection.m_iSelectedGroup >= static_cast<int>(groups.size()))
+        return std::nullopt;
+    return SChoice{groups[std::size_t(m_Selection.m_iSelectedGroup)].get(),
+                   leads[std::size_t(m_Selection.m_iSelectedLead)]};
+}
+
 void CBeatToBeatReviewBase::Review(std::vector<CBeatsFamily*> families, const CLeadID& lead, const std::string& group,
                                    bool locked) {
     if (families.empty()) {
@@ -151,7 +171,10 @@ void CBeatToBeatReviewBase::Review(std::vector<CBeatsFamily*> families, const CL
     }
     if (details.m_vFamilies.empty())
         return;
-    m_Run.SendEdited(details);
+    // From this command: the recording status must not take the review for a run of the beat measures. The run
+    // module measures the listed families' stores again when it receives the record.
+    EnableOutBoundCommunication();
+    SendData(kDataEdited, &details);
 }
 
 CBeatToBeatReviewMeasures::CBeatToBeatReviewMeasures(CBeatByBeat& run)
@@ -161,19 +184,8 @@ void CBeatToBeatReviewMeasures::Execute() {
     CHolter* recording = m_Run.Measures().Recording();
     if (!recording || m_Run.IsRecordConfirmed())
         return;
-    const Sordel::CQTAnalysisOptions options = SharedOptions();
-    const std::vector<CLeadID> leads = ReviewLeads(*recording, options.GetChnlMask());
-    const std::vector<std::string> periods = ReviewPeriods(*recording, options);
-    CPeriodAndLeadDlg dialog(options, &m_Selection, leads, periods);
-    if (dialog.DoModal() != Velt::Platform::IDOK)
-        return;
-    auto& groups = recording->GetFamiliesGroups();
-    // A choice outside the lists (no lead chosen) reviews nothing.
-    if (m_Selection.m_iSelectedLead < 0 || m_Selection.m_iSelectedLead >= static_cast<int>(leads.size()) ||
-        m_Selection.m_iSelectedGroup < 0 || m_Selection.m_iSelectedGroup >= static_cast<int>(groups.size()))
-        return;
-    const CFamiliesGroup& group = *groups[std::size_t(m_Selection.m_iSelectedGroup)];
-    Review(AllFamilies(group), leads[std::size_t(m_Selection.m_iSelectedLead)], group.GetName(), false);
+    if (const auto choice = Choose(*recording, false))
+        Review(AllFamilies(*choice->group), choice->lead, choice->group->GetName(), false);
 }
 
 CBeatToBeatSelectUnmeasuredModule::CBeatToBeatSelectUnmeasuredModule(CBeatByBeat& run)
@@ -188,20 +200,9 @@ void CBeatToBeatSelectUnmeasuredModule::Execute() {
     CHolter* recording = m_Run.Measures().Recording();
     if (!recording)
         return;
-    const Sordel::CQTAnalysisOptions options = SharedOptions();
-    const std::vector<CLeadID> leads = ReviewLeads(*recording, options.GetChnlMask());
-    const std::vector<std::string> periods = ReviewPeriods(*recording, options);
-    CSelectUnmeasuredFamiliesDialog dialog(options, &m_Selection, leads, periods);
-    if (dialog.DoModal() != Velt::Platform::IDOK)
-        return;
-    auto& groups = recording->GetFamiliesGroups();
-    if (m_Selection.m_iSelectedLead < 0 || m_Selection.m_iSelectedLead >= static_cast<int>(leads.size()) ||
-        m_Selection.m_iSelectedGroup < 0 || m_Selection.m_iSelectedGroup >= static_cast<int>(groups.size()))
-        return;
-    const CFamiliesGroup& group = *groups[std::size_t(m_Selection.m_iSelectedGroup)];
-    const CLeadID& lead = leads[std::size_t(m_Selection.m_iSelectedLead)];
-    Review(UnmeasuredFamilies(group, lead, m_Selection.m_SelectedMeasureTypes), lead, group.GetName(),
-           m_Run.IsRecordConfirmed());
+    if (const auto choice = Choose(*recording, true))
+        Review(UnmeasuredFamilies(*choice->group, choice->lead, m_Selection.m_SelectedMeasureTypes), choice->lead,
+               choice->group->GetName(), m_Run.IsRecordConfirmed());
 }
 
 } // namespace Velt::BeatByBeat

@@ -7,12 +7,15 @@
 
 #include "framework/CommandModule.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Velt {
 class CBeatsFamily;
-}
+class CFamiliesGroup;
+class CHolter;
+} // namespace Velt
 namespace Velt::Core {
 class CShortCutKeys;
 }
@@ -55,6 +58,13 @@ public:
     CFamilyReviewSelection& Selection() { return m_Selection; }
 
 protected:
+    struct SChoice {
+        const CFamiliesGroup* group;
+        CLeadID lead;
+    };
+    // The group and the lead the user chooses in the review's dialog (with the marker boxes when asked); nothing
+    // when cancelled or when the choice lies outside the lists.
+    std::optional<SChoice> Choose(CHolter& recording, bool markers);
     // The shared options (a default object without them).
     Sordel::CQTAnalysisOptions SharedOptions() const;
     // Reviews the families of the chosen group on the chosen lead (locked: no editing) and sends the edits.

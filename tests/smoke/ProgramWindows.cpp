@@ -93,6 +93,9 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("ShortCutKeys", none, {"Options", "ShortCut Keys"}, dialog),
         menu("TrendsOptions", none, {"Options", "Trends"}, dialog),
         menu("TrendsOptionsWithRecording", open, {"Options", "Trends"}, dialog),
+        // The beat measure options from both of their menu entries.
+        menu("BeatMeasuresOptions", none, {"Options", "Beat Measures"}, dialog),
+        menu("BeatMeasuresOptionsWithRecording", open, {"Beat Measures", "Beat Measures Options"}, dialog),
         // The recording is not analysed: the report command says there is nothing to print.
         menu("PrintReportWithoutAnalysis", open, {"File", "Print Report"}, standard),
         menu("TableOptions", open, {"Options", "Table"}, dialog),

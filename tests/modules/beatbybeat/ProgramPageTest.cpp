@@ -3,9 +3,11 @@
 // probe standing in for the ST analysis module. The run from the menu, the options sheet from both menus, both
 // reviews with the families reviewer (an edit sent to the other modules) and the ST parts of the PDF report.
 
+#include "framework/SharedObjects.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/AnnotationTypes.h"
 #include "model/FamiliesGroup.h"
+#include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "modules/beatbybeat/FamilyReview.h"
@@ -173,6 +175,10 @@ TEST_F(BeatByBeatPageTest, MenuRunReviewsOptionsAndTheSTPartsOfTheReport) {
 
     // Review Families: lead I of the whole recording's families; a marker moved on the first family, then OK.
     m_Probe.edits.clear();
+    std::vector<Velt::CFamilyMeasuresManager>* stores =
+        m_App->Manager().FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager).value_or(nullptr);
+    ASSERT_TRUE(stores && stores->size() == 1u);
+    const Velt::CSingleFamilyMeasures before = (*stores)[0].Tables().at(0);
     std::vector<std::string> leads, information;
     Trigger(reviewAll, [&](CDialog& shown) {
         if (dynamic_cast<CPeriodAndLeadDlg*>(&shown)) {
@@ -211,8 +217,13 @@ TEST_F(BeatByBeatPageTest, MenuRunReviewsOptionsAndTheSTPartsOfTheReport) {
         << information[0];
     EXPECT_NE(information[1].find("Current Family 2 of 20 - Bin Start Time: 2024-Jan-15 08:00:30"), std::string::npos)
         << information[1];
-    EXPECT_EQ(m_Probe.edits, (std::vector<std::pair<std::string, std::size_t>>{
-                                 {"10_BeatByBeat", 1}})); // the run module sends for the review
+    EXPECT_EQ(m_Probe.edits,
+              (std::vector<std::pair<std::string, std::size_t>>{{"10E_BeatToBeatreviewMeasuresModule", 1}}));
+    // The shared store holds the first family's new measures.
+    Velt::CFamilyMeasuresManager fresh;
+    fresh.SetFamiliesGroup(Recording().GetFamiliesGroups()[0].get());
+    EXPECT_NE((*stores)[0].Tables().at(0), before);
+    EXPECT_EQ((*stores)[0].Tables().at(0), fresh.Tables().at(0));
 
     // Review Unmeasured Families: with every criterion unticked no family lacks one.
     boxes.clear();
