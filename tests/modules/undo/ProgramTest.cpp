@@ -154,8 +154,12 @@ TEST_F(UndoProgramTest, AStepThatKeptTheWholeStateIsUndoneByLoadingItBack) {
     const std::vector<double> original = Starts();
     m_Editor.DeleteAllBeatsKeepingTheState(*m_App->CurrentRecording());
     ASSERT_TRUE(Beats().empty());
+    // The menu items are brought up to date first, as the frame does before a menu opens: a disabled item would not
+    // run.
+    ASSERT_TRUE(Enabled(Item("Edit", "Undo")));
     Item("Edit", "Undo")->trigger();
     EXPECT_EQ(Starts(), original);
+    ASSERT_TRUE(Enabled(Item("Edit", "Redo")));
     Item("Edit", "Redo")->trigger();
     EXPECT_TRUE(Beats().empty());
 }
