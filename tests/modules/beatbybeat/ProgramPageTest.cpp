@@ -10,6 +10,7 @@
 #include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
+#include "model/editing/HolterStatus.h"
 #include "modules/beatbybeat/FamilyReview.h"
 #include "modules/beatbybeat/FamilySelectionDlg.h"
 #include "modules/beatbybeat/STReport.h"
@@ -58,6 +59,11 @@ public:
             return;
         if (bool** answer = boost::any_cast<bool*>(&data); answer && *answer)
             **answer = true;
+    }
+    // Replaces the recording's status, as the program's status module takes it.
+    void SetStatus(Velt::Editing::CHolterStatus status) {
+        EnableOutBoundCommunication();
+        SendData(kDataStatus, &status, Velt::Framework::ModuleNames::kStatusModuleName);
     }
     std::vector<std::pair<std::string, std::size_t>> edits; // sender, families listed
 };
@@ -240,6 +246,30 @@ TEST_F(BeatByBeatPageTest, MenuRunReviewsOptionsAndTheSTPartsOfTheReport) {
     });
     EXPECT_EQ(criteria, Velt::BeatByBeat::UnmeasuredCriteria().size());
     EXPECT_EQ(boxes, std::vector<std::string>{"No family found having the given criteria."});
+
+    // A confirmed recording: no new run and no deletion; "Review Families" does nothing, the unmeasured families are
+    // shown with editing locked (here those of the VM lead, which was not measured).
+    Velt::Editing::CHolterStatus status;
+    status.m_eStatus = Velt::Editing::CONFIRMED;
+    m_Probe.SetStatus(status);
+    EXPECT_FALSE(Enabled(run));
+    EXPECT_FALSE(Enabled(deleteAll));
+    EXPECT_TRUE(Enabled(reviewAll));
+    EXPECT_TRUE(Enabled(reviewUnmeasured));
+    Trigger(reviewAll, [](CDialog& shown) { ADD_FAILURE() << "unexpected " << shown.GetWindowText(); });
+    bool locked = false;
+    Trigger(reviewUnmeasured, [&](CDialog& shown) {
+        if (dynamic_cast<CSelectUnmeasuredFamiliesDialog*>(&shown)) {
+            dynamic_cast<CComboBox*>(shown.GetDlgItem(CPeriodAndLeadDlg::IDC_LEAD))->Choose(2);
+            shown.ClickButton(IDOK);
+            return;
+        }
+        auto* review = dynamic_cast<Velt::StripEditor::CDlgBeatEditing*>(&shown);
+        ASSERT_NE(review, nullptr) << shown.GetWindowText();
+        locked = review->Adjustment().ReadOnly();
+        shown.ClickButton(IDCANCEL);
+    });
+    EXPECT_TRUE(locked);
 
     // The report: the ST plot and the ST table follow its pages, the table with the values the run found.
     if (!Velt::Testing::HaveTool("pdftotext"))
