@@ -9,7 +9,9 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
+#include "platform/gdi/Colour.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/Pen.h"
 #include "platform/os/UserPrompt.h"
 #include "session/SessionFile.h"
 
@@ -35,6 +37,27 @@ constexpr int kSTPlotPart = 1;
 constexpr int kSTPlotLowest = -600;
 constexpr int kSTPlotHighest = 600;
 
+// The toolbar images of "Run Beat Measures", 26 pixels square on the button face: one beat with its QT span
+// marked below it.
+void DrawRunButton(Velt::Platform::CBitmap& bitmap, bool enabled) {
+    using namespace Velt::Platform;
+    constexpr int n = 26;
+    CImageDC picture(n, n, GetSysColor(COLOR_BTNFACE));
+    CPen trace(PS_SOLID, 2, enabled ? RGB(0, 120, 60) : RGB(150, 150, 150));
+    CPen span(PS_SOLID, 1, enabled ? RGB(200, 40, 40) : RGB(170, 170, 170));
+    CPen* old = picture.SelectObject(&trace);
+    const POINT beat[] = {{1, 15}, {5, 15}, {7, 13}, {9, 15}, {10, 15}, {11, 17}, {13, 3},  {15, 20},
+                          {16, 15}, {18, 15}, {20, 11}, {22, 15}, {25, 15}};
+    picture.Polyline(beat, static_cast<int>(std::size(beat)));
+    picture.SelectObject(&span);
+    const POINT qt[] = {{10, 21}, {10, 24}, {10, 23}, {22, 23}, {22, 21}, {22, 25}};
+    picture.Polyline(qt, static_cast<int>(std::size(qt)));
+    picture.SelectObject(old);
+    picture.DeleteDC();
+    bitmap.DeleteObject();
+    bitmap.Attach(picture.Picture());
+}
+
 const char* const kResetQuestion = "This operation will reset all beat measures.\r\nDo you want to proceed?";
 
 // Whether the recording has beats to measure.
@@ -57,6 +80,11 @@ CBeatByBeat::CBeatByBeat()
     m_sMenuItemName = "Run Beat Measures";
     m_iMenuItemPosition = 0;
     m_bMenuItemSeparatorBefore = false;
+    m_uiToolbarButtonPosition = 9;
+    m_bToolbarButtonSeparatorBefore = false;
+    m_bToolbarButtonSeparatorAfter = false;
+    DrawRunButton(m_bmpToolbarButton, true);
+    DrawRunButton(m_bmpToolbarButtonDisabled, false);
     // The families of a day are measured side by side, with the results of one thread.
     m_Measures.SetThreadCount(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
 }

@@ -25,6 +25,7 @@
 #include "tests/support/SyntheticBeatRecording.h"
 
 #include <QTabWidget>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,12 @@ TEST_F(BeatByBeatPageTest, MenuRunReviewsOptionsAndTheSTPartsOfTheReport) {
     QAction* reviewUnmeasured = Item("Beat Measures", "Review Unmeasured Families");
     ASSERT_TRUE(run && options && optionsMenu && deleteAll && reviewAll && reviewUnmeasured);
     EXPECT_TRUE(Enabled(run));
+    // The run is also a toolbar button.
+    bool onToolbar = false;
+    for (QToolBar* bar : m_pFrame->findChildren<QToolBar*>())
+        for (QAction* button : bar->actions())
+            onToolbar = onToolbar || button->text().startsWith("Run Beat Measures");
+    EXPECT_TRUE(onToolbar);
     EXPECT_FALSE(Enabled(deleteAll));
     EXPECT_FALSE(Enabled(reviewAll));
     EXPECT_FALSE(Enabled(reviewUnmeasured));
