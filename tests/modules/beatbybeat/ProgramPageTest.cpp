@@ -255,7 +255,9 @@ TEST_F(BeatByBeatPageTest, MenuRunReviewsOptionsAndTheSTPartsOfTheReport) {
     EXPECT_EQ(boxes, std::vector<std::string>{"No family found having the given criteria."});
 
     // A confirmed recording: no new run and no deletion; "Review Families" does nothing, the unmeasured families are
-    // shown with editing locked (here those of the VM lead, which was not measured).
+    // shown with editing locked (here the first family, whose T offset on lead I is taken away).
+    Recording().GetFamiliesGroups()[0]->GetFamilyByPos(0)->GetMeasures().m_FiducialPoints
+        [Velt::CLeadID(Velt::LeadSpecification::LEAD_I, "")].erase(AS::AT_TOFF);
     Velt::Editing::CHolterStatus status;
     status.m_eStatus = Velt::Editing::CONFIRMED;
     m_Probe.SetStatus(status);
@@ -267,7 +269,10 @@ TEST_F(BeatByBeatPageTest, MenuRunReviewsOptionsAndTheSTPartsOfTheReport) {
     bool locked = false;
     Trigger(reviewUnmeasured, [&](CDialog& shown) {
         if (dynamic_cast<CSelectUnmeasuredFamiliesDialog*>(&shown)) {
-            dynamic_cast<CComboBox*>(shown.GetDlgItem(CPeriodAndLeadDlg::IDC_LEAD))->Choose(2);
+            dynamic_cast<CComboBox*>(shown.GetDlgItem(CPeriodAndLeadDlg::IDC_LEAD))->Choose(0);
+            for (int id = CSelectUnmeasuredFamiliesDialog::IDC_MARKER_FIRST;
+                 id < CSelectUnmeasuredFamiliesDialog::IDC_MARKER_FIRST + 16; ++id)
+                shown.CheckDlgButton(id, BST_CHECKED);
             shown.ClickButton(IDOK);
             return;
         }
