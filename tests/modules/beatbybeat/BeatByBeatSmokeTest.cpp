@@ -17,9 +17,6 @@
 #include "tests/smoke/XvfbServer.h"
 #include "tests/support/SyntheticBeatRecording.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/WindowChecks.h"
-
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -49,15 +46,8 @@ protected:
     }
 
     void Look(CDialog& dialog, const std::string& name) {
-        QWidget& shown = *dialog.Widget();
-        ProcessEventsUntil([&] { return shown.windowHandle() && shown.windowHandle()->isExposed(); }, 3000);
-        ProcessEventsUntil([] { return false; }, 100);
-        for (const std::string& p : PlacementProblems(shown, nullptr))
+        for (const std::string& p : ShownWindowProblems(*dialog.Widget(), nullptr, "smoke-beatbybeat-" + name))
             problems.push_back(name + ": " + p);
-        for (const std::string& p : TextsThatDoNotFit(shown))
-            problems.push_back(name + ": " + p);
-        if (SaveSnapshot(shown.grab().toImage(), "smoke-beatbybeat-" + name).empty())
-            problems.push_back(name + ": no snapshot written");
     }
 
     static inline std::string s_Skip;
