@@ -12,6 +12,12 @@
 #include "platform/ui/PaintDC.h"
 #include "platform/os/UserPrompt.h"
 
+#include "platform/gdi/QtConvert.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWidget>
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
@@ -129,7 +135,10 @@ CEditableECGView::CEditableECGView(Graphics::CECGViewOptions& options, const Lab
 
 CEditableECGView::~CEditableECGView() = default;
 
-void CEditableECGView::OnInitialUpdate() { CECGView::OnInitialUpdate(); }
+void CEditableECGView::OnInitialUpdate() {
+    CECGView::OnInitialUpdate();
+    RecreateToolTip(true);
+}
 
 void CEditableECGView::SetEditingLocked(bool locked) {
     m_bEditingLocked = locked;
@@ -238,7 +247,12 @@ void CEditableECGView::RebuildHitRegions() {
                 options = modes.GetOptions(mode);
             if (options && !options->Enabled)
                 continue;
-            m_Highlighter.Add(annotation.get(), m_Geometry.GetAnnotationRects(*annotation));
+            const std::vector<CRect> rects = m_Geometry.GetAnnotationRects(*annotation);
+            m_Highlighter.Add(annotation.get(), rects);
+            // Tooltip areas in this order: a point belongs to the first area that holds it, so the later ones
+            // count only where the earlier do not reach.
+            if (m_bToolTip)
+                m_ToolTipAreas.insert(m_ToolTipAreas.end(), rects.begin(), rects.end());
         }
     }
 }
@@ -375,6 +389,7 @@ void CEditableECGView::OnDraw(CDC* dc) {
     const bool bullets = multiline ? rhythm.SecondsPerLead >= 100 : rhythm.SecondsPerLead >= 60;
     m_Options.RhythmECGDrawOptions()->AnnOptions.SetSecondaryLabel(AM_BEAT, bullets ? "\xE2\x80\xA2" : "", true);
 
+    RecreateToolTip(true);
     CECGView::OnDraw(dc);
     m_Geometry.Compute(m_Options, GetECGRect(), GetCurrentCECG(true));
     if (!GetCurrentCECG(true))
@@ -981,6 +996,42 @@ void CEditableECGView::SetSegmentOffset(double offset) {
 }
 
 // ---- tooltip ----
+
+void CEditableECGView::RecreateToolTip(bool create) {
+    m_ToolTipAreas.clear();
+    m_bToolTip = create;
+    if (QWidget* widget = Widget())
+        widget->setAttribute(Qt::WA_AlwaysShowToolTips, create);
+    if (!create)
+        QToolTip::hideText();
+}
+
+std::string CEditableECGView::ToolTipAt(CPoint point, CRect* area) {
+    const auto found = std::find_if(m_ToolTipAreas.begin(), m_ToolTipAreas.end(),
+                                    [&](const CRect& rect) { return rect.PtInRect(point); });
+    if (found == m_ToolTipAreas.end())
+        return {};
+    if (area)
+        *area = *found;
+    std::string text = GetToolTipText();
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+bool CEditableECGView::PreTranslateEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return CECGView::PreTranslateEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    CRect area;
+    m_strToolTip = m_bToolTip ? ToolTipAt(CPoint(help->pos().x(), help->pos().y()), &area) : std::string();
+    if (m_strToolTip.empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), DecodeText(m_strToolTip), Widget(),
+                           QRect(area.left, area.top, area.Width(), area.Height()));
+    return true;
+}
 
 std::string CEditableECGView::GetToolTipText() const {
     std::string text;

@@ -128,6 +128,14 @@ public:
     bool HitTestLeadLabel(Velt::Platform::CPoint point, int& lead) const;
     // The tooltip of the highlighted annotations (empty when the mouse did not move).
     std::string GetToolTipText() const;
+    // Forgets the tooltip areas; with create, the tooltip is on (also for an inactive window) and areas are added at
+    // the next paint; without, no tooltip is shown.
+    void RecreateToolTip(bool create);
+    // What the tooltip shows for a point: the text when the point lies in an annotation's area, else empty. The
+    // areas are the beats' boxes, then what the noise regions, rhythms, alarms and measured values add to them.
+    std::string ToolTipAt(Velt::Platform::CPoint point, Velt::Platform::CRect* area = nullptr);
+    // The last text handed to the tooltip.
+    const std::string& LastToolTip() const { return m_strToolTip; }
     // Shades the interval's rectangles (recording samples less the window start) on the window.
     void FlashInterval(double start, double end);
 
@@ -158,6 +166,8 @@ protected:
     void OnMouseMove(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
     void OnLButtonDown(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
     void OnLButtonUp(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+    // The tooltip request of the window (the mouse rested on it).
+    bool PreTranslateEvent(QEvent* event) override;
 
 private:
     bool ReviewingEvents() const { return m_bReviewMode && !m_bReviewingBeats; }
@@ -208,6 +218,9 @@ private:
     double m_dSegmentOnset = -1;
     CHolter* m_pRecording = nullptr;
     const Velt::Core::CShortCutKeys* m_pShortCutKeys = nullptr;
+    bool m_bToolTip = false;
+    std::vector<Velt::Platform::CRect> m_ToolTipAreas;
+    std::string m_strToolTip;
     std::vector<CIntervalLabel> m_IntervalLabels;
     bool m_bIntervalLabelsShown = false;
 };

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -415,6 +416,36 @@ TEST_F(EditableECGViewTest, RRLabelsStandOverTheirIntervalsUnlessThePageIsLongOr
     view.SecondsPerLead = 101;
     Show(0, 101 * kRate);
     EXPECT_TRUE(editable->IntervalLabels().empty());
+}
+
+TEST_F(EditableECGViewTest, TheTooltipTellsOfTheAnnotationUnderTheRestingMouse) {
+    const auto rest = [&](CPoint at) {
+        const QPoint point(at.x, at.y);
+        QHelpEvent event(QEvent::ToolTip, point, editable->Widget()->mapToGlobal(point));
+        QApplication::sendEvent(editable->Widget(), &event);
+        return editable->LastToolTip();
+    };
+    // On a beat: its label, time and RR, shown by Qt's tooltip.
+    const CPoint beat = At(740);
+    Mouse(QEvent::MouseMove, beat, Qt::NoButton, Qt::NoButton);
+    const std::string text = rest(beat);
+    EXPECT_EQ(text.substr(0, 2), "N\n") << text;
+    EXPECT_NE(text.find(":03.700000\n"), std::string::npos) << text; // 740 samples at 200 Hz
+    EXPECT_NE(text.find("RR: 800 ms"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), 's') << "no trailing blank lines";
+    EXPECT_EQ(QToolTip::text().toStdString(), text);
+    // A second request without a move in between is answered without text.
+    Mouse(QEvent::MouseMove, beat, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(rest(beat), "");
+    // Between two beats nothing is annotated: no tooltip.
+    const CRect row = editable->Geometry().Rows()[0].m_Rect;
+    const CPoint empty(int(std::lround(row.left + 500 * editable->Geometry().PixelsPerSample())), row.top + 20);
+    Mouse(QEvent::MouseMove, empty, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(rest(empty), "");
+    // Switched off, a beat gets no tooltip either.
+    editable->RecreateToolTip(false);
+    Mouse(QEvent::MouseMove, At(900), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(rest(At(900)), "");
 }
 
 TEST(IntervalLabels, CrowdingSuppressesAllWhenAtLeastOneInTwenty) {
