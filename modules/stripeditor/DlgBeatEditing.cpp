@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QObject>
 #include <QWidget>
 
@@ -41,6 +42,13 @@ public:
             else if (event->type() == QEvent::MouseButtonRelease)
                 message = mouse->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
             return m_Dialog.OnViewMouse(message, point);
+        }
+        if (event->type() == QEvent::Wheel) {
+            const Graphics::CECGView* view = m_Dialog.Container().GetView();
+            if (!view || watched != view->Widget())
+                return false;
+            const QPointF at = static_cast<QWheelEvent*>(event)->position();
+            return m_Dialog.OnViewMouse(WM_MOUSEWHEEL, CPoint(int(at.x()), int(at.y())));
         }
         if (event->type() != QEvent::KeyPress)
             return false;
@@ -175,6 +183,8 @@ bool CDlgBeatEditing::OnInitDialog() {
         m_DelayLabel.MoveWindow(left + 5, 16, 160, 16);
         m_PlayDelay.MoveWindow(left + 170, 12, std::max(40, right - left - 180), 22);
     }
+    m_bVectorMagnitude = m_Options.ActiveViewOptions()->Superimposed;
+    m_OptionsConnection = m_Options.ConnectForChanges([this](Graphics::CHANGE_TYPE change) { OnViewChange(change); });
     m_pKeyFilter = new CKeyFilter(*this, Widget()->window());
     QApplication::instance()->installEventFilter(m_pKeyFilter);
     RefreshInformation();
@@ -202,6 +212,21 @@ bool CDlgBeatEditing::HandleKey(int virtualKey, char modifiers) {
     return true;
 }
 
+void CDlgBeatEditing::OnViewChange(Graphics::CHANGE_TYPE change) {
+    Graphics::CViewOptions& view = *m_Options.ActiveViewOptions();
+    const double rate = m_pECG && !m_pECG->empty() ? m_pECG->GetSampleRate(nullptr) : 0;
+    if (change == Graphics::CT_SCALE && m_Adjustment.Current() && rate > 0) {
+        const double first = m_Adjustment.Current()->GetStart() - double(view.SecondsPerLead) * rate / 2;
+        view.SetECGStartSample(unsigned(std::max(0.0, first)), int(rate));
+        m_Options.NotifyChange(m_OptionsConnection.Index(), Graphics::CT_START_POS);
+    }
+    if (m_Adjustment.MeasuresMode() && view.Superimposed != m_bVectorMagnitude)
+        m_Adjustment.DropCurrent();
+    m_bVectorMagnitude = view.Superimposed;
+    if (m_pContainer)
+        m_Info.SetWindowText(m_Adjustment.InformationLine());
+}
+
 bool CDlgBeatEditing::LeadAt(CPoint point, CLeadID& lead, CRect& rect) const {
     const Graphics::CECGView* view = m_pContainer ? m_pContainer->GetView() : nullptr;
     if (!view || !m_pECG)
@@ -210,6 +235,13 @@ bool CDlgBeatEditing::LeadAt(CPoint point, CLeadID& lead, CRect& rect) const {
     const Graphics::CECGDrawOptions& draw = *options.ActiveECGDrawOptions();
     const Graphics::CViewOptions& shown = draw.ViewOptions;
     const CRect area = view->GetECGRect();
+    if (shown.Superimposed) {
+        if (!area.PtInRect(point))
+            return false;
+        lead = CLeadID(LeadSpecification::LEAD_VECTOR_MAGNITUDE, "");
+        rect = area;
+        return true;
+    }
     const auto mapping = Graphics::GetLeadsOrderMapping(m_pECG, shown);
     for (int j = shown.FirstLead; j < shown.FirstLead + shown.LeadPerColumn && j < int(mapping.size()); ++j) {
         const CRect strip = Graphics::GetLeadRect(j - shown.FirstLead, -1, area, draw, true);
@@ -234,8 +266,10 @@ CECGAnnotationPtr CDlgBeatEditing::HitTest(CPoint point, const CLeadID& lead, co
     const double scale = Scale(rect);
     if (!set || scale <= 0)
         return nullptr;
-    // The box of a marker: 5 pixels before it to 6 after, a quarter of the strip above and below its middle.
-    const int middle = (rect.top + rect.bottom) / 2, reach = rect.Height() / 4;
+    // The box of a marker: 5 pixels before it to 6 after, a quarter of the strip above and below its middle (half
+    // of it for the combined trace, which has the whole area).
+    const bool combined = lead.GetSpec() == LeadSpecification::LEAD_VECTOR_MAGNITUDE;
+    const int middle = (rect.top + rect.bottom) / 2, reach = rect.Height() / (combined ? 2 : 4);
     for (auto it = set->begin(); it != set->end(); ++it) {
         const CECGAnnotationPtr& marker = *it;
         if (marker->GetMode() != AM_MARKER || !IsSameLead(marker->GetLeadID(), lead))
@@ -284,6 +318,12 @@ bool CDlgBeatEditing::OnViewMouse(unsigned message, CPoint point) {
     }
     case WM_LBUTTONUP:
         m_bDragging = false;
+        return false;
+    case WM_MOUSEWHEEL:
+        // The wheel scrolls the excerpt: the marker being edited may leave the screen, so none stays current.
+        m_Adjustment.DropCurrent();
+        m_bDragging = false;
+        m_Info.SetWindowText(m_Adjustment.InformationLine());
         return false;
     case WM_RBUTTONDOWN: {
         if (!onLead || rect.IsRectEmpty() || m_Adjustment.ReadOnly())

@@ -47,7 +47,8 @@ public:
     bool HandleKey(int virtualKey, char modifiers);
     // The mouse on the ECG (points in the view's client coordinates; measures mode). True when consumed.
     bool OnViewMouse(unsigned message, Velt::Platform::CPoint point);
-    // The lead strip under a point of the view, with its lead; false for none.
+    // The lead strip under a point of the view, with its lead; false for none. With the view showing one combined
+    // trace (superimposed), the vector magnitude over the whole ECG area.
     bool LeadAt(Velt::Platform::CPoint point, CLeadID& lead, Velt::Platform::CRect& rect) const;
     // Pixels per sample of a lead strip.
     double Scale(const Velt::Platform::CRect& rect) const;
@@ -59,6 +60,8 @@ public:
 
     CBeatAdjustment& Adjustment() { return m_Adjustment; }
     Graphics::CECGContainerWnd& Container() { return *m_pContainer; }
+    // The dialog's own copy of the view options, which its container shows.
+    Graphics::CECGViewOptions& ViewOptions() { return m_Options; }
     Velt::Platform::CStatic& InformationLine() { return m_Info; }
     Velt::Platform::CComboBox& PlayDelayList() { return m_PlayDelay; }
     int PlayDelay() const { return m_iPlayDelay; }
@@ -71,10 +74,15 @@ protected:
 
 private:
     void UpdatePlayButton();
+    // A change of the view options: a new scale centres the current annotation; in measures mode, switching
+    // between separate leads and the combined trace drops the current marker.
+    void OnViewChange(Graphics::CHANGE_TYPE change);
 
     CBeatAdjustment m_Adjustment;
     CECG* m_pECG;
     Graphics::CECGViewOptions m_Options;
+    Graphics::CChangeListenerConnection m_OptionsConnection;
+    bool m_bVectorMagnitude = false;
     Velt::Core::CShortCutKeys m_Keys;
     std::unique_ptr<Graphics::CECGContainerWnd> m_pContainer;
     bool m_bTemplateTitle;

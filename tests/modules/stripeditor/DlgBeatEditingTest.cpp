@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace Velt;
 using namespace Velt::Platform;
@@ -207,6 +209,85 @@ TEST_F(DlgBeatEditingTest, MarkersAreInsertedDraggedAndDeletedWithTheMouse) {
         }
         EXPECT_EQ(all, 1);
         EXPECT_EQ(set->GetAnnotationsOfType(AT_RMAX).size(), 1u);
+        shown.ClickButton(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST_F(DlgBeatEditingTest, WheelAndCombinedTraceDropTheCurrentMarkerWhichIsThenPickedOnTheWholeArea) {
+    auto ecg = Excerpt({});
+    CECGAnnotationSet* set = ecg->GetAnnotationSet(0);
+    const CLeadID leadI(LeadSpecification::LEAD_I, "");
+    const CLeadID combined(LeadSpecification::LEAD_VECTOR_MAGNITUDE, "");
+    for (const auto& [type, start, lead] :
+         std::vector<std::tuple<ANNOTATION_TYPE, double, CLeadID>>{{AT_QON, 100, leadI}, {AT_RMAX, 200, combined}}) {
+        CECGAnnotationPtr marker = set->AddAnnotationOfType(type);
+        marker->SetLeadID(lead);
+        marker->SetStart(start);
+    }
+    CDlgBeatEditing dialog(ecg.get(), nullptr, options, keys, AM_MARKER, false, nullptr, 0, 1, false, 500);
+    CScopedDialogAnswerer answer([&](CDialog& shown) {
+        Graphics::CECGView& view = *dialog.Container().GetView();
+        view.Invalidate();
+        view.Widget()->grab();
+        const CRect area = view.GetECGRect();
+        const auto send = [&](QEvent* event) { QApplication::sendEvent(view.Widget(), event); };
+        const auto press = [&](CPoint p) {
+            const QPointF local(p.x, p.y);
+            QMouseEvent down(QEvent::MouseButtonPress, local, view.Widget()->mapToGlobal(local), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            send(&down);
+            QMouseEvent up(QEvent::MouseButtonRelease, local, view.Widget()->mapToGlobal(local), Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+            send(&up);
+        };
+        CLeadID lead;
+        CRect strip;
+        ASSERT_TRUE(dialog.LeadAt(CPoint(area.left + 10, area.top + 10), lead, strip));
+        const auto onStrip = [&](double sample) {
+            return CPoint(int(std::lround(strip.left + sample * dialog.Scale(strip))), (strip.top + strip.bottom) / 2);
+        };
+        press(onStrip(100));
+        ASSERT_TRUE(dialog.Adjustment().Current());
+        EXPECT_EQ(dialog.Adjustment().Current()->GetType(), AT_QON);
+
+        // A wheel turn leaves no current marker (and still scrolls: the event goes on).
+        const QPointF local(onStrip(100).x, onStrip(100).y);
+        QWheelEvent wheel(local, view.Widget()->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        send(&wheel);
+        EXPECT_FALSE(dialog.Adjustment().Current());
+
+        // A new scale centres the current marker: 100 - 1 s x 250 / 2, at least 0; 200 - 125 for the R max later.
+        press(onStrip(100));
+        ASSERT_TRUE(dialog.Adjustment().Current());
+        Graphics::CViewOptions& shownView = *dialog.ViewOptions().ActiveViewOptions();
+        const float seconds = shownView.SecondsPerLead;
+        shownView.SecondsPerLead = 1;
+        dialog.ViewOptions().NotifyChange(-1, Graphics::CT_SCALE);
+        EXPECT_EQ(shownView.GetECGStartSample(250), 0u);
+        EXPECT_TRUE(dialog.Adjustment().Current()) << "a new scale keeps the marker";
+        shownView.SecondsPerLead = seconds;
+        shownView.SetECGStartSample(0, 250);
+
+        // Switching to the combined trace drops the marker; the whole area is then the vector magnitude's.
+        shownView.Superimposed = true;
+        dialog.ViewOptions().NotifyChange(-1, Graphics::CT_OPTIONS);
+        EXPECT_FALSE(dialog.Adjustment().Current());
+        view.Invalidate();
+        view.Widget()->grab();
+        const CRect whole = view.GetECGRect();
+        ASSERT_TRUE(dialog.LeadAt(CPoint(whole.left + 10, whole.bottom - 10), lead, strip));
+        EXPECT_EQ(lead.GetSpec(), LeadSpecification::LEAD_VECTOR_MAGNITUDE);
+        EXPECT_EQ(strip, whole);
+        // The R max of the combined trace is hit a third of the area below the middle (half the area reaches).
+        const int x = int(std::lround(whole.left + 200 * dialog.Scale(whole)));
+        press(CPoint(x, (whole.top + whole.bottom) / 2 + whole.Height() / 3));
+        ASSERT_TRUE(dialog.Adjustment().Current());
+        EXPECT_EQ(dialog.Adjustment().Current()->GetType(), AT_RMAX);
+        shownView.SecondsPerLead = 1;
+        dialog.ViewOptions().NotifyChange(-1, Graphics::CT_SCALE);
+        EXPECT_EQ(shownView.GetECGStartSample(250), 75u);
         shown.ClickButton(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
