@@ -156,7 +156,7 @@ bool CHistoView::LoadOptions() {
 }
 
 bool CHistoView::SaveOptions() {
-    return m_Options.Save(m_sOptionsPath);
+    return !m_sOptionsPath.empty() && m_Options.Save(m_sOptionsPath);
 }
 
 bool CHistoView::IsEditingLocked() {

@@ -159,6 +159,8 @@ void CRhythmListOptionsModule::Execute() {
 
 CRhythmList::CRhythmList() : CGraphicModule(kName, "RhythmList") {
     m_Commands.Add(&m_OptionsModule);
+    // The command works before the page was ever shown.
+    m_OptionsModule.SetPage(this);
     MapNotify(kCategoryId, CBN_SELCHANGE, [this] { OnCategoryChanged(); });
     MapNotify(kTrendId, CBN_SELCHANGE, [this] { OnTrendModeChanged(); });
     MapCommand(kOptionsId, [this] { OnOptions(); });
@@ -199,11 +201,7 @@ bool CRhythmList::OnInitDialog() {
         m_ToolTips.AddTool(&m_Hide, "Hide buttons");
         m_ToolTips.Activate(TRUE);
     }
-    std::string folder;
-    if (auto* manager = CommMngr())
-        folder = manager->FindSharedObject(Shared::kConfigurationPath).value_or("");
-    m_sOptionsPath = (std::filesystem::path(folder) / kOptionsFileName).string();
-    LoadOptions();
+    OnRegister();
     m_iTrendMode = m_Options.avrTrendsMode == 1 ? 1 : 0;
     LOGFONT lf{};
     lf.lfHeight = 12;
@@ -217,7 +215,6 @@ bool CRhythmList::OnInitDialog() {
     for (CWnd* control : std::initializer_list<CWnd*>{&m_TrendText, &m_RhythmText, &m_Categories, &m_Trend,
                                                       &m_OptionsButton, &m_Zoom, &m_Zoom24, &m_Hide})
         control->SetFont(&m_Font);
-    m_OptionsModule.SetPage(this);
     LayoutControls();
     return true;
 }
@@ -226,12 +223,22 @@ void CRhythmList::OnDestroy() {
     SaveOptions();
 }
 
+void CRhythmList::OnRegister() {
+    // Known from the registration on, so that the options command works before the page is ever shown.
+    if (auto* manager = CommMngr()) {
+        m_sOptionsPath = (std::filesystem::path(manager->FindSharedObject(Shared::kConfigurationPath).value_or("")) /
+                          kOptionsFileName)
+                             .string();
+        LoadOptions();
+    }
+}
+
 bool CRhythmList::LoadOptions() {
     return m_Options.Load(m_sOptionsPath);
 }
 
 bool CRhythmList::SaveOptions() {
-    return m_Options.Save(m_sOptionsPath);
+    return !m_sOptionsPath.empty() && m_Options.Save(m_sOptionsPath);
 }
 
 Velt::Editing::CHolterStatus CRhythmList::Status() {
@@ -586,7 +593,7 @@ void CRhythmList::OnCategoryChanged() {
 void CRhythmList::OnOptions() {
     const int window = m_Options.averageWnd;
     const bool scrolling = m_Options.ScrollTime;
-    CRhythmListOptionsDialog dialog(&m_Options, this);
+    CRhythmListOptionsDialog dialog(&m_Options, IsWindow() ? this : nullptr);
     if (dialog.DoModal() != IDOK)
         return;
     SaveOptions();

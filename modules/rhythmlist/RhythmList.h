@@ -82,7 +82,7 @@ public:
     ~CRhythmList() override;
 
     Velt::Framework::CMultiCommandModule* GetMultiCommandModule() override { return &m_Commands; }
-    void OnRegister() override {}
+    void OnRegister() override;
     void OnUnregister() override {}
     void ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) override;
     void ProvideData(const char*, unsigned int, boost::any&) override {}

@@ -102,6 +102,8 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("TemplatesOptions", open, {"Options", "Templates"}, dialog),
         menu("RhythmAnalysisSettings", open, {"Options", "Rhythm Analysis"}, dialog),
         menu("TriggerJitterOptions", open, {"Trigger Jitter", "Trigger Jitter Options"}, dialog),
+        menu("HistogramOptions", open, {"Options", "Histograms"}, dialog),
+        menu("RhythmListOptions", open, {"Options", "Rhythms"}, dialog),
         menu("AboutWithRecording", open, about, dialog),
     };
     return entries;

@@ -15,6 +15,7 @@
 #include "platform/ui/Snapshot.h"
 
 #include "tests/app/ShownProgram.h"
+#include "tests/support/SelectionProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -26,29 +27,7 @@ using namespace Velt::Framework::DataIds;
 using Velt::HistoView::CHistoView;
 namespace AS = Velt::AnnotationSpecification;
 
-// Stands for the editor page: keeps the selections the pages send.
-class CSelectionProbe : public Velt::Framework::CModule {
-public:
-    CSelectionProbe() : CModule("05_SelectionProbe") {}
-    void OnRegister() override {}
-    void OnUnregister() override {}
-    void ReceiveData(const char*, unsigned int id, boost::any& data) override {
-        if (id == kDataAnnotationList) {
-            Velt::Framework::CAnnotationsVector* list = nullptr;
-            Velt::Framework::CastData(data, list);
-            names.push_back(list->name);
-            counts.push_back(list->annotations.size());
-        } else if (id == kDataActiveAnnotation) {
-            Velt::Framework::CAnnotationActive* active = nullptr;
-            Velt::Framework::CastData(data, active);
-            texts.push_back(active->text);
-        }
-    }
-    void ProvideData(const char*, unsigned int, boost::any&) override {}
-
-    std::vector<std::string> names, texts;
-    std::vector<std::size_t> counts;
-};
+using Velt::TestSupport::CSelectionProbe;
 
 class HistogramProgramTest : public Velt::TestSupport::CShownProgramTest {
 protected:
@@ -58,11 +37,20 @@ protected:
             return;
         if (!std::filesystem::exists(m_Bin / "HistoView.so"))
             GTEST_SKIP() << "the histogram page is not built";
+        // The beat measures' test opens the recording itself.
+        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).find("Family") ==
+            std::string::npos) {
+            ASSERT_NO_FATAL_FAILURE(Open({}));
+        }
+    }
+    // Starts the program on two minutes of sinus rhythm with frequent early beats, all typed normal, and finds the
+    // page.
+    void Open(std::vector<std::string> extra) {
         auto options = DefaultRecording();
         options.durationSeconds = 120;
         options.mix = Velt::TestSupport::SEventMix::None();
         options.mix.svpbPerHour = 600;
-        ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options, true));
+        ASSERT_NO_FATAL_FAILURE(Start(nullptr, std::move(extra), options, true));
         AddProbe(m_Probe);
         for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
             for (auto* loaded : tab->Pages())
@@ -209,4 +197,42 @@ TEST_F(HistogramProgramTest, TheOptionsCommandAndButtonChangeTheBins) {
     ASSERT_TRUE(stored.Load(m_pPage->OptionsPath()));
     EXPECT_TRUE(stored.hideButtons);
     EXPECT_EQ(stored.RRBin, 100);
+}
+
+TEST_F(HistogramProgramTest, ADoubleClickBesideTheBarsSendsEveryBeatSorted) {
+    auto& graph = m_pPage->Graph();
+    int counted = 0;
+    for (const auto& bin : graph.Bins())
+        counted += bin.count;
+    // A click first (a one-pixel selection), then the double click in the left margin: shortest first.
+    const Velt::Platform::CPoint margin(5, 100);
+    graph.OnLButtonDown(0, margin);
+    graph.OnLButtonUp(0, margin);
+    m_Probe.names.clear();
+    m_Probe.counts.clear();
+    graph.OnLButtonDblClk(0, margin);
+    ASSERT_EQ(m_Probe.names.size(), 1u);
+    EXPECT_EQ(m_Probe.names[0], "All Beats, shortest RR first");
+    EXPECT_EQ(m_Probe.counts[0], std::size_t(counted));
+    EXPECT_EQ(m_pPage->Options().sortType, 1); // put back after the double click
+    for (const auto& bin : graph.Bins())
+        EXPECT_TRUE(bin.selected);
+}
+
+TEST_F(HistogramProgramTest, FamilyMeasuresAfterBeatMeasuresHaveTheirOwnBins) {
+    if (!std::filesystem::exists(m_Bin / "BeatByBeat.so"))
+        GTEST_SKIP() << "the beat measures are not built";
+    ASSERT_NO_FATAL_FAILURE(Open({"--runQT"}));
+    auto& variables = m_pPage->VariableList();
+    ASSERT_GT(variables.GetCount(), 3);
+    EXPECT_EQ(variables.GetLBText(3), "QT (Fam)");
+    variables.Choose(3);
+    EXPECT_EQ(m_pPage->Variable(), "QT (Fam)");
+    int counted = 0;
+    for (const auto& bin : m_pPage->Graph().Bins())
+        counted += bin.count;
+    // One QT value per measured family of the first group on the first lead.
+    EXPECT_GT(counted, 0);
+    EXPECT_FALSE(m_pPage->LabelFilterList().IsWindowVisible());
+    Velt::Platform::SaveSnapshot(Paint(), "HistogramProgramFamilyQT");
 }

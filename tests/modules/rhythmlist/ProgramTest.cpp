@@ -17,6 +17,7 @@
 #include "platform/ui/Snapshot.h"
 
 #include "tests/app/ShownProgram.h"
+#include "tests/support/SelectionProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -28,36 +29,7 @@ using Velt::RhythmList::CGraphView;
 using Velt::RhythmList::CRhythmList;
 namespace AS = Velt::AnnotationSpecification;
 
-// Stands for the editor page: keeps the selections and times the pages send.
-class CSelectionProbe : public Velt::Framework::CModule {
-public:
-    CSelectionProbe() : CModule("05_SelectionProbe") {}
-    void OnRegister() override {}
-    void OnUnregister() override {}
-    void ReceiveData(const char*, unsigned int id, boost::any& data) override {
-        if (id == kDataAnnotationList) {
-            // The analysis sends a list of its own kind before it replaces the annotations.
-            if (data.type() != typeid(Velt::Framework::CAnnotationsVector*))
-                return;
-            Velt::Framework::CAnnotationsVector* list = nullptr;
-            Velt::Framework::CastData(data, list);
-            names.push_back(list->name);
-            counts.push_back(list->annotations.size());
-        } else if (id == kDataActiveAnnotation) {
-            Velt::Framework::CAnnotationActive* active = nullptr;
-            Velt::Framework::CastData(data, active);
-            texts.push_back(active->text);
-        } else if (id == kDataSelection) {
-            Velt::Framework::CastData(data, position);
-        }
-    }
-    void ProvideData(const char*, unsigned int, boost::any&) override {}
-    void Select(double samples) { SendData(kDataSelection, samples); }
-
-    std::vector<std::string> names, texts;
-    std::vector<std::size_t> counts;
-    double position = -1;
-};
+using Velt::TestSupport::CSelectionProbe;
 
 class RhythmListProgramTest : public Velt::TestSupport::CShownProgramTest {
 protected:
