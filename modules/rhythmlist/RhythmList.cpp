@@ -8,6 +8,7 @@
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
 #include "model/Rounding.h"
+#include "modules/stripeditor/DlgSegmentDetails.h"
 #include "modules/stripeditor/StripEditing.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/PaintDC.h"
@@ -487,7 +488,7 @@ void CRhythmList::DrawLegend(CDC& dc) {
         y += 10;
     }
     if (!reduced)
-        row(m_Legend.x + dc.GetTextExtent("V related rhythms").cx + 25 + 120, m_Legend.y, {"AVB", RGB(0, 0, 0)});
+        row(m_Legend.x + dc.GetTextExtent("V related rhythms").cx + 25, m_Legend.y, {"AVB", RGB(0, 0, 0)});
 }
 
 void CRhythmList::OnSize(UINT, int, int) {
@@ -536,7 +537,7 @@ void CRhythmList::LayoutControls() {
         legendY = top;
         top += 50;
     }
-    m_Legend = CPoint(legendX, legendY + 5);
+    m_Legend = CPoint(legendX, legendY + 3);
     m_TrendText.MoveWindow(L, top - 25, 70, 20);
     m_Trend.MoveWindow(L + 65, top - 30, 70, 20);
     m_RhythmText.MoveWindow(L + 141, top - 25, 70, 20);
@@ -680,6 +681,34 @@ void CRhythmList::RunEditCommand(unsigned command, double start, double end) {
         AddRhythmAnnotation(CGraphView::OfferedRhythmTypes()[command - CGraphView::kFirstRhythm], start, end);
     } else if (command >= CGraphView::kFirstBlock && command < CGraphView::kFirstBlock + 4) {
         AddRhythmAnnotation(int(100 + command - CGraphView::kFirstBlock), start, end);
+    } else if (command == CGraphView::kSegment) {
+        AddDetailedAnalysisSegment(start, end);
+    }
+}
+
+bool CRhythmList::IsBeatDetectionDone() {
+    return Status().m_bBeatDetection;
+}
+
+bool CRhythmList::CanMarkSegment() {
+    return m_pHolter && m_Graph.m_bLongerThanDay && m_iLengthMs / 1000 > 86400 && !IsBeatDetectionDone() &&
+           m_pHolter->GetSegments().GetTimePointWindowCount() < 5;
+}
+
+void CRhythmList::AddDetailedAnalysisSegment(double start, double end) {
+    if (!m_pHolter)
+        return;
+    CProtocolData& segments = m_pHolter->GetSegments();
+    std::string name = "Segment " + std::to_string(segments.GetTimePointWindowCount() + 1);
+    Velt::StripEditor::CDlgSegmentDetails dialog(m_pHolter, name, start, end, IsWindow() ? this : nullptr);
+    if (dialog.DoModal() != IDOK)
+        return;
+    try {
+        segments.AddTimePointWindow(m_pHolter->GetSampleTime(int(start)), m_pHolter->GetSampleTime(int(end)), name,
+                                    std::string(), m_pHolter, true);
+    } catch (const std::runtime_error&) {
+        MessageBox("The current Detailed Analysis segment is overlapping with another one, thus is not valid.", {},
+                   MB_OK);
     }
 }
 

@@ -102,13 +102,17 @@ public:
     int SelectEpisodes(const std::vector<CRhythmBar>& hits);
     void ResetSelection();
     bool CanAddRhythm(int type);
-    bool CanMarkSegment() const { return false; }
+    // The detailed-analysis segment is offered on recordings longer than a day without the standard beat detection,
+    // up to five segments.
+    bool CanMarkSegment();
+    bool IsBeatDetectionDone();
     void RunEditCommand(unsigned command, double start, double end);
 
     // Editing from the plot.
     void AddNoiseRegion(float start, float end);
     void AddRhythmAnnotation(int type, double start, double end);
     void DeleteSelectedRhythms();
+    void AddDetailedAnalysisSegment(double start, double end);
 
     void OnOptions();
     void BuildTrend();

@@ -218,3 +218,131 @@ TEST_F(RhythmListProgramTest, TheOptionsCommandChecksItsValuesAndRebuildsTheTren
     EXPECT_EQ(cancel.Calls(), 1);
     EXPECT_EQ(m_pPage->Options().MaxRR, 1500);
 }
+
+TEST_F(RhythmListProgramTest, SelectedPausesAreDeletedAndANoiseRegionIsAddedFromThePlot) {
+    const int pauses = Rhythms(AS::AT_PAUSE);
+    ASSERT_GT(pauses, 0);
+    m_pPage->CategoryList().Choose(m_pPage->CategoryList().FindStringExact(-1, "Pause"));
+    Paint();
+    SelectAll();
+    ASSERT_EQ(m_pPage->SelectedEpisodes().size(), std::size_t(pauses));
+    CGraphView& plot = m_pPage->Graph();
+    auto choose = [&](UINT command) {
+        CScopedMenuAnswerer menu([&](const CMenu&) { return command; });
+        plot.OnRButtonUp(0, plot.Selection().CenterPoint());
+    };
+    // Under "Pause" no AV block is offered, and of the rhythms at most the pause (when the editing rights let it be
+    // added).
+    std::vector<std::string> offered;
+    {
+        CScopedMenuAnswerer menu([&](const CMenu& shown) {
+            for (UINT i = 0; i < shown.GetMenuItemCount(); ++i) {
+                offered.push_back(shown.GetMenuString(i, MF_BYPOSITION));
+                if (CMenu* sub = shown.GetSubMenu(int(i)))
+                    for (UINT j = 0; j < sub->GetMenuItemCount(); ++j)
+                        offered.push_back("  " + sub->GetMenuString(j, MF_BYPOSITION));
+            }
+            return UINT(0);
+        });
+        plot.OnRButtonUp(0, plot.Selection().CenterPoint());
+    }
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_EQ(offered[0], "Add Noise Region");
+    EXPECT_EQ(offered[1], "Delete Selected Rhythms");
+    const std::vector<std::string> rest(offered.begin() + 2, offered.end());
+    EXPECT_TRUE(rest.empty() || rest == (std::vector<std::string>{"Add Rhythm Annotation", "  Pause"}))
+        << ::testing::PrintToString(offered);
+    choose(CGraphView::kDeleteRhythms);
+    EXPECT_EQ(Rhythms(AS::AT_PAUSE), 0);
+    EXPECT_TRUE(m_pPage->SelectedEpisodes().empty());
+    Paint();
+    EXPECT_TRUE(plot.Bars().empty());
+
+    const auto noise = [&] {
+        return m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AS::AM_NOISE).size();
+    };
+    const std::size_t before = noise();
+    double start = 0, end = 0;
+    plot.SelectionSpan(start, end);
+    choose(CGraphView::kAddNoise);
+    // The new region covers the selection and takes in the regions it overlaps.
+    const auto regions = m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AS::AM_NOISE);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_LE(regions[0]->GetStart(), start + 1);
+    EXPECT_GE(regions[0]->GetEnd(), end - 1);
+    SaveSnapshot(Paint(), "RhythmListProgramEdited");
+
+    // Undo takes both steps back.
+    QAction* undo = Item("Edit", "Undo");
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    EXPECT_EQ(noise(), before);
+    undo->trigger();
+    EXPECT_EQ(Rhythms(AS::AT_PAUSE), pauses);
+}
+
+namespace {
+
+// A recording of a day and an hour with its beats: the 24-hour zoom and the detailed-analysis segment are offered.
+class RhythmListLongRecordingTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    void SetUp() override {
+        SetUpProgram("rhythmlist-long");
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "RhythmList.so"))
+            GTEST_SKIP() << "the rhythms page is not built";
+        auto options = DefaultRecording();
+        options.leads = 1;
+        options.samplingRate = 128;
+        options.durationSeconds = 25 * 3600;
+        options.mix = Velt::TestSupport::SEventMix::None();
+        ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options, true));
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* loaded : tab->Pages())
+                if (loaded->Name() == std::string(CRhythmList::kName))
+                    m_pPage = dynamic_cast<CRhythmList*>(loaded);
+        ASSERT_NE(m_pPage, nullptr);
+        m_pFrame->SetTabSelected(CRhythmList::kName);
+        m_pPage->PageWidget()->resize(1000, 500);
+        m_pPage->PageWidget()->grab();
+    }
+    CRhythmList* m_pPage = nullptr;
+};
+
+} // namespace
+
+TEST_F(RhythmListLongRecordingTest, ASegmentIsMarkedFromThePlotAndAnOverlappingOneIsRefused) {
+    CGraphView& plot = m_pPage->Graph();
+    ASSERT_GT(plot.TrendValues().size(), 2u);
+    // A rectangle over two hours in the middle of the plot.
+    const int x0 = plot.GetXpFromXValue(10 * 3600000.0), x1 = plot.GetXpFromXValue(12 * 3600000.0);
+    const int y = int(plot.GetY0() + plot.GetNPixelY() / 2);
+    plot.OnLButtonDown(MK_LBUTTON, CPoint(x0, y - 20));
+    plot.OnMouseMove(MK_LBUTTON, CPoint(x1, y + 20));
+    plot.OnLButtonUp(0, CPoint(x1, y + 20));
+    std::vector<std::string> items, boxes, names;
+    CScopedAnswerer messages([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    CScopedDialogAnswerer dialog([&](CDialog& shown) {
+        names.push_back(shown.GetWindowText());
+        shown.ClickButton(IDOK);
+    });
+    for (int round = 0; round < 2; ++round) {
+        CScopedMenuAnswerer menu([&](const CMenu& shown) {
+            items.clear();
+            for (UINT i = 0; i < shown.GetMenuItemCount(); ++i)
+                items.push_back(shown.GetMenuString(i, MF_BYPOSITION));
+            return UINT(CGraphView::kSegment);
+        });
+        plot.OnRButtonUp(0, plot.Selection().CenterPoint());
+    }
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back(), "Select Detailed Analysis segment");
+    EXPECT_EQ(names, (std::vector<std::string>(2, "Detailed Analysis segment")));
+    EXPECT_EQ(m_App->CurrentRecording()->GetSegments().GetTimePointWindowCount(), 1u);
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "The current Detailed Analysis segment is overlapping with another one, thus is not valid."}));
+}
