@@ -1,0 +1,1642 @@
+#include "modules/stripeditor/StripEditor.h"
+
+#include "modules/stripeditor/DlgBeatEditing.h"
+#include "modules/stripeditor/DlgSQEOptions.h"
+
+#include "framework/AnnotationSelection.h"
+#include "framework/DataIds.h"
+#include "graphics/optionpages/DlgDemogEditDate.h"
+#include "graphics/report/DrawingPrimitives.h"
+#include "graphics/viewer/ECGDrawing.h"
+#include "graphics/viewer/LeadLayout.h"
+#include "model/LeadInversion.h"
+#include "model/editing/HolterStatus.h"
+#include "platform/os/UserPrompt.h"
+#include "platform/ui/PaintDC.h"
+#include "vcore/ShortCutKeys.h"
+#include "vcore/VeltColorref.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolTip>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace Velt::StripEditor {
+
+using namespace Velt::Platform;
+using namespace Velt::Framework::DataIds;
+using namespace Velt::AnnotationSpecification;
+namespace Names = Velt::Framework::ModuleNames;
+namespace Keys = Velt::Framework::SharedObjects;
+using Velt::Framework::ALL_MODULES;
+using Velt::Framework::CAnnotationActive;
+using Velt::Framework::CAnnotationsVector;
+
+namespace {
+
+constexpr const char* kNoEcg = "No ECG loaded";
+constexpr int kModeBoxWidth = 275;
+
+// The senders whose edits replace so much that the automatic strips are chosen again.
+const char* const kAnalysisSenders[] = {"06A_QuickScan",
+                                        "06B_QuickScanPortion",
+                                        "07A_RhythmClassifier",
+                                        "07D_ArrhythmiaPermanentAfibModule",
+                                        "07E_ArrhythmiaAnalysisDeleteAllRhythmsModule",
+                                        "07C_ArrhythmiaAnalysisOnlyRhythmModule",
+                                        "06F_ScanEngine"};
+
+struct SFeature {
+    const char* name;
+    int modifier;
+    int key;
+    const char* description;
+};
+
+// The features of the page in registration order; the beat features follow, built from the beat letters.
+const SFeature kFeatures[] = {
+    {"MoveBeatRight_1", 0, 39, "Adjust detection position to the right (by 1 sample)"},
+    {"MoveBeatLeft_1", 0, 37, "Adjust detection position to the left (by 1 sample)"},
+    {"MoveBeatRight_10", 16, 39, "Adjust detection position to the right (by 10 samples)"},
+    {"MoveBeatLeft_10", 16, 37, "Adjust detection position to the left (by 10 samples)"},
+    {"ScrollToNextPage", 0, 34, "Scroll to next page"},
+    {"ScrollToPrevPage", 0, 33, "Scroll to previous page"},
+    {"ScrollToNextLine", 16, 34, "Scroll to next line (1/10 of page)"},
+    {"ScrollToPrevLine", 16, 33, "Scroll to previous line (1/10 of page)"},
+    {"GoToNextInSelection", 0, 9, "Go to next item in selection"},
+    {"GoToPrevInselection", 16, 9, "Go to previous item in selection"},
+    {"GoToFirstInSelection", 0, 36, "Go to first item in selection"},
+    {"GoToLastInselection", 0, 35, "Go to last item in selection"},
+    {"CenterSelectedBeat", 0, 32, "Center selected item"},
+    {"GoToNext", 0, 81, "Go to next item in time"},
+    {"GoToPrev", 16, 81, "Go to previous item in time"},
+    {"Delete", 0, 46, "Delete selected item"},
+    {"MoveBeat_BeatEditor", 0, 77, "Adjust beat detection point"},
+    {"SelectRelatedTemplate", 0, 84, "Select related template"},
+    {"SelectStripForPrinting", 0, 45, "Select strips for printing"},
+    {"ReviewSelectStripForPrinting", 17, 45, "Review selected strips for printing"},
+};
+
+struct SBeatFeature {
+    char letter;
+    const char* name;
+};
+const SBeatFeature kBeatFeatures[] = {{'U', "Unknown"},
+                                      {'X', "Artefact"},
+                                      {'N', "Normal"},
+                                      {'S', "Supraventricular"},
+                                      {'C', "Calibration Pulse"},
+                                      {'B', "Bundle Branch Block"},
+                                      {'P', "Paced"},
+                                      {'V', "Ventricular"},
+                                      {'E', "Ventricular Escape"},
+                                      {'F', "Fusion"}};
+
+// A small picture with a sign on it, for the page's buttons.
+Graphics::HICON Glyph(const char* sign) {
+    auto image = std::make_shared<QImage>(24, 24, QImage::Format_ARGB32);
+    image->fill(Qt::transparent);
+    QPainter painter(image.get());
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 90));
+    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(sign));
+    return image;
+}
+
+void SetGlyph(CButton& button, const char* sign) {
+    if (auto* widget = qobject_cast<QPushButton*>(button.Widget())) {
+        const Graphics::HICON icon = Glyph(sign);
+        widget->setIcon(QIcon(QPixmap::fromImage(*icon)));
+        widget->setIconSize(QSize(16, 16));
+    }
+}
+
+// Standard leads match by code, custom leads by label ignoring case.
+bool LeadsMatch(const CLeadID& a, const CLeadID& b) {
+    return a == b;
+}
+
+} // namespace
+
+// ---- the settings command ----
+
+CStripEditorOptionsModule::CStripEditorOptionsModule() : CCommandModule("Strip Editor Options") {
+    m_sMenuName = "Options";
+    m_iMenuPosition = 3;
+    m_sMenuItemName = "Strip Editor";
+    m_iMenuItemPosition = 5;
+    m_bMenuItemSeparatorBefore = true;
+    m_sMenuItemSeparatorString = "Tools Display Options";
+}
+
+void CStripEditorOptionsModule::Execute() {
+    if (m_pPage)
+        m_pPage->OnEditSettings();
+}
+
+void CStripEditorOptionsModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_pPage != nullptr);
+}
+
+// ---- construction and registration ----
+
+CStripEditor::CStripEditor() : CGraphicModule(kModuleName, "StripEditor") {
+    m_OrigInfoToDisplay = {{AT_RR_VALUE, true}, {AT_RRp_VALUE, false}};
+    m_InfoToDisplay = m_OrigInfoToDisplay;
+    m_BeatTypes = {AT_BEAT_NORMAL, AT_BEAT_PVC,  AT_BEAT_SPRVNT, AT_BEAT_CALIB,   AT_BEAT_BBB,
+                   AT_BEAT_PACE,   AT_BEAT_VESC, AT_BEAT_FUSION, AT_BEAT_UNKNOWN, AT_BEAT_ARTEFACT};
+    Graphics::CViewOptions& overview = m_OverviewOptions.ViewOptions;
+    overview.MilliVoltsPerLead = 2.0f;
+    overview.SecondsPerLead = 120.0f;
+    overview.LeadPerColumn = 3;
+    m_pView = std::make_unique<CEditableECGView>(m_ViewOptions, &m_InfoToDisplay, &m_BeatTypes);
+    m_pContainer = std::make_unique<Graphics::CECGContainerWnd>(m_ViewOptions, m_pView.get());
+    m_Navigation.SetHalfPageRule([this](int page, unsigned rate) { return GetHalfPageSamples(page, rate); });
+    m_Navigation.m_Announce = [this](double centre) { Send(kDataSelection, centre, ALL_MODULES); };
+    m_Commands.Add(&m_OptionsModule);
+
+    MapCommand(IDC_GOTO, [this] { OnGoTo(); });
+    MapCommand(IDC_ROUND_TO_SECOND, [this] { OnRoundToWholeSecond(); });
+    MapCommand(IDC_PREVIOUS_PAGE, [this] { OnPreviousPage(); });
+    MapCommand(IDC_NEXT_PAGE, [this] { OnNextPage(); });
+    MapUpdateCommandUI(IDC_ROUND_TO_SECOND, [this](CCmdUI* ui) {
+        ui->Enable(m_pRecording && m_Navigation.Page() && GetRoundedStartSample() != int(m_Navigation.WindowStart()));
+    });
+    MapUpdateCommandUI(IDC_PREVIOUS_PAGE,
+                       [this](CCmdUI* ui) { ui->Enable(m_Navigation.Page() && m_Navigation.WindowStart() > 0); });
+    MapUpdateCommandUI(IDC_NEXT_PAGE, [this](CCmdUI* ui) {
+        ui->Enable(m_pRecording && m_Navigation.Page() &&
+                   double(m_Navigation.WindowStart()) + m_Navigation.GetPageSamples() <
+                       double(m_pRecording->GetSamplesPerLead()));
+    });
+}
+
+CStripEditor::~CStripEditor() {
+    m_ViewConnections.clear();
+    m_Listener.Disconnect();
+    if (IsWindow())
+        DestroyWindow();
+}
+
+template <class T> void CStripEditor::Send(unsigned id, const T& data, const std::string& receiver) {
+    const bool wasOn = OutBoundCommunication();
+    EnableOutBoundCommunication();
+    try {
+        SendData(id, data, receiver);
+    } catch (...) {
+        if (!wasOn)
+            DisableOutBoundCommunication();
+        throw;
+    }
+    if (!wasOn)
+        DisableOutBoundCommunication();
+}
+
+template <class T> T* CStripEditor::Shared(const Velt::Framework::CSharedKey<T*>& key) {
+    T* value = nullptr;
+    if (!CommMngr())
+        return nullptr;
+    try {
+        GetSharedObject(key, value);
+    } catch (const std::exception&) {
+        value = nullptr;
+    }
+    return value;
+}
+
+bool CStripEditor::IsRecordConfirmed() {
+    if (!CommMngr())
+        return false;
+    return AskRegisteredModule<Editing::CHolterStatus>(kDataStatus, Names::kStatusModuleName).m_eStatus ==
+           Editing::CONFIRMED;
+}
+
+bool CStripEditor::IsBeatEditingLocked() {
+    return IsRecordConfirmed();
+}
+
+void CStripEditor::OnRegister() {
+    if (IsRecordConfirmed())
+        SetTitle(kViewerTitle);
+    m_pShortCutKeys = Shared(Keys::kShortCutKeysMap);
+    if (!m_pShortCutKeys)
+        return;
+    const std::string group = IsRecordConfirmed() ? GetTitle() : std::string(kModuleName);
+    for (const SFeature& feature : kFeatures)
+        m_pShortCutKeys->AddFeature(feature.name, feature.modifier, feature.key, feature.description, group);
+    for (const char* verb : {"RenameBeatTo_", "AddBeat_"}) {
+        const bool add = std::string(verb) == "AddBeat_";
+        for (const SBeatFeature& beat : kBeatFeatures) {
+            const std::string name = std::string("SQE_") + verb + beat.letter;
+            const std::string description = add ? std::string("Add new ") + beat.name + " beat"
+                                                : std::string("Relabel selected beat to ") + beat.name;
+            m_pShortCutKeys->AddFeature(name, add ? 16 : 0, beat.letter, description, group);
+        }
+    }
+    m_pShortCutKeys->AddFeature("SQEAddNoiseRegion", 0, 65, "Add noise region", group);
+}
+
+// ---- messages ----
+
+void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& data) {
+    switch (id) {
+    case kDataClear:
+        m_ViewOptions.ActiveViewOptions()->FirstLead = 0;
+        m_pRecording = nullptr;
+        m_Navigation.SetRecording(nullptr);
+        m_Navigation.ResetSelection();
+        m_pOverview.reset();
+        m_pView->SetRecording(nullptr);
+        m_pView->ClearSelection(true);
+        if (m_pContainer->IsWindow())
+            m_pContainer->OnChangeECG();
+        Display(true);
+        break;
+    case kDataLoadingEnded:
+        if (m_pRecording)
+            Send(kDataShowPage, std::pair<std::string, std::list<std::string>>(kModuleName, {}),
+                 Names::kMainFrameModuleName);
+        break;
+    case kDataClosing:
+        // The page keeps drawing nothing of the recording from here on.
+        m_pRecording = nullptr;
+        m_Navigation.SetRecording(nullptr);
+        break;
+    case kDataRecording: {
+        CHolter* recording = nullptr;
+        Velt::Framework::CastData(data, recording);
+        NewRecording(recording);
+        break;
+    }
+    case kDataEdited:
+    case kDataModifiersChanged: {
+        Editing::CChangedDataDetails* changes = nullptr;
+        if (!data.empty() && id == kDataEdited)
+            Velt::Framework::CastData(data, changes);
+        EditedData(sender, changes);
+        break;
+    }
+    case kDataOptionsChanged:
+        m_pView->SetEditingLocked(IsBeatEditingLocked());
+        ApplySharedDisplayOptions();
+        Display(true);
+        break;
+    case kDataActiveAnnotation:
+        try {
+            CAnnotationActive* active = boost::any_cast<CAnnotationActive*>(data);
+            if (active && active->annotation && MakeCurrentItem(*active->annotation)) {
+                UpdateNavigationLabel(false);
+                Display(true);
+            }
+        } catch (const std::exception&) {
+        }
+        break;
+    case kDataAnnotationList: {
+        CAnnotationsVector* list = nullptr;
+        Velt::Framework::CastData(data, list);
+        m_Navigation.ResetSelection();
+        if (list)
+            m_Navigation.SetSelection(list->annotations, list->name);
+        if (!list || list->annotations.empty())
+            ResetCurrentSelection();
+        else
+            ApplyAnnotationOptions();
+        Display(true);
+        break;
+    }
+    case kDataSelection: {
+        double centre = 0;
+        Velt::Framework::CastData(data, centre);
+        SetWindowAndShow(std::max(0.0, centre - m_Navigation.GetHalfPageSamples()), false);
+        break;
+    }
+    case kDataShortcutFeature: {
+        std::string feature;
+        Velt::Framework::CastData(data, feature);
+        if (IsPageActive()) {
+            const bool wasOn = OutBoundCommunication();
+            EnableOutBoundCommunication();
+            OnShortcut(feature);
+            if (!wasOn)
+                DisableOutBoundCommunication();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CStripEditor::ProvideData(const char*, unsigned int, boost::any&) {
+    // The strips for the report are not offered yet: the page has none to give.
+}
+
+void CStripEditor::NewRecording(CHolter* recording) {
+    m_Navigation.ResetSelection();
+    m_pView->ClearSelection(true);
+    m_pView->SetEditingLocked(IsBeatEditingLocked());
+    m_pRecording = recording;
+    m_Navigation.SetRecording(recording);
+    m_pOverview.reset();
+    m_Navigation.SetPageSeconds(m_ViewOptions.RhythmViewOptions()->SecondsPerLead);
+    if (recording && recording->GetNumberOfLeads() > 0) {
+        // A layout of more leads than the recording has would leave empty rows.
+        Graphics::CViewOptions& view = *m_ViewOptions.RhythmViewOptions();
+        view.LeadPerColumn = std::min(view.LeadPerColumn, recording->GetNumberOfLeads());
+        view.FirstLead = 0;
+    }
+    if (!m_Navigation.SetWindowStart(0, false)) {
+        m_pRecording = nullptr;
+        m_Navigation.SetRecording(nullptr);
+    } else {
+        Send(kDataSelection, m_Navigation.CentreSample(), ALL_MODULES);
+    }
+    m_bReportPresent = CommMngr() && CommMngr()->IsModuleRegistered("UM_Report");
+    m_pView->SetReportPresent(m_bReportPresent);
+    m_pView->SetRecording(m_pRecording);
+    m_pView->SetEditingRules(Shared(Keys::kAnnotationEditingOptions), Shared(Keys::kDataEditingOptions));
+    if (m_pRecording)
+        FitOverviewLeads();
+    Display(true);
+}
+
+void CStripEditor::FitOverviewLeads() {
+    Graphics::CViewOptions& overview = m_OverviewOptions.ViewOptions;
+    const CHolterECG* page = m_Navigation.Page();
+    if (!page)
+        return;
+    std::vector<CLeadID> order;
+    for (const CLeadID& lead : overview.LeadsOrderSingleLine)
+        for (std::size_t c = 0; c < page->size(); ++c)
+            if (LeadsMatch(lead, (*page)[c]->GetLeadID())) {
+                order.push_back(lead);
+                break;
+            }
+    const int channels = int(page->size());
+    if (channels < overview.LeadPerColumn) {
+        overview.LeadPerColumn = channels;
+        if (int(order.size()) > channels)
+            order.resize(std::size_t(channels));
+    }
+    for (std::size_t c = 0; c < page->size() && int(order.size()) < overview.LeadPerColumn; ++c) {
+        const CLeadID& lead = (*page)[c]->GetLeadID();
+        if (std::none_of(order.begin(), order.end(), [&](const CLeadID& o) { return LeadsMatch(o, lead); }))
+            order.push_back(lead);
+    }
+    if (int(order.size()) > overview.LeadPerColumn)
+        order.resize(std::size_t(std::max(0, overview.LeadPerColumn)));
+    overview.LeadsOrderSingleLine = order;
+}
+
+void CStripEditor::EditedData(const char* sender, const Velt::Editing::CChangedDataDetails* changes) {
+    m_pView->ClearSelection(true);
+    if (m_pRecording && m_Navigation.Page()) {
+        if (changes && !m_Navigation.Selection().empty()) {
+            if (changes->m_bHasSnapshot) {
+                m_Navigation.ResetSelection();
+            } else {
+                std::vector<CECGAnnotation> removed;
+                for (const Editing::CChangesObject& change : changes->m_vDeleted)
+                    removed.push_back(change.m_Annotation);
+                m_Navigation.RemoveFromSelection(removed);
+            }
+        }
+        m_Navigation.RecentreWindow(false);
+    }
+    (void)sender;
+    (void)kAnalysisSenders; // the automatic strips they would refresh are not built yet
+    Display(true);
+}
+
+// ---- the window ----
+
+bool CStripEditor::OnInitDialog() {
+    if (CommMngr()) {
+        try {
+            GetSharedObject(Keys::kConfigurationPath, m_sConfigurationPath);
+        } catch (const std::exception&) {
+        }
+    }
+    m_pView->SetEditingLocked(IsBeatEditingLocked());
+    m_bReviewModeCopy = m_bReviewMeasuresMode;
+    m_bMimicTemplateLayout = false;
+    m_bReviewShown = false;
+
+    Graphics::CViewOptions& view = *m_ViewOptions.RhythmViewOptions();
+    m_ViewOptions.bRhythmActive = true;
+    view.SecondsChoices = {5, 10, 20, 30, 60, 120};
+    view.MultilineSecondsChoices = {40, 60, 120, 180, 240, 300, 360, 600, 1200, 1800};
+    view.DisplayTimeline = 0;
+    view.bShowDateTime = false;
+    if (std::find(view.SecondsChoices.begin(), view.SecondsChoices.end(), view.SecondsPerLead) ==
+            view.SecondsChoices.end() &&
+        !Graphics::CViewOptions::IsStyleMultiline(view.ViewStyle))
+        view.SecondsPerLead = 10;
+    m_Navigation.SetPageSeconds(view.SecondsPerLead);
+
+    Graphics::CViewOptions& overview = m_OverviewOptions.ViewOptions;
+    m_OverviewOptions.GridOptions.rgbGridColor = RGB(100, 100, 100);
+    m_OverviewOptions.GridOptions.bDrawGrid = false;
+    m_OverviewOptions.PulseOptions.bVisible = false;
+    overview.Superimposed = false;
+    overview.ViewStyle = Graphics::VS_STANDARD;
+    overview.DisplayTimeline = 0;
+    overview.bShowDateTime = false;
+    overview.bDisplayLabels = false;
+
+    // The page's own font: its template's 8-point sans serif.
+    LOGFONT font = CFont::FromStock(SYSTEM_FONT)->LogFont();
+    font.lfHeight = -11;
+    font.lfWidth = 0;
+    font.lfWeight = 400;
+    SetFaceName(font, "MS Sans Serif");
+    m_PageFont.CreateFontIndirect(&font);
+
+    ApplySharedDisplayOptions();
+    CreateBottomRow();
+
+    if (!m_pContainer->Create(this, true, false, true, IDC_CONTAINER,
+                              m_sConfigurationPath.empty() ? std::string() : m_sConfigurationPath + "Toolbar.txt"))
+        return false;
+    if (!m_pView->Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), m_pContainer.get(), IDC_CONTAINER))
+        return false;
+    m_pView->OnInitialUpdate();
+    for (unsigned id : {1025u, 1030u, 1032u, 1031u})
+        m_pContainer->DeleteButton(id);
+    ConnectView();
+    m_Listener =
+        m_ViewOptions.ConnectForChanges([this](Graphics::CHANGE_TYPE change) { OnViewOptionsChanged(change); });
+    AddToolbarButtons();
+    m_OptionsModule.SetPage(this);
+    LayOut();
+    return true;
+}
+
+void CStripEditor::CreateBottomRow() {
+    m_TimeScroll.Create("", WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 0, 100, 30), this, IDC_TIME_SCROLL);
+    const DWORD style = WS_CHILD | WS_VISIBLE | BS_ICON | BS_PUSHLIKE;
+    m_RoundButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_ROUND_TO_SECOND);
+    m_GoToButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_GOTO);
+    m_PreviousButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_PREVIOUS_PAGE);
+    m_NextButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_NEXT_PAGE);
+    SetGlyph(m_PreviousButton, "\u25C0");
+    SetGlyph(m_NextButton, "\u25B6");
+    SetGlyph(m_RoundButton, "\u00BD");
+    SetGlyph(m_GoToButton, "\u21E5");
+    m_RoundButton.Widget()->setToolTip("Round to whole second");
+    m_GoToButton.Widget()->setToolTip("GoTo");
+    const int seconds = int(m_Navigation.PageSeconds());
+    char text[64];
+    std::snprintf(text, sizeof text, "Visualize previous %d seconds", seconds);
+    m_PreviousButton.Widget()->setToolTip(text);
+    std::snprintf(text, sizeof text, "Visualize next %d seconds", seconds);
+    m_NextButton.Widget()->setToolTip(text);
+}
+
+void CStripEditor::AddToolbarButtons() {
+    auto add = [this](const char* sign, const char* tip, std::function<void()> click,
+                      std::function<void(CCmdUI*)> update) {
+        m_pContainer->AddButton(
+            Glyph(sign), tip, -1, [click] { click(); }, [update](CCmdUI* ui) { update(ui); });
+    };
+    auto loaded = [this] { return m_pRecording && m_Navigation.Page(); };
+    const auto& selection = m_Navigation.Selection();
+    add(
+        "\u25B2", "Change lead",
+        [this] {
+            int& first = m_ViewOptions.ActiveViewOptions()->FirstLead;
+            first = std::max(0, first - 1);
+            Display(true);
+        },
+        [this, loaded](CCmdUI* ui) {
+            ui->SetCheck(0);
+            ui->Enable(loaded() && m_ViewOptions.ActiveViewOptions()->FirstLead > 0);
+        });
+    add(
+        "\u25BC", "Change lead",
+        [this] {
+            const int channels = m_Navigation.Page() ? int(m_Navigation.Page()->size()) : 0;
+            int& first = m_ViewOptions.ActiveViewOptions()->FirstLead;
+            first = std::min(std::max(0, channels - 1), first + 1);
+            Display(true);
+        },
+        [this, loaded](CCmdUI* ui) {
+            ui->SetCheck(0);
+            const int channels = m_Navigation.Page() ? int(m_Navigation.Page()->size()) : 0;
+            const Graphics::CViewOptions& view = *m_ViewOptions.ActiveViewOptions();
+            ui->Enable(loaded() && view.FirstLead < channels - view.LeadPerColumn);
+        });
+    add(
+        "\u2716", "Reset current selection", [this] { ResetCurrentSelection(); },
+        [&selection](CCmdUI* ui) {
+            ui->SetCheck(0);
+            ui->Enable(!selection.empty());
+        });
+    add(
+        "\u23EE", "Go to first item in selection", [this] { GoToFirstInSelection(); },
+        [this, &selection](CCmdUI* ui) {
+            ui->SetCheck(0);
+            const int index = m_Navigation.SelectionIndex();
+            ui->Enable(0 < index && index < int(selection.size()));
+        });
+    add(
+        "\u25C1", "Go to previous item in selection", [this] { MoveToItem(false, false, true); },
+        [this, &selection](CCmdUI* ui) {
+            ui->SetCheck(0);
+            ui->Enable(m_Navigation.SelectionIndex() > 0 && !selection.empty());
+        });
+    add(
+        "\u25CE", "Center selected item", [this] { CenterSelectedItem(); },
+        [this, &selection](CCmdUI* ui) {
+            ui->SetCheck(0);
+            const int index = m_Navigation.SelectionIndex();
+            ui->Enable(0 <= index && index < int(selection.size()) && !m_Navigation.SelectionItemDeleted());
+        });
+    add(
+        "\u25B7", "Go to next item in selection", [this] { MoveToItem(true, false, true); },
+        [this, &selection](CCmdUI* ui) {
+            ui->SetCheck(0);
+            ui->Enable(m_Navigation.SelectionIndex() < int(selection.size()) - 1 && !selection.empty());
+        });
+    add(
+        "\u23ED", "Go to last item in selection", [this] { GoToLastInSelection(); },
+        [this, &selection](CCmdUI* ui) {
+            ui->SetCheck(0);
+            const int index = m_Navigation.SelectionIndex();
+            ui->Enable(0 <= index && index < int(selection.size()) - 1);
+        });
+    add(
+        "\u2699", "Edit Settings", [this] { OnEditSettings(); },
+        [](CCmdUI* ui) {
+            ui->SetCheck(0);
+            ui->Enable(TRUE);
+        });
+    add(
+        "H", "Hide Rhythm Annotations and Info", [this] { ToggleHideRhythms(); },
+        [this](CCmdUI* ui) { ui->SetCheck(m_bRhythmAnnotationsHidden ? 1 : 0); });
+    add(
+        "R", "Events && Beats Review", [this] { ToggleReviewMode(); },
+        [this](CCmdUI* ui) { ui->SetCheck(m_bReviewMeasuresMode ? 1 : 0); });
+    add(
+        "M", "Mimic Template Layout", [this] { ToggleMimicTemplateLayout(); },
+        [this](CCmdUI* ui) {
+            ui->SetCheck(m_bMimicTemplateLayout ? 1 : 0);
+            ui->Enable(m_pRecording && !m_pRecording->GetTemplates().empty());
+        });
+}
+
+void CStripEditor::ConnectView() {
+    CEditableECGView& view = *m_pView;
+    auto keep = [this](boost::signals2::connection connection) { m_ViewConnections.emplace_back(connection); };
+    keep(view.m_sigChangeBeatsType.connect(
+        [this](ANNOTATION_TYPE type, bool flag) { RelabelSelectedBeats(type, flag); }));
+    keep(view.m_sigDeleteAnnotations.connect([this](int index) { DeleteSelectedItems(index); }));
+    keep(view.m_sigAddBeat.connect([this](ANNOTATION_TYPE type, CPoint point) { AddBeatAt(type, point); }));
+    keep(view.m_sigAdjustBeat.connect([this] { AdjustBeatDetectionPoint(); }));
+    keep(view.m_sigSelectRelatedTemplate.connect([this] { SelectRelatedTemplate(); }));
+    keep(view.m_sigAddRhythm.connect([this](ANNOTATION_TYPE type) { AddRhythmOnSelectedBeats(type); }));
+    keep(view.m_sigAddNoiseRegion.connect([this] { AddNoiseRegionOnSelectedBeats(); }));
+    keep(view.m_sigAddNoiseToEdge.connect([this](CPoint point, bool begin) { AddNoiseRegionToEdge(point, begin); }));
+    keep(view.m_sigResizeRhythm.connect([this](CECGAnnotation* rhythm) { ReshapeRhythm(rhythm); }));
+    keep(view.m_sigAddRhythmFromOnset.connect(
+        [this](ANNOTATION_TYPE type, double start, double end) { AddRhythmBetween(type, start, end); }));
+    keep(view.m_sigAddNoiseFromOnset.connect([this](double start, double end) { AddNoiseRegionBetween(start, end); }));
+    keep(view.m_sigRenameRhythms.connect(
+        [this](std::vector<CECGAnnotation*> rhythms, ANNOTATION_TYPE type) { RelabelRhythms(rhythms, type); }));
+    keep(view.m_sigInvertLead.connect([this](int lead) { ToggleLeadInversion(lead); }));
+    keep(view.m_sigCenterPoint.connect([this](CPoint point) {
+        double position = -1;
+        if (!m_Navigation.Page() || !m_pView->GetSamplePositionAt(position, point))
+            return;
+        const int half = m_Navigation.GetHalfPageSamples();
+        const double centre = std::max(position + m_Navigation.WindowStart(), double(half));
+        SetWindowAndShow(centre - half, true);
+    }));
+    keep(view.m_sigGoToAnnotationEdge.connect([this](CECGAnnotation* annotation, bool) {
+        if (!annotation || !m_pRecording || !m_Navigation.Page())
+            return;
+        const double rate = m_Navigation.Page()->GetSampleRate();
+        SetWindowAndShow(double(m_Navigation.WindowStart()) + annotation->GetEnd() - rate, true);
+    }));
+}
+
+void CStripEditor::OnSetActive() {
+    m_bPageActive = true;
+}
+
+bool CStripEditor::IsPageActive() const {
+    // A page whose tab was left is hidden; the flag alone would outlive the switch.
+    return m_bPageActive && IsWindow() && Widget()->isVisible();
+}
+
+void CStripEditor::OnSize(UINT, int, int) {
+    LayOut();
+    Display(true);
+}
+
+CRect CStripEditor::EcgArea() const {
+    CRect client = GetClientRect();
+    client.DeflateRect(2, 2);
+    CRect area = client;
+    area.DeflateRect(2, 2);
+    area.bottom -= GetSystemMetrics(SM_CXVSCROLL);
+    const Graphics::CViewOptions& view = *const_cast<Graphics::CECGViewOptions&>(m_ViewOptions).ActiveViewOptions();
+    if (Graphics::CViewOptions::IsStyleStandard(view.ViewStyle) && m_bDisplayOverviewView)
+        area.bottom = area.top + area.Height() / 4 * 3;
+    return area;
+}
+
+void CStripEditor::LayOut() {
+    if (!IsWindow() || !m_TimeScroll.IsWindow())
+        return;
+    CRect client = GetClientRect();
+    client.DeflateRect(2, 2);
+    const int h = GetSystemMetrics(SM_CXVSCROLL);
+    const int top = client.bottom - h;
+    int x = client.left + kModeBoxWidth;
+    m_GoToButton.MoveWindow(x, top, h + 5, h);
+    x += h + 5;
+    m_RoundButton.MoveWindow(x, top, h + 5, h);
+    x += h + 5;
+    m_PreviousButton.MoveWindow(x, top, h, h);
+    x += h;
+    m_TimeScroll.MoveWindow(x, top, std::max(10, int(client.right) - h - x), h);
+    m_NextButton.MoveWindow(client.right - h, top, h, h);
+    if (m_pContainer->IsWindow())
+        m_pContainer->SetPos(EcgArea());
+}
+
+void CStripEditor::Display(bool full) {
+    if (!IsWindow() || !m_pContainer->IsWindow())
+        return;
+    const bool loaded = m_pRecording && m_Navigation.Page();
+    for (CWnd* control : {static_cast<CWnd*>(&m_TimeScroll), static_cast<CWnd*>(&m_RoundButton),
+                          static_cast<CWnd*>(&m_GoToButton), static_cast<CWnd*>(&m_PreviousButton),
+                          static_cast<CWnd*>(&m_NextButton), static_cast<CWnd*>(m_pContainer.get())})
+        control->ShowWindow(loaded ? SW_SHOW : SW_HIDE);
+    if (!loaded) {
+        Invalidate();
+        return;
+    }
+    CHolterECG* page = m_Navigation.Page();
+    const double start = m_Navigation.WindowStart();
+    if (m_bDisplayEnabled) {
+        const double range = std::max(0.0, double(m_pRecording->GetSamplesPerLead()) - m_Navigation.GetPageSamples());
+        // A scroll bar counts in ints: very long recordings scroll in steps of several samples.
+        m_dScrollScale = std::max(1.0, std::ceil(range / 1.0e9));
+        m_TimeScroll.SetScrollRange(0, int(range / m_dScrollScale));
+        m_TimeScroll.SetScrollPos(int(start / m_dScrollScale));
+        m_TimeScroll.EnableScrollBar(ESB_ENABLE_BOTH);
+    }
+    UpdateSelectedAnnotationsOfView();
+    std::vector<CECGAnnotation> overlays;
+    const double end = start + page->GetSampleCount();
+    for (const CECGAnnotationPtr& item : m_Navigation.Selection()) {
+        const bool point = item->GetMode() == AM_BEAT || item->GetType() == AT_RR_VALUE;
+        const bool inside = point ? (item->GetStart() >= start && item->GetStart() < end)
+                                  : (item->GetStart() < end && item->GetEnd() >= start);
+        if (inside)
+            overlays.push_back(*item);
+    }
+    m_pView->SetOverlayAnnotations(std::move(overlays));
+    std::string text;
+    const CECGAnnotation& first = m_Navigation.m_FirstSelected;
+    if (!IsNoAnnotation(first) && first.GetMode() == AM_ALARM)
+        text = "Selected Alarm:\r\n" + first.GetAnnotationID().GetLabel();
+    m_pView->SetWindow(start, m_pRecording->GetSampleTime(int(start)));
+    m_pView->SetMarkerPosition(m_Navigation.CentreSample() - start);
+    m_pView->SetReviewMode(m_bReviewShown, m_bSelectionAllBeats);
+    LayOut();
+    if (full && m_bDisplayOverviewView &&
+        Graphics::CViewOptions::IsStyleStandard(m_ViewOptions.ActiveViewOptions()->ViewStyle)) {
+        const int rate = int(m_pRecording->GetSampleRate());
+        const int samples = int(std::lround(double(m_OverviewOptions.ViewOptions.SecondsPerLead) * rate));
+        double overviewStart = std::max(0.0, start + m_Navigation.GetPageSamples() / 2 - samples / 2);
+        if (overviewStart + samples > m_pRecording->GetSamplesPerLead())
+            overviewStart = std::max(0.0, double(m_pRecording->GetSamplesPerLead()) - samples);
+        try {
+            m_pOverview = m_pRecording->GetECG(unsigned(overviewStart), unsigned(std::max(samples, 1)), true);
+        } catch (const std::exception&) {
+            m_pOverview.reset();
+        }
+    }
+    m_pContainer->Display(page, 0, text, RGB(0, 0, 128), 15, &m_pRecording->GetTemplates());
+    if (page->GetAnnotationSetCount() > 0)
+        m_pView->Display(page->GetAnnotationSet(0), true);
+    m_pContainer->UpdateControlsState(this, FALSE);
+    UpdateDialogControls(this, FALSE);
+    m_pView->Invalidate();
+    Invalidate();
+}
+
+void CStripEditor::UpdateSelectedAnnotationsOfView() {
+    CECGAnnotation& first = m_Navigation.m_FirstSelected;
+    CECGAnnotation& second = m_Navigation.m_SecondSelected;
+    m_pView->SetCurrentEvent(IsNoAnnotation(first) ? nullptr : &first);
+    m_pView->SetFocusAnnotation(IsNoAnnotation(second) ? nullptr : &second);
+}
+
+void CStripEditor::OnPaint() {
+    CPaintDC dc(this);
+    const CRect client = GetClientRect();
+    if (!m_pRecording || !m_Navigation.Page()) {
+        dc.FillSolidRect(&client, GetSysColor(COLOR_MENU));
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(0, 0, 0));
+        CFont* oldFont = dc.SelectObject(&m_PageFont);
+        dc.TextOut(10, 10, kNoEcg);
+        dc.SelectObject(oldFont);
+        return;
+    }
+    dc.FillSolidRect(&client, GetSysColor(COLOR_MENU));
+    if (m_bDisplayOverviewView && Graphics::CViewOptions::IsStyleStandard(m_ViewOptions.ActiveViewOptions()->ViewStyle))
+        DrawOverview(dc);
+    CRect inner = client;
+    inner.DeflateRect(2, 2);
+    const int h = GetSystemMetrics(SM_CXVSCROLL);
+    CRect box(inner.left, inner.bottom - h, inner.left + kModeBoxWidth, inner.bottom);
+    dc.FillSolidRect(&box, GetSysColor(COLOR_MENU));
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen* oldPen = dc.SelectObject(&pen);
+    CBrush* oldBrush = static_cast<CBrush*>(dc.SelectStockObject(HOLLOW_BRUSH));
+    dc.Rectangle(&box);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(0, 0, 0));
+    CFont* oldFont = dc.SelectObject(&m_PageFont);
+    dc.TextOut(box.left + 2, box.top + 2,
+               m_bReviewShown ? "Events & Beats Review Mode ON" : "Events & Beats Review Mode OFF");
+    dc.SelectObject(oldFont);
+}
+
+void CStripEditor::DrawOverview(CDC& dc) {
+    if (!m_pOverview)
+        return;
+    const CRect area = EcgArea();
+    const int h = GetSystemMetrics(SM_CXVSCROLL);
+    CRect client = GetClientRect();
+    client.DeflateRect(2, 2);
+    CRect rect(area.left, area.bottom + 2, area.right - h, client.bottom - h - 2);
+    if (rect.Height() < 10 || rect.Width() < 10)
+        return;
+    double scale = 0;
+    Graphics::DrawECG(&dc, m_pOverview.get(), nullptr, rect, nullptr, m_OverviewOptions, true, &scale, nullptr, true,
+                      nullptr);
+    if (!(scale > 0))
+        return;
+    m_dOverviewScale = scale;
+    const double windowStart = m_Navigation.WindowStart();
+    const double overviewStart = m_pOverview->GetStartSample();
+    const double width = m_Navigation.GetPageSamples() * scale;
+    double left = rect.left + (windowStart - overviewStart) * scale;
+    double right = left + width;
+    if (left < rect.left) {
+        right -= rect.left - left;
+        left = rect.left;
+    }
+    right = std::min(right, double(rect.right));
+    m_OverviewMarker = CRect(int(left), rect.top, int(right), rect.bottom);
+    const COLORREF colour = m_OverviewOptions.GridOptions.rgbGridColor;
+    CRect marker = m_OverviewMarker;
+    Graphics::ShadeRect(&dc, marker, colour, 50);
+    CPen pen(PS_SOLID, 1, Velt::Core::SmoothColor(colour, 0.3f));
+    CPen* oldPen = dc.SelectObject(&pen);
+    CBrush* oldBrush = static_cast<CBrush*>(dc.SelectStockObject(HOLLOW_BRUSH));
+    dc.Rectangle(&m_OverviewMarker);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+}
+
+void CStripEditor::OnLButtonDown(UINT, CPoint point) {
+    if (m_OverviewMarker.PtInRect(point)) {
+        m_bDragging = true;
+        m_DragOrigin = point;
+    }
+}
+
+void CStripEditor::OnLButtonUp(UINT, CPoint) {
+    if (!m_bDragging)
+        return;
+    m_bDragging = false;
+    Display(true);
+}
+
+void CStripEditor::OnMouseMove(UINT flags, CPoint point) {
+    if (!m_bDragging)
+        return;
+    if (!(flags & MK_LBUTTON)) {
+        m_bDragging = false;
+        Display(true);
+        return;
+    }
+    if (!(m_dOverviewScale > 0))
+        return;
+    const int samples = int((point.x - m_DragOrigin.x) / m_dOverviewScale);
+    if (samples == 0)
+        return;
+    m_Navigation.SetWindowStart(double(m_Navigation.WindowStart()) + samples, true);
+    m_DragOrigin = point;
+    Display(false);
+}
+
+void CStripEditor::OnDestroy() {
+    m_Listener.Disconnect();
+    m_OptionsModule.SetPage(nullptr);
+    QToolTip::hideText();
+}
+
+void CStripEditor::SetWindowAndShow(double start, bool announce) {
+    m_Navigation.SetWindowStart(start, announce);
+    m_pView->ClearSelection(false);
+    Display(true);
+}
+
+// ---- the bottom row ----
+
+void CStripEditor::OnHScroll(UINT code, UINT pos, CWnd*) {
+    if (!m_pRecording || !m_Navigation.Page())
+        return;
+    const double start = m_Navigation.WindowStart();
+    const int page = m_Navigation.GetPageSamples();
+    switch (code) {
+    case SB_LINELEFT:
+        SetWindowAndShow(start - page / 10, true);
+        break;
+    case SB_LINERIGHT:
+        SetWindowAndShow(start + page / 10, true);
+        break;
+    case SB_PAGELEFT:
+        SetWindowAndShow(start - page, true);
+        break;
+    case SB_PAGERIGHT:
+        SetWindowAndShow(start + page, true);
+        break;
+    case SB_THUMBPOSITION:
+        QToolTip::hideText();
+        SetWindowAndShow(double(int(pos)) * m_dScrollScale, true);
+        break;
+    case SB_THUMBTRACK:
+        QToolTip::showText(QCursor::pos(), QString::fromStdString(FormatTrackTime(double(int(pos)) * m_dScrollScale)),
+                           m_TimeScroll.Widget());
+        break;
+    default:
+        break;
+    }
+}
+
+std::string CStripEditor::FormatTrackTime(double position) const {
+    if (!m_pRecording || m_pRecording->GetSampleRate() == 0)
+        return {};
+    const boost::posix_time::ptime begin = m_pRecording->GetStartTime();
+    if (begin.is_special())
+        return {};
+    const auto ms = static_cast<long long>(1000.0 / m_pRecording->GetSampleRate() * position);
+    const boost::posix_time::ptime time = begin + boost::posix_time::milliseconds(ms);
+    std::ostringstream out;
+    out.imbue(std::locale(std::locale::classic(), new boost::posix_time::time_facet("%d-%b-%Y %H:%M:%S.%f")));
+    out << time;
+    const auto elapsed = time - begin;
+    if (elapsed.total_seconds() <= 86400)
+        return out.str();
+    return "D" + std::to_string(elapsed.hours() / 24 + 1) + " " + out.str();
+}
+
+int CStripEditor::GetRoundedStartSample() const {
+    if (!m_pRecording || !m_Navigation.Page())
+        return 0;
+    const boost::posix_time::ptime time = m_pRecording->GetSampleTime(int(m_Navigation.WindowStart()));
+    if (time.is_special())
+        return int(m_Navigation.WindowStart());
+    const boost::posix_time::ptime whole(time.date(), boost::posix_time::seconds(time.time_of_day().total_seconds()));
+    return m_pRecording->TimeToSample(whole);
+}
+
+void CStripEditor::OnRoundToWholeSecond() {
+    if (m_pRecording)
+        SetWindowAndShow(GetRoundedStartSample(), true);
+}
+
+void CStripEditor::OnPreviousPage() {
+    m_Navigation.PreviousPage();
+    m_pView->ClearSelection(false);
+    Display(true);
+    if (GetParent())
+        GetParent()->SetFocus();
+}
+
+void CStripEditor::OnNextPage() {
+    m_Navigation.NextPage();
+    m_pView->ClearSelection(false);
+    Display(true);
+    if (GetParent())
+        GetParent()->SetFocus();
+}
+
+void CStripEditor::OnGoTo() {
+    if (!m_pRecording)
+        return;
+    static constexpr const char* kFormat = "%d-%b-%Y %H:%M:%S";
+    std::ostringstream out;
+    out.imbue(std::locale(std::locale::classic(), new boost::posix_time::time_facet(kFormat)));
+    out << m_pRecording->GetSampleTime(int(m_Navigation.WindowStart()));
+    std::string value = out.str();
+    ::CDlgDemogEditDate dialog(::CDlgDemogEditDate::DT_POSITION, &value, "GoTo Dialog", this);
+    dialog.m_minPosition = Aecg::CFdaDateTime(m_pRecording->GetStartTime());
+    dialog.m_maxPosition = Aecg::CFdaDateTime(m_pRecording->GetEndTime());
+    if (dialog.DoModal() == IDOK) {
+        std::istringstream in(value);
+        in.imbue(std::locale(std::locale::classic(), new boost::posix_time::time_input_facet(kFormat)));
+        boost::posix_time::ptime time;
+        in >> time;
+        if (!time.is_special())
+            SetWindowAndShow(m_pRecording->TimeToSample(time), true);
+    }
+    if (GetParent())
+        GetParent()->SetFocus();
+}
+
+int CStripEditor::GetHalfPageSamples(int pageSamples, unsigned rate) const {
+    const Graphics::CViewOptions& view = *const_cast<Graphics::CECGViewOptions&>(m_ViewOptions).ActiveViewOptions();
+    if (!Graphics::CViewOptions::IsStyleMultiline(view.ViewStyle) || !m_pView->IsWindow())
+        return pageSamples / 2;
+    std::int16_t rows = 0, columns = 0, lines = 0;
+    Graphics::GetRowsColumnsNumber(rows, columns, lines,
+                                   *const_cast<Graphics::CECGViewOptions&>(m_ViewOptions).ActiveECGDrawOptions(),
+                                   m_pView->GetECGRect());
+    if (rows <= 0)
+        return pageSamples / 2;
+    const double perRow = double(view.SecondsPerLead) / rows;
+    if (!(perRow > 0))
+        return 0;
+    if (rows % 2 == 0)
+        return int((rows - 1) * perRow * rate * 0.5);
+    return int(double(view.SecondsPerLead) * rate * 0.5);
+}
+
+// ---- shortcut features ----
+
+void CStripEditor::OnShortcut(const std::string& feature) {
+    if (!m_pRecording || !m_Navigation.Page())
+        return;
+    const int size = int(m_Navigation.Selection().size());
+    const int index = m_Navigation.SelectionIndex();
+    if (feature == "GoToNext" || feature == "GoToPrev") {
+        if (!IsBeatEditingLocked())
+            MoveToItem(feature == "GoToNext", true, true);
+    } else if (feature == "GoToNextInSelection" || feature == "GoToPrevInselection") {
+        MoveToItem(feature == "GoToNextInSelection", false, true);
+    } else if (feature == "GoToFirstInSelection") {
+        if (index > 0 && index < size)
+            GoToFirstInSelection();
+    } else if (feature == "GoToLastInselection") {
+        if (index >= 0 && index < size - 1)
+            GoToLastInSelection();
+    } else if (feature == "CenterSelectedBeat") {
+        if (index >= 0 && index < size)
+            CenterSelectedItem();
+    } else if (feature == "ScrollToNextPage" || feature == "ScrollToPrevPage" || feature == "ScrollToNextLine" ||
+               feature == "ScrollToPrevLine") {
+        const bool moved = feature == "ScrollToNextPage"   ? m_Navigation.NextPage()
+                           : feature == "ScrollToPrevPage" ? m_Navigation.PreviousPage()
+                           : feature == "ScrollToNextLine" ? m_Navigation.NextLine()
+                                                           : m_Navigation.PreviousLine();
+        if (moved) {
+            m_pView->ClearSelection(false);
+            Display(true);
+        }
+    } else if (feature == "Delete") {
+        if (!IsBeatEditingLocked())
+            DeleteSelectedItems(-1);
+    } else if (feature == "MoveBeat_BeatEditor") {
+        // The adjustment dialog catches its own keys while it is open.
+        if (!IsBeatEditingLocked())
+            AdjustBeatDetectionPoint();
+    } else if (feature == "SQEAddNoiseRegion") {
+        if (!IsBeatEditingLocked())
+            AddNoiseRegionOnSelectedBeats();
+    } else if (feature == "SelectRelatedTemplate") {
+        SelectRelatedTemplate();
+    } else if (feature == "SelectStripForPrinting" || feature == "ReviewSelectStripForPrinting") {
+        // Strips for printing are not offered by this page yet.
+    } else if (!IsBeatEditingLocked()) {
+        OnBeatShortcut(feature);
+    }
+}
+
+void CStripEditor::OnBeatShortcut(const std::string& feature) {
+    const bool rename = feature.find("RenameBeatTo_") != std::string::npos;
+    const bool add = feature.find("AddBeat_") != std::string::npos;
+    if ((!rename && !add) || feature.empty())
+        return;
+    const std::string letter(1, feature.back());
+    for (ANNOTATION_TYPE type : m_BeatTypes) {
+        if (letter != BeatLetter(type))
+            continue;
+        if (type == AT_CUSTOM)
+            return;
+        if (rename)
+            RelabelSelectedBeats(type, true);
+        else
+            AddBeatAt(type, CPoint(-1, -1));
+        return;
+    }
+}
+
+// ---- the editing step ----
+
+bool CStripEditor::EditingStep(const std::function<bool(CDataEditing&)>& operation, bool relabelRhythmBeats) {
+    if (!m_pRecording)
+        return false;
+    Editing::CDataEditingOptions* shared = Shared(Keys::kDataEditingOptions);
+    Editing::CDataEditingOptions copy = shared ? *shared : Editing::CDataEditingOptions();
+    if (relabelRhythmBeats)
+        copy.m_iRhythmErasing = 2;
+    CDataEditing step(m_pRecording, GetLogger(), relabelRhythmBeats ? &copy : shared);
+    const bool changed = operation(step);
+    if (changed) {
+        Editing::CChangedDataDetails& details = step;
+        Send(kDataEdited, &details, ALL_MODULES);
+    }
+    return changed;
+}
+
+bool CStripEditor::SelectedAnnotations(std::vector<CECGAnnotation*>& selection) const {
+    selection.clear();
+    return m_pView->GetSelectedAnnotations(selection) && !selection.empty();
+}
+
+void CStripEditor::RefreshAfterEdit() {
+    m_Navigation.RefreshAnnotations();
+    m_pView->ClearSelection(true);
+    Display(true);
+}
+
+bool CStripEditor::GetSelectedBeatsRange(CECGAnnotation& first, CECGAnnotation& last) const {
+    std::vector<CECGAnnotation*> selection;
+    if (!SelectedAnnotations(selection))
+        return false;
+    const CECGAnnotation* low = nullptr;
+    const CECGAnnotation* high = nullptr;
+    for (const CECGAnnotation* annotation : selection) {
+        if (annotation->GetMode() != AM_BEAT)
+            return false;
+        if (!low || annotation->GetStart() < low->GetStart())
+            low = annotation;
+        if (!high || annotation->GetStart() > high->GetStart())
+            high = annotation;
+    }
+    if (!low)
+        return false;
+    first = *low;
+    last = *high;
+    return true;
+}
+
+void CStripEditor::RelabelSelectedBeats(ANNOTATION_TYPE type, bool) {
+    std::vector<CECGAnnotation*> selection;
+    if (!m_pRecording || !SelectedAnnotations(selection))
+        return;
+    const CECGAnnotation reference = selection.size() == 1 ? *selection.front() : NoAnnotation();
+    std::vector<Position> positions;
+    for (const CECGAnnotation* annotation : selection) {
+        Position position;
+        if (annotation->GetMode() == AM_BEAT && m_Navigation.FindAnnotationPosition(*annotation, position))
+            positions.push_back(position);
+    }
+    const bool changed =
+        !positions.empty() && EditingStep([&](CDataEditing& step) { return step.ChangeBeatsType(positions, type); });
+    if (changed && !IsNoAnnotation(reference) && positions.size() == 1) {
+        CECGAnnotation now = **positions.front();
+        now.Shift(-double(m_Navigation.WindowStart()));
+        if (m_Navigation.m_FirstSelected == reference)
+            m_Navigation.m_FirstSelected = now;
+        if (m_Navigation.m_SecondSelected == reference)
+            m_Navigation.m_SecondSelected = now;
+    }
+    RefreshAfterEdit();
+}
+
+void CStripEditor::DeleteSelectedItems(int index) {
+    std::vector<CECGAnnotation*> selection;
+    if (!m_pRecording || !SelectedAnnotations(selection))
+        return;
+    if (index != -1) {
+        if (index < 0 || index >= int(selection.size()))
+            return;
+        selection = {selection[std::size_t(index)]};
+    }
+    const AnnotationRights* rights = Shared(Keys::kAnnotationEditingOptions);
+    const Editing::CDataEditingOptions* options = Shared(Keys::kDataEditingOptions);
+    const AnnotationRights none;
+    std::vector<Position> positions;
+    std::vector<CECGAnnotation> removed;
+    for (const CECGAnnotation* annotation : selection) {
+        Position position;
+        if (!m_Navigation.FindAnnotationPosition(*annotation, position))
+            continue;
+        if (!CanEditAnnotation(*annotation, true, rights ? *rights : none, options ? options->m_iRhythmErasing : 0))
+            continue;
+        positions.push_back(position);
+        removed.push_back(**position);
+    }
+    if (positions.empty())
+        return;
+    // The selection forgets them before the step sends its record, so that no page is shown a removed entry.
+    m_Navigation.SetSelectionItemDeleted(false);
+    m_Navigation.RemoveFromSelection(removed);
+    EditingStep([&](CDataEditing& step) { return step.DeleteAnnotationsAt(positions); });
+    RefreshAfterEdit();
+}
+
+void CStripEditor::AddBeatAt(ANNOTATION_TYPE type, CPoint point) {
+    if (!m_pRecording || !m_Navigation.Page())
+        return;
+    double position = -1;
+    if (!m_pView->GetSamplePositionAt(position, point))
+        return;
+    std::vector<CECGAnnotation*> selection;
+    SelectedAnnotations(selection);
+    for (const CECGAnnotation* annotation : selection)
+        if (annotation->GetMode() == AM_BEAT || annotation->GetMode() == AM_NOISE)
+            return;
+    CECGAnnotation beat{CAnnotationID(type)};
+    beat.SetStart(position + m_Navigation.WindowStart());
+    EditingStep([&](CDataEditing& step) { return step.AddBeat(beat); });
+    RefreshAfterEdit();
+}
+
+void CStripEditor::AdjustBeatDetectionPoint() {
+    std::vector<CECGAnnotation*> selection;
+    if (!m_pRecording || !SelectedAnnotations(selection) || selection.size() != 1 ||
+        selection.front()->GetMode() != AM_BEAT || std::isnan(selection.front()->GetStart()))
+        return;
+    const CECGAnnotation before = *selection.front();
+    const unsigned rate = m_pRecording->GetSampleRate();
+    const auto length = static_cast<unsigned>(float(rate) * 1.2f);
+    const bool multiline = Graphics::CViewOptions::IsStyleMultiline(m_ViewOptions.ActiveViewOptions()->ViewStyle);
+    const double lead = double(rate) * double(1.2f) * (multiline ? 0.25 : 0.5);
+    const double recordingPosition = before.GetStart() + m_Navigation.WindowStart();
+    const double windowStart = std::max(0.0, std::trunc(recordingPosition - lead));
+    CHolterECGPtr window;
+    try {
+        window = m_pRecording->GetECG(unsigned(windowStart), length, true);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!window)
+        return;
+    CECGAnnotation beat(before);
+    beat.Shift(double(m_Navigation.WindowStart()) - window->GetStartSample());
+    static const Velt::Core::CShortCutKeys kNoKeys;
+    CDlgBeatEditing dialog(window.get(), &beat, m_ViewOptions, m_pShortCutKeys ? *m_pShortCutKeys : kNoKeys, AM_BEAT,
+                           false, this, 0, 0, false, 500);
+    if (dialog.DoModal() != IDOK)
+        return;
+    beat.Shift(window->GetStartSample());
+    Position position;
+    if (!m_Navigation.FindAnnotationPosition(before, position))
+        return;
+    const int shift = int(std::trunc(beat.GetStart() - (*position)->GetStart()));
+    if (shift == 0)
+        return;
+    const bool changed = EditingStep([&](CDataEditing& step) { return step.ShiftBeat(position, shift); });
+    if (changed) {
+        CECGAnnotation now = **position;
+        now.Shift(-double(m_Navigation.WindowStart()));
+        if (m_Navigation.m_FirstSelected == before)
+            m_Navigation.m_FirstSelected = now;
+        if (m_Navigation.m_SecondSelected == before)
+            m_Navigation.m_SecondSelected = now;
+    }
+    RefreshAfterEdit();
+}
+
+void CStripEditor::SelectRelatedTemplate() {
+    std::vector<CECGAnnotation*> selection;
+    if (!m_pRecording || !SelectedAnnotations(selection) || selection.size() != 1)
+        return;
+    const CECGAnnotation beat = *selection.front();
+    if (beat.GetMode() != AM_BEAT || beat.GetTemplateNumber() == -1)
+        return;
+    CTemplateECG* found = m_pRecording->GetTemplates().GetTemplate(beat.GetTemplateNumber());
+    if (!found)
+        return;
+    m_Navigation.ResetSelection();
+    CAnnotationsVector list;
+    std::vector<CECGAnnotationPtr> entries;
+    for (const CTemplateECG::BeatPosition& position : found->m_vBeats) {
+        list.annotations.push_back(*position);
+        entries.push_back(*position);
+    }
+    list.name = std::string("Beats from Template ") + BeatLetter(ANNOTATION_TYPE(found->m_nBeatType)) +
+                std::to_string(found->m_nTemplateNumber);
+    m_Navigation.SetSelection(entries, list.name);
+    Send(kDataAnnotationList, &list, ALL_MODULES);
+    if (!list.annotations.empty()) {
+        CAnnotationActive active;
+        active.annotation = list.annotations.front().get();
+        active.text = list.name + " ( 1 of " + std::to_string(list.annotations.size()) + " )";
+        Send(kDataActiveAnnotation, &active, ALL_MODULES);
+    }
+    try {
+        Send(kDataShowPage, std::pair<std::string, std::list<std::string>>("Templates", {}),
+             Names::kMainFrameModuleName);
+    } catch (const std::exception&) {
+        // Without the templates page the selection still holds.
+    }
+    CECGAnnotation recordingBeat(beat);
+    recordingBeat.Shift(m_Navigation.WindowStart());
+    if (MakeCurrentItem(recordingBeat))
+        Display(true);
+}
+
+// ---- noise regions and rhythms ----
+
+void CStripEditor::AddNoiseRegionOnSelectedBeats() {
+    CECGAnnotation first(NoAnnotation()), last(NoAnnotation());
+    if (!m_pRecording || !GetSelectedBeatsRange(first, last))
+        return;
+    if (first == last) {
+        Position position;
+        if (m_Navigation.FindAnnotationPosition(first, position))
+            EditingStep([&](CDataEditing& step) { return step.CreateNoiseRegion({position}); });
+    } else {
+        CECGAnnotation region(NoiseRegionAnnotationID());
+        region.SetStart(first.GetStart() + m_Navigation.WindowStart());
+        region.SetEnd(last.GetStart() + m_Navigation.WindowStart());
+        CChangesObject change(region);
+        EditingStep([&](CDataEditing& step) { return step.AddNoiseRegion(change); });
+    }
+    RefreshAfterEdit();
+}
+
+void CStripEditor::AddNoiseRegionToEdge(CPoint point, bool fromBeginning) {
+    double position = -1;
+    if (!m_pRecording || !m_Navigation.Page() || !m_pView->GetSamplePositionAt(position, point))
+        return;
+    position += m_Navigation.WindowStart();
+    AddNoiseRegionBetween(fromBeginning ? 0.0 : position,
+                          fromBeginning ? position : double(m_pRecording->GetSamplesPerLead()));
+}
+
+void CStripEditor::AddNoiseRegionBetween(double start, double end) {
+    if (!m_pRecording)
+        return;
+    CECGAnnotation region(NoiseRegionAnnotationID());
+    region.SetStart(start);
+    region.SetEnd(end);
+    CChangesObject change(region);
+    EditingStep([&](CDataEditing& step) { return step.AddNoiseRegion(change); });
+    RefreshAfterEdit();
+}
+
+void CStripEditor::AddRhythmOnSelectedBeats(ANNOTATION_TYPE type) {
+    CECGAnnotation first(NoAnnotation()), last(NoAnnotation());
+    if (!m_pRecording || !GetSelectedBeatsRange(first, last))
+        return;
+    CECGAnnotation rhythm{CAnnotationID(type)};
+    rhythm.SetStart(first.GetStart() + m_Navigation.WindowStart());
+    rhythm.SetEnd(last.GetStart() + m_Navigation.WindowStart());
+    EditingStep([&](CDataEditing& step) { return step.InsertRhythm(CChangesObject(rhythm)); });
+    RefreshAfterEdit();
+}
+
+void CStripEditor::AddRhythmBetween(ANNOTATION_TYPE type, double start, double end) {
+    if (!m_pRecording)
+        return;
+    bool startFound = false, endFound = false;
+    const CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    for (auto it = set.begin(); it != set.end() && !(startFound && endFound); ++it) {
+        const ANNOTATION_MODE mode = (*it)->GetMode();
+        if (mode != AM_BEAT && mode != AM_UNCONFIRMED_BEAT)
+            continue;
+        const double at = (*it)->GetStart();
+        if (!startFound && !(at < start)) {
+            start = at;
+            startFound = true;
+        }
+        if (!endFound && !(at < end)) {
+            end = at;
+            endFound = true;
+        }
+    }
+    CECGAnnotation rhythm{CAnnotationID(type)};
+    rhythm.SetStart(start);
+    rhythm.SetEnd(end);
+    EditingStep([&](CDataEditing& step) { return step.InsertRhythm(CChangesObject(rhythm)); });
+    RefreshAfterEdit();
+}
+
+void CStripEditor::ReshapeRhythm(CECGAnnotation* rhythm) {
+    CECGAnnotation first(NoAnnotation()), last(NoAnnotation());
+    std::vector<CECGAnnotation*> selection;
+    if (!m_pRecording || !rhythm || !SelectedAnnotations(selection) || !GetSelectedBeatsRange(first, last))
+        return;
+    Position position;
+    if (!m_Navigation.FindAnnotationPosition(*rhythm, position))
+        return;
+    const double s = rhythm->GetStart(), e = rhythm->GetEnd(), f = first.GetStart(), l = last.GetStart();
+    CECGAnnotation reshaped(*rhythm);
+    std::vector<CChangesObject> added;
+    if (s == f)
+        reshaped.SetStart(l);
+    if (e == f)
+        reshaped.SetEnd(l);
+    if (s == l)
+        reshaped.SetStart(f);
+    if (e == l)
+        reshaped.SetEnd(f);
+    if (s < f && e > f && s < l && e > l) {
+        reshaped.SetEnd(f);
+        CECGAnnotation second(*rhythm);
+        second.SetStart(l);
+        second.Shift(m_Navigation.WindowStart());
+        added.emplace_back(second);
+    }
+    reshaped.Shift(m_Navigation.WindowStart());
+    added.emplace_back(reshaped);
+    EditingStep(
+        [&](CDataEditing& step) {
+            const bool deleted = step.DeleteRhythms({position});
+            const bool inserted = step.AddRhythms(added);
+            return deleted || inserted;
+        },
+        true);
+    RefreshAfterEdit();
+}
+
+void CStripEditor::RelabelRhythms(const std::vector<CECGAnnotation*>& rhythms, ANNOTATION_TYPE type) {
+    if (!m_pRecording)
+        return;
+    std::vector<Position> positions;
+    std::vector<CChangesObject> added;
+    for (const CECGAnnotation* rhythm : rhythms) {
+        Position position;
+        if (!rhythm || !m_Navigation.FindAnnotationPosition(*rhythm, position))
+            continue;
+        positions.push_back(position);
+        CECGAnnotation copy(*rhythm);
+        copy.Shift(m_Navigation.WindowStart());
+        copy.SetAnnotationID(CAnnotationID(type));
+        added.emplace_back(copy);
+    }
+    if (!positions.empty())
+        EditingStep(
+            [&](CDataEditing& step) {
+                const bool deleted = step.DeleteRhythms(positions);
+                const bool inserted = step.AddRhythms(added);
+                return deleted || inserted;
+            },
+            true);
+    RefreshAfterEdit();
+}
+
+// ---- navigation ----
+
+bool CStripEditor::MoveToItem(bool forward, bool inTime, bool redisplay) {
+    std::vector<CECGAnnotation*> viewSelection;
+    if (inTime)
+        SelectedAnnotations(viewSelection);
+    m_Navigation.m_bCenterCurrentBeat = m_bCenterCurrentBeat;
+    const bool moved =
+        forward ? m_Navigation.NextItem(inTime, viewSelection) : m_Navigation.PreviousItem(inTime, viewSelection);
+    if (!moved)
+        return false;
+    m_pView->ClearSelection(false);
+    UpdateNavigationLabel(true);
+    if (redisplay)
+        Display(true);
+    return true;
+}
+
+bool CStripEditor::MakeCurrentItem(const CECGAnnotation& annotation) {
+    m_Navigation.m_bCenterCurrentBeat = m_bCenterCurrentBeat;
+    if (!m_Navigation.MakeCurrentItem(annotation))
+        return false;
+    m_pView->ClearSelection(false);
+    UpdateNavigationLabel(true);
+    return true;
+}
+
+void CStripEditor::UpdateNavigationLabel(bool send) {
+    const int index = m_Navigation.SelectionIndex();
+    if (!send || index < 0 || index >= int(m_Navigation.Selection().size()))
+        return;
+    CAnnotationActive active;
+    active.text = m_Navigation.NavigationText();
+    active.annotation = m_Navigation.Selection()[std::size_t(index)].get();
+    Send(kDataActiveAnnotation, &active, ALL_MODULES);
+}
+
+void CStripEditor::GoToFirstInSelection() {
+    m_Navigation.SetSelectionIndex(1);
+    m_Navigation.SetSelectionItemDeleted(false);
+    MoveToItem(false, false, true);
+}
+
+void CStripEditor::GoToLastInSelection() {
+    m_Navigation.SetSelectionIndex(int(m_Navigation.Selection().size()) - 2);
+    m_Navigation.SetSelectionItemDeleted(false);
+    MoveToItem(true, false, true);
+}
+
+void CStripEditor::CenterSelectedItem() {
+    const bool keep = m_bCenterCurrentBeat;
+    m_bCenterCurrentBeat = true;
+    const int index = m_Navigation.SelectionIndex();
+    m_Navigation.SetSelectionItemDeleted(false);
+    if (index <= 0) {
+        m_Navigation.SetSelectionIndex(index + 1);
+        MoveToItem(false, false, true);
+    } else {
+        m_Navigation.SetSelectionIndex(index - 1);
+        MoveToItem(true, false, true);
+    }
+    m_bCenterCurrentBeat = keep;
+}
+
+void CStripEditor::ResetCurrentSelection() {
+    m_Navigation.ResetSelection();
+    CAnnotationsVector empty;
+    Send(kDataAnnotationList, &empty, ALL_MODULES);
+    ApplyAnnotationOptions();
+    m_pView->ClearSelection(false);
+    Display(true);
+}
+
+// ---- display modes ----
+
+void CStripEditor::ApplySharedDisplayOptions() {
+    if (Graphics::CGridOptions* grid = Shared(Keys::kGridOptions))
+        m_ViewOptions.SetGridOptions(*grid);
+    if (Graphics::CSignalOptions* signal = Shared(Keys::kSignalOption))
+        m_ViewOptions.SetSignalOptions(*signal);
+    ApplyAnnotationOptions();
+    if (Velt::Core::CVeltColorref* colour = Shared(Keys::kSelectedRegionColor))
+        m_ViewOptions.SetSelectedAnnotationColor(colour->GetSolidColor());
+}
+
+void CStripEditor::ApplyAnnotationOptions() {
+    m_bReviewShown = false;
+    Graphics::CAnnModesOptions* shared = Shared(Keys::kAnnOptions);
+    if (!shared)
+        return;
+    if (m_bRhythmAnnotationsHidden) {
+        Graphics::CAnnModesOptions own = *shared;
+        for (int mode : {0, 1, 2, 13, 5, 12, 6, 8, 7}) {
+            if (Graphics::CAnnOptions* options = own.GetOptions(ANNOTATION_MODE(mode))) {
+                options->DisplayCaliper = false;
+                options->DisplayRegion = false;
+                if (mode != 2 && mode != 13)
+                    options->DisplayLabel = false;
+            }
+        }
+        if (Graphics::CAnnOptions* rhythms = own.GetOptions(AM_RHYTHM))
+            rhythms->Enabled = false;
+        m_ViewOptions.SetAnnotationOptions(own);
+        for (auto& entry : m_InfoToDisplay)
+            entry.second = false;
+        return;
+    }
+    if (m_bReviewMeasuresMode && !m_Navigation.Selection().empty()) {
+        m_bReviewShown = true;
+        m_bSelectionAllBeats = std::all_of(m_Navigation.Selection().begin(), m_Navigation.Selection().end(),
+                                           [](const CECGAnnotationPtr& a) { return a->GetMode() == AM_BEAT; });
+    }
+    m_ViewOptions.SetAnnotationOptions(*shared);
+    m_InfoToDisplay = m_OrigInfoToDisplay;
+}
+
+void CStripEditor::OnViewOptionsChanged(Graphics::CHANGE_TYPE) {
+    if (!m_Navigation.Page())
+        return;
+    const Graphics::CViewOptions& view = *m_ViewOptions.RhythmViewOptions();
+    if (m_bMimicTemplateLayout && m_bMimicApplied) {
+        m_fTemplateMimicSeconds = view.SecondsPerLead;
+        m_fTemplateMimicMVolts = view.MilliVoltsPerLead;
+    }
+    if (m_bOptionsEcho) {
+        m_bOptionsEcho = false;
+        return;
+    }
+    if (m_Navigation.PageSeconds() != view.SecondsPerLead) {
+        m_Navigation.SetPageSeconds(view.SecondsPerLead);
+        char text[64];
+        std::snprintf(text, sizeof text, "Visualize previous %d seconds", int(view.SecondsPerLead));
+        if (m_PreviousButton.IsWindow())
+            m_PreviousButton.Widget()->setToolTip(text);
+        std::snprintf(text, sizeof text, "Visualize next %d seconds", int(view.SecondsPerLead));
+        if (m_NextButton.IsWindow())
+            m_NextButton.Widget()->setToolTip(text);
+        m_Navigation.RecentreWindow(true);
+    }
+    Display(true);
+}
+
+void CStripEditor::ToggleHideRhythms() {
+    if (m_bRhythmAnnotationsHidden) {
+        m_bRhythmAnnotationsHidden = false;
+        m_bReviewMeasuresMode = m_bReviewModeCopy;
+    } else {
+        m_bRhythmAnnotationsHidden = true;
+        m_bReviewMeasuresMode = false;
+    }
+    ApplyAnnotationOptions();
+    Display(true);
+}
+
+void CStripEditor::ToggleReviewMode() {
+    m_bReviewMeasuresMode = !m_bReviewMeasuresMode;
+    m_bReviewModeCopy = m_bReviewMeasuresMode;
+    if (m_bReviewMeasuresMode)
+        m_bRhythmAnnotationsHidden = false;
+    ApplyAnnotationOptions();
+    Display(true);
+}
+
+void CStripEditor::ToggleMimicTemplateLayout() {
+    m_bMimicTemplateLayout = !m_bMimicTemplateLayout;
+    ApplyMimicTemplateLayout();
+}
+
+void CStripEditor::ApplyMimicTemplateLayout() {
+    m_bMimicApplied = false;
+    if (m_bMimicTemplateLayout) {
+        m_SavedViewOptions = m_ViewOptions;
+        Graphics::CViewOptions& view = *m_ViewOptions.ActiveViewOptions();
+        view.ViewStyle = Graphics::VS_STANDARD;
+        if (m_fTemplateMimicSeconds < 0)
+            m_fTemplateMimicSeconds = 2.0f;
+        if (m_fTemplateMimicMVolts < 0)
+            m_fTemplateMimicMVolts = view.MilliVoltsPerLead;
+        view.SecondsPerLead = m_fTemplateMimicSeconds;
+        view.MilliVoltsPerLead = m_fTemplateMimicMVolts;
+        // A layout without leads would leave nothing to draw: at least one lead per column.
+        view.LeadPerColumn = std::max(1, int(view.LeadsOrderSingleLine.size()));
+        m_ViewOptions.NotifyChange(-1, Graphics::CT_SCALE);
+        m_bMimicApplied = true;
+    } else {
+        m_bDisplayEnabled = false;
+        m_ViewOptions = m_SavedViewOptions;
+        m_bDisplayEnabled = true;
+        m_ViewOptions.NotifyChange(-1, Graphics::CT_SCALE);
+    }
+}
+
+void CStripEditor::ToggleLeadInversion(int lead) {
+    auto* leads = Shared(Keys::kLeadsIndexInversion);
+    if (!leads || lead < 0 || std::size_t(lead) >= leads->size())
+        return;
+    (*leads)[std::size_t(lead)].bInverted = !(*leads)[std::size_t(lead)].bInverted;
+    bool any = false;
+    for (const auto& node : *leads)
+        any = any || node.bInverted;
+    try {
+        Send(kDataModifierState, any, Names::kLeadInversionModuleName);
+    } catch (const std::exception&) {
+    }
+    m_Navigation.ReloadWindow(true);
+    Display(true);
+}
+
+void CStripEditor::OnEditSettings() {
+    int centring = m_bCenterCurrentBeat ? 0 : 1;
+    int overview = m_bDisplayOverviewView ? 1 : 0;
+    int review = m_bReviewMeasuresMode ? 1 : 0;
+    int mimic = m_bMimicTemplateLayout ? 1 : 0;
+    Graphics::CECGDrawOptions context = m_OverviewOptions;
+    const bool viewer = GetTitle() == kViewerTitle;
+    CDlgSQEOptions dialog(m_OrigInfoToDisplay, centring, overview, review, mimic, context, m_Navigation.Page(), viewer,
+                          this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_bCenterCurrentBeat = centring == 0;
+    m_bDisplayOverviewView = overview != 0;
+    m_bReviewMeasuresMode = review != 0;
+    m_bReviewModeCopy = m_bReviewMeasuresMode;
+    if ((mimic != 0) != m_bMimicTemplateLayout) {
+        m_bMimicTemplateLayout = mimic != 0;
+        ApplyMimicTemplateLayout();
+    }
+    m_OverviewOptions = context;
+    if (!m_bRhythmAnnotationsHidden)
+        m_InfoToDisplay = m_OrigInfoToDisplay;
+    ApplyAnnotationOptions();
+    LayOut();
+    Display(true);
+}
+
+} // namespace Velt::StripEditor

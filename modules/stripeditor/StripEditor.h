@@ -1,0 +1,215 @@
+#pragma once
+// "Strip Editor": the page in which the user scrolls the open recording strip by strip in the editable ECG view,
+// steps through a selection of annotations or through the annotations of the window, and edits beats, noise regions
+// and rhythms from the view's menus and from shortcut keys. Every edit is one editing step whose change record goes
+// to all modules (data id 5); every announced move of the window tells the others its centre sample (data id 9).
+// The page is a module of its own; it also brings the "Strip Editor" command of the menu "Options".
+
+#include "framework/CommandModule.h"
+#include "framework/GraphicModule.h"
+#include "framework/SharedObjects.h"
+#include "graphics/options/ECGViewOptions.h"
+#include "graphics/viewer/ECGContainerWnd.h"
+#include "modules/stripeditor/EditableECGView.h"
+#include "modules/stripeditor/EditorNavigation.h"
+#include "platform/ui/Controls.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velt::Core {
+class CShortCutKeys;
+}
+
+namespace Velt::StripEditor {
+
+class CStripEditor;
+
+// "Strip Editor" of the menu "Options": the page's settings dialog.
+class CStripEditorOptionsModule : public Velt::Framework::CCommandModule {
+public:
+    CStripEditorOptionsModule();
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char*, unsigned int, boost::any&) override {}
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void Execute() override;
+    void UpdateUI(Velt::Framework::CCmdUI* pCmdUI) override;
+    void SetPage(CStripEditor* page) { m_pPage = page; }
+
+private:
+    CStripEditor* m_pPage = nullptr;
+};
+
+class CStripEditor : public Velt::Framework::CGraphicModule {
+public:
+    enum : unsigned {
+        IDC_CONTAINER = 6002,
+        IDC_TIME_SCROLL = 6015,
+        IDC_GOTO = 19010,
+        IDC_PREVIOUS_PAGE = 19011,
+        IDC_NEXT_PAGE = 19012,
+        IDC_ROUND_TO_SECOND = 19018,
+    };
+    static constexpr const char* kModuleName = "Strip Editor";
+    static constexpr const char* kViewerTitle = "Continuous ECG Viewer";
+
+    CStripEditor();
+    ~CStripEditor() override;
+
+    // ---- the module ----
+    void OnRegister() override;
+    void OnUnregister() override {}
+    void ReceiveData(const char* sender, unsigned int id, boost::any& data) override;
+    void ProvideData(const char* requester, unsigned int id, boost::any& data) override;
+    Velt::Framework::CMultiCommandModule* GetMultiCommandModule() override { return &m_Commands; }
+
+    // ---- the window ----
+    bool OnInitDialog() override;
+    void OnSetActive() override;
+    void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    void OnDestroy() override;
+    void OnHScroll(Velt::Platform::UINT code, Velt::Platform::UINT pos, Velt::Platform::CWnd* bar) override;
+    // Lays the page out and shows the window's ECG (full: the layout may have changed as well).
+    void Display(bool full);
+    // The page is the active tab of a shown window (shortcut features run only then).
+    bool IsPageActive() const;
+
+    // ---- shortcut features ----
+    void OnShortcut(const std::string& feature);
+    void OnBeatShortcut(const std::string& feature);
+
+    // ---- beat editing ----
+    void RelabelSelectedBeats(ANNOTATION_TYPE type, bool fromKeyboard);
+    void DeleteSelectedItems(int index);
+    void AddBeatAt(ANNOTATION_TYPE type, Velt::Platform::CPoint point);
+    void AdjustBeatDetectionPoint();
+    void SelectRelatedTemplate();
+    bool GetSelectedBeatsRange(CECGAnnotation& first, CECGAnnotation& last) const;
+    void RefreshAfterEdit();
+
+    // ---- noise regions and rhythms ----
+    void AddNoiseRegionOnSelectedBeats();
+    void AddNoiseRegionToEdge(Velt::Platform::CPoint point, bool fromBeginning);
+    void AddNoiseRegionBetween(double start, double end);
+    void AddRhythmOnSelectedBeats(ANNOTATION_TYPE type);
+    void AddRhythmBetween(ANNOTATION_TYPE type, double start, double end);
+    void ReshapeRhythm(CECGAnnotation* rhythm);
+    void RelabelRhythms(const std::vector<CECGAnnotation*>& rhythms, ANNOTATION_TYPE type);
+
+    // ---- navigation ----
+    bool MoveToItem(bool forward, bool inTime, bool redisplay);
+    bool MakeCurrentItem(const CECGAnnotation& annotation);
+    void GoToFirstInSelection();
+    void GoToLastInSelection();
+    void CenterSelectedItem();
+    // Sends the navigation text with the current entry (data id 7) when the index is valid.
+    void UpdateNavigationLabel(bool send);
+    // Empties the selection and tells the other pages (an empty list, data id 8).
+    void ResetCurrentSelection();
+    void OnGoTo();
+    void OnRoundToWholeSecond();
+    void OnPreviousPage();
+    void OnNextPage();
+    // The window start with the fraction of a second dropped.
+    int GetRoundedStartSample() const;
+    // The time text of a scroll position: "D<n> " before the time past the first day.
+    std::string FormatTrackTime(double position) const;
+    // The sample at the centre position counted from the window start.
+    int GetHalfPageSamples(int pageSamples, unsigned rate) const;
+
+    // ---- display modes ----
+    void OnEditSettings();
+    void ToggleHideRhythms();
+    void ToggleReviewMode();
+    void ToggleMimicTemplateLayout();
+    void ToggleLeadInversion(int lead);
+    void ApplySharedDisplayOptions();
+    void ApplyAnnotationOptions();
+    void OnViewOptionsChanged(Velt::Graphics::CHANGE_TYPE change);
+
+    // ---- state, for the page's own use and for tests ----
+    CEditorNavigation& Navigation() { return m_Navigation; }
+    CEditableECGView& View() { return *m_pView; }
+    Velt::Graphics::CECGContainerWnd& Container() { return *m_pContainer; }
+    Velt::Graphics::CECGViewOptions& ViewOptions() { return m_ViewOptions; }
+    Velt::Graphics::CECGDrawOptions& OverviewOptions() { return m_OverviewOptions; }
+    Velt::Platform::CScrollBar& TimeScroll() { return m_TimeScroll; }
+    const CEditableECGView::LabelTypes& InfoToDisplay() const { return m_OrigInfoToDisplay; }
+    bool IsBeatEditingLocked();
+    bool IsRecordConfirmed();
+    bool m_bCenterCurrentBeat = false;
+    bool m_bDisplayOverviewView = true;
+    bool m_bReviewMeasuresMode = false;
+    bool m_bMimicTemplateLayout = false;
+    bool m_bRhythmAnnotationsHidden = false;
+    bool m_bReviewShown = false;
+
+private:
+    template <class T> void Send(unsigned id, const T& data, const std::string& receiver);
+    // One editing step: the operation on a context made with the shared editing options (or with the rhythm
+    // erasing mode that relabels the beats of a removed rhythm); its record goes to all modules when it changed
+    // something.
+    bool EditingStep(const std::function<bool(CDataEditing&)>& operation, bool relabelRhythmBeats = false);
+    template <class T> T* Shared(const Velt::Framework::CSharedKey<T*>& key);
+    bool SelectedAnnotations(std::vector<CECGAnnotation*>& selection) const;
+    void SetWindowAndShow(double start, bool announce);
+    void LayOut();
+    void CreateBottomRow();
+    void AddToolbarButtons();
+    void ConnectView();
+    void NewRecording(CHolter* recording);
+    void EditedData(const char* sender, const Velt::Editing::CChangedDataDetails* changes);
+    void UpdateSelectedAnnotationsOfView();
+    void ApplyMimicTemplateLayout();
+    void FitOverviewLeads();
+    void DrawOverview(Velt::Platform::CDC& dc);
+    Velt::Platform::CRect EcgArea() const;
+
+    Velt::Graphics::CECGViewOptions m_ViewOptions;
+    Velt::Graphics::CECGViewOptions m_SavedViewOptions;
+    Velt::Graphics::CECGDrawOptions m_OverviewOptions;
+    Velt::Graphics::CChangeListenerConnection m_Listener;
+    CEditableECGView::LabelTypes m_InfoToDisplay;
+    CEditableECGView::LabelTypes m_OrigInfoToDisplay;
+    std::vector<ANNOTATION_TYPE> m_BeatTypes;
+    std::unique_ptr<CEditableECGView> m_pView;
+    std::unique_ptr<Velt::Graphics::CECGContainerWnd> m_pContainer;
+    CEditorNavigation m_Navigation;
+    CHolter* m_pRecording = nullptr;
+    Velt::Core::CShortCutKeys* m_pShortCutKeys = nullptr;
+    std::string m_sConfigurationPath;
+    bool m_bPageActive = false;
+    bool m_bSelectionAllBeats = true;
+    bool m_bReviewModeCopy = false;
+    bool m_bMimicApplied = false;
+    bool m_bDisplayEnabled = true;
+    bool m_bOptionsEcho = false;
+    bool m_bReportPresent = false;
+    float m_fTemplateMimicSeconds = -1.0f;
+    float m_fTemplateMimicMVolts = -1.0f;
+    double m_dScrollScale = 1.0;
+    Velt::Platform::CFont m_PageFont;
+    Velt::Platform::CScrollBar m_TimeScroll;
+    Velt::Platform::CButton m_RoundButton;
+    Velt::Platform::CButton m_GoToButton;
+    Velt::Platform::CButton m_PreviousButton;
+    Velt::Platform::CButton m_NextButton;
+    std::vector<boost::signals2::scoped_connection> m_ViewConnections;
+    CHolterECGPtr m_pOverview;
+    Velt::Platform::CRect m_OverviewMarker;
+    double m_dOverviewScale = 0;
+    bool m_bDragging = false;
+    Velt::Platform::CPoint m_DragOrigin;
+    CStripEditorOptionsModule m_OptionsModule;
+    Velt::Framework::CMultiCommandModule m_Commands;
+
+protected:
+    void OnLButtonDown(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+    void OnLButtonUp(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+    void OnMouseMove(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+};
+
+} // namespace Velt::StripEditor

@@ -1,0 +1,202 @@
+// The strip editor as the program shows it: Quorvel opened on the 25-hour sample recording (3 leads, 200 Hz, with
+// its beats listed beside it) loads StripEditor.so into the right pane; keys pressed in the main window reach the
+// page as its shortcut features, which move the window, step through a list of ventricular beats another page sent,
+// relabel and delete beats and mark noise, each edit reaching the other modules as a change record.
+
+#include "framework/AnnotationSelection.h"
+#include "framework/DataIds.h"
+#include "framework/Tab.h"
+#include "model/AnnotationTypes.h"
+#include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
+#include "modules/stripeditor/StripEditor.h"
+#include "platform/ui/Snapshot.h"
+
+#include "tests/app/ShownProgram.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace Velt;
+using namespace Velt::Framework::DataIds;
+using namespace Velt::AnnotationSpecification;
+using Velt::StripEditor::CStripEditor;
+using Velt::TestSupport::EBeatType;
+
+// Stands for the other pages: sends a list of annotations and records what the editor tells everybody.
+class CPageProbe : public Velt::Framework::CModule {
+public:
+    CPageProbe() : CModule("05_PageProbe") {}
+    void OnRegister() override {}
+    void OnUnregister() override {}
+    void ReceiveData(const char* sender, unsigned int id, boost::any& data) override {
+        if (std::string(sender) != CStripEditor::kModuleName)
+            return;
+        if (id == kDataSelection)
+            Velt::Framework::CastData(data, m_dCentre);
+        if (id == kDataActiveAnnotation) {
+            Velt::Framework::CAnnotationActive* active = nullptr;
+            Velt::Framework::CastData(data, active);
+            m_sActive = active->text;
+            m_dActiveStart = active->annotation->GetStart();
+        }
+        if (id == kDataEdited) {
+            Editing::CChangedDataDetails* details = nullptr;
+            Velt::Framework::CastData(data, details);
+            ++m_iEdits;
+            m_LastEdit = *details;
+        }
+    }
+    void ProvideData(const char*, unsigned int, boost::any&) override {}
+    void SendList(Velt::Framework::CAnnotationsVector& list) { SendData(kDataAnnotationList, &list); }
+
+    double m_dCentre = -1;
+    std::string m_sActive;
+    double m_dActiveStart = -1;
+    int m_iEdits = 0;
+    Editing::CChangedDataDetails m_LastEdit;
+};
+
+class StripEditorProgramTest : public Velt::TestSupport::CShownProgramTest {
+protected:
+    void SetUp() override {
+        SetUpProgram("stripeditor-program");
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "StripEditor.so"))
+            GTEST_SKIP() << "the strip editor page is not built";
+        // The demo's sample: a day and an hour, three leads at 200 Hz, seed 1.
+        Velt::TestSupport::SSyntheticHolterOptions options;
+        options.durationSeconds = 25 * 3600;
+        const Velt::TestSupport::CSyntheticHolter holter(options);
+        std::ofstream list(std::filesystem::path(RecordingPath()).replace_extension("txt"), std::ios::binary);
+        for (const Velt::TestSupport::SBeat& beat : holter.Truth().beats) {
+            const int code = beat.type == EBeatType::Ventricular ? 2 : beat.type == EBeatType::Supraventricular ? 1 : 0;
+            char line[32];
+            std::snprintf(line, sizeof line, "%010lld,%06d,%03d\n", static_cast<long long>(beat.sample), 0, code);
+            list << line;
+        }
+        list.close();
+        ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options));
+        AddProbe(m_Probe);
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* page : tab->Pages())
+                if (page->Name() == std::string(CStripEditor::kModuleName))
+                    m_pEditor = dynamic_cast<CStripEditor*>(page);
+        ASSERT_NE(m_pEditor, nullptr) << "the program did not load the strip editor into a pane";
+        m_pFrame->show();
+        m_pFrame->SetTabSelected(CStripEditor::kModuleName);
+        m_pEditor->OnSetActive();
+        m_pEditor->PageWidget()->window()->resize(1400, 800);
+        QApplication::processEvents();
+    }
+
+    // A key pressed in the main window, as the user presses it.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        m_pFrame->activateWindow();
+        QApplication::setActiveWindow(m_pFrame);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(m_pFrame, &press);
+        // The view marks the current item when it paints.
+        m_pEditor->View().Widget()->repaint();
+    }
+    std::vector<CECGAnnotationPtr> OfType(ANNOTATION_TYPE type) {
+        return m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfType(type);
+    }
+    CECGAnnotationPtr BeatAt(double start) {
+        for (const CECGAnnotationPtr& beat :
+             m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AM_BEAT))
+            if (beat->GetStart() == start)
+                return beat;
+        return nullptr;
+    }
+    bool Shown(double start) {
+        const auto& navigation = m_pEditor->Navigation();
+        return navigation.WindowStart() < start && start < navigation.WindowStart() + navigation.GetPageSamples();
+    }
+
+    CPageProbe m_Probe;
+    CStripEditor* m_pEditor = nullptr;
+};
+
+} // namespace
+
+TEST_F(StripEditorProgramTest, KeysMoveTheWindowStepThroughVentricularBeatsAndEditThem) {
+    auto& navigation = m_pEditor->Navigation();
+    ASSERT_NE(navigation.Page(), nullptr) << "the page shows no window of the recording";
+    EXPECT_EQ(navigation.WindowStart(), 0u);
+    ASSERT_EQ(navigation.GetPageSamples(), 2000); // 10 s at 200 Hz
+
+    // Page and line steps, announced to the others with the centre sample.
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(navigation.WindowStart(), 2000u);
+    EXPECT_EQ(m_Probe.m_dCentre, 3000.0);
+    Press(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(navigation.WindowStart(), 2200u);
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(navigation.WindowStart(), 200u);
+
+    // Another page hands over the ventricular beats of the day; Tab and End go through them.
+    const std::vector<CECGAnnotationPtr> ventricular = OfType(AT_BEAT_PVC);
+    ASSERT_GT(ventricular.size(), 20u);
+    Velt::Framework::CAnnotationsVector list;
+    list.name = "Ventricular beats";
+    list.annotations = ventricular;
+    m_Probe.SendList(list);
+    ASSERT_EQ(navigation.Selection().size(), ventricular.size());
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(navigation.SelectionIndex(), 0);
+    EXPECT_TRUE(Shown(ventricular[0]->GetStart()));
+    EXPECT_EQ(m_Probe.m_sActive, "Ventricular beats ( 1 of " + std::to_string(ventricular.size()) + " )");
+    Press(Qt::Key_End);
+    EXPECT_EQ(navigation.SelectionIndex(), int(ventricular.size()) - 1);
+    EXPECT_TRUE(Shown(ventricular.back()->GetStart()));
+    EXPECT_GT(ventricular.back()->GetStart(), 24 * 3600 * 200.0);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(navigation.SelectionIndex(), 1);
+    const double second = ventricular[1]->GetStart();
+    EXPECT_TRUE(Shown(second));
+    EXPECT_EQ(m_Probe.m_dActiveStart, second);
+
+    // N relabels the current beat to normal; the other modules get the change.
+    const int edits = m_Probe.m_iEdits;
+    Press(Qt::Key_N);
+    ASSERT_EQ(m_Probe.m_iEdits, edits + 1);
+    ASSERT_NE(BeatAt(second), nullptr);
+    EXPECT_EQ(BeatAt(second)->GetType(), AT_BEAT_NORMAL);
+    EXPECT_EQ(OfType(AT_BEAT_PVC).size(), ventricular.size() - 1);
+
+    // Delete removes it; the selection forgets it and the next Tab shows the entry that took its place.
+    Press(Qt::Key_Delete);
+    ASSERT_EQ(m_Probe.m_iEdits, edits + 2);
+    EXPECT_EQ(BeatAt(second), nullptr);
+    ASSERT_EQ(m_Probe.m_LastEdit.m_vDeleted.size(), 1u);
+    EXPECT_EQ(m_Probe.m_LastEdit.m_vDeleted[0].m_Annotation.GetStart(), second);
+    EXPECT_EQ(navigation.Selection().size(), ventricular.size() - 1);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(navigation.SelectionIndex(), 1);
+    const double third = ventricular[2]->GetStart();
+    EXPECT_TRUE(Shown(third));
+
+    // A marks the stretch around the current beat as noise.
+    const std::size_t regions = m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AM_NOISE).size();
+    Press(Qt::Key_A);
+    ASSERT_EQ(m_Probe.m_iEdits, edits + 3);
+    const auto noise = m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AM_NOISE);
+    ASSERT_EQ(noise.size(), regions + 1);
+    bool covers = false;
+    for (const CECGAnnotationPtr& region : noise)
+        covers = covers || (region->GetStart() < third && third < region->GetEnd());
+    EXPECT_TRUE(covers);
+
+    m_pEditor->PageWidget()->repaint();
+    Velt::Platform::SaveSnapshot(m_pEditor->PageWidget()->grab().toImage(), "StripEditorProgramPage");
+}
