@@ -33,7 +33,7 @@ bool IsRegionLike(ANNOTATION_MODE mode) {
 
 } // namespace
 
-CEditorNavigation::CEditorNavigation() : m_FirstSelected(NoAnnotation()), m_SecondSelected(NoAnnotation()) {}
+CEditorNavigation::CEditorNavigation() = default;
 
 void CEditorNavigation::SetRecording(CHolter* recording) {
     m_pRecording = recording;
@@ -65,11 +65,6 @@ bool CEditorNavigation::SetWindowStart(double start, bool announce) {
         return false;
     if (start + page > samples)
         start = std::max(0.0, samples - page);
-    const double oldStart = WindowStart();
-    if (!IsNoAnnotation(m_FirstSelected))
-        m_FirstSelected.Shift(oldStart);
-    if (!IsNoAnnotation(m_SecondSelected))
-        m_SecondSelected.Shift(oldStart);
     CHolterECGPtr page2;
     try {
         page2 = m_pRecording->GetECG(unsigned(start), unsigned(std::max(page, 1)), true);
@@ -77,18 +72,9 @@ bool CEditorNavigation::SetWindowStart(double start, bool announce) {
         page2.reset();
     }
     m_pPage = page2;
-    if (!m_pPage) {
-        // The current items stay in recording positions until a page is read again.
-        m_FirstSelected = NoAnnotation();
-        m_SecondSelected = NoAnnotation();
+    if (!m_pPage)
         return false;
-    }
-    const double newStart = m_pPage->GetStartSample();
-    if (!IsNoAnnotation(m_FirstSelected))
-        m_FirstSelected.Shift(-newStart);
-    if (!IsNoAnnotation(m_SecondSelected))
-        m_SecondSelected.Shift(-newStart);
-    m_dCentreSample = newStart + GetHalfPageSamples();
+    m_dCentreSample = double(m_pPage->GetStartSample()) + GetHalfPageSamples();
     if (announce && m_Announce)
         m_Announce(m_dCentreSample);
     return true;
@@ -139,6 +125,16 @@ void CEditorNavigation::RefreshAnnotations() {
 bool CEditorNavigation::FindAnnotationPosition(const CECGAnnotation& shown, Position& position) const {
     if (!m_pPage)
         return false;
+    // The page's top level and the recording nodes it was copied from go in the same order.
+    const auto& sources = m_pPage->GetSourceAnnotations();
+    if (m_pPage->GetAnnotationSetCount() > 0) {
+        const auto& top = m_pPage->GetAnnotationSet(0)->GetTree().TopLevel();
+        for (std::size_t i = 0; i < top.size() && i < sources.size(); ++i)
+            if (top[i]->data.get() == &shown) {
+                position = sources[i];
+                return true;
+            }
+    }
     const CECGAnnotation wanted = Shifted(shown, m_pPage->GetStartSample());
     for (const Position& source : m_pPage->GetSourceAnnotations())
         if (**source == wanted) {
@@ -148,9 +144,45 @@ bool CEditorNavigation::FindAnnotationPosition(const CECGAnnotation& shown, Posi
     return false;
 }
 
+namespace {
+
+bool Near(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) < 0.5;
+}
+
+// a, a page's annotation, is b, placed offset samples later.
+bool SameAt(const CECGAnnotation& a, const CECGAnnotation& b, double offset) {
+    return a.GetAnnotationID() == b.GetAnnotationID() && Near(a.GetStart() + offset, b.GetStart()) &&
+           Near(a.GetEnd() + offset, b.GetEnd()) && a.GetTemplateNumber() == b.GetTemplateNumber() &&
+           a.GetLeadID() == b.GetLeadID();
+}
+
+} // namespace
+
+CECGAnnotation* CEditorNavigation::FindShown(const CECGAnnotation* annotation, std::size_t* index) const {
+    if (!annotation || !m_pPage || m_pPage->GetAnnotationSetCount() == 0)
+        return nullptr;
+    const double offset = m_pPage->GetStartSample();
+    const auto& top = m_pPage->GetAnnotationSet(0)->GetTree().TopLevel();
+    for (std::size_t i = 0; i < top.size(); ++i)
+        if (SameAt(*top[i]->data, *annotation, offset)) {
+            if (index)
+                *index = i;
+            return top[i]->data.get();
+        }
+    return nullptr;
+}
+
+CECGAnnotation CEditorNavigation::SourceOf(std::size_t index) const {
+    const auto& sources = m_pPage->GetSourceAnnotations();
+    if (index < sources.size())
+        return **sources[index];
+    return Shifted(*m_pPage->GetAnnotationSet(0)->GetTree().TopLevel()[index]->data, m_pPage->GetStartSample());
+}
+
 void CEditorNavigation::ResetSelection() {
-    m_FirstSelected = NoAnnotation();
-    m_SecondSelected = NoAnnotation();
+    m_FirstSelected.reset();
+    m_SecondSelected.reset();
     m_Selection.clear();
     m_iSelectionIndex = -1;
     m_bSelectionItemDeleted = false;
@@ -192,10 +224,10 @@ std::string CEditorNavigation::NavigationText() const {
 }
 
 void CEditorNavigation::ShowEntry() {
-    const CECGAnnotation entry = *m_Selection[std::size_t(m_iSelectionIndex)];
+    const CECGAnnotation& entry = *m_Selection[std::size_t(m_iSelectionIndex)];
     GoToAnnotation(entry);
-    m_FirstSelected = Shifted(entry, -double(WindowStart()));
-    m_SecondSelected = NoAnnotation();
+    m_FirstSelected.emplace(entry);
+    m_SecondSelected.reset();
 }
 
 bool CEditorNavigation::NextItem(bool inTime, const std::vector<CECGAnnotation*>& viewSelection) {
@@ -232,34 +264,37 @@ bool CEditorNavigation::PreviousItem(bool inTime, const std::vector<CECGAnnotati
     return true;
 }
 
-const CECGAnnotation* CEditorNavigation::StepReference(bool forward,
-                                                       const std::vector<CECGAnnotation*>& viewSelection) const {
+const CECGAnnotation* CEditorNavigation::StepReference(bool forward, const std::vector<CECGAnnotation*>& viewSelection,
+                                                       double& offset) const {
+    offset = 0;
     if (!viewSelection.empty())
         return forward ? viewSelection.back() : viewSelection.front();
-    if (!IsNoAnnotation(m_SecondSelected))
-        return &m_SecondSelected;
-    if (!IsNoAnnotation(m_FirstSelected))
-        return &m_FirstSelected;
+    offset = WindowStart();
+    if (m_SecondSelected)
+        return &*m_SecondSelected;
+    if (m_FirstSelected)
+        return &*m_FirstSelected;
     return nullptr;
 }
 
-bool CEditorNavigation::FindItemPosition(const CECGAnnotation* reference, bool forward,
+bool CEditorNavigation::FindItemPosition(const CECGAnnotation* reference, double offset, bool forward,
                                          const std::vector<CECGAnnotation*>& viewSelection,
                                          std::size_t& position) const {
     if (!reference) {
         if (viewSelection.empty())
             return false;
         reference = viewSelection.front();
+        offset = 0;
     }
     if (!m_pPage || m_pPage->GetAnnotationSetCount() == 0)
         return false;
     const auto& top = m_pPage->GetAnnotationSet(0)->GetTree().TopLevel();
     for (std::size_t i = 0; i < top.size(); ++i)
-        if (*top[i]->data == *reference) {
+        if (SameAt(*top[i]->data, *reference, offset)) {
             position = i;
             return true;
         }
-    const double start = reference->GetStart();
+    const double start = reference->GetStart() - offset;
     if (forward) {
         const auto later =
             std::find_if(top.begin(), top.end(), [&](auto* node) { return node->data->GetStart() > start; });
@@ -281,15 +316,17 @@ bool CEditorNavigation::NextInTime(const std::vector<CECGAnnotation*>& viewSelec
         return false;
     const auto& top = m_pPage->GetAnnotationSet(0)->GetTree().TopLevel();
     std::size_t position = 0;
-    if (FindItemPosition(StepReference(true, viewSelection), true, viewSelection, position))
+    double offset = 0;
+    const CECGAnnotation* reference = StepReference(true, viewSelection, offset);
+    if (FindItemPosition(reference, offset, true, viewSelection, position))
         ++position;
-    else if (!FindItemPosition(nullptr, true, viewSelection, position))
+    else if (!FindItemPosition(nullptr, 0, true, viewSelection, position))
         position = 0;
     while (position < top.size() && top[position]->data->GetMode() == AM_UNCONFIRMED_BEAT)
         ++position;
     if (position >= top.size())
         return false;
-    m_SecondSelected = *top[position]->data;
+    m_SecondSelected.emplace(SourceOf(position));
     return true;
 }
 
@@ -298,8 +335,10 @@ bool CEditorNavigation::PreviousInTime(const std::vector<CECGAnnotation*>& viewS
         return false;
     const auto& top = m_pPage->GetAnnotationSet(0)->GetTree().TopLevel();
     std::size_t position = top.size();
-    if (!FindItemPosition(StepReference(false, viewSelection), false, viewSelection, position) &&
-        !FindItemPosition(nullptr, false, viewSelection, position))
+    double offset = 0;
+    const CECGAnnotation* reference = StepReference(false, viewSelection, offset);
+    if (!FindItemPosition(reference, offset, false, viewSelection, position) &&
+        !FindItemPosition(nullptr, 0, false, viewSelection, position))
         position = top.size();
     if (position == 0)
         return false;
@@ -309,7 +348,7 @@ bool CEditorNavigation::PreviousInTime(const std::vector<CECGAnnotation*>& viewS
             return false;
         --position;
     }
-    m_SecondSelected = *top[position]->data;
+    m_SecondSelected.emplace(SourceOf(position));
     return true;
 }
 

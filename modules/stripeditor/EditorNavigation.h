@@ -2,13 +2,15 @@
 // Where the strip editor is in the recording and what it steps through, without any window: the window shown (its
 // ECG page read from the recording, the centre sample, page and line steps, bringing an annotation into view) and
 // the two kinds of items (the entries of the page's selection, and the annotations of the window in time order).
-// Positions of the ECG page's annotations and of the two current items count from the window start; the selection
-// and the recording hold recording positions.
+// Positions of the ECG page's annotations count from the window start; the selection, the two current items and the
+// recording hold recording positions. The current items are never shifted: any change of an annotation's position
+// makes the recording index its annotations again before the next window is read, which a step must not pay for.
 
 #include "model/Holter.h"
 #include "model/editing/EditingServices.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,8 @@ public:
     void RefreshAnnotations();
     // The recording's node of an annotation of the page (page positions); false when it is not shown.
     bool FindAnnotationPosition(const CECGAnnotation& shown, Position& position) const;
+    // The page's own copy of a recording annotation (its top-level index in the page), or null when not shown.
+    CECGAnnotation* FindShown(const CECGAnnotation* annotation, std::size_t* index = nullptr) const;
 
     // ---- the selection ----
     void ResetSelection();
@@ -82,23 +86,38 @@ public:
     // "<label> ( i of n )" for a valid index, else empty.
     std::string NavigationText() const;
 
-    // The current item of the selection and the current item in time (page positions; NoAnnotation when unset).
-    CECGAnnotation m_FirstSelected;
-    CECGAnnotation m_SecondSelected;
+    // The current item of the selection and the current item in time (recording positions); null when unset.
+    const CECGAnnotation* FirstSelected() const { return m_FirstSelected ? &*m_FirstSelected : nullptr; }
+    const CECGAnnotation* SecondSelected() const { return m_SecondSelected ? &*m_SecondSelected : nullptr; }
+    // Replaced by copying: assigning to an annotation counts as a change of position, after which the recording
+    // indexes its annotations again before the next window is read.
+    void SetFirstSelected(const CECGAnnotation* annotation) { Replace(m_FirstSelected, annotation); }
+    void SetSecondSelected(const CECGAnnotation* annotation) { Replace(m_SecondSelected, annotation); }
 
     // ---- stepping ----
     // viewSelection: what the view has selected (page positions): the reference of a step in time.
     bool NextItem(bool inTime, const std::vector<CECGAnnotation*>& viewSelection);
     bool PreviousItem(bool inTime, const std::vector<CECGAnnotation*>& viewSelection);
-    // The index in the page's top level of the reference, or of the annotation next to it in time; false when none.
-    bool FindItemPosition(const CECGAnnotation* reference, bool forward,
+    // The index in the page's top level of the reference (at offset samples before its page position: 0 for an
+    // annotation of the page, the window start for one of the recording), or of the annotation next to it in time;
+    // false when none.
+    bool FindItemPosition(const CECGAnnotation* reference, double offset, bool forward,
                           const std::vector<CECGAnnotation*>& viewSelection, std::size_t& position) const;
     // Makes an entry of the selection (recording positions) the current item; false when it is none.
     bool MakeCurrentItem(const CECGAnnotation& annotation);
 
 private:
+    static void Replace(std::optional<CECGAnnotation>& item, const CECGAnnotation* annotation) {
+        if (annotation)
+            item.emplace(*annotation);
+        else
+            item.reset();
+    }
     void ShowEntry();
-    const CECGAnnotation* StepReference(bool forward, const std::vector<CECGAnnotation*>& viewSelection) const;
+    const CECGAnnotation* StepReference(bool forward, const std::vector<CECGAnnotation*>& viewSelection,
+                                        double& offset) const;
+    // The recording's copy of the page's top-level annotation at an index.
+    CECGAnnotation SourceOf(std::size_t index) const;
     bool NextInTime(const std::vector<CECGAnnotation*>& viewSelection);
     bool PreviousInTime(const std::vector<CECGAnnotation*>& viewSelection);
 
@@ -111,6 +130,8 @@ private:
     int m_iSelectionIndex = -1;
     bool m_bSelectionItemDeleted = false;
     std::string m_sSelectionLabel;
+    std::optional<CECGAnnotation> m_FirstSelected;
+    std::optional<CECGAnnotation> m_SecondSelected;
 };
 
 } // namespace Velt::StripEditor

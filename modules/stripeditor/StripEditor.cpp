@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 namespace Velt::StripEditor {
@@ -259,7 +260,7 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         m_Navigation.ResetSelection();
         m_pOverview.reset();
         m_pView->SetRecording(nullptr);
-        m_pView->ClearSelection(true);
+        ClearViewSelection(true);
         if (m_pContainer->IsWindow())
             m_pContainer->OnChangeECG();
         Display(true);
@@ -296,10 +297,9 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
     case kDataActiveAnnotation:
         try {
             CAnnotationActive* active = boost::any_cast<CAnnotationActive*>(data);
-            if (active && active->annotation && MakeCurrentItem(*active->annotation)) {
-                UpdateNavigationLabel(false);
+            // The current item another module names is followed without saying it back.
+            if (active && active->annotation && MakeCurrentItem(*active->annotation, false))
                 Display(true);
-            }
         } catch (const std::exception&) {
         }
         break;
@@ -345,7 +345,7 @@ void CStripEditor::ProvideData(const char*, unsigned int, boost::any&) {
 
 void CStripEditor::NewRecording(CHolter* recording) {
     m_Navigation.ResetSelection();
-    m_pView->ClearSelection(true);
+    ClearViewSelection(true);
     m_pView->SetEditingLocked(IsBeatEditingLocked());
     m_pRecording = recording;
     m_Navigation.SetRecording(recording);
@@ -369,6 +369,8 @@ void CStripEditor::NewRecording(CHolter* recording) {
     m_pView->SetEditingRules(Shared(Keys::kAnnotationEditingOptions), Shared(Keys::kDataEditingOptions));
     if (m_pRecording)
         FitOverviewLeads();
+    if (m_pContainer->IsWindow())
+        m_pContainer->OnChangeECG();
     Display(true);
 }
 
@@ -401,7 +403,7 @@ void CStripEditor::FitOverviewLeads() {
 }
 
 void CStripEditor::EditedData(const char* sender, const Velt::Editing::CChangedDataDetails* changes) {
-    m_pView->ClearSelection(true);
+    ClearViewSelection(true);
     if (m_pRecording && m_Navigation.Page()) {
         if (changes && !m_Navigation.Selection().empty()) {
             if (changes->m_bHasSnapshot) {
@@ -494,7 +496,7 @@ void CStripEditor::CreateBottomRow() {
     SetGlyph(m_PreviousButton, "\u25C0");
     SetGlyph(m_NextButton, "\u25B6");
     SetGlyph(m_RoundButton, "\u00BD");
-    SetGlyph(m_GoToButton, "\u21E5");
+    SetGlyph(m_GoToButton, "\u21E2");
     m_RoundButton.Widget()->setToolTip("Round to whole second");
     m_GoToButton.Widget()->setToolTip("GoTo");
     const int seconds = int(m_Navigation.PageSeconds());
@@ -545,7 +547,7 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(!selection.empty());
         });
     add(
-        "\u23EE", "Go to first item in selection", [this] { GoToFirstInSelection(); },
+        "\u21E4", "Go to first item in selection", [this] { GoToFirstInSelection(); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             const int index = m_Navigation.SelectionIndex();
@@ -571,7 +573,7 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(m_Navigation.SelectionIndex() < int(selection.size()) - 1 && !selection.empty());
         });
     add(
-        "\u23ED", "Go to last item in selection", [this] { GoToLastInSelection(); },
+        "\u21E5", "Go to last item in selection", [this] { GoToLastInSelection(); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             const int index = m_Navigation.SelectionIndex();
@@ -712,9 +714,9 @@ void CStripEditor::Display(bool full) {
     }
     m_pView->SetOverlayAnnotations(std::move(overlays));
     std::string text;
-    const CECGAnnotation& first = m_Navigation.m_FirstSelected;
-    if (!IsNoAnnotation(first) && first.GetMode() == AM_ALARM)
-        text = "Selected Alarm:\r\n" + first.GetAnnotationID().GetLabel();
+    const CECGAnnotation* first = m_Navigation.FirstSelected();
+    if (first && first->GetMode() == AM_ALARM)
+        text = "Selected Alarm:\r\n" + first->GetAnnotationID().GetLabel();
     m_pView->SetWindow(start, m_pRecording->GetSampleTime(int(start)));
     m_pView->SetMarkerPosition(m_Navigation.CentreSample() - start);
     m_pView->SetReviewMode(m_bReviewShown, m_bSelectionAllBeats);
@@ -742,10 +744,16 @@ void CStripEditor::Display(bool full) {
 }
 
 void CStripEditor::UpdateSelectedAnnotationsOfView() {
-    CECGAnnotation& first = m_Navigation.m_FirstSelected;
-    CECGAnnotation& second = m_Navigation.m_SecondSelected;
-    m_pView->SetCurrentEvent(IsNoAnnotation(first) ? nullptr : &first);
-    m_pView->SetFocusAnnotation(IsNoAnnotation(second) ? nullptr : &second);
+    // The view marks the page's own copies of the current items (none when they lie outside the window).
+    m_pView->SetCurrentEvent(m_Navigation.FindShown(m_Navigation.FirstSelected()));
+    m_pView->SetFocusAnnotation(m_Navigation.FindShown(m_Navigation.SecondSelected()));
+}
+
+void CStripEditor::FollowCurrentItems(const CECGAnnotation& before, const CECGAnnotation& after) {
+    if (m_Navigation.FirstSelected() && *m_Navigation.FirstSelected() == before)
+        m_Navigation.SetFirstSelected(&after);
+    if (m_Navigation.SecondSelected() && *m_Navigation.SecondSelected() == before)
+        m_Navigation.SetSecondSelected(&after);
 }
 
 void CStripEditor::OnPaint() {
@@ -858,9 +866,15 @@ void CStripEditor::OnDestroy() {
     QToolTip::hideText();
 }
 
+void CStripEditor::ClearViewSelection(bool forgetOnset) {
+    // What the view marked belongs to the window it showed: the marks go with the selection.
+    m_pView->ClearSelection(forgetOnset);
+    m_pView->Highlighter().Clear();
+}
+
 void CStripEditor::SetWindowAndShow(double start, bool announce) {
     m_Navigation.SetWindowStart(start, announce);
-    m_pView->ClearSelection(false);
+    ClearViewSelection(false);
     Display(true);
 }
 
@@ -931,7 +945,7 @@ void CStripEditor::OnRoundToWholeSecond() {
 
 void CStripEditor::OnPreviousPage() {
     m_Navigation.PreviousPage();
-    m_pView->ClearSelection(false);
+    ClearViewSelection(false);
     Display(true);
     if (GetParent())
         GetParent()->SetFocus();
@@ -939,7 +953,7 @@ void CStripEditor::OnPreviousPage() {
 
 void CStripEditor::OnNextPage() {
     m_Navigation.NextPage();
-    m_pView->ClearSelection(false);
+    ClearViewSelection(false);
     Display(true);
     if (GetParent())
         GetParent()->SetFocus();
@@ -1014,7 +1028,7 @@ void CStripEditor::OnShortcut(const std::string& feature) {
                            : feature == "ScrollToNextLine" ? m_Navigation.NextLine()
                                                            : m_Navigation.PreviousLine();
         if (moved) {
-            m_pView->ClearSelection(false);
+            ClearViewSelection(false);
             Display(true);
         }
     } else if (feature == "Delete") {
@@ -1080,7 +1094,7 @@ bool CStripEditor::SelectedAnnotations(std::vector<CECGAnnotation*>& selection) 
 
 void CStripEditor::RefreshAfterEdit() {
     m_Navigation.RefreshAnnotations();
-    m_pView->ClearSelection(true);
+    ClearViewSelection(true);
     Display(true);
 }
 
@@ -1109,23 +1123,19 @@ void CStripEditor::RelabelSelectedBeats(ANNOTATION_TYPE type, bool) {
     std::vector<CECGAnnotation*> selection;
     if (!m_pRecording || !SelectedAnnotations(selection))
         return;
-    const CECGAnnotation reference = selection.size() == 1 ? *selection.front() : NoAnnotation();
     std::vector<Position> positions;
     for (const CECGAnnotation* annotation : selection) {
         Position position;
         if (annotation->GetMode() == AM_BEAT && m_Navigation.FindAnnotationPosition(*annotation, position))
             positions.push_back(position);
     }
+    // A single relabelled beat stays the current item under its new type.
+    const CECGAnnotation reference =
+        selection.size() == 1 && positions.size() == 1 ? **positions.front() : NoAnnotation();
     const bool changed =
         !positions.empty() && EditingStep([&](CDataEditing& step) { return step.ChangeBeatsType(positions, type); });
-    if (changed && !IsNoAnnotation(reference) && positions.size() == 1) {
-        CECGAnnotation now = **positions.front();
-        now.Shift(-double(m_Navigation.WindowStart()));
-        if (m_Navigation.m_FirstSelected == reference)
-            m_Navigation.m_FirstSelected = now;
-        if (m_Navigation.m_SecondSelected == reference)
-            m_Navigation.m_SecondSelected = now;
-    }
+    if (changed && !IsNoAnnotation(reference))
+        FollowCurrentItems(reference, **positions.front());
     RefreshAfterEdit();
 }
 
@@ -1212,15 +1222,9 @@ void CStripEditor::AdjustBeatDetectionPoint() {
     const int shift = int(std::trunc(beat.GetStart() - (*position)->GetStart()));
     if (shift == 0)
         return;
-    const bool changed = EditingStep([&](CDataEditing& step) { return step.ShiftBeat(position, shift); });
-    if (changed) {
-        CECGAnnotation now = **position;
-        now.Shift(-double(m_Navigation.WindowStart()));
-        if (m_Navigation.m_FirstSelected == before)
-            m_Navigation.m_FirstSelected = now;
-        if (m_Navigation.m_SecondSelected == before)
-            m_Navigation.m_SecondSelected = now;
-    }
+    const CECGAnnotation previous = **position;
+    if (EditingStep([&](CDataEditing& step) { return step.ShiftBeat(position, shift); }))
+        FollowCurrentItems(previous, **position);
     RefreshAfterEdit();
 }
 
@@ -1259,7 +1263,7 @@ void CStripEditor::SelectRelatedTemplate() {
     }
     CECGAnnotation recordingBeat(beat);
     recordingBeat.Shift(m_Navigation.WindowStart());
-    if (MakeCurrentItem(recordingBeat))
+    if (MakeCurrentItem(recordingBeat, true))
         Display(true);
 }
 
@@ -1415,19 +1419,19 @@ bool CStripEditor::MoveToItem(bool forward, bool inTime, bool redisplay) {
         forward ? m_Navigation.NextItem(inTime, viewSelection) : m_Navigation.PreviousItem(inTime, viewSelection);
     if (!moved)
         return false;
-    m_pView->ClearSelection(false);
+    ClearViewSelection(false);
     UpdateNavigationLabel(true);
     if (redisplay)
         Display(true);
     return true;
 }
 
-bool CStripEditor::MakeCurrentItem(const CECGAnnotation& annotation) {
+bool CStripEditor::MakeCurrentItem(const CECGAnnotation& annotation, bool announce) {
     m_Navigation.m_bCenterCurrentBeat = m_bCenterCurrentBeat;
     if (!m_Navigation.MakeCurrentItem(annotation))
         return false;
-    m_pView->ClearSelection(false);
-    UpdateNavigationLabel(true);
+    ClearViewSelection(false);
+    UpdateNavigationLabel(announce);
     return true;
 }
 
@@ -1473,7 +1477,7 @@ void CStripEditor::ResetCurrentSelection() {
     CAnnotationsVector empty;
     Send(kDataAnnotationList, &empty, ALL_MODULES);
     ApplyAnnotationOptions();
-    m_pView->ClearSelection(false);
+    ClearViewSelection(false);
     Display(true);
 }
 
@@ -1489,6 +1493,40 @@ void CStripEditor::ApplySharedDisplayOptions() {
         m_ViewOptions.SetSelectedAnnotationColor(colour->GetSolidColor());
 }
 
+void CStripEditor::HideRhythmsAndInfo(Graphics::CAnnModesOptions& own) {
+    const AnnotationRights* rights = Shared(Keys::kAnnotationEditingOptions);
+    const Editing::CDataEditingOptions* editing = Shared(Keys::kDataEditingOptions);
+    const AnnotationRights none;
+    const Graphics::CAnnOptions* rhythmMode = own.GetOptions(AM_RHYTHM);
+    for (unsigned type = 80; GetAnnotationMode(type) == AM_RHYTHM; ++type) {
+        const CECGAnnotation rhythm{CAnnotationID(ANNOTATION_TYPE(type))};
+        if (CanEditAnnotation(rhythm, true, rights ? *rights : none, editing ? editing->m_iRhythmErasing : 0))
+            continue;
+        if (Graphics::CAnnOptions* options = own.GetOptions(ANNOTATION_TYPE(type))) {
+            options->Enabled = false;
+        } else if (rhythmMode) {
+            Graphics::CAnnOptions copy = *rhythmMode;
+            copy.Enabled = false;
+            own.SetOptions(ANNOTATION_TYPE(type), copy);
+        }
+    }
+    for (int mode : {0, 1, 2, 13, 5, 12, 6, 8, 7}) {
+        Graphics::CAnnOptions* options = own.GetOptions(ANNOTATION_MODE(mode));
+        if (!options)
+            continue;
+        options->DisplayCaliper = false;
+        options->DisplayRegion = false;
+        if (mode != AM_BEAT && mode != AM_UNCONFIRMED_BEAT)
+            options->DisplayLabel = false;
+        own.SetOptions(ANNOTATION_MODE(mode), Graphics::CAnnOptions(*options), mode != AM_BEAT);
+    }
+    for (unsigned type = AT_BEAT_UNKNOWN; type <= AT_BEAT_FUSION; ++type)
+        if (Graphics::CAnnOptions* options = own.GetOptions(ANNOTATION_TYPE(type))) {
+            options->DisplayCaliper = false;
+            options->DisplayRegion = false;
+        }
+}
+
 void CStripEditor::ApplyAnnotationOptions() {
     m_bReviewShown = false;
     Graphics::CAnnModesOptions* shared = Shared(Keys::kAnnOptions);
@@ -1496,27 +1534,50 @@ void CStripEditor::ApplyAnnotationOptions() {
         return;
     if (m_bRhythmAnnotationsHidden) {
         Graphics::CAnnModesOptions own = *shared;
-        for (int mode : {0, 1, 2, 13, 5, 12, 6, 8, 7}) {
-            if (Graphics::CAnnOptions* options = own.GetOptions(ANNOTATION_MODE(mode))) {
-                options->DisplayCaliper = false;
-                options->DisplayRegion = false;
-                if (mode != 2 && mode != 13)
-                    options->DisplayLabel = false;
-            }
-        }
-        if (Graphics::CAnnOptions* rhythms = own.GetOptions(AM_RHYTHM))
-            rhythms->Enabled = false;
+        HideRhythmsAndInfo(own);
         m_ViewOptions.SetAnnotationOptions(own);
         for (auto& entry : m_InfoToDisplay)
             entry.second = false;
         return;
     }
-    if (m_bReviewMeasuresMode && !m_Navigation.Selection().empty()) {
+    const auto& selection = m_Navigation.Selection();
+    if (m_bReviewMeasuresMode && !selection.empty()) {
+        // Only the kinds under review are drawn, with the noise regions.
         m_bReviewShown = true;
-        m_bSelectionAllBeats = std::all_of(m_Navigation.Selection().begin(), m_Navigation.Selection().end(),
-                                           [](const CECGAnnotationPtr& a) { return a->GetMode() == AM_BEAT; });
+        Graphics::CAnnModesOptions own = *shared;
+        for (auto& [type, options] : own.m_mOptType)
+            if (type >= 80 && GetAnnotationMode(type) != AM_BEAT)
+                options.Enabled = false;
+        for (auto& [mode, options] : own.m_mOptMode)
+            if (mode != AM_BEAT)
+                options.Enabled = false;
+        std::set<std::pair<unsigned, unsigned>> kinds;
+        for (const CECGAnnotationPtr& item : selection)
+            kinds.emplace(item->GetType(), item->GetMode());
+        m_bSelectionAllBeats =
+            std::all_of(kinds.begin(), kinds.end(), [](const auto& kind) { return kind.second == AM_BEAT; });
+        if (!m_bSelectionAllBeats) {
+            for (const auto& [type, mode] : kinds) {
+                Graphics::CAnnOptions* own_type = type == AT_CUSTOM ? nullptr : own.GetOptions(ANNOTATION_TYPE(type));
+                Graphics::CAnnOptions* own_mode = own.GetOptions(ANNOTATION_MODE(mode));
+                if (type == AT_CUSTOM) {
+                    if (own_mode)
+                        own_mode->Enabled = true;
+                } else if (own_type) {
+                    own_type->Enabled = true;
+                } else if (own_mode) {
+                    Graphics::CAnnOptions copy = *own_mode;
+                    copy.Enabled = true;
+                    own.SetOptions(ANNOTATION_TYPE(type), copy);
+                }
+            }
+        }
+        if (Graphics::CAnnOptions* noise = own.GetOptions(AM_NOISE))
+            noise->Enabled = true;
+        m_ViewOptions.SetAnnotationOptions(own);
+    } else {
+        m_ViewOptions.SetAnnotationOptions(*shared);
     }
-    m_ViewOptions.SetAnnotationOptions(*shared);
     m_InfoToDisplay = m_OrigInfoToDisplay;
 }
 

@@ -101,7 +101,8 @@ public:
 
     // ---- navigation ----
     bool MoveToItem(bool forward, bool inTime, bool redisplay);
-    bool MakeCurrentItem(const CECGAnnotation& annotation);
+    // announce: the navigation text is sent (data id 7).
+    bool MakeCurrentItem(const CECGAnnotation& annotation, bool announce);
     void GoToFirstInSelection();
     void GoToLastInSelection();
     void CenterSelectedItem();
@@ -128,6 +129,7 @@ public:
     void ToggleLeadInversion(int lead);
     void ApplySharedDisplayOptions();
     void ApplyAnnotationOptions();
+    void HideRhythmsAndInfo(Velt::Graphics::CAnnModesOptions& own);
     void OnViewOptionsChanged(Velt::Graphics::CHANGE_TYPE change);
 
     // ---- state, for the page's own use and for tests ----
@@ -156,6 +158,7 @@ private:
     template <class T> T* Shared(const Velt::Framework::CSharedKey<T*>& key);
     bool SelectedAnnotations(std::vector<CECGAnnotation*>& selection) const;
     void SetWindowAndShow(double start, bool announce);
+    void ClearViewSelection(bool forgetOnset);
     void LayOut();
     void CreateBottomRow();
     void AddToolbarButtons();
@@ -163,6 +166,8 @@ private:
     void NewRecording(CHolter* recording);
     void EditedData(const char* sender, const Velt::Editing::CChangedDataDetails* changes);
     void UpdateSelectedAnnotationsOfView();
+    // The current items that were before an edit become what the edit made of them.
+    void FollowCurrentItems(const CECGAnnotation& before, const CECGAnnotation& after);
     void ApplyMimicTemplateLayout();
     void FitOverviewLeads();
     void DrawOverview(Velt::Platform::CDC& dc);

@@ -10,17 +10,20 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "modules/stripeditor/StripEditor.h"
+#include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 
 #include "tests/app/ShownProgram.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -196,6 +199,49 @@ TEST_F(StripEditorProgramTest, KeysMoveTheWindowStepThroughVentricularBeatsAndEd
     for (const CECGAnnotationPtr& region : noise)
         covers = covers || (region->GetStart() < third && third < region->GetEnd());
     EXPECT_TRUE(covers);
+
+    // The point menu of a right click on the next ventricular beat deletes it.
+    Press(Qt::Key_Tab);
+    const double fourth = ventricular[3]->GetStart();
+    ASSERT_TRUE(Shown(fourth));
+    Velt::Platform::CRect mark;
+    ASSERT_GE(m_pEditor->View().GetMarkRect(fourth - navigation.WindowStart(), false, mark), 0);
+    const QPointF at(mark.left + 2, (mark.top + mark.bottom) / 2);
+    QWidget* view = m_pEditor->View().Widget();
+    std::vector<std::string> offered;
+    {
+        Velt::Platform::CScopedMenuAnswerer answer([&](const Velt::Platform::CMenu& menu) {
+            for (Velt::Platform::UINT i = 0; i < menu.GetMenuItemCount(); ++i)
+                offered.push_back(menu.GetMenuString(i, Velt::Platform::MF_BYPOSITION));
+            return menu.FindCommand("Delete Selected Beat");
+        });
+        for (auto [type, button, buttons] :
+             {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons()},
+              std::tuple{QEvent::MouseButtonPress, Qt::RightButton, Qt::MouseButtons(Qt::RightButton)},
+              std::tuple{QEvent::MouseButtonRelease, Qt::RightButton, Qt::MouseButtons()}}) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        }
+        EXPECT_EQ(answer.Calls(), 1);
+    }
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Delete Selected Beat"), offered.end());
+    EXPECT_EQ(BeatAt(fourth), nullptr);
+    EXPECT_EQ(m_Probe.m_iEdits, edits + 4);
+
+    // The rhythm episodes the recording was opened with: Tab brings each into view.
+    const auto episodes = m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AM_RHYTHM);
+    ASSERT_GT(episodes.size(), 2u);
+    Velt::Framework::CAnnotationsVector rhythms;
+    rhythms.name = "Episodes";
+    rhythms.annotations = {episodes.begin() + 1, episodes.end()};
+    m_Probe.SendList(rhythms);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(navigation.SelectionIndex(), 1);
+    const double episode = episodes[2]->GetStart();
+    EXPECT_LE(navigation.WindowStart(), episode);
+    EXPECT_LT(episode, navigation.WindowStart() + navigation.GetPageSamples());
+    EXPECT_EQ(m_Probe.m_sActive, "Episodes ( 2 of " + std::to_string(episodes.size() - 1) + " )");
 
     m_pEditor->PageWidget()->repaint();
     Velt::Platform::SaveSnapshot(m_pEditor->PageWidget()->grab().toImage(), "StripEditorProgramPage");

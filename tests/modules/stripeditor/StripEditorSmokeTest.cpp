@@ -1,9 +1,13 @@
 // The strip editor's dialogs on a real X server (Xvfb, started by the test): "Detailed Analysis segment" and
-// "Adjust Detection Position" in both modes, each shown centred on its owner with its texts inside their controls,
-// and written as a PNG (snapshots/smoke-stripeditor-<name>.png). Skipped, saying why, without Xvfb.
+// "Adjust Detection Position" in both modes and the editor's settings, each shown centred on its owner with its
+// texts inside their controls, and the editor page on a recording; each written as a PNG
+// (snapshots/smoke-stripeditor-<name>.png). Skipped, saying why, without Xvfb.
 
 #include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/stripeditor/DlgSegmentDetails.h"
+#include "modules/stripeditor/StripEditor.h"
+
+#include "framework/DataIds.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
@@ -83,5 +87,32 @@ TEST_F(StripEditorSmokeTest, AdjustmentDialogShowsCentredInBothModes) {
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
     }
+    EXPECT_TRUE(problems.empty()) << JoinLines(problems);
+}
+
+TEST_F(StripEditorSmokeTest, SettingsDialogAndPageShowWithTheirTextsInside) {
+    Velt::Testing::CTestRecording recording(200, 200 * 3600, 3);
+    for (int t = 100; t < 200 * 3600; t += 160)
+        recording.GetAnnotationSet().AddAnnotationOfType(AnnotationSpecification::AT_BEAT_NORMAL)->SetStart(t);
+    CStripEditor page;
+    QWidget& shown = *page.PageWidget();
+    // In the owner window, as in a pane of the main window.
+    shown.setParent(window.Widget());
+    shown.setGeometry(10, 10, 1000, 640);
+    shown.show();
+    boost::any data = static_cast<CHolter*>(&recording);
+    page.ReceiveData("01A_QuorvelApp", Framework::DataIds::kDataRecording, data);
+    ProcessEventsUntil([&] { return shown.windowHandle() && shown.windowHandle()->isExposed(); }, 3000);
+    ProcessEventsUntil([] { return false; }, 100);
+    for (const std::string& p : TextsThatDoNotFit(shown))
+        problems.push_back("page: " + p);
+    if (SaveSnapshot(shown.grab().toImage(), "smoke-stripeditor-page").empty())
+        problems.push_back("page: no snapshot written");
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        Look(dialog, "settings");
+        dialog.ClickButton(IDCANCEL);
+    });
+    page.OnEditSettings();
+    EXPECT_EQ(answer.Calls(), 1);
     EXPECT_TRUE(problems.empty()) << JoinLines(problems);
 }
