@@ -3,7 +3,6 @@
 #include "modules/scanengine/RhythmOptionsPropertyPage.h"
 #include "modules/scanengine/ToolbarImages.h"
 
-#include "framework/AnnotationSelection.h"
 #include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
@@ -48,6 +47,12 @@ const ANNOTATION_TYPE kPreservedTypes[] = {AT_ATRIAL_FLUTTER,    AT_ATRIAL_TACHY
                                            ANNOTATION_TYPE(101), ANNOTATION_TYPE(102),  ANNOTATION_TYPE(103),
                                            AT_ST_ELEVATION,      AT_ST_DEPRESSION};
 
+// The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
+struct SEmptyAnnotationList {
+    std::string name;
+    std::vector<CECGAnnotationPtr> annotations;
+};
+
 std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager) {
     std::string path;
     if (manager)
@@ -67,8 +72,8 @@ QImage RhythmToolbarImage(bool enabled) {
         dc.AttachImage(&image);
         CPen trace(PS_SOLID, 1, enabled ? RGB(200, 30, 40) : RGB(128, 128, 128));
         CPen* old = dc.SelectObject(&trace);
-        const POINT strip[] = {{0, 9}, {1, 9},  {2, 3}, {3, 12}, {4, 9},  {6, 9},
-                               {7, 3}, {8, 12}, {9, 9}, {13, 9}, {14, 3}, {15, 12}};
+        const POINT strip[] = {{0, 9}, {1, 9}, {2, 3}, {3, 12}, {4, 9}, {6, 9}, {7, 3}, {8, 12}, {9, 9},
+                               {13, 9}, {14, 3}, {15, 12}};
         dc.Polyline(strip, static_cast<int>(std::size(strip)));
         // The long interval between the second and the third beat.
         CPen mark(PS_SOLID, 1, enabled ? RGB(40, 90, 200) : RGB(160, 160, 160));
@@ -196,8 +201,7 @@ Sordel::CVELTRhythmAnalysisOptions* CRhythmClassifierBase::SharedOptions() {
 }
 
 void CRhythmClassifierBase::SendEmptyAnnotationList() {
-    // An empty list makes the pages drop theirs before the run replaces the annotations.
-    Velt::Framework::CAnnotationsVector empty;
+    SEmptyAnnotationList empty;
     SendData(kDataAnnotationList, &empty);
 }
 

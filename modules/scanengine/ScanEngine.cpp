@@ -3,7 +3,6 @@
 #include "modules/scanengine/LongAnalysisSettings.h"
 #include "modules/scanengine/ToolbarImages.h"
 
-#include "framework/AnnotationSelection.h"
 #include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -85,6 +84,12 @@ void LoadSettingsFile(const std::string& path, Sordel::CVeltBeatDetectorOptions&
     if (!issues.empty())
         FailCommandLine(intro + ":" + issues);
 }
+
+// The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
+struct SEmptyAnnotationList {
+    std::string name;
+    std::vector<CECGAnnotationPtr> annotations;
+};
 
 } // namespace
 
@@ -183,8 +188,7 @@ bool CScanEngine::IsRecordConfirmed() {
 bool CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
     if (!m_pRecording || IsRecordConfirmed())
         return false;
-    // An empty list makes the pages drop theirs before the run replaces the annotations.
-    Velt::Framework::CAnnotationsVector empty;
+    SEmptyAnnotationList empty;
     SendData(kDataAnnotationList, &empty);
     Velt::Editing::CChangedDataDetails changes;
     const ERunResult result = m_Analysis.Run(m_pRecording, &changes, AskStatus().ToString());

@@ -44,6 +44,11 @@ using Velt::Framework::CAnnotationsVector;
 namespace {
 
 constexpr const char* kNoEcg = "No ECG loaded";
+// Rhythm erasing modes of an editing step: a rhythm taken away leaves its beats as they are, or (for supraventricular
+// and ventricular runs) gives them back the normal label. Reshaping keeps the beats: it puts the rhythm back at once
+// over the same beats, which relabelling them would have turned normal.
+constexpr int kKeepBeats = 0;
+constexpr int kRelabelBeatsOfRemovedRuns = 2;
 constexpr int kModeBoxWidth = 275;
 
 // The senders whose edits replace so much that the automatic strips are chosen again.
@@ -165,7 +170,7 @@ CStripEditor::CStripEditor() : CGraphicModule(kModuleName, "StripEditor") {
     m_pView = std::make_unique<CEditableECGView>(m_ViewOptions, &m_InfoToDisplay, &m_BeatTypes);
     m_pContainer = std::make_unique<Graphics::CECGContainerWnd>(m_ViewOptions, m_pView.get());
     m_Navigation.SetHalfPageRule([this](int page, unsigned rate) { return GetHalfPageSamples(page, rate); });
-    m_Navigation.m_Announce = [this](double centre) { Send(kDataSelection, centre, ALL_MODULES); };
+    m_Navigation.m_Announce = [this](double centre) { SendData(kDataSelection, centre); };
     m_Commands.Add(&m_OptionsModule);
 
     MapCommand(IDC_GOTO, [this] { OnGoTo(); });
@@ -191,7 +196,7 @@ CStripEditor::~CStripEditor() {
         DestroyWindow();
 }
 
-template <class T> void CStripEditor::Send(unsigned id, const T& data, const std::string& receiver) {
+template <class T> void CStripEditor::SendSwitchedOn(unsigned id, const T& data, const std::string& receiver) {
     const bool wasOn = OutBoundCommunication();
     EnableOutBoundCommunication();
     try {
@@ -267,8 +272,8 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         break;
     case kDataLoadingEnded:
         if (m_pRecording)
-            Send(kDataShowPage, std::pair<std::string, std::list<std::string>>(kModuleName, {}),
-                 Names::kMainFrameModuleName);
+            SendSwitchedOn(kDataShowPage, std::pair<std::string, std::list<std::string>>(kModuleName, {}),
+                           Names::kMainFrameModuleName);
         break;
     case kDataClosing:
         // The page keeps drawing nothing of the recording from here on.
@@ -304,8 +309,12 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         }
         break;
     case kDataAnnotationList: {
-        CAnnotationsVector* list = nullptr;
-        Velt::Framework::CastData(data, list);
+        // Some analysis modules announce the end of the lists with a payload of their own: the page then keeps its
+        // selection rather than failing their run.
+        CAnnotationsVector* const* payload = boost::any_cast<CAnnotationsVector*>(&data);
+        if (!payload)
+            break;
+        CAnnotationsVector* list = *payload;
         m_Navigation.ResetSelection();
         if (list)
             m_Navigation.SetSelection(list->annotations, list->name);
@@ -361,7 +370,7 @@ void CStripEditor::NewRecording(CHolter* recording) {
         m_pRecording = nullptr;
         m_Navigation.SetRecording(nullptr);
     } else {
-        Send(kDataSelection, m_Navigation.CentreSample(), ALL_MODULES);
+        SendSwitchedOn(kDataSelection, m_Navigation.CentreSample(), ALL_MODULES);
     }
     m_bReportPresent = CommMngr() && CommMngr()->IsModuleRegistered("UM_Report");
     m_pView->SetReportPresent(m_bReportPresent);
@@ -1071,18 +1080,18 @@ void CStripEditor::OnBeatShortcut(const std::string& feature) {
 
 // ---- the editing step ----
 
-bool CStripEditor::EditingStep(const std::function<bool(CDataEditing&)>& operation, bool relabelRhythmBeats) {
+bool CStripEditor::EditingStep(const std::function<bool(CDataEditing&)>& operation, int rhythmErasing) {
     if (!m_pRecording)
         return false;
     Editing::CDataEditingOptions* shared = Shared(Keys::kDataEditingOptions);
     Editing::CDataEditingOptions copy = shared ? *shared : Editing::CDataEditingOptions();
-    if (relabelRhythmBeats)
-        copy.m_iRhythmErasing = 2;
-    CDataEditing step(m_pRecording, GetLogger(), relabelRhythmBeats ? &copy : shared);
+    if (rhythmErasing >= 0)
+        copy.m_iRhythmErasing = rhythmErasing;
+    CDataEditing step(m_pRecording, GetLogger(), rhythmErasing >= 0 ? &copy : shared);
     const bool changed = operation(step);
     if (changed) {
         Editing::CChangedDataDetails& details = step;
-        Send(kDataEdited, &details, ALL_MODULES);
+        SendData(kDataEdited, &details);
     }
     return changed;
 }
@@ -1248,16 +1257,16 @@ void CStripEditor::SelectRelatedTemplate() {
     list.name = std::string("Beats from Template ") + BeatLetter(ANNOTATION_TYPE(found->m_nBeatType)) +
                 std::to_string(found->m_nTemplateNumber);
     m_Navigation.SetSelection(entries, list.name);
-    Send(kDataAnnotationList, &list, ALL_MODULES);
+    SendData(kDataAnnotationList, &list);
     if (!list.annotations.empty()) {
         CAnnotationActive active;
         active.annotation = list.annotations.front().get();
         active.text = list.name + " ( 1 of " + std::to_string(list.annotations.size()) + " )";
-        Send(kDataActiveAnnotation, &active, ALL_MODULES);
+        SendData(kDataActiveAnnotation, &active);
     }
     try {
-        Send(kDataShowPage, std::pair<std::string, std::list<std::string>>("Templates", {}),
-             Names::kMainFrameModuleName);
+        SendData(kDataShowPage, std::pair<std::string, std::list<std::string>>("Templates", {}),
+                 Names::kMainFrameModuleName);
     } catch (const std::exception&) {
         // Without the templates page the selection still holds.
     }
@@ -1378,7 +1387,7 @@ void CStripEditor::ReshapeRhythm(CECGAnnotation* rhythm) {
             const bool inserted = step.AddRhythms(added);
             return deleted || inserted;
         },
-        true);
+        kKeepBeats);
     RefreshAfterEdit();
 }
 
@@ -1404,7 +1413,7 @@ void CStripEditor::RelabelRhythms(const std::vector<CECGAnnotation*>& rhythms, A
                 const bool inserted = step.AddRhythms(added);
                 return deleted || inserted;
             },
-            true);
+            kRelabelBeatsOfRemovedRuns);
     RefreshAfterEdit();
 }
 
@@ -1442,7 +1451,7 @@ void CStripEditor::UpdateNavigationLabel(bool send) {
     CAnnotationActive active;
     active.text = m_Navigation.NavigationText();
     active.annotation = m_Navigation.Selection()[std::size_t(index)].get();
-    Send(kDataActiveAnnotation, &active, ALL_MODULES);
+    SendData(kDataActiveAnnotation, &active);
 }
 
 void CStripEditor::GoToFirstInSelection() {
@@ -1475,7 +1484,7 @@ void CStripEditor::CenterSelectedItem() {
 void CStripEditor::ResetCurrentSelection() {
     m_Navigation.ResetSelection();
     CAnnotationsVector empty;
-    Send(kDataAnnotationList, &empty, ALL_MODULES);
+    SendData(kDataAnnotationList, &empty);
     ApplyAnnotationOptions();
     ClearViewSelection(false);
     Display(true);
@@ -1666,7 +1675,7 @@ void CStripEditor::ToggleLeadInversion(int lead) {
     for (const auto& node : *leads)
         any = any || node.bInverted;
     try {
-        Send(kDataModifierState, any, Names::kLeadInversionModuleName);
+        SendData(kDataModifierState, any, Names::kLeadInversionModuleName);
     } catch (const std::exception&) {
     }
     m_Navigation.ReloadWindow(true);

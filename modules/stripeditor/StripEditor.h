@@ -150,11 +150,12 @@ public:
     bool m_bReviewShown = false;
 
 private:
-    template <class T> void Send(unsigned id, const T& data, const std::string& receiver);
-    // One editing step: the operation on a context made with the shared editing options (or with the rhythm
-    // erasing mode that relabels the beats of a removed rhythm); its record goes to all modules when it changed
-    // something.
-    bool EditingStep(const std::function<bool(CDataEditing&)>& operation, bool relabelRhythmBeats = false);
+    // Sends with the outbound communication switched on for the send. Every other send of the page is muted while
+    // the page handles a message, so that what other modules tell it is not said back to them.
+    template <class T> void SendSwitchedOn(unsigned id, const T& data, const std::string& receiver);
+    // One editing step: the operation on a context made with the shared editing options (with another rhythm
+    // erasing mode when one is given); its record goes to all modules when it changed something.
+    bool EditingStep(const std::function<bool(CDataEditing&)>& operation, int rhythmErasing = -1);
     template <class T> T* Shared(const Velt::Framework::CSharedKey<T*>& key);
     bool SelectedAnnotations(std::vector<CECGAnnotation*>& selection) const;
     void SetWindowAndShow(double start, bool announce);

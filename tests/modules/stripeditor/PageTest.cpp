@@ -54,6 +54,13 @@ protected:
         page.View().Widget()->grab();
     }
     unsigned Start() { return page.Navigation().WindowStart(); }
+    CECGAnnotationPtr BeatAt(double start) {
+        for (const CECGAnnotationPtr& beat : recording.GetAnnotationSet().GetAnnotationsOfMode(AM_BEAT))
+            if (beat->GetStart() == start)
+                return beat;
+        ADD_FAILURE() << "no beat at " << start;
+        return std::make_shared<CECGAnnotation>(CAnnotationID(AT_BEAT_NORMAL));
+    }
     std::size_t Count(ANNOTATION_TYPE type) { return recording.GetAnnotationSet().GetAnnotationsOfType(type).size(); }
 
     Testing::CTestRecording recording{kRate, kHour * 27, 3};
@@ -226,4 +233,49 @@ TEST(StripEditorSettingsDialogTest, ACustomLeadIsCheckedWhateverTheCaseOfItsLabe
     EXPECT_FALSE(info[0].second);
     ASSERT_EQ(options.ViewOptions.LeadsOrderSingleLine.size(), 2u);
     EXPECT_EQ(options.ViewOptions.LeadPerColumn, 2);
+}
+
+TEST_F(StripEditorPageTest, NoiseAndRhythmCommandsReachTheRecording) {
+    Deliver(kDataSelection, 11000.0);
+    page.View().Widget()->grab(); // the view lays its strips out as it paints
+    // Noise from the recording's start to a point of the window.
+    CRect mark;
+    ASSERT_GE(page.View().GetMarkRect(600, false, mark), 0);
+    page.AddNoiseRegionToEdge(CPoint((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2), true);
+    const auto noise = recording.GetAnnotationSet().GetAnnotationsOfMode(AM_NOISE);
+    ASSERT_EQ(noise.size(), 1u);
+    EXPECT_EQ(noise[0]->GetStart(), 0.0);
+    EXPECT_NEAR(noise[0]->GetEnd(), 10600.0, 10.0);
+
+    // A rhythm between two onsets runs from the first beat at or after each; its beats are ventricular.
+    for (double t : {20100, 20260, 20420, 20580})
+        BeatAt(t)->SetAnnotationID(CAnnotationID(AT_BEAT_PVC));
+    page.AddRhythmBetween(AT_VENT_TACHY, 20005, 20500);
+    auto vt = recording.GetAnnotationSet().GetAnnotationsOfType(AT_VENT_TACHY);
+    ASSERT_EQ(vt.size(), 1u);
+    EXPECT_EQ(vt[0]->GetStart(), 20100.0);
+    EXPECT_EQ(vt[0]->GetEnd(), 20580.0);
+
+    // Selecting its first two beats and reshaping cuts its start to the second; its beats stay ventricular.
+    Deliver(kDataSelection, 20400.0);
+    page.View().Widget()->grab();
+    for (double t : {20100, 20260}) {
+        const CECGAnnotation* shown = page.Navigation().FindShown(BeatAt(t).get());
+        ASSERT_NE(shown, nullptr) << t;
+        page.View().Highlighter().Highlight(shown);
+    }
+    page.ReshapeRhythm(page.Navigation().FindShown(vt[0].get()));
+    vt = recording.GetAnnotationSet().GetAnnotationsOfType(AT_VENT_TACHY);
+    ASSERT_EQ(vt.size(), 1u);
+    EXPECT_EQ(vt[0]->GetStart(), 20260.0);
+    EXPECT_EQ(vt[0]->GetEnd(), 20580.0);
+    EXPECT_EQ(Count(AT_BEAT_PVC), 4u);
+
+    // Renaming it to a supraventricular tachycardia gives the beats of the removed run back the normal label.
+    page.RelabelRhythms({page.Navigation().FindShown(vt[0].get())}, AT_SPRVNT_TACHY);
+    EXPECT_TRUE(recording.GetAnnotationSet().GetAnnotationsOfType(AT_VENT_TACHY).empty());
+    const auto svt = recording.GetAnnotationSet().GetAnnotationsOfType(AT_SPRVNT_TACHY);
+    ASSERT_EQ(svt.size(), 1u);
+    EXPECT_EQ(svt[0]->GetStart(), 20260.0);
+    EXPECT_EQ(Count(AT_BEAT_PVC), 1u);
 }
