@@ -3,6 +3,7 @@
 #include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/stripeditor/DlgSQEOptions.h"
 
+#include "analysis/VeltBeatDetectorOptions.h"
 #include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
 #include "graphics/optionpages/DlgDemogEditDate.h"
@@ -1654,8 +1655,20 @@ void CStripEditor::ApplyMimicTemplateLayout() {
             m_fTemplateMimicMVolts = view.MilliVoltsPerLead;
         view.SecondsPerLead = m_fTemplateMimicSeconds;
         view.MilliVoltsPerLead = m_fTemplateMimicMVolts;
-        // A layout without leads would leave nothing to draw: at least one lead per column.
-        view.LeadPerColumn = std::max(1, int(view.LeadsOrderSingleLine.size()));
+        // The leads the templates are made of, in channel order.
+        std::vector<CLeadID> order;
+        const CHolterECG* page = m_Navigation.Page();
+        if (const Sordel::CVeltBeatDetectorOptions* detector = Shared(Keys::kBeatDetectorOptions); detector && page) {
+            const std::int32_t mask = detector->GetChnlMaskTemplates();
+            for (std::size_t c = 0; c < std::min<std::size_t>(page->size(), 12); ++c)
+                if (mask & (1 << c))
+                    order.push_back((*page)[c]->GetLeadID());
+        }
+        // Without template leads the layout keeps its leads: a layout of no lead would have nothing to draw.
+        if (!order.empty()) {
+            view.LeadsOrderSingleLine = order;
+            view.LeadPerColumn = int(order.size());
+        }
         m_ViewOptions.NotifyChange(-1, Graphics::CT_SCALE);
         m_bMimicApplied = true;
     } else {

@@ -139,6 +139,9 @@ public:
     Velt::Graphics::CECGViewOptions& ViewOptions() { return m_ViewOptions; }
     Velt::Graphics::CECGDrawOptions& OverviewOptions() { return m_OverviewOptions; }
     Velt::Platform::CScrollBar& TimeScroll() { return m_TimeScroll; }
+    // The window's marker in the context view (client pixels) and the context view's pixels per sample.
+    const Velt::Platform::CRect& OverviewMarker() const { return m_OverviewMarker; }
+    double OverviewScale() const { return m_dOverviewScale; }
     const CEditableECGView::LabelTypes& InfoToDisplay() const { return m_OrigInfoToDisplay; }
     bool IsBeatEditingLocked();
     bool IsRecordConfirmed();

@@ -3,6 +3,7 @@
 // its shortcut features by name (id 13) against their table; and its settings dialog, whose values reach the page
 // only when OK passes every check.
 
+#include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/stripeditor/DlgSQEOptions.h"
 #include "modules/stripeditor/StripEditor.h"
 
@@ -278,4 +279,72 @@ TEST_F(StripEditorPageTest, NoiseAndRhythmCommandsReachTheRecording) {
     ASSERT_EQ(svt.size(), 1u);
     EXPECT_EQ(svt[0]->GetStart(), 20260.0);
     EXPECT_EQ(Count(AT_BEAT_PVC), 1u);
+}
+
+TEST_F(StripEditorPageTest, TheContextViewMarkerDragsTheWindowAndTheMimicLayoutShowsTwoSeconds) {
+    Deliver(kDataSelection, 60000.0);
+    ASSERT_EQ(Start(), 59000u);
+    page.Widget()->grab(); // the context view is drawn with its window marker
+    const CRect marker = page.OverviewMarker();
+    ASSERT_FALSE(marker.IsRectEmpty());
+    auto mouse = [this](QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+        const QPointF at(x, y);
+        QMouseEvent event(type, at, page.Widget()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(page.Widget(), &event);
+    };
+    const int y = (marker.top + marker.bottom) / 2, x = (marker.left + marker.right) / 2;
+    mouse(QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+    mouse(QEvent::MouseMove, x + 40, y, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, x + 40, y, Qt::NoButton);
+    // 120 s of context over the marker's strip: 40 pixels are that many samples at its scale.
+    const double expected = 59000 + std::trunc(40 / page.OverviewScale());
+    EXPECT_NEAR(double(Start()), expected, 1.0);
+    EXPECT_GT(Start(), 59000u);
+
+    // The mimic layout shows 2 s a page until it is switched off again.
+    page.ToggleMimicTemplateLayout();
+    EXPECT_EQ(page.Navigation().GetPageSamples(), 400);
+    page.ToggleMimicTemplateLayout();
+    EXPECT_EQ(page.Navigation().GetPageSamples(), 2000);
+}
+
+TEST_F(StripEditorPageTest, MAdjustsTheCurrentBeatInTheAdjustmentDialog) {
+    Deliver(kDataSelection, 11000.0);
+    Feature("GoToNext"); // the beat at 10020
+    int shown = 0;
+    CScopedDialogAnswerer answer([&](CDialog& dialog) {
+        ++shown;
+        auto& adjustment = dynamic_cast<CDlgBeatEditing&>(dialog);
+        EXPECT_EQ(dialog.GetWindowText(), "Adjust Detection Position");
+        EXPECT_TRUE(adjustment.Adjustment().OnFeature("MoveBeatRight_10"));
+        dialog.ClickButton(IDOK);
+    });
+    Feature("MoveBeat_BeatEditor");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(BeatAt(10030)->GetType(), AT_BEAT_NORMAL);
+    // The moved beat stays the current item.
+    ASSERT_NE(page.Navigation().SecondSelected(), nullptr);
+    EXPECT_EQ(page.Navigation().SecondSelected()->GetStart(), 10030.0);
+}
+
+TEST_F(StripEditorPageTest, TSelectsTheBeatsOfTheCurrentBeatsTemplate) {
+    auto family = std::make_shared<CTemplateECG>(5, AT_BEAT_NORMAL);
+    recording.GetTemplates()[5] = family;
+    for (double t : {420, 10020, 30020}) {
+        BeatAt(t)->SetTemplateNumber(5);
+        family->AddBeat(recording.GetAnnotationSet().FindNode(BeatAt(t).get()));
+    }
+    Deliver(kDataSelection, 11000.0);
+    Feature("GoToNext"); // the beat at 10020
+    Feature("SelectRelatedTemplate");
+    const auto& navigation = page.Navigation();
+    ASSERT_EQ(navigation.Selection().size(), 3u);
+    EXPECT_EQ(navigation.SelectionLabel(), "Beats from Template N5");
+    EXPECT_EQ(navigation.SelectionIndex(), 1);
+    EXPECT_EQ(navigation.NavigationText(), "Beats from Template N5 ( 2 of 3 )");
+    Feature("GoToNextInSelection");
+    EXPECT_EQ(navigation.FirstSelected()->GetStart(), 30020.0);
+    EXPECT_LT(Start(), 30020u);
+    EXPECT_GT(Start() + 2000u, 30020u);
 }

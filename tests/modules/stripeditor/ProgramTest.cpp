@@ -10,6 +10,7 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "modules/stripeditor/StripEditor.h"
+#include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 
@@ -245,4 +246,20 @@ TEST_F(StripEditorProgramTest, KeysMoveTheWindowStepThroughVentricularBeatsAndEd
 
     m_pEditor->PageWidget()->repaint();
     Velt::Platform::SaveSnapshot(m_pEditor->PageWidget()->grab().toImage(), "StripEditorProgramPage");
+
+    // A confirmed recording is not edited from the keys; the selection still steps.
+    Velt::Platform::CScopedAnswerer yes(
+        [](const std::string&, const std::string&, unsigned) { return Velt::Platform::IDOK; });
+    ASSERT_TRUE(m_App->SaveSession(false)); // only a saved recording is confirmed
+    m_App->ConfirmModule().Execute();
+    ASSERT_TRUE(m_pEditor->IsRecordConfirmed());
+    const int confirmedEdits = m_Probe.m_iEdits;
+    const std::size_t normals = OfType(AT_BEAT_NORMAL).size();
+    Press(Qt::Key_Delete);
+    Press(Qt::Key_V);
+    Press(Qt::Key_A);
+    EXPECT_EQ(m_Probe.m_iEdits, confirmedEdits);
+    EXPECT_EQ(OfType(AT_BEAT_NORMAL).size(), normals);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(navigation.SelectionIndex(), 2);
 }
