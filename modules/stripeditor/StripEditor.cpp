@@ -17,10 +17,12 @@
 #include "vcore/ShortCutKeys.h"
 #include "vcore/VeltColorref.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFont>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -260,6 +262,7 @@ void CStripEditor::OnRegister() {
 void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& data) {
     switch (id) {
     case kDataClear:
+        m_pDisplayedPage.reset();
         m_ViewOptions.ActiveViewOptions()->FirstLead = 0;
         m_pRecording = nullptr;
         m_Navigation.SetRecording(nullptr);
@@ -292,7 +295,7 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         Editing::CChangedDataDetails* changes = nullptr;
         if (!data.empty() && id == kDataEdited)
             Velt::Framework::CastData(data, changes);
-        EditedData(sender, changes);
+        EditedData(sender, changes, id == kDataModifiersChanged);
         break;
     }
     case kDataOptionsChanged:
@@ -412,7 +415,8 @@ void CStripEditor::FitOverviewLeads() {
     overview.LeadsOrderSingleLine = order;
 }
 
-void CStripEditor::EditedData(const char* sender, const Velt::Editing::CChangedDataDetails* changes) {
+void CStripEditor::EditedData(const char* sender, const Velt::Editing::CChangedDataDetails* changes,
+                              bool signalChanged) {
     ClearViewSelection(true);
     if (m_pRecording && m_Navigation.Page()) {
         if (changes && !m_Navigation.Selection().empty()) {
@@ -429,7 +433,31 @@ void CStripEditor::EditedData(const char* sender, const Velt::Editing::CChangedD
     }
     (void)sender;
     (void)kAnalysisSenders; // the automatic strips they would refresh are not built yet
-    Display(true);
+    // The other modules hear of an edit after this page: a redraw now would paint their windows too, before they
+    // have let go of what the edit removed. A changed signal is drawn at once, the context view with it.
+    if (signalChanged)
+        Display(true);
+    else
+        DisplayLater();
+}
+
+void CStripEditor::DisplayLater() {
+    if (m_bDisplayPending || !IsWindow())
+        return;
+    m_bDisplayPending = true;
+    QTimer::singleShot(0, Widget(), [this] { DisplayWhenIdle(); });
+}
+
+void CStripEditor::DisplayWhenIdle() {
+    // A modal window (a progress dialog whose job may be changing the recording) goes first.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(20, Widget(), [this] { DisplayWhenIdle(); });
+        return;
+    }
+    m_bDisplayPending = false;
+    // Only the window's own page is shown again: an edit leaves the signal of the context view as it was, and a job
+    // may still be changing the recording.
+    Display(false);
 }
 
 // ---- the window ----
@@ -744,6 +772,8 @@ void CStripEditor::Display(bool full) {
             m_pOverview.reset();
         }
     }
+    // The view draws this page until the next redraw, also when the window has moved meanwhile.
+    m_pDisplayedPage = m_Navigation.PagePtr();
     m_pContainer->Display(page, 0, text, RGB(0, 0, 128), 15, &m_pRecording->GetTemplates());
     if (page->GetAnnotationSetCount() > 0)
         m_pView->Display(page->GetAnnotationSet(0), true);

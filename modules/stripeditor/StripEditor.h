@@ -74,6 +74,9 @@ public:
     void OnHScroll(Velt::Platform::UINT code, Velt::Platform::UINT pos, Velt::Platform::CWnd* bar) override;
     // Lays the page out and shows the window's ECG (full: the layout may have changed as well).
     void Display(bool full);
+    // A full redraw once the message being handled has reached every module.
+    void DisplayLater();
+    void DisplayWhenIdle();
     // The page is the active tab of a shown window (shortcut features run only then).
     bool IsPageActive() const;
 
@@ -168,7 +171,7 @@ private:
     void AddToolbarButtons();
     void ConnectView();
     void NewRecording(CHolter* recording);
-    void EditedData(const char* sender, const Velt::Editing::CChangedDataDetails* changes);
+    void EditedData(const char* sender, const Velt::Editing::CChangedDataDetails* changes, bool signalChanged);
     void UpdateSelectedAnnotationsOfView();
     // The current items that were before an edit become what the edit made of them.
     void FollowCurrentItems(const CECGAnnotation& before, const CECGAnnotation& after);
@@ -208,6 +211,8 @@ private:
     Velt::Platform::CButton m_NextButton;
     std::vector<boost::signals2::scoped_connection> m_ViewConnections;
     CHolterECGPtr m_pOverview;
+    CHolterECGPtr m_pDisplayedPage;
+    bool m_bDisplayPending = false;
     Velt::Platform::CRect m_OverviewMarker;
     double m_dOverviewScale = 0;
     bool m_bDragging = false;
