@@ -119,6 +119,19 @@ template <class T> void CModule::AskData(unsigned int uiDataId, T* out, std::str
         m_pCommMngr->AskData(m_sName, uiDataId, out, std::move(receiver));
 }
 
+template <class T>
+void CModule::SendDataNow(unsigned int uiDataId, const T& data, std::string receiver, MESSAGE_PRIORITY priority) {
+    const bool wasOn = m_bOutBoundCommunication;
+    m_bOutBoundCommunication = true;
+    try {
+        SendData(uiDataId, data, std::move(receiver), priority);
+    } catch (...) {
+        m_bOutBoundCommunication = wasOn;
+        throw;
+    }
+    m_bOutBoundCommunication = wasOn;
+}
+
 template <class T> T CModule::AskRegisteredModule(unsigned int uiDataId, const char* receiver) {
     T answer{};
     if (!m_pCommMngr || !m_pCommMngr->IsModuleRegistered(receiver))

@@ -59,6 +59,11 @@ protected:
     // default-made value when that module is not registered. An error of the answering module passes to the caller
     // (a recording whose status cannot be read must not be taken for an unconfirmed one).
     template <class T> T AskRegisteredModule(unsigned int uiDataId, const char* receiver);
+    // Sends with the outbound communication on for this message only, whatever its state (a page that keeps its
+    // sends off while it handles other modules' messages still answers a user's action).
+    template <class T>
+    void SendDataNow(unsigned int uiDataId, const T& data, std::string receiver = ALL_MODULES,
+                     MESSAGE_PRIORITY priority = MP_IMMEDIATE);
     // Copies the object the program published under name into out.
     template <class T> void GetSharedObject(const char* name, T& out);
     template <class T> void GetSharedObject(const CSharedKey<T>& key, T& out);

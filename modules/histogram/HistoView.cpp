@@ -91,11 +91,7 @@ CHistoView::~CHistoView() {
 }
 
 template <class T> void CHistoView::Send(unsigned int id, const T& data, const std::string& receiver) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(id, data, receiver);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendDataNow(id, data, receiver);
 }
 
 bool CHistoView::OnInitDialog() {

@@ -176,11 +176,7 @@ CRhythmList::~CRhythmList() {
 }
 
 template <class T> void CRhythmList::Send(unsigned int id, const T& data, const std::string& receiver) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(id, data, receiver);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendDataNow(id, data, receiver);
 }
 
 bool CRhythmList::OnInitDialog() {
