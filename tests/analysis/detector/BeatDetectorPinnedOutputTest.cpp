@@ -1,0 +1,171 @@
+// The beat detector's whole output on a few synthetic recordings, pinned by a digest: every annotation it writes
+// (beats with their template numbers, calibration beats, noise regions, RR values) and its shape table's size. The
+// recordings cover what the per-sample work meets: every noise detector firing (muscle noise on all leads and on one,
+// lead-off, saturation, baseline wander), calibration pulses, ectopy and atrial fibrillation, pacing with pace
+// detection, one to eight leads at the supported rate families, and each noise set-up. Work on the detector's speed
+// must leave every digest as it is; a change of what the detector finds changes them on purpose, and the new values
+// come from the failure message.
+
+#include "analysis/detector/VeltBeatDetector.h"
+
+#include "analysis/VeltBeatDetectorOptions.h"
+#include "model/ECGAnnotationSet.h"
+#include "tests/analysis/detector/SyntheticRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+
+using namespace Velt;
+using namespace Velt::Sordel;
+using namespace Velt::TestSupport;
+
+namespace {
+
+struct SPinnedCase {
+    const char* name;
+    std::function<SSyntheticHolterOptions()> recording;
+    std::function<void(CVeltBeatDetectorOptions&)> settings;
+    std::uint64_t digest;
+};
+
+SSyntheticHolterOptions Noisy(int leads, int rate, double minutes, std::uint64_t seed) {
+    SSyntheticHolterOptions o;
+    o.leads = leads;
+    o.samplingRate = rate;
+    o.durationSeconds = minutes * 60;
+    o.seed = seed;
+    o.mix = SEventMix::Typical();
+    o.mix.muscleNoisePerHour = 12;
+    o.mix.oneLeadNoisePerHour = 12;
+    o.mix.leadOffPerHour = 6;
+    o.mix.saturationPerHour = 6;
+    o.mix.baselineWanderPerHour = 6;
+    o.mix.vpbPerHour = 120;
+    o.mix.coupletsPerHour = 6;
+    o.mix.ventricularRunsPerHour = 4;
+    o.mix.afEpisodesPerHour = 2;
+    return o;
+}
+
+std::uint64_t Digest(const CECGAnnotationSet& set, int shapes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ULL;
+    };
+    mix(&shapes, sizeof shapes);
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        int depth = 0;
+        for (auto* n = it.node->parent; n; n = n->parent)
+            ++depth;
+        const double start = (*it)->GetStart(), end = (*it)->GetEnd();
+        const int type = int((*it)->GetType()), mode = int((*it)->GetMode());
+        const int tid = int((*it)->GetTemplateNumber());
+        const std::string value = (*it)->GetValueText() + "|" + (*it)->GetAnnotationID().GetLabel();
+        mix(&depth, sizeof depth);
+        mix(&start, sizeof start);
+        mix(&end, sizeof end);
+        mix(&type, sizeof type);
+        mix(&mode, sizeof mode);
+        mix(&tid, sizeof tid);
+        mix(value.data(), value.size());
+    }
+    return h;
+}
+
+const SPinnedCase kPinnedCases[] = {
+    {"ThreeLeads200HzDefaults", [] { return Noisy(3, 200, 40, 11); },
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0xae0b446c68e096efULL},
+    {"TwoLeads360HzCalibration",
+     [] {
+         SSyntheticHolterOptions o = Noisy(2, 360, 25, 12);
+         o.mix.calibrationSeconds = 6;
+         return o;
+     },
+     [](CVeltBeatDetectorOptions&) {}, 0x15c121d959473a69ULL},
+    {"OneLead128HzLeastNoiseDetection", [] { return Noisy(1, 128, 25, 13); },
+     [](CVeltBeatDetectorOptions& o) {
+         o.SetOption("ChnlMask", 1);
+         o.SetOption("NoiseDetectorSensitivity", 0);
+     },
+     0x62f22f3975f7e97fULL},
+    {"TwoLeads250HzMiddleNoiseDetection", [] { return Noisy(2, 250, 25, 14); },
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0x71c68862bb7cf571ULL},
+    {"EightLeads500HzCustomNoiseFixedThresholds",
+     [] {
+         SSyntheticHolterOptions o = Noisy(8, 500, 15, 15);
+         o.mix.muscleNoisePerHour = 40;
+         return o;
+     },
+     [](CVeltBeatDetectorOptions& o) {
+         o.SetOption("ChnlMask", 255);
+         o.SetOption("NoiseDetectorSensitivity", 3);
+         o.SetNoiseDetectorMask(63);
+         o.SetAdaptiveNoiseThresholds(false);
+         o.SetDiff2Mode(1);
+     },
+     0x690fa2b511d9368dULL},
+    {"ThreeLeads180HzDiff2ModeZero",
+     [] {
+         SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
+         o.mix.muscleNoisePerHour = 40;
+         return o;
+     },
+     [](CVeltBeatDetectorOptions& o) {
+         o.SetOption("ChnlMask", 7);
+         o.SetOption("NoiseDetectorSensitivity", 3);
+         o.SetNoiseDetectorMask(63);
+         o.SetDiff2Mode(0);
+     },
+     0x30d224ac6c64c01aULL},
+    {"TwoLeads200HzPacedWithPaceDetection",
+     [] {
+         SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
+         o.mix.pacedEpisodesPerHour = 6;
+         o.qrsWidth = 0.84;
+         return o;
+     },
+     [](CVeltBeatDetectorOptions& o) {
+         o.SetDoPaceDetection(1);
+         o.SetOption("DoTorviTest", 0);
+     },
+     0x38f2b2adfc7137aaULL},
+};
+
+void PrintTo(const SPinnedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BeatDetectorPinnedOutput : public testing::TestWithParam<SPinnedCase> {};
+
+} // namespace
+
+TEST_P(BeatDetectorPinnedOutput, WritesWhatItWroteBefore) {
+    const SPinnedCase& c = GetParam();
+    CSyntheticRecording recording(c.recording());
+    CVeltBeatDetectorOptions options;
+    options.SetOption("DoTemplates", 0);
+    c.settings(options);
+    CVeltBeatDetector detector(&options);
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&recording, &out, nullptr));
+    ASSERT_GT(out.Size(), 100u);
+    // The recordings are meant to make the noise detection work.
+    ASSERT_FALSE(out.GetAnnotationsOfMode(AnnotationSpecification::AM_NOISE).empty());
+    const std::uint64_t digest = Digest(out, detector.State().Tids().GetCount());
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016llxULL", static_cast<unsigned long long>(digest));
+    EXPECT_EQ(digest, c.digest) << c.name << ": the output's digest is now " << text << " (" << out.Size()
+                                << " annotations)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorPinnedOutput, testing::ValuesIn(kPinnedCases),
+                         [](const testing::TestParamInfo<SPinnedCase>& param) {
+                             return std::string(param.param.name);
+                         });
