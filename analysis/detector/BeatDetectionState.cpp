@@ -75,7 +75,7 @@ void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int i
         const std::int16_t first = sample(l, 0);
         std::fill(c.ring.begin(), c.ring.end(), first);
         for (int i = 0; i < kLookAhead; ++i)
-            c.ring[std::size_t(i)] = sample(l, i);
+            c.Write(i, sample(l, i));
         for (auto& d : c.noiseDetectors)
             for (int s = 0; s < d->GetWindow(); ++s)
                 c.noiseHold = std::max(c.noiseHold, d->Step());
@@ -97,10 +97,13 @@ void CBeatDetectionState::ClearCandidate() {
 
 void CBeatDetectionState::DetectionFunction() {
     bool anyActive = false;
+    // Tap k of a lead: the sample k positions before the one kLookAhead behind the write position.
+    const int tap0 = m_nWritePosition - kLookAhead + kDetectorRingSize;
     for (auto& cp : m_Channels) {
         CChannelState& c = *cp;
-        const std::int16_t* r = c.ring.data();
-        const int x41 = r[Tap(41)], x45 = r[Tap(45)], x49 = r[Tap(49)];
+        // Tap k: r[-k], from the ring's copy of itself.
+        const std::int16_t* r = c.ring.data() + tap0;
+        const int x41 = r[-41], x45 = r[-45], x49 = r[-49];
         int d2 = x41 + x49 - 2 * x45;
         c.recentSamples[std::size_t(m_nTapRingIndex)] = std::int16_t(x41);
         c.risingSlopes = std::uint16_t(c.risingSlopes << 1);
@@ -117,7 +120,7 @@ void CBeatDetectionState::DetectionFunction() {
                     c.fallingSlopes &= std::uint16_t(~0x10u);
                 }
             }
-            const int x39 = r[Tap(39)], x43 = r[Tap(43)];
+            const int x39 = r[-39], x43 = r[-43];
             const int p = x39 - 2 * x41 + x43;
             c.recentPaceValues[std::size_t(m_nPaceRingIndex)] = p;
             const int s1 = x39 - x41, s2 = x41 - x43;
@@ -127,7 +130,7 @@ void CBeatDetectionState::DetectionFunction() {
                 // the samples two away. The peak of a narrow QRS complex passes the test over two samples as well
                 // (at 90 to 128 samples per second its R wave lasts a few samples), and taking it for a spike
                 // took its detection value and a slope away from every such beat.
-                const int q = std::abs(r[Tap(40)] - 2 * x41 + r[Tap(42)]), pp = std::abs(p);
+                const int q = std::abs(r[-40] - 2 * x41 + r[-42]), pp = std::abs(p);
                 if (a * 5 < b * 6 && b * 5 < a * 6 && q * 5 < pp * 6 && pp * 5 < q * 6) {
                     c.paceSpikeHistory |= 1;
                     ++m_nPaceSpikes;
@@ -446,10 +449,8 @@ void CBeatDetectionState::CopyWindow(int lead, std::int64_t detectionSample,
     int p = int(m_nWritePosition - kLookAhead - back - kDetectionPoint);
     while (p < 0)
         p += kDetectorRingSize;
-    // At most two runs of the ring: up to its end, then from its start.
-    const int first = std::min(kShapeWindow, kDetectorRingSize - p);
-    std::copy_n(c.ring.begin() + p, first, out.begin());
-    std::copy_n(c.ring.begin(), kShapeWindow - first, out.begin() + first);
+    // One run: the ring's copy of itself continues it.
+    std::copy_n(c.ring.begin() + p, kShapeWindow, out.begin());
 }
 
 void CBeatDetectionState::SetLeadWindows(CBeatShape& shape, int lead) {
@@ -854,15 +855,15 @@ void CBeatDetectionState::Flush() {
         const int newest = RingIndex(m_nWritePosition - 1);
         const std::int16_t last = c->ring[std::size_t(newest)];
         for (int p = m_nWritePosition, n = 0; n < kDetectorRingSize - kLookAhead - 130; ++n) {
-            c->ring[std::size_t(p)] = last;
+            c->Write(p, last);
             if (++p == kDetectorRingSize)
                 p = 0;
         }
     }
     for (int i = 0; i < m_nInternalRate * 10; ++i) {
         for (auto& c : m_Channels)
-            c->ring[std::size_t(m_nWritePosition)] = c->ring[std::size_t(RingIndex(m_nWritePosition - 1))];
-        ProcessSample();
+            c->Write(m_nWritePosition, c->ring[std::size_t(RingIndex(m_nWritePosition - 1))]);
+        ProcessBlock(1);
     }
     Drain(true);
     if (m_pLog)

@@ -47,7 +47,13 @@ struct CChannelState {
     std::array<std::int16_t, 16> recentSamples{}; // the last 16 samples at tap 41
     std::array<int, 4> recentPaceValues{};        // the pace detection's second differences of the last 4 samples
     std::uint16_t paceSpikeHistory = 0;           // one bit per sample: a pacemaker spike found then
-    std::array<std::int16_t, kDetectorRingSize> ring{};
+    // The ring followed by a copy of itself (every write goes to both), so that a read up to a ring's length
+    // behind any position needs no wrap: ring[p] and ring[p + kDetectorRingSize] hold the same sample.
+    std::array<std::int16_t, 2 * kDetectorRingSize> ring{};
+    void Write(int p, std::int16_t value) {
+        ring[std::size_t(p)] = value;
+        ring[std::size_t(p + kDetectorRingSize)] = value;
+    }
     // The noise bank's hold counts for the samples of the block being processed.
     std::array<InternalSamples, kNoiseBlock> blockNoiseHolds{};
 };
@@ -68,18 +74,15 @@ public:
                CEventStore* events, BeatDetectorLogger* log);
     void SetSlopeThresholds(int lead, Units10uV risingLevel, Units10uV fallingLevel);
 
-    // Feeding one sample: the write position's slot of a lead's ring, filled before ProcessSample.
-    std::int16_t& WriteSlot(int lead) { return WriteSlot(lead, 0); }
-    // Feeding a block: the slot `ahead` samples beyond the write position, filled for every sample of the block
+    // Feeding a block: the sample `ahead` samples beyond the write position, written for every sample of the block
     // before ProcessBlock.
-    std::int16_t& WriteSlot(int lead, int ahead) {
-        return m_Channels[std::size_t(lead)]->ring[std::size_t(RingIndex(m_nWritePosition + ahead))];
+    void Write(int lead, int ahead, std::int16_t value) {
+        m_Channels[std::size_t(lead)]->Write(RingIndex(m_nWritePosition + ahead), value);
     }
     // The most samples the next block may hold: a block never reaches past the next change of the noise thresholds.
     int BlockRoom() const;
     // Writes the look-ahead of every lead at priming (first[lead][0 .. 511]) and runs the start alignment.
     void Prime(const std::function<std::int16_t(int lead, int index)>& sample);
-    void ProcessSample() { ProcessBlock(1); }
     // The steps of `count` samples (1 to BlockRoom()), whose slots are filled.
     void ProcessBlock(int count);
     // Skipped samples advance the counter without processing.
@@ -105,13 +108,6 @@ public:
     const std::vector<CBeatShape>& Shapes() const { return m_Shapes; }
 
 private:
-    // The ring position of tap k: the sample k positions before the one 512 behind the write position.
-    int Tap(int k) const {
-        int p = m_nWritePosition - kLookAhead - k;
-        if (p < 0)
-            p += kDetectorRingSize;
-        return p;
-    }
     int RingIndex(int p) const {
         return p < 0 ? p + kDetectorRingSize : (p >= kDetectorRingSize ? p - kDetectorRingSize : p);
     }

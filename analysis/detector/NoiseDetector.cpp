@@ -157,13 +157,11 @@ std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std:
 namespace {
 
 // Steps the detector at a place of the bank `count` times, raising holds[i] to its count after step i: the kind that
-// place holds is called directly (and inlines into the loop), a disabled place costs nothing, and anything else goes
-// through the virtual step.
+// place holds steps the block itself (inlined), a disabled place costs nothing, and anything else goes through the
+// virtual step.
 template <typename Detector> void StepBlockAs(NoiseDetector& d, NoiseDetector::EKind kind, int count, int* holds) {
     if (d.GetKind() == kind) {
-        auto& typed = static_cast<Detector&>(d);
-        for (int i = 0; i < count; ++i)
-            holds[i] = std::max(holds[i], typed.Step());
+        static_cast<Detector&>(d).StepBlock(count, holds);
     } else if (d.GetKind() != NoiseDetector::EKind::Null) {
         for (int i = 0; i < count; ++i)
             holds[i] = std::max(holds[i], d.Step());

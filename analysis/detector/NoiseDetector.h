@@ -1,7 +1,8 @@
 #pragma once
 // The six noise detectors that watch each analysed lead of the beat detector, sample by sample, for a flat line,
 // lead-off jumps, saturation, fast oscillation, erratic swings and high second-derivative energy. Each reads the
-// lead's ring buffer (shared with the QRS detection) one sample per step and returns its remaining hold count; a
+// lead's ring buffer (shared with the QRS detection; kDetectorRingSize samples followed by a copy of them, so that
+// reads behind a position need no wrap) one sample per step and returns its remaining hold count; a
 // count above 0 means the lead is unusable. Samples and thresholds are detector units (10 µV), windows and holds
 // samples at the internal rate.
 
@@ -45,13 +46,8 @@ protected:
             m_nRead = 0;
         return m_pRing[m_nRead];
     }
-    // The sample `back` positions before the read position.
-    int Behind(int back) const {
-        int p = m_nRead - back;
-        if (p < 0)
-            p += kDetectorRingSize;
-        return m_pRing[p];
-    }
+    // The sample `back` positions (at most a ring's length) before the read position.
+    int Behind(int back) const { return m_pRing[m_nRead - back + kDetectorRingSize]; }
     void CountDown() {
         if (m_nCountdown > 0)
             --m_nCountdown;
@@ -81,6 +77,8 @@ public:
     FlatDetector(const std::int16_t* ring, SamplesPerSecond rate, int windowMs = 1500);
     const char* GetName() const override { return "Flat"; }
     int Step() override;
+    // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
+    void StepBlock(int count, int* holds);
 
 private:
     int m_nRun = 0;
@@ -92,6 +90,8 @@ public:
     LeadOffNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate);
     const char* GetName() const override { return "LeadOff"; }
     int Step() override;
+    // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
+    void StepBlock(int count, int* holds);
 };
 
 class SatNoiseDetector final : public NoiseDetector {
@@ -99,6 +99,8 @@ public:
     SatNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate);
     const char* GetName() const override { return "Sat"; }
     int Step() override;
+    // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
+    void StepBlock(int count, int* holds);
 
 private:
     int m_nLimit;
@@ -113,6 +115,8 @@ public:
     const char* GetName() const override { return "Sxp"; }
     void SetThreshold(int value) override;
     int Step() override;
+    // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
+    void StepBlock(int count, int* holds);
     // The reversals in the span of samples that ends `lag` samples before the read position.
     int CountReversals() const;
 
@@ -129,6 +133,8 @@ public:
     const char* GetName() const override { return "Seer"; }
     void SetThreshold(int value) override;
     int Step() override;
+    // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
+    void StepBlock(int count, int* holds);
     int CountAlternations() const;
 
 private:
@@ -142,6 +148,8 @@ public:
     const char* GetName() const override { return "Diff2"; }
     void SetThreshold(int value) override;
     int Step() override;
+    // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
+    void StepBlock(int count, int* holds);
     int GetOffLevel() const { return m_nOffLevel; }
     int GetStepSize() const { return m_nStep; }
     int GetFall() const { return m_nFall; }
@@ -168,112 +176,233 @@ public:
     int Step() override { return 0; }
 };
 
-// The per-sample steps, visible to the bank's step so that they inline into its loop.
+// The per-sample steps, visible to the bank's step so that they inline into its loop. Each detector steps a block
+// of samples with its state in locals, written back once at the end: the state changes only under conditions, and
+// the compiler does not keep conditionally stored members in registers across the steps itself. A single step is a
+// block of one.
 
 inline int FlatDetector::Step() {
-    CountDown();
-    const int x = ReadNext();
-    if (WarmingUp()) {
-        m_nReference = x;
-        return 0;
+    int hold = 0;
+    StepBlock(1, &hold);
+    return hold;
+}
+
+inline void FlatDetector::StepBlock(int count, int* holds) {
+    int countdown = m_nCountdown, read = m_nRead, warmUp = m_nWarmUp, run = m_nRun, reference = m_nReference;
+    const int threshold = m_nThreshold, window = m_nWindow, hold = m_nHold;
+    const std::int16_t* const ring = m_pRing;
+    for (int i = 0; i < count; ++i) {
+        if (countdown > 0)
+            --countdown;
+        if (++read == kDetectorRingSize)
+            read = 0;
+        const int x = ring[read];
+        int result = countdown;
+        if (warmUp > 0) {
+            --warmUp;
+            reference = x;
+            result = 0;
+        } else if (std::abs(x - reference) > threshold) {
+            run = 0;
+            reference = x;
+        } else if (++run > window) {
+            countdown = result = hold;
+        }
+        holds[i] = std::max(holds[i], result);
     }
-    if (std::abs(x - m_nReference) > m_nThreshold) {
-        m_nRun = 0;
-        m_nReference = x;
-        return m_nCountdown;
-    }
-    if (++m_nRun > m_nWindow)
-        m_nCountdown = m_nHold;
-    return m_nCountdown;
+    m_nCountdown = countdown;
+    m_nRead = read;
+    m_nWarmUp = warmUp;
+    m_nRun = run;
+    m_nReference = reference;
 }
 
 inline int LeadOffNoiseDetector::Step() {
-    CountDown();
-    const int x = ReadNext();
-    if (WarmingUp())
-        return 0;
-    if (std::abs(x - Behind(8)) > m_nThreshold)
-        m_nCountdown = m_nHold;
-    return m_nCountdown;
+    int hold = 0;
+    StepBlock(1, &hold);
+    return hold;
+}
+
+inline void LeadOffNoiseDetector::StepBlock(int count, int* holds) {
+    int countdown = m_nCountdown, read = m_nRead, warmUp = m_nWarmUp;
+    const int threshold = m_nThreshold, hold = m_nHold;
+    const std::int16_t* const ring = m_pRing;
+    for (int i = 0; i < count; ++i) {
+        if (countdown > 0)
+            --countdown;
+        if (++read == kDetectorRingSize)
+            read = 0;
+        int result = countdown;
+        if (warmUp > 0) {
+            --warmUp;
+            result = 0;
+        } else if (std::abs(ring[read] - ring[read + kDetectorRingSize - 8]) > threshold) {
+            countdown = result = hold;
+        }
+        holds[i] = std::max(holds[i], result);
+    }
+    m_nCountdown = countdown;
+    m_nRead = read;
+    m_nWarmUp = warmUp;
 }
 
 inline int SatNoiseDetector::Step() {
-    CountDown();
-    const int x = ReadNext();
-    // The running sum removes the baseline; the shift rounds towards minus infinity on purpose.
-    const int y = x - (m_nSum >> 5);
-    m_nSum += y;
-    if (std::abs(y) > m_nThreshold)
-        ++m_nCounter;
-    else if (m_nCounter > 0)
-        --m_nCounter;
-    if (m_nCounter >= m_nLimit) {
-        m_nCounter = 0;
-        m_nCountdown = m_nHold;
+    int hold = 0;
+    StepBlock(1, &hold);
+    return hold;
+}
+
+inline void SatNoiseDetector::StepBlock(int count, int* holds) {
+    int countdown = m_nCountdown, read = m_nRead, counter = m_nCounter, sum = m_nSum;
+    const int threshold = m_nThreshold, hold = m_nHold, limit = m_nLimit;
+    const std::int16_t* const ring = m_pRing;
+    for (int i = 0; i < count; ++i) {
+        if (countdown > 0)
+            --countdown;
+        if (++read == kDetectorRingSize)
+            read = 0;
+        // The running sum removes the baseline; the shift rounds towards minus infinity on purpose.
+        const int y = ring[read] - (sum >> 5);
+        sum += y;
+        if (std::abs(y) > threshold)
+            ++counter;
+        else if (counter > 0)
+            --counter;
+        if (counter >= limit) {
+            counter = 0;
+            countdown = hold;
+        }
+        holds[i] = std::max(holds[i], countdown);
     }
-    return m_nCountdown;
+    m_nCountdown = countdown;
+    m_nRead = read;
+    m_nCounter = counter;
+    m_nSum = sum;
 }
 
 inline int SxpNoiseDetector::Step() {
-    CountDown();
-    ReadNext();
-    // The span's total variation, kept as it slides, bounds the count: more than 6 reversals need six disjoint
-    // swings larger than the threshold, so a span that moves less cannot be noise and is not scanned.
-    m_nVariation += std::abs(Behind(m_nLag) - Behind(m_nLag + 1)) -
-                    std::abs(Behind(m_nLag + m_nSpan - 1) - Behind(m_nLag + m_nSpan));
-    // Continuous detection is always on: the window is evaluated at every sample.
-    if (m_nVariation > 6 * m_nThreshold && CountReversals() > 6)
-        m_nCountdown = m_nHold;
-    return m_nCountdown;
+    int hold = 0;
+    StepBlock(1, &hold);
+    return hold;
+}
+
+inline void SxpNoiseDetector::StepBlock(int count, int* holds) {
+    int countdown = m_nCountdown, read = m_nRead, variation = m_nVariation;
+    const int hold = m_nHold, lag = m_nLag, span = m_nSpan, limit = 6 * m_nThreshold;
+    const std::int16_t* const ring = m_pRing;
+    for (int i = 0; i < count; ++i) {
+        if (countdown > 0)
+            --countdown;
+        if (++read == kDetectorRingSize)
+            read = 0;
+        // The sample `back` positions before the read position, from the ring's copy of itself.
+        const std::int16_t* const at = ring + read + kDetectorRingSize;
+        // The span's total variation, kept as it slides, bounds the count: more than 6 reversals need six disjoint
+        // swings larger than the threshold, so a span that moves less cannot be noise and is not scanned.
+        variation += std::abs(at[-lag] - at[-lag - 1]) - std::abs(at[-lag - span + 1] - at[-lag - span]);
+        // Continuous detection is always on: the window is evaluated at every sample.
+        if (variation > limit) {
+            m_nRead = read;
+            if (CountReversals() > 6)
+                countdown = hold;
+        }
+        holds[i] = std::max(holds[i], countdown);
+    }
+    m_nCountdown = countdown;
+    m_nRead = read;
+    m_nVariation = variation;
 }
 
 inline int SeerNoiseDetector::Step() {
-    CountDown();
-    ReadNext();
-    // More than 8 alternations need the signal to move by more than the threshold nine times over.
-    m_nVariation +=
-        std::abs(Behind(m_nSpan) - Behind(m_nSpan + 1)) - std::abs(Behind(2 * m_nSpan - 1) - Behind(2 * m_nSpan));
-    if (m_nVariation > 9 * m_nThreshold && CountAlternations() > 8)
-        m_nCountdown = m_nHold;
-    return m_nCountdown;
+    int hold = 0;
+    StepBlock(1, &hold);
+    return hold;
+}
+
+inline void SeerNoiseDetector::StepBlock(int count, int* holds) {
+    int countdown = m_nCountdown, read = m_nRead, variation = m_nVariation;
+    const int hold = m_nHold, span = m_nSpan, limit = 9 * m_nThreshold;
+    const std::int16_t* const ring = m_pRing;
+    for (int i = 0; i < count; ++i) {
+        if (countdown > 0)
+            --countdown;
+        if (++read == kDetectorRingSize)
+            read = 0;
+        const std::int16_t* const at = ring + read + kDetectorRingSize;
+        // More than 8 alternations need the signal to move by more than the threshold nine times over.
+        variation += std::abs(at[-span] - at[-span - 1]) - std::abs(at[-2 * span + 1] - at[-2 * span]);
+        if (variation > limit) {
+            m_nRead = read;
+            if (CountAlternations() > 8)
+                countdown = hold;
+        }
+        holds[i] = std::max(holds[i], countdown);
+    }
+    m_nCountdown = countdown;
+    m_nRead = read;
+    m_nVariation = variation;
 }
 
 inline int Diff2NoiseDetector::Step() {
-    const int x0 = ReadNext();
-    const int x4 = Behind(4), x8 = Behind(8);
-    int e = 0;
-    if ((x4 > x8 && x4 > x0) || (x4 < x8 && x4 < x0))
-        e = 2 * x4 - x8 - x0;
-    if (e != 0) {
-        const bool sameSign = (e > 0) == (m_nExtreme > 0) && m_nExtreme != 0;
-        if (sameSign && std::abs(e) <= std::abs(m_nLast))
-            e = 0;
+    int hold = 0;
+    StepBlock(1, &hold);
+    return hold;
+}
+
+inline void Diff2NoiseDetector::StepBlock(int count, int* holds) {
+    int countdown = m_nCountdown, read = m_nRead, extreme = m_nExtreme, last = m_nLast, level = m_nLevel;
+    int levelIndex = m_nLevelIndex, levelSum = m_nLevelSum;
+    bool active = m_bActive;
+    const int hold = m_nHold, threshold = m_nThreshold, offLevel = m_nOffLevel, step = m_nStep, fall = m_nFall;
+    const std::int16_t* const ring = m_pRing;
+    int* const levels = m_aLevels;
+    for (int i = 0; i < count; ++i) {
+        if (++read == kDetectorRingSize)
+            read = 0;
+        const std::int16_t* const at = ring + read + kDetectorRingSize;
+        const int x0 = at[0], x4 = at[-4], x8 = at[-8];
+        int e = 0;
+        if ((x4 > x8 && x4 > x0) || (x4 < x8 && x4 < x0))
+            e = 2 * x4 - x8 - x0;
+        if (e != 0) {
+            const bool sameSign = (e > 0) == (extreme > 0) && extreme != 0;
+            if (sameSign && std::abs(e) <= std::abs(last))
+                e = 0;
+            else
+                extreme = e;
+        }
+        if (level < std::abs(last))
+            level += step;
         else
-            m_nExtreme = e;
-    }
-    if (m_nLevel < std::abs(m_nLast))
-        m_nLevel += m_nStep;
-    else
-        m_nLevel = std::max(0, m_nLevel - m_nFall);
-    m_nLast = e;
-    m_nLevelSum += m_nLevel - m_aLevels[m_nLevelIndex];
-    m_aLevels[m_nLevelIndex] = m_nLevel;
-    m_nLevelIndex = (m_nLevelIndex + 1) & 127;
-    const int mean = m_nLevelSum / 128;
-    bool held = false;
-    if (m_bActive) {
-        if (mean >= m_nOffLevel)
+            level = std::max(0, level - fall);
+        last = e;
+        levelSum += level - levels[levelIndex];
+        levels[levelIndex] = level;
+        levelIndex = (levelIndex + 1) & 127;
+        const int mean = levelSum / 128;
+        bool held = false;
+        if (active) {
+            if (mean >= offLevel)
+                held = true;
+            else
+                active = false;
+        } else if (mean > threshold) {
+            countdown = hold;
+            active = true;
             held = true;
-        else
-            m_bActive = false;
-    } else if (mean > m_nThreshold) {
-        m_nCountdown = m_nHold;
-        m_bActive = true;
-        held = true;
+        }
+        if (!held && countdown > 0)
+            --countdown;
+        holds[i] = std::max(holds[i], countdown);
     }
-    if (!held && m_nCountdown > 0)
-        --m_nCountdown;
-    return m_nCountdown;
+    m_nCountdown = countdown;
+    m_nRead = read;
+    m_nExtreme = extreme;
+    m_nLast = last;
+    m_nLevel = level;
+    m_nLevelIndex = levelIndex;
+    m_nLevelSum = levelSum;
+    m_bActive = active;
 }
 
 // The detector of place `index` (0 Flat .. 5 Diff2), or a null detector when its bit is clear in the mask.

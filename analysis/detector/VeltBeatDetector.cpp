@@ -330,7 +330,7 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
         const int count = std::min(to - e, m_State.BlockRoom());
         for (int l = 0; l < leads; ++l)
             for (int i = 0; i < count; ++i)
-                m_State.WriteSlot(l, i) = sampleAt(l, e + i + CBeatDetectionState::kLookAhead);
+                m_State.Write(l, i, sampleAt(l, e + i + CBeatDetectionState::kLookAhead));
         m_State.ProcessBlock(count);
         e += count;
     }

@@ -14,7 +14,7 @@
 using namespace Velt::Sordel;
 
 TEST(NoiseDetectors, ConstantsFollowTheRate) {
-    std::array<std::int16_t, kDetectorRingSize> ring{};
+    std::array<std::int16_t, 2 * kDetectorRingSize> ring{}; // the ring and its copy
     struct SRow {
         int index, window, hold, threshold;
     };
@@ -34,7 +34,7 @@ TEST(NoiseDetectors, ConstantsFollowTheRate) {
 }
 
 TEST(NoiseDetectors, ThresholdsAdaptAsSpecified) {
-    std::array<std::int16_t, kDetectorRingSize> ring{};
+    std::array<std::int16_t, 2 * kDetectorRingSize> ring{}; // the ring and its copy
     SxpNoiseDetector sxp(ring.data(), 100, 100);
     SeerNoiseDetector seer(ring.data(), 100, 100);
     sxp.SetThreshold(30);
@@ -54,13 +54,13 @@ TEST(NoiseDetectors, ThresholdsAdaptAsSpecified) {
 
 TEST(NoiseDetectors, FlatLineIsNoiseAfterOneAndAHalfSecondsAndHoldsForThreeAndAHalf) {
     const int rate = 100;
-    std::array<std::int16_t, kDetectorRingSize> ring{};
+    std::array<std::int16_t, 2 * kDetectorRingSize> ring{}; // the ring and its copy
     for (std::size_t i = 0; i < ring.size(); ++i)
         ring[i] = std::int16_t((i % 2) ? 30 : -30);
     FlatDetector flat(ring.data(), rate);
     // Reads start 46 positions before ring position 0; flat from position 300 to 600.
     for (int p = 300; p < 600; ++p)
-        ring[std::size_t(p)] = 7;
+        ring[std::size_t(p)] = ring[std::size_t(p + kDetectorRingSize)] = 7;
     int firstNoisy = -1, lastNoisy = -1;
     for (int step = 0; step < 1400; ++step) {
         const int position = (kDetectorRingSize - 46 + 1 + step) % kDetectorRingSize;
