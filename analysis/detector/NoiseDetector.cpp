@@ -158,8 +158,10 @@ namespace {
 
 // Steps the detector at a place of the bank `count` times, raising holds[i] to its count after step i: the kind that
 // place holds steps the block itself (inlined), a disabled place costs nothing, and anything else goes through the
-// virtual step.
-template <typename Detector> void StepBlockAs(NoiseDetector& d, NoiseDetector::EKind kind, int count, int* holds) {
+// virtual step. A function of its own for each kind: inlined together into the bank's step, the six loops' states
+// would not fit the registers.
+template <typename Detector>
+__attribute__((noinline)) void StepBlockAs(NoiseDetector& d, NoiseDetector::EKind kind, int count, int* holds) {
     if (d.GetKind() == kind) {
         static_cast<Detector&>(d).StepBlock(count, holds);
     } else if (d.GetKind() != NoiseDetector::EKind::Null) {
