@@ -38,6 +38,60 @@ std::int16_t ToDetectorUnits(double value) {
 
 } // namespace
 
+CBackgroundWork::~CBackgroundWork() {
+    {
+        std::lock_guard lock(m_Mutex);
+        m_bEnding = true;
+    }
+    m_Changed.notify_all();
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
+void CBackgroundWork::Start(std::function<void()> work) {
+    std::unique_lock lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return !m_bBusy; });
+    m_Work = std::move(work);
+    m_bBusy = true;
+    if (!m_Thread.joinable())
+        m_Thread = std::thread([this] { Run(); });
+    lock.unlock();
+    m_Changed.notify_all();
+}
+
+void CBackgroundWork::Wait() {
+    std::unique_lock lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return !m_bBusy; });
+}
+
+void CBackgroundWork::Run() {
+    std::unique_lock lock(m_Mutex);
+    for (;;) {
+        m_Changed.wait(lock, [this] { return m_bEnding || m_bBusy; });
+        if (!m_bBusy)
+            return;
+        std::function<void()> work = std::move(m_Work);
+        lock.unlock();
+        work(); // catches what it throws
+        lock.lock();
+        m_bBusy = false;
+        m_Changed.notify_all();
+    }
+}
+
+CBeatDetectorInput::CBeatDetectorInput() = default;
+
+CBeatDetectorInput::~CBeatDetectorInput() {
+    Close();
+}
+
+void CBeatDetectorInput::Close() {
+    m_Reader.Wait();
+    m_nAheadMinute = -1;
+    m_AheadLog.clear();
+    m_AheadError = nullptr;
+}
+
 int CBeatDetectorInput::SampleRateScale(unsigned rate) {
     switch (rate) {
     case 120:
@@ -97,8 +151,11 @@ int CBeatDetectorInput::OpenSource(long long& seconds, long long& remainder, dou
 
 int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSettings& settings,
                              BeatDetectorLogger& log) {
+    Close();
     m_Buffer.clear();
     m_Buffer.shrink_to_fit();
+    m_AheadBuffer.clear();
+    m_AheadBuffer.shrink_to_fit();
     m_pHolter = holter;
     m_pECG = holter ? nullptr : ecg;
     m_pLog = &log;
@@ -175,6 +232,20 @@ int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSett
     }
     m_pCurrent = m_Buffer.data();
     m_pNext = m_Buffer.data() + std::size_t(m_nSelected) * std::size_t(m_nSamplesPerMinute);
+    // Reading ahead pays when reading costs something (a recording) and another processor can do it.
+    m_bReadAhead = m_pHolter && std::thread::hardware_concurrency() > 1;
+    if (m_bReadAhead) {
+        try {
+            m_AheadBuffer.assign(std::size_t(m_nSelected) * std::size_t(m_nSamplesPerMinute), 0);
+        } catch (const std::bad_alloc&) {
+            return 5;
+        }
+        m_pAhead = m_AheadBuffer.data();
+        if (!m_pAheadLogger) {
+            m_pAheadLogger = std::make_unique<BeatDetectorLogger>();
+            m_pAheadLogger->DeferTo(&m_AheadLog);
+        }
+    }
 
     const int first = ReadMinute(0, m_pCurrent);
     if (first == 0)
@@ -190,39 +261,39 @@ int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSett
     return 0;
 }
 
-int CBeatDetectorInput::ReadMinute(int minute, std::int16_t* half) {
+int CBeatDetectorInput::ReadMinute(int minute, std::int16_t* half, BeatDetectorLogger& log) const {
     const int spm = m_nSamplesPerMinute, scale = m_nSampleRateScale;
     const long long first = static_cast<long long>(minute) * spm * scale;
     std::vector<const std::vector<std::int16_t>*> channels(std::size_t(m_nSelected), nullptr);
     if (!m_pHolter) {
         if (minute >= m_nMinuteCount || first >= static_cast<long long>(m_pECG->front()->size())) {
-            m_pLog->Log(kWarning, "READING", "No data availabe in the ecg for requested minute");
+            log.Log(kWarning, "READING", "No data availabe in the ecg for requested minute");
             return 0;
         }
-        m_pLog->Log(kInfo, "READING", "Reading Minute %d from m_ecg", minute + 1);
+        log.Log(kInfo, "READING", "Reading Minute %d from m_ecg", minute + 1);
         for (int l = 0; l < m_nSelected; ++l)
             channels[std::size_t(l)] = (*m_pECG)[std::size_t(m_aSelected[std::size_t(l)])].get();
-        return ConvertMinute(half, channels, std::size_t(first), std::size_t(spm) * std::size_t(scale));
+        return ConvertMinute(half, channels, std::size_t(first), std::size_t(spm) * std::size_t(scale), log);
     }
     CHolterECGPtr chunk;
     if (minute < m_nMinuteCount && first < m_pHolter->GetSamplesPerLead())
         chunk = m_pHolter->GetChunck(unsigned(first), unsigned(spm * scale));
     if (!chunk || chunk->empty() || !chunk->GetLead(0) || chunk->GetLead(0)->empty()) {
-        m_pLog->Log(kWarning, "READING", "No data availabe in the holter for requested minute");
+        log.Log(kWarning, "READING", "No data availabe in the holter for requested minute");
         return 0;
     }
-    m_pLog->Log(kInfo, "READING", "Reading Minute %d: from %s to %s", minute + 1,
-                FormatChunkTime(m_pHolter->GetSampleTime(int(first))).c_str(),
-                FormatChunkTime(m_pHolter->GetSampleTime(int(first + static_cast<long long>(spm) * scale))).c_str());
+    log.Log(kInfo, "READING", "Reading Minute %d: from %s to %s", minute + 1,
+            FormatChunkTime(m_pHolter->GetSampleTime(int(first))).c_str(),
+            FormatChunkTime(m_pHolter->GetSampleTime(int(first + static_cast<long long>(spm) * scale))).c_str());
     for (int l = 0; l < m_nSelected; ++l) {
         const auto lead = unsigned(m_aSelected[std::size_t(l)]);
         channels[std::size_t(l)] = lead < chunk->size() ? chunk->GetLead(lead) : nullptr;
     }
-    return ConvertMinute(half, channels, 0, std::size_t(spm) * std::size_t(scale));
+    return ConvertMinute(half, channels, 0, std::size_t(spm) * std::size_t(scale), log);
 }
 
 int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<const std::vector<std::int16_t>*>& channels,
-                                      std::size_t first, std::size_t count) {
+                                      std::size_t first, std::size_t count, BeatDetectorLogger& log) const {
     const int spm = m_nSamplesPerMinute;
     const auto step = std::size_t(m_nSampleRateScale);
     int most = 0;
@@ -237,9 +308,9 @@ int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<cons
                 out[got++] = ToDetectorUnits(double((*channel)[i]) * scale);
         }
         if (got != spm) {
-            m_pLog->Log(kWarning, "READING",
-                        "wrong sample count read from holter: channel count: %d, got values: %d, expected: %d", l, got,
-                        spm);
+            log.Log(kWarning, "READING",
+                    "wrong sample count read from holter: channel count: %d, got values: %d, expected: %d", l, got,
+                    spm);
             const std::int16_t last = got > 0 ? out[got - 1] : 0;
             std::fill(out + got, out + spm, last);
         }
@@ -251,6 +322,7 @@ int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<cons
 InternalSamples CBeatDetectorInput::NextMinute(int minute) {
     int count = 0;
     if (minute == m_nStartMinute || minute != m_nNextMinute) {
+        Close();
         count = ReadMinute(minute, m_pCurrent);
     } else {
         std::swap(m_pCurrent, m_pNext);
@@ -266,13 +338,45 @@ InternalSamples CBeatDetectorInput::NextMinute(int minute) {
     m_nNextMinute = minute + 1;
     m_nNextCount = 0;
     if (minute + 1 < m_nEndMinute)
-        m_nNextCount = ReadMinute(minute + 1, m_pNext);
+        m_nNextCount = ReadNextMinute(minute + 1);
     if (m_nNextCount == 0) {
         for (int l = 0; l < m_nSelected; ++l) {
             std::int16_t* next = m_pNext + std::size_t(l) * m_nSamplesPerMinute;
             std::fill(next, next + m_nSamplesPerMinute, Current(l)[count - 1]);
         }
         m_nNextMinute = -1;
+    }
+    return count;
+}
+
+int CBeatDetectorInput::ReadNextMinute(int minute) {
+    int count = 0;
+    if (m_nAheadMinute == minute) {
+        m_Reader.Wait();
+        m_nAheadMinute = -1;
+        m_pLog->Pass(m_AheadLog);
+        m_AheadLog.clear();
+        if (m_AheadError) {
+            const std::exception_ptr error = m_AheadError;
+            m_AheadError = nullptr;
+            std::rethrow_exception(error);
+        }
+        std::swap(m_pNext, m_pAhead);
+        count = m_nAheadCount;
+    } else {
+        Close();
+        count = ReadMinute(minute, m_pNext);
+    }
+    // The minute after it, which the next call asks for unless the run ends first.
+    if (m_bReadAhead && count == m_nSamplesPerMinute && minute + 1 < m_nEndMinute) {
+        m_nAheadMinute = minute + 1;
+        m_Reader.Start([this, ahead = minute + 1, half = m_pAhead] {
+            try {
+                m_nAheadCount = ReadMinute(ahead, half, *m_pAheadLogger);
+            } catch (...) {
+                m_AheadError = std::current_exception();
+            }
+        });
     }
     return count;
 }

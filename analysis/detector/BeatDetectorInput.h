@@ -9,7 +9,13 @@
 #include "analysis/detector/DetectorUnits.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Velt {
@@ -19,8 +25,37 @@ class CECG;
 
 namespace Velt::Sordel {
 
+// Runs one piece of work at a time on a thread of its own, started at the first piece.
+class CBackgroundWork {
+public:
+    CBackgroundWork() = default;
+    ~CBackgroundWork();
+    CBackgroundWork(const CBackgroundWork&) = delete;
+    CBackgroundWork& operator=(const CBackgroundWork&) = delete;
+
+    // Waits for the piece before, then starts this one.
+    void Start(std::function<void()> work);
+    // Waits until no piece runs.
+    void Wait();
+
+private:
+    void Run();
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::function<void()> m_Work;
+    bool m_bBusy = false;
+    bool m_bEnding = false;
+    std::thread m_Thread;
+};
+
 class CBeatDetectorInput {
 public:
+    CBeatDetectorInput();
+    ~CBeatDetectorInput();
+    CBeatDetectorInput(const CBeatDetectorInput&) = delete;
+    CBeatDetectorInput& operator=(const CBeatDetectorInput&) = delete;
+
     static constexpr int kMaxLeads = 8;
     static constexpr int kPulseRing = 120;
 
@@ -28,8 +63,12 @@ public:
     // 6 the first minute could not be read. The recording is the source when given, else the ECG.
     int Open(CHolter* holter, CECG* ecg, const SBeatDetectorSettings& settings, BeatDetectorLogger& log);
     // Reads minute m (the read-ahead half becomes current) and the next one; the samples of minute m, 0 when out
-    // of data.
+    // of data. A recording's minute after the read-ahead one is read meanwhile on a thread of its own, when the
+    // machine has more than one processor; its messages are logged, and what it throws is thrown, when NextMinute
+    // comes to it, so that the log and the result are those of reading it then.
     InternalSamples NextMinute(int minute);
+    // Ends the reading of the run: waits for a minute being read ahead, which nobody takes any more.
+    void Close();
 
     // The sample-rate scale of a source rate, 0 for a rate the detector does not take.
     static int SampleRateScale(unsigned rate);
@@ -65,11 +104,15 @@ public:
 
 private:
     // Reads a minute of the source into one half; the number of samples (0 beyond the data).
-    int ReadMinute(int minute, std::int16_t* half);
+    int ReadMinute(int minute, std::int16_t* half) { return ReadMinute(minute, half, *m_pLog); }
+    int ReadMinute(int minute, std::int16_t* half, BeatDetectorLogger& log) const;
     // The samples [first, first + count) of every analysed lead, decimated and scaled into one half; the largest
     // number of samples any lead gave, each lead padded to the full minute with its last value.
     int ConvertMinute(std::int16_t* half, const std::vector<const std::vector<std::int16_t>*>& channels,
-                      std::size_t first, std::size_t count);
+                      std::size_t first, std::size_t count, BeatDetectorLogger& log) const;
+    // Minute m into the read-ahead half: taken from the minute read ahead when that is the one, else read now.
+    // Then starts reading the minute after it ahead.
+    int ReadNextMinute(int minute);
     // Source facts: length in whole seconds and a remainder, scale, rate, lead count.
     int OpenSource(long long& seconds, long long& remainder, double& scale, unsigned& rate);
     void FindCalibrationPulses(const std::vector<std::vector<std::int16_t>>& leads);
@@ -93,6 +136,16 @@ private:
     std::int16_t* m_pNext = nullptr;
     int m_nNextMinute = -1; // the minute the read-ahead half holds
     int m_nNextCount = 0;
+    // The minute read ahead on the thread (-1: none) into its own half, with its count, messages and error.
+    bool m_bReadAhead = false;
+    std::vector<std::int16_t> m_AheadBuffer;
+    std::int16_t* m_pAhead = nullptr;
+    int m_nAheadMinute = -1;
+    int m_nAheadCount = 0;
+    std::vector<SDeferredLogMessage> m_AheadLog;
+    std::exception_ptr m_AheadError;
+    std::unique_ptr<BeatDetectorLogger> m_pAheadLogger;
+    CBackgroundWork m_Reader;
     SamplesPerSecond m_nInternalRate = 0;
     InternalSamples m_nSamplesPerMinute = 0;
     int m_nSampleRateScale = 1; // source samples per internal sample

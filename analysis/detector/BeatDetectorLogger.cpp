@@ -31,6 +31,13 @@ void BeatDetectorLogger::Replay(const std::vector<SDeferredLogMessage>& messages
         Send(message.level, message.line, message.text.c_str());
 }
 
+void BeatDetectorLogger::Pass(const std::vector<SDeferredLogMessage>& messages) {
+    if (m_pDeferred)
+        m_pDeferred->insert(m_pDeferred->end(), messages.begin(), messages.end());
+    else
+        Replay(messages);
+}
+
 void BeatDetectorLogger::Send(int level, int line, const char* text) {
     const auto logLevel = static_cast<Logging::LogLevel>(level);
     m_pLogger->Log(logLevel, "VELTBeatDetectorStructs", line, text);

@@ -34,6 +34,9 @@ public:
     void DeferTo(std::vector<SDeferredLogMessage>* messages) { m_pDeferred = messages; }
     // Sends kept messages as Log sends its own.
     void Replay(const std::vector<SDeferredLogMessage>& messages);
+    // Takes in messages kept by another logger as if they were logged here now: kept in this one's list while it
+    // defers, else sent.
+    void Pass(const std::vector<SDeferredLogMessage>& messages);
 
 private:
     void Send(int level, int line, const char* text);

@@ -148,6 +148,11 @@ bool CVeltBeatDetector::SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* out
         m_nDetectionShare = 85;
         m_nTemplateShare = 15;
     }
+    // No minute is read ahead any more once the analysis returns, however it returns.
+    struct SCloseInput {
+        CBeatDetectorInput& input;
+        ~SCloseInput() { input.Close(); }
+    } closeInput{m_Input};
     return RunAnalysis();
 }
 
@@ -212,6 +217,7 @@ bool CVeltBeatDetector::RunAnalysis() {
         }
         FeedMinute(n, m + 1 == end);
     }
+    m_Input.Close();
     if (!Progress(99)) {
         Log(kInfo, "ANALYSIS", "Analysis stopped by the user before the last MergeShapes");
         return false; // nothing has been written yet
