@@ -55,13 +55,19 @@ void MoveMissingChildren(CECGAnnotationSet& set, const CECGAnnotationSet::Node* 
     }
 }
 
+// An RR value of the joined result: the beat it ends at, and the interval.
+struct SRRValue {
+    double start;
+    int milliseconds;
+};
+
 // The values of an episode that was joined from the pieces two days found, taken again over its whole extent from
 // the run's RR values (top level of the set, in start order): number of beats, mean, highest and lowest heart rate
 // (the mean RR of a trailing ten-second window) and the first RR interval. The beats themselves are gone by then,
 // so ventricular beats count like the others here. Only the kinds the pieces carried are written; a kind without RR
 // values in the episode is dropped.
-void RecomputeEpisodeValues(CECGAnnotationSet& set, const CECGAnnotationPtr& episode,
-                            const std::vector<std::pair<double, double>>& rr, double rate) {
+void RecomputeEpisodeValues(CECGAnnotationSet& set, const CECGAnnotationPtr& episode, const std::vector<SRRValue>& rr,
+                            double rate) {
     const auto node = set.FindNode(episode);
     if (node == set.end())
         return;
@@ -70,8 +76,10 @@ void RecomputeEpisodeValues(CECGAnnotationSet& set, const CECGAnnotationPtr& epi
         kinds.push_back(child->data->GetType());
     if (kinds.empty())
         return;
-    const auto first = std::lower_bound(rr.begin(), rr.end(), std::make_pair(episode->GetStart(), -1e300));
-    const auto last = std::upper_bound(rr.begin(), rr.end(), std::make_pair(episode->GetEnd(), 1e300));
+    const auto first = std::lower_bound(rr.begin(), rr.end(), episode->GetStart(),
+                                        [](const SRRValue& r, double at) { return r.start < at; });
+    const auto last = std::upper_bound(rr.begin(), rr.end(), episode->GetEnd(),
+                                       [](double at, const SRRValue& r) { return at < r.start; });
     const double window = 10.0 * rate;
     int beats = 0;
     double sum = 0;
@@ -80,7 +88,7 @@ void RecomputeEpisodeValues(CECGAnnotationSet& set, const CECGAnnotationPtr& epi
     std::deque<std::pair<double, double>> recent;
     double recentSum = 0;
     for (auto it = first; it < last; ++it) {
-        const auto& [at, value] = *it;
+        const double at = it->start, value = it->milliseconds;
         if (!(value > 0))
             continue;
         if (beats++ == 0)
@@ -249,11 +257,6 @@ struct SJoinBeat {
     AS::ANNOTATION_TYPE type;
 };
 
-struct SRRValue {
-    double start;
-    int milliseconds;
-};
-
 // What the run keeps from one day to the next, and the joining of each day into it, in day order.
 class CJoin {
 public:
@@ -298,26 +301,29 @@ public:
                 set.AppendSubtreeCopy(it.node);
         }
         m_Found.Clear();
-        std::vector<std::pair<double, double>> rr;
-        rr.reserve(m_RRValues.size());
         for (const SRRValue& value : m_RRValues) {
             CECGAnnotationPtr annotation = set.AddAnnotationOfType(AS::AT_RR_VALUE);
             annotation->SetValue(std::to_string(value.milliseconds) + " ms");
             annotation->SetStart(value.start);
-            rr.emplace_back(value.start, annotation->GetValue().GetNumber());
         }
-        std::vector<SRRValue>().swap(m_RRValues);
-        std::sort(rr.begin(), rr.end());
+        // The values in time order serve the episodes' values below (the days give them in order already; the
+        // values are whole milliseconds, as the annotations read back).
+        if (!std::is_sorted(m_RRValues.begin(), m_RRValues.end(), RRLess))
+            std::sort(m_RRValues.begin(), m_RRValues.end(), RRLess);
         set.SortByTime();
         // An episode that both days found becomes one, whose values are taken again over its whole length. A pause
         // that both days found is the same pause twice; two pauses in a row only touch and stay two.
         for (const auto type : kKeptEventTypes)
             for (const auto& episode : MergeOverlapping(set, &IsRhythmOfType, type, type != AS::AT_PAUSE))
-                RecomputeEpisodeValues(set, episode, rr, m_dRate);
+                RecomputeEpisodeValues(set, episode, m_RRValues, m_dRate);
+        std::vector<SRRValue>().swap(m_RRValues);
     }
 
 private:
     static bool StartLess(const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }
+    static bool RRLess(const SRRValue& a, const SRRValue& b) {
+        return a.start < b.start || (a.start == b.start && a.milliseconds < b.milliseconds);
+    }
 
     bool KeepRule(const CECGAnnotation& found, long long w) const {
         if (found.GetMode() != AS::AM_NOISE && !IsKeptEvent(found))
