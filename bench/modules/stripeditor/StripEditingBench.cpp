@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
 
 using namespace Velt;
@@ -39,20 +40,30 @@ void FillDay(CHolter& recording) {
     editing.UpdateRRAndHR(false, set.begin(), set.end());
 }
 
+// Only the edit is timed: the day is made before it and taken down (with the step's record) after it, outside the
+// timing. The tree's pointer index is made first, as every recording open in the program has it after its first
+// lookup, so that each node the edit adds or erases pays its index update as it does there.
 template <class Select, class Edit> void RunEdit(benchmark::State& state, Select select, Edit edit) {
     Sordel::CEditingEngine engine;
     Editing::CSynchronousJobRunner runner;
+    std::optional<Testing::CBeatsOnlyRecording> recording;
+    std::optional<StripEditor::CDataEditing> editing;
     for (auto _ : state) {
         state.PauseTiming();
-        Testing::CBeatsOnlyRecording recording(kRate);
-        FillDay(recording);
-        const std::vector<Position> positions = select(recording.GetAnnotationSet());
-        StripEditor::CDataEditing editing(&recording, nullptr, nullptr);
-        editing.SetEngine(&engine);
-        editing.SetJobRunner(&runner);
+        editing.reset();
+        recording.emplace(kRate);
+        FillDay(*recording);
+        const std::vector<Position> positions = select(recording->GetAnnotationSet());
+        recording->GetAnnotationSet().FindNode(*positions.front());
+        editing.emplace(&*recording, nullptr, nullptr);
+        editing->SetEngine(&engine);
+        editing->SetJobRunner(&runner);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(edit(editing, positions));
+        benchmark::DoNotOptimize(edit(*editing, positions));
     }
+    // The timing stopped with the loop.
+    editing.reset();
+    recording.reset();
 }
 
 void BM_DeleteTenThousandBeats(benchmark::State& state) {
