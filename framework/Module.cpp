@@ -1,5 +1,7 @@
 #include "framework/Module.h"
 
+#include "framework/DataIds.h"
+
 namespace Velt::Framework {
 
 namespace {
@@ -34,6 +36,14 @@ void CModule::SendNullData(unsigned int uiDataId, std::string receiver, MESSAGE_
 void CModule::AskToSendData(unsigned int uiDataId, std::string receiver, MESSAGE_PRIORITY priority) {
     if (m_pCommMngr)
         m_pCommMngr->AskToSendData(m_sName, priority, uiDataId, std::move(receiver));
+}
+
+bool CModule::AskStepToolFlag() {
+    try {
+        return AskRegisteredModule<bool>(DataIds::kDataModifierState, ModuleNames::kStepToolModuleName);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace Velt::Framework

@@ -59,6 +59,9 @@ protected:
     // default-made value when that module is not registered. An error of the answering module passes to the caller
     // (a recording whose status cannot be read must not be taken for an unconfirmed one).
     template <class T> T AskRegisteredModule(unsigned int uiDataId, const char* receiver);
+    // The flag the optional step tool module hands to the family review: false when that module is absent or its
+    // answer fails.
+    bool AskStepToolFlag();
     // Sends with the outbound communication on for this message only, whatever its state (a page that keeps its
     // sends off while it handles other modules' messages still answers a user's action).
     template <class T>

@@ -24,9 +24,6 @@ namespace Shared = Velt::Framework::SharedObjects;
 namespace {
 
 constexpr const char* kMenu = "Beat Measures";
-constexpr int kVirtualKeyShift = 16;
-constexpr int kVirtualKeyLeft = 37;
-constexpr int kVirtualKeyRight = 39;
 
 std::string ConfigurationOptionsFile(Velt::Framework::CCommunicationManager* manager) {
     std::string folder;
@@ -36,18 +33,6 @@ std::string ConfigurationOptionsFile(Velt::Framework::CCommunicationManager* man
 }
 
 } // namespace
-
-Velt::Core::CShortCutKeys ReviewKeys(const Velt::Core::CShortCutKeys* program) {
-    Velt::Core::CShortCutKeys keys = program ? *program : Velt::Core::CShortCutKeys();
-    keys.AddFeature("MoveBeatRight_1", 0, kVirtualKeyRight, "Adjust detection position to the right (by 1 sample)",
-                    kMenu);
-    keys.AddFeature("MoveBeatLeft_1", 0, kVirtualKeyLeft, "Adjust detection position to the left (by 1 sample)", kMenu);
-    keys.AddFeature("MoveBeatRight_10", kVirtualKeyShift, kVirtualKeyRight,
-                    "Adjust detection position to the right (by 10 samples)", kMenu);
-    keys.AddFeature("MoveBeatLeft_10", kVirtualKeyShift, kVirtualKeyLeft,
-                    "Adjust detection position to the left (by 10 samples)", kMenu);
-    return keys;
-}
 
 CBeatToBeatOptionsModule::CBeatToBeatOptionsModule(CBeatByBeat& run, bool inOptionsMenu)
     : CCommandModule(inOptionsMenu ? "10B_BeatToBeatOptionsModule2" : "10B_BeatToBeatOptionsModule"), m_Run(run) {
@@ -116,7 +101,9 @@ CBeatToBeatReviewBase::CBeatToBeatReviewBase(const char* name, const char* item,
     m_bMenuItemSeparatorBefore = false;
 }
 
-void CBeatToBeatReviewBase::OnRegister() { m_sOptionsFile = ConfigurationOptionsFile(CommMngr()); }
+void CBeatToBeatReviewBase::OnRegister() {
+    m_sOptionsFile = ConfigurationOptionsFile(CommMngr());
+}
 
 void CBeatToBeatReviewBase::ReceiveData(const char*, unsigned int, boost::any&) {
     // The recording is the run module's.
@@ -157,24 +144,15 @@ void CBeatToBeatReviewBase::Review(std::vector<CBeatsFamily*> families, const CL
     }
     Velt::Core::CShortCutKeys* programKeys =
         CommMngr() ? CommMngr()->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr) : nullptr;
-    const Velt::Core::CShortCutKeys keys = ReviewKeys(programKeys);
-    CFamiliesReviewer reviewer(&keys, &families, SharedOptions(), m_Run.AskBriselFlag(), 0);
-    if (!reviewer.ShowReviewDialog(nullptr, lead, locked))
-        return;
-    Editing::CChangedDataDetails details;
-    for (const CBeatsFamily& before : reviewer.GetEdits()) {
-        Editing::CFamilyRecord record;
-        record.m_Family = before;
-        record.m_dKey = before.GetKey();
-        record.m_sGroup = group;
-        details.m_vFamilies.push_back(std::move(record));
-    }
-    if (details.m_vFamilies.empty())
+    std::optional<Editing::CChangedDataDetails> details =
+        ReviewFamilies(programKeys, std::move(families), SharedOptions(), m_Run.AskBriselFlag(), 0, lead, locked,
+                       [&group](int) { return group; });
+    if (!details || details->m_vFamilies.empty())
         return;
     // From this command: the recording status must not take the review for a run of the beat measures. The run
     // module measures the listed families' stores again when it receives the record.
     EnableOutBoundCommunication();
-    SendData(kDataEdited, &details);
+    SendData(kDataEdited, &*details);
 }
 
 CBeatToBeatReviewMeasures::CBeatToBeatReviewMeasures(CBeatByBeat& run)

@@ -24,9 +24,6 @@ namespace Velt::BeatByBeat {
 
 class CBeatByBeat;
 
-// The key table the review dialog gets: the program's, with the four detection-position moves of the reviews.
-Velt::Core::CShortCutKeys ReviewKeys(const Velt::Core::CShortCutKeys* program);
-
 class CBeatToBeatOptionsModule : public Velt::Framework::CCommandModule {
 public:
     // inOptionsMenu: the entry "Beat Measures" of the "Options" menu; otherwise "Beat Measures Options" of the

@@ -21,6 +21,10 @@ using namespace Velt::AnnotationSpecification;
 namespace {
 
 constexpr int kReviewMode = AM_MARKER;
+constexpr const char* kKeysGroup = "Beat Measures";
+constexpr int kVirtualKeyShift = 16;
+constexpr int kVirtualKeyLeft = 37;
+constexpr int kVirtualKeyRight = 39;
 constexpr int kPlayDelayMs = 500;
 
 const CLeadID& AllLeads() {
@@ -91,8 +95,7 @@ void CFamiliesReviewer::UpdateFamilyText() {
         case ECGFT_TIME:
             text = FormatText("Bin Start Time: %s, Bin Duration: %d s, Nr of beats: %d, ",
                               timeOf(family->GetBinStart()).c_str(),
-                              RoundToInt((family->GetBinEnd() - family->GetBinStart()) / rate),
-                              beats);
+                              RoundToInt((family->GetBinEnd() - family->GetBinStart()) / rate), beats);
             break;
         case ECGFT_TIME_BEAT_TO_BEAT:
             text = FormatText("Time: %s, ", timeOf(family->GetBinStart()).c_str());
@@ -213,6 +216,45 @@ std::vector<int> CFamiliesReviewer::GetEditedPositions() const {
     for (const auto& [index, before] : m_Edits)
         positions.push_back(index);
     return positions;
+}
+
+Velt::Core::CShortCutKeys ReviewKeys(const Velt::Core::CShortCutKeys* program) {
+    Velt::Core::CShortCutKeys keys = program ? *program : Velt::Core::CShortCutKeys();
+    keys.AddFeature("MoveBeatRight_1", 0, kVirtualKeyRight, "Adjust detection position to the right (by 1 sample)",
+                    kKeysGroup);
+    keys.AddFeature("MoveBeatLeft_1", 0, kVirtualKeyLeft, "Adjust detection position to the left (by 1 sample)",
+                    kKeysGroup);
+    keys.AddFeature("MoveBeatRight_10", kVirtualKeyShift, kVirtualKeyRight,
+                    "Adjust detection position to the right (by 10 samples)", kKeysGroup);
+    keys.AddFeature("MoveBeatLeft_10", kVirtualKeyShift, kVirtualKeyLeft,
+                    "Adjust detection position to the left (by 10 samples)", kKeysGroup);
+    return keys;
+}
+
+Editing::CChangedDataDetails ReviewChanges(const CFamiliesReviewer& reviewer,
+                                           const std::function<std::string(int position)>& groupOf) {
+    Editing::CChangedDataDetails details;
+    const std::vector<CBeatsFamily> edits = reviewer.GetEdits();
+    const std::vector<int> positions = reviewer.GetEditedPositions();
+    for (std::size_t i = 0; i < edits.size() && i < positions.size(); ++i) {
+        Editing::CFamilyRecord record;
+        record.m_dKey = edits[i].GetKey();
+        record.m_Family = edits[i];
+        record.m_sGroup = groupOf(positions[i]);
+        details.m_vFamilies.push_back(std::move(record));
+    }
+    return details;
+}
+
+std::optional<Editing::CChangedDataDetails>
+ReviewFamilies(const Velt::Core::CShortCutKeys* programKeys, std::vector<CBeatsFamily*> families,
+               Sordel::CQTAnalysisOptions options, bool stAnalysis, int firstIndex, const CLeadID& lead, bool locked,
+               const std::function<std::string(int position)>& groupOf, Velt::Platform::CWnd* parent) {
+    const Velt::Core::CShortCutKeys keys = ReviewKeys(programKeys);
+    CFamiliesReviewer reviewer(&keys, &families, std::move(options), stAnalysis, firstIndex);
+    if (!reviewer.ShowReviewDialog(parent, lead, locked))
+        return std::nullopt;
+    return ReviewChanges(reviewer, groupOf);
 }
 
 } // namespace Velt::BeatByBeat

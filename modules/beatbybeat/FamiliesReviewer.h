@@ -10,9 +10,12 @@
 #include "model/BeatsFamily.h"
 #include "model/LeadID.h"
 #include "model/MedianECG.h"
+#include "model/editing/ChangedDataDetails.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,5 +83,21 @@ private:
     std::map<int, CBeatsFamily> m_Edits;
     std::string m_sFamilyText;
 };
+
+// The key table the review dialog gets: the program's, with the four detection-position moves of the reviews.
+Velt::Core::CShortCutKeys ReviewKeys(const Velt::Core::CShortCutKeys* program);
+
+// The change record of an accepted review: every edited family as it was before the review, filed under the group
+// name that groupOf gives for its position in the reviewed list. No families when nothing was edited.
+Editing::CChangedDataDetails ReviewChanges(const CFamiliesReviewer& reviewer,
+                                           const std::function<std::string(int position)>& groupOf);
+
+// A review as the pages and commands run it: the dialog over families (first shown: firstIndex) on the lead, with
+// the program's keys and the reviews' own moves, read-only when locked. After OK the change record of its edits
+// (ReviewChanges); nothing after Cancel or when there is nothing to show.
+std::optional<Editing::CChangedDataDetails>
+ReviewFamilies(const Velt::Core::CShortCutKeys* programKeys, std::vector<CBeatsFamily*> families,
+               Sordel::CQTAnalysisOptions options, bool stAnalysis, int firstIndex, const CLeadID& lead, bool locked,
+               const std::function<std::string(int position)>& groupOf, Velt::Platform::CWnd* parent = nullptr);
 
 } // namespace Velt::BeatByBeat

@@ -11,9 +11,11 @@
 #include "graphics/options/TableOptions.h"
 #include "graphics/report/ReportRect.h"
 #include "model/AnnotationTypes.h"
+#include "model/FamiliesGroup.h"
 #include "model/Holter.h"
 #include "model/editing/DataEditing.h"
 #include "model/editing/HolterStatus.h"
+#include "modules/beatbybeat/FamiliesReviewer.h"
 #include "modules/reviewtable/TableOptionsDlg.h"
 #include "modules/stripeditor/StripEditing.h"
 #include "platform/gdi/DC.h"
@@ -123,14 +125,6 @@ CReviewTable::CReviewTable() : CGraphicModule("Table", "ReviewTable") {
 
 CReviewTable::~CReviewTable() {
     m_Commands.RemoveAll();
-}
-
-template <class T> void CReviewTable::Send(unsigned int id, T payload, const char* receiver) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(id, payload, receiver);
-    if (!wasOn)
-        DisableOutBoundCommunication();
 }
 
 int CReviewTable::OnCreate() {
@@ -590,8 +584,7 @@ void CReviewTable::OnCellClick(int row, int column) {
     if (text.empty() || text == "-")
         return;
     if (m_Data.IsMeasureColumn(column)) {
-        // The families behind a measure cell are reviewed in the family review dialog, which the beat-to-beat
-        // module does not offer yet; the cell is only selected.
+        ReviewMeasureCell(row, column);
         return;
     }
     try {
@@ -601,6 +594,45 @@ void CReviewTable::OnCellClick(int row, int column) {
     } catch (const std::exception&) {
         // a cell whose text is not a number of the beats: nothing to show
     }
+}
+
+void CReviewTable::ReviewMeasureCell(int row, int column) {
+    if (!m_pRecording)
+        return;
+    std::vector<SFoundFamily> found;
+    try {
+        found = m_Data.BeatsMatchingMeasureCell(row, column);
+    } catch (const std::exception&) {
+        return; // a cell whose text is not a measure value
+    }
+    if (found.empty())
+        return;
+    auto* manager = CommMngr();
+    Velt::Core::CShortCutKeys* keys =
+        manager ? manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr) : nullptr;
+    Sordel::CQTAnalysisOptions* shared =
+        manager ? manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
+    const bool stepTool = AskStepToolFlag();
+    std::vector<CBeatsFamily*> families;
+    for (const SFoundFamily& f : found)
+        families.push_back(f.family);
+    // A cell gathers the families of every group: each edited family is filed under its own group's name.
+    const auto& groups = m_pRecording->GetFamiliesGroups();
+    const auto groupOf = [&](int position) {
+        const std::size_t g = found.at(std::size_t(position)).group;
+        return g < groups.size() ? groups[g]->GetName() : std::string();
+    };
+    std::optional<Velt::Editing::CChangedDataDetails> changes =
+        BeatByBeat::ReviewFamilies(keys, std::move(families), shared ? *shared : Sordel::CQTAnalysisOptions(), stepTool,
+                                   0, m_Data.MeasureLead(), IsRecordConfirmed(), groupOf, this);
+    if (changes && !changes->m_vFamilies.empty()) {
+        Velt::Editing::CChangedDataDetails* record = &*changes;
+        SendDataNow(kDataEdited, record);
+        m_bRebuildNeeded = true;
+    }
+    Velt::Framework::CAnnotationsVector none;
+    SendDataNow(kDataAnnotationList, &none);
+    Invalidate();
 }
 
 void CReviewTable::ShowFoundAnnotations(const std::vector<CECGAnnotationPtr>& found, const std::string& page) {
@@ -619,11 +651,11 @@ void CReviewTable::ShowFoundAnnotations(const std::vector<CECGAnnotationPtr>& fo
         rowText = m_Data.Rows()[std::size_t(m_iSelectedRow)].timeText;
     const std::string title = m_sNavigationCaption + " [" + rowText + "]";
     Velt::Framework::CAnnotationsVector list{title, found};
-    Send(kDataAnnotationList, &list, Velt::Framework::ALL_MODULES);
+    SendDataNow(kDataAnnotationList, &list);
     Velt::Framework::CAnnotationActive active{title + " ( 1 of " + std::to_string(found.size()) + " )",
                                               found.front().get()};
-    Send(kDataActiveAnnotation, &active, Velt::Framework::ALL_MODULES);
-    Send(kDataShowPage, std::pair<std::string, std::list<std::string>>(page, {}), kMainFrameModuleName);
+    SendDataNow(kDataActiveAnnotation, &active);
+    SendDataNow(kDataShowPage, std::pair<std::string, std::list<std::string>>(page, {}), kMainFrameModuleName);
 }
 
 void CReviewTable::OnCellRightClick(int row, int column, CPoint point) {
@@ -675,7 +707,7 @@ void CReviewTable::DeleteSelectedRhythms() {
         return;
     if (editing.DeleteAnnotationsOfOneMode(positions, AnnotationSpecification::AM_RHYTHM)) {
         Velt::Editing::CChangedDataDetails* changes = &editing;
-        Send(kDataEdited, changes, Velt::Framework::ALL_MODULES);
+        SendDataNow(kDataEdited, changes);
         m_Data.RebuildData();
         FillList();
     }

@@ -122,7 +122,8 @@ private:
     void ShowFoundAnnotations(const std::vector<CECGAnnotationPtr>& found, const std::string& page);
     void DeleteSelectedRhythms();
     void SelectCurrentOptions();
-    template <class T> void Send(unsigned int id, T payload, const char* receiver);
+    // The families behind a measure cell in the family review dialog; its edits go to every module.
+    void ReviewMeasureCell(int row, int column);
 
     CHolter* m_pRecording = nullptr;
     bool m_bRebuildNeeded = true;

@@ -15,6 +15,7 @@
 #include "model/HolterECG.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
+#include "modules/beatbybeat/FamiliesReviewer.h"
 #include "modules/stripeditor/StripEditing.h"
 #include "modules/trends/TrendsOptionsPages.h"
 #include "platform/gdi/Brush.h"
@@ -43,6 +44,16 @@ namespace {
 constexpr COLORREF kFamilyGrey = 7895160;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr double kTooLongMs = 345600.0 * 1000.0;
+
+// Places in dialog units (x, y, width, height) of the axis group and the Poincaré order: in one row beside X and Y,
+// and, in a page too narrow for that row, with the order in a second row.
+struct SDialogPlace {
+    int x, y, cx, cy;
+};
+constexpr SDialogPlace kAxisGroupOneRow{8, 6, 204, 25}, kLagLabelOneRow{148, 13, 28, 17},
+    kLagListOneRow{178, 16, 31, 13};
+constexpr SDialogPlace kAxisGroupTwoRows{8, 6, 141, 39}, kLagLabelTwoRows{11, 32, 64, 9},
+    kLagListTwoRows{79, 30, 31, 13};
 
 long long RecordingLengthMs(const CHolter& holter) {
     return holter.GetSampleRate() ? static_cast<long long>(holter.GetSamplesPerLead()) * 1000 / holter.GetSampleRate()
@@ -152,14 +163,14 @@ int CTrendGraphs::OnCreate() {
 void CTrendGraphs::CreateControls() {
     SetDialogFont("MS Sans Serif", 8);
     const DWORD child = WS_CHILD;
-    m_AxisGroup.Create("Axis", child | BS_GROUPBOX, DialogRect(8, 6, 204, 25), this, kAxisGroupId);
+    const auto rect = [this](const SDialogPlace& p) { return DialogRect(p.x, p.y, p.cx, p.cy); };
+    m_AxisGroup.Create("Axis", child | BS_GROUPBOX, rect(kAxisGroupOneRow), this, kAxisGroupId);
     m_XLabel.Create("X:", child, DialogRect(11, 18, 8, 8), this, kXLabelId);
     m_XList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(20, 16, 44, 13), this, kXListId);
     m_YLabel.Create("Y:", child, DialogRect(69, 18, 8, 9), this, kYLabelId);
     m_YList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(79, 16, 66, 13), this, kYListId);
-    m_LagLabel.Create("Poincaré order:", child, DialogRect(148, 13, 28, 17), this, kLagLabelId);
-    m_LagList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP | WS_DISABLED, DialogRect(178, 16, 31, 13), this,
-                     kLagListId);
+    m_LagLabel.Create("Poincaré order:", child, rect(kLagLabelOneRow), this, kLagLabelId);
+    m_LagList.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP | WS_DISABLED, rect(kLagListOneRow), this, kLagListId);
     m_FilterGroup.Create("Label Filter", child | BS_GROUPBOX, DialogRect(213, 6, 135, 25), this, kFilterGroupId);
     m_ShowLabel.Create("Show:", child, DialogRect(215, 18, 22, 9), this, kShowLabelId);
     m_LabelFilter.Create("", child | CBS_DROPDOWNLIST | WS_TABSTOP, DialogRect(238, 16, 49, 13), this, kLabelFilterId);
@@ -392,16 +403,6 @@ bool CTrendGraphs::IsConfirmed() {
 
 bool CTrendGraphs::IsEditingAllowed() {
     return m_pHolter && !IsConfirmed();
-}
-
-bool CTrendGraphs::AskStepTool() {
-    bool flag = false;
-    try {
-        flag = AskRegisteredModule<bool>(DataIds::kDataModifierState, Names::kStepToolModuleName);
-    } catch (const std::exception&) {
-        flag = false;
-    }
-    return flag;
 }
 
 // ---- series ----
@@ -943,7 +944,7 @@ void CTrendGraphs::RemoveMeasures(const std::vector<CBeatsFamily*>& families, in
     const auto& groups = m_pHolter->GetFamiliesGroups();
     if (m_iPeriod < 0 || std::size_t(m_iPeriod) >= groups.size())
         return;
-    const bool stepTool = AskStepTool();
+    const bool stepTool = AskStepToolFlag();
     CFamiliesGroup& group = *groups[std::size_t(m_iPeriod)];
     auto* manager = CommMngr();
     auto* qtOptions = manager ? manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
@@ -966,12 +967,20 @@ void CTrendGraphs::RemoveMeasures(const std::vector<CBeatsFamily*>& families, in
             }
         }
     }
-    if (auto* measures = FamiliesMeasures(); measures && std::size_t(m_iPeriod) < measures->size())
-        for (CBeatsFamily* family : families)
-            if (int at = group.GetFamilyPos(family); at >= 0)
-                (*measures)[std::size_t(m_iPeriod)].UpdateSingleFamilyMeasures(unsigned(at));
+    UpdateFamilyStores(families);
     SendData(DataIds::kDataEdited, &changes);
     Invalidate();
+}
+
+void CTrendGraphs::UpdateFamilyStores(const std::vector<CBeatsFamily*>& families) {
+    auto* measures = FamiliesMeasures();
+    if (!m_pHolter || !measures || m_iPeriod < 0 || std::size_t(m_iPeriod) >= measures->size() ||
+        std::size_t(m_iPeriod) >= m_pHolter->GetFamiliesGroups().size())
+        return;
+    const CFamiliesGroup& group = *m_pHolter->GetFamiliesGroups()[std::size_t(m_iPeriod)];
+    for (CBeatsFamily* family : families)
+        if (const int at = group.GetFamilyPos(family); at >= 0)
+            (*measures)[std::size_t(m_iPeriod)].UpdateSingleFamilyMeasures(unsigned(at));
 }
 
 void CTrendGraphs::ReviewMeasures(const std::vector<int>& points, int start) {
@@ -979,9 +988,20 @@ void CTrendGraphs::ReviewMeasures(const std::vector<int>& points, int start) {
     GetFamiliesOfPoints(points, families);
     if (families.empty())
         return;
-    // The family review dialog is not part of this program yet: tell the user what would be reviewed.
-    MessageBox("The review of beat families is not available.", "Trends", MB_ICONINFORMATION);
-    (void)start;
+    const std::string group = m_pHolter->GetFamiliesGroups()[std::size_t(m_iPeriod)]->GetName();
+    auto* manager = CommMngr();
+    Velt::Core::CShortCutKeys* keys =
+        manager ? manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr) : nullptr;
+    Sordel::CQTAnalysisOptions* shared =
+        manager ? manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
+    const bool stepTool = AskStepToolFlag();
+    std::optional<Velt::Editing::CChangedDataDetails> changes = BeatByBeat::ReviewFamilies(
+        keys, families, shared ? *shared : Sordel::CQTAnalysisOptions(), stepTool, start, m_MeasureLead, IsConfirmed(),
+        [&group](int) { return group; }, this);
+    if (changes && !changes->m_vFamilies.empty()) {
+        UpdateFamilyStores(families);
+        SendData(DataIds::kDataEdited, static_cast<Velt::Editing::CChangedDataDetails*>(&*changes));
+    }
     Invalidate();
 }
 
@@ -1128,6 +1148,18 @@ void CTrendGraphs::LayoutControls() {
             ScreenToClient(&r);
             return r;
         };
+        // The axis group: the Poincaré order beside X and Y when the page is wide enough, else in a second row.
+        const auto place = [this](CWnd& control, const SDialogPlace& p) {
+            const CRect r = DialogRect(p.x, p.y, p.cx, p.cy);
+            control.MoveWindow(&r, FALSE);
+        };
+        const bool twoRows =
+            client.right <
+            DialogRect(kAxisGroupOneRow.x, kAxisGroupOneRow.y, kAxisGroupOneRow.cx, kAxisGroupOneRow.cy).right;
+        place(m_AxisGroup, twoRows ? kAxisGroupTwoRows : kAxisGroupOneRow);
+        place(m_LagLabel, twoRows ? kLagLabelTwoRows : kLagLabelOneRow);
+        place(m_LagList, twoRows ? kLagListTwoRows : kLagListOneRow);
+        wrapped = wrapped || twoRows;
         // The filter group: beside the axis group when it fits, else under it.
         const CRect axis = rectOf(m_AxisGroup);
         CRect filter = rectOf(m_FilterGroup);

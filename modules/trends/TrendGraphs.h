@@ -147,7 +147,8 @@ private:
     void TakeSharedColours();
     bool IsEditingAllowed();
     bool IsConfirmed();
-    bool AskStepTool();
+    // The measure stores of the current period follow the families just edited.
+    void UpdateFamilyStores(const std::vector<CBeatsFamily*>& families);
     // Runs one editing step on the recording; when it changed something the series are rebuilt and every module
     // is told.
     template <class Operation> void Edit(Operation operation);

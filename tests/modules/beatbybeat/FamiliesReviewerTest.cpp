@@ -1,6 +1,7 @@
 // The families reviewer on measured families of a two-minute recording, its dialog answered offscreen: edits applied
 // at once and measured again, Cancel restoring every edited family, OK keeping one before-image per family, a removed
-// point taking the intervals with it, clearing all measures, and a list whose current entry is missing.
+// point taking the intervals with it, clearing all measures, a list whose current entry is missing, and the change
+// record of a review with each family's group.
 
 #include "modules/beatbybeat/FamiliesReviewer.h"
 
@@ -150,4 +151,32 @@ TEST_F(FamiliesReviewerTest, AMissingCurrentFamilyShowsNothing) {
     EXPECT_FALSE(outside.ShowReviewDialog(nullptr, kLeadI, false));
     CFamiliesReviewer none(nullptr, nullptr, m_Measures.Options(), false, 0);
     EXPECT_FALSE(none.ShowReviewDialog(nullptr, kLeadI, false));
+}
+
+// The change record of a review: each edited family as it was, filed under the group its caller names for its place
+// in the reviewed list (a page may review families of several groups at once); none after Cancel.
+TEST_F(FamiliesReviewerTest, ReviewChangesNameEachEditedFamilysOwnGroup) {
+    const CBeatsFamily second = *m_Families[1];
+    const auto groupOf = [](int position) { return "group " + std::to_string(position % 2); };
+    CScopedDialogAnswerer edit([&](CDialog& shown) {
+        auto& dialog = dynamic_cast<StripEditor::CDlgBeatEditing&>(shown);
+        dialog.GoToFamily(1);
+        MoveTOffset(dialog, -3);
+        dialog.GoToFamily(2);
+        MoveTOffset(dialog, 2);
+        dialog.ClickButton(IDOK);
+    });
+    const auto changes =
+        BeatByBeat::ReviewFamilies(nullptr, m_Families, m_Measures.Options(), true, 0, kLeadI, false, groupOf);
+    ASSERT_TRUE(changes.has_value());
+    ASSERT_EQ(changes->m_vFamilies.size(), 2u);
+    EXPECT_EQ(changes->m_vFamilies[0].m_sGroup, "group 1");
+    EXPECT_EQ(changes->m_vFamilies[1].m_sGroup, "group 0");
+    EXPECT_EQ(changes->m_vFamilies[0].m_dKey, second.GetKey());
+    EXPECT_TRUE(SameMeasures(std::any_cast<const CBeatsFamily&>(changes->m_vFamilies[0].m_Family), second));
+    EXPECT_FALSE(SameMeasures(*m_Families[1], second));
+
+    CScopedDialogAnswerer cancel(PressButton(IDCANCEL));
+    EXPECT_FALSE(BeatByBeat::ReviewFamilies(nullptr, m_Families, m_Measures.Options(), true, 0, kLeadI, false, groupOf)
+                     .has_value());
 }

@@ -14,8 +14,10 @@
 #include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
+#include "model/editing/HolterStatus.h"
 #include "modules/reviewtable/ReviewTable.h"
 #include "modules/reviewtable/TableOptionsDlg.h"
+#include "modules/stripeditor/DlgBeatEditing.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -57,6 +59,11 @@ public:
             m_dActiveStart = active->annotation ? active->annotation->GetStart() : -1;
         } else if (id == kDataEdited) {
             ++m_iEdits;
+            Velt::Editing::CChangedDataDetails* details = nullptr;
+            Velt::Framework::CastData(data, details);
+            m_EditedGroups.clear();
+            for (const auto& family : details->m_vFamilies)
+                m_EditedGroups.push_back(family.m_sGroup);
         }
     }
     void ProvideData(const char*, unsigned int, boost::any&) override {}
@@ -77,8 +84,14 @@ public:
         SendData(kDataEdited, payload);
     }
 
+    // Replaces the recording's status, as the program's status module takes it.
+    void SetStatus(Velt::Editing::CHolterStatus status) {
+        SendData(kDataStatus, &status, Velt::Framework::ModuleNames::kStatusModuleName);
+    }
+
     std::string m_sListName, m_sActiveText;
     std::vector<Velt::CECGAnnotationPtr> m_List;
+    std::vector<std::string> m_EditedGroups; // of the families of the last change record
     double m_dActiveStart = -1;
     int m_iEdits = 0;
 };
@@ -316,22 +329,28 @@ TEST_F(ReviewTablePageTest, MeasuredFamiliesGiveMeasureColumnsForTheChosenLead) 
     ASSERT_FALSE(measures->empty());
     const Velt::CLeadID lead = page->Data().MeasureLead();
     EXPECT_EQ(lead.GetLabel(), page->LeadCombo().GetLBText(0));
-    double highest = -1e9, lowest = 1e9;
-    for (const auto& table : (*measures)[0].Tables()) {
-        const auto found = table.find(lead);
-        if (found == table.end())
-            continue;
-        for (const auto& [id, value] : found->second)
-            if (id.GetLabel() == "QT" && value != -2147483648.0) {
-                highest = std::max(highest, value);
-                lowest = std::min(lowest, value);
-            }
-    }
+    // The shortest and longest QT of the families on a lead, from the measure stores.
+    const auto qtRange = [measures](const Velt::CLeadID& of) {
+        double high = -1e9, low = 1e9;
+        for (const auto& table : (*measures)[0].Tables()) {
+            const auto found = table.find(of);
+            if (found == table.end())
+                continue;
+            for (const auto& [id, value] : found->second)
+                if (id.GetLabel() == "QT" && value != -2147483648.0) {
+                    high = std::max(high, value);
+                    low = std::min(low, value);
+                }
+        }
+        return std::pair(low, high);
+    };
+    const auto [lowest, highest] = qtRange(lead);
     ASSERT_GT(highest, 0) << "the families have no QT of lead " << lead.GetLabel();
     const int last = page->List().GetItemCount() - 1;
     EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMax)), highest, 0.006);
     EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMin)), lowest, 0.006);
     // The families behind the longest QT: each has a QT of that value for the lead.
+    Velt::CHolter& recording = *m_App->CurrentRecording();
     const auto families = page->Data().BeatsMatchingMeasureCell(last, qtMax);
     ASSERT_FALSE(families.empty());
     for (const auto& found : families) {
@@ -344,7 +363,73 @@ TEST_F(ReviewTablePageTest, MeasuredFamiliesGiveMeasureColumnsForTheChosenLead) 
                 qt = value;
         EXPECT_NEAR(qt, highest, 0.01);
     }
-    // A measure cell is only selected: its families are not sent to the other pages.
-    page->List().ClickCell(last, qtMax);
+
+    // A measure cell opens its families in the review dialog on the table's lead. Cancel: the families stay, only the
+    // empty selection goes to the other pages.
+    CEditorProbe& probe = m_Probe;
+    AddProbe(probe);
+    probe.m_sListName = "before";
+    int shown = 0;
+    std::string information;
+    bool readOnly = true;
+    const auto review = [&](bool ok, bool clear) {
+        return Velt::Platform::CScopedDialogAnswerer([&, ok, clear](Velt::Platform::CDialog& dialog) {
+            auto& editing = dynamic_cast<Velt::StripEditor::CDlgBeatEditing&>(dialog);
+            ++shown;
+            information = editing.InformationLine().GetWindowText();
+            readOnly = editing.Adjustment().ReadOnly();
+            if (clear)
+                editing.Adjustment().DeleteMarker(nullptr); // every measure of the shown family
+            editing.ClickButton(ok ? Velt::Platform::IDOK : Velt::Platform::IDCANCEL);
+        });
+    };
+    {
+        auto answer = review(false, true);
+        page->List().ClickCell(last, qtMax);
+    }
+    ASSERT_EQ(shown, 1);
     EXPECT_EQ(page->SelectedColumn(), qtMax);
+    EXPECT_FALSE(readOnly);
+    EXPECT_EQ(information.rfind("Current Family 1 of " + std::to_string(families.size()), 0), 0u) << information;
+    EXPECT_EQ(probe.m_iEdits, 0);
+    EXPECT_EQ(probe.m_sListName, "");
+    EXPECT_TRUE(probe.m_List.empty());
+    Show(*page);
+    EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMax)), highest, 0.006);
+
+    // OK after clearing the family's measures: the family as it was goes to every module under its group's name,
+    // and the table is built again without its QT.
+    {
+        auto answer = review(true, true);
+        page->List().ClickCell(last, qtMax);
+    }
+    ASSERT_EQ(shown, 2);
+    EXPECT_EQ(probe.m_iEdits, 1);
+    EXPECT_EQ(probe.m_EditedGroups, std::vector<std::string>{recording.GetFamiliesGroups()[0]->GetName()});
+    EXPECT_TRUE(families.front().family->GetMeasures().m_FiducialPoints.empty());
+    Show(*page);
+    for (const auto& found : page->Data().BeatsMatchingMeasureCell(last, qtMax))
+        EXPECT_NE(found.family, families.front().family) << "the cleared family still gives the longest QT";
+
+    // A confirmed recording opens the review read-only.
+    Velt::Editing::CHolterStatus status;
+    status.m_eStatus = Velt::Editing::CONFIRMED;
+    probe.SetStatus(status);
+    {
+        auto answer = review(true, false);
+        page->List().ClickCell(last, qtMin);
+    }
+    ASSERT_EQ(shown, 3);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(probe.m_iEdits, 1);
+    // Another lead from the combo: the measure columns follow it.
+    ASSERT_GE(page->LeadCombo().GetCount(), 2);
+    page->LeadCombo().Choose(1);
+    Show(*page);
+    const Velt::CLeadID second = page->Data().MeasureLead();
+    EXPECT_EQ(second.GetLabel(), page->LeadCombo().GetLBText(1));
+    const auto [secondLowest, secondHighest] = qtRange(second);
+    ASSERT_GT(secondHighest, 0) << "the families have no QT of lead " << second.GetLabel();
+    EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMax)), secondHighest, 0.006);
+    EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMin)), secondLowest, 0.006);
 }

@@ -11,6 +11,7 @@
 #include "graphics/plots/ScatterPlot.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
+#include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/trends/GraphView.h"
 #include "modules/trends/TrendsGraphOpt.h"
 #include "modules/trends/TrendsOptionsPages.h"
@@ -315,22 +316,32 @@ TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesI
     EXPECT_FALSE(page->GetDlgItem(6012)->IsWindowVisible()); // no label filter
     Velt::Platform::SaveSnapshot(page->PageWidget()->grab().toImage(), "TrendsProgramFamilies");
 
-    // A double click on the time axis would open the review of the families from the nearest one; the program has
-    // no family review yet and says so.
-    {
-        std::vector<std::string> boxes;
-        CScopedAnswerer answers([&](const std::string& text, const std::string&, unsigned) {
-            boxes.push_back(text);
-            return IDOK;
+    // A double click on a point opens the review of the plotted families from that one, on the page's lead. Cancel
+    // keeps them; OK after clearing the shown family's measures tells every module and the family leaves the plot.
+    AddProbe(m_Probe);
+    const auto doubleClick = [&](bool ok) {
+        std::string information;
+        CScopedDialogAnswerer answer([&](CDialog& dialog) {
+            auto& editing = dynamic_cast<Velt::StripEditor::CDlgBeatEditing&>(dialog);
+            information = editing.InformationLine().GetWindowText();
+            EXPECT_FALSE(editing.Adjustment().ReadOnly());
+            editing.Adjustment().DeleteMarker(nullptr); // every measure of the shown family
+            editing.ClickButton(ok ? IDOK : IDCANCEL);
         });
-        const CPoint at(view->GetXpFromXValue(view->GetDotXVal(0)), view->GetYpFromYValue(view->GetDotYVal(0)));
+        const CPoint at(view->GetXpFromXValue(view->GetDotXVal(1)), view->GetYpFromYValue(view->GetDotYVal(1)));
         view->OnLButtonDblClk(0, at);
-        EXPECT_EQ(boxes, std::vector<std::string>{"The review of beat families is not available."});
         view->ResetSelection();
-    }
+        page->PageWidget()->grab();
+        return information;
+    };
+    EXPECT_EQ(doubleClick(false).rfind("Current Family 2 of " + std::to_string(families), 0), 0u);
+    EXPECT_EQ(m_Probe.edits, 0);
+    EXPECT_EQ(view->GetXValuesNr(), families);
+    EXPECT_EQ(doubleClick(true).rfind("Current Family 2 of " + std::to_string(families), 0), 0u);
+    EXPECT_EQ(m_Probe.edits, 1);
+    EXPECT_EQ(view->GetXValuesNr(), families - 1);
 
     // Select every family and remove all their measures of the lead: they leave the plot.
-    AddProbe(m_Probe);
     const CPoint from(view->GetXpFromXValue(view->GetXMin()) + 1, view->GetYpFromYValue(view->GetYMax()) + 1);
     const CPoint to(view->GetXpFromXValue(view->GetXMax()) - 1, view->GetYpFromYValue(view->GetYMin()) - 1);
     static_cast<CButton*>(page->GetDlgItem(kRectSelectionId))->Click();
@@ -348,9 +359,9 @@ TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesI
     ASSERT_GE(offered.size(), 3u);
     EXPECT_EQ(offered[0], "Remove all measures");
     EXPECT_EQ(offered[2], "Remove P onset");
-    EXPECT_EQ(m_Probe.edits, 1);
+    EXPECT_EQ(m_Probe.edits, 2);
     page->PageWidget()->grab();
-    EXPECT_LT(view->GetXValuesNr(), families);
+    EXPECT_LT(view->GetXValuesNr(), families - 1);
 }
 
 // Opens "Options" / "Trends", lets body act on the sheet's pages, then presses OK (or Cancel) as a person would.

@@ -23,6 +23,19 @@ using namespace Velt::TestSupport;
 
 namespace {
 
+// The shown controls of the page that reach past its right or bottom edge (the page does not scroll).
+std::vector<std::string> ControlsCutByThePage(const QWidget& page) {
+    std::vector<std::string> cut;
+    for (const QWidget* child : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !page.rect().contains(child->geometry()))
+            cut.push_back(child->metaObject()->className() + std::string(" at ") +
+                          std::to_string(child->geometry().left()) + ", " + std::to_string(child->geometry().top()) +
+                          " to " + std::to_string(child->geometry().right()) + ", " +
+                          std::to_string(child->geometry().bottom()) + " in a page of " + std::to_string(page.width()) +
+                          " x " + std::to_string(page.height()));
+    return cut;
+}
+
 class TrendsSmokeTest : public CShownProgramTest {
 protected:
     void SetUp() override {
@@ -59,6 +72,7 @@ TEST_F(TrendsSmokeTest, PageShowsItsControlsWithTheirTextsInside) {
     ProcessEventsUntil([] { return false; }, 100);
     ASSERT_TRUE(widget->isVisible());
     EXPECT_EQ(JoinLines(TextsThatDoNotFit(*widget)), "");
+    EXPECT_EQ(JoinLines(ControlsCutByThePage(*widget)), "");
     EXPECT_FALSE(SaveSnapshot(widget->grab().toImage(), "smoke-TrendsPage").empty());
 
     // "Hide buttons": the graph takes the page.
