@@ -381,12 +381,15 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     for (std::size_t i = 0; i < s.W.size(); ++i)
         V[i] = float(s.W[i]) / float(largest);
     // Everything below reads the 1000 Hz signal within 200 ms of R (the smoothing up to 180 ms from it, with 16 ms
-    // either side), so only that stretch is resampled.
+    // either side), so only that stretch is resampled; the QRS onset alone reads nothing after R but the smoothing of
+    // R itself.
     const int R1k = F == 1000 ? s.R : RoundToIntChecked(double(s.R) / F * 1000.0);
+    const bool onsetOnly = s.request.qOnsetOnly;
     if (F == 1000)
         V1k.swap(V);
     else
-        ResampleFloatTo1000Hz(V1k, V, F, float(kInvalidSample), R1k - kGlobalReach - 20, R1k + kGlobalReach + 21);
+        ResampleFloatTo1000Hz(V1k, V, F, float(kInvalidSample), R1k - kGlobalReach - 20,
+                              R1k + (onsetOnly ? 0 : kGlobalReach) + 21);
     const int n = int(V1k.size());
     auto v = [&](int i) { return V1k[std::size_t(i)]; };
 
@@ -398,7 +401,7 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
             minB = v(i);
             posB = i;
         }
-    for (int i = int(R1k + 20) + 1; i < int(R1k + 120) && i < n; ++i)
+    for (int i = int(R1k + 20) + 1; !onsetOnly && i < int(R1k + 120) && i < n; ++i)
         if (i >= 0 && v(i) < minA) {
             minA = v(i);
             posA = i;
@@ -433,7 +436,7 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
             if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
                 break;
             widths[std::size_t(p)] = width;
-            if (!(p + 1 < n - width) || p >= R1k + kGlobalReach)
+            if (!(p + 1 < n - width) || p >= R1k + kGlobalReach || onsetOnly)
                 break;
         }
     }
@@ -725,7 +728,6 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
     s.isoTries = AddHalfAndTruncateToInt(0.05 * F);
     s.w10 = int(0.01 * F);
     s.w60 = int(0.06 * F);
-    DesignLowPass4(F, 20.0f, s.feedback, s.feedForward);
 
     const int polarity = Polarity(s);
 
@@ -757,9 +759,12 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
         R0 = FindExtremeInWindow(s.W, int(request.rTime * float(F)), s.halfPeak, INT_MIN, 0).position;
     }
 
-    s.E.assign(std::size_t(n), 0.0f);
-    SlopeEnvelope(n, s.W.data(), s.E.data(), &s.thrE);
-    {
+    // The slope envelope and the slope serve the QRS of a lead alone, the envelope only its end.
+    if (!s.isGlobal) {
+        if (!request.qOnsetOnly) {
+            s.E.assign(std::size_t(n), 0.0f);
+            SlopeEnvelope(n, s.W.data(), s.E.data(), &s.thrE);
+        }
         CScratchVector<float> values;
         values->assign(s.W.begin(), s.W.end());
         LeastSquaresSlope(*values, s.weights, s.Dw);
@@ -807,6 +812,7 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
             if (ready) {
                 DifferentiateLowPassed(n, ready->low20.data(), slope20.data(), nullptr, F);
             } else {
+                DesignLowPass4(F, 20.0f, s.feedback, s.feedForward);
                 std::vector<float> filtered(static_cast<std::size_t>(n));
                 LowPassAndDifferentiate(s.feedback, n, s.W.data(), filtered.data(), slope20.data(), nullptr, F,
                                         s.feedForward);

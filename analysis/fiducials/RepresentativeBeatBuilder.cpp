@@ -104,7 +104,7 @@ std::vector<float> MedianOfWindows(const std::vector<std::int16_t>& channel, con
             const std::size_t k = starts[w] + std::size_t(a);
             values[w] = float(channel[k]) - baseline[k];
         }
-        medians[std::size_t(a)] = MedianBySelection(values);
+        medians[std::size_t(a)] = MedianByCounting(values);
     }
     return medians;
 }

@@ -417,6 +417,23 @@ std::optional<std::size_t> KnotSample(float knot, std::size_t count) {
     return std::size_t(index);
 }
 
+namespace {
+
+// The spline's values at the whole positions [from, end) of the segment between two knots.
+void SplineSegment(float xLow, float xHigh, float yLow, float yHigh, float y2Low, float y2High, long long from,
+                   long long end, float* out) {
+    const float h = xHigh - xLow;
+    const int first = int(from), count = int(end - from);
+    for (int k = 0; k < count; ++k) {
+        const float x = float(first + k);
+        const float a = (xHigh - x) / h;
+        const float b = (x - xLow) / h;
+        out[k] = a * yLow + b * yHigh + ((a * a * a - a) * y2Low + (b * b * b - b) * y2High) * (h * h) / 6.0f;
+    }
+}
+
+} // namespace
+
 bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& samples,
                     const std::vector<float>& knots) {
     out.clear();
@@ -442,10 +459,30 @@ bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& sa
     const long long first = (long long)std::trunc(knots.front());
     const long long last = (long long)std::trunc(knots.back());
     out.reserve(samples.size());
-    for (long long g = first; g <= last; ++g) {
-        float value = 0.0f;
-        if (CubicSplineValue(knots.data(), values.data(), second.data(), count, float(g), value))
-            out.push_back(value);
+    if (std::is_sorted(knots.begin(), knots.end())) {
+        // Increasing knots (the usual case) bracket the positions segment by segment: the values of one segment are
+        // computed side by side, each exactly as CubicSplineValue computes it.
+        out.resize(std::size_t(last - first + 1));
+        long long g = first;
+        for (int lo = 0; lo + 1 < count && g <= last; ++lo) {
+            // The bracket of x is the last knot at or before it, the first and the second last knot at most.
+            long long end = last + 1;
+            if (lo + 2 < count) {
+                end = g;
+                while (end <= last && float(end) < knots[std::size_t(lo) + 1])
+                    ++end;
+            }
+            SplineSegment(knots[std::size_t(lo)], knots[std::size_t(lo) + 1], values[std::size_t(lo)],
+                          values[std::size_t(lo) + 1], second[std::size_t(lo)], second[std::size_t(lo) + 1], g, end,
+                          out.data() + (g - first));
+            g = end;
+        }
+    } else {
+        for (long long g = first; g <= last; ++g) {
+            float value = 0.0f;
+            if (CubicSplineValue(knots.data(), values.data(), second.data(), count, float(g), value))
+                out.push_back(value);
+        }
     }
     if (!out.empty()) {
         if (first > 0)

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 namespace Velt::Fiducials {
@@ -97,6 +99,77 @@ float MedianBySelection(std::vector<float>& values) {
     // The lower middle is the largest value before the upper one.
     const float lower = *std::max_element(values.begin(), middle);
     return (lower + *middle) / 2.0f;
+}
+
+namespace {
+
+constexpr int kCountedMedianLimit = 64;
+
+// The median of the first count of blocks * 8 values (those past count being any): for each value the values below
+// it are counted, the counts of all values side by side, which gives the value of every rank.
+template <int kBlocks> [[gnu::always_inline]] inline float MedianOfBlocks(const float* values, int count) {
+    constexpr int kSize = kBlocks * 8;
+    std::int32_t below[kSize] = {};
+    for (int j = 0; j < count; ++j) {
+        const float x = values[j];
+        for (int i = 0; i < kSize; ++i)
+            below[i] += x < values[i] ? 1 : 0;
+    }
+    // Each value goes to the slot of its rank; equal values share the slot of the lowest of their ranks.
+    float slots[kSize];
+    bool taken[kSize] = {};
+    for (int i = 0; i < count; ++i) {
+        slots[below[i]] = values[i];
+        taken[below[i]] = true;
+    }
+    auto ranked = [&](int rank) {
+        while (!taken[rank]) // the smallest value's slot, 0, is taken
+            --rank;
+        return slots[rank];
+    };
+    const int middle = count / 2;
+    if (count % 2 == 1)
+        return ranked(middle);
+    return (ranked(middle - 1) + ranked(middle)) / 2.0f;
+}
+
+[[gnu::always_inline]] inline float MedianOfPadded(const float* values, int count) {
+    switch ((count + 7) / 8) {
+    case 1: return MedianOfBlocks<1>(values, count);
+    case 2: return MedianOfBlocks<2>(values, count);
+    case 3: return MedianOfBlocks<3>(values, count);
+    case 4: return MedianOfBlocks<4>(values, count);
+    case 5: return MedianOfBlocks<5>(values, count);
+    case 6: return MedianOfBlocks<6>(values, count);
+    case 7: return MedianOfBlocks<7>(values, count);
+    default: return MedianOfBlocks<8>(values, count);
+    }
+}
+
+float MedianOfPaddedPortable(const float* values, int count) {
+    return MedianOfPadded(values, count);
+}
+
+VELT_TARGET_AVX2 float MedianOfPaddedAvx2(const float* values, int count) {
+    return MedianOfPadded(values, count);
+}
+
+} // namespace
+
+float MedianByCounting(std::vector<float>& values) {
+    const int count = int(values.size());
+    if (count == 0 || count > kCountedMedianLimit)
+        return MedianBySelection(values);
+    alignas(32) float padded[kCountedMedianLimit];
+    bool nan = false;
+    for (int i = 0; i < count; ++i) {
+        padded[i] = values[std::size_t(i)];
+        nan |= std::isnan(padded[i]);
+    }
+    if (nan)
+        return MedianBySelection(values);
+    std::fill(padded + count, padded + (count + 7) / 8 * 8, 0.0f);
+    return ProcessorHasAvx2() ? MedianOfPaddedAvx2(padded, count) : MedianOfPaddedPortable(padded, count);
 }
 
 float MedianOfFloatArray(int count, const float* values) {

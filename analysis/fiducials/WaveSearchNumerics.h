@@ -22,6 +22,10 @@ float MedianOfFloats(std::vector<float>& values);
 // The same median found by selection, without sorting: the order of the values afterwards is unspecified. For finite
 // values the result equals MedianOfFloats exactly; the representative beat takes one per sample of every lead.
 float MedianBySelection(std::vector<float>& values);
+// The same median again, found by counting for each value the values below it, side by side and without branches:
+// faster for the few dozen values of the representative beat's windows. The values stay as they are unless a NaN or
+// more than 64 values leave the search to MedianBySelection.
+float MedianByCounting(std::vector<float>& values);
 float MedianOfFloatArray(int count, const float* values);
 
 // The least-squares line through count + 1 points; false when x or y does not vary.

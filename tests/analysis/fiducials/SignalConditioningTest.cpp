@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <limits>
 #include <numbers>
@@ -294,6 +296,36 @@ TEST(SignalConditioning, SplineBaselineThroughManyKnotsEqualsAnIndependentClampe
         EXPECT_NEAR(baseline[std::size_t(g)], ClampedSpline(x, y, g), 0.05) << g;
     EXPECT_EQ(baseline[0], baseline[40]);
     EXPECT_EQ(baseline[999], baseline[905]);
+}
+
+TEST(SignalConditioning, SplineBaselineGivesEverySampleTheSplineValueBitForBit) {
+    // Increasing knots are evaluated a segment at a time, others one sample at a time: both give each sample exactly
+    // the value CubicSplineValue gives it.
+    std::vector<std::int16_t> samples(700);
+    for (int i = 0; i < 700; ++i)
+        samples[std::size_t(i)] = std::int16_t(std::lround(250 * std::sin(i / 37.0) - 0.3 * i));
+    for (const std::vector<float>& knots : {std::vector<float>{3.4f, 80.0f, 80.6f, 211.5f, 377.0f, 520.2f, 640.9f},
+                                            std::vector<float>{-1.2f, 150.5f, 151.4f, 600.0f, 699.0f},
+                                            std::vector<float>{12.0f, 300.7f, 200.2f, 500.0f}}) {
+        std::vector<float> baseline;
+        ASSERT_TRUE(SplineBaseline(baseline, samples, knots) || knots.front() < 0);
+        std::vector<float> y, second(knots.size());
+        for (float k : knots)
+            y.push_back(samples[*KnotSample(k, samples.size())]);
+        CubicSplineSecondDerivatives(knots.data(), y.data(), int(knots.size()), 0, 0, second.data());
+        std::vector<float> expected;
+        for (long long g = (long long)std::trunc(knots.front()); g <= (long long)std::trunc(knots.back()); ++g) {
+            float value = 0;
+            if (CubicSplineValue(knots.data(), y.data(), second.data(), int(knots.size()), float(g), value))
+                expected.push_back(value);
+        }
+        const long long first = std::max(0LL, (long long)std::trunc(knots.front()));
+        ASSERT_GE(baseline.size(), std::size_t(first) + expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(baseline[std::size_t(first) + i]),
+                      std::bit_cast<std::uint32_t>(expected[i]))
+                << i;
+    }
 }
 
 TEST(SignalConditioning, SplineBaselineRefusesKnotsItCannotUse) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +24,32 @@ TEST(WaveSearchNumerics, MediansSortAndAverageTheMiddle) {
     const float array[] = {5, 9, 1};
     EXPECT_EQ(MedianOfFloatArray(3, array), 5.0f);
     EXPECT_EQ(array[0], 5.0f); // a copy was sorted
+}
+
+TEST(WaveSearchNumerics, MedianByCountingEqualsTheMedianBySelection) {
+    // Random values, many of them equal, of every count up to past the counted limit; infinities take part.
+    std::mt19937 random(7);
+    for (int count = 1; count <= 70; ++count)
+        for (int round = 0; round < 20; ++round) {
+            std::vector<float> values(static_cast<std::size_t>(count));
+            for (float& value : values)
+                value = float(int(random() % 9) - 4) * (round % 2 ? 0.37f : 1.0f);
+            if (round == 3)
+                values[random() % values.size()] = std::numeric_limits<float>::infinity();
+            if (round == 4)
+                values[random() % values.size()] = -std::numeric_limits<float>::infinity();
+            std::vector<float> copy = values;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(MedianByCounting(values)),
+                      std::bit_cast<std::uint32_t>(MedianBySelection(copy)))
+                << count << " " << round;
+        }
+    // A NaN is left to the selection, which leaves its own (unspecified) order: the result is the selection's.
+    std::vector<float> withNaN{3, std::nanf(""), 1, 2, 5};
+    std::vector<float> copy = withNaN;
+    const float selected = MedianBySelection(copy);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(MedianByCounting(withNaN)), std::bit_cast<std::uint32_t>(selected));
+    std::vector<float> none;
+    EXPECT_EQ(MedianByCounting(none), 0.0f);
 }
 
 TEST(WaveSearchNumerics, LeastSquaresSlopeClampsAtTheEnds) {
