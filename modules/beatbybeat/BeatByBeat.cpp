@@ -134,11 +134,7 @@ bool CBeatByBeat::AskBriselFlag() {
 }
 
 void CBeatByBeat::SendEdited(Editing::CChangedDataDetails& details) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(kDataEdited, &details);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendDataNow(kDataEdited, &details);
 }
 
 Sordel::CQTAnalysisOptions* CBeatByBeat::SharedOptions() {
