@@ -158,5 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SDigestCase{"STShift250Hz", 250, 3, 150, 1000, 60, 5, 0, 200, true, 0xdb69552a0d0ac6b},
                       SDigestCase{"Wander500Hz", 500, 3, 90, 800, 20, 10, 150, 100, false, 0xda3c3af18f55d5e3},
                       SDigestCase{"OneLead128Hz", 128, 1, 90, 900, 30, 5, 80, 0, true, 0xf841a1425aee9ae1},
-                      SDigestCase{"EightLeads360Hz", 360, 8, 60, 700, 50, 12, 100, -150, false, 0xc6e0bf553da19886}),
-    [](const ::testing::TestParamInfo<SDigestCase>& info) { return std::string(info.param.name); });
+                      SDigestCase{"EightLeads360Hz", 360, 8, 60, 700, 50, 12, 100, -150, false, 0xc6e0bf553da19886},
+                      SDigestCase{"StrongWander160Hz", 160, 2, 90, 650, 30, 20, 900, 0, false, 0x5594a3e588a57bca}),
+    [](const ::testing::TestParamInfo<SDigestCase>& param) { return std::string(param.param.name); });
