@@ -159,6 +159,10 @@ struct SSearch {
     std::vector<float>& Dw = *dwBuffer; // slope of W
     int R = 0;
     int iso = 0;
+    // Where the working signal is known ([first, end) of W, the rest 0) and its largest value, when the search
+    // resampled only what it reads.
+    int first = 0, end = 0;
+    std::optional<std::int32_t> largest;
 };
 
 bool IsUsable(const std::vector<std::int16_t>& signal, int sampleRate) {
@@ -373,12 +377,12 @@ constexpr int kGlobalReach = 180;
 // The QRS onset and end of the global signal, measured at 1000 Hz. Returns false for 9.
 bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     const int F = s.F;
-    std::int32_t largest = *std::max_element(s.W.begin(), s.W.end());
+    const std::int32_t largest = s.largest ? *s.largest : *std::max_element(s.W.begin(), s.W.end());
     if (largest == 0)
         return false;
     CScratchVector<float> vBuffer(s.W.size()), v1kBuffer;
     std::vector<float>&V = *vBuffer, &V1k = *v1kBuffer;
-    for (std::size_t i = 0; i < s.W.size(); ++i)
+    for (std::size_t i = std::size_t(s.first); i < std::size_t(s.end); ++i)
         V[i] = float(s.W[i]) / float(largest);
     // Everything below reads the 1000 Hz signal within 200 ms of R (the smoothing up to 180 ms from it, with 16 ms
     // either side), so only that stretch is resampled; the QRS onset alone reads nothing after R but the smoothing of
@@ -416,6 +420,7 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     CScratchVector<int> widthsBuffer(static_cast<std::size_t>(n), 0);
     std::vector<float>& A = *aBuffer;
     std::vector<int>& widths = *widthsBuffer;
+    int smoothedFirst = n, smoothedEnd = 0; // where a width is set
     if (R1k > 33 && R1k < n) {
         int width = 33;
         for (int p = R1k;; --p) {
@@ -424,6 +429,8 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
             if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
                 break;
             widths[std::size_t(p)] = width;
+            smoothedFirst = std::min(smoothedFirst, p);
+            smoothedEnd = std::max(smoothedEnd, p + 1);
             if (!(p - 1 > width) || p <= R1k - kGlobalReach)
                 break;
         }
@@ -436,14 +443,16 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
             if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
                 break;
             widths[std::size_t(p)] = width;
+            smoothedFirst = std::min(smoothedFirst, p);
+            smoothedEnd = std::max(smoothedEnd, p + 1);
             if (!(p + 1 < n - width) || p >= R1k + kGlobalReach || onsetOnly)
                 break;
         }
     }
-    for (int p = 0; p < n;) {
+    for (int p = smoothedFirst; p < smoothedEnd;) {
         const int width = widths[std::size_t(p)];
         int end = p + 1;
-        while (end < n && widths[std::size_t(end)] == width)
+        while (end < smoothedEnd && widths[std::size_t(end)] == width)
             ++end;
         if (width > 0) {
             const int h = (width - 1) / 2;
@@ -639,6 +648,43 @@ int WorkingSignal(const std::vector<std::int16_t>& signal, int sampleRate, std::
     return 250;
 }
 
+// The working signal of the QRS-onset search of a global beat below 250 Hz is resampled only where the search reads
+// it, and its largest value found without resampling the rest. First around the given time, where the R peak lies
+// within two extreme windows, with the isoelectric levels before them; once the R peak is known, from 300 ms before
+// it (the onset scan with the reach of the 1000 Hz resampling) to 130 ms after it.
+void WorkingStretch(const std::vector<std::int16_t>& signal, int sampleRate, SSearch& s) {
+    s.F = 250;
+    CScratchVector<std::int16_t> resampledBuffer;
+    std::vector<std::int16_t>& resampled = *resampledBuffer;
+    const int centre = int(s.request.rTime * float(s.F));
+    const int reach = 2 * s.halfPeak;
+    const int first = centre - reach - int(0.12 * s.F) - 1, end = centre + reach + 2;
+    s.largest = ResampleTo250HzLargest(resampled, signal, sampleRate, first, end);
+    const int n = int(resampled.size());
+    s.first = std::clamp(first, 0, n);
+    s.end = std::clamp(end, s.first, n);
+    s.W.assign(resampled.begin(), resampled.end());
+}
+
+void ExtendWorkingStretch(const std::vector<std::int16_t>& signal, int sampleRate, SSearch& s) {
+    const int n = int(s.W.size());
+    const int first = std::clamp(s.R - 3 * s.F / 10 - 1, 0, n), end = std::clamp(s.R + 13 * s.F / 100 + 1, 0, n);
+    CScratchVector<std::int16_t> resampledBuffer;
+    std::vector<std::int16_t>& resampled = *resampledBuffer;
+    resampled.resize(std::size_t(n));
+    auto add = [&](int from, int to) {
+        if (from >= to)
+            return;
+        ResampleSinc(signal.data(), resampled.data(), sampleRate, int(signal.size()), n, from, to);
+        std::copy(resampled.begin() + from, resampled.begin() + to, s.W.begin() + from);
+    };
+    add(first, std::min(end, s.first));
+    add(std::max(first, s.end), end);
+    // The stretches overlap or touch: the R peak lies within the first.
+    s.first = std::min(s.first, first);
+    s.end = std::max(s.end, end);
+}
+
 } // namespace
 
 void PrepareBeats(const std::vector<const std::vector<std::int16_t>*>& signals, int sampleRate,
@@ -707,11 +753,21 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
     const SPreparedBeat* ready = full && prepared && prepared->ready ? prepared : nullptr;
 
     SSearch s(detector, request, sampleRate, rrMs);
+    // The QRS onset of a global beat near a given time reads its working signal around that time alone.
+    const bool stretch = s.isGlobal && request.qOnsetOnly && !request.findR && request.rTime >= 0.0f &&
+                         request.rTime < 1000.0f && sampleRate > 0 && sampleRate < 250;
     if (ready) {
         s.F = ready->rate;
         s.W = ready->working;
+    } else if (stretch) {
+        s.halfPeak = int(0.15 * 250 * 0.25);
+        WorkingStretch(signal, sampleRate, s);
     } else {
         s.F = WorkingSignal(signal, sampleRate, s.W);
+    }
+    if (!stretch) {
+        s.first = 0;
+        s.end = int(s.W.size());
     }
     const int F = s.F;
     const int n = int(s.W.size());
@@ -778,6 +834,8 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
     waves.isoelectric = level.position;
     const int baseline = level.value;
 
+    if (stretch)
+        ExtendWorkingStretch(signal, sampleRate, s);
     if (s.isGlobal) {
         if (!GlobalQrs(s, waves))
             return kBeatSearchFailed;

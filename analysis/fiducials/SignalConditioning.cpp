@@ -4,10 +4,13 @@
 #include "model/Rounding.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 namespace Velt::Fiducials {
@@ -15,6 +18,15 @@ namespace Velt::Fiducials {
 bool ProcessorHasAvx2() {
 #if VELT_HAS_AVX2_BUILDS
     static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool ProcessorHasAvx512() {
+#if VELT_HAS_AVX2_BUILDS
+    static const bool has = __builtin_cpu_supports("avx512f");
     return has;
 #else
     return false;
@@ -43,6 +55,29 @@ public:
 
     int HalfWindow() const { return m_iHalfWindow; }
 
+    // The largest magnitude of the sum of the weights of a window and the largest sum of their magnitudes, over every
+    // phase an output can take. Phases in [0, 1) are the classes; an output whose single-precision centre moved a
+    // sample has a phase within one of them, its window a tap further on, which a tap's magnitude (at most
+    // 1 / (pi (W - 1)) there) bounds.
+    std::pair<double, double> WeightSumBounds() {
+        if (!m_SumBounds) {
+            double sum = 0, magnitudes = 0;
+            for (int numerator = 0; numerator < m_iOutputRate; ++numerator) {
+                double phaseSum = 0, phaseMagnitudes = 0;
+                for (int d = -m_iHalfWindow; d <= m_iHalfWindow; ++d) {
+                    const double w = Weight(double(numerator) / double(m_iOutputRate), d);
+                    phaseSum += w;
+                    phaseMagnitudes += std::fabs(w);
+                }
+                sum = std::max(sum, std::fabs(phaseSum));
+                magnitudes = std::max(magnitudes, phaseMagnitudes);
+            }
+            const double tap = 1.0 / (kPi * std::max(m_iHalfWindow - 1, 1));
+            m_SumBounds = {sum + tap, magnitudes + tap};
+        }
+        return *m_SumBounds;
+    }
+
     // The 2 W + 1 weights of d = -W .. W for the phase numerator (rate i - R e).
     const double* Weights(long long numerator) {
         if (numerator >= 0 && numerator < (long long)m_Direct.size())
@@ -54,7 +89,13 @@ public:
     // The kernels of a pair of rates, kept for the thread.
     static CSincKernels& For(int inputRate, int outputRate) {
         thread_local std::map<std::pair<int, int>, CSincKernels> kept;
-        return kept.try_emplace({inputRate, outputRate}, inputRate, outputRate).first->second;
+        thread_local std::pair<int, int> lastRates{0, 0};
+        thread_local CSincKernels* last = nullptr; // the map's nodes never move
+        if (!last || lastRates != std::pair<int, int>(inputRate, outputRate)) {
+            last = &kept.try_emplace({inputRate, outputRate}, inputRate, outputRate).first->second;
+            lastRates = {inputRate, outputRate};
+        }
+        return *last;
     }
 
 private:
@@ -70,17 +111,20 @@ private:
         return Compute(numerator);
     }
 
+    static double Weight(double phase, int d) {
+        double h = kPi * (phase - double(d));
+        if (h == 0.0)
+            h = 1e-6;
+        return std::sin(h) / h;
+    }
+
     const double* Compute(long long numerator) {
         auto found = m_Weights.find(numerator);
         if (found == m_Weights.end()) {
             std::vector<double> weights(std::size_t(2 * m_iHalfWindow + 1));
             const double phase = double(numerator) / double(m_iOutputRate);
-            for (int d = -m_iHalfWindow; d <= m_iHalfWindow; ++d) {
-                double h = kPi * (phase - double(d));
-                if (h == 0.0)
-                    h = 1e-6;
-                weights[std::size_t(d + m_iHalfWindow)] = std::sin(h) / h;
-            }
+            for (int d = -m_iHalfWindow; d <= m_iHalfWindow; ++d)
+                weights[std::size_t(d + m_iHalfWindow)] = Weight(phase, d);
             found = m_Weights.emplace(numerator, std::move(weights)).first;
         }
         return found->second.data();
@@ -91,6 +135,7 @@ private:
     int m_iHalfWindow;
     std::unordered_map<long long, std::vector<double>> m_Weights; // node-based: the weights never move
     std::vector<const double*> m_Direct;                          // by numerator, for the usual 0 .. R - 1
+    std::optional<std::pair<double, double>> m_SumBounds;
 };
 
 // Eight window sums side by side, each in window order: sum += (float)(weight x sample).
@@ -120,28 +165,70 @@ struct SPhaseRun {
     const double* weights;
 };
 
-// The sums of a phase run, tap by tap over the streams (streamLength samples each, down of them).
-[[gnu::always_inline]] inline void SumPhaseRun(const SPhaseRun& run, const double* streams, int streamLength, int down,
-                                               int span, float* sums) {
-    const int count = run.count;
-    std::fill(sums, sums + count, 0.0f);
-    for (int d = 0; d < span; ++d) {
-        const double w = run.weights[d];
-        const int k = run.start + d;
-        const double* x = streams + std::size_t(k % down) * std::size_t(streamLength) + std::size_t(k / down);
-        for (int j = 0; j < count; ++j)
-            sums[j] += float(w * x[j]);
+// A block of 2 x kDoubles outputs of a phase run: the taps point into the streams at the block's first window,
+// and the block's sums go to sums[first ...]. The last block of a run may reach past the run (and its stream) into
+// samples the caller provides, whose sums are not used.
+struct SSumJob {
+    const double* const* taps;
+    const double* weights;
+    int first;
+    float* sums;
+};
+
+constexpr int kMaxLanes = 16;
+template <int kDoubles> struct SLanes;
+template <> struct SLanes<2> {
+    typedef double Doubles __attribute__((vector_size(16)));
+    typedef float Floats __attribute__((vector_size(8)));
+};
+template <> struct SLanes<4> {
+    typedef double Doubles __attribute__((vector_size(32)));
+    typedef float Floats __attribute__((vector_size(16)));
+};
+template <> struct SLanes<8> {
+    typedef double Doubles __attribute__((vector_size(64)));
+    typedef float Floats __attribute__((vector_size(32)));
+};
+
+// The sums of kJobs blocks side by side, kDoubles doubles and floats at a time (each lane rounded exactly as one value
+// is), each sum in the order of its taps: the blocks' sums are independent, so their additions overlap.
+template <int kDoubles, int kJobs> [[gnu::always_inline]] inline void SumBlocks(const SSumJob* jobs, int span) {
+    using Doubles = typename SLanes<kDoubles>::Doubles;
+    using Floats = typename SLanes<kDoubles>::Floats;
+    Floats low[kJobs] = {}, high[kJobs] = {};
+    for (int d = 0; d < span; ++d)
+        for (int j = 0; j < kJobs; ++j) {
+            const Doubles weight = Doubles{} + jobs[j].weights[d];
+            Doubles x0, x1;
+            std::memcpy(&x0, jobs[j].taps[d] + jobs[j].first, sizeof x0);
+            std::memcpy(&x1, jobs[j].taps[d] + jobs[j].first + kDoubles, sizeof x1);
+            low[j] += __builtin_convertvector(weight * x0, Floats);
+            high[j] += __builtin_convertvector(weight * x1, Floats);
+        }
+    for (int j = 0; j < kJobs; ++j) {
+        std::memcpy(jobs[j].sums + jobs[j].first, &low[j], sizeof low[j]);
+        std::memcpy(jobs[j].sums + jobs[j].first + kDoubles, &high[j], sizeof high[j]);
     }
 }
 
-void SumPhaseRunPortable(const SPhaseRun& run, const double* streams, int streamLength, int down, int span,
-                         float* sums) {
-    SumPhaseRun(run, streams, streamLength, down, span, sums);
+template <int kDoubles> [[gnu::always_inline]] inline void SumAllBlocks(const SSumJob* jobs, int count, int span) {
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+        SumBlocks<kDoubles, 4>(jobs + j, span);
+    for (; j < count; ++j)
+        SumBlocks<kDoubles, 1>(jobs + j, span);
 }
 
-VELT_TARGET_AVX2 void SumPhaseRunAvx2(const SPhaseRun& run, const double* streams, int streamLength, int down, int span,
-                                      float* sums) {
-    SumPhaseRun(run, streams, streamLength, down, span, sums);
+void SumBlocksPortable(const SSumJob* jobs, int count, int span) {
+    SumAllBlocks<2>(jobs, count, span);
+}
+
+VELT_TARGET_AVX2 void SumBlocksAvx2(const SSumJob* jobs, int count, int span) {
+    SumAllBlocks<4>(jobs, count, span);
+}
+
+VELT_TARGET_AVX512 void SumBlocksAvx512(const SSumJob* jobs, int count, int span) {
+    SumAllBlocks<8>(jobs, count, span);
 }
 
 // The scratch buffers of the resampler, kept for the thread so that a beat's resampling allocates nothing.
@@ -149,10 +236,84 @@ struct SResampleScratch {
     std::vector<double> streams; // the input as doubles, split into `down` interleaved streams
     std::vector<int> markers;    // running count of marker samples
     std::vector<float> sums;
-    std::vector<SPhaseRun> runs;
-    std::vector<int> singles;
-    std::vector<int> centres;
+    std::vector<const double*> taps;
+    std::vector<SSumJob> jobs;
 };
+
+// How the outputs [begin, end) of an input of a length are summed: the runs of a phase class side by side, the others
+// one at a time. It depends on the rates, the input length and the outputs alone, so it is made once and kept for the
+// thread: a day's beats are resampled with a few plans.
+struct SResamplePlan {
+    struct SSingle {
+        int output;
+        int centre;
+        const double* weights;
+    };
+    int lowest = 0, highest = 0; // the windows read the inputs [lowest, highest] alone
+    int up = 1, down = 1;
+    int longest = 0;
+    std::vector<SPhaseRun> runs;
+    std::vector<SSingle> singles;
+};
+
+const SResamplePlan& PlanFor(CSincKernels& kernels, int inputRate, int outputRate, int inputCount, int begin,
+                             int end) {
+    thread_local std::map<std::array<int, 5>, SResamplePlan> plans;
+    const std::array<int, 5> key{inputRate, outputRate, inputCount, begin, end};
+    if (const auto found = plans.find(key); found != plans.end())
+        return found->second;
+    if (plans.size() >= 1024) // no plan is in use between calls
+        plans.clear();
+    SResamplePlan& plan = plans[key];
+    const int halfWindow = kernels.HalfWindow();
+
+    // The input sample at the centre of each output's window.
+    std::vector<int> centres(std::size_t(end - begin));
+    for (int i = begin; i < end; ++i)
+        centres[std::size_t(i - begin)] = std::clamp(int(float(double(inputRate) * i / outputRate)), 0, inputCount - 1);
+    auto centreOf = [&](int i) { return centres[std::size_t(i - begin)]; };
+    auto weightsOf = [&](int i, int e) {
+        return kernels.Weights((long long)inputRate * i - (long long)outputRate * e);
+    };
+    // A mirrored window reads within its span too, and the centres never decrease.
+    plan.lowest = std::max(centres.front() - halfWindow, 0);
+    plan.highest = std::min(centres.back() + halfWindow, inputCount - 1);
+    auto addSingle = [&](int i) { plan.singles.push_back({i, centreOf(i), weightsOf(i, centreOf(i))}); };
+
+    const int divisor = std::gcd(inputRate, outputRate);
+    if (inputRate <= 0 || outputRate <= 0 || divisor <= 0) {
+        for (int i = begin; i < end; ++i)
+            addSingle(i);
+        return plan;
+    }
+    plan.up = outputRate / divisor;
+    plan.down = inputRate / divisor;
+    // Sort the outputs into runs of a phase class; those that fit none are summed on their own.
+    for (int c = begin; c < std::min(end, begin + plan.up); ++c) {
+        SPhaseRun run{0, 0, 0, nullptr};
+        for (int i = c; i < end; i += plan.up) {
+            const int e = centreOf(i);
+            const bool inside = e - halfWindow >= 0 && e + halfWindow <= inputCount - 1;
+            const double* weights = inside ? weightsOf(i, e) : nullptr;
+            if (run.count > 0 && weights == run.weights && e - halfWindow == run.start + run.count * plan.down) {
+                ++run.count;
+                continue;
+            }
+            if (run.count > 0) {
+                plan.runs.push_back(run);
+                plan.longest = std::max(plan.longest, run.count);
+            }
+            run = {i, inside ? 1 : 0, e - halfWindow, weights};
+            if (!inside)
+                addSingle(i);
+        }
+        if (run.count > 0) {
+            plan.runs.push_back(run);
+            plan.longest = std::max(plan.longest, run.count);
+        }
+    }
+    return plan;
+}
 
 // Fills outputs [firstOutput, endOutput) of outputCount; the others are not touched.
 //
@@ -171,136 +332,119 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
         return;
     if (firstOutput == 0)
         output[0] = Out(input[0]);
+    const int begin = std::max(firstOutput, 1);
+    if (begin >= endOutput)
+        return;
     CSincKernels& kernels = CSincKernels::For(inputRate, outputRate);
     const int halfWindow = kernels.HalfWindow();
     const int span = 2 * halfWindow + 1;
+    const SResamplePlan& plan = PlanFor(kernels, inputRate, outputRate, inputCount, begin, endOutput);
     thread_local SResampleScratch scratch;
 
-    const bool anyMarker = std::find(input, input + inputCount, marker) != input + inputCount;
-    std::vector<int>& markers = scratch.markers;
+    const int lowest = plan.lowest, highest = plan.highest;
+    const bool anyMarker = std::find(input + lowest, input + highest + 1, marker) != input + highest + 1;
+    std::vector<int>& markers = scratch.markers; // running count from lowest
     if (anyMarker) {
         markers.assign(std::size_t(inputCount) + 1, 0);
-        for (int k = 0; k < inputCount; ++k)
+        for (int k = lowest; k <= highest; ++k)
             markers[std::size_t(k) + 1] = markers[std::size_t(k)] + (input[k] == marker ? 1 : 0);
     }
-    auto windowValid = [&](int begin) {
-        return !anyMarker || markers[std::size_t(begin + span)] == markers[std::size_t(begin)];
+    auto windowValid = [&](int start) {
+        return !anyMarker || markers[std::size_t(start + span)] == markers[std::size_t(start)];
     };
 
-    // The input sample at the centre of each output's window, for outputs [begin, endOutput).
-    const int begin = std::max(firstOutput, 1);
-    std::vector<int>& centres = scratch.centres;
-    centres.resize(std::size_t(std::max(endOutput - begin, 0)));
-    for (int i = begin; i < endOutput; ++i)
-        centres[std::size_t(i - begin)] = std::clamp(int(float(double(inputRate) * i / outputRate)), 0, inputCount - 1);
-    auto centreOf = [&](int i) { return centres[std::size_t(i - begin)]; };
-    auto weightsOf = [&](int i, int e) {
-        return kernels.Weights((long long)inputRate * i - (long long)outputRate * e);
-    };
     // Outputs summed on their own, eight side by side (each sum still in window order).
-    std::vector<int>& singles = scratch.singles;
-    singles.clear();
     thread_local std::vector<In> gathered;
     gathered.resize(std::size_t(kRun * span));
-    auto SumSingles = [&](const std::vector<int>& outputs) {
-        for (std::size_t first = 0; first < outputs.size(); first += kRun) {
-            const int count = int(std::min<std::size_t>(kRun, outputs.size() - first));
-            const double* weights[kRun];
-            const In* windows[kRun];
-            bool valid[kRun];
-            for (int b = 0; b < kRun; ++b) {
-                if (b >= count) {
-                    weights[b] = weights[0];
-                    windows[b] = windows[0];
-                    valid[b] = false;
-                    continue;
-                }
-                const int i = outputs[first + std::size_t(b)];
-                const int e = centreOf(i);
-                weights[b] = weightsOf(i, e);
-                if (e - halfWindow >= 0 && e + halfWindow <= inputCount - 1) {
-                    windows[b] = input + (e - halfWindow);
-                    valid[b] = windowValid(e - halfWindow);
-                    continue;
-                }
-                // The taps inside the input cover every sample the window reads, the mirrored ones included.
-                const int lo = e - halfWindow, last = inputCount - 1;
-                const int inFirst = std::max(lo, 0), inLast = std::min(e + halfWindow, last);
-                valid[b] = !anyMarker || markers[std::size_t(inLast) + 1] == markers[std::size_t(inFirst)];
-                In* window = &gathered[std::size_t(b * span)];
-                for (int d = 0; d < inFirst - lo; ++d) // before the start: mirrored, held at the end
-                    window[d] = input[std::min(2 * e - (lo + d), last)];
-                std::copy(input + inFirst, input + inLast + 1, window + (inFirst - lo));
-                for (int d = inLast + 1 - lo; d < span; ++d) { // past the end: mirrored, held at the start
-                    const int k = 2 * e - (lo + d);
-                    window[d] = input[k < 0 ? last : k];
-                }
-                windows[b] = window;
-            }
-            float sums[kRun];
-            SumRun<In>(weights, windows, span, sums);
-            for (int b = 0; b < count; ++b)
-                output[outputs[first + std::size_t(b)]] = valid[b] ? finish(sums[b]) : outputMarker;
-        }
-    };
-
-    const int divisor = std::gcd(inputRate, outputRate);
-    if (inputRate <= 0 || outputRate <= 0 || divisor <= 0) {
-        for (int i = begin; i < endOutput; ++i)
-            singles.push_back(i);
-        SumSingles(singles);
-        return;
-    }
-    const int up = outputRate / divisor, down = inputRate / divisor;
-
-    // Sort the outputs into runs of a phase class; those that fit none are summed on their own.
-    std::vector<SPhaseRun>& runs = scratch.runs;
-    runs.clear();
-    int longest = 0;
-    for (int c = begin; c < std::min(endOutput, begin + up); ++c) {
-        SPhaseRun run{0, 0, 0, nullptr};
-        for (int i = c; i < endOutput; i += up) {
-            const int e = centreOf(i);
-            const bool inside = e - halfWindow >= 0 && e + halfWindow <= inputCount - 1;
-            const double* weights = inside ? weightsOf(i, e) : nullptr;
-            if (run.count > 0 && weights == run.weights && e - halfWindow == run.start + run.count * down) {
-                ++run.count;
+    for (std::size_t first = 0; first < plan.singles.size(); first += kRun) {
+        const int count = int(std::min<std::size_t>(kRun, plan.singles.size() - first));
+        const double* weights[kRun];
+        const In* windows[kRun];
+        bool valid[kRun];
+        for (int b = 0; b < kRun; ++b) {
+            if (b >= count) {
+                weights[b] = weights[0];
+                windows[b] = windows[0];
+                valid[b] = false;
                 continue;
             }
-            if (run.count > 0) {
-                runs.push_back(run);
-                longest = std::max(longest, run.count);
+            const SResamplePlan::SSingle& single = plan.singles[first + std::size_t(b)];
+            const int e = single.centre;
+            weights[b] = single.weights;
+            if (e - halfWindow >= 0 && e + halfWindow <= inputCount - 1) {
+                windows[b] = input + (e - halfWindow);
+                valid[b] = windowValid(e - halfWindow);
+                continue;
             }
-            run = {i, inside ? 1 : 0, e - halfWindow, weights};
-            if (!inside)
-                singles.push_back(i);
+            // The taps inside the input cover every sample the window reads, the mirrored ones included.
+            const int lo = e - halfWindow, last = inputCount - 1;
+            const int inFirst = std::max(lo, 0), inLast = std::min(e + halfWindow, last);
+            valid[b] = !anyMarker || markers[std::size_t(inLast) + 1] == markers[std::size_t(inFirst)];
+            In* window = &gathered[std::size_t(b * span)];
+            for (int d = 0; d < inFirst - lo; ++d) // before the start: mirrored, held at the end
+                window[d] = input[std::min(2 * e - (lo + d), last)];
+            std::copy(input + inFirst, input + inLast + 1, window + (inFirst - lo));
+            for (int d = inLast + 1 - lo; d < span; ++d) { // past the end: mirrored, held at the start
+                const int k = 2 * e - (lo + d);
+                window[d] = input[k < 0 ? last : k];
+            }
+            windows[b] = window;
         }
-        if (run.count > 0) {
-            runs.push_back(run);
-            longest = std::max(longest, run.count);
-        }
+        float sums[kRun];
+        SumRun<In>(weights, windows, span, sums);
+        for (int b = 0; b < count; ++b)
+            output[plan.singles[first + std::size_t(b)].output] = valid[b] ? finish(sums[b]) : outputMarker;
     }
-    SumSingles(singles);
-    if (runs.empty())
+    if (plan.runs.empty())
         return;
 
+    const int up = plan.up, down = plan.down;
     const int streamLength = (inputCount + down - 1) / down;
     std::vector<double>& streams = scratch.streams;
-    streams.resize(std::size_t(streamLength) * std::size_t(down));
-    for (int k = 0; k < inputCount; ++k)
-        streams[std::size_t(k % down) * std::size_t(streamLength) + std::size_t(k / down)] = double(input[k]);
+    // Room for the lanes a run's last outputs take past its stream.
+    streams.resize(std::size_t(streamLength) * std::size_t(down) + kMaxLanes);
+    for (int k = lowest, stream = lowest % down, position = lowest / down; k <= highest; ++k) {
+        streams[std::size_t(stream) * std::size_t(streamLength) + std::size_t(position)] = double(input[k]);
+        if (++stream == down) {
+            stream = 0;
+            ++position;
+        }
+    }
+    // The blocks of every run, summed side by side; then the outputs.
+    const bool avx512 = ProcessorHasAvx512(), avx2 = ProcessorHasAvx2();
+    const int lanes = avx512 ? 16 : avx2 ? 8 : 4;
+    const std::size_t runCount = plan.runs.size(), room = std::size_t(plan.longest + kMaxLanes);
     std::vector<float>& sums = scratch.sums;
-    sums.resize(std::size_t(longest));
-
-    const bool avx2 = ProcessorHasAvx2();
-    for (const SPhaseRun& run : runs) {
-        float* sum = sums.data();
-        const int count = run.count;
-        if (avx2)
-            SumPhaseRunAvx2(run, streams.data(), streamLength, down, span, sum);
-        else
-            SumPhaseRunPortable(run, streams.data(), streamLength, down, span, sum);
-        for (int j = 0; j < count; ++j) {
+    sums.resize(runCount * room);
+    std::vector<const double*>& taps = scratch.taps;
+    taps.resize(runCount * std::size_t(span));
+    std::vector<SSumJob>& jobs = scratch.jobs;
+    jobs.clear();
+    const double* const streamData = streams.data(); // read once: the stores below could be to anything
+    const double** const tapData = taps.data();
+    for (std::size_t r = 0; r < runCount; ++r) {
+        const SPhaseRun& run = plan.runs[r];
+        const double** runTaps = tapData + r * std::size_t(span);
+        for (int d = 0, stream = run.start % down, position = run.start / down; d < span; ++d) {
+            runTaps[d] = streamData + std::size_t(stream) * std::size_t(streamLength) + std::size_t(position);
+            if (++stream == down) {
+                stream = 0;
+                ++position;
+            }
+        }
+        for (int first = 0; first < run.count; first += lanes)
+            jobs.push_back({runTaps, run.weights, first, sums.data() + r * room});
+    }
+    if (avx512)
+        SumBlocksAvx512(jobs.data(), int(jobs.size()), span);
+    else if (avx2)
+        SumBlocksAvx2(jobs.data(), int(jobs.size()), span);
+    else
+        SumBlocksPortable(jobs.data(), int(jobs.size()), span);
+    for (std::size_t r = 0; r < runCount; ++r) {
+        const SPhaseRun& run = plan.runs[r];
+        const float* sum = sums.data() + r * room;
+        for (int j = 0; j < run.count; ++j) {
             const int i = run.first + j * up;
             output[i] = windowValid(run.start + j * down) ? finish(sum[j]) : outputMarker;
         }
@@ -323,6 +467,79 @@ template <typename T> T RoundSaturated(float sum, T lowest) {
 }
 
 } // namespace
+
+void ResampleSinc(const std::int16_t* input, std::int16_t* output, int inputRate, int inputCount, int outputCount,
+                  int firstOutput, int endOutput) {
+    Resample<std::int16_t, std::int16_t>(
+        input, output, inputRate, inputCount, outputCount, 250, std::int16_t(kInvalidSample),
+        std::int16_t(kInvalidSample), [](float sum) { return RoundSaturated<std::int16_t>(sum, -32767); }, firstOutput,
+        endOutput);
+}
+
+std::int16_t LargestResampledSample(const std::int16_t* input, std::int16_t* output, int inputRate, int inputCount,
+                                    int outputCount, int firstOutput, int endOutput) {
+    constexpr int kOutputRate = 250;
+    firstOutput = std::clamp(firstOutput, 0, outputCount);
+    endOutput = std::clamp(endOutput, firstOutput, outputCount);
+    if (inputRate <= 0 || inputCount <= 0 || outputCount <= 0) {
+        ResampleSinc(input, output, inputRate, inputCount, outputCount);
+        return outputCount > 0 ? *std::max_element(output, output + outputCount) : std::int16_t(0);
+    }
+    std::int16_t largest = std::numeric_limits<std::int16_t>::min();
+    for (int i = firstOutput; i < endOutput; ++i)
+        largest = std::max(largest, output[i]);
+    if (firstOutput > 0) { // the first output is the first sample
+        output[0] = input[0];
+        largest = std::max(largest, output[0]);
+    }
+
+    // A bound of the outputs of a block. The exact sum of an output's window is c S + sum of w (x - c) for any c; with
+    // c the middle of the range of the samples the block reads and r its half, it is at most |c| |S| + r A (S the sum
+    // of the weights, A that of their magnitudes). The single-precision terms and sums add less than a relative 2^-24
+    // of A times the largest sample each, for the span of terms and their sums, and the rounding half a count.
+    CSincKernels& kernels = CSincKernels::For(inputRate, kOutputRate);
+    const int halfWindow = kernels.HalfWindow();
+    const auto [weightSum, magnitudeSum] = kernels.WeightSumBounds();
+    const double slack = double(2 * halfWindow + 3) * std::ldexp(1.0, -23) * magnitudeSum;
+    auto centre = [&](int i) { return std::clamp(int(float(double(inputRate) * i / kOutputRate)), 0, inputCount - 1); };
+    auto boundOf = [&](int first, int end) {
+        const int lo = std::max(centre(first) - halfWindow, 0);
+        const int hi = std::min(centre(end - 1) + halfWindow, inputCount - 1);
+        int low = input[lo], high = input[lo];
+        for (int k = lo + 1; k <= hi; ++k) {
+            low = std::min(low, int(input[k]));
+            high = std::max(high, int(input[k]));
+        }
+        const double middle = (double(low) + double(high)) / 2.0, half = (double(high) - double(low)) / 2.0;
+        const double largestMagnitude = std::max(std::fabs(double(low)), std::fabs(double(high)));
+        return std::fabs(middle) * weightSum + half * magnitudeSum + slack * largestMagnitude + 1.0;
+    };
+    // The outputs before and after those given are bounded as a whole, and where that is not enough block by block;
+    // the blocks that may hold a larger output are computed, the highest bounds first.
+    struct SBlock {
+        int first, end;
+        double bound;
+    };
+    std::vector<SBlock> blocks;
+    constexpr int kBlock = 32;
+    for (const auto& [from, to] : {std::pair<int, int>(1, firstOutput), std::pair<int, int>(endOutput, outputCount)}) {
+        if (from >= to || !(boundOf(from, to) > double(largest)))
+            continue;
+        for (int first = from; first < to; first += kBlock) {
+            const int end = std::min(to, first + kBlock);
+            blocks.push_back({first, end, boundOf(first, end)});
+        }
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const SBlock& a, const SBlock& b) { return a.bound > b.bound; });
+    for (const SBlock& block : blocks) {
+        if (!(block.bound > double(largest)))
+            break;
+        ResampleSinc(input, output, inputRate, inputCount, outputCount, block.first, block.end);
+        for (int i = block.first; i < block.end; ++i)
+            largest = std::max(largest, output[i]);
+    }
+    return largest;
+}
 
 bool ResampleSinc(const std::int16_t* input, std::int16_t* output, int inputRate, int inputCount, int outputCount) {
     // -32768 is the marker, so the bottom of the range is -32767.

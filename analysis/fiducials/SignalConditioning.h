@@ -22,11 +22,14 @@ namespace Velt::Fiducials {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VELT_HAS_AVX2_BUILDS 1
 #define VELT_TARGET_AVX2 [[gnu::target("avx2")]]
+#define VELT_TARGET_AVX512 [[gnu::target("avx512f")]]
 #else
 #define VELT_HAS_AVX2_BUILDS 0
 #define VELT_TARGET_AVX2
+#define VELT_TARGET_AVX512
 #endif
 bool ProcessorHasAvx2();
+bool ProcessorHasAvx512();
 
 // The invalid-sample marker of 16-bit and 32-bit signals.
 inline constexpr std::int32_t kInvalidSample = -32768;
@@ -50,6 +53,13 @@ void ResampleSinc(const float* input, float* output, int inputRate, int inputCou
                   float invalidMarker, int firstOutput, int endOutput);
 void ResampleSinc(const std::int32_t* input, std::int32_t* output, int inputRate, int inputCount, int outputCount,
                   int firstOutput, int endOutput);
+void ResampleSinc(const std::int16_t* input, std::int16_t* output, int inputRate, int inputCount, int outputCount,
+                  int firstOutput, int endOutput);
+// The largest of all outputCount outputs of the 16-bit resampling to 250 Hz, where output already holds the outputs
+// [firstOutput, endOutput): of the others only those whose values a bound cannot keep below the largest so far are
+// computed (into output), the first output is set; the rest stay untouched.
+std::int16_t LargestResampledSample(const std::int16_t* input, std::int16_t* output, int inputRate, int inputCount,
+                                    int outputCount, int firstOutput, int endOutput);
 
 // The sample a knot position names: the position with a half added, truncated toward zero (so -1.2 names sample 0).
 // None when that lies outside [0, count) or the position is NaN.

@@ -290,6 +290,17 @@ void ResampleTo250Hz(std::vector<std::int16_t>& output, const std::vector<std::i
     ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), int(output.size()));
 }
 
+std::int16_t ResampleTo250HzLargest(std::vector<std::int16_t>& output, const std::vector<std::int16_t>& input,
+                                    int inputRate, int firstOutput, int endOutput) {
+    output.assign(ResampledLength(input.size(), 250, inputRate), 0);
+    const int count = int(output.size());
+    firstOutput = std::clamp(firstOutput, 0, count);
+    endOutput = std::clamp(endOutput, firstOutput, count);
+    ResampleSinc(input.data(), output.data(), inputRate, int(input.size()), count, firstOutput, endOutput);
+    return LargestResampledSample(input.data(), output.data(), inputRate, int(input.size()), count, firstOutput,
+                                  endOutput);
+}
+
 void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
                            float invalidValue) {
     const std::size_t length = ResampledLength(input.size(), 1000, inputRate);

@@ -53,6 +53,10 @@ void ResampleTo250Hz(std::vector<std::int16_t>& output, const std::vector<std::i
 void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
                            float invalidValue);
 void ResampleIntTo1000Hz(std::vector<std::int32_t>& output, const std::vector<std::int32_t>& input, int inputRate);
+// The same with the outputs [firstOutput, endOutput) alone (the others 0, or their values where they had to be
+// computed), for a search that reads no others but the largest value of them all, which is given.
+std::int16_t ResampleTo250HzLargest(std::vector<std::int16_t>& output, const std::vector<std::int16_t>& input,
+                                    int inputRate, int firstOutput, int endOutput);
 // The same, filling only the outputs [firstOutput, endOutput) (the others 0), for searches that read no others.
 void ResampleFloatTo1000Hz(std::vector<float>& output, const std::vector<float>& input, int inputRate,
                            float invalidValue, int firstOutput, int endOutput);
