@@ -52,6 +52,33 @@ protected:
         if (m_nCountdown > 0)
             --m_nCountdown;
     }
+    // The steps of a detector that watches the total variation of the samples from `near` to `far` positions behind
+    // the read position, kept as it slides: where it exceeds the limit, `noisy` (which reads the ring at the read
+    // position) decides whether the hold starts.
+    template <typename Noisy>
+    void StepVariationBlock(int count, int* holds, int& variationKept, int near, int far, int limit, Noisy noisy) {
+        int countdown = m_nCountdown, read = m_nRead, variation = variationKept;
+        const int hold = m_nHold;
+        const std::int16_t* const ring = m_pRing;
+        for (int i = 0; i < count; ++i) {
+            if (countdown > 0)
+                --countdown;
+            if (++read == kDetectorRingSize)
+                read = 0;
+            // The sample `back` positions before the read position, from the ring's copy of itself.
+            const std::int16_t* const at = ring + read + kDetectorRingSize;
+            variation += std::abs(at[-near] - at[-near - 1]) - std::abs(at[-far + 1] - at[-far]);
+            if (variation > limit) {
+                m_nRead = read;
+                if (noisy())
+                    countdown = hold;
+            }
+            holds[i] = std::max(holds[i], countdown);
+        }
+        m_nCountdown = countdown;
+        m_nRead = read;
+        variationKept = variation;
+    }
     // Warm-up steps left; true while warming up (and counts one down).
     bool WarmingUp() {
         if (m_nWarmUp > 0) {
@@ -287,30 +314,11 @@ inline int SxpNoiseDetector::Step() {
 }
 
 inline void SxpNoiseDetector::StepBlock(int count, int* holds) {
-    int countdown = m_nCountdown, read = m_nRead, variation = m_nVariation;
-    const int hold = m_nHold, lag = m_nLag, span = m_nSpan, limit = 6 * m_nThreshold;
-    const std::int16_t* const ring = m_pRing;
-    for (int i = 0; i < count; ++i) {
-        if (countdown > 0)
-            --countdown;
-        if (++read == kDetectorRingSize)
-            read = 0;
-        // The sample `back` positions before the read position, from the ring's copy of itself.
-        const std::int16_t* const at = ring + read + kDetectorRingSize;
-        // The span's total variation, kept as it slides, bounds the count: more than 6 reversals need six disjoint
-        // swings larger than the threshold, so a span that moves less cannot be noise and is not scanned.
-        variation += std::abs(at[-lag] - at[-lag - 1]) - std::abs(at[-lag - span + 1] - at[-lag - span]);
-        // Continuous detection is always on: the window is evaluated at every sample.
-        if (variation > limit) {
-            m_nRead = read;
-            if (CountReversals() > 6)
-                countdown = hold;
-        }
-        holds[i] = std::max(holds[i], countdown);
-    }
-    m_nCountdown = countdown;
-    m_nRead = read;
-    m_nVariation = variation;
+    // The span's total variation bounds the count: more than 6 reversals need six disjoint swings larger than the
+    // threshold, so a span that moves less cannot be noise and is not scanned. Continuous detection is always on:
+    // the window is evaluated at every sample.
+    StepVariationBlock(count, holds, m_nVariation, m_nLag, m_nLag + m_nSpan, 6 * m_nThreshold,
+                       [this] { return CountReversals() > 6; });
 }
 
 inline int SeerNoiseDetector::Step() {
@@ -320,27 +328,9 @@ inline int SeerNoiseDetector::Step() {
 }
 
 inline void SeerNoiseDetector::StepBlock(int count, int* holds) {
-    int countdown = m_nCountdown, read = m_nRead, variation = m_nVariation;
-    const int hold = m_nHold, span = m_nSpan, limit = 9 * m_nThreshold;
-    const std::int16_t* const ring = m_pRing;
-    for (int i = 0; i < count; ++i) {
-        if (countdown > 0)
-            --countdown;
-        if (++read == kDetectorRingSize)
-            read = 0;
-        const std::int16_t* const at = ring + read + kDetectorRingSize;
-        // More than 8 alternations need the signal to move by more than the threshold nine times over.
-        variation += std::abs(at[-span] - at[-span - 1]) - std::abs(at[-2 * span + 1] - at[-2 * span]);
-        if (variation > limit) {
-            m_nRead = read;
-            if (CountAlternations() > 8)
-                countdown = hold;
-        }
-        holds[i] = std::max(holds[i], countdown);
-    }
-    m_nCountdown = countdown;
-    m_nRead = read;
-    m_nVariation = variation;
+    // More than 8 alternations need the signal to move by more than the threshold nine times over.
+    StepVariationBlock(count, holds, m_nVariation, m_nSpan, 2 * m_nSpan, 9 * m_nThreshold,
+                       [this] { return CountAlternations() > 8; });
 }
 
 inline int Diff2NoiseDetector::Step() {

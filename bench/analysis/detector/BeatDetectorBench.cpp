@@ -7,6 +7,7 @@
 #include "model/ECG.h"
 #include "model/ECGAnnotationSet.h"
 #include "model/Holter.h"
+#include "tests/support/Digest.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <benchmark/benchmark.h>
@@ -69,27 +70,22 @@ SSyntheticHolterOptions Options(double seconds) {
 // A digest of everything the detector produced (its event store and the written annotations), shown as the
 // benchmark's label: a speed-up must leave it unchanged.
 std::uint64_t Digest(const Sordel::CVeltBeatDetector& detector, const CECGAnnotationSet& out) {
-    std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ULL;
-    };
+    CDigest digest;
     for (const auto& e : detector.Events().Events()) {
         const std::int64_t position = e.position;
         const std::int64_t code = e.code;
-        mix(&position, sizeof position);
-        mix(&code, sizeof code);
+        digest.MixValue(position);
+        digest.MixValue(code);
     }
     for (auto it = out.BeginTop(); it != out.EndTop(); ++it) {
         const double start = (*it)->GetStart(), end = (*it)->GetEnd();
         const int type = int((*it)->GetType()), tid = (*it)->GetTemplateNumber();
-        mix(&start, sizeof start);
-        mix(&end, sizeof end);
-        mix(&type, sizeof type);
-        mix(&tid, sizeof tid);
+        digest.MixValue(start);
+        digest.MixValue(end);
+        digest.MixValue(type);
+        digest.MixValue(tid);
     }
-    return h;
+    return digest.Value();
 }
 
 void Label(benchmark::State& state, const Sordel::CVeltBeatDetector& detector, const CECGAnnotationSet& out) {

@@ -9,6 +9,7 @@
 #include "modules/scanengine/MultidayAnalysis.h"
 
 #include "plugins/ishne/ISHNEHolter.h"
+#include "tests/support/Digest.h"
 #include "tests/support/SyntheticHolter.h"
 #include "tests/support/TempFolder.h"
 
@@ -114,27 +115,9 @@ CRecordings& Recordings() {
 // A digest of the whole result (every annotation of the recording's set in pre-order: depth, identifier, positions
 // and value), the same for any run that gives the same session.
 std::uint64_t Digest(const Velt::CECGAnnotationSet& set) {
-    std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ULL;
-    };
-    for (auto it = set.begin(); it != set.end(); ++it) {
-        int depth = 0;
-        for (auto* n = it.node->parent; n; n = n->parent)
-            ++depth;
-        const double start = (*it)->GetStart(), end = (*it)->GetEnd();
-        const int type = int((*it)->GetType()), mode = int((*it)->GetMode());
-        const std::string value = (*it)->GetValueText() + "|" + (*it)->GetAnnotationID().GetLabel();
-        mix(&depth, sizeof depth);
-        mix(&start, sizeof start);
-        mix(&end, sizeof end);
-        mix(&type, sizeof type);
-        mix(&mode, sizeof mode);
-        mix(value.data(), value.size());
-    }
-    return h;
+    Velt::TestSupport::CDigest digest;
+    Velt::TestSupport::MixAnnotations(digest, set, false);
+    return digest.Value();
 }
 
 void BM_BatchAnalysis(benchmark::State& state, SCase c) {

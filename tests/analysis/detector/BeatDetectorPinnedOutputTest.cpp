@@ -11,6 +11,7 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "model/ECGAnnotationSet.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
+#include "tests/support/Digest.h"
 
 #include <gtest/gtest.h>
 
@@ -53,30 +54,10 @@ SSyntheticHolterOptions Noisy(int leads, int rate, double minutes, std::uint64_t
 }
 
 std::uint64_t Digest(const CECGAnnotationSet& set, int shapes) {
-    std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ULL;
-    };
-    mix(&shapes, sizeof shapes);
-    for (auto it = set.begin(); it != set.end(); ++it) {
-        int depth = 0;
-        for (auto* n = it.node->parent; n; n = n->parent)
-            ++depth;
-        const double start = (*it)->GetStart(), end = (*it)->GetEnd();
-        const int type = int((*it)->GetType()), mode = int((*it)->GetMode());
-        const int tid = int((*it)->GetTemplateNumber());
-        const std::string value = (*it)->GetValueText() + "|" + (*it)->GetAnnotationID().GetLabel();
-        mix(&depth, sizeof depth);
-        mix(&start, sizeof start);
-        mix(&end, sizeof end);
-        mix(&type, sizeof type);
-        mix(&mode, sizeof mode);
-        mix(&tid, sizeof tid);
-        mix(value.data(), value.size());
-    }
-    return h;
+    CDigest digest;
+    digest.MixValue(shapes);
+    MixAnnotations(digest, set, true);
+    return digest.Value();
 }
 
 const SPinnedCase kPinnedCases[] = {
