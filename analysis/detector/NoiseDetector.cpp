@@ -11,22 +11,22 @@ NoiseDetector::NoiseDetector(EKind kind, const std::int16_t* ring, SamplesPerSec
       m_nThreshold(threshold) {}
 
 FlatDetector::FlatDetector(const std::int16_t* ring, SamplesPerSecond rate, int windowMs)
-    : NoiseDetector(EKind::Flat, ring, rate, rate * windowMs / 1000, rate * 3500 / 1000, 1) {
+    : CBlockNoiseDetector(EKind::Flat, ring, rate, rate * windowMs / 1000, rate * 3500 / 1000, 1) {
     m_nWarmUp = 46;
 }
 
 LeadOffNoiseDetector::LeadOffNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate)
-    : NoiseDetector(EKind::LeadOff, ring, rate, rate * 64 / 1000, rate * 4064 / 1000, 600) {
+    : CBlockNoiseDetector(EKind::LeadOff, ring, rate, rate * 64 / 1000, rate * 4064 / 1000, 600) {
     m_nWarmUp = 53;
 }
 
 SatNoiseDetector::SatNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate)
-    : NoiseDetector(EKind::Sat, ring, rate, rate * 500 / 1000, rate * 4000 / 1000, 250), m_nLimit(rate / 4) {
+    : CBlockNoiseDetector(EKind::Sat, ring, rate, rate * 500 / 1000, rate * 4000 / 1000, 250), m_nLimit(rate / 4) {
     m_nWarmUp = 0;
 }
 
 SxpNoiseDetector::SxpNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold)
-    : NoiseDetector(EKind::Sxp, ring, rate, rate * 200 / 1000, rate * 4000 / 1000, threshold),
+    : CBlockNoiseDetector(EKind::Sxp, ring, rate, rate * 200 / 1000, rate * 4000 / 1000, threshold),
       m_nSpan(rate * 300 / 1000), m_nLag(rate / 4) {
     SetThreshold(threshold);
 }
@@ -78,7 +78,7 @@ int SxpNoiseDetector::CountReversals() const {
 }
 
 SeerNoiseDetector::SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold)
-    : NoiseDetector(EKind::Seer, ring, rate, rate * 600 / 1000, rate * 4100 / 1000, threshold),
+    : CBlockNoiseDetector(EKind::Seer, ring, rate, rate * 600 / 1000, rate * 4100 / 1000, threshold),
       m_nSpan(rate * 400 / 1000) {
     SetThreshold(threshold);
 }
@@ -111,7 +111,7 @@ int SeerNoiseDetector::CountAlternations() const {
 }
 
 Diff2NoiseDetector::Diff2NoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold, int mode)
-    : NoiseDetector(EKind::Diff2, ring, rate, rate * 1600 / 1000, rate * 4700 / 1000, 100), m_nMode(mode) {
+    : CBlockNoiseDetector(EKind::Diff2, ring, rate, rate * 1600 / 1000, rate * 4700 / 1000, 100), m_nMode(mode) {
     if (mode == 2)
         SetThreshold(threshold);
     else

@@ -40,18 +40,8 @@ public:
     EKind GetKind() const { return m_eKind; }
 
 protected:
-    // Advances the read position (wrapping) and returns the sample there.
-    int ReadNext() {
-        if (++m_nRead == kDetectorRingSize)
-            m_nRead = 0;
-        return m_pRing[m_nRead];
-    }
     // The sample `back` positions (at most a ring's length) before the read position.
     int Behind(int back) const { return m_pRing[m_nRead - back + kDetectorRingSize]; }
-    void CountDown() {
-        if (m_nCountdown > 0)
-            --m_nCountdown;
-    }
     // The steps of a detector that watches the total variation of the samples from `near` to `far` positions behind
     // the read position, kept as it slides: where it exceeds the limit, `noisy` (which reads the ring at the read
     // position) decides whether the hold starts.
@@ -61,10 +51,7 @@ protected:
         const int hold = m_nHold;
         const std::int16_t* const ring = m_pRing;
         for (int i = 0; i < count; ++i) {
-            if (countdown > 0)
-                --countdown;
-            if (++read == kDetectorRingSize)
-                read = 0;
+            NextSample(countdown, read);
             // The sample `back` positions before the read position, from the ring's copy of itself.
             const std::int16_t* const at = ring + read + kDetectorRingSize;
             variation += std::abs(at[-near] - at[-near - 1]) - std::abs(at[-far + 1] - at[-far]);
@@ -79,13 +66,12 @@ protected:
         m_nRead = read;
         variationKept = variation;
     }
-    // Warm-up steps left; true while warming up (and counts one down).
-    bool WarmingUp() {
-        if (m_nWarmUp > 0) {
-            --m_nWarmUp;
-            return true;
-        }
-        return false;
+    // The start of a step on a block's locals: the hold counts one down, the read position moves on (wrapping).
+    static void NextSample(int& countdown, int& read) {
+        if (countdown > 0)
+            --countdown;
+        if (++read == kDetectorRingSize)
+            read = 0;
     }
 
     EKind m_eKind;
@@ -99,11 +85,21 @@ protected:
     InternalSamples m_nWarmUp = 45;
 };
 
-class FlatDetector final : public NoiseDetector {
+// A detector whose steps run a block at a time (StepBlock); a single step is a block of one.
+template <typename Detector> class CBlockNoiseDetector : public NoiseDetector {
+public:
+    using NoiseDetector::NoiseDetector;
+    int Step() final {
+        int hold = 0;
+        static_cast<Detector*>(this)->StepBlock(1, &hold);
+        return hold;
+    }
+};
+
+class FlatDetector final : public CBlockNoiseDetector<FlatDetector> {
 public:
     FlatDetector(const std::int16_t* ring, SamplesPerSecond rate, int windowMs = 1500);
     const char* GetName() const override { return "Flat"; }
-    int Step() override;
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
 
@@ -112,20 +108,18 @@ private:
     int m_nReference = 0;
 };
 
-class LeadOffNoiseDetector final : public NoiseDetector {
+class LeadOffNoiseDetector final : public CBlockNoiseDetector<LeadOffNoiseDetector> {
 public:
     LeadOffNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate);
     const char* GetName() const override { return "LeadOff"; }
-    int Step() override;
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
 };
 
-class SatNoiseDetector final : public NoiseDetector {
+class SatNoiseDetector final : public CBlockNoiseDetector<SatNoiseDetector> {
 public:
     SatNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate);
     const char* GetName() const override { return "Sat"; }
-    int Step() override;
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
 
@@ -136,12 +130,11 @@ private:
 };
 
 // Counts reversals that follow a swing larger than the threshold over 0.3 s; more than 6 is noise.
-class SxpNoiseDetector final : public NoiseDetector {
+class SxpNoiseDetector final : public CBlockNoiseDetector<SxpNoiseDetector> {
 public:
     SxpNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold);
     const char* GetName() const override { return "Sxp"; }
     void SetThreshold(int value) override;
-    int Step() override;
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
     // The reversals in the span of samples that ends `lag` samples before the read position.
@@ -154,12 +147,11 @@ private:
 };
 
 // Counts alternations of rises and falls larger than the threshold over 0.4 s; more than 8 is noise.
-class SeerNoiseDetector final : public NoiseDetector {
+class SeerNoiseDetector final : public CBlockNoiseDetector<SeerNoiseDetector> {
 public:
     SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold);
     const char* GetName() const override { return "Seer"; }
     void SetThreshold(int value) override;
-    int Step() override;
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
     int CountAlternations() const;
@@ -169,12 +161,11 @@ private:
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
 };
 
-class Diff2NoiseDetector final : public NoiseDetector {
+class Diff2NoiseDetector final : public CBlockNoiseDetector<Diff2NoiseDetector> {
 public:
     Diff2NoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold, int mode);
     const char* GetName() const override { return "Diff2"; }
     void SetThreshold(int value) override;
-    int Step() override;
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
     int GetOffLevel() const { return m_nOffLevel; }
@@ -208,21 +199,12 @@ public:
 // the compiler does not keep conditionally stored members in registers across the steps itself. A single step is a
 // block of one.
 
-inline int FlatDetector::Step() {
-    int hold = 0;
-    StepBlock(1, &hold);
-    return hold;
-}
-
 inline void FlatDetector::StepBlock(int count, int* holds) {
     int countdown = m_nCountdown, read = m_nRead, warmUp = m_nWarmUp, run = m_nRun, reference = m_nReference;
     const int threshold = m_nThreshold, window = m_nWindow, hold = m_nHold;
     const std::int16_t* const ring = m_pRing;
     for (int i = 0; i < count; ++i) {
-        if (countdown > 0)
-            --countdown;
-        if (++read == kDetectorRingSize)
-            read = 0;
+        NextSample(countdown, read);
         const int x = ring[read];
         int result = countdown;
         if (warmUp > 0) {
@@ -244,21 +226,12 @@ inline void FlatDetector::StepBlock(int count, int* holds) {
     m_nReference = reference;
 }
 
-inline int LeadOffNoiseDetector::Step() {
-    int hold = 0;
-    StepBlock(1, &hold);
-    return hold;
-}
-
 inline void LeadOffNoiseDetector::StepBlock(int count, int* holds) {
     int countdown = m_nCountdown, read = m_nRead, warmUp = m_nWarmUp;
     const int threshold = m_nThreshold, hold = m_nHold;
     const std::int16_t* const ring = m_pRing;
     for (int i = 0; i < count; ++i) {
-        if (countdown > 0)
-            --countdown;
-        if (++read == kDetectorRingSize)
-            read = 0;
+        NextSample(countdown, read);
         int result = countdown;
         if (warmUp > 0) {
             --warmUp;
@@ -273,21 +246,12 @@ inline void LeadOffNoiseDetector::StepBlock(int count, int* holds) {
     m_nWarmUp = warmUp;
 }
 
-inline int SatNoiseDetector::Step() {
-    int hold = 0;
-    StepBlock(1, &hold);
-    return hold;
-}
-
 inline void SatNoiseDetector::StepBlock(int count, int* holds) {
     int countdown = m_nCountdown, read = m_nRead, counter = m_nCounter, sum = m_nSum;
     const int threshold = m_nThreshold, hold = m_nHold, limit = m_nLimit;
     const std::int16_t* const ring = m_pRing;
     for (int i = 0; i < count; ++i) {
-        if (countdown > 0)
-            --countdown;
-        if (++read == kDetectorRingSize)
-            read = 0;
+        NextSample(countdown, read);
         // The running sum removes the baseline; the shift rounds towards minus infinity on purpose.
         const int y = ring[read] - (sum >> 5);
         sum += y;
@@ -307,12 +271,6 @@ inline void SatNoiseDetector::StepBlock(int count, int* holds) {
     m_nSum = sum;
 }
 
-inline int SxpNoiseDetector::Step() {
-    int hold = 0;
-    StepBlock(1, &hold);
-    return hold;
-}
-
 inline void SxpNoiseDetector::StepBlock(int count, int* holds) {
     // The span's total variation bounds the count: more than 6 reversals need six disjoint swings larger than the
     // threshold, so a span that moves less cannot be noise and is not scanned. Continuous detection is always on:
@@ -321,22 +279,10 @@ inline void SxpNoiseDetector::StepBlock(int count, int* holds) {
                        [this] { return CountReversals() > 6; });
 }
 
-inline int SeerNoiseDetector::Step() {
-    int hold = 0;
-    StepBlock(1, &hold);
-    return hold;
-}
-
 inline void SeerNoiseDetector::StepBlock(int count, int* holds) {
     // More than 8 alternations need the signal to move by more than the threshold nine times over.
     StepVariationBlock(count, holds, m_nVariation, m_nSpan, 2 * m_nSpan, 9 * m_nThreshold,
                        [this] { return CountAlternations() > 8; });
-}
-
-inline int Diff2NoiseDetector::Step() {
-    int hold = 0;
-    StepBlock(1, &hold);
-    return hold;
 }
 
 inline void Diff2NoiseDetector::StepBlock(int count, int* holds) {
