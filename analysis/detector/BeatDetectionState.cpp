@@ -360,9 +360,14 @@ int CBeatDetectionState::MatchShapes() {
     for (int l = 0; l < m_nLeads; ++l) {
         const CChannelState& c = *m_Channels[std::size_t(l)];
         const int current = c.recentSamples[std::size_t(m_nTapRingIndex)];
-        const auto [mn, mx] = std::minmax_element(c.recentSamples.begin(), c.recentSamples.end());
-        hi[std::size_t(l)] = *mx - current;
-        lo[std::size_t(l)] = *mn - current;
+        // The values only (not their places), in a loop the compiler runs side by side.
+        int mn = c.recentSamples[0], mx = mn;
+        for (const std::int16_t x : c.recentSamples) {
+            mn = std::min<int>(mn, x);
+            mx = std::max<int>(mx, x);
+        }
+        hi[std::size_t(l)] = mx - current;
+        lo[std::size_t(l)] = mn - current;
         rising[std::size_t(l)] = c.risingSlopes;
         falling[std::size_t(l)] = c.fallingSlopes;
         if (c.noisy)
