@@ -14,6 +14,7 @@
 #include "analysis/detector/EventStore.h"
 #include "analysis/detector/NoiseDetector.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,16 @@ public:
     // before ProcessBlock.
     void Write(int lead, int ahead, std::int16_t value) {
         m_Channels[std::size_t(lead)]->Write(RingIndex(m_nWritePosition + ahead), value);
+    }
+    // The same for `count` samples in a row (at most a ring's length) from `ahead` on.
+    void WriteRun(int lead, int ahead, const std::int16_t* samples, int count) {
+        CChannelState& c = *m_Channels[std::size_t(lead)];
+        const int p = RingIndex(m_nWritePosition + ahead);
+        const int beforeEnd = std::min(count, kDetectorRingSize - p);
+        std::copy_n(samples, beforeEnd, c.ring.begin() + p);
+        std::copy_n(samples, beforeEnd, c.ring.begin() + p + kDetectorRingSize);
+        std::copy_n(samples + beforeEnd, count - beforeEnd, c.ring.begin());
+        std::copy_n(samples + beforeEnd, count - beforeEnd, c.ring.begin() + kDetectorRingSize);
     }
     // The most samples the next block may hold: a block never reaches past the next change of the noise thresholds.
     int BlockRoom() const;

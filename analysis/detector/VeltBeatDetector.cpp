@@ -334,9 +334,18 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
     const int to = last ? n + 41 : n;
     while (e < to) {
         const int count = std::min(to - e, m_State.BlockRoom());
-        for (int l = 0; l < leads; ++l)
-            for (int i = 0; i < count; ++i)
-                m_State.Write(l, i, sampleAt(l, e + i + CBeatDetectionState::kLookAhead));
+        for (int l = 0; l < leads; ++l) {
+            // The block's samples run on in the current minute, then in the next one (whose end repeats).
+            const int first = e + CBeatDetectionState::kLookAhead;
+            const int inCurrent = std::clamp(spm - first, 0, count);
+            const int inNext = std::clamp(2 * spm - (first + inCurrent), 0, count - inCurrent);
+            if (inCurrent > 0)
+                m_State.WriteRun(l, 0, m_Input.Current(l) + first, inCurrent);
+            if (inNext > 0)
+                m_State.WriteRun(l, inCurrent, m_Input.Next(l) + (first + inCurrent - spm), inNext);
+            for (int i = inCurrent + inNext; i < count; ++i)
+                m_State.Write(l, i, sampleAt(l, first + i));
+        }
         m_State.ProcessBlock(count);
         e += count;
     }
