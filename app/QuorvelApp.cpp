@@ -563,20 +563,13 @@ void CQuorvelApp::ReportFailure(const std::string& text, unsigned type) {
 
 Velt::Editing::CHolterStatus CQuorvelApp::AskStatus() {
     Velt::Editing::CHolterStatus status;
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
+    const COutBoundOn on(*this);
     AskData(kDataStatus, &status, kStatusModuleName);
-    if (!wasOn)
-        DisableOutBoundCommunication();
     return status;
 }
 
 void CQuorvelApp::SendStatus(Velt::Editing::CHolterStatus& status) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(kDataStatus, &status, kStatusModuleName);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendDataNow(kDataStatus, &status, kStatusModuleName);
 }
 
 std::string HRComputationQuestion(bool excludeInSettings, bool excludeInSession) {
@@ -750,8 +743,7 @@ void CQuorvelApp::LoadRecord(const std::string& path) {
 }
 
 void CQuorvelApp::ReadRecord(const std::string& path) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
+    const COutBoundOn on(*this);
     if (RunsInteractively()) {
         // The open sends its status messages and shows its questions from the dialog's worker thread; the
         // communication manager and the message boxes carry them over to this thread, which waits in the dialog.
@@ -772,8 +764,6 @@ void CQuorvelApp::ReadRecord(const std::string& path) {
                                          FormatLength(m_pRecording->GetEndTime() - m_pRecording->GetStartTime()) + "]");
     }
     SendNullData(kDataLoadingEnded);
-    if (!wasOn)
-        DisableOutBoundCommunication();
 }
 
 std::string CQuorvelApp::AskRecordFileName() {
@@ -924,11 +914,7 @@ bool CQuorvelApp::AskToSave() {
         if (answer == IDYES || answer == IDOK)
             SaveSession(false);
     }
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendNullData(kDataClosing);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendNullDataNow(kDataClosing);
     CloseRecord();
     return true;
 }
@@ -961,14 +947,13 @@ bool CQuorvelApp::MergeRecord(const std::string& path) {
     const std::string text = "Loading holter to merge... DOR: " + FormatDorTime(added->GetStartTime()) + " - " +
                              FormatDorTime(added->GetEndTime()) + " [Length " +
                              FormatLength(added->GetEndTime() - added->GetStartTime()) + "]";
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendNullData(kDataClear);
-    m_pRecording = merger;
-    SendData(kDataRecording, m_pRecording.get());
-    SendNullData(kDataLoadingEnded);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    {
+        const COutBoundOn on(*this);
+        SendNullData(kDataClear);
+        m_pRecording = merger;
+        SendData(kDataRecording, m_pRecording.get());
+        SendNullData(kDataLoadingEnded);
+    }
     std::cout << text << std::endl;
     return true;
 }
@@ -1151,11 +1136,7 @@ void CQuorvelApp::OnAnnotationEditingOptions() {
     if (dialog.DoModal() != IDOK)
         return;
     m_pManager->PublishSharedObject(Shared::kAnnotationEditingOptions, &m_Options.AnnotationEditingOptions);
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendNullData(kDataOptionsChanged);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendNullDataNow(kDataOptionsChanged);
 }
 
 void CQuorvelApp::OnEditingSettings() {
@@ -1177,11 +1158,7 @@ void CQuorvelApp::OnRecordDemographics() {
     // The demographics are saved with the session; the edit itself cannot be undone step by step.
     Velt::Editing::CChangedDataDetails changes;
     changes.m_bNotUndoable = true;
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(kDataEdited, &changes);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendDataNow(kDataEdited, &changes);
 }
 
 void CQuorvelApp::ReceiveData(const char* sender, unsigned int uiDataId, boost::any& data) {
@@ -1194,7 +1171,7 @@ void CQuorvelApp::ReceiveData(const char* sender, unsigned int uiDataId, boost::
     std::string feature;
     Velt::Framework::CastData(data, feature);
     // A module cannot send while it handles a message, so the application switches its sending on for the command.
-    EnableOutBoundCommunication();
+    const COutBoundOn on(*this);
     if (feature == "SaveSession")
         SaveSession(sender && std::string(sender) == "ConfirmStatus");
     else if (feature == "OpenNextFile")
@@ -1203,7 +1180,6 @@ void CQuorvelApp::ReceiveData(const char* sender, unsigned int uiDataId, boost::
         OnPreviousRecord();
     else if (feature == "OpenPatientList")
         OnCaseKeeper();
-    DisableOutBoundCommunication();
 }
 
 } // namespace Quorvel

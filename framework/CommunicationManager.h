@@ -121,30 +121,16 @@ template <class T> void CModule::AskData(unsigned int uiDataId, T* out, std::str
 
 template <class T>
 void CModule::SendDataNow(unsigned int uiDataId, const T& data, std::string receiver, MESSAGE_PRIORITY priority) {
-    const bool wasOn = m_bOutBoundCommunication;
-    m_bOutBoundCommunication = true;
-    try {
-        SendData(uiDataId, data, std::move(receiver), priority);
-    } catch (...) {
-        m_bOutBoundCommunication = wasOn;
-        throw;
-    }
-    m_bOutBoundCommunication = wasOn;
+    const COutBoundOn on(*this);
+    SendData(uiDataId, data, std::move(receiver), priority);
 }
 
 template <class T> T CModule::AskRegisteredModule(unsigned int uiDataId, const char* receiver) {
     T answer{};
     if (!m_pCommMngr || !m_pCommMngr->IsModuleRegistered(receiver))
         return answer;
-    const bool wasOn = m_bOutBoundCommunication;
-    m_bOutBoundCommunication = true;
-    try {
-        AskData(uiDataId, &answer, receiver);
-    } catch (...) {
-        m_bOutBoundCommunication = wasOn;
-        throw;
-    }
-    m_bOutBoundCommunication = wasOn;
+    const COutBoundOn on(*this);
+    AskData(uiDataId, &answer, receiver);
     return answer;
 }
 

@@ -33,6 +33,11 @@ void CModule::SendNullData(unsigned int uiDataId, std::string receiver, MESSAGE_
         m_pCommMngr->SendNullData(m_sName, priority, uiDataId, std::move(receiver));
 }
 
+void CModule::SendNullDataNow(unsigned int uiDataId, std::string receiver, MESSAGE_PRIORITY priority) {
+    const COutBoundOn on(*this);
+    SendNullData(uiDataId, std::move(receiver), priority);
+}
+
 void CModule::AskToSendData(unsigned int uiDataId, std::string receiver, MESSAGE_PRIORITY priority) {
     if (m_pCommMngr)
         m_pCommMngr->AskToSendData(m_sName, priority, uiDataId, std::move(receiver));

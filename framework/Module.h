@@ -45,6 +45,22 @@ protected:
     void EnableOutBoundCommunication() { m_bOutBoundCommunication = true; }
     void DisableOutBoundCommunication() { m_bOutBoundCommunication = false; }
     bool OutBoundCommunication() const { return m_bOutBoundCommunication; }
+    // Turns the outbound communication on for its lifetime and puts back the state it found, also when what runs
+    // meanwhile throws (a page that keeps its sends off while it handles other modules' messages still answers a
+    // user's action).
+    class COutBoundOn {
+    public:
+        explicit COutBoundOn(CModule& module) : m_Module(module), m_bWasOn(module.m_bOutBoundCommunication) {
+            module.m_bOutBoundCommunication = true;
+        }
+        ~COutBoundOn() { m_Module.m_bOutBoundCommunication = m_bWasOn; }
+        COutBoundOn(const COutBoundOn&) = delete;
+        COutBoundOn& operator=(const COutBoundOn&) = delete;
+
+    private:
+        CModule& m_Module;
+        bool m_bWasOn;
+    };
 
     // Each of these does nothing while the module has no manager.
     void SendNullData(unsigned int uiDataId, std::string receiver = ALL_MODULES,
@@ -62,8 +78,9 @@ protected:
     // The flag the optional step tool module hands to the family review: false when that module is absent or its
     // answer fails.
     bool AskStepToolFlag();
-    // Sends with the outbound communication on for this message only, whatever its state (a page that keeps its
-    // sends off while it handles other modules' messages still answers a user's action).
+    // Send with the outbound communication on for this message only, whatever its state.
+    void SendNullDataNow(unsigned int uiDataId, std::string receiver = ALL_MODULES,
+                         MESSAGE_PRIORITY priority = MP_IMMEDIATE);
     template <class T>
     void SendDataNow(unsigned int uiDataId, const T& data, std::string receiver = ALL_MODULES,
                      MESSAGE_PRIORITY priority = MP_IMMEDIATE);

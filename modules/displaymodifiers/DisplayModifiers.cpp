@@ -109,11 +109,7 @@ void CDisplayModifierModule::Execute() {
 
 void CDisplayModifierModule::AnnounceChange() {
     // Also while the module handles a message, when the framework holds its sending back.
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendNullData(kDataModifiersChanged);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendNullDataNow(kDataModifiersChanged);
 }
 
 CVerticalShiftModule::CVerticalShiftModule()

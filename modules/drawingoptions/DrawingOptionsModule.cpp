@@ -49,11 +49,7 @@ void CDrawingOptionsModule::Execute() {
     sheet.AddPage(&gridPage);
     if (sheet.DoModal() != Velt::Platform::IDOK)
         return;
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendNullData(Velt::Framework::DataIds::kDataOptionsChanged);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendNullDataNow(Velt::Framework::DataIds::kDataOptionsChanged);
 }
 
 } // namespace Velt::DrawingOptions

@@ -303,16 +303,7 @@ void CExcerptWriter::RestoreSignalModifiers() {
 }
 
 void CExcerptWriter::RunCommandLine(const po::variables_map& values) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    struct SRestore {
-        CExcerptWriter& self;
-        bool on;
-        ~SRestore() {
-            if (!on)
-                self.DisableOutBoundCommunication();
-        }
-    } restore{*this, wasOn};
+    const COutBoundOn on(*this);
     if (!values.count("cutOutput"))
         return;
     std::cout << "Exporting record...." << std::endl;

@@ -6,6 +6,7 @@
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "framework/SharedObjects.h"
+#include "logging/Logger.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
@@ -162,8 +163,18 @@ bool CReportMaker::CollectReportItems() {
     std::sort(modules.begin(), modules.end(), CompareModuleNames);
     EnableOutBoundCommunication();
     for (const std::string& module : modules) {
+        if (module == Name())
+            continue;
         std::vector<std::pair<std::string, int>> offered;
-        AskData(kDataPrePrint, &offered, module);
+        try {
+            AskData(kDataPrePrint, &offered, module);
+        } catch (const std::exception& e) {
+            // One module that cannot say what it offers leaves its pages out, not the whole report.
+            if (auto* logger = GetLogger())
+                logger->Log(Velt::Logging::WARNING, __FILE__, __LINE__,
+                            "Report pages of " + module + " left out: " + e.what());
+            continue;
+        }
         for (const auto& [caption, id] : offered) {
             if (id == kPrePrintStop) {
                 if (!caption.empty())

@@ -436,14 +436,10 @@ void CTemplateView::ReceiveData(const char* sender, unsigned int uiDataId, boost
         } catch (const std::exception&) {
             break;
         }
-        EnableOutBoundCommunication();
-        try {
+        {
+            const COutBoundOn on(*this);
             RunShortcutFeature(feature);
-        } catch (...) {
-            DisableOutBoundCommunication();
-            throw;
         }
-        DisableOutBoundCommunication();
         break;
     }
     case DataIds::kDataPrePrint: {
@@ -681,15 +677,11 @@ void CTemplateView::ResetGroupControls(bool destroy) {
 bool CTemplateView::IsRecordConfirmed() {
     if (!CommMngr())
         return true;
-    const bool outBound = OutBoundCommunication();
-    EnableOutBoundCommunication();
     Editing::CHolterStatus status;
     try {
         status = AskRegisteredModule<Editing::CHolterStatus>(DataIds::kDataStatus, Names::kStatusModuleName);
     } catch (const std::exception&) {
     }
-    if (!outBound)
-        DisableOutBoundCommunication();
     return status.m_eStatus == Editing::CONFIRMED;
 }
 

@@ -73,11 +73,7 @@ CUndoModule::CUndoModule() : CCommandModule(Names::kUndoModuleName) {
 }
 
 template <class T> void CUndoModule::Send(unsigned int id, const T& data, const std::string& receiver) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(id, data, receiver);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendDataNow(id, data, receiver);
 }
 
 void CUndoModule::OnRegister() {
@@ -121,9 +117,10 @@ void CUndoModule::ReceiveData(const char* sender, unsigned int uiDataId, boost::
         Velt::Framework::CastData(data, feature);
         if (feature != kFeature)
             break;
-        EnableOutBoundCommunication();
-        Execute();
-        DisableOutBoundCommunication();
+        {
+            const COutBoundOn on(*this);
+            Execute();
+        }
         break;
     }
     default:

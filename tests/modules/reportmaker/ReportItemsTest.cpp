@@ -139,3 +139,21 @@ TEST_F(ReportItemsTest, UnselectedItemsHaveNoPagesAndAModuleCanStopTheReport) {
     EXPECT_EQ(m_Report.ReportItems().size(), 3u);
     m_Manager.UnRegisterModule(&refusing);
 }
+
+TEST_F(ReportItemsTest, AModuleThatFailsToOfferItsPagesIsLeftOut) {
+    class CFailingModule : public COfferingModule {
+    public:
+        CFailingModule() : COfferingModule("Alpha", {}) {}
+        void ProvideData(const char*, unsigned int id, boost::any&) override {
+            if (id == kDataPrePrint)
+                throw std::runtime_error("no analysis");
+        }
+    } failing;
+    m_Manager.RegisterModule(&failing);
+    EXPECT_TRUE(m_Report.CollectReportItems());
+    std::vector<std::string> offering;
+    for (const ReportItem& item : m_Report.ReportItems())
+        offering.push_back(item.ModuleName);
+    EXPECT_EQ(offering, (std::vector<std::string>{"Table", "Templates", "Templates", "Zeta"}));
+    m_Manager.UnRegisterModule(&failing);
+}
