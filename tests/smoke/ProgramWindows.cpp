@@ -89,6 +89,7 @@ const std::vector<SWindowEntry>& ProgramWindows() {
         menu("RecordInformation", open, {"File", "Record Information"}, dialog),
         menu("RecordDemographics", open, {"File", "Record Demographics"}, dialog),
         menu("LeadInversion", open, {"Display", "Invert Leads (INL)"}, dialog),
+        menu("StripEditorSettings", open, {"Options", "Strip Editor"}, dialog),
         menu("GenericDisplay", none, {"Options", "Generic Display"}, dialog),
         menu("ShortCutKeys", none, {"Options", "ShortCut Keys"}, dialog),
         menu("TrendsOptions", none, {"Options", "Trends"}, dialog),

@@ -74,8 +74,7 @@ protected:
         SetUpProgram("stripeditor-program");
         if (IsSkipped())
             return;
-        if (!std::filesystem::exists(m_Bin / "StripEditor.so"))
-            GTEST_SKIP() << "the strip editor page is not built";
+        ASSERT_TRUE(std::filesystem::exists(m_Bin / "StripEditor.so")) << "the strip editor page is not built";
         // The demo's sample: a day and an hour, three leads at 200 Hz, seed 1.
         Velt::TestSupport::SSyntheticHolterOptions options;
         options.durationSeconds = 25 * 3600;
