@@ -5,6 +5,7 @@
 #include "framework/ModuleLoader.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ModalDepth.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -180,7 +181,12 @@ void CMainFrameWnd::OnCreate() {
     LoadCommandLibraries();
 
     m_pIdleTimer = new QTimer(this);
-    connect(m_pIdleTimer, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+    // No idle update while a dialog runs modally (a progress window's job may be changing the recording that the
+    // commands' update handlers read on this thread).
+    connect(m_pIdleTimer, &QTimer::timeout, this, [this] {
+        if (Velt::Platform::ModalDialogDepth() == 0)
+            UpdateCommandUI();
+    });
     m_pIdleTimer->start(250);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ModalDepth.h"
 
 #include "platform/gdi/Font.h"
 #include "platform/ui/Application.h"
@@ -179,6 +180,15 @@ bool CDialog::Create(UINT templateId, CWnd* parent) {
     return true;
 }
 
+namespace {
+// Touched on the user-interface thread only.
+int g_iModalDepth = 0;
+} // namespace
+
+int ModalDialogDepth() {
+    return g_iModalDepth;
+}
+
 INT_PTR CDialog::DoModal() {
     EnsureApplication();
     const DialogAnswer* answer = CurrentDialogAnswer();
@@ -193,6 +203,10 @@ INT_PTR CDialog::DoModal() {
     m_iResult = IDCANCEL;
     InitialiseAndPlace();
     auto* dialog = static_cast<CDialogWidget*>(Widget());
+    ++g_iModalDepth;
+    struct SLeave {
+        ~SLeave() { --g_iModalDepth; }
+    } leave;
     if (!m_bEnded) {
         if (answer) {
             dialog->show();

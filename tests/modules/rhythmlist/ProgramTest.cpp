@@ -272,11 +272,16 @@ TEST_F(RhythmListProgramTest, SelectedPausesAreDeletedAndANoiseRegionIsAddedFrom
     EXPECT_GE(regions[0]->GetEnd(), end - 1);
     SaveSnapshot(Paint(), "RhythmListProgramEdited");
 
-    // Undo takes both steps back.
+    // Undo takes both steps back. The menu is brought up to date first, as the frame does before it opens: a
+    // disabled item does not run, and whether an idle update had enabled it yet depends on timing.
     QAction* undo = Item("Edit", "Undo");
     ASSERT_NE(undo, nullptr);
+    m_pFrame->UpdateCommandUI();
+    ASSERT_TRUE(undo->isEnabled());
     undo->trigger();
     EXPECT_EQ(noise(), before);
+    m_pFrame->UpdateCommandUI();
+    ASSERT_TRUE(undo->isEnabled());
     undo->trigger();
     EXPECT_EQ(Rhythms(AS::AT_PAUSE), pauses);
 }
