@@ -6,6 +6,7 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
+#include "graphics/dialogs/ProgressDialog.h"
 #include "graphics/optionpages/DlgDemogEditDate.h"
 #include "graphics/report/DrawingPrimitives.h"
 #include "graphics/viewer/ECGDrawing.h"
@@ -130,6 +131,15 @@ void SetGlyph(CButton& button, const char* sign) {
         widget->setIcon(QIcon(QPixmap::fromImage(*icon)));
         widget->setIconSize(QSize(16, 16));
     }
+}
+
+// A progress window is shown: its job may be changing the recording on the worker thread right now. (A test answers
+// the window without making it modal, so the shown windows are looked at rather than the modal one.)
+bool ProgressWindowShown() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && dynamic_cast<Graphics::CProgressDialog*>(CWnd::FromWidget(window)))
+            return true;
+    return false;
 }
 
 // Standard leads match by code, custom leads by label ignoring case.
@@ -259,9 +269,23 @@ void CStripEditor::OnRegister() {
 
 // ---- messages ----
 
+void CStripEditor::OnUnregister() {
+    // Pages outlive the program's run (their windows are only taken out of the frame); the recording does not.
+    ++m_nDisplayGeneration;
+    m_bDisplayPending = false;
+    m_pDisplayedPage.reset();
+    m_pRecording = nullptr;
+    m_Navigation.SetRecording(nullptr);
+    m_Navigation.ResetSelection();
+    m_pOverview.reset();
+    m_pView->SetRecording(nullptr);
+}
+
 void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& data) {
     switch (id) {
     case kDataClear:
+        ++m_nDisplayGeneration;
+        m_bDisplayPending = false;
         m_pDisplayedPage.reset();
         m_ViewOptions.ActiveViewOptions()->FirstLead = 0;
         m_pRecording = nullptr;
@@ -445,13 +469,17 @@ void CStripEditor::DisplayLater() {
     if (m_bDisplayPending || !IsWindow())
         return;
     m_bDisplayPending = true;
-    QTimer::singleShot(0, Widget(), [this] { DisplayWhenIdle(); });
+    const unsigned generation = m_nDisplayGeneration;
+    QTimer::singleShot(0, Widget(), [this, generation] { DisplayWhenIdle(generation); });
 }
 
-void CStripEditor::DisplayWhenIdle() {
-    // A modal window (a progress dialog whose job may be changing the recording) goes first.
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(20, Widget(), [this] { DisplayWhenIdle(); });
+void CStripEditor::DisplayWhenIdle(unsigned generation) {
+    // Asked for a recording the page has let go of since.
+    if (generation != m_nDisplayGeneration)
+        return;
+    // A modal window, or a progress window whose job may be changing the recording on its own thread, goes first.
+    if (QApplication::activeModalWidget() || ProgressWindowShown()) {
+        QTimer::singleShot(20, Widget(), [this, generation] { DisplayWhenIdle(generation); });
         return;
     }
     m_bDisplayPending = false;

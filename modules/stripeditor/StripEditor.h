@@ -60,7 +60,8 @@ public:
 
     // ---- the module ----
     void OnRegister() override;
-    void OnUnregister() override {}
+    // The program is going away: the recording goes with it, so nothing of it is kept or drawn later.
+    void OnUnregister() override;
     void ReceiveData(const char* sender, unsigned int id, boost::any& data) override;
     void ProvideData(const char* requester, unsigned int id, boost::any& data) override;
     Velt::Framework::CMultiCommandModule* GetMultiCommandModule() override { return &m_Commands; }
@@ -76,7 +77,7 @@ public:
     void Display(bool full);
     // A full redraw once the message being handled has reached every module.
     void DisplayLater();
-    void DisplayWhenIdle();
+    void DisplayWhenIdle(unsigned generation);
     // The page is the active tab of a shown window (shortcut features run only then).
     bool IsPageActive() const;
 
@@ -213,6 +214,8 @@ private:
     CHolterECGPtr m_pOverview;
     CHolterECGPtr m_pDisplayedPage;
     bool m_bDisplayPending = false;
+    // Counts the recordings the page was given and let go of: a redraw asked for an earlier one is dropped.
+    unsigned m_nDisplayGeneration = 0;
     Velt::Platform::CRect m_OverviewMarker;
     double m_dOverviewScale = 0;
     bool m_bDragging = false;
