@@ -68,7 +68,9 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
         bool exact = from < to && length <= 4096;
         for (int k = std::max(from, 0); exact && k < to; ++k)
             exact = std::llabs(signal[std::size_t(k)]) <= kExactBound;
-        std::vector<std::int64_t> runningY, runningYY, runningKY; // over [from, from + m)
+        CScratchVector<std::int64_t> runningYBuffer, runningYYBuffer, runningKYBuffer; // over [from, from + m)
+        std::vector<std::int64_t>&runningY = *runningYBuffer, &runningYY = *runningYYBuffer,
+        &runningKY = *runningKYBuffer;
         if (exact) {
             const std::size_t m = std::size_t(to - from);
             runningY.assign(m + 1, 0);
@@ -86,7 +88,9 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
             sx += double(float(k));
             sxx += double(float(k)) * double(float(k));
         }
-        std::vector<float> offsets(static_cast<std::size_t>(length)), values(static_cast<std::size_t>(length));
+        CScratchVector<float> offsetsBuffer(static_cast<std::size_t>(length)),
+            valuesBuffer(static_cast<std::size_t>(length));
+        std::vector<float>&offsets = *offsetsBuffer, &values = *valuesBuffer;
         for (int k = 0; k < length; ++k)
             offsets[std::size_t(k)] = float(k);
         std::optional<int> best;
@@ -454,16 +458,8 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
         int end = p + 1;
         while (end < smoothedEnd && widths[std::size_t(end)] == width)
             ++end;
-        if (width > 0) {
-            const int h = (width - 1) / 2;
-            const float* x = V1k.data();
-            float* y = A.data();
-            for (int k = -h; k <= h; ++k)
-                for (int q = p; q < end; ++q)
-                    y[q] += x[q + k];
-            for (int q = p; q < end; ++q)
-                y[q] /= float(width);
-        }
+        if (width > 0)
+            AddCentredMeans(V1k.data(), A.data(), p, end, (width - 1) / 2);
         p = end;
     }
     auto a = [&](int i) { return std::fabs(A[std::size_t(i)]); };

@@ -169,7 +169,8 @@ struct SPhaseRun {
 // and the block's sums go to sums[first ...]. The last block of a run may reach past the run (and its stream) into
 // samples the caller provides, whose sums are not used.
 struct SSumJob {
-    const double* const* taps;
+    const double* streams;
+    const std::size_t* taps; // where each tap's samples start in the streams
     const double* weights;
     int first;
     float* sums;
@@ -200,8 +201,9 @@ template <int kDoubles, int kJobs> [[gnu::always_inline]] inline void SumBlocks(
         for (int j = 0; j < kJobs; ++j) {
             const Doubles weight = Doubles{} + jobs[j].weights[d];
             Doubles x0, x1;
-            std::memcpy(&x0, jobs[j].taps[d] + jobs[j].first, sizeof x0);
-            std::memcpy(&x1, jobs[j].taps[d] + jobs[j].first + kDoubles, sizeof x1);
+            const double* x = jobs[j].streams + jobs[j].taps[d] + jobs[j].first;
+            std::memcpy(&x0, x, sizeof x0);
+            std::memcpy(&x1, x + kDoubles, sizeof x1);
             low[j] += __builtin_convertvector(weight * x0, Floats);
             high[j] += __builtin_convertvector(weight * x1, Floats);
         }
@@ -236,7 +238,6 @@ struct SResampleScratch {
     std::vector<double> streams; // the input as doubles, split into `down` interleaved streams
     std::vector<int> markers;    // running count of marker samples
     std::vector<float> sums;
-    std::vector<const double*> taps;
     std::vector<SSumJob> jobs;
 };
 
@@ -253,6 +254,7 @@ struct SResamplePlan {
     int up = 1, down = 1;
     int longest = 0;
     std::vector<SPhaseRun> runs;
+    std::vector<std::size_t> taps; // of each run, where each tap's samples start in the streams
     std::vector<SSingle> singles;
 };
 
@@ -312,6 +314,15 @@ const SResamplePlan& PlanFor(CSincKernels& kernels, int inputRate, int outputRat
             plan.longest = std::max(plan.longest, run.count);
         }
     }
+    const int span = 2 * halfWindow + 1, streamLength = (inputCount + plan.down - 1) / plan.down;
+    for (const SPhaseRun& run : plan.runs)
+        for (int d = 0, stream = run.start % plan.down, position = run.start / plan.down; d < span; ++d) {
+            plan.taps.push_back(std::size_t(stream) * std::size_t(streamLength) + std::size_t(position));
+            if (++stream == plan.down) {
+                stream = 0;
+                ++position;
+            }
+        }
     return plan;
 }
 
@@ -416,24 +427,13 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     const std::size_t runCount = plan.runs.size(), room = std::size_t(plan.longest + kMaxLanes);
     std::vector<float>& sums = scratch.sums;
     sums.resize(runCount * room);
-    std::vector<const double*>& taps = scratch.taps;
-    taps.resize(runCount * std::size_t(span));
     std::vector<SSumJob>& jobs = scratch.jobs;
     jobs.clear();
-    const double* const streamData = streams.data(); // read once: the stores below could be to anything
-    const double** const tapData = taps.data();
     for (std::size_t r = 0; r < runCount; ++r) {
         const SPhaseRun& run = plan.runs[r];
-        const double** runTaps = tapData + r * std::size_t(span);
-        for (int d = 0, stream = run.start % down, position = run.start / down; d < span; ++d) {
-            runTaps[d] = streamData + std::size_t(stream) * std::size_t(streamLength) + std::size_t(position);
-            if (++stream == down) {
-                stream = 0;
-                ++position;
-            }
-        }
         for (int first = 0; first < run.count; first += lanes)
-            jobs.push_back({runTaps, run.weights, first, sums.data() + r * room});
+            jobs.push_back({streams.data(), plan.taps.data() + r * std::size_t(span), run.weights, first,
+                            sums.data() + r * room});
     }
     if (avx512)
         SumBlocksAvx512(jobs.data(), int(jobs.size()), span);
@@ -452,18 +452,14 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
 }
 
 template <typename T> T RoundSaturated(float sum, T lowest) {
-    // Halves away from zero, as std::round; below 2^52 the fraction of a double is exact, above it is whole.
     const double value = double(sum);
-    double rounded = value;
-    if (std::fabs(value) < 4503599627370496.0) {
-        const double whole = double((long long)value);
-        rounded = std::fabs(value - whole) >= 0.5 ? whole + (value < 0.0 ? -1.0 : 1.0) : whole;
-    }
-    if (rounded > double(std::numeric_limits<T>::max()))
-        return std::numeric_limits<T>::max();
-    if (rounded < double(lowest))
-        return lowest;
-    return T(rounded);
+    if (std::isnan(value))
+        return T(value);
+    // Halves away from zero, as std::round, without a branch: a float and a half add exactly in double precision
+    // below 2^31, except for a float too small to reach a half, which truncates to 0 either way. Above, the
+    // saturation decides.
+    const double shifted = std::clamp(value + std::copysign(0.5, value), -4.0e18, 4.0e18);
+    return T(std::clamp((long long)shifted, (long long)lowest, (long long)std::numeric_limits<T>::max()));
 }
 
 } // namespace

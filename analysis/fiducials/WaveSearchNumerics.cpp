@@ -156,6 +156,47 @@ VELT_TARGET_AVX2 float MedianOfPaddedAvx2(const float* values, int count) {
 
 } // namespace
 
+namespace {
+
+// Eight positions side by side, their sums kept in a register over the window.
+[[gnu::always_inline]] inline void BoxMeans(const float* x, float* y, int first, int end, int half) {
+    const float width = float(2 * half + 1);
+    int q = first;
+    for (; q + 8 <= end; q += 8) {
+        float sums[8];
+        for (int lane = 0; lane < 8; ++lane)
+            sums[lane] = y[q + lane];
+        for (int k = -half; k <= half; ++k)
+            for (int lane = 0; lane < 8; ++lane)
+                sums[lane] += x[q + lane + k];
+        for (int lane = 0; lane < 8; ++lane)
+            y[q + lane] = sums[lane] / width;
+    }
+    for (; q < end; ++q) {
+        float sum = y[q];
+        for (int k = -half; k <= half; ++k)
+            sum += x[q + k];
+        y[q] = sum / width;
+    }
+}
+
+void BoxMeansPortable(const float* x, float* y, int first, int end, int half) {
+    BoxMeans(x, y, first, end, half);
+}
+
+VELT_TARGET_AVX2 void BoxMeansAvx2(const float* x, float* y, int first, int end, int half) {
+    BoxMeans(x, y, first, end, half);
+}
+
+} // namespace
+
+void AddCentredMeans(const float* x, float* y, int first, int end, int half) {
+    if (ProcessorHasAvx2())
+        BoxMeansAvx2(x, y, first, end, half);
+    else
+        BoxMeansPortable(x, y, first, end, half);
+}
+
 float MedianByCounting(std::vector<float>& values) {
     const int count = int(values.size());
     if (count == 0 || count > kCountedMedianLimit)

@@ -16,6 +16,9 @@ void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>
 void LeastSquaresSlope(const std::vector<float>& input, const std::vector<float>& weights, std::vector<float>& out,
                        int first, int end);
 
+// y[q] = (y[q] + x[q - half] + ... + x[q + half]) / (2 half + 1) for q in [first, end), each sum in that order.
+void AddCentredMeans(const float* x, float* y, int first, int end, int half);
+
 // 0 for no value, the middle element for an odd count, the mean of the two middle elements for an even count.
 // MedianOfFloats sorts the given vector; MedianOfFloatArray sorts a copy.
 float MedianOfFloats(std::vector<float>& values);
