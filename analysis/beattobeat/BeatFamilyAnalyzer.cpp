@@ -202,20 +202,13 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
             CBeatsFamily* family = families[i];
             try {
                 switch (type) {
-                case ECGFT_TIME: {
-                    CMedianECG median;
-                    result.measured = MeasureTimeFamilyInto(*family, result.set, median);
-                    if (result.measured)
-                        result.median = std::move(median);
+                // The beat is measured where it is kept (a representative beat is costly to copy).
+                case ECGFT_TIME:
+                    result.measured = MeasureTimeFamilyInto(*family, result.set, result.median.emplace());
                     break;
-                }
-                case ECGFT_RR_RATE: {
-                    CMedianECG median;
-                    result.measured = MeasureRRFamilyInto(*family, result.set, median);
-                    if (result.measured)
-                        result.median = std::move(median);
+                case ECGFT_RR_RATE:
+                    result.measured = MeasureRRFamilyInto(*family, result.set, result.median.emplace());
                     break;
-                }
                 case ECGFT_TIME_BEAT_TO_BEAT:
                     result.measured = MeasureSingleBeatFamily(family, result.set);
                     break;
@@ -227,6 +220,8 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
                 // measured; the other families of the group still are.
                 result.measured = false;
             }
+            if (!result.measured)
+                result.median.reset();
         };
         if (m_nThreads > 1 && end - first > 1) {
             std::atomic<std::size_t> next{first};
