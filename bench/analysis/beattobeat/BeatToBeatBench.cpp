@@ -13,6 +13,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,8 +72,14 @@ public:
             auto* channel = chunk->AddChannel(
                 LeadSpecification::LEAD_SPECIFICATION(TestSupport::CSyntheticBeats::LeadCode(int(lead))),
                 GetResolution(), kRate, sampleCount);
-            for (unsigned i = 0; i < sampleCount; ++i)
-                channel->push_back(m_Tile[lead][(startSample + i) % tile]);
+            // The tile's samples, a stretch at a time (a recording's reader copies its blocks the same way).
+            const std::vector<std::int16_t>& samples = m_Tile[lead];
+            for (std::size_t at = startSample % tile, left = sampleCount; left > 0; at = 0) {
+                const std::size_t count = std::min(left, tile - at);
+                channel->insert(channel->end(), samples.begin() + std::ptrdiff_t(at),
+                                samples.begin() + std::ptrdiff_t(at + count));
+                left -= count;
+            }
         }
         return chunk;
     }
