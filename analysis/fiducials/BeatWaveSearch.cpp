@@ -646,15 +646,17 @@ int WorkingSignal(const std::vector<std::int16_t>& signal, int sampleRate, std::
 
 // The working signal of the QRS-onset search of a global beat below 250 Hz is resampled only where the search reads
 // it, and its largest value found without resampling the rest. First around the given time, where the R peak lies
-// within two extreme windows, with the isoelectric levels before them; once the R peak is known, from 300 ms before
-// it (the onset scan with the reach of the 1000 Hz resampling) to 130 ms after it.
+// within two extreme windows, with the isoelectric levels before them, and what the onset scan reads when the R peak
+// lies at that time; once the R peak is known, whatever else the scan reads, from 300 ms before it (with the reach of
+// the 1000 Hz resampling) to 130 ms after it.
 void WorkingStretch(const std::vector<std::int16_t>& signal, int sampleRate, SSearch& s) {
     s.F = 250;
     CScratchVector<std::int16_t> resampledBuffer;
     std::vector<std::int16_t>& resampled = *resampledBuffer;
     const int centre = int(s.request.rTime * float(s.F));
     const int reach = 2 * s.halfPeak;
-    const int first = centre - reach - int(0.12 * s.F) - 1, end = centre + reach + 2;
+    const int first = std::min(centre - reach - int(0.12 * s.F) - 1, centre - 3 * s.F / 10 - 2);
+    const int end = std::max(centre + reach + 2, centre + 13 * s.F / 100 + 3);
     s.largest = ResampleTo250HzLargest(resampled, signal, sampleRate, first, end);
     const int n = int(resampled.size());
     s.first = std::clamp(first, 0, n);

@@ -97,15 +97,15 @@ std::vector<float> MedianOfWindows(const std::vector<std::int16_t>& channel, con
         if (states[i] == 0.0f && x >= float(pre) && double(channel.size()) >= double(x) - pre + len)
             starts.push_back(std::size_t(std::trunc(x - float(pre))));
     }
-    std::vector<float> medians(static_cast<std::size_t>(len));
-    std::vector<float> values(starts.size());
-    for (int a = 0; a < len; ++a) {
-        for (std::size_t w = 0; w < starts.size(); ++w) {
-            const std::size_t k = starts[w] + std::size_t(a);
-            values[w] = float(channel[k]) - baseline[k];
+    // One row per window.
+    std::vector<float> rows(starts.size() * std::size_t(len));
+    for (std::size_t w = 0; w < starts.size(); ++w)
+        for (std::size_t a = 0; a < std::size_t(len); ++a) {
+            const std::size_t k = starts[w] + a;
+            rows[w * std::size_t(len) + a] = float(channel[k]) - baseline[k];
         }
-        medians[std::size_t(a)] = MedianByCounting(values);
-    }
+    std::vector<float> medians(static_cast<std::size_t>(len));
+    ColumnMedians(rows.data(), int(starts.size()), len, medians.data());
     return medians;
 }
 

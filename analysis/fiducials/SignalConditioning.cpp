@@ -633,16 +633,25 @@ std::optional<std::size_t> KnotSample(float knot, std::size_t count) {
 namespace {
 
 // The spline's values at the whole positions [from, end) of the segment between two knots.
-void SplineSegment(float xLow, float xHigh, float yLow, float yHigh, float y2Low, float y2High, long long from,
-                   long long end, float* out) {
+[[gnu::always_inline]] inline void SplineSegment(float xLow, float xHigh, float yLow, float yHigh, float y2Low,
+                                                 float y2High, int first, int count, float* out) {
     const float h = xHigh - xLow;
-    const int first = int(from), count = int(end - from);
     for (int k = 0; k < count; ++k) {
         const float x = float(first + k);
         const float a = (xHigh - x) / h;
         const float b = (x - xLow) / h;
         out[k] = a * yLow + b * yHigh + ((a * a * a - a) * y2Low + (b * b * b - b) * y2High) * (h * h) / 6.0f;
     }
+}
+
+void SplineSegmentPortable(float xLow, float xHigh, float yLow, float yHigh, float y2Low, float y2High, int first,
+                           int count, float* out) {
+    SplineSegment(xLow, xHigh, yLow, yHigh, y2Low, y2High, first, count, out);
+}
+
+VELT_TARGET_AVX2 void SplineSegmentAvx2(float xLow, float xHigh, float yLow, float yHigh, float y2Low, float y2High,
+                                        int first, int count, float* out) {
+    SplineSegment(xLow, xHigh, yLow, yHigh, y2Low, y2High, first, count, out);
 }
 
 } // namespace
@@ -674,8 +683,9 @@ bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& sa
     out.reserve(samples.size());
     if (std::is_sorted(knots.begin(), knots.end())) {
         // Increasing knots (the usual case) bracket the positions segment by segment: the values of one segment are
-        // computed side by side, each exactly as CubicSplineValue computes it.
-        out.resize(std::size_t(last - first + 1));
+        // computed side by side, each exactly as CubicSplineValue computes it, where they end up below.
+        const long long held = std::max(first, 0LL);
+        out.resize(std::size_t(held + last - first + 1));
         long long g = first;
         for (int lo = 0; lo + 1 < count && g <= last; ++lo) {
             // The bracket of x is the last knot at or before it, the first and the second last knot at most.
@@ -685,11 +695,16 @@ bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& sa
                 while (end <= last && float(end) < knots[std::size_t(lo) + 1])
                     ++end;
             }
-            SplineSegment(knots[std::size_t(lo)], knots[std::size_t(lo) + 1], values[std::size_t(lo)],
-                          values[std::size_t(lo) + 1], second[std::size_t(lo)], second[std::size_t(lo) + 1], g, end,
-                          out.data() + (g - first));
+            (ProcessorHasAvx2() ? SplineSegmentAvx2 : SplineSegmentPortable)(
+                knots[std::size_t(lo)], knots[std::size_t(lo) + 1], values[std::size_t(lo)], values[std::size_t(lo) + 1],
+                second[std::size_t(lo)], second[std::size_t(lo) + 1], int(g), int(end - g),
+                out.data() + held + (g - first));
             g = end;
         }
+        std::fill(out.begin(), out.begin() + held, out[std::size_t(held)]);
+        if (out.size() < samples.size())
+            out.resize(samples.size(), out.back());
+        return out.size() == samples.size();
     } else {
         for (long long g = first; g <= last; ++g) {
             float value = 0.0f;

@@ -4,6 +4,9 @@
 #include "model/Rounding.h"
 
 #include <algorithm>
+#include <utility>
+#include <cstring>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -211,6 +214,110 @@ float MedianByCounting(std::vector<float>& values) {
         return MedianBySelection(values);
     std::fill(padded + count, padded + (count + 7) / 8 * 8, 0.0f);
     return ProcessorHasAvx2() ? MedianOfPaddedAvx2(padded, count) : MedianOfPaddedPortable(padded, count);
+}
+
+namespace {
+
+// The comparators of Batcher's odd-even merge sort of 64 values, those between the first count alone: with the
+// values past count taken as +infinity, a comparator that reaches one of them moves nothing, so the others sort the
+// first count values.
+const std::vector<std::pair<std::uint8_t, std::uint8_t>>& SortingNetwork(int count) {
+    static const auto networks = [] {
+        constexpr int kSize = kCountedMedianLimit;
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> all;
+        for (int p = 1; p < kSize; p *= 2)
+            for (int k = p; k >= 1; k /= 2)
+                for (int j = k % p; j + k < kSize; j += 2 * k)
+                    for (int i = 0; i < std::min(k, kSize - j - k); ++i)
+                        if ((i + j) / (2 * p) == (i + j + k) / (2 * p))
+                            all.emplace_back(std::uint8_t(i + j), std::uint8_t(i + j + k));
+        std::array<std::vector<std::pair<std::uint8_t, std::uint8_t>>, kSize + 1> pruned;
+        for (int n = 0; n <= kSize; ++n)
+            for (const auto& pair : all)
+                if (pair.second < n)
+                    pruned[std::size_t(n)].push_back(pair);
+        return pruned;
+    }();
+    return networks[std::size_t(count)];
+}
+
+template <int kLanes> struct SColumns;
+template <> struct SColumns<4> {
+    typedef float Floats __attribute__((vector_size(16)));
+};
+template <> struct SColumns<8> {
+    typedef float Floats __attribute__((vector_size(32)));
+};
+template <> struct SColumns<16> {
+    typedef float Floats __attribute__((vector_size(64)));
+};
+
+// The medians of kLanes adjacent columns, each column sorted by the network in its own lane (a comparator's smaller
+// and larger values are the same two values in either order). False, nothing written, when a value is NaN.
+template <int kLanes>
+[[gnu::always_inline]] inline bool ColumnBlockMedians(const float* rows, int count, std::size_t stride, int column,
+                                                      const std::vector<std::pair<std::uint8_t, std::uint8_t>>& network,
+                                                      float* medians) {
+    using Floats = typename SColumns<kLanes>::Floats;
+    Floats values[kCountedMedianLimit];
+    Floats nan{};
+    for (int w = 0; w < count; ++w) {
+        std::memcpy(&values[w], rows + std::size_t(w) * stride + std::size_t(column), sizeof(Floats));
+        nan = nan + (values[w] != values[w] ? Floats{} + 1.0f : Floats{});
+    }
+    for (int lane = 0; lane < kLanes; ++lane)
+        if (nan[lane] != 0.0f)
+            return false;
+    for (const auto& [i, j] : network) {
+        const Floats a = values[i], b = values[j];
+        values[i] = a < b ? a : b;
+        values[j] = a < b ? b : a;
+    }
+    const int middle = count / 2;
+    const Floats median = count % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0f;
+    std::memcpy(medians + column, &median, sizeof median);
+    return true;
+}
+
+// The medians of the columns from column on, kLanes at a time; the first column not done.
+template <int kLanes>
+[[gnu::always_inline]] inline int ColumnMediansOf(const float* rows, int count, int columns, int column,
+                                                  float* medians) {
+    const auto& network = SortingNetwork(count);
+    for (; column + kLanes <= columns; column += kLanes)
+        if (!ColumnBlockMedians<kLanes>(rows, count, std::size_t(columns), column, network, medians))
+            break;
+    return column;
+}
+
+int ColumnMediansPortable(const float* rows, int count, int columns, float* medians) {
+    return ColumnMediansOf<4>(rows, count, columns, 0, medians);
+}
+
+VELT_TARGET_AVX2 int ColumnMediansAvx2(const float* rows, int count, int columns, float* medians) {
+    return ColumnMediansOf<8>(rows, count, columns, 0, medians);
+}
+
+VELT_TARGET_AVX512 int ColumnMediansAvx512(const float* rows, int count, int columns, float* medians) {
+    const int column = ColumnMediansOf<16>(rows, count, columns, 0, medians);
+    return column + 16 <= columns ? column : ColumnMediansOf<8>(rows, count, columns, column, medians);
+}
+
+} // namespace
+
+void ColumnMedians(const float* rows, int count, int columns, float* medians) {
+    int column = 0;
+    if (count > 0 && count <= kCountedMedianLimit)
+        column = ProcessorHasAvx512() ? ColumnMediansAvx512(rows, count, columns, medians)
+                 : ProcessorHasAvx2()   ? ColumnMediansAvx2(rows, count, columns, medians)
+                                        : ColumnMediansPortable(rows, count, columns, medians);
+    // Columns left over, and a block with a NaN, one at a time.
+    std::vector<float> values(static_cast<std::size_t>(std::max(count, 0)));
+    for (; column < columns; ++column) {
+        for (int w = 0; w < count; ++w)
+            values[std::size_t(w)] = rows[std::size_t(w) * std::size_t(columns) + std::size_t(column)];
+        medians[column] = MedianByCounting(values);
+    }
 }
 
 float MedianOfFloatArray(int count, const float* values) {

@@ -29,6 +29,9 @@ float MedianBySelection(std::vector<float>& values);
 // faster for the few dozen values of the representative beat's windows. The values stay as they are unless a NaN or
 // more than 64 values leave the search to MedianBySelection.
 float MedianByCounting(std::vector<float>& values);
+// The median (as MedianBySelection finds it) of each of columns columns of count rows (row-major), into medians:
+// adjacent columns are sorted side by side by a sorting network.
+void ColumnMedians(const float* rows, int count, int columns, float* medians);
 float MedianOfFloatArray(int count, const float* values);
 
 // The least-squares line through count + 1 points; false when x or y does not vary.

@@ -52,6 +52,29 @@ TEST(WaveSearchNumerics, MedianByCountingEqualsTheMedianBySelection) {
     EXPECT_EQ(MedianByCounting(none), 0.0f);
 }
 
+TEST(WaveSearchNumerics, ColumnMediansEqualTheMedianBySelectionOfEachColumn) {
+    // Rows of random values with many ties, columns side by side and left over; a NaN in one column.
+    std::mt19937 random(11);
+    for (int count : {1, 2, 3, 8, 17, 35, 36, 64, 65}) {
+        const int columns = 45;
+        std::vector<float> rows(std::size_t(count * columns));
+        for (float& value : rows)
+            value = float(int(random() % 13) - 6) * 0.25f;
+        if (count > 2)
+            rows[std::size_t(columns + 20)] = std::nanf("");
+        std::vector<float> medians(static_cast<std::size_t>(columns));
+        ColumnMedians(rows.data(), count, columns, medians.data());
+        for (int column = 0; column < columns; ++column) {
+            std::vector<float> values;
+            for (int row = 0; row < count; ++row)
+                values.push_back(rows[std::size_t(row * columns + column)]);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(medians[std::size_t(column)]),
+                      std::bit_cast<std::uint32_t>(MedianBySelection(values)))
+                << count << " " << column;
+        }
+    }
+}
+
 TEST(WaveSearchNumerics, LeastSquaresSlopeClampsAtTheEnds) {
     std::vector<float> out;
     LeastSquaresSlope(std::vector<float>(10, 4.0f), {0.5f, 1.0f}, out);
