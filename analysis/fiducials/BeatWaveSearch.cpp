@@ -392,11 +392,15 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     // either side), so only that stretch is resampled; the QRS onset alone reads nothing after R but the smoothing of
     // R itself.
     const int R1k = F == 1000 ? s.R : RoundToIntChecked(double(s.R) / F * 1000.0);
+    // The onset scan reads the smoothing no further back than 8 ms before the smallest value of the 120 ms before R
+    // (when there is one), which reads the signal 16 ms further: the rest is resampled only when there is none.
     const bool onsetOnly = s.request.qOnsetOnly;
+    constexpr int kOnsetReach = 120 + 8 + 16;
     if (F == 1000)
         V1k.swap(V);
     else
-        ResampleFloatTo1000Hz(V1k, V, F, float(kInvalidSample), R1k - kGlobalReach - 20,
+        ResampleFloatTo1000Hz(V1k, V, F, float(kInvalidSample),
+                              R1k - (onsetOnly ? kOnsetReach : kGlobalReach + 20),
                               R1k + (onsetOnly ? 0 : kGlobalReach) + 21);
     const int n = int(V1k.size());
     auto v = [&](int i) { return V1k[std::size_t(i)]; };
@@ -409,6 +413,14 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
             minB = v(i);
             posB = i;
         }
+    int readFirst = 0; // no smoothing before it is read
+    if (onsetOnly && F != 1000) {
+        if (posB == -1)
+            ResampleSinc(V.data(), V1k.data(), F, int(V.size()), n, float(kInvalidSample), R1k - kGlobalReach - 20,
+                         R1k - kOnsetReach);
+        else
+            readFirst = posB - 8;
+    }
     for (int i = int(R1k + 20) + 1; !onsetOnly && i < int(R1k + 120) && i < n; ++i)
         if (i >= 0 && v(i) < minA) {
             minA = v(i);
@@ -420,8 +432,10 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
 
     // Smoothing whose width shrinks (33, 25, 17, 9 ms) where the signal has dropped below the thresholds: the widths
     // are settled first, then the sums of all positions of one width run side by side, each in window order.
-    CScratchVector<float> aBuffer(static_cast<std::size_t>(n), 0.0f);
-    CScratchVector<int> widthsBuffer(static_cast<std::size_t>(n), 0);
+    // The QRS onset alone reads nothing after R.
+    const std::size_t smoothedRoom = std::size_t(onsetOnly ? std::clamp(R1k + 1, 0, n) : n);
+    CScratchVector<float> aBuffer(smoothedRoom, 0.0f);
+    CScratchVector<int> widthsBuffer(smoothedRoom, 0);
     std::vector<float>& A = *aBuffer;
     std::vector<int>& widths = *widthsBuffer;
     int smoothedFirst = n, smoothedEnd = 0; // where a width is set
@@ -453,7 +467,7 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
                 break;
         }
     }
-    for (int p = smoothedFirst; p < smoothedEnd;) {
+    for (int p = std::max(smoothedFirst, readFirst); p < smoothedEnd;) {
         const int width = widths[std::size_t(p)];
         int end = p + 1;
         while (end < smoothedEnd && widths[std::size_t(end)] == width)
