@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -325,6 +328,46 @@ TEST(SignalConditioning, SplineBaselineGivesEverySampleTheSplineValueBitForBit) 
             ASSERT_EQ(std::bit_cast<std::uint32_t>(baseline[std::size_t(first) + i]),
                       std::bit_cast<std::uint32_t>(expected[i]))
                 << i;
+    }
+}
+
+TEST(SignalConditioning, LargestResampledSampleIsTheLargestOfTheFullResampling) {
+    // Signals whose largest output lies inside the resampled stretch, outside it (a spike, a slow swell), among marker
+    // samples, or nowhere in particular (a constant); the outputs it computes are those of the full resampling.
+    std::mt19937 random(5);
+    for (int rate : {128, 160, 200}) {
+        for (int shape = 0; shape < 5; ++shape) {
+            std::vector<std::int16_t> input(std::size_t(rate * 6 / 5));
+            for (std::size_t i = 0; i < input.size(); ++i) {
+                const double t = double(i) / rate;
+                double value = 400 * std::exp(-std::pow((t - 0.4) / 0.02, 2)) + 40 * std::sin(9 * t) +
+                               double(int(random() % 21) - 10);
+                if (shape == 1 && i == input.size() * 4 / 5)
+                    value += 3000; // a spike far from the stretch
+                if (shape == 2)
+                    value += 900 * t * t; // a swell towards the end
+                if (shape == 4)
+                    value = 77;
+                input[i] = std::int16_t(std::lround(value));
+            }
+            if (shape == 3)
+                input[input.size() - 5] = std::int16_t(kInvalidSample);
+            const int outputs = int(std::lround(input.size() * 250.0 / rate));
+            std::vector<std::int16_t> full(static_cast<std::size_t>(outputs));
+            ResampleSinc(input.data(), full.data(), rate, int(input.size()), outputs);
+            const int first = outputs / 5, end = outputs / 2;
+            std::vector<std::int16_t> partial(std::size_t(outputs), 12345);
+            ResampleSinc(input.data(), partial.data(), rate, int(input.size()), outputs, first, end);
+            const std::int16_t largest =
+                LargestResampledSample(input.data(), partial.data(), rate, int(input.size()), outputs, first, end);
+            SCOPED_TRACE("rate " + std::to_string(rate) + ", shape " + std::to_string(shape));
+            EXPECT_EQ(largest, *std::max_element(full.begin(), full.end()));
+            for (int i = 0; i < outputs; ++i) {
+                if (partial[std::size_t(i)] != 12345 || (i >= first && i < end)) {
+                    ASSERT_EQ(partial[std::size_t(i)], full[std::size_t(i)]) << i;
+                }
+            }
+        }
     }
 }
 
