@@ -8,15 +8,16 @@
 // its node (a pointer-identity lookup costs O(1) instead of a walk) and a lazily rebuilt table of the top level for
 // the halving search by start. The index is made at the first lookup and kept true from then on (values are replaced
 // only through Replace()), so a tree nobody searches by pointee, such as a set an analysis fills and reads in order,
-// costs no index. Nodes come from blocks of the tree's own and go back to them, which spares an allocation per node.
+// costs no index. The index is a flat table (open addressing), so that keeping it costs no allocation per node
+// either. Nodes come from blocks of the tree's own and go back to them, which spares an allocation per node.
 // The first top-level node's previous sibling is the head, and the last one's next sibling is the feet.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -194,7 +195,7 @@ public:
     void clear() {
         while (!empty())
             erase(m_Head.next_sibling);
-        m_Index.clear();
+        m_Index.Clear();
         m_bIndexed = false;
         m_nDuplicateKeys = 0;
         m_nNodes = 0;
@@ -217,9 +218,8 @@ public:
             return nullptr;
         if (!m_bIndexed)
             BuildIndex();
-        const auto found = m_Index.find(pointee);
-        if (found != m_Index.end())
-            return found->second;
+        if (Node* found = m_Index.Find(pointee))
+            return found;
         if (m_nDuplicateKeys == 0)
             return nullptr;
         for (pre_order_iterator it = begin(); it != end(); ++it)
@@ -292,7 +292,7 @@ private:
     void Index(Node* n) const {
         if (!m_bIndexed || !n->data)
             return;
-        if (!m_Index.emplace(Key(n->data), n).second)
+        if (!m_Index.Insert(Key(n->data), n))
             ++m_nDuplicateKeys;
     }
 
@@ -300,7 +300,7 @@ private:
     void BuildIndex() const {
         m_bIndexed = true;
         m_nDuplicateKeys = 0;
-        m_Index.reserve(m_nNodes);
+        m_Index.Reserve(m_nNodes);
         for (pre_order_iterator it = begin(); it != end(); ++it)
             Index(it.node);
     }
@@ -308,10 +308,103 @@ private:
     void Unindex(Node* n) {
         if (!m_bIndexed || !n->data)
             return;
-        const auto found = m_Index.find(Key(n->data));
-        if (found != m_Index.end() && found->second == n)
-            m_Index.erase(found);
+        m_Index.Erase(Key(n->data), n);
     }
+
+    // Pointee to node: linear probing over a table of a power of two slots kept at most half full. An erased
+    // entry's slot is filled by moving back the entries after it that may live there, so no slot is ever marked
+    // as erased and a search stops at the first empty slot.
+    class CPointeeIndex {
+    public:
+        Node* Find(const void* key) const {
+            if (m_Slots.empty())
+                return nullptr;
+            for (std::size_t i = Home(key);; i = (i + 1) & m_nMask) {
+                if (m_Slots[i].key == key)
+                    return m_Slots[i].node;
+                if (!m_Slots[i].key)
+                    return nullptr;
+            }
+        }
+        // False, and the entry there is kept, when the key is there already.
+        bool Insert(const void* key, Node* node) {
+            if ((m_nCount + 1) * 2 > m_Slots.size())
+                Rebuild(std::max<std::size_t>(16, m_Slots.size() * 2));
+            std::size_t i = Home(key);
+            for (; m_Slots[i].key; i = (i + 1) & m_nMask)
+                if (m_Slots[i].key == key)
+                    return false;
+            m_Slots[i] = {key, node};
+            ++m_nCount;
+            return true;
+        }
+        // Only when the key is there for that node.
+        void Erase(const void* key, const Node* node) {
+            if (m_Slots.empty())
+                return;
+            std::size_t hole = Home(key);
+            for (; m_Slots[hole].key != key; hole = (hole + 1) & m_nMask)
+                if (!m_Slots[hole].key)
+                    return;
+            if (m_Slots[hole].node != node)
+                return;
+            for (std::size_t j = (hole + 1) & m_nMask; m_Slots[j].key; j = (j + 1) & m_nMask) {
+                // An entry stays when its home lies cyclically after the hole and up to its own slot.
+                const std::size_t home = Home(m_Slots[j].key);
+                const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+                if (!stays) {
+                    m_Slots[hole] = m_Slots[j];
+                    hole = j;
+                }
+            }
+            m_Slots[hole] = Slot{};
+            --m_nCount;
+        }
+        void Reserve(std::size_t count) {
+            std::size_t capacity = 16;
+            while (capacity < count * 2)
+                capacity *= 2;
+            if (capacity > m_Slots.size())
+                Rebuild(capacity);
+        }
+        void Clear() {
+            std::vector<Slot>().swap(m_Slots);
+            m_nMask = 0;
+            m_nCount = 0;
+        }
+
+    private:
+        struct Slot {
+            const void* key = nullptr;
+            Node* node = nullptr;
+        };
+        // Pointers are aligned: their bits are mixed (the finaliser of MurmurHash3) before the low ones are taken.
+        std::size_t Home(const void* key) const {
+            std::uint64_t x = reinterpret_cast<std::uintptr_t>(key);
+            x ^= x >> 33;
+            x *= 0xff51afd7ed558ccdULL;
+            x ^= x >> 33;
+            x *= 0xc4ceb9fe1a85ec53ULL;
+            x ^= x >> 33;
+            return std::size_t(x) & m_nMask;
+        }
+        void Rebuild(std::size_t capacity) {
+            std::vector<Slot> old(capacity);
+            old.swap(m_Slots);
+            m_nMask = capacity - 1;
+            for (const Slot& slot : old)
+                if (slot.key) {
+                    std::size_t i = Home(slot.key);
+                    while (m_Slots[i].key)
+                        i = (i + 1) & m_nMask;
+                    m_Slots[i] = slot;
+                }
+        }
+
+        std::vector<Slot> m_Slots;
+        std::size_t m_nMask = 0;
+        std::size_t m_nCount = 0;
+    };
 
     void Unlink(Node* n) {
         ++m_nEdits;
@@ -408,7 +501,7 @@ private:
     Node m_Head;
     Node m_Feet;
     CNodePool m_Pool;
-    mutable std::unordered_map<const void*, Node*> m_Index;
+    mutable CPointeeIndex m_Index;
     mutable bool m_bIndexed = false;
     mutable std::size_t m_nDuplicateKeys = 0;
     std::size_t m_nNodes = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace Velt;
@@ -59,6 +60,43 @@ TEST(AnnotationTree, PointeeLookupsStayTrueAroundTheFirstLookup) {
     Tree::Node* again = tree.append_child(nullptr, values[70]);
     EXPECT_EQ(tree.FindByPointee(values[70].get()), again);
     EXPECT_EQ(PreOrder(tree), std::vector<int>{70});
+}
+
+// Many insertions and erasures in a random order, through the index's growth and with erased entries in the middle
+// of runs of colliding ones: every value in the tree is found at its node, and none of those erased is found.
+TEST(AnnotationTree, PointeeLookupsStayTrueThroughManyRandomEdits) {
+    Tree tree;
+    std::mt19937 random(11);
+    std::vector<std::shared_ptr<int>> values;
+    std::vector<Tree::Node*> live;
+    std::vector<std::shared_ptr<int>> gone;
+    tree.FindByPointee(nullptr);
+    for (int step = 0; step < 8000; ++step) {
+        if (live.empty() || random() % 3 != 0) {
+            values.push_back(std::make_shared<int>(step));
+            Tree::Node* parent = live.empty() || random() % 4 ? nullptr : live[random() % live.size()];
+            live.push_back(tree.append_child(parent, values.back()));
+            if (step == 50)
+                EXPECT_EQ(tree.FindByPointee(values.back().get()), live.back());
+        } else {
+            // Erase a node with its subtree; what went with it is forgotten.
+            Tree::Node* node = live[random() % live.size()];
+            for (auto it = Tree::pre_order_iterator(node); it != Tree::next_after_subtree(node); ++it)
+                gone.push_back(*it);
+            tree.erase(node);
+            std::vector<Tree::Node*> kept;
+            for (auto it = tree.begin(); it != tree.end(); ++it)
+                kept.push_back(it.node);
+            live.swap(kept);
+        }
+        if (step % 1000 == 999) {
+            for (Tree::Node* node : live)
+                ASSERT_EQ(tree.FindByPointee(node->data.get()), node) << step;
+            for (const std::shared_ptr<int>& value : gone)
+                ASSERT_EQ(tree.FindByPointee(value.get()), nullptr) << step;
+        }
+    }
+    EXPECT_EQ(tree.size(), live.size());
 }
 
 // A value held by two nodes is found at the first of them in pre-order, whether the index was made before or after
