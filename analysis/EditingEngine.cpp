@@ -78,20 +78,17 @@ Editing::IEditingEngine::RhythmChanges CEditingEngine::AnalyzeRhythmRange(CHolte
     ++m_nRhythmRuns;
     CVELTRhythmAnalysis analysis(&RhythmOptions());
     analysis.AnalyzeRange(&holter, first, end);
-    std::vector<AnnotationWithChildren> removed, inserted;
+    std::vector<AnnotationWithChildren> removed;
     analysis.GetRhythmAnnotations(removed);
-    analysis.GetInsertedAnnotations(inserted);
     RhythmChanges changes;
-    const auto copy = [](const std::vector<AnnotationWithChildren>& from, std::vector<Editing::CChangesObject>& to) {
-        to.reserve(from.size());
-        for (const AnnotationWithChildren& item : from) {
-            Editing::CChangesObject entry(item.annotation);
-            entry.m_vChildren = item.children;
-            to.push_back(std::move(entry));
-        }
-    };
-    copy(removed, changes.removed);
-    copy(inserted, changes.inserted);
+    // Each entry is made in place, taking the children over or copying them straight from the tree, so that the
+    // episodes of a day are copied once.
+    changes.removed.reserve(removed.size());
+    for (AnnotationWithChildren& item : removed)
+        changes.removed.emplace_back(item.annotation).m_vChildren = std::move(item.children);
+    changes.inserted.reserve(analysis.GetInsertedPositions().size());
+    for (const Position& inserted : analysis.GetInsertedPositions())
+        changes.inserted.emplace_back(**inserted).StoreChildren(inserted);
     return changes;
 }
 

@@ -202,9 +202,7 @@ void CVELTRhythmAnalysis::WriteChildren(const RhythmEpisode& episode, Position a
             continue;
         CECGAnnotationPtr child = m_pSet->AddAnnotationOfType(type, at);
         child->SetStart(parent->GetStart());
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", value);
-        child->SetValue(text);
+        child->GetValue().SetInteger(value);
     }
 }
 
@@ -213,7 +211,8 @@ void CVELTRhythmAnalysis::Commit() {
     for (const RhythmEpisode& episode : m_Found) {
         if (IsListed(*episode.annotation))
             continue;
-        const Position inserted = m_pSet->AddSiblingAnnotationTimeOrdered(episode.annotation, hint);
+        // The episode was made for the tree: the tree takes it rather than a copy of it.
+        const Position inserted = m_pSet->InsertSiblingTimeOrdered(episode.annotation, hint);
         hint = CECGAnnotationSet::sibling_iterator(inserted);
         WriteChildren(episode, inserted);
         m_Inserted.push_back(inserted);
@@ -806,12 +805,24 @@ void CVELTRhythmAnalysis::DetectPatterns(Position spanFirst, Position spanEnd, b
     m_Found.clear();
     const std::size_t n = m_Beats.size();
     std::vector<Region> atrial, ventricular, oldSV, oldV, noise;
-    for (auto type : {AS::AT_AFIB, AS::AT_ATRIAL_TACHYCARDIA, AS::AT_ATRIAL_FLUTTER})
-        for (const CECGAnnotationPtr& a : m_pSet->GetAnnotationsOfType(type))
-            atrial.push_back({a->GetStart(), a->GetEnd()});
-    for (auto type : {AS::AT_VENTRICULAR_FIBRILLATION, AS::AT_VENTRICULAR_FLUTTER, AS::AT_TORSADE_DE_POINTES})
-        for (const CECGAnnotationPtr& a : m_pSet->GetAnnotationsOfType(type))
-            ventricular.push_back({a->GetStart(), a->GetEnd()});
+    // One walk over the tree for both kinds of region (only whether a region holds a beat matters, not their order).
+    for (auto it = m_pSet->begin(); it != m_pSet->end(); ++it) {
+        const CECGAnnotation& a = **it;
+        switch (a.GetType()) {
+        case AS::AT_AFIB:
+        case AS::AT_ATRIAL_TACHYCARDIA:
+        case AS::AT_ATRIAL_FLUTTER:
+            atrial.push_back({a.GetStart(), a.GetEnd()});
+            break;
+        case AS::AT_VENTRICULAR_FIBRILLATION:
+        case AS::AT_VENTRICULAR_FLUTTER:
+        case AS::AT_TORSADE_DE_POINTES:
+            ventricular.push_back({a.GetStart(), a.GetEnd()});
+            break;
+        default:
+            break;
+        }
+    }
     if (rangeMode)
         for (const RemovedRhythm& removed : m_Removed) {
             const CECGAnnotation& a = removed.annotation.annotation;

@@ -67,6 +67,8 @@ public:
     void GetRhythmAnnotations(std::vector<AnnotationWithChildren>& out) const;
     // The annotations the last run inserted, with their children.
     void GetInsertedAnnotations(std::vector<AnnotationWithChildren>& out) const;
+    // Where the last run inserted them, in the order of GetInsertedAnnotations.
+    const std::vector<Position>& GetInsertedPositions() const { return m_Inserted; }
 
     Logging::CLogger& GetLogger() { return m_Logger; }
 

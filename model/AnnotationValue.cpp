@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -139,6 +140,23 @@ void CAnnotationValue::SetText(const char* text) {
         m_pData = std::make_unique<CAnnotationValueData>();
         m_pData->text.Store(whole.c_str());
     }
+}
+
+void CAnnotationValue::SetInteger(int value, const char* unit) {
+    std::uint8_t index = 0;
+    try {
+        if (std::strlen(unit) > 6)
+            throw std::runtime_error("");
+        index = Model::ValueUnits().GetIndex(unit);
+    } catch (const std::exception&) {
+        // A unit that is too long or without an index is kept as text, as SetText keeps it.
+        SetText(std::to_string(value) + (*unit ? std::string(" ") + unit : std::string()));
+        return;
+    }
+    // The decimal digits of an integer parse to the float nearest to it, which is the conversion's result too.
+    m_pData = std::make_unique<CAnnotationValueData>();
+    m_pData->number = float(value);
+    m_pData->unit = index;
 }
 
 double CAnnotationValue::GetNumber() const {

@@ -70,6 +70,9 @@ public:
     // text. Never throws.
     void SetText(const char* text);
     void SetText(const std::string& text) { SetText(text.c_str()); }
+    // What SetText gives for the integer written in decimal, followed by a space and the unit when there is one
+    // ("72 bpm", "5"), without writing and parsing the text.
+    void SetInteger(int value, const char* unit = "");
     // The number (parsed from a textual value); "Error while casting annotation value" without a value.
     double GetNumber() const;
     // The unit word (parsed from a textual value); "Error while casting annotation unit" without a value.

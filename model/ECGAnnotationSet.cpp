@@ -247,7 +247,20 @@ CECGAnnotationSet::iterator CECGAnnotationSet::AddSiblingAnnotationTimeOrdered(c
                                                                                sibling_iterator from) {
     if (!annotation)
         throw std::runtime_error("AddSiblingAnnotationTimeOrdered: invalid call");
-    const double start = annotation->GetStart();
+    auto copy = std::make_shared<CECGAnnotation>(annotation->GetAnnotationID());
+    *copy = *annotation;
+    return InsertTimeOrdered(annotation->GetStart(), copy, from);
+}
+
+CECGAnnotationSet::iterator CECGAnnotationSet::InsertSiblingTimeOrdered(const CECGAnnotationPtr& annotation,
+                                                                        sibling_iterator from) {
+    if (!annotation)
+        throw std::runtime_error("InsertSiblingTimeOrdered: invalid call");
+    return InsertTimeOrdered(annotation->GetStart(), annotation, from);
+}
+
+CECGAnnotationSet::iterator CECGAnnotationSet::InsertTimeOrdered(double start, const CECGAnnotationPtr& annotation,
+                                                                 sibling_iterator from) {
     // The end of a child list is a null node with its parent; the end of the top level is the feet.
     Node* stop = from.node ? from.node : (from.parent ? nullptr : m_Tree.feet());
     for (; stop && !m_Tree.is_end(stop); stop = stop->next_sibling) {
@@ -255,12 +268,10 @@ CECGAnnotationSet::iterator CECGAnnotationSet::AddSiblingAnnotationTimeOrdered(c
         if (!std::isnan(s) && s > start)
             break;
     }
-    auto copy = std::make_shared<CECGAnnotation>(annotation->GetAnnotationID());
-    *copy = *annotation;
     // A walk that ran off a child list ends at its parent's end; insert at that list's end then.
     if (!stop)
-        return iterator(m_Tree.append_child(from.parent, copy));
-    return iterator(m_Tree.insert_before(stop, copy));
+        return iterator(m_Tree.append_child(from.parent, annotation));
+    return iterator(m_Tree.insert_before(stop, annotation));
 }
 
 CECGAnnotationSet::iterator CECGAnnotationSet::AppendSubtreeCopy(const Node* source, iterator parent) {

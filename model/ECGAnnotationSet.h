@@ -120,6 +120,8 @@ public:
     iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotationPtr& annotation, sibling_iterator from);
     iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotation* annotation, sibling_iterator from);
     iterator AddSiblingAnnotationTimeOrdered(const CECGAnnotation* annotation);
+    // The same place, for the annotation itself rather than a copy of it (which the set then holds).
+    iterator InsertSiblingTimeOrdered(const CECGAnnotationPtr& annotation, sibling_iterator from);
     // Copies a subtree of any set (new annotations) as the last child of parent (top level for null); returns the
     // position of the copy's root.
     iterator AppendSubtreeCopy(const Node* source, iterator parent = iterator());
@@ -143,6 +145,7 @@ public:
 
 private:
     template <typename Pred> AnnotationList& Collect(const CECGAnnotation* parent, Pred&& pred);
+    iterator InsertTimeOrdered(double start, const CECGAnnotationPtr& annotation, sibling_iterator from);
     static bool MatchesForDeletion(const CECGAnnotation& annotation, const CAnnotationID& id);
     void CopyTreeFrom(const CECGAnnotationSet& other);
 

@@ -222,14 +222,16 @@ bool CDataEditing::ChangeBeatsType(const std::vector<Position>& positions, ANNOT
     Position earliest = positions.front();
     Position latest = positions.back();
     std::vector<CECGAnnotationPtr> annotations;
+    annotations.reserve(positions.size());
+    // Entries are made in place: a record of a day's beats is never copied as the list grows.
+    m_vModified.reserve(base + positions.size());
     for (const Position& position : positions) {
         CECGAnnotation& annotation = **position;
-        CChangesObject entry;
+        CChangesObject& entry = m_vModified.emplace_back();
         entry.m_PreviousAnnotation = annotation;
         entry.StoreChildren(position);
         annotation.SetAnnotationID(id);
         entry.m_Annotation = annotation;
-        m_vModified.push_back(std::move(entry));
         annotations.push_back(*position);
         if (annotation.GetStart() < StartOf(earliest))
             earliest = position;
@@ -262,8 +264,7 @@ void CDataEditing::UpdateRRAndHR(bool updateExtremes, Position start, Position e
     if (start == set->end() || !start.node)
         start = set->begin();
     const int rate = int(m_pHolter->GetSampleRate());
-    ComputeRRAnnotations(set, rate, start, end);
-    ComputeHRAnnotations(set, rate, start, end, exclude, kHeartRateWindowSeconds);
+    ComputeRRAndHRAnnotations(set, rate, start, end, exclude, kHeartRateWindowSeconds);
     if (updateExtremes)
         UpdateExtremeValues(start, end);
     if (m_pOptions)
@@ -274,10 +275,19 @@ void CDataEditing::ReanalyzeRhythms(Position start, Position end) {
     if (!m_pHolter || !m_pEngine)
         return;
     IEditingEngine::RhythmChanges changes = m_pEngine->AnalyzeRhythmRange(*m_pHolter, start, end);
-    for (CChangesObject& removed : changes.removed)
-        m_vDeleted.push_back(std::move(removed));
-    for (CChangesObject& inserted : changes.inserted)
-        m_vAdded.push_back(std::move(inserted));
+    Append(m_vDeleted, changes.removed);
+    Append(m_vAdded, changes.inserted);
+}
+
+// Appends the entries in their order; an empty list takes them over whole.
+void CDataEditing::Append(std::vector<CChangesObject>& list, std::vector<CChangesObject>& entries) {
+    if (list.empty()) {
+        list.swap(entries);
+        return;
+    }
+    list.reserve(list.size() + entries.size());
+    for (CChangesObject& entry : entries)
+        list.push_back(std::move(entry));
 }
 
 void CDataEditing::ReanalyzeRhythmsIfNeeded(Position start, Position end) {

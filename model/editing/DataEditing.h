@@ -98,6 +98,7 @@ public:
 
 private:
     void ChangeBeatsInFamilies(const std::vector<Position>& beats, bool remove);
+    static void Append(std::vector<CChangesObject>& list, std::vector<CChangesObject>& entries);
     bool HasTemplates() const;
     // Erases the subtrees of the annotations that are still in the tree; ones already gone are skipped.
     void EraseStill(const std::vector<CECGAnnotationPtr>& annotations);

@@ -5,6 +5,7 @@
 #include "model/editing/DataEditing.h"
 #include "model/editing/RRAnnotations.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -59,6 +60,19 @@ std::vector<const CECGAnnotation*> ChildrenOf(const Position& beat) {
     for (auto* c = beat.node->first_child; c; c = c->next_sibling)
         out.push_back(c->data.get());
     return out;
+}
+
+// The first annotation in pre-order of each of the four types (null where there is none), in one walk.
+std::array<CECGAnnotationPtr, 4> FirstOfEachType(const CECGAnnotationSet& set, const ANNOTATION_TYPE (&types)[4]) {
+    std::array<CECGAnnotationPtr, 4> found;
+    int missing = 4;
+    for (auto it = set.begin(); it != set.end() && missing > 0; ++it)
+        for (int i = 0; i < 4; ++i)
+            if (!found[i] && (*it)->GetType() == types[i]) {
+                found[i] = *it;
+                --missing;
+            }
+    return found;
 }
 
 } // namespace
@@ -125,11 +139,12 @@ bool CDataEditing::PlaceExtremeValues(Position start, Position end, int rrMinTar
     const int targets[4] = {rrMinTarget, rrMaxTarget, hrMinTarget, hrMaxTarget};
     int results[4] = {-2, -2, -2, -2};
     int existing[4] = {-1, -1, -1, -1};
+    const std::array<CECGAnnotationPtr, 4> first = FirstOfEachType(*set, types);
     for (int i = 0; i < 4; ++i) {
         if (targets[i] == -2)
             continue;
         results[i] = -1;
-        if (const CECGAnnotationPtr found = set->FindAnnotationOfType(types[i])) {
+        if (const CECGAnnotationPtr& found = first[i]) {
             existing[i] = ValueOf(*found);
             results[i] = existing[i];
         }
@@ -237,10 +252,9 @@ void CDataEditing::UpdateExtremeValues(Position start, Position end) {
     if (!AffectsRRAndHR() && !optionChanged)
         return;
     int current[4];
-    for (int i = 0; i < 4; ++i) {
-        const CECGAnnotationPtr found = set->FindAnnotationOfType(types[i]);
-        current[i] = found ? ValueOf(*found) : -2;
-    }
+    const std::array<CECGAnnotationPtr, 4> first = FirstOfEachType(*set, types);
+    for (int i = 0; i < 4; ++i)
+        current[i] = first[i] ? ValueOf(*first[i]) : -2;
     int range[4] = {-1, -1, -1, -1};
     ComputeExtremesInRange(start, end, range[0], range[1], range[2], range[3], -1, -1, -1, -1);
     int targets[4] = {-2, -2, -2, -2};
@@ -255,6 +269,9 @@ void CDataEditing::UpdateExtremeValues(Position start, Position end) {
             asked = true;
             continue;
         }
+        // No annotation of the type anywhere (and the deletions before only took some away): nothing to delete.
+        if (current[i] == -2)
+            continue;
         start = startAnnotation ? set->FindNode(startAnnotation) : set->begin();
         end = endAnnotation ? set->FindNode(endAnnotation) : set->end();
         if (DeleteExtremeAnnotations(types[i], current[i], current[i], start, end) &&

@@ -35,6 +35,64 @@ bool IsVBeat(const CECGAnnotation& annotation) {
     return annotation.GetMode() == AM_BEAT && annotation.GetType() == AT_BEAT_PVC;
 }
 
+// What a derived child made afresh holds (AddAnnotationOfType, then SetValue with "<number> <unit>", then SetStart
+// for an RR value): a child that already holds exactly this may stay where it is instead of being made again.
+class CFreshChild {
+public:
+    CFreshChild(ANNOTATION_TYPE type, const char* unit) : m_Prototype{CAnnotationID(type)} {
+        m_Prototype.SetValue(std::string("0 ") + unit);
+        m_nUnit = m_Prototype.GetValue().GetData()->unit;
+    }
+    bool Matches(const CECGAnnotation& child, double start, int number) const {
+        const CAnnotationID& id = child.GetAnnotationID();
+        const CAnnotationID& own = m_Prototype.GetAnnotationID();
+        if (id.IsCustom() || id.GetType() != own.GetType() || id.GetMode() != own.GetMode() || !id.HasLabel(""))
+            return false;
+        const CLeadID& lead = child.GetLeadID();
+        if (lead.GetSpec() != m_Prototype.GetLeadID().GetSpec() || lead.HasOwnLabel() ||
+            child.GetExtent().HasExtent() || child.GetTemplateNumber() != m_Prototype.GetTemplateNumber())
+            return false;
+        const double at = child.GetStart();
+        if (std::isnan(start) ? !std::isnan(at) : at != start)
+            return false;
+        // The number of the text "<number> <unit>" is the integer as a float, its unit the unit's index.
+        const CAnnotationValueData* value = child.GetValue().GetData();
+        return value && value->text.IsEmpty() && value->number == float(number) && value->unit == m_nUnit;
+    }
+
+private:
+    CECGAnnotation m_Prototype;
+    std::uint8_t m_nUnit = 0;
+};
+
+// The one annotation of the type in the subtree below the node when there is exactly one and it is a direct child;
+// null otherwise.
+const CECGAnnotationSet::Node* OnlyChildOfType(const CECGAnnotationSet::Node* node, ANNOTATION_TYPE type) {
+    const CECGAnnotationSet::Node* found = nullptr;
+    const auto stop = CECGAnnotationSet::tree_type::next_after_subtree(const_cast<CECGAnnotationSet::Node*>(node));
+    CECGAnnotationSet::iterator it(const_cast<CECGAnnotationSet::Node*>(node));
+    for (++it; it != stop; ++it)
+        if ((*it)->GetType() == type) {
+            if (found || it.node->parent != node)
+                return nullptr;
+            found = it.node;
+        }
+    return found;
+}
+
+// Top-level beats whose RR value stayed in place ahead of their heart rate, in tree order, waiting for the
+// heart-rate pass (see ComputeRRAndHRAnnotations). The pass walks the top level in the same order from before the
+// first of them, so it meets them one after the other and notes whether it rewrote each one's heart rate.
+struct CPendingRR {
+    std::vector<CECGAnnotationSet::Node*> kept;
+    std::vector<bool> rewritten;
+    std::size_t next = 0;
+    void Meet(const CECGAnnotationSet::Node* node, bool rewrite) {
+        if (next < kept.size() && kept[next] == node)
+            rewritten[next++] = rewrite;
+    }
+};
+
 } // namespace
 
 bool IsFirstTopLevel(const CECGAnnotationSet& set, const Position& position) {
@@ -220,25 +278,55 @@ bool IsBeatPairFreeOfPVC(const CECGAnnotationSet& set, Position beat) {
     return true;
 }
 
-void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end) {
+namespace {
+
+// The RR values of the beats in [start, end): a beat's RR values are erased and its new one appended as its last
+// child. A beat whose one RR value is already its last child and holds the new value keeps it, which leaves the
+// same tree. With a pending list, so does a beat whose RR value is followed only by its heart rate: the heart-rate
+// pass that follows erases that and appends the new one, which again leaves the RR value last but one.
+void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Position end, CPendingRR* pending) {
     if (!set || samplingRate <= 0)
         return;
     const CNoiseRegionIndex noise(set->GetAnnotationsOfMode(AM_NOISE));
+    const CFreshChild fresh(AT_RR_VALUE, "ms");
     for (Position n = start; n != set->end() && n != end; n = NextNode(n)) {
         const CECGAnnotationPtr annotation = *n;
         const ANNOTATION_MODE mode = annotation->GetMode();
-        if (mode == AM_BEAT || mode == AM_UNCONFIRMED_BEAT)
-            set->DeleteAnnotationsBelow(RRValueID(), n);
-        if (!IsValidBeat(*annotation) || noise.Contains(annotation->GetStart()))
-            continue;
+        const bool beat = mode == AM_BEAT || mode == AM_UNCONFIRMED_BEAT;
+        int rr = 0;
+        bool value = false;
         Position previous;
-        if (!FindPreviousRRBeat(*set, noise, n, previous))
+        if (IsValidBeat(*annotation) && !noise.Contains(annotation->GetStart()) &&
+            FindPreviousRRBeat(*set, noise, n, previous)) {
+            rr = RRValueMilliseconds(annotation->GetStart(), (*previous)->GetStart(), samplingRate);
+            value = true;
+        }
+        if (beat && value) {
+            if (const CECGAnnotationSet::Node* kept = OnlyChildOfType(n.node, AT_RR_VALUE);
+                kept && fresh.Matches(*kept->data, annotation->GetStart(), rr)) {
+                if (!kept->next_sibling)
+                    continue;
+                if (pending && !n.node->parent && kept->next_sibling == n.node->last_child &&
+                    kept->next_sibling->data->GetType() == AT_HR) {
+                    pending->kept.push_back(n.node);
+                    continue;
+                }
+            }
+        }
+        if (beat)
+            set->DeleteAnnotationsBelow(RRValueID(), n);
+        if (!value)
             continue;
-        const int rr = RRValueMilliseconds(annotation->GetStart(), (*previous)->GetStart(), samplingRate);
         CECGAnnotationPtr child = set->AddAnnotationOfType(AT_RR_VALUE, n);
-        child->SetValue(std::to_string(rr) + " ms");
+        child->GetValue().SetInteger(rr, "ms");
         child->SetStart(annotation->GetStart());
     }
+}
+
+} // namespace
+
+void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end) {
+    ComputeRR(set, samplingRate, start, end, nullptr);
 }
 
 void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate) {
@@ -246,8 +334,10 @@ void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate) {
         ComputeRRAnnotations(set, samplingRate, set->begin(), set->end());
 }
 
-Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
-                              bool excludeVBeats, int windowSeconds) {
+namespace {
+
+Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Position end, bool excludeVBeats,
+                   int windowSeconds, CPendingRR* pending) {
     if (!set || start == set->end() || windowSeconds <= 0 || samplingRate <= 0)
         return end;
     const bool createdRR = !set->FindAnnotationOfType(AT_RR_VALUE);
@@ -258,6 +348,8 @@ Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position
     const double rangeStart = (*start)->GetStart();
     const bool bounded = end != set->end();
     const double rangeEnd = bounded ? (*end)->GetStart() : 0.0;
+    const CFreshChild fresh(AT_HR, "bpm");
+    const double noStart = std::numeric_limits<double>::quiet_NaN();
 
     // Warm-up: from the first valid beat more than a window before the range start.
     Position q0 = TopLevelOf(*set, start);
@@ -277,16 +369,20 @@ Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position
     for (CECGAnnotationSet::sibling_iterator s(q0); s != set->EndTop(); ++s) {
         const Position q(s);
         const CECGAnnotation& h = **q;
+        const bool rewrite = rangeStart <= h.GetStart();
+        if (pending)
+            pending->Meet(q.node, rewrite && h.GetMode() == AM_BEAT);
         // An unconfirmed beat loses its heart rate with its RR value.
-        if (h.GetMode() == AM_UNCONFIRMED_BEAT && rangeStart <= h.GetStart())
+        if (h.GetMode() == AM_UNCONFIRMED_BEAT && rewrite)
             set->DeleteAnnotationsBelow(HRValueID(), q);
         if (h.GetMode() != AM_BEAT)
             continue;
         const double t = h.GetStart();
-        if (rangeStart <= t)
-            set->DeleteAnnotationsBelow(HRValueID(), q);
-        if (!IsValidBeat(h))
+        if (!IsValidBeat(h)) {
+            if (rewrite)
+                set->DeleteAnnotationsBelow(HRValueID(), q);
             continue;
+        }
         int rr = 0;
         if ((!excludeVBeats || IsBeatPairFreeOfPVC(*set, q)) && GetBeatRRValue(*set, q, rr)) {
             inWindow.push_back({t, rr});
@@ -300,10 +396,18 @@ Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position
         const bool ok = !IsFirstTopLevel(*set, q) && windowStart >= 0 && window <= t;
         const double k = double(inWindow.size());
         const double mean = k > 0 ? sum / k : 0.0;
-        if (ok && double((windowSeconds * 1000) / 2) < mean * k && rangeStart <= t) {
-            const int hr = RoundToInt(60000.0 / mean);
-            CECGAnnotationPtr child = set->AddAnnotationOfType(AT_HR, q);
-            child->SetValue(std::to_string(hr) + " bpm");
+        if (rewrite) {
+            // The heart rates are erased and the new one appended last; one that is already last and the same stays.
+            const bool value = ok && double((windowSeconds * 1000) / 2) < mean * k;
+            const int hr = value ? RoundToInt(60000.0 / mean) : 0;
+            const CECGAnnotationSet::Node* kept = value ? OnlyChildOfType(q.node, AT_HR) : nullptr;
+            if (!(kept && !kept->next_sibling && fresh.Matches(*kept->data, noStart, hr))) {
+                set->DeleteAnnotationsBelow(HRValueID(), q);
+                if (value) {
+                    CECGAnnotationPtr child = set->AddAnnotationOfType(AT_HR, q);
+                    child->GetValue().SetInteger(hr, "bpm");
+                }
+            }
         }
         if (bounded && rangeEnd + window <= t)
             return q;
@@ -311,6 +415,31 @@ Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position
     if (createdRR)
         set->DeleteAnnotations(RRValueID());
     return end;
+}
+
+} // namespace
+
+Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
+                              bool excludeVBeats, int windowSeconds) {
+    return ComputeHR(set, samplingRate, start, end, excludeVBeats, windowSeconds, nullptr);
+}
+
+void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
+                               bool excludeVBeats, int windowSeconds) {
+    CPendingRR pending;
+    ComputeRR(set, samplingRate, start, end, &pending);
+    pending.rewritten.assign(pending.kept.size(), false);
+    ComputeHR(set, samplingRate, start, end, excludeVBeats, windowSeconds, &pending);
+    // An RR value kept ahead of a heart rate the pass did not rewrite moves behind it, as erasing and appending it
+    // would have put it.
+    for (std::size_t i = 0; i < pending.kept.size(); ++i) {
+        CECGAnnotationSet::Node* beat = pending.kept[i];
+        if (pending.rewritten[i])
+            continue;
+        const CECGAnnotation value = *OnlyChildOfType(beat, AT_RR_VALUE)->data;
+        set->DeleteAnnotationsBelow(RRValueID(), Position(beat));
+        set->AddAnnotationCopy(value, Position(beat));
+    }
 }
 
 bool ComputeHeartRateStatistics(int* minimumHR, int* maximumHR, int* meanRR, const CECGAnnotationSet& set,

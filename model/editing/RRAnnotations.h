@@ -58,6 +58,11 @@ void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate);
 Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
                               bool excludeVBeats, int windowSeconds);
 
+// ComputeRRAnnotations then ComputeHRAnnotations over the same range, with the same result; RR values and heart
+// rates that keep their values stay where they are instead of being erased and made again.
+void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
+                               bool excludeVBeats, int windowSeconds);
+
 bool ComputeHeartRateStatistics(int* minimumHR, int* maximumHR, int* meanRR, const CECGAnnotationSet& set,
                                 Position start, Position end, int samplingRate, bool excludeVBeats, int windowSeconds);
 

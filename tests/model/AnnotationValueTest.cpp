@@ -72,6 +72,26 @@ TEST(AnnotationValue, ParsingAndPrintingTable) {
     }
 }
 
+// An integer set directly holds what its text would: number, unit index and text, for known, unknown, empty and
+// too long units, and for integers a float cannot hold exactly.
+TEST(AnnotationValue, IntegerSetDirectlyHoldsWhatItsTextWould) {
+    const int values[] = {0, 5, -5, 72, 1999, 16777217, 123456789, 2147483647, -2147483647 - 1};
+    const char* units[] = {"", "ms", "bpm", "zz", "toolong"};
+    for (const int value : values)
+        for (const char* unit : units) {
+            CAnnotationValue text, integer;
+            text.SetText(std::to_string(value) + (*unit ? std::string(" ") + unit : std::string()));
+            integer.SetInteger(value, unit);
+            const CAnnotationValueData* a = text.GetData();
+            const CAnnotationValueData* b = integer.GetData();
+            ASSERT_TRUE(a && b);
+            EXPECT_TRUE(std::isnan(a->number) ? std::isnan(b->number) : a->number == b->number) << value << unit;
+            EXPECT_EQ(a->unit, b->unit) << value << unit;
+            EXPECT_EQ(a->text.IsHeld(), b->text.IsHeld()) << value << unit;
+            EXPECT_EQ(a->text.GetString(), b->text.GetString()) << value << unit;
+        }
+}
+
 TEST(AnnotationValue, UnitsMissingValueAndEquality) {
     CAnnotationValue v, none;
     v.SetText("72 bpm");

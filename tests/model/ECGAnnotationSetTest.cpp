@@ -49,6 +49,16 @@ TEST(ECGAnnotationSet, TimeOrderedInsertionPassesEqualAndUndefinedStarts) {
     CECGAnnotationSet empty;
     empty.AddSiblingAnnotationTimeOrdered(added);
     EXPECT_EQ(empty.TopLevelCount(), 1u);
+
+    // The set can take the annotation itself, at the same place.
+    auto own = std::make_shared<CECGAnnotation>(CAnnotationID(AT_BEAT_SPRVNT));
+    own->SetStart(100);
+    pos = set.InsertSiblingTimeOrdered(own, set.BeginTop());
+    EXPECT_EQ(pos->get(), own.get());
+    EXPECT_EQ(set.FindNode(own), pos);
+    EXPECT_EQ(Normalised(TopStarts(set)), (std::vector<double>{50, 100, -1, 100, 100, 150}));
+    EXPECT_EQ((*std::next(pos))->GetStart(), 150);
+    EXPECT_THROW(set.InsertSiblingTimeOrdered(nullptr, set.BeginTop()), std::runtime_error);
 }
 
 TEST(ECGAnnotationSet, QueriesByTypeBelowAParent) {

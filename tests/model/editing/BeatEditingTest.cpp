@@ -83,6 +83,74 @@ TEST(RRAnnotations, NoiseRegionIndexAnswersAsTheList) {
     }
 }
 
+// The one-call update of RR and heart rate leaves the tree the two passes leave, children order included, on
+// children in every order, values out of date, nested values, and a top level out of time order (beats before the
+// range start, or past the end of the heart-rate pass, whose RR values are in place ahead of their heart rates).
+TEST(RRAnnotations, OneCallUpdateLeavesTheTreeOfTheTwoPasses) {
+    const auto build = [](CECGAnnotationSet& set) {
+        for (int i = 0; i < 220; ++i) {
+            CECGAnnotationPtr beat = set.AddAnnotationOfType(i % 23 == 5 ? AT_BEAT_PVC : AT_BEAT_NORMAL);
+            beat->SetStart(100.0 + 160 * i + (i * 7919 % 17));
+        }
+        ComputeRRAnnotations(&set, 200);
+        ComputeHRAnnotations(&set, 200, set.begin(), set.end(), false, 10);
+        std::vector<Position> beats;
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+            beats.push_back(Position(it));
+        const auto child = [&](int i, ANNOTATION_TYPE type) { return set.FindAnnotationOfType(type, *beats[i]); };
+        const auto add = [&](int i, ANNOTATION_TYPE type, const char* value, Position under = Position()) {
+            CECGAnnotationPtr a = set.AddAnnotationOfType(type, under.node ? under : beats[i]);
+            a->SetStart((*beats[i])->GetStart());
+            a->SetValue(value);
+            return a;
+        };
+        add(101, AT_QT, "380 ms");                                    // [RR, HR, QT]
+        set.DeleteAnnotationsBelow(CAnnotationID(AT_HR), beats[102]); // [RR, QT, HR]
+        add(102, AT_QT, "380 ms");
+        set.AddAnnotationOfType(AT_HR, beats[102])->SetValue("75 bpm");
+        set.DeleteAnnotationsBelow(CAnnotationID(AT_RR_VALUE), beats[103]); // [HR, RR]
+        add(103, AT_RR_VALUE, "800 ms");
+        child(104, AT_RR_VALUE)->SetValue("799 ms"); // out of date
+        child(105, AT_HR)->SetValue("12 bpm");
+        child(106, AT_RR_VALUE)->SetLeadID(CLeadID(LeadSpecification::LEAD_II, ""));
+        child(107, AT_HR)->SetStart(1);
+        add(108, AT_RR_VALUE, "800 ms");                                        // two RR values
+        add(109, AT_RR_VALUE, "800 ms", set.FindNode(add(109, AT_QT, "1 ms"))); // one nested deeper
+        set.AddAnnotationOfType(AT_HR, set.FindNode(child(110, AT_RR_VALUE)))->SetValue("75 bpm");
+        CECGAnnotationPtr nested = set.AddAnnotationOfType(AT_BEAT_NORMAL, beats[111]); // a beat below a beat
+        nested->SetStart((*beats[111])->GetStart() + 80);
+        const Position inner = set.FindNode(nested);
+        ComputeRRAnnotations(&set, 200, inner, NextNode(inner));
+        set.AddAnnotationOfType(AT_HR, inner)->SetValue("75 bpm");
+        for (int i : {120, 121}) // before the range start
+            (*beats[i])->Shift(-8000);
+        for (int i : {140, 141}) // past the heart-rate pass
+            (*beats[i])->Shift(100000);
+        return std::pair{beats[100], beats[150]};
+    };
+    const auto dump = [](const CECGAnnotationSet& set) {
+        std::vector<std::string> lines;
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            const CECGAnnotation& a = **it;
+            int depth = 0;
+            for (auto* n = it.node->parent; n; n = n->parent)
+                ++depth;
+            lines.push_back(std::to_string(depth) + " " + std::to_string(int(a.GetType())) + " " +
+                            std::to_string(a.GetStart()) + " " + a.GetLeadID().GetLabel() + " " + a.GetValueText());
+        }
+        return lines;
+    };
+    for (const bool excludeV : {false, true}) {
+        Velt::Testing::CTestRecording passes(200, 200 * 3600), oneCall(200, 200 * 3600);
+        const auto [start, end] = build(passes.GetAnnotationSet());
+        ComputeRRAnnotations(&passes.GetAnnotationSet(), 200, start, end);
+        ComputeHRAnnotations(&passes.GetAnnotationSet(), 200, start, end, excludeV, 10);
+        const auto [from, to] = build(oneCall.GetAnnotationSet());
+        ComputeRRAndHRAnnotations(&oneCall.GetAnnotationSet(), 200, from, to, excludeV, 10);
+        EXPECT_EQ(dump(oneCall.GetAnnotationSet()), dump(passes.GetAnnotationSet())) << excludeV;
+    }
+}
+
 TEST_F(EditingFixture, HeartRateStatisticsOfARange) {
     BuildBeats(300);
     const CECGAnnotationSet& set = recording.GetAnnotationSet();
