@@ -193,10 +193,11 @@ public:
     }
 
     void clear() {
-        while (!empty())
-            erase(m_Head.next_sibling);
+        // The index goes first: the nodes need not leave it one by one.
         m_Index.Clear();
         m_bIndexed = false;
+        while (!empty())
+            erase(m_Head.next_sibling);
         m_nDuplicateKeys = 0;
         m_nNodes = 0;
         m_Pool.Release();

@@ -159,8 +159,8 @@ void PlainRelabel(CDataEditing& editing, CECGAnnotationSet& set, const std::vect
 
 struct RelabelCase {
     const char* name;
-    // By index among the top-level beats, or by what the recording holds.
-    std::function<bool(int index, const CECGAnnotation&, CECGAnnotationSet&)> select;
+    // By index among the top-level beats, by type, or by the spans of the recording's extreme values.
+    std::function<bool(int index, const CECGAnnotation&, const std::vector<std::pair<double, double>>&)> select;
     AS::ANNOTATION_TYPE type;
     bool excludeV;
 };
@@ -168,55 +168,57 @@ struct RelabelCase {
 TEST(RelabelResults, EqualThePlainSequenceOfSteps) {
     const RelabelCase cases[] = {
         {"every other normal beat of a stretch to S",
-         [](int i, const CECGAnnotation& a, CECGAnnotationSet&) {
+         [](int i, const CECGAnnotation& a, const auto&) {
              return i >= 300 && i < 3300 && i % 2 && a.GetType() == AS::AT_BEAT_NORMAL;
          },
          AS::AT_BEAT_SPRVNT, false},
         {"a few normal beats to V",
-         [](int i, const CECGAnnotation& a, CECGAnnotationSet&) {
-             return i % 450 == 17 && a.GetType() == AS::AT_BEAT_NORMAL;
-         },
+         [](int i, const CECGAnnotation& a, const auto&) { return i % 450 == 17 && a.GetType() == AS::AT_BEAT_NORMAL; },
          AS::AT_BEAT_PVC, false},
-        {"normal beats to artefacts",
-         [](int i, const CECGAnnotation&, CECGAnnotationSet&) { return i >= 900 && i < 960; }, AS::AT_BEAT_ARTEFACT,
-         false},
+        {"normal beats to artefacts", [](int i, const CECGAnnotation&, const auto&) { return i >= 900 && i < 960; },
+         AS::AT_BEAT_ARTEFACT, false},
         {"artefacts back to normal",
-         [](int, const CECGAnnotation& a, CECGAnnotationSet&) { return a.GetType() == AS::AT_BEAT_ARTEFACT; },
+         [](int, const CECGAnnotation& a, const auto&) { return a.GetType() == AS::AT_BEAT_ARTEFACT; },
          AS::AT_BEAT_NORMAL, false},
         {"every V beat to normal",
-         [](int, const CECGAnnotation& a, CECGAnnotationSet&) { return a.GetType() == AS::AT_BEAT_PVC; },
-         AS::AT_BEAT_NORMAL, false},
-        {"one beat to its own type", [](int i, const CECGAnnotation&, CECGAnnotationSet&) { return i == 1800; },
+         [](int, const CECGAnnotation& a, const auto&) { return a.GetType() == AS::AT_BEAT_PVC; }, AS::AT_BEAT_NORMAL,
+         false},
+        {"one beat to its own type", [](int i, const CECGAnnotation&, const auto&) { return i == 1800; },
          AS::AT_BEAT_NORMAL, false},
         {"scattered beats to V, the V-beat exclusion switched on",
-         [](int i, const CECGAnnotation&, CECGAnnotationSet&) { return i % 97 == 30; }, AS::AT_BEAT_PVC, true},
+         [](int i, const CECGAnnotation&, const auto&) { return i % 97 == 30; }, AS::AT_BEAT_PVC, true},
         {"the first and the last beats to S",
-         [](int i, const CECGAnnotation&, CECGAnnotationSet&) { return i < 4 || i > 3795; }, AS::AT_BEAT_SPRVNT, false},
+         [](int i, const CECGAnnotation&, const auto&) { return i < 4 || i > 3795; }, AS::AT_BEAT_SPRVNT, false},
         {"the beats of every extreme value to artefacts",
-         [](int, const CECGAnnotation& a, CECGAnnotationSet& set) {
-             for (auto type : {AS::AT_RR_MIN, AS::AT_RR_MAX, AS::AT_HR_MIN, AS::AT_HR_MAX})
-                 for (const CECGAnnotationPtr& extreme :
-                      CECGAnnotationSet::AnnotationList(set.GetAnnotationsOfType(type)))
-                     if (extreme->GetStart() <= a.GetStart() && a.GetStart() <= extreme->GetEnd())
-                         return true;
+         [](int, const CECGAnnotation& a, const auto& extremes) {
+             for (const auto& [from, to] : extremes)
+                 if (from <= a.GetStart() && a.GetStart() <= to)
+                     return true;
              return false;
          },
          AS::AT_BEAT_ARTEFACT, false},
     };
+    Sordel::CVELTRhythmAnalysisOptions rhythmOptions;
+    CAnalysisTestRecording made(kRate);
+    BuildRecording(made, rhythmOptions);
     for (const RelabelCase& relabel : cases) {
         SCOPED_TRACE(relabel.name);
-        Sordel::CVELTRhythmAnalysisOptions rhythmOptions;
         Sordel::CEditingEngine engine(&rhythmOptions);
         Editing::CSynchronousJobRunner runner;
         std::vector<std::string> dumps[2];
         for (int path = 0; path < 2; ++path) {
-            CAnalysisTestRecording recording(kRate);
-            BuildRecording(recording, rhythmOptions);
+            // Each run starts from a copy of the same annotations (new ones, in the same tree shape).
+            CAnalysisTestRecording recording(kRate, made.GetSamplesPerLead());
             CECGAnnotationSet& set = recording.GetAnnotationSet();
+            set = made.GetAnnotationSet();
+            std::vector<std::pair<double, double>> extremes;
+            for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+                if ((*it)->GetType() >= AS::AT_HR_MIN && (*it)->GetType() <= AS::AT_RR_MAX)
+                    extremes.emplace_back((*it)->GetStart(), (*it)->GetEnd());
             std::vector<Position> positions;
             int index = 0;
             for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
-                if ((*it)->GetMode() == AS::AM_BEAT && relabel.select(index++, **it, set))
+                if ((*it)->GetMode() == AS::AM_BEAT && relabel.select(index++, **it, extremes))
                     positions.push_back(Position(it));
             ASSERT_FALSE(positions.empty());
             Editing::CDataEditingOptions options;
