@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 #include <string>
 
 namespace Velt::Editing {
@@ -27,8 +26,8 @@ int ValueOf(const CECGAnnotation& a) {
 
 // The counted beats of [start, end] (end included unless it is the set's end), each with the counted beat before
 // it (the nearest one before start, else null).
-void ForEachCountedBeat(const CECGAnnotationSet& set, Position start, Position end,
-                        const std::function<void(const Position&, const CECGAnnotation*)>& visit) {
+template <class Visit>
+void ForEachCountedBeat(const CECGAnnotationSet& set, Position start, Position end, Visit&& visit) {
     Position first = TopLevelOf(set, start);
     if (first == set.end())
         return;
@@ -55,13 +54,25 @@ bool RRLeftOut(const CECGAnnotation& beat, const CECGAnnotation* previous) {
            (previous && previous->GetType() == AT_BEAT_PVC);
 }
 
-std::vector<const CECGAnnotation*> ChildrenOf(const Position& beat) {
-    std::vector<const CECGAnnotation*> out;
-    for (auto* c = beat.node->first_child; c; c = c->next_sibling)
-        out.push_back(c->data.get());
-    return out;
-}
+// The direct children of a beat, walked in place.
+class ChildrenOf {
+public:
+    explicit ChildrenOf(const Position& beat) : m_pFirst(beat.node->first_child) {}
+    struct iterator {
+        const CECGAnnotationSet::Node* node;
+        const CECGAnnotation* operator*() const { return node->data.get(); }
+        iterator& operator++() {
+            node = node->next_sibling;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return node != other.node; }
+    };
+    iterator begin() const { return {m_pFirst}; }
+    iterator end() const { return {nullptr}; }
 
+private:
+    const CECGAnnotationSet::Node* m_pFirst;
+};
 // The first annotation in pre-order of each of the four types (null where there is none), in one walk.
 std::array<CECGAnnotationPtr, 4> FirstOfEachType(const CECGAnnotationSet& set, const ANNOTATION_TYPE (&types)[4]) {
     std::array<CECGAnnotationPtr, 4> found;

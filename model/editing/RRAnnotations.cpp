@@ -65,15 +65,15 @@ private:
     std::uint8_t m_nUnit = 0;
 };
 
-// The one annotation of the type in the subtree below the node when there is exactly one and it is a direct child;
-// null otherwise.
+// The one annotation of the type in the subtree below the node when there is exactly one, a direct child with no
+// children of its own (as one made afresh); null otherwise.
 const CECGAnnotationSet::Node* OnlyChildOfType(const CECGAnnotationSet::Node* node, ANNOTATION_TYPE type) {
     const CECGAnnotationSet::Node* found = nullptr;
     const auto stop = CECGAnnotationSet::tree_type::next_after_subtree(const_cast<CECGAnnotationSet::Node*>(node));
     CECGAnnotationSet::iterator it(const_cast<CECGAnnotationSet::Node*>(node));
     for (++it; it != stop; ++it)
         if ((*it)->GetType() == type) {
-            if (found || it.node->parent != node)
+            if (found || it.node->parent != node || it.node->first_child)
                 return nullptr;
             found = it.node;
         }
@@ -383,6 +383,14 @@ Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Pos
                 set->DeleteAnnotationsBelow(HRValueID(), q);
             continue;
         }
+        // The heart rates are erased and the new one appended last. One that is the beat's last child may stay when
+        // it holds the new value; any other shape is erased first, so that nothing below a heart rate is read.
+        const CECGAnnotationSet::Node* kept = rewrite ? OnlyChildOfType(q.node, AT_HR) : nullptr;
+        if (kept && kept->next_sibling)
+            kept = nullptr;
+        const bool erased = rewrite && !kept;
+        if (erased)
+            set->DeleteAnnotationsBelow(HRValueID(), q);
         int rr = 0;
         if ((!excludeVBeats || IsBeatPairFreeOfPVC(*set, q)) && GetBeatRRValue(*set, q, rr)) {
             inWindow.push_back({t, rr});
@@ -397,12 +405,11 @@ Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Pos
         const double k = double(inWindow.size());
         const double mean = k > 0 ? sum / k : 0.0;
         if (rewrite) {
-            // The heart rates are erased and the new one appended last; one that is already last and the same stays.
             const bool value = ok && double((windowSeconds * 1000) / 2) < mean * k;
             const int hr = value ? RoundToInt(60000.0 / mean) : 0;
-            const CECGAnnotationSet::Node* kept = value ? OnlyChildOfType(q.node, AT_HR) : nullptr;
-            if (!(kept && !kept->next_sibling && fresh.Matches(*kept->data, noStart, hr))) {
-                set->DeleteAnnotationsBelow(HRValueID(), q);
+            if (!(kept && value && fresh.Matches(*kept->data, noStart, hr))) {
+                if (!erased)
+                    set->DeleteAnnotationsBelow(HRValueID(), q);
                 if (value) {
                     CECGAnnotationPtr child = set->AddAnnotationOfType(AT_HR, q);
                     child->GetValue().SetInteger(hr, "bpm");
@@ -436,7 +443,10 @@ void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Positio
         CECGAnnotationSet::Node* beat = pending.kept[i];
         if (pending.rewritten[i])
             continue;
-        const CECGAnnotation value = *OnlyChildOfType(beat, AT_RR_VALUE)->data;
+        const CECGAnnotationSet::Node* kept = OnlyChildOfType(beat, AT_RR_VALUE);
+        if (!kept)
+            continue;
+        const CECGAnnotation value = *kept->data;
         set->DeleteAnnotationsBelow(RRValueID(), Position(beat));
         set->AddAnnotationCopy(value, Position(beat));
     }

@@ -117,6 +117,16 @@ TEST(RRAnnotations, OneCallUpdateLeavesTheTreeOfTheTwoPasses) {
         add(108, AT_RR_VALUE, "800 ms");                                        // two RR values
         add(109, AT_RR_VALUE, "800 ms", set.FindNode(add(109, AT_QT, "1 ms"))); // one nested deeper
         set.AddAnnotationOfType(AT_HR, set.FindNode(child(110, AT_RR_VALUE)))->SetValue("75 bpm");
+        add(136, AT_QT, "1 ms", set.FindNode(child(136, AT_RR_VALUE))); // values with children of their own
+        add(137, AT_QT, "1 ms", set.FindNode(child(137, AT_HR)));
+        // Before the range but after its start in time, an RR value below the heart rate ahead of the beat's own:
+        // read only after the heart rate is erased.
+        const std::string rr99 = child(99, AT_RR_VALUE)->GetValueText();
+        set.DeleteAnnotationsBelow(CAnnotationID(AT_RR_VALUE), beats[99]);
+        add(99, AT_RR_VALUE, "999 ms", set.FindNode(child(99, AT_HR)));
+        add(99, AT_RR_VALUE, rr99.c_str());
+        for (int i : {98, 99})
+            (*beats[i])->Shift(1000);
         CECGAnnotationPtr nested = set.AddAnnotationOfType(AT_BEAT_NORMAL, beats[111]); // a beat below a beat
         nested->SetStart((*beats[111])->GetStart() + 80);
         const Position inner = set.FindNode(nested);
