@@ -47,6 +47,8 @@ void CChangesObject::StoreChildren(const CECGAnnotationSet::iterator& position) 
     if (!position.is_valid() || !position.node)
         return;
     const auto stop = CECGAnnotationSet::tree_type::next_after_subtree(position.node);
+    // Counted first: the copies are made once, never moved as the list grows.
+    m_vChildren.reserve(std::size_t(std::distance(std::next(position), stop)));
     for (auto it = std::next(position); it != stop; ++it)
         m_vChildren.push_back(**it);
 }
