@@ -76,8 +76,9 @@ TEST(AnnotationTree, PointeeLookupsStayTrueThroughManyRandomEdits) {
             values.push_back(std::make_shared<int>(step));
             Tree::Node* parent = live.empty() || random() % 4 ? nullptr : live[random() % live.size()];
             live.push_back(tree.append_child(parent, values.back()));
-            if (step == 50)
+            if (step == 50) {
                 EXPECT_EQ(tree.FindByPointee(values.back().get()), live.back());
+            }
         } else {
             // Erase a node with its subtree; what went with it is forgotten.
             Tree::Node* node = live[random() % live.size()];
