@@ -93,6 +93,25 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
         std::vector<float>&offsets = *offsetsBuffer, &values = *valuesBuffer;
         for (int k = 0; k < length; ++k)
             offsets[std::size_t(k)] = float(k);
+        // The exact fits of all tries side by side.
+        CScratchVector<double> sumsBuffer;
+        CScratchVector<float> fitsBuffer;
+        std::vector<double>& sums = *sumsBuffer;
+        std::vector<float>& fits = *fitsBuffer;
+        if (exact) {
+            sums.resize(3 * std::size_t(tries));
+            fits.resize(2 * std::size_t(tries));
+            for (int t = 0; t < tries; ++t) {
+                // A try past the signal is skipped below; its sums stay inside the running sums.
+                const std::size_t a = std::size_t(std::min(end - t, to) - length - from), b = a + std::size_t(length);
+                const std::int64_t sy = runningY[b] - runningY[a];
+                sums[std::size_t(t)] = double(sy);
+                sums[std::size_t(tries + t)] = double(runningYY[b] - runningYY[a]);
+                sums[std::size_t(2 * tries + t)] = double(runningKY[b] - runningKY[a] - std::int64_t(a) * sy);
+            }
+            FitLinesFromSums(length, sx, sxx, tries, sums.data(), sums.data() + tries, sums.data() + 2 * tries,
+                             fits.data(), fits.data() + tries);
+        }
         std::optional<int> best;
         float bestSlope = 0.0f;
         for (int t = 0; t < tries; ++t, --end) {
@@ -100,11 +119,10 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
                 continue;
             float slope = 0, intercept = 0, r2 = 0;
             if (exact) {
-                const std::size_t a = std::size_t(end - length - from), b = a + std::size_t(length);
-                const std::int64_t sy = runningY[b] - runningY[a];
-                const std::int64_t sxy = runningKY[b] - runningKY[a] - std::int64_t(a) * sy;
-                if (!FitLineFromSums(length, sx, double(sy), sxx, double(runningYY[b] - runningYY[a]), double(sxy),
-                                     slope, intercept, r2))
+                // A fit of no slope or no spread is refused (its r2 is NaN).
+                slope = fits[std::size_t(t)];
+                r2 = fits[std::size_t(tries + t)];
+                if (std::isnan(r2))
                     continue;
             } else {
                 for (int k = 0; k < length; ++k)
@@ -787,11 +805,14 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
     if (waves.tOffset > 0 && F != sampleRate)
         waves.tOffset = RescaleIndex(waves.tOffset, sampleRate, F);
 
+    // The slope weights serve the R search and the QRS of a lead.
     const int N = F / 30;
     const int m = (N - 1) / 2;
-    s.weights.resize(std::size_t(std::max(m, 0)));
-    for (int k = 0; k < m; ++k)
-        s.weights[std::size_t(k)] = 12.0f * float(k + 1) / float(N * (N - 1) * (N + 1));
+    if (request.findR || !s.isGlobal) {
+        s.weights.resize(std::size_t(std::max(m, 0)));
+        for (int k = 0; k < m; ++k)
+            s.weights[std::size_t(k)] = 12.0f * float(k + 1) / float(N * (N - 1) * (N + 1));
+    }
     s.halfPeak = int(0.15 * F * 0.25);
     s.isoTries = AddHalfAndTruncateToInt(0.05 * F);
     s.w10 = int(0.01 * F);

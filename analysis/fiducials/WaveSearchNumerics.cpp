@@ -343,18 +343,60 @@ bool FitLine(int countMinusOne, const float* x, const float* y, float& slope, fl
     return FitLineFromSums(n, sx, sy, sxx, syy, sxy, slope, intercept, rSquared);
 }
 
-bool FitLineFromSums(int n, double sx, double sy, double sxx, double syy, double sxy, float& slope, float& intercept,
-                     float& rSquared) {
+namespace {
+
+// The means, variances and covariance of a line fit from its sums.
+struct SLineMoments {
+    double mx, my, vx, vy, c;
+};
+[[gnu::always_inline]] inline SLineMoments LineMoments(int n, double sx, double sy, double sxx, double syy,
+                                                       double sxy) {
     const double mx = sx / n, my = sy / n;
     const double vx = sxx / (n - 1) - n * mx * mx / (n - 1);
     const double vy = syy / (n - 1) - n * my * my / (n - 1);
     const double c = sxy / (n - 1) - my * (n * mx) / (n - 1);
-    if (vx == 0.0 || vy == 0.0)
+    return {mx, my, vx, vy, c};
+}
+
+[[gnu::always_inline]] inline void FitLines(int n, double sx, double sxx, int count, const double* sy,
+                                            const double* syy, const double* sxy, float* slopes, float* rSquared) {
+    for (int t = 0; t < count; ++t) {
+        const SLineMoments m = LineMoments(n, sx, sy[t], sxx, syy[t], sxy[t]);
+        const bool refused = m.vx == 0.0 || m.vy == 0.0;
+        slopes[t] = float(m.c / m.vx);
+        rSquared[t] = refused ? std::numeric_limits<float>::quiet_NaN() : float(m.c * m.c / (m.vx * m.vy));
+    }
+}
+
+void FitLinesPortable(int n, double sx, double sxx, int count, const double* sy, const double* syy, const double* sxy,
+                      float* slopes, float* rSquared) {
+    FitLines(n, sx, sxx, count, sy, syy, sxy, slopes, rSquared);
+}
+
+VELT_TARGET_AVX2 void FitLinesAvx2(int n, double sx, double sxx, int count, const double* sy, const double* syy,
+                                   const double* sxy, float* slopes, float* rSquared) {
+    FitLines(n, sx, sxx, count, sy, syy, sxy, slopes, rSquared);
+}
+
+} // namespace
+
+bool FitLineFromSums(int n, double sx, double sy, double sxx, double syy, double sxy, float& slope, float& intercept,
+                     float& rSquared) {
+    const SLineMoments m = LineMoments(n, sx, sy, sxx, syy, sxy);
+    if (m.vx == 0.0 || m.vy == 0.0)
         return false;
-    slope = float(c / vx);
-    intercept = float(my - mx * double(slope));
-    rSquared = float(c * c / (vx * vy));
+    slope = float(m.c / m.vx);
+    intercept = float(m.my - m.mx * double(slope));
+    rSquared = float(m.c * m.c / (m.vx * m.vy));
     return true;
+}
+
+void FitLinesFromSums(int n, double sx, double sxx, int count, const double* sy, const double* syy, const double* sxy,
+                      float* slopes, float* rSquared) {
+    if (ProcessorHasAvx2())
+        FitLinesAvx2(n, sx, sxx, count, sy, syy, sxy, slopes, rSquared);
+    else
+        FitLinesPortable(n, sx, sxx, count, sy, syy, sxy, slopes, rSquared);
 }
 
 namespace {

@@ -39,6 +39,10 @@ bool FitLine(int countMinusOne, const float* x, const float* y, float& slope, fl
 // The same line from the sums over the n points of x, y, x squared, y squared and x y.
 bool FitLineFromSums(int n, double sx, double sy, double sxx, double syy, double sxy, float& slope, float& intercept,
                      float& rSquared);
+// The slopes and fits of count such lines with the same x, side by side; a line FitLineFromSums refuses gets a NaN
+// fit.
+void FitLinesFromSums(int n, double sx, double sxx, int count, const double* sy, const double* syy, const double* sxy,
+                      float* slopes, float* rSquared);
 
 // e[k] = | |x[k+2]| - |x[k+1]| | + 2 | |x[k+1]| - |x[k]| | for k up to count - 4, the last three 0, each divided by
 // the largest; threshold (when given) receives 0.1. False, output untouched, below 3 samples or when all e are 0.

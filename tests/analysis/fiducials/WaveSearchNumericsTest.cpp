@@ -75,6 +75,41 @@ TEST(WaveSearchNumerics, ColumnMediansEqualTheMedianBySelectionOfEachColumn) {
     }
 }
 
+TEST(WaveSearchNumerics, LinesFittedSideBySideEqualOneAtATime) {
+    // Windows of seven samples, some flat (refused), the fits of all of them at once as those of each alone.
+    std::mt19937 random(3);
+    const int n = 7;
+    double sx = 0, sxx = 0;
+    for (int k = 0; k < n; ++k) {
+        sx += k;
+        sxx += double(k) * k;
+    }
+    std::vector<double> sy, syy, sxy;
+    for (int t = 0; t < 13; ++t) {
+        double y0 = 0, y1 = 0, y2 = 0;
+        for (int k = 0; k < n; ++k) {
+            const double y = t % 4 == 0 ? 250.0 : double(int(random() % 2001) - 1000);
+            y0 += y;
+            y1 += y * y;
+            y2 += k * y;
+        }
+        sy.push_back(y0);
+        syy.push_back(y1);
+        sxy.push_back(y2);
+    }
+    std::vector<float> slopes(sy.size()), fits(sy.size());
+    FitLinesFromSums(n, sx, sxx, int(sy.size()), sy.data(), syy.data(), sxy.data(), slopes.data(), fits.data());
+    for (std::size_t t = 0; t < sy.size(); ++t) {
+        float slope = 0, intercept = 0, r2 = 0;
+        if (!FitLineFromSums(n, sx, sy[t], sxx, syy[t], sxy[t], slope, intercept, r2)) {
+            EXPECT_TRUE(std::isnan(fits[t])) << t;
+            continue;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(slopes[t]), std::bit_cast<std::uint32_t>(slope)) << t;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(fits[t]), std::bit_cast<std::uint32_t>(r2)) << t;
+    }
+}
+
 TEST(WaveSearchNumerics, LeastSquaresSlopeClampsAtTheEnds) {
     std::vector<float> out;
     LeastSquaresSlope(std::vector<float>(10, 4.0f), {0.5f, 1.0f}, out);
