@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -432,4 +433,45 @@ TEST_F(ReviewTablePageTest, MeasuredFamiliesGiveMeasureColumnsForTheChosenLead) 
     ASSERT_GT(secondHighest, 0) << "the families have no QT of lead " << second.GetLabel();
     EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMax)), secondHighest, 0.006);
     EXPECT_NEAR(std::stod(page->List().GetItemText(last, qtMin)), secondLowest, 0.006);
+}
+
+// Two analysis periods over the same two minutes: each period's group holds the same families, so a measure cell
+// stands for families of both groups, and an edit of the second group's family is filed under that group's name.
+TEST_F(ReviewTablePageTest, ReviewedFamiliesKeepTheirOwnPeriod) {
+    if (!std::filesystem::exists(m_Bin / "BeatByBeat.so"))
+        GTEST_SKIP() << "the beat measures are not built";
+    Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+    options.durationSeconds = 120;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
+    const std::string settings = (m_Folder / "periods.ini").string();
+    std::ofstream(settings) << "[QTAnalysisOptions]\n[Period1]\nStart=2024-01-15 08.00.00\nEnd=2024-01-15 08.02.00\n"
+                               "[Period2]\nStart=2024-01-15 08.00.00\nEnd=2024-01-15 08.02.00\n";
+    ASSERT_NO_FATAL_FAILURE(Start(nullptr, {"--runQT", "--QTSetting", settings}, options));
+    CReviewTable* page = Page();
+    ASSERT_NE(page, nullptr);
+    Show(*page);
+    const auto& groups = m_App->CurrentRecording()->GetFamiliesGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    const int qtMax = Column(*page, "QT max");
+    ASSERT_GE(qtMax, 0);
+    const int last = page->List().GetItemCount() - 1;
+    const auto families = page->Data().BeatsMatchingMeasureCell(last, qtMax);
+    const auto second = std::find_if(families.begin(), families.end(), [](const auto& f) { return f.group == 1; });
+    ASSERT_NE(second, families.end()) << "the longest QT is not found in the second period";
+    ASSERT_EQ(families.front().group, 0u);
+
+    AddProbe(m_Probe);
+    Velt::Platform::CScopedDialogAnswerer answer([&](Velt::Platform::CDialog& dialog) {
+        auto& editing = dynamic_cast<Velt::StripEditor::CDlgBeatEditing&>(dialog);
+        editing.GoToFamily(int(second - families.begin()));
+        editing.Adjustment().DeleteMarker(nullptr);
+        editing.ClickButton(Velt::Platform::IDOK);
+    });
+    page->List().ClickCell(last, qtMax);
+    EXPECT_EQ(answer.Calls(), 1);
+    EXPECT_EQ(m_Probe.m_EditedGroups, std::vector<std::string>{groups[1]->GetName()});
+    EXPECT_NE(groups[0]->GetName(), groups[1]->GetName());
+    EXPECT_TRUE(second->family->GetMeasures().m_FiducialPoints.empty());
+    EXPECT_FALSE(families.front().family->GetMeasures().m_FiducialPoints.empty());
 }

@@ -7,10 +7,14 @@
 #include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
 #include "framework/GraphicModule.h"
+#include "framework/SharedObjects.h"
 #include "framework/Tab.h"
 #include "graphics/plots/ScatterPlot.h"
 #include "model/AnnotationTypes.h"
+#include "model/FamiliesGroup.h"
+#include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/trends/GraphView.h"
 #include "modules/trends/TrendsGraphOpt.h"
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -61,6 +66,10 @@ public:
             activeStart = active->annotation ? active->annotation->GetStart() : -1;
         } else if (id == DataIds::kDataEdited) {
             ++edits;
+            editedGroups.clear();
+            if (auto* details = boost::any_cast<Velt::Editing::CChangedDataDetails*>(&data); details && *details)
+                for (const auto& family : (*details)->m_vFamilies)
+                    editedGroups.push_back(family.m_sGroup);
         } else if (id == DataIds::kDataSelection) {
             sample = boost::any_cast<double>(data);
         }
@@ -70,6 +79,7 @@ public:
     double activeStart = -1;
     double sample = -1;
     int edits = 0;
+    std::vector<std::string> editedGroups; // of the families of the last change record
     // Sends as another page does.
     template <class T> void Send(unsigned int id, const T& payload) { SendData(id, payload); }
 };
@@ -279,47 +289,41 @@ TEST_F(TrendsProgramTest, SelectorsChangeTheTrendAndItsButtons) {
 // The family measures of a recording measured beat by beat (--runQT) plot one point per family.
 class TrendsMeasuresProgramTest : public Velt::TestSupport::CShownProgramTest {
 protected:
-    CMessageProbe m_Probe;
-};
+    // Quorvel on a three-minute recording measured with the extra options, the trends page plotting the families'
+    // QT; m_pPage and m_pView are set. Skips when a module is not built.
+    void ShowFamiliesQT(const std::string& folder, std::vector<std::string> extra) {
+        SetUpProgram(folder);
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(m_Bin / "TrendGraphs.so") || !std::filesystem::exists(m_Bin / "BeatByBeat.so"))
+            GTEST_SKIP() << "the trends page or the beat measures are not built";
+        Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
+        options.durationSeconds = 180;
+        options.mix = Velt::TestSupport::SEventMix::None();
+        Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
+        extra.insert(extra.begin(), "--runQT");
+        ASSERT_NO_FATAL_FAILURE(Start(nullptr, extra, options));
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* loaded : tab->Pages())
+                if (loaded->Name() == std::string("Trends"))
+                    m_pPage = loaded;
+        ASSERT_NE(m_pPage, nullptr);
+        m_pFrame->SetTabSelected("Trends");
+        m_pPage->PageWidget()->resize(1000, 600);
+        m_pPage->PageWidget()->grab();
+        auto* y = static_cast<CComboBox*>(m_pPage->GetDlgItem(6008));
+        const int qt = y->FindStringExact(-1, "QT (Fam)");
+        ASSERT_GE(qt, 0) << "the Y list offers no family measures";
+        EXPECT_GE(y->FindStringExact(-1, "RR (Fam)"), 0);
+        y->Choose(qt);
+        m_pPage->PageWidget()->grab();
+        m_pView = static_cast<Velt::Trends::CGraphView*>(m_pPage->GetDlgItem(kGraphId));
+        ASSERT_GT(m_pView->GetXValuesNr(), 0);
+    }
 
-TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesItsMeasures) {
-    SetUpProgram("trends-measures");
-    if (IsSkipped())
-        return;
-    if (!std::filesystem::exists(m_Bin / "TrendGraphs.so") || !std::filesystem::exists(m_Bin / "BeatByBeat.so"))
-        GTEST_SKIP() << "the trends page or the beat measures are not built";
-    Velt::TestSupport::SSyntheticHolterOptions options = DefaultRecording();
-    options.durationSeconds = 180;
-    options.mix = Velt::TestSupport::SEventMix::None();
-    Velt::TestSupport::WriteBeatList(Velt::TestSupport::CSyntheticHolter(options), RecordingPath());
-    ASSERT_NO_FATAL_FAILURE(Start(nullptr, {"--runQT"}, options));
-    Velt::Framework::CGraphicModule* page = nullptr;
-    for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
-        for (auto* loaded : tab->Pages())
-            if (loaded->Name() == std::string("Trends"))
-                page = loaded;
-    ASSERT_NE(page, nullptr);
-    m_pFrame->SetTabSelected("Trends");
-    page->PageWidget()->resize(1000, 600);
-    page->PageWidget()->grab();
-    auto* y = static_cast<CComboBox*>(page->GetDlgItem(6008));
-    const int qt = y->FindStringExact(-1, "QT (Fam)");
-    ASSERT_GE(qt, 0) << "the Y list offers no family measures";
-    EXPECT_GE(y->FindStringExact(-1, "RR (Fam)"), 0);
-    y->Choose(qt);
-    page->PageWidget()->grab();
-    auto* view = static_cast<Velt::Trends::CGraphView*>(page->GetDlgItem(kGraphId));
-    const int families = view->GetXValuesNr();
-    ASSERT_GT(families, 0);
-    EXPECT_EQ(view->GetYLabel(), "QT (Fam) [ms]");
-    EXPECT_TRUE(page->GetDlgItem(6013)->IsWindowVisible());  // the lead list
-    EXPECT_FALSE(page->GetDlgItem(6012)->IsWindowVisible()); // no label filter
-    Velt::Platform::SaveSnapshot(page->PageWidget()->grab().toImage(), "TrendsProgramFamilies");
-
-    // A double click on a point opens the review of the plotted families from that one, on the page's lead. Cancel
-    // keeps them; OK after clearing the shown family's measures tells every module and the family leaves the plot.
-    AddProbe(m_Probe);
-    const auto doubleClick = [&](bool ok) {
+    // Double-clicks the plotted family point; the review dialog's information line, with the shown family's
+    // measures cleared and the dialog ended with OK or Cancel.
+    std::string ReviewPoint(int point, bool ok) {
         std::string information;
         CScopedDialogAnswerer answer([&](CDialog& dialog) {
             auto& editing = dynamic_cast<Velt::StripEditor::CDlgBeatEditing&>(dialog);
@@ -328,16 +332,39 @@ TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesI
             editing.Adjustment().DeleteMarker(nullptr); // every measure of the shown family
             editing.ClickButton(ok ? IDOK : IDCANCEL);
         });
-        const CPoint at(view->GetXpFromXValue(view->GetDotXVal(1)), view->GetYpFromYValue(view->GetDotYVal(1)));
-        view->OnLButtonDblClk(0, at);
-        view->ResetSelection();
-        page->PageWidget()->grab();
+        const CPoint at(m_pView->GetXpFromXValue(m_pView->GetDotXVal(point)),
+                        m_pView->GetYpFromYValue(m_pView->GetDotYVal(point)));
+        m_pView->OnLButtonDblClk(0, at);
+        m_pView->ResetSelection();
+        m_pPage->PageWidget()->grab();
         return information;
-    };
-    EXPECT_EQ(doubleClick(false).rfind("Current Family 2 of " + std::to_string(families), 0), 0u);
+    }
+
+    CMessageProbe m_Probe;
+    Velt::Framework::CGraphicModule* m_pPage = nullptr;
+    Velt::Trends::CGraphView* m_pView = nullptr;
+};
+
+TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesItsMeasures) {
+    ASSERT_NO_FATAL_FAILURE(ShowFamiliesQT("trends-measures", {}));
+    if (IsSkipped())
+        return;
+    Velt::Framework::CGraphicModule* page = m_pPage;
+    Velt::Trends::CGraphView* view = m_pView;
+    const int families = view->GetXValuesNr();
+    EXPECT_EQ(view->GetYLabel(), "QT (Fam) [ms]");
+    EXPECT_TRUE(page->GetDlgItem(6013)->IsWindowVisible());  // the lead list
+    EXPECT_FALSE(page->GetDlgItem(6012)->IsWindowVisible()); // no label filter
+    EXPECT_FALSE(page->GetDlgItem(6052)->IsWindowVisible()); // one group: no period list
+    Velt::Platform::SaveSnapshot(page->PageWidget()->grab().toImage(), "TrendsProgramFamilies");
+
+    // A double click on a point opens the review of the plotted families from that one, on the page's lead. Cancel
+    // keeps them; OK after clearing the shown family's measures tells every module and the family leaves the plot.
+    AddProbe(m_Probe);
+    EXPECT_EQ(ReviewPoint(1, false).rfind("Current Family 2 of " + std::to_string(families), 0), 0u);
     EXPECT_EQ(m_Probe.edits, 0);
     EXPECT_EQ(view->GetXValuesNr(), families);
-    EXPECT_EQ(doubleClick(true).rfind("Current Family 2 of " + std::to_string(families), 0), 0u);
+    EXPECT_EQ(ReviewPoint(1, true).rfind("Current Family 2 of " + std::to_string(families), 0), 0u);
     EXPECT_EQ(m_Probe.edits, 1);
     EXPECT_EQ(view->GetXValuesNr(), families - 1);
 
@@ -362,6 +389,65 @@ TEST_F(TrendsMeasuresProgramTest, FamilyMeasurePlotsOnePointPerFamilyAndRemovesI
     EXPECT_EQ(m_Probe.edits, 2);
     page->PageWidget()->grab();
     EXPECT_LT(view->GetXValuesNr(), families - 1);
+}
+
+// Two analysis periods: the period list offers both, each plots its own families, a family reviewed from the second
+// is filed under that period, and the lead list moves the points to another lead.
+TEST_F(TrendsMeasuresProgramTest, EachPeriodPlotsItsFamiliesAndItsReviewsAreFiledUnderIt) {
+    const std::filesystem::path settings =
+        std::filesystem::temp_directory_path() / ("trends-periods-" + std::to_string(::getpid()) + ".ini");
+    std::ofstream(settings) << "[QTAnalysisOptions]\n[Period1]\nStart=2024-01-15 08.00.00\nEnd=2024-01-15 08.01.00\n"
+                               "[Period2]\nStart=2024-01-15 08.01.00\nEnd=2024-01-15 08.03.00\n";
+    ShowFamiliesQT("trends-periods", {"--QTSetting", settings.string()});
+    std::filesystem::remove(settings);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto& groups = m_App->CurrentRecording()->GetFamiliesGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    auto* periods = static_cast<CComboBox*>(m_pPage->GetDlgItem(6052));
+    ASSERT_TRUE(periods->IsWindowVisible());
+    ASSERT_EQ(periods->GetCount(), 2);
+    EXPECT_EQ(periods->GetLBText(1), groups[1]->GetName());
+    // Every point of a period lies inside it (times in ms from the start).
+    const auto times = [this] {
+        std::vector<double> x;
+        for (int i = 0; i < m_pView->GetXValuesNr(); ++i)
+            x.push_back(m_pView->GetDotXVal(i));
+        return x;
+    };
+    const std::vector<double> first = times();
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(*std::max_element(first.begin(), first.end()), 60000.0);
+    periods->Choose(1);
+    m_pPage->PageWidget()->grab();
+    const std::vector<double> second = times();
+    ASSERT_GE(second.size(), 2u);
+    EXPECT_GE(*std::min_element(second.begin(), second.end()), 60000.0);
+
+    AddProbe(m_Probe);
+    EXPECT_EQ(ReviewPoint(0, true).rfind("Current Family 1 of " + std::to_string(second.size()), 0), 0u);
+    EXPECT_EQ(m_Probe.editedGroups, std::vector<std::string>{groups[1]->GetName()});
+    EXPECT_EQ(m_pView->GetXValuesNr(), int(second.size()) - 1);
+
+    // Another lead: the points are that lead's QT.
+    auto* leads = static_cast<CComboBox*>(m_pPage->GetDlgItem(6013));
+    ASSERT_GE(leads->GetCount(), 2);
+    const std::string lead = leads->GetLBText(1);
+    leads->Choose(1);
+    m_pPage->PageWidget()->grab();
+    const Velt::CLeadID chosen = Velt::MakeLeadIDFromLabel(lead);
+    auto* stores =
+        m_App->Manager().FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager).value_or(nullptr);
+    ASSERT_NE(stores, nullptr);
+    ASSERT_EQ(stores->size(), 2u);
+    int measured = 0;
+    for (const auto& table : (*stores)[1].Tables())
+        if (const auto found = table.find(chosen); found != table.end())
+            measured += std::any_of(found->second.begin(), found->second.end(), [](const auto& value) {
+                return value.first.GetLabel() == "QT" && value.second != -2147483648.0;
+            });
+    ASSERT_GT(measured, 0) << "no family has a QT of lead " << lead;
+    EXPECT_EQ(m_pView->GetXValuesNr(), measured);
 }
 
 // Opens "Options" / "Trends", lets body act on the sheet's pages, then presses OK (or Cancel) as a person would.
