@@ -1,7 +1,8 @@
 // The table page as the program shows it: Quorvel opened on a generated recording with its beat list loads
 // ReviewTable.so as a floating page; the page tabulates the beats per hour, a click on a cell sends its beats to the
-// other pages (data ids 8 and 7; 11 asks the main frame for the editor page), a right click deletes the rhythm episodes
-// of a selected cell, the "Options" button changes the bins and "Export" writes the CSV file.
+// other pages (data ids 8 and 7) and brings the editor page forward at the first of them, a right click deletes the
+// rhythm episodes of a selected cell, the "Options" button changes the bins and "Export" writes the CSV file. A
+// measure cell opens its families in the families reviewer.
 
 #include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
@@ -18,6 +19,7 @@
 #include "modules/reviewtable/ReviewTable.h"
 #include "modules/reviewtable/TableOptionsDlg.h"
 #include "modules/stripeditor/DlgBeatEditing.h"
+#include "modules/stripeditor/StripEditor.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -107,13 +109,21 @@ protected:
             GTEST_SKIP() << "the table page is not built";
     }
 
-    CReviewTable* Page() {
+    Velt::Framework::CGraphicModule* PageNamed(const std::string& name) {
         for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
             for (auto* loaded : tab->Pages())
-                if (loaded->Name() == std::string("Table"))
-                    return dynamic_cast<CReviewTable*>(loaded);
+                if (loaded->Name() == name)
+                    return loaded;
         return nullptr;
     }
+    Velt::Framework::CTab* TabOf(const Velt::Framework::CGraphicModule& page) {
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* loaded : tab->Pages())
+                if (loaded == &page)
+                    return tab;
+        return nullptr;
+    }
+    CReviewTable* Page() { return dynamic_cast<CReviewTable*>(PageNamed("Table")); }
     // Paints the page, which builds its table when it must.
     QImage Show(CReviewTable& page) {
         m_pFrame->SetTabSelected("Table");
@@ -189,6 +199,28 @@ TEST_F(ReviewTablePageTest, TheProgramShowsTheTableAndItsCellsLeadToTheirBeats) 
         page->List().ClickCell(0, nBeats);
     }
     Velt::Platform::SaveSnapshot(Show(*page), "ReviewTableProgramPage");
+
+    // The editor page comes forward in its pane and moves to the first beat of the cell: the second hour's.
+    auto* editor =
+        dynamic_cast<Velt::StripEditor::CStripEditor*>(PageNamed(Velt::StripEditor::CStripEditor::kModuleName));
+    ASSERT_NE(editor, nullptr) << "the program did not load the editor page";
+    Velt::Framework::CTab* editorTab = TabOf(*editor);
+    ASSERT_NE(editorTab, nullptr);
+    m_pFrame->SetTabSelected(editor->Name());
+    const auto& navigation = editor->Navigation();
+    ASSERT_LT(navigation.WindowStart(), 3600.0 * options.samplingRate);
+    // Another page of the editor's pane in front, when it shares the pane.
+    for (auto* other : editorTab->Pages())
+        if (other != editor) {
+            editorTab->SetTabSelected(other->Name());
+            break;
+        }
+    page->List().ClickCell(1, nBeats);
+    EXPECT_EQ(editorTab->GetTabSelected(), editor->Name());
+    ASSERT_GE(probe.m_dActiveStart, 3600.0 * options.samplingRate);
+    EXPECT_LE(navigation.WindowStart(), probe.m_dActiveStart);
+    EXPECT_LT(probe.m_dActiveStart, navigation.WindowStart() + navigation.GetPageSamples());
+    page->List().ClickCell(0, nBeats);
 
     // The report item: one page, drawn into the request's bitmap with its texts.
     Velt::Framework::CItemToPrint item;

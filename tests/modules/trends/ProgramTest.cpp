@@ -1,6 +1,7 @@
 // The trends page as the program shows it: Quorvel opened on a generated recording with its beat list loads
 // TrendGraphs.so as a floating page; the page plots the RR trend, a rectangle dragged over the plot becomes the beat
-// selection the other pages receive (a named list and the beat to show first), and relabelling the selection from
+// selection the other pages receive (a named list and the beat to show first, where the editor page comes forward
+// showing it), and relabelling the selection from
 // the graph's menu changes the beats in the recording and tells every module. The options sheet opens from the
 // menu "Options" / "Trends" and refuses a scrolling window outside 10 to 600 minutes.
 
@@ -16,6 +17,7 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "modules/stripeditor/DlgBeatEditing.h"
+#include "modules/stripeditor/StripEditor.h"
 #include "modules/trends/GraphView.h"
 #include "modules/trends/TrendsGraphOpt.h"
 #include "modules/trends/TrendsOptionsPages.h"
@@ -167,6 +169,44 @@ TEST_F(TrendsProgramTest, DraggedRectangleSelectsBeatsForThePagesAndRelabelsThem
     EXPECT_GT(CountBeats(Velt::AnnotationSpecification::AT_BEAT_PVC), ventricular);
     EXPECT_LE(CountBeats(Velt::AnnotationSpecification::AT_BEAT_PVC), ventricular + inRange);
     Velt::Platform::SaveSnapshot(m_pPage->PageWidget()->grab().toImage(), "TrendsProgramRelabelled");
+}
+
+// A selection brings the editor page forward in its pane (message 11 to the main frame), showing the first
+// selected beat.
+TEST_F(TrendsProgramTest, SelectionBringsTheEditorPageToItsFirstBeat) {
+    using Velt::StripEditor::CStripEditor;
+    CStripEditor* editor = nullptr;
+    Velt::Framework::CTab* editorTab = nullptr;
+    for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+        for (auto* loaded : tab->Pages())
+            if (loaded->Name() == std::string(CStripEditor::kModuleName)) {
+                editor = dynamic_cast<CStripEditor*>(loaded);
+                editorTab = tab;
+            }
+    ASSERT_NE(editor, nullptr) << "the program did not load the editor page";
+    m_pFrame->SetTabSelected(CStripEditor::kModuleName);
+    const auto& navigation = editor->Navigation();
+    const unsigned before = navigation.WindowStart();
+    // Another page of the editor's pane in front, when it shares the pane.
+    for (auto* other : editorTab->Pages())
+        if (other != editor) {
+            editorTab->SetTabSelected(other->Name());
+            break;
+        }
+    // A drag over the last 30 seconds.
+    static_cast<CButton*>(m_pPage->GetDlgItem(kRectSelectionId))->Click();
+    const CPoint from(m_pView->GetXpFromXValue(90000), m_pView->GetYpFromYValue(m_pView->GetYMax()) + 1);
+    const CPoint to(m_pView->GetXpFromXValue(m_pView->GetXMax()) - 1, m_pView->GetYpFromYValue(m_pView->GetYMin()) - 1);
+    m_pView->OnMouseMove(0, from);
+    m_pView->OnLButtonDown(MK_LBUTTON, from);
+    m_pView->OnMouseMove(MK_LBUTTON, to);
+    m_pView->OnLButtonUp(0, to);
+    ASSERT_GT(m_Probe.listSize, 0u);
+    EXPECT_EQ(editorTab->GetTabSelected(), CStripEditor::kModuleName);
+    ASSERT_GE(m_Probe.activeStart, 90.0 * m_App->CurrentRecording()->GetSampleRate());
+    EXPECT_NE(navigation.WindowStart(), before);
+    EXPECT_LE(navigation.WindowStart(), m_Probe.activeStart);
+    EXPECT_LT(m_Probe.activeStart, navigation.WindowStart() + navigation.GetPageSamples());
 }
 
 TEST_F(TrendsProgramTest, OptionsSheetOpensFromTheMenuAndRefusesAScrollingWindowOutOfRange) {
