@@ -19,6 +19,7 @@
 #include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/stripeditor/StripEditor.h"
 #include "modules/trends/GraphView.h"
+#include "modules/trends/TrendGraphs.h"
 #include "modules/trends/TrendsGraphOpt.h"
 #include "modules/trends/TrendsOptionsPages.h"
 #include "platform/os/UserPrompt.h"
@@ -207,6 +208,45 @@ TEST_F(TrendsProgramTest, SelectionBringsTheEditorPageToItsFirstBeat) {
     EXPECT_NE(navigation.WindowStart(), before);
     EXPECT_LE(navigation.WindowStart(), m_Probe.activeStart);
     EXPECT_LT(m_Probe.activeStart, navigation.WindowStart() + navigation.GetPageSamples());
+}
+
+// In a pane 300 pixels wide the Poincaré order goes to a second row of the axis group and the label filter under
+// it: every control stays inside the page and none overlaps another; wide again, the order is back beside Y.
+TEST_F(TrendsProgramTest, NarrowPageKeepsEveryControlInsideIt) {
+    using Velt::Trends::CTrendGraphs;
+    const auto rectOf = [this](UINT id) {
+        CRect r;
+        m_pPage->GetDlgItem(id)->GetWindowRect(&r);
+        m_pPage->ScreenToClient(&r);
+        return r;
+    };
+    const auto overlap = [](const CRect& a, const CRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    m_pPage->PageWidget()->resize(300, 600);
+    const CRect page = m_pPage->GetClientRect();
+    std::vector<UINT> shown;
+    for (UINT id :
+         {CTrendGraphs::kAxisGroupId, CTrendGraphs::kFilterGroupId, CTrendGraphs::kXListId, CTrendGraphs::kYListId,
+          CTrendGraphs::kLagListId, CTrendGraphs::kLagLabelId, CTrendGraphs::kLabelFilterId, CTrendGraphs::kOptionsId,
+          CTrendGraphs::kZoomId, CTrendGraphs::kAverageId, CTrendGraphs::kGraphId})
+        if (m_pPage->GetDlgItem(id)->IsWindowVisible())
+            shown.push_back(id);
+    ASSERT_GE(shown.size(), 9u);
+    for (UINT id : shown) {
+        const CRect r = rectOf(id);
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= page.right && r.bottom <= page.bottom) << id;
+    }
+    const CRect axis = rectOf(CTrendGraphs::kAxisGroupId), filter = rectOf(CTrendGraphs::kFilterGroupId);
+    EXPECT_FALSE(overlap(axis, filter));
+    EXPECT_GE(rectOf(CTrendGraphs::kLagListId).top, rectOf(CTrendGraphs::kYListId).bottom);
+    EXPECT_LE(rectOf(CTrendGraphs::kLagListId).bottom, axis.bottom);
+    EXPECT_FALSE(overlap(rectOf(CTrendGraphs::kOptionsId), filter));
+    EXPECT_FALSE(overlap(rectOf(CTrendGraphs::kGraphId), rectOf(CTrendGraphs::kZoomId)));
+    Velt::Platform::SaveSnapshot(m_pPage->PageWidget()->grab().toImage(), "TrendsProgramNarrow");
+
+    m_pPage->PageWidget()->resize(1000, 600);
+    EXPECT_EQ(rectOf(CTrendGraphs::kLagListId).top, rectOf(CTrendGraphs::kYListId).top);
 }
 
 TEST_F(TrendsProgramTest, OptionsSheetOpensFromTheMenuAndRefusesAScrollingWindowOutOfRange) {
