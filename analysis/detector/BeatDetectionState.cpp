@@ -95,13 +95,11 @@ void CBeatDetectionState::ClearCandidate() {
         c->detectionPeak = 0;
 }
 
-void CBeatDetectionState::DetectionFunction() {
-    bool anyActive = false;
-    // Tap k of a lead: the sample k positions before the one kLookAhead behind the write position.
+bool CBeatDetectionState::DetectionFunction(CChannelState& c) {
+    // Tap k of a lead: the sample k positions before the one kLookAhead behind the write position, r[-k] from the
+    // ring's copy of itself.
     const int tap0 = m_nWritePosition - kLookAhead + kDetectorRingSize;
-    for (auto& cp : m_Channels) {
-        CChannelState& c = *cp;
-        // Tap k: r[-k], from the ring's copy of itself.
+    {
         const std::int16_t* r = c.ring.data() + tap0;
         const int x41 = r[-41], x45 = r[-45], x49 = r[-49];
         int d2 = x41 + x49 - 2 * x45;
@@ -143,7 +141,6 @@ void CBeatDetectionState::DetectionFunction() {
         else if (slope < c.lowerSlopeThreshold)
             c.fallingSlopes |= 1;
         c.qrsLike = c.risingSlopes && c.fallingSlopes && !c.noisy;
-        anyActive = anyActive || c.qrsLike;
         const int v = std::abs(d2) - c.detectionLevel / 8;
         if (v >= 0)
             c.detectionLevel += 5;
@@ -154,7 +151,7 @@ void CBeatDetectionState::DetectionFunction() {
         else if (m_nSampleCounter >= c.readyFrom)
             c.detectionPeak = std::max(c.detectionPeak, v);
     }
-    m_bAnyLeadQrsLike = anyActive;
+    return c.qrsLike;
 }
 
 void CBeatDetectionState::FollowCandidate() {
@@ -201,8 +198,8 @@ void CBeatDetectionState::ProcessBlock(int count) {
 }
 
 void CBeatDetectionState::Step(int index) {
-    // 1. Noise.
-    bool all = true;
+    // 1. Noise, lead by lead, and the lead's detection function.
+    bool all = true, anyActive = false;
     for (auto& cp : m_Channels) {
         CChannelState& c = *cp;
         const int hold = std::max(c.noiseHold, c.blockNoiseHolds[std::size_t(index)]);
@@ -218,10 +215,12 @@ void CBeatDetectionState::Step(int index) {
         if (c.noiseHold > 0)
             --c.noiseHold;
         all = all && c.noisy;
+        // 2. The lead's detection function (which reads only the lead's own state, as it stands after its noise).
+        anyActive = DetectionFunction(c) || anyActive;
     }
+    m_bAnyLeadQrsLike = anyActive;
     const bool wasInNoise = m_bInNoise;
-    // 2. Detection function and candidate.
-    DetectionFunction();
+    // The candidate.
     FollowCandidate();
     if (all) {
         // 3. In noise.

@@ -124,7 +124,8 @@ private:
     }
     // One sample's step; `index` is its place in the block (for the noise bank's hold counts).
     void Step(int index);
-    void DetectionFunction();
+    // One lead's step of the detection function; whether the lead looks like a QRS complex now.
+    bool DetectionFunction(CChannelState& c);
     void FollowCandidate();
     void ClearCandidate();
     void EnterNoise();
