@@ -426,11 +426,28 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     // Smallest values within 120 ms before and between 20 and 120 ms after R.
     float minB = 1.0f, minA = 1.0f;
     int posB = -1, posA = -1;
-    for (int i = std::max(0, int(R1k - 120)) + 1; i < R1k && i < n; ++i)
-        if (v(i) < minB) {
-            minB = v(i);
-            posB = i;
-        }
+    {
+        // The smallest value below 1 (a NaN is never smaller), then its first position: what a scan that moves on
+        // each smaller value finds.
+        const int first = std::max(0, int(R1k - 120)) + 1, end = std::min(R1k, n);
+        float lanes[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+        int i = first;
+        for (; i + 8 <= end; i += 8)
+            for (int lane = 0; lane < 8; ++lane)
+                lanes[lane] = V1k[std::size_t(i + lane)] < lanes[lane] ? V1k[std::size_t(i + lane)] : lanes[lane];
+        for (; i < end; ++i)
+            lanes[0] = v(i) < lanes[0] ? v(i) : lanes[0];
+        for (const float lane : lanes)
+            minB = lane < minB ? lane : minB;
+        if (minB < 1.0f)
+            for (i = first; i < end; ++i)
+                if (v(i) == minB) {
+                    posB = i;
+                    break;
+                }
+        if (posB != -1)
+            minB = v(posB);
+    }
     int readFirst = 0; // no smoothing before it is read
     if (onsetOnly && F != 1000) {
         if (posB == -1)
