@@ -217,7 +217,12 @@ template <int kDoubles> [[gnu::always_inline]] inline void SumAllBlocks(const SS
     int j = 0;
     for (; j + 4 <= count; j += 4)
         SumBlocks<kDoubles, 4>(jobs + j, span);
-    for (; j < count; ++j)
+    // The last ones side by side too: one block alone waits on its own additions.
+    if (count - j == 3)
+        SumBlocks<kDoubles, 3>(jobs + j, span);
+    else if (count - j == 2)
+        SumBlocks<kDoubles, 2>(jobs + j, span);
+    else if (count - j == 1)
         SumBlocks<kDoubles, 1>(jobs + j, span);
 }
 
