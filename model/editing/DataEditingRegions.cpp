@@ -283,8 +283,12 @@ bool CDataEditing::InsertNoiseRegions(const std::vector<CChangesObject>& changes
         entry.StoreChildren(p);
         m_vDeleted.push_back(entry);
     }
-    for (const Position& p : covered)
-        m_vDeleted.emplace_back(**p);
+    // A covered annotation goes with its subtree (a rhythm's values): the record keeps them for undo.
+    for (const Position& p : covered) {
+        CChangesObject entry(**p);
+        entry.StoreChildren(p);
+        m_vDeleted.push_back(entry);
+    }
     EraseStill(Targets(uniqueAbsorbed));
     EraseStill(Targets(covered));
     if (!remainders.empty())

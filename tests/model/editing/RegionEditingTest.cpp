@@ -97,6 +97,30 @@ TEST_F(EditingFixture, NoiseOverBeatsUnconfirmsThemAndDeletingItConfirmsThemAgai
     EXPECT_EQ(Summarise(set), before);
 }
 
+TEST_F(EditingFixture, ARhythmUnderANewNoiseRegionIsRecordedWithItsValues) {
+    BuildBeats(300);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const auto inside = TopLevelBeats(150, 3);
+    const double from = (*inside.front())->GetStart() - 5;
+    const double to = (*inside.back())->GetStart() + 5;
+    // A single ventricular beat's episode with its first RR, as the rhythm analysis writes it.
+    CECGAnnotation single{CAnnotationID(AT_SINGLE_V)};
+    single.SetStart((*inside[1])->GetStart());
+    single.SetEnd((*inside[1])->GetStart() + 100);
+    const Position rhythm = set.AddSiblingAnnotationTimeOrdered(&single);
+    set.AddAnnotationOfTypeUnder(AT_FIRST_RR, rhythm->get())->SetValue("465");
+
+    CDataEditing insertion(&recording, nullptr, &options);
+    ASSERT_TRUE(insertion.InsertNoiseRegions({CChangesObject(Noise(from, to))}, true));
+    const auto removed = std::find_if(insertion.m_vDeleted.begin(), insertion.m_vDeleted.end(),
+                                      [](const CChangesObject& c) { return c.m_Annotation.GetType() == AT_SINGLE_V; });
+    ASSERT_NE(removed, insertion.m_vDeleted.end());
+    // Undo puts the episode back from the record: its values must be in it.
+    ASSERT_EQ(removed->m_vChildren.size(), 1u);
+    EXPECT_EQ(removed->m_vChildren[0].GetType(), AT_FIRST_RR);
+    EXPECT_EQ(removed->m_vChildren[0].GetValueText(), "465");
+}
+
 TEST_F(EditingFixture, AtrialFibrillationEpisodeGetsItsStatisticsAndRelabelsSupraventricularBeats) {
     BuildBeats(300);
     CECGAnnotationSet& set = recording.GetAnnotationSet();
