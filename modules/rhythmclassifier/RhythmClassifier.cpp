@@ -3,6 +3,7 @@
 #include "modules/scanengine/RhythmOptionsPropertyPage.h"
 #include "modules/scanengine/ToolbarImages.h"
 
+#include "framework/AnnotationSelection.h"
 #include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
@@ -47,11 +48,6 @@ const ANNOTATION_TYPE kPreservedTypes[] = {AT_ATRIAL_FLUTTER,    AT_ATRIAL_TACHY
                                            ANNOTATION_TYPE(101), ANNOTATION_TYPE(102),  ANNOTATION_TYPE(103),
                                            AT_ST_ELEVATION,      AT_ST_DEPRESSION};
 
-// The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
-struct SEmptyAnnotationList {
-    std::string name;
-    std::vector<CECGAnnotationPtr> annotations;
-};
 
 std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager) {
     std::string path;
@@ -201,7 +197,8 @@ Sordel::CVELTRhythmAnalysisOptions* CRhythmClassifierBase::SharedOptions() {
 }
 
 void CRhythmClassifierBase::SendEmptyAnnotationList() {
-    SEmptyAnnotationList empty;
+    // An empty list with no name: the pages drop the lists they show before the run replaces the annotations.
+    Velt::Framework::CAnnotationsVector empty;
     SendData(kDataAnnotationList, &empty);
 }
 

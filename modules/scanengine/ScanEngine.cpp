@@ -3,6 +3,7 @@
 #include "modules/scanengine/LongAnalysisSettings.h"
 #include "modules/scanengine/ToolbarImages.h"
 
+#include "framework/AnnotationSelection.h"
 #include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -85,11 +86,6 @@ void LoadSettingsFile(const std::string& path, Sordel::CVeltBeatDetectorOptions&
         FailCommandLine(intro + ":" + issues);
 }
 
-// The annotation list the pages show; an empty one makes them drop theirs before the run replaces the annotations.
-struct SEmptyAnnotationList {
-    std::string name;
-    std::vector<CECGAnnotationPtr> annotations;
-};
 
 } // namespace
 
@@ -188,7 +184,8 @@ bool CScanEngine::IsRecordConfirmed() {
 bool CScanEngine::RunMultidayAnalysis(bool interactive, std::ostream& out) {
     if (!m_pRecording || IsRecordConfirmed())
         return false;
-    SEmptyAnnotationList empty;
+    // An empty list with no name: the pages drop the lists they show before the run replaces the annotations.
+    Velt::Framework::CAnnotationsVector empty;
     SendData(kDataAnnotationList, &empty);
     Velt::Editing::CChangedDataDetails changes;
     const ERunResult result = m_Analysis.Run(m_pRecording, &changes, AskStatus().ToString());

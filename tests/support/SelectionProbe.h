@@ -1,7 +1,7 @@
 #pragma once
 // A module that stands for the editor page in program tests: it keeps the selections the review pages send (the
 // named lists of data id 8, the texts of data id 7) and the current time of data id 9, and sends a time of its own.
-// Lists of other kinds (an analysis sends its own before it replaces the annotations) are passed over.
+// A payload of another kind is passed over.
 
 #include "framework/AnnotationSelection.h"
 #include "framework/CommunicationManager.h"

@@ -60,6 +60,11 @@ protected:
         ASSERT_TRUE(sOnly && rhythmsOnly);
         sOnly->trigger();
         rhythmsOnly->trigger();
+        // Each run first tells the pages to drop the lists they show: an empty list without a name.
+        EXPECT_EQ(m_Probe.names, (std::vector<std::string>{"", ""}));
+        EXPECT_EQ(m_Probe.counts, (std::vector<std::size_t>{0, 0}));
+        m_Probe.names.clear();
+        m_Probe.counts.clear();
         m_pFrame->SetTabSelected(CRhythmList::kName);
         m_pPage->PageWidget()->resize(1000, 500);
         Paint();
