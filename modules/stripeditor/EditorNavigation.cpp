@@ -74,6 +74,7 @@ bool CEditorNavigation::SetWindowStart(double start, bool announce) {
     m_pPage = page2;
     if (!m_pPage)
         return false;
+    AddProtocolToPage(*m_pRecording, *m_pPage);
     m_dCentreSample = double(m_pPage->GetStartSample()) + GetHalfPageSamples();
     if (announce && m_Announce)
         m_Announce(m_dCentreSample);
@@ -118,8 +119,41 @@ bool CEditorNavigation::GoToAnnotation(const CECGAnnotation& annotation) {
 }
 
 void CEditorNavigation::RefreshAnnotations() {
-    if (m_pRecording && m_pPage)
+    if (m_pRecording && m_pPage) {
         m_pRecording->CopyAnnotationsToChunk(*m_pPage);
+        AddProtocolToPage(*m_pRecording, *m_pPage);
+    }
+}
+
+void AddProtocolToPage(const CHolterBase& recording, CHolterECG& page) {
+    const boost::posix_time::ptime recordingStart = recording.GetStartTime();
+    if (recordingStart.is_special() || recording.GetSampleRate() == 0)
+        return;
+    CECGAnnotationSet* set = page.GetAnnotationSetCount() > 0 ? page.GetAnnotationSet(0) : page.AddAnnotationSet();
+    const double first = page.GetStartSample(), last = page.GetEndSample();
+    const auto add = [&](const std::string& label, const boost::posix_time::ptime& from,
+                         const boost::posix_time::ptime& to) {
+        if (from.is_special() || to.is_special())
+            return;
+        const double start = recording.TimeToSample(from), end = recording.TimeToSample(to);
+        if (end < first || start > last)
+            return;
+        const CECGAnnotationPtr window = set->AddAnnotation(CAnnotationID(AM_TIME_PERIOD, label));
+        window->SetStart(start - first);
+        window->SetEnd(end - first);
+    };
+    // The page is a copy: the recording's protocol is only read.
+    CProtocolData& protocol = const_cast<CHolterBase&>(recording).GetProtocolData();
+    for (unsigned i = 0; i < protocol.GetTimePointWindowCount(); ++i) {
+        const CTimePointWindow* window = protocol.GetTimePointWindow(i);
+        add(window->GetFirstText(), window->GetStart(), window->GetEnd());
+        for (const CAnalysisWindow& analysis : window->GetAnalysisWindows())
+            add(analysis.GetFirstText(), analysis.GetStart(), analysis.GetEnd());
+    }
+    for (unsigned i = 0; i < protocol.GetProtocolEventCount(); ++i) {
+        const CProtocolEvent* event = protocol.GetProtocolEvent(i);
+        add(event->m_FirstText, event->m_Time, event->m_Time);
+    }
 }
 
 bool CEditorNavigation::FindAnnotationPosition(const CECGAnnotation& shown, Position& position) const {

@@ -22,6 +22,11 @@ using Velt::Editing::Position;
 const CECGAnnotation& NoAnnotation();
 bool IsNoAnnotation(const CECGAnnotation& annotation);
 
+// Adds the recording's protocol to its page's first annotation set, after the annotations copied from the
+// recording: each time-point window and analysis window that overlaps the page as a time period labelled with its
+// first text, each protocol event inside it as a time period of no length. Positions count from the page's start.
+void AddProtocolToPage(const CHolterBase& recording, CHolterECG& page);
+
 class CEditorNavigation {
 public:
     CEditorNavigation();
@@ -63,7 +68,8 @@ public:
     // Told the centre sample of every announced move.
     std::function<void(double)> m_Announce;
 
-    // Copies the recording's annotations of the window into the page again (after an edit).
+    // Copies the recording's annotations of the window into the page again (after an edit), with the protocol's
+    // time windows and events that fall in it.
     void RefreshAnnotations();
     // The recording's node of an annotation of the page (page positions); false when it is not shown.
     bool FindAnnotationPosition(const CECGAnnotation& shown, Position& position) const;

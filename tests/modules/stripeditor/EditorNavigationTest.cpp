@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace Velt;
 using namespace Velt::AnnotationSpecification;
 using namespace Velt::StripEditor;
@@ -168,4 +170,35 @@ TEST_F(EditorNavigationTest, StepsInTimeGoThroughTheWindowsAnnotationsSkippingUn
     ASSERT_EQ(navigation.FindShown(lastBeat.get()), Shown(last));
     navigation.SetSecondSelected(lastBeat.get());
     EXPECT_FALSE(navigation.NextItem(true, none));
+}
+
+TEST_F(EditorNavigationTest, EveryPageShowsTheProtocolWindowsAndEventsThatFallInIt) {
+    using boost::posix_time::seconds;
+    const boost::posix_time::ptime start = recording.GetStartTime();
+    CProtocolData& protocol = recording.GetProtocolData();
+    // A segment from 20 s to 25 s with an analysis window from 21 s to 22 s, and an event at 28 s.
+    CTimePointWindow* segment =
+        protocol.AddTimePointWindow(start + seconds(20), start + seconds(25), "Segment 1", "", &recording, false);
+    ASSERT_NE(segment, nullptr);
+    protocol.AddAnalysisWindow(start + seconds(21), start + seconds(22), nullptr, "Exercise", "", &recording);
+    protocol.AddProtocolEvent(start + seconds(28), "Chest pain", "", &recording);
+    const auto shown = [&] {
+        std::vector<std::tuple<std::string, double, double>> out;
+        for (const CECGAnnotationPtr& a : navigation.Page()->GetAnnotationSet(0)->GetAnnotationsOfMode(AM_TIME_PERIOD))
+            out.emplace_back(a->GetAnnotationID().GetLabel(), a->GetStart(), a->GetEnd());
+        return out;
+    };
+    using Shown = std::vector<std::tuple<std::string, double, double>>;
+    // The page from 18 s: the windows and the event, in page positions.
+    ASSERT_TRUE(navigation.SetWindowStart(18 * kRate, false));
+    EXPECT_EQ(shown(), (Shown{{"Segment 1", 400, 1400}, {"Exercise", 600, 800}, {"Chest pain", 2000, 2000}}));
+    // The page before: none of them.
+    ASSERT_TRUE(navigation.SetWindowStart(5 * kRate, false));
+    EXPECT_TRUE(shown().empty());
+    // After an edit the window is filled again, the protocol with it, after the recording's annotations.
+    ASSERT_TRUE(navigation.SetWindowStart(24 * kRate, false));
+    navigation.RefreshAnnotations();
+    EXPECT_EQ(shown(), (Shown{{"Segment 1", -800, 200}, {"Chest pain", 800, 800}}));
+    const auto& top = navigation.Page()->GetAnnotationSet(0)->GetTree().TopLevel();
+    EXPECT_EQ(top.back()->data->GetAnnotationID().GetLabel(), "Chest pain");
 }
