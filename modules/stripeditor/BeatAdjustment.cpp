@@ -294,6 +294,41 @@ void CBeatAdjustment::DeleteMarker(const CECGAnnotationPtr& hit) {
     DropCurrent();
 }
 
+std::vector<CMeasureSection> CBeatAdjustment::Measures(ANNOTATION_MODE mode, const std::string& caption,
+                                                       const std::vector<CLeadID>& visibleLeads,
+                                                       bool combinedTrace) const {
+    const std::vector<CECGAnnotationPtr> measures = OfMode(mode);
+    if (measures.empty() || visibleLeads.empty())
+        return {};
+    const auto section = [&](const CLeadID& lead, const std::string& title) {
+        CMeasureSection out{title, {}};
+        for (const CECGAnnotationPtr& measure : measures) {
+            if (!IsSameLead(measure->GetLeadID(), lead))
+                continue;
+            std::string name = measure->GetAnnotationID().GetLabel();
+            if (name.empty())
+                name = GetAnnotationTypeLabel(measure->GetType());
+            std::string value = measure->GetValueText();
+            const CAnnotationValue& held = measure->GetValue();
+            if (held.HasValue() && held.IsNumeric()) {
+                const double number = held.GetNumber();
+                char text[96];
+                std::snprintf(text, sizeof text, number >= 10 ? "%.0f %s" : "%.2f %s", number,
+                              held.GetUnit().c_str());
+                value = text;
+            }
+            out.rows.emplace_back(name, value);
+        }
+        return out;
+    };
+    if (combinedTrace)
+        return {section(CLeadID(LeadSpecification::LEAD_VECTOR_MAGNITUDE, ""), caption + " (VM)")};
+    std::vector<CMeasureSection> sections;
+    for (const CLeadID& lead : visibleLeads)
+        sections.push_back(section(lead, caption + " (" + lead.GetLabel() + ")"));
+    return sections;
+}
+
 std::string CBeatAdjustment::InformationLine() const {
     std::string line;
     if (MeasuresMode()) {

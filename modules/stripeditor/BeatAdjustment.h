@@ -29,6 +29,12 @@ const char* MarkerLabel(ANNOTATION_TYPE type);
 // lead and before every later one ("Isoelectric" may stand anywhere and limits nothing).
 bool CanPlaceMarker(const CECGAnnotationSet* set, const CAnnotationID& id, double position, const CLeadID& lead);
 
+// One section of the measures grid: its title and its (name, value) rows.
+struct CMeasureSection {
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> rows;
+};
+
 class CBeatAdjustment {
 public:
     enum : int { kChanged = 0, kDeleted = 1 };
@@ -85,6 +91,11 @@ public:
 
     // The information line of control 101.
     std::string InformationLine() const;
+    // The measures of the mode shown beside the ECG, one section per visible lead ("<caption> (<lead label>)"), or
+    // one for the combined trace ("<caption> (VM)"); each row the measure's label and its value with its unit.
+    // Nothing without annotations of the mode or without a visible lead.
+    std::vector<CMeasureSection> Measures(ANNOTATION_MODE mode, const std::string& caption,
+                                          const std::vector<CLeadID>& visibleLeads, bool combinedTrace) const;
     void SetExtraText(const std::string& text) { m_sExtra = text; }
     // OK: the caller's annotation takes the current one (beat mode). Cancel: the caller's annotation is put back.
     void Accept();

@@ -2,6 +2,7 @@
 
 #include "graphics/viewer/LeadLayout.h"
 #include "modules/stripeditor/AnnotationLookups.h"
+#include "modules/stripeditor/GraphicsIcons.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Menu.h"
 
@@ -101,6 +102,7 @@ void CDlgBeatEditing::BuildDialog() {
     CreateControl(m_Group, "AutoPlay Options", BS_GROUPBOX, 0, 6, 235, 28, IDC_AUTOPLAY_GROUP);
     CreateControl(m_DelayLabel, "Select interval Play Delay (ms):", SS_RIGHT, 15, 18, 100, 8, IDC_PLAY_DELAY_LABEL);
     CreateControl(m_PlayDelay, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 123, 16, 57, 13, IDC_PLAY_DELAY);
+    CreateControl(m_Grid, "", WS_BORDER | WS_TABSTOP, 0, 41, 235, 278, IDC_GRID_FRAME);
 }
 
 bool CDlgBeatEditing::OnInitDialog() {
@@ -142,27 +144,28 @@ bool CDlgBeatEditing::OnInitDialog() {
     m_pContainer->Create(this, true, false, true, IDC_CONTAINER, std::string());
     if (measures) {
         SetWindowText("Adjust Measures Dialog");
-        auto add = [this](const char* tip, std::function<void()> click, std::function<bool()> enabled) {
+        auto add = [this](int icon, const char* tip, std::function<void()> click, std::function<bool()> enabled) {
             return m_pContainer->AddButton(
-                Graphics::HICON(), tip, -1, [click] { click(); },
+                LoadGraphicsIcon(icon, 24, 24), tip, -1, [click] { click(); },
                 [enabled](CCmdUI* ui) { ui->Enable(enabled() ? TRUE : FALSE); });
         };
-        add("Go to first family in selection", [this] { GoToFamily(0); }, [this] { return m_Adjustment.CanGoFirst(); });
-        add("Go to previous family in selection",
+        add(kIconGoToFirst, "Go to first family in selection", [this] { GoToFamily(0); },
+            [this] { return m_Adjustment.CanGoFirst(); });
+        add(kIconGoPrevious, "Go to previous family in selection",
             [this] {
                 if (m_Adjustment.FamilyIndex() - 1 >= 0)
                     GoToFamily(m_Adjustment.FamilyIndex() - 1);
             },
             [this] { return m_Adjustment.CanGoPrevious(); });
-        add("Go to next family in selection",
+        add(kIconGoNext, "Go to next family in selection",
             [this] {
                 if (m_Adjustment.FamilyIndex() + 1 < m_Adjustment.FamilyCount())
                     GoToFamily(m_Adjustment.FamilyIndex() + 1);
             },
             [this] { return m_Adjustment.CanGoNext(); });
-        add("Go to last family in selection", [this] { GoToFamily(m_Adjustment.FamilyCount() - 1); },
+        add(kIconGoToLast, "Go to last family in selection", [this] { GoToFamily(m_Adjustment.FamilyCount() - 1); },
             [this] { return m_Adjustment.CanGoLast(); });
-        m_nPlayButton = add("Play selected families", [this] { TogglePlay(); }, [this] { return m_Adjustment.CanPlay(); });
+        m_nPlayButton = add(kIconPlay, "Play selected families", [this] { TogglePlay(); }, [this] { return m_Adjustment.CanPlay(); });
     }
     for (unsigned id : {1025u, 1030u, 1032u, 1028u, 1029u, 1031u})
         m_pContainer->DeleteButton(id);
@@ -173,22 +176,50 @@ bool CDlgBeatEditing::OnInitDialog() {
     if (measures)
         client.right -= client.Width() / 4;
     m_pContainer->SetPos(client);
+    m_Grid.SetDisplayMode(Graphics::CPropertyGrid::PGDM_SECTIONS);
+    m_Grid.SetGutterWidth(110);
     for (CWnd* control : {static_cast<CWnd*>(&m_Group), static_cast<CWnd*>(&m_DelayLabel),
-                          static_cast<CWnd*>(&m_PlayDelay)})
+                          static_cast<CWnd*>(&m_PlayDelay), static_cast<CWnd*>(&m_Grid)})
         control->ShowWindow(measures ? SW_SHOW : SW_HIDE);
-    if (measures) {
-        const CRect full = GetClientRect();
-        const int left = client.right + 1, right = full.right - 3;
-        m_Group.MoveWindow(left, 2, right - left, 36);
-        m_DelayLabel.MoveWindow(left + 5, 16, 160, 16);
-        m_PlayDelay.MoveWindow(left + 170, 12, std::max(40, right - left - 180), 22);
-    }
+    PlaceMeasuresControls();
     m_bVectorMagnitude = m_Options.ActiveViewOptions()->Superimposed;
     m_OptionsConnection = m_Options.ConnectForChanges([this](Graphics::CHANGE_TYPE change) { OnViewChange(change); });
     m_pKeyFilter = new CKeyFilter(*this, Widget()->window());
     QApplication::instance()->installEventFilter(m_pKeyFilter);
     RefreshInformation();
     return true;
+}
+
+void CDlgBeatEditing::PlaceMeasuresControls() {
+    // Right of the ECG: the play options at the top, the measures below them down to the ECG's bottom.
+    if (!m_Adjustment.MeasuresMode() || !m_pContainer)
+        return;
+    const CRect full = GetClientRect();
+    CRect container;
+    m_pContainer->GetWindowRect(&container);
+    ScreenToClient(&container);
+    const int left = container.right + 1, right = full.right - 3;
+    m_Group.MoveWindow(left, 2, right - left, 36);
+    m_DelayLabel.MoveWindow(left + 5, 16, 160, 16);
+    m_PlayDelay.MoveWindow(left + 170, 12, std::max(40, right - left - 180), 22);
+    m_Grid.MoveWindow(left, 40, right - left, std::max(0, int(container.bottom) - 40));
+}
+
+void CDlgBeatEditing::FillMeasuresGrid() {
+    m_Grid.ResetContents();
+    if (!m_Adjustment.MeasuresMode() || !m_pECG)
+        return;
+    const Graphics::CViewOptions& shown = *m_Options.ActiveViewOptions();
+    std::vector<CLeadID> visible;
+    const auto mapping = Graphics::GetLeadsOrderMapping(m_pECG, shown);
+    for (int j = shown.FirstLead; j < shown.FirstLead + shown.LeadPerColumn && j < int(mapping.size()); ++j)
+        if (j >= 0)
+            visible.push_back(mapping[std::size_t(j)].first);
+    for (const CMeasureSection& section : m_Adjustment.Measures(AM_NUMERIC, "Derived", visible, shown.Superimposed)) {
+        const unsigned id = m_Grid.AddSection(section.title);
+        for (const auto& [name, value] : section.rows)
+            m_Grid.AddStringItem(id, name, value, false);
+    }
 }
 
 void CDlgBeatEditing::RefreshInformation() {
@@ -199,6 +230,7 @@ void CDlgBeatEditing::RefreshInformation() {
     if (set)
         m_pContainer->Display(set, m_Adjustment.Current(), true);
     m_Info.SetWindowText(m_Adjustment.InformationLine());
+    FillMeasuresGrid();
     if (m_pContainer->GetView())
         m_pContainer->GetView()->Invalidate();
 }
@@ -223,8 +255,10 @@ void CDlgBeatEditing::OnViewChange(Graphics::CHANGE_TYPE change) {
     if (m_Adjustment.MeasuresMode() && view.Superimposed != m_bVectorMagnitude)
         m_Adjustment.DropCurrent();
     m_bVectorMagnitude = view.Superimposed;
-    if (m_pContainer)
+    if (m_pContainer) {
         m_Info.SetWindowText(m_Adjustment.InformationLine());
+        FillMeasuresGrid();
+    }
 }
 
 bool CDlgBeatEditing::LeadAt(CPoint point, CLeadID& lead, CRect& rect) const {
@@ -260,22 +294,46 @@ double CDlgBeatEditing::Scale(const CRect& rect) const {
     return samples > 0 ? rect.Width() / samples : 0;
 }
 
+int CDlgBeatEditing::TraceHeight(double sample, const CLeadID& lead, const CRect& rect) const {
+    const int middle = (rect.top + rect.bottom) / 2;
+    if (!m_pECG || m_pECG->empty())
+        return middle;
+    auto& options = const_cast<Graphics::CECGViewOptions&>(m_Options);
+    const float milliVolts = options.ActiveViewOptions()->MilliVoltsPerLead;
+    // Every lead is drawn at the scale of the first channel, from the middle of its strip.
+    const double resolution = m_pECG->GetResolution();
+    if (milliVolts <= 0 || resolution <= 0)
+        return middle;
+    for (unsigned c = 0; c < m_pECG->size(); ++c) {
+        const auto* channel = m_pECG->GetLead(c);
+        if (!channel || !IsSameLead(channel->GetLeadID(), lead))
+            continue;
+        const long index = std::lround(sample) - long(channel->GetOffset());
+        if (index < 0 || index >= long(channel->size()))
+            return middle;
+        const double pixelsPerCount = rect.Height() / (resolution * milliVolts);
+        return int(std::lround(middle - (*channel)[std::size_t(index)] * pixelsPerCount));
+    }
+    return middle;
+}
+
 CECGAnnotationPtr CDlgBeatEditing::HitTest(CPoint point, const CLeadID& lead, const CRect& rect) {
     m_bDragging = false;
     CECGAnnotationSet* set = m_Adjustment.Annotations();
     const double scale = Scale(rect);
     if (!set || scale <= 0)
         return nullptr;
-    // The box of a marker: 5 pixels before it to 6 after, a quarter of the strip above and below its middle (half
-    // of it for the combined trace, which has the whole area).
+    // The box of a marker: 5 pixels before it to 6 after, a quarter of the strip above and below the trace's height
+    // at the marker (half of it for the combined trace, which has the whole area).
     const bool combined = lead.GetSpec() == LeadSpecification::LEAD_VECTOR_MAGNITUDE;
-    const int middle = (rect.top + rect.bottom) / 2, reach = rect.Height() / (combined ? 2 : 4);
+    const int reach = rect.Height() / (combined ? 2 : 4);
     for (auto it = set->begin(); it != set->end(); ++it) {
         const CECGAnnotationPtr& marker = *it;
         if (marker->GetMode() != AM_MARKER || !IsSameLead(marker->GetLeadID(), lead))
             continue;
         const int x = int(std::lround(rect.left + marker->GetStart() * scale));
-        if (point.x >= x - 5 && point.x <= x + 6 && point.y >= middle - reach && point.y <= middle + reach) {
+        const int y = TraceHeight(marker->GetStart(), lead, rect);
+        if (point.x >= x - 5 && point.x <= x + 6 && point.y >= y - reach && point.y <= y + reach) {
             m_iDragOffset = point.x - x;
             m_iLastX = point.x;
             m_bDragging = true;
@@ -377,7 +435,7 @@ void CDlgBeatEditing::TogglePlay() {
 
 void CDlgBeatEditing::UpdatePlayButton() {
     if (m_nPlayButton && m_Adjustment.TakePlayStateChanged())
-        m_pContainer->UpdateButton(m_nPlayButton, Graphics::HICON(),
+        m_pContainer->UpdateButton(m_nPlayButton, LoadGraphicsIcon(m_Adjustment.Playing() ? kIconPause : kIconPlay, 24, 24),
                                    m_Adjustment.Playing() ? "Pause" : "Play selected families");
 }
 

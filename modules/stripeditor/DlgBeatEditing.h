@@ -4,6 +4,7 @@
 // through families of beats (first, previous, next, last, automatic playback) and places, drags and deletes their
 // fiducial markers. What a change means is the owner's: the dialog signals (through its CBeatAdjustment).
 
+#include "graphics/controls/PropertyGrid.h"
 #include "graphics/options/ECGViewOptions.h"
 #include "graphics/viewer/ECGContainerWnd.h"
 #include "modules/stripeditor/BeatAdjustment.h"
@@ -52,6 +53,9 @@ public:
     bool LeadAt(Velt::Platform::CPoint point, CLeadID& lead, Velt::Platform::CRect& rect) const;
     // Pixels per sample of a lead strip.
     double Scale(const Velt::Platform::CRect& rect) const;
+    // The height of the lead's trace at a sample in its strip; the strip's middle where the ECG has no such lead or
+    // sample (the combined trace).
+    int TraceHeight(double sample, const CLeadID& lead, const Velt::Platform::CRect& rect) const;
     // The marker whose box holds the point on the lead (that marker then bounds a drag); null for none.
     CECGAnnotationPtr HitTest(Velt::Platform::CPoint point, const CLeadID& lead, const Velt::Platform::CRect& rect);
     // The family buttons and the play button, as the toolbar calls them.
@@ -63,6 +67,8 @@ public:
     // The dialog's own copy of the view options, which its container shows.
     Graphics::CECGViewOptions& ViewOptions() { return m_Options; }
     Velt::Platform::CStatic& InformationLine() { return m_Info; }
+    // The measures of the family shown (measures mode).
+    Graphics::CPropertyGrid& MeasuresGrid() { return m_Grid; }
     Velt::Platform::CComboBox& PlayDelayList() { return m_PlayDelay; }
     int PlayDelay() const { return m_iPlayDelay; }
     void RefreshInformation();
@@ -74,6 +80,9 @@ protected:
 
 private:
     void UpdatePlayButton();
+    // The grid's sections: the derived measures of the visible leads (or of the combined trace).
+    void FillMeasuresGrid();
+    void PlaceMeasuresControls();
     // A change of the view options: a new scale centres the current annotation; in measures mode, switching
     // between separate leads and the combined trace drops the current marker.
     void OnViewChange(Graphics::CHANGE_TYPE change);
@@ -91,6 +100,7 @@ private:
     Velt::Platform::CButton m_Ok, m_Cancel, m_Group;
     Velt::Platform::CStatic m_Info, m_DelayLabel;
     Velt::Platform::CComboBox m_PlayDelay;
+    Graphics::CPropertyGrid m_Grid;
     QObject* m_pKeyFilter = nullptr;
     bool m_bDragging = false;
     int m_iDragOffset = 0;

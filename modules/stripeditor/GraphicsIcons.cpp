@@ -1,5 +1,7 @@
 #include "modules/stripeditor/GraphicsIcons.h"
 
+#include "graphics/viewer/ViewerIcons.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -151,21 +153,6 @@ void Draw(QPainter& p, int code) {
         p.drawLine(QPointF(bar, 5), QPointF(bar, 19));
         break;
     }
-    case kIconSettings: {
-        p.setBrush(kFill);
-        const QPointF centre(12, 12);
-        for (int k = 0; k < 8; ++k) {
-            p.save();
-            p.translate(centre);
-            p.rotate(45.0 * k);
-            p.drawRect(QRectF(-1.5, -10, 3, 4.5));
-            p.restore();
-        }
-        p.drawEllipse(centre, 6.5, 6.5);
-        p.setBrush(Qt::white);
-        p.drawEllipse(centre, 2.5, 2.5);
-        break;
-    }
     case kIconScrollPageLeft:
     case kIconScrollPageRight: {
         const bool right = code == kIconScrollPageRight;
@@ -199,6 +186,11 @@ void Draw(QPainter& p, int code) {
 Graphics::HICON LoadGraphicsIcon(int code, int width, int height) {
     if (code < 0 || code >= kGraphicsIconCount || width <= 0 || height <= 0)
         return nullptr;
+    // The settings are the viewer's own gear.
+    if (code == kIconSettings)
+        if (const Graphics::HICON gear = Graphics::LoadViewerIcon(Graphics::kIconSettings))
+            return std::make_shared<QImage>(
+                gear->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     auto image = std::make_shared<QImage>(width, height, QImage::Format_ARGB32);
     image->fill(Qt::transparent);
     QPainter painter(image.get());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace Velt;
 using namespace Velt::AnnotationSpecification;
 using namespace Velt::StripEditor;
@@ -172,4 +174,37 @@ TEST(BeatAdjustment, MarkersKeepTheirOrderOnALead) {
     EXPECT_FALSE(adjust.Current());
     adjust.DeleteMarker(nullptr);
     EXPECT_EQ(all, 1);
+}
+
+TEST(BeatAdjustment, MeasuresAreListedPerVisibleLeadWithTheirUnits) {
+    CECGAnnotationSet* set = nullptr;
+    auto ecg = BeatsECG({}, &set);
+    const CLeadID leadI(LeadSpecification::LEAD_I, ""), leadII(LeadSpecification::LEAD_II, "");
+    const CLeadID combined(LeadSpecification::LEAD_VECTOR_MAGNITUDE, "");
+    for (const auto& [label, value, lead] : std::vector<std::tuple<std::string, std::string, CLeadID>>{
+             {"QT", "412 ms", leadII}, {"ST", "0.237 mV", leadII}, {"PR", "160 ms", leadI}, {"QRS", "96 ms", combined}}) {
+        CECGAnnotationPtr measure = set->AddAnnotation(CAnnotationID(AM_NUMERIC, label));
+        measure->SetLeadID(lead);
+        measure->SetValue(value);
+    }
+    Marker(*set, AT_QON, 100);
+    const CBeatAdjustment adjustment(ecg.get(), nullptr, AM_MARKER, 0, 1, false);
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+
+    const auto leads = adjustment.Measures(AM_NUMERIC, "Derived", {leadII, leadI}, false);
+    ASSERT_EQ(leads.size(), 2u);
+    EXPECT_EQ(leads[0].title, "Derived (II)");
+    // Ten and above without decimals, below ten with two.
+    EXPECT_EQ(leads[0].rows, (Rows{{"QT", "412 ms"}, {"ST", "0.24 mV"}}));
+    EXPECT_EQ(leads[1].title, "Derived (I)");
+    EXPECT_EQ(leads[1].rows, (Rows{{"PR", "160 ms"}}));
+
+    const auto vm = adjustment.Measures(AM_NUMERIC, "Derived", {leadII}, true);
+    ASSERT_EQ(vm.size(), 1u);
+    EXPECT_EQ(vm[0].title, "Derived (VM)");
+    EXPECT_EQ(vm[0].rows, (Rows{{"QRS", "96 ms"}}));
+
+    // No visible lead, or no measures of the mode: nothing.
+    EXPECT_TRUE(adjustment.Measures(AM_NUMERIC, "Derived", {}, false).empty());
+    EXPECT_TRUE(adjustment.Measures(AM_ALARM, "Derived", {leadII}, false).empty());
 }

@@ -3,6 +3,7 @@
 // over the moved beat; in measures mode the family buttons and playback, which stops on the last family by itself.
 
 #include "modules/stripeditor/DlgBeatEditing.h"
+#include "modules/stripeditor/GraphicsIcons.h"
 
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
@@ -60,6 +61,14 @@ void Type(CDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModi
     QApplication::sendEvent(target, &event);
 }
 
+// The dialog's view once drawn, so that its strips have their places.
+Graphics::CECGView& LaidOut(CDlgBeatEditing& dialog) {
+    Graphics::CECGView& view = *dialog.Container().GetView();
+    view.Invalidate();
+    view.Widget()->grab();
+    return view;
+}
+
 class DlgBeatEditingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,22 +117,47 @@ TEST_F(DlgBeatEditingTest, FamilyButtonsAndPlaybackInMeasuresMode) {
     CECGAnnotationPtr qon = ecg->GetAnnotationSet(0)->AddAnnotationOfType(AT_QON);
     qon->SetLeadID(CLeadID(LeadSpecification::LEAD_I, ""));
     qon->SetStart(95);
+    CECGAnnotationPtr qt = ecg->GetAnnotationSet(0)->AddAnnotation(CAnnotationID(AM_NUMERIC, "QT"));
+    qt->SetLeadID(CLeadID(LeadSpecification::LEAD_I, ""));
+    qt->SetValue("412 ms");
     CDlgBeatEditing dialog(ecg.get(), nullptr, options, keys, AM_MARKER, false, nullptr, 0, 3, false, 50);
     std::vector<int> families;
     dialog.Adjustment().m_sigFamilyChanged.connect([&](int index) { families.push_back(index); });
+    // The toolbar button with a tooltip, and whether it shows the graphics icon of a code.
+    const auto button = [&](const std::string& tip) -> const Graphics::CECGToolbarButton* {
+        for (const auto& b : dialog.Container().Toolbar().Buttons())
+            if (b->m_ToolTip == tip)
+                return b.get();
+        return nullptr;
+    };
+    const auto shows = [](const Graphics::CECGToolbarButton* b, int code) {
+        return b && b->m_hIcon && *b->m_hIcon == *LoadGraphicsIcon(code, 24, 24);
+    };
     CScopedDialogAnswerer answer([&](CDialog& shown) {
         EXPECT_EQ(shown.GetWindowText(), "Adjust Measures Dialog");
         EXPECT_EQ(dialog.InformationLine().GetWindowText(), "Current Family 1 of 3");
+        for (const auto& [tip, code] : std::vector<std::pair<std::string, int>>{
+                 {"Go to first family in selection", kIconGoToFirst},
+                 {"Go to previous family in selection", kIconGoPrevious},
+                 {"Go to next family in selection", kIconGoNext},
+                 {"Go to last family in selection", kIconGoToLast},
+                 {"Play selected families", kIconPlay}})
+            EXPECT_TRUE(shows(button(tip), code)) << tip;
+        // The derived measures of the leads shown, beside the ECG.
+        EXPECT_TRUE(dialog.MeasuresGrid().IsWindowVisible());
+        EXPECT_EQ(dialog.MeasuresGrid().GetNumSections(), 2);
         Type(shown, Qt::Key_Tab);
         EXPECT_EQ(dialog.Adjustment().FamilyIndex(), 1);
         Type(shown, Qt::Key_Tab, Qt::ShiftModifier);
         EXPECT_EQ(dialog.Adjustment().FamilyIndex(), 0);
         dialog.TogglePlay();
         EXPECT_TRUE(dialog.Adjustment().Playing());
+        EXPECT_TRUE(shows(button("Pause"), kIconPause));
         ProcessEventsUntil([&] { return !dialog.Adjustment().Playing(); }, 3000);
         EXPECT_FALSE(dialog.Adjustment().Playing());
         EXPECT_EQ(dialog.Adjustment().FamilyIndex(), 2);
         EXPECT_EQ(dialog.InformationLine().GetWindowText(), "Current Family 3 of 3");
+        EXPECT_TRUE(shows(button("Play selected families"), kIconPlay));
         SaveSnapshot(shown, "adjust-measures");
         shown.ClickButton(IDOK);
     });
@@ -147,9 +181,7 @@ TEST_F(DlgBeatEditingTest, MarkersAreInsertedDraggedAndDeletedWithTheMouse) {
         return IDOK;
     });
     CScopedDialogAnswerer answer([&](CDialog& shown) {
-        Graphics::CECGView& view = *dialog.Container().GetView();
-        view.Invalidate();
-        view.Widget()->grab();
+        Graphics::CECGView& view = LaidOut(dialog);
         // A point of lead I's strip at a sample.
         CRect strip;
         CLeadID lead;
@@ -227,9 +259,7 @@ TEST_F(DlgBeatEditingTest, WheelAndCombinedTraceDropTheCurrentMarkerWhichIsThenP
     }
     CDlgBeatEditing dialog(ecg.get(), nullptr, options, keys, AM_MARKER, false, nullptr, 0, 1, false, 500);
     CScopedDialogAnswerer answer([&](CDialog& shown) {
-        Graphics::CECGView& view = *dialog.Container().GetView();
-        view.Invalidate();
-        view.Widget()->grab();
+        Graphics::CECGView& view = LaidOut(dialog);
         const CRect area = view.GetECGRect();
         const auto send = [&](QEvent* event) { QApplication::sendEvent(view.Widget(), event); };
         const auto press = [&](CPoint p) {
@@ -288,6 +318,68 @@ TEST_F(DlgBeatEditingTest, WheelAndCombinedTraceDropTheCurrentMarkerWhichIsThenP
         shownView.SecondsPerLead = 1;
         dialog.ViewOptions().NotifyChange(-1, Graphics::CT_SCALE);
         EXPECT_EQ(shownView.GetECGStartSample(250), 75u);
+        shown.ClickButton(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST(GraphicsIcons, EveryCodeIsDrawnAtTheSizeAskedAndNoOtherCodeIs) {
+    std::vector<QImage> drawn;
+    for (int code = 0; code < kGraphicsIconCount; ++code) {
+        const Graphics::HICON icon = LoadGraphicsIcon(code, 24, 24);
+        ASSERT_TRUE(icon) << code;
+        EXPECT_EQ(icon->size(), QSize(24, 24));
+        int inked = 0;
+        for (int y = 0; y < icon->height(); ++y)
+            for (int x = 0; x < icon->width(); ++x)
+                inked += qAlpha(icon->pixel(x, y)) > 128;
+        EXPECT_GT(inked, 20) << code;
+        for (std::size_t other = 0; other < drawn.size(); ++other)
+            EXPECT_NE(*icon, drawn[other]) << code << " looks like " << other;
+        drawn.push_back(*icon);
+        EXPECT_EQ(LoadGraphicsIcon(code, 16, 16)->size(), QSize(16, 16));
+    }
+    EXPECT_FALSE(LoadGraphicsIcon(-1, 24, 24));
+    EXPECT_FALSE(LoadGraphicsIcon(kGraphicsIconCount, 24, 24));
+    EXPECT_FALSE(LoadGraphicsIcon(kIconPlay, 0, 24));
+}
+
+TEST_F(DlgBeatEditingTest, AMarkerIsPickedAtTheHeightOfTheTraceWhereItStands) {
+    auto ecg = Excerpt({});
+    const CLeadID leadI(LeadSpecification::LEAD_I, "");
+    // On the peak of a complex: 300 counts, 1.5 mV, above the strip's middle.
+    CECGAnnotationPtr peak = ecg->GetAnnotationSet(0)->AddAnnotationOfType(AT_RMAX);
+    peak->SetLeadID(leadI);
+    peak->SetStart(165);
+    // At 4 mV a strip the peak stands three eighths of the strip above its middle: inside the strip, clear of the
+    // box around the middle.
+    options.RhythmViewOptions()->MilliVoltsPerLead = 4;
+    CDlgBeatEditing dialog(ecg.get(), nullptr, options, keys, AM_MARKER, false, nullptr, 0, 1, false, 500);
+    CScopedDialogAnswerer answer([&](CDialog& shown) {
+        Graphics::CECGView& view = LaidOut(dialog);
+        const CRect area = view.GetECGRect();
+        CLeadID lead;
+        CRect strip;
+        ASSERT_TRUE(dialog.LeadAt(CPoint(area.left + 10, area.top + 10), lead, strip));
+        ASSERT_EQ(lead, leadI);
+        const int x = int(std::lround(strip.left + 165 * dialog.Scale(strip)));
+        const int middle = (strip.top + strip.bottom) / 2;
+        const double milliVolts = dialog.ViewOptions().ActiveViewOptions()->MilliVoltsPerLead;
+        const int top = int(std::lround(middle - 1.5 * strip.Height() / milliVolts));
+        ASSERT_LT(top, middle - strip.Height() / 4) << "the peak must stand clear of the box around the middle";
+        const auto click = [&](int y) {
+            const QPointF local(x, y);
+            for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, local, view.Widget()->mapToGlobal(local), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(view.Widget(), &event);
+            }
+            return dialog.Adjustment().Current();
+        };
+        EXPECT_FALSE(click(middle));
+        EXPECT_EQ(click(top), peak.get());
+        EXPECT_EQ(click(top + strip.Height() / 5), peak.get());
         shown.ClickButton(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
