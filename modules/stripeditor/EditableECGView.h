@@ -87,6 +87,10 @@ public:
     void SetEditingLocked(bool locked);
     bool IsEditingLocked() const { return m_bEditingLocked; }
     void SetReportPresent(bool present) { m_bReportPresent = present; }
+    // Whether strips of the recording may be exported (the record-export module says so for each recording).
+    void SetExportAllowed(bool allowed) { m_bExportAllowed = allowed; }
+    bool ExportAllowed() const { return m_bExportAllowed; }
+    const Velt::Core::CShortCutKeys* ShortCutKeys() const { return m_pShortCutKeys; }
     void SetCurrentEvent(CECGAnnotation* event) { m_pCurrentEvent = event; }
     void SetFocusAnnotation(CECGAnnotation* annotation) { m_pFocusAnnotation = annotation; }
     void SetRecording(CHolter* recording) { m_pRecording = recording; }
@@ -199,6 +203,7 @@ private:
     bool m_bMenuDismissed = false;
     bool m_bEditingLocked = false;
     bool m_bReportPresent = false;
+    bool m_bExportAllowed = false;
     bool m_bMouseMoved = true;
     bool m_bReviewingBeats = false;
     bool m_bReviewMode = false;

@@ -2,6 +2,7 @@
 
 #include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/stripeditor/DlgSQEOptions.h"
+#include "modules/stripeditor/GraphicsIcons.h"
 
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "framework/AnnotationSelection.h"
@@ -125,11 +126,10 @@ Graphics::HICON Glyph(const char* sign) {
     return image;
 }
 
-void SetGlyph(CButton& button, const char* sign) {
-    if (auto* widget = qobject_cast<QPushButton*>(button.Widget())) {
-        const Graphics::HICON icon = Glyph(sign);
+void SetIcon(CButton& button, const Graphics::HICON& icon) {
+    if (auto* widget = qobject_cast<QPushButton*>(button.Widget()); widget && icon) {
         widget->setIcon(QIcon(QPixmap::fromImage(*icon)));
-        widget->setIconSize(QSize(16, 16));
+        widget->setIconSize(icon->size());
     }
 }
 
@@ -209,20 +209,6 @@ CStripEditor::~CStripEditor() {
         DestroyWindow();
 }
 
-template <class T> void CStripEditor::SendSwitchedOn(unsigned id, const T& data, const std::string& receiver) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    try {
-        SendData(id, data, receiver);
-    } catch (...) {
-        if (!wasOn)
-            DisableOutBoundCommunication();
-        throw;
-    }
-    if (!wasOn)
-        DisableOutBoundCommunication();
-}
-
 template <class T> T* CStripEditor::Shared(const Velt::Framework::CSharedKey<T*>& key) {
     T* value = nullptr;
     if (!CommMngr())
@@ -250,6 +236,7 @@ void CStripEditor::OnRegister() {
     if (IsRecordConfirmed())
         SetTitle(kViewerTitle);
     m_pShortCutKeys = Shared(Keys::kShortCutKeysMap);
+    m_pView->SetShortCutKeys(m_pShortCutKeys);
     if (!m_pShortCutKeys)
         return;
     const std::string group = IsRecordConfirmed() ? GetTitle() : std::string(kModuleName);
@@ -300,7 +287,7 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         break;
     case kDataLoadingEnded:
         if (m_pRecording)
-            SendSwitchedOn(kDataShowPage, std::pair<std::string, std::list<std::string>>(kModuleName, {}),
+            SendDataNow(kDataShowPage, std::pair<std::string, std::list<std::string>>(kModuleName, {}),
                            Names::kMainFrameModuleName);
         break;
     case kDataClosing:
@@ -337,8 +324,7 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         }
         break;
     case kDataAnnotationList: {
-        // Some analysis modules announce the end of the lists with a payload of their own: the page then keeps its
-        // selection rather than failing their run.
+        // A payload of another kind is passed over: the page keeps its selection rather than failing the sender.
         CAnnotationsVector* const* payload = boost::any_cast<CAnnotationsVector*>(&data);
         if (!payload)
             break;
@@ -346,11 +332,16 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         m_Navigation.ResetSelection();
         if (list)
             m_Navigation.SetSelection(list->annotations, list->name);
-        if (!list || list->annotations.empty())
-            ResetCurrentSelection();
-        else
+        if (!list || list->annotations.empty()) {
+            // The analysis runs announce their new annotations with an empty list from their progress window's job:
+            // the page is drawn once the job has ended.
+            ResetCurrentSelection(!ProgressWindowShown());
+            if (ProgressWindowShown())
+                DisplayLater();
+        } else {
             ApplyAnnotationOptions();
-        Display(true);
+            Display(true);
+        }
         break;
     }
     case kDataSelection: {
@@ -398,7 +389,15 @@ void CStripEditor::NewRecording(CHolter* recording) {
         m_pRecording = nullptr;
         m_Navigation.SetRecording(nullptr);
     } else {
-        SendSwitchedOn(kDataSelection, m_Navigation.CentreSample(), ALL_MODULES);
+        SendDataNow(kDataSelection, m_Navigation.CentreSample(), ALL_MODULES);
+        // The record-export module says whether strips of this recording may be exported.
+        bool exportAllowed = false;
+        try {
+            exportAllowed = AskRegisteredModule<bool>(kDataModifierState, "AAA_Cutter_RecordExport");
+        } catch (const std::exception&) {
+            exportAllowed = false;
+        }
+        m_pView->SetExportAllowed(exportAllowed);
     }
     m_bReportPresent = CommMngr() && CommMngr()->IsModuleRegistered("UM_Report");
     m_pView->SetReportPresent(m_bReportPresent);
@@ -559,10 +558,10 @@ void CStripEditor::CreateBottomRow() {
     m_GoToButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_GOTO);
     m_PreviousButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_PREVIOUS_PAGE);
     m_NextButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_NEXT_PAGE);
-    SetGlyph(m_PreviousButton, "\u25C0");
-    SetGlyph(m_NextButton, "\u25B6");
-    SetGlyph(m_RoundButton, "\u00BD");
-    SetGlyph(m_GoToButton, "\u21E2");
+    SetIcon(m_PreviousButton, LoadGraphicsIcon(kIconScrollPageLeft, 16, 16));
+    SetIcon(m_NextButton, LoadGraphicsIcon(kIconScrollPageRight, 16, 16));
+    SetIcon(m_RoundButton, LoadGraphicsIcon(kIconRoundTo, 16, 16));
+    SetIcon(m_GoToButton, LoadGraphicsIcon(kIconGoNextTime, 16, 16));
     m_RoundButton.Widget()->setToolTip("Round to whole second");
     m_GoToButton.Widget()->setToolTip("GoTo");
     const int seconds = int(m_Navigation.PageSeconds());
@@ -574,15 +573,17 @@ void CStripEditor::CreateBottomRow() {
 }
 
 void CStripEditor::AddToolbarButtons() {
-    auto add = [this](const char* sign, const char* tip, std::function<void()> click,
+    // The page's own buttons show a sign; the navigation buttons and the settings share the graphics icons.
+    auto add = [this](Graphics::HICON icon, const char* tip, std::function<void()> click,
                       std::function<void(CCmdUI*)> update) {
         m_pContainer->AddButton(
-            Glyph(sign), tip, -1, [click] { click(); }, [update](CCmdUI* ui) { update(ui); });
+            std::move(icon), tip, -1, [click] { click(); }, [update](CCmdUI* ui) { update(ui); });
     };
+    const auto shared = [](int code) { return LoadGraphicsIcon(code, 24, 24); };
     auto loaded = [this] { return m_pRecording && m_Navigation.Page(); };
     const auto& selection = m_Navigation.Selection();
     add(
-        "\u25B2", "Change lead",
+        Glyph("\u25B2"), "Change lead",
         [this] {
             int& first = m_ViewOptions.ActiveViewOptions()->FirstLead;
             first = std::max(0, first - 1);
@@ -593,7 +594,7 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(loaded() && m_ViewOptions.ActiveViewOptions()->FirstLead > 0);
         });
     add(
-        "\u25BC", "Change lead",
+        Glyph("\u25BC"), "Change lead",
         [this] {
             const int channels = m_Navigation.Page() ? int(m_Navigation.Page()->size()) : 0;
             int& first = m_ViewOptions.ActiveViewOptions()->FirstLead;
@@ -607,58 +608,58 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(loaded() && view.FirstLead < channels - view.LeadPerColumn);
         });
     add(
-        "\u2716", "Reset current selection", [this] { ResetCurrentSelection(); },
+        Glyph("\u2716"), "Reset current selection", [this] { ResetCurrentSelection(); },
         [&selection](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(!selection.empty());
         });
     add(
-        "\u21E4", "Go to first item in selection", [this] { GoToFirstInSelection(); },
+        shared(kIconGoToFirst), "Go to first item in selection", [this] { GoToFirstInSelection(); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             const int index = m_Navigation.SelectionIndex();
             ui->Enable(0 < index && index < int(selection.size()));
         });
     add(
-        "\u25C1", "Go to previous item in selection", [this] { MoveToItem(false, false, true); },
+        shared(kIconGoPrevious), "Go to previous item in selection", [this] { MoveToItem(false, false, true); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(m_Navigation.SelectionIndex() > 0 && !selection.empty());
         });
     add(
-        "\u25CE", "Center selected item", [this] { CenterSelectedItem(); },
+        shared(kIconCenter), "Center selected item", [this] { CenterSelectedItem(); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             const int index = m_Navigation.SelectionIndex();
             ui->Enable(0 <= index && index < int(selection.size()) && !m_Navigation.SelectionItemDeleted());
         });
     add(
-        "\u25B7", "Go to next item in selection", [this] { MoveToItem(true, false, true); },
+        shared(kIconGoNext), "Go to next item in selection", [this] { MoveToItem(true, false, true); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(m_Navigation.SelectionIndex() < int(selection.size()) - 1 && !selection.empty());
         });
     add(
-        "\u21E5", "Go to last item in selection", [this] { GoToLastInSelection(); },
+        shared(kIconGoToLast), "Go to last item in selection", [this] { GoToLastInSelection(); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             const int index = m_Navigation.SelectionIndex();
             ui->Enable(0 <= index && index < int(selection.size()) - 1);
         });
     add(
-        "\u2699", "Edit Settings", [this] { OnEditSettings(); },
+        shared(kIconSettings), "Edit Settings", [this] { OnEditSettings(); },
         [](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(TRUE);
         });
     add(
-        "H", "Hide Rhythm Annotations and Info", [this] { ToggleHideRhythms(); },
+        Glyph("H"), "Hide Rhythm Annotations and Info", [this] { ToggleHideRhythms(); },
         [this](CCmdUI* ui) { ui->SetCheck(m_bRhythmAnnotationsHidden ? 1 : 0); });
     add(
-        "R", "Events && Beats Review", [this] { ToggleReviewMode(); },
+        Glyph("R"), "Events && Beats Review", [this] { ToggleReviewMode(); },
         [this](CCmdUI* ui) { ui->SetCheck(m_bReviewMeasuresMode ? 1 : 0); });
     add(
-        "M", "Mimic Template Layout", [this] { ToggleMimicTemplateLayout(); },
+        Glyph("M"), "Mimic Template Layout", [this] { ToggleMimicTemplateLayout(); },
         [this](CCmdUI* ui) {
             ui->SetCheck(m_bMimicTemplateLayout ? 1 : 0);
             ui->Enable(m_pRecording && !m_pRecording->GetTemplates().empty());
@@ -1540,13 +1541,14 @@ void CStripEditor::CenterSelectedItem() {
     m_bCenterCurrentBeat = keep;
 }
 
-void CStripEditor::ResetCurrentSelection() {
+void CStripEditor::ResetCurrentSelection(bool redraw) {
     m_Navigation.ResetSelection();
     CAnnotationsVector empty;
     SendData(kDataAnnotationList, &empty);
     ApplyAnnotationOptions();
     ClearViewSelection(false);
-    Display(true);
+    if (redraw)
+        Display(true);
 }
 
 // ---- display modes ----

@@ -113,7 +113,7 @@ public:
     // Sends the navigation text with the current entry (data id 7) when the index is valid.
     void UpdateNavigationLabel(bool send);
     // Empties the selection and tells the other pages (an empty list, data id 8).
-    void ResetCurrentSelection();
+    void ResetCurrentSelection(bool redraw = true);
     void OnGoTo();
     void OnRoundToWholeSecond();
     void OnPreviousPage();
@@ -159,7 +159,6 @@ public:
 private:
     // Sends with the outbound communication switched on for the send. Every other send of the page is muted while
     // the page handles a message, so that what other modules tell it is not said back to them.
-    template <class T> void SendSwitchedOn(unsigned id, const T& data, const std::string& receiver);
     // One editing step: the operation on a context made with the shared editing options (with another rhythm
     // erasing mode when one is given); its record goes to all modules when it changed something.
     bool EditingStep(const std::function<bool(CDataEditing&)>& operation, int rhythmErasing = -1);

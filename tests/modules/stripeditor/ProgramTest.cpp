@@ -22,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <fstream>
 #include <tuple>
 
@@ -120,6 +124,35 @@ protected:
                 return beat;
         return nullptr;
     }
+    // Every annotation of the recording, in tree order, with its depth, kind, positions, lead and value.
+    std::vector<std::string> Annotations() {
+        std::vector<std::string> out;
+        const auto& tree = m_App->CurrentRecording()->GetAnnotationSet().GetTree();
+        const std::function<void(decltype(tree.begin_top()), decltype(tree.begin_top()), int)> walk =
+            [&](auto from, auto to, int depth) {
+                for (auto it = from; it != to; ++it) {
+                    const CECGAnnotation& a = **it;
+                    char line[256];
+                    std::snprintf(line, sizeof line, "%d %u %u %s %.3f %.3f %d %s", depth, unsigned(a.GetMode()),
+                                  unsigned(a.GetType()), a.GetAnnotationID().GetLabel().c_str(), a.GetStart(),
+                                  a.GetEnd(), int(a.GetLeadID().GetSpec()), a.GetValueText().c_str());
+                    out.push_back(line);
+                    walk(tree.begin_children(it.node), tree.end_children(it.node), depth + 1);
+                }
+            };
+        walk(tree.begin_top(), tree.end_top(), 0);
+        return out;
+    }
+    // The entries of b that a lacks (as many times as they are missing), at most ten.
+    static std::vector<std::string> Missing(std::vector<std::string> a, std::vector<std::string> b) {
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        std::vector<std::string> out;
+        std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(out));
+        if (out.size() > 10)
+            out.resize(10);
+        return out;
+    }
     bool Shown(double start) {
         const auto& navigation = m_pEditor->Navigation();
         return navigation.WindowStart() < start && start < navigation.WindowStart() + navigation.GetPageSamples();
@@ -133,6 +166,11 @@ protected:
 
 TEST_F(StripEditorProgramTest, KeysMoveTheWindowStepThroughVentricularBeatsAndEditThem) {
     auto& navigation = m_pEditor->Navigation();
+    const std::vector<std::string> original = Annotations();
+    // The record-export module lets the strips of the recording be exported.
+    if (std::filesystem::exists(m_Bin / "ExcerptWriter.so")) {
+        EXPECT_TRUE(m_pEditor->View().ExportAllowed());
+    }
     ASSERT_NE(navigation.Page(), nullptr) << "the page shows no window of the recording";
     EXPECT_EQ(navigation.WindowStart(), 0u);
     ASSERT_EQ(navigation.GetPageSamples(), 2000); // 10 s at 200 Hz
@@ -225,8 +263,34 @@ TEST_F(StripEditorProgramTest, KeysMoveTheWindowStepThroughVentricularBeatsAndEd
         EXPECT_EQ(answer.Calls(), 1);
     }
     EXPECT_NE(std::find(offered.begin(), offered.end(), "Delete Selected Beat"), offered.end());
+    // The menu shows the program's keys of its entries.
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const std::string& entry) {
+        return entry.rfind("Adjust Detection Position\t", 0) == 0;
+    })) << ::testing::PrintToString(offered);
     EXPECT_EQ(BeatAt(fourth), nullptr);
     EXPECT_EQ(m_Probe.m_iEdits, edits + 4);
+
+    // Edit > Undo takes the four edits of the page back, one by one, to the recording as it was opened; Redo
+    // brings the last one back.
+    QAction* undo = Item("Edit", "Undo");
+    ASSERT_NE(undo, nullptr);
+    for (int step = 0; step < 4; ++step) {
+        m_pFrame->UpdateCommandUI();
+        ASSERT_TRUE(undo->isEnabled()) << "step " << step;
+        undo->trigger();
+    }
+    const std::vector<std::string> undone = Annotations();
+    EXPECT_EQ(undone.size(), original.size());
+    EXPECT_TRUE(undone == original) << "only after undo: " << ::testing::PrintToString(Missing(original, undone))
+                                    << "\nonly before the edits: " << ::testing::PrintToString(Missing(undone, original));
+    QAction* redo = Item("Edit", "Redo");
+    ASSERT_NE(redo, nullptr);
+    m_pFrame->UpdateCommandUI();
+    ASSERT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_NE(BeatAt(second), nullptr);
+    EXPECT_EQ(BeatAt(second)->GetType(), AT_BEAT_NORMAL);
+    EXPECT_EQ(OfType(AT_BEAT_PVC).size(), ventricular.size() - 1);
 
     // The rhythm episodes the recording was opened with: Tab brings each into view.
     const auto episodes = m_App->CurrentRecording()->GetAnnotationSet().GetAnnotationsOfMode(AM_RHYTHM);
