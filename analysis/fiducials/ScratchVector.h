@@ -12,11 +12,13 @@ namespace Velt::Fiducials {
 
 template <typename T> class CScratchVector {
 public:
-    CScratchVector() : m_Vector(Take()) {}
-    explicit CScratchVector(std::size_t size, const T& value = T()) : m_Vector(Take()) { m_Vector.assign(size, value); }
+    CScratchVector() : m_Pool(Pool()), m_Vector(Take(m_Pool)) {}
+    explicit CScratchVector(std::size_t size, const T& value = T()) : m_Pool(Pool()), m_Vector(Take(m_Pool)) {
+        m_Vector.assign(size, value);
+    }
     ~CScratchVector() {
         m_Vector.clear();
-        Pool().push_back(std::move(m_Vector));
+        m_Pool.push_back(std::move(m_Vector));
     }
     CScratchVector(const CScratchVector&) = delete;
     CScratchVector& operator=(const CScratchVector&) = delete;
@@ -29,8 +31,7 @@ private:
         thread_local std::vector<std::vector<T>> pool;
         return pool;
     }
-    static std::vector<T> Take() {
-        std::vector<std::vector<T>>& pool = Pool();
+    static std::vector<T> Take(std::vector<std::vector<T>>& pool) {
         if (pool.empty())
             return {};
         std::vector<T> vector = std::move(pool.back());
@@ -38,6 +39,7 @@ private:
         return vector;
     }
 
+    std::vector<std::vector<T>>& m_Pool; // the thread's, found once
     std::vector<T> m_Vector;
 };
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace Velt::Fiducials {
@@ -88,14 +89,17 @@ public:
 
     // The kernels of a pair of rates, kept for the thread.
     static CSincKernels& For(int inputRate, int outputRate) {
-        thread_local std::map<std::pair<int, int>, CSincKernels> kept;
-        thread_local std::pair<int, int> lastRates{0, 0};
-        thread_local CSincKernels* last = nullptr; // the map's nodes never move
-        if (!last || lastRates != std::pair<int, int>(inputRate, outputRate)) {
-            last = &kept.try_emplace({inputRate, outputRate}, inputRate, outputRate).first->second;
-            lastRates = {inputRate, outputRate};
+        struct SKept {
+            std::map<std::pair<int, int>, CSincKernels> kernels;
+            std::pair<int, int> lastRates{0, 0};
+            CSincKernels* last = nullptr; // the map's nodes never move
+        };
+        thread_local SKept kept;
+        if (!kept.last || kept.lastRates != std::pair<int, int>(inputRate, outputRate)) {
+            kept.last = &kept.kernels.try_emplace({inputRate, outputRate}, inputRate, outputRate).first->second;
+            kept.lastRates = {inputRate, outputRate};
         }
-        return *last;
+        return *kept.last;
     }
 
 private:
@@ -244,6 +248,19 @@ struct SResampleScratch {
     std::vector<int> markers;    // running count of marker samples
     std::vector<float> sums;
     std::vector<SSumJob> jobs;
+    // The mirrored windows of the outputs summed one at a time, by sample type.
+    std::vector<std::int16_t> gathered16;
+    std::vector<std::int32_t> gathered32;
+    std::vector<float> gatheredFloat;
+
+    template <typename In> std::vector<In>& Gathered() {
+        if constexpr (std::is_same_v<In, std::int16_t>)
+            return gathered16;
+        else if constexpr (std::is_same_v<In, std::int32_t>)
+            return gathered32;
+        else
+            return gatheredFloat;
+    }
 };
 
 // How the outputs [begin, end) of an input of a length are summed: the runs of a phase class side by side, the others
@@ -370,7 +387,7 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     };
 
     // Outputs summed on their own, eight side by side (each sum still in window order).
-    thread_local std::vector<In> gathered;
+    std::vector<In>& gathered = scratch.Gathered<In>();
     gathered.resize(std::size_t(kRun * span));
     for (std::size_t first = 0; first < plan.singles.size(); first += kRun) {
         const int count = int(std::min<std::size_t>(kRun, plan.singles.size() - first));
