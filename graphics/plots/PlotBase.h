@@ -98,6 +98,8 @@ public:
     void AdLEOnYMaxLabel(bool b) { bLEOnYLabel = b; }
     void AddGEOnXMaxLabel(bool b) { bGEOnXLabel = b; }
     void AddGEOnYMaxLabel(bool b) { bGEOnYLabel = b; }
+    // The greater-or-equal mark on the secondary axis's maximum (its values were cut there).
+    void AddGEOnY2MaxLabel(bool b) { bGEOnY2Label = b; }
     void SetXLabel(const std::string& s) { XLabel = s; }
     void SetYLabel(const std::string& s) { YLabel = s; }
     void SetY2Label(const std::string& s) { Y2Label = s; }
@@ -205,6 +207,7 @@ protected:
     bool bLEOnYLabel = false;
     bool bGEOnXLabel = false;
     bool bGEOnYLabel = false;
+    bool bGEOnY2Label = false;
     bool bSecondaryAxis = false;
     Velt::Platform::CFont AxisFont;
     Velt::Platform::CFont LabelsFont;

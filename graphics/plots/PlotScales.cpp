@@ -127,7 +127,7 @@ void CPlotBase::DrawYScale(CDC* dc, double& min, double& max, double& delta, boo
             if (!floating)
                 v = std::trunc(v);
             int y = static_cast<int>(Y0 - static_cast<float>((v - max) / delta) * (NPixelY - 1));
-            if (i == n && bGEOnYLabel) {
+            if (i == n && (primary ? bGEOnYLabel : bGEOnY2Label)) {
                 WriteScaleLabel(dc, x, y - 7, ">=");
                 y += 5;
             } else if (i == 0 && bLEOnYLabel) {

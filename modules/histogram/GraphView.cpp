@@ -170,6 +170,23 @@ void CGraphView::OnDraw(CDC* target) {
     dc.FillSolidRect(&client, RGB(255, 255, 255));
     Layout();
     DrawBars(&dc);
+    UpdateTooltips();
+}
+
+void CGraphView::UpdateTooltips() {
+    m_ToolTips.Clear();
+    const std::string variable = m_pPage ? m_pPage->Variable() : std::string();
+    for (const CHistogramBin& bin : m_Bins)
+        m_ToolTips.Add(CRect(bin.barLeft, bin.barTop, bin.barRight, bin.barBottom),
+                       variable + "-> " + bin.label + "\nCount: " + bin.countText);
+    const CRect client = GetClientRect();
+    const int x0 = int(m_fX0), right = int(m_fX0 + m_fPlotWidth);
+    m_ToolTips.Add(CRect(client.left, client.top, x0, client.bottom), "Double Click:\nSelect all from shortest");
+    m_ToolTips.Add(CRect(right, client.top, client.right, client.bottom), "Double Click:\nSelect all from longest");
+}
+
+bool CGraphView::PreTranslateEvent(QEvent* event) {
+    return m_ToolTips.HandleEvent(event, *this);
 }
 
 void CGraphView::DrawBars(CDC* dc) {

@@ -4,6 +4,7 @@
 // menu on the selection that relabels, deletes or surrounds its beats with a noise region. The view calls its page
 // for everything that concerns beats.
 
+#include "graphics/controls/AreaToolTips.h"
 #include "modules/histogram/HistogramData.h"
 #include "platform/gdi/Colour.h"
 #include "platform/gdi/Font.h"
@@ -36,6 +37,9 @@ public:
     int ColumnRight(int i) const;
     const Velt::Platform::CRect& Selection() const { return m_Selection; }
     static const std::vector<int>& LabelMenuTypes();
+    // The tooltip over a point of the last drawing: a bar's variable, range and count, or what a double click in a
+    // margin does.
+    std::string ToolTipAt(Velt::Platform::CPoint point) const { return m_ToolTips.TextAt(point); }
 
     bool m_bEditable = true;
 
@@ -46,8 +50,10 @@ public:
     void OnLButtonUp(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
     void OnLButtonDblClk(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
     void OnRButtonUp(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+    bool PreTranslateEvent(QEvent* event) override;
 
 private:
+    void UpdateTooltips();
     void Layout();
     void DrawBars(Velt::Platform::CDC* dc);
     void DrawXAxisLabels(Velt::Platform::CDC* dc);
@@ -67,6 +73,7 @@ private:
     int m_iPressX = 0, m_iPressY = 0;
     Velt::Platform::COLORREF m_SelectedColour = Velt::Platform::RGB(99, 151, 208);
     Velt::Platform::CFont m_LabelFont, m_SelectedLabelFont, m_CountFont, m_SelectedCountFont;
+    Velt::Graphics::CAreaToolTips m_ToolTips;
 };
 
 } // namespace Velt::HistoView

@@ -6,17 +6,22 @@
 #include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
+#include "graphics/controls/GraphicsIcons.h"
 #include "model/AnnotationTypes.h"
 #include "model/FamiliesGroup.h"
 #include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "model/HolterECG.h"
 #include "model/editing/HolterStatus.h"
+#include "modules/beatbybeat/ReviewFromPage.h"
 #include "modules/histogram/HistogramOptionsDlg.h"
 #include "modules/stripeditor/StripEditing.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/PaintDC.h"
 #include "vcore/VeltColorref.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -40,6 +45,24 @@ constexpr std::size_t kStandardLeads = 12;
 
 std::string OptionsPathIn(const std::string& folder) {
     return (std::filesystem::path(folder) / kOptionsFileName).string();
+}
+
+// The reset button's picture (16 x 16): three bars of a chart, the middle one selected, crossed out.
+Velt::Graphics::HICON ResetSelectionIcon() {
+    auto image = std::make_shared<QImage>(16, 16, QImage::Format_ARGB32);
+    image->fill(Qt::transparent);
+    QPainter painter(image.get());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(50, 50, 200));
+    painter.drawRect(1, 8, 4, 7);
+    painter.drawRect(11, 6, 4, 9);
+    painter.setBrush(QColor(99, 151, 208));
+    painter.drawRect(6, 3, 4, 12);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(200, 30, 30), 2));
+    painter.drawLine(QPointF(3, 3), QPointF(13, 13));
+    painter.drawLine(QPointF(13, 3), QPointF(3, 13));
+    return image;
 }
 
 } // namespace
@@ -67,11 +90,7 @@ void CHistogramOptionsModule::Execute() {
         return;
     // The page re-reads its file and rebuilds at its next paint.
     Velt::Editing::CChangedDataDetails changed;
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(kDataEdited, &changed, CHistoView::kName);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendDataNow(kDataEdited, &changed, CHistoView::kName);
 }
 
 CHistoView::CHistoView() : CGraphicModule(kName, "HistoView") {
@@ -90,10 +109,6 @@ CHistoView::~CHistoView() {
     m_Commands.RemoveAll();
 }
 
-template <class T> void CHistoView::Send(unsigned int id, const T& data, const std::string& receiver) {
-    SendDataNow(id, data, receiver);
-}
-
 bool CHistoView::OnInitDialog() {
     const CRect none(0, 0, 0, 0);
     m_Graph.Create("", WS_CHILD, CRect(20, 20, 300, 300), this, kGraphId);
@@ -107,8 +122,9 @@ bool CHistoView::OnInitDialog() {
     m_LeadList.Create("", WS_CHILD | CBS_DROPDOWNLIST | WS_VSCROLL, none, this, kLeadId);
     m_Periods.Create("", WS_CHILD | CBS_DROPDOWNLIST | WS_VSCROLL, none, this, kPeriodId);
     m_OptionsButton.Create("Options", WS_CHILD | BS_PUSHBUTTON, none, this, kOptionsId);
-    m_Reset.Create("x", WS_CHILD | BS_PUSHBUTTON, none, this, kResetId);
-    m_Toggle.Create("^", WS_CHILD | BS_PUSHBUTTON, none, this, kToggleId);
+    m_Reset.Create("", WS_CHILD | BS_PUSHBUTTON, none, this, kResetId);
+    m_Toggle.Create("", WS_CHILD | BS_PUSHBUTTON, none, this, kToggleId);
+    Velt::Graphics::SetButtonIcon(m_Reset, ResetSelectionIcon());
     if (m_ToolTips.Create(this)) {
         m_ToolTips.AddTool(&m_Reset, "Reset Selection");
         m_ToolTips.AddTool(&m_Toggle, m_Options.hideButtons ? "Display Buttons" : "Hide Buttons");
@@ -131,7 +147,7 @@ bool CHistoView::OnInitDialog() {
     for (const char* variable : {"RR", "DRR", "DRR2"})
         m_Variables.AddString(variable);
     m_Variables.SetCurSel(0);
-    for (const SLabelFilter& filter : LabelFilterCatalogue())
+    for (const Velt::Trends::SLabelFilter& filter : Velt::Trends::LabelFilterCatalogue())
         m_LabelFilters.AddString(filter.text);
     m_LabelFilters.SetCurSel(0);
     LayoutControls();
@@ -273,7 +289,7 @@ void CHistoView::RebuildBeatList() {
         m_Variables.DeleteString(3);
     FillLeadList();
     FillPeriodList();
-    m_BeatList.Build(m_pHolter->GetAnnotationSet());
+    m_BeatList.Build(*m_pHolter);
     const int lead = m_LeadList.GetCurSel();
     m_Lead = lead >= 0 && std::size_t(lead) < m_Leads.size()
                  ? m_Leads[std::size_t(lead)]
@@ -315,14 +331,15 @@ CFamilyMeasuresManager* CHistoView::CurrentMeasures() const {
 }
 
 CAnnotationID CHistoView::CurrentMeasureID() const {
-    return FindMeasureID(MeasureName(m_sVariable), m_MeasureLabels);
+    return Velt::Trends::MeasureIdOf(m_sVariable, m_MeasureLabels);
 }
 
 void CHistoView::ComputeHistogram() {
     HistogramBins bins;
     if (IsFamilyMeasure()) {
         const CAnnotationID id = CurrentMeasureID();
-        bins = BuildBins(m_sVariable, m_Options, DefaultMeasureLimits(id));
+        const auto [min, max] = Velt::Trends::DefaultMeasureLimits(Velt::Trends::StripFamilySuffix(m_sVariable));
+        bins = BuildBins(m_sVariable, m_Options, {min, max});
         if (CFamilyMeasuresManager* store = CurrentMeasures())
             for (int i = 0; i < int(store->Tables().size()); ++i)
                 if (store->IsMeasureAvailable(i, m_Lead, id))
@@ -376,7 +393,9 @@ void CHistoView::UpdateControlsVisibility() {
     show(m_Periods, d && g && f && !h);
     show(m_PeriodText, d && g && f && !h);
     show(m_Toggle, d);
-    m_Toggle.SetWindowText(h ? "v" : "^");
+    Velt::Graphics::SetButtonIcon(
+        m_Toggle, Velt::Graphics::LoadGraphicsIcon(h ? Velt::Graphics::kIconShowButtons : Velt::Graphics::kIconHideButtons,
+                                                   10, 8));
     m_ToolTips.UpdateTipText(h ? "Display buttons" : "Hide buttons", &m_Toggle);
 }
 
@@ -449,7 +468,7 @@ void CHistoView::OnVariableChanged() {
 
 void CHistoView::OnLabelFilterChanged() {
     const int index = m_LabelFilters.GetCurSel();
-    const auto& catalogue = LabelFilterCatalogue();
+    const auto& catalogue = Velt::Trends::LabelFilterCatalogue();
     if (index < 0 || std::size_t(index) >= catalogue.size() || catalogue[std::size_t(index)].code == m_iLabelFilter)
         return;
     m_iLabelFilter = catalogue[std::size_t(index)].code;
@@ -520,21 +539,67 @@ void CHistoView::SendSelection(const std::string& name,
     Velt::Framework::CAnnotationsVector list;
     list.name = name;
     list.annotations = annotations;
-    Send(kDataAnnotationList, &list, Velt::Framework::ALL_MODULES);
+    SendDataNow(kDataAnnotationList, &list, Velt::Framework::ALL_MODULES);
     Velt::Framework::CAnnotationActive active;
     active.text = name + " ( 1 of " + std::to_string(annotations.size()) + " )";
     active.annotation = annotations.front().get();
-    Send(kDataActiveAnnotation, &active, Velt::Framework::ALL_MODULES);
-    Send(kDataShowPage, std::pair<std::string, std::list<std::string>>("Strip Editor", {}),
+    SendDataNow(kDataActiveAnnotation, &active, Velt::Framework::ALL_MODULES);
+    SendDataNow(kDataShowPage, std::pair<std::string, std::list<std::string>>("Strip Editor", {}),
          Names::kMainFrameModuleName);
+}
+
+std::vector<CBeatsFamily*> CHistoView::CollectFamiliesInRange(float low, float high) {
+    std::vector<CBeatsFamily*> families;
+    CFamilyMeasuresManager* store = CurrentMeasures();
+    if (!store || !m_pHolter || std::size_t(m_iPeriod) >= m_pHolter->GetFamiliesGroups().size())
+        return families;
+    const CFamiliesGroup& group = *m_pHolter->GetFamiliesGroups()[std::size_t(m_iPeriod)];
+    const CAnnotationID id = CurrentMeasureID();
+    for (int i = 0; i < int(store->Tables().size()); ++i)
+        if (store->IsMeasureAvailable(i, m_Lead, id)) {
+            const double value = store->GetMeasure(i, m_Lead, id);
+            if (low <= value && value < high)
+                if (CBeatsFamily* family = group.GetFamilyByPos(unsigned(i)))
+                    families.push_back(family);
+        }
+    return families;
+}
+
+bool CHistoView::AskSTAnalysis() {
+    try {
+        return AskRegisteredModule<bool>(kDataModifierState, Names::kBriselModuleName);
+    } catch (const std::exception&) {
+        return false; // without an answer there is no ST analysis
+    }
+}
+
+void CHistoView::ReviewFamilies(float low, float high) {
+    Velt::BeatByBeat::SFamiliesReview review;
+    review.families = CollectFamiliesInRange(low, high);
+    if (review.families.empty())
+        return;
+    review.stAnalysis = AskSTAnalysis();
+    review.lead = m_Lead;
+    review.group = m_pHolter->GetFamiliesGroups()[std::size_t(m_iPeriod)]->GetName();
+    review.locked = IsEditingLocked();
+    if (auto* manager = CommMngr()) {
+        review.keys = manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr);
+        if (auto* options = manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr))
+            review.options = *options;
+    }
+    Velt::Editing::CChangedDataDetails changed;
+    changed.m_vFamilies = Velt::BeatByBeat::ReviewFamilies(std::move(review));
+    if (!changed.m_vFamilies.empty()) {
+        m_bNeedsRebuild = true;
+        SendDataNow(kDataEdited, &changed, Velt::Framework::ALL_MODULES);
+    }
+    OnResetSelection();
+    Invalidate();
 }
 
 void CHistoView::ShowRange(float low, float high) {
     if (IsFamilyMeasure()) {
-        // The families of the range go to the family review, which this program does not offer yet; the selection
-        // is reset as after a review.
-        OnResetSelection();
-        Invalidate();
+        ReviewFamilies(low, high);
         return;
     }
     std::vector<std::shared_ptr<CECGAnnotation>> annotations;
@@ -564,7 +629,7 @@ void CHistoView::OnResetSelection() {
     m_Graph.ClearSelection();
     m_Graph.RedrawNow();
     Velt::Framework::CAnnotationsVector empty;
-    Send(kDataAnnotationList, &empty, Velt::Framework::ALL_MODULES);
+    SendDataNow(kDataAnnotationList, &empty, Velt::Framework::ALL_MODULES);
 }
 
 template <class Editing> void CHistoView::Announce(Editing& editing, bool changed) {
@@ -572,7 +637,7 @@ template <class Editing> void CHistoView::Announce(Editing& editing, bool change
         return;
     m_bNeedsRebuild = true;
     Velt::Editing::CChangedDataDetails* record = &editing;
-    Send(kDataEdited, record, Velt::Framework::ALL_MODULES);
+    SendDataNow(kDataEdited, record, Velt::Framework::ALL_MODULES);
     Invalidate();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace Velt {
+class CBeatsFamily;
 class CHolter;
 class CFamilyMeasuresManager;
 } // namespace Velt
@@ -61,6 +62,8 @@ public:
     // Selection and editing, started by the chart.
     void ShowRange(float low, float high);
     void ShowAllBeatsSorted(float low, float high);
+    // The families of the shown period whose measure lies in [low, high), in bin order.
+    std::vector<CBeatsFamily*> CollectFamiliesInRange(float low, float high);
     void OnResetSelection();
     std::vector<Position> CollectBeats(float low, float high) const;
     void RelabelBeats(const std::vector<Position>& beats, int type);
@@ -75,6 +78,7 @@ public:
     Velt::Platform::CComboBox& VariableList() { return m_Variables; }
     Velt::Platform::CComboBox& LabelFilterList() { return m_LabelFilters; }
     Velt::Platform::CButton& ToggleButton() { return m_Toggle; }
+    Velt::Platform::CButton& ResetButton() { return m_Reset; }
     const std::string& OptionsPath() const { return m_sOptionsPath; }
 
     void ComputeHistogram();
@@ -95,9 +99,12 @@ private:
     void OnOptions();
     void OnToggleButtons();
     bool IsEditingLocked();
+    // Whether ST analysis is available: the families reviewer measures an edited family's ST again only then.
+    bool AskSTAnalysis();
+    // The review of the families of a range of a family measure; what the user keeps goes to every module.
+    void ReviewFamilies(float low, float high);
     void UpdateEditable();
     void SendSelection(const std::string& name, const std::vector<std::shared_ptr<CECGAnnotation>>& annotations);
-    template <class T> void Send(unsigned int id, const T& data, const std::string& receiver);
     // Sends the step's record to every module and rebuilds at the next paint, when the step changed something.
     template <class Editing> void Announce(Editing& editing, bool changed);
     CFamilyMeasuresManager* CurrentMeasures() const;

@@ -78,149 +78,24 @@ bool CHistogramOptions::Save(const std::string& path) const {
     }
 }
 
-const std::vector<SLabelFilter>& LabelFilterCatalogue() {
-    static const std::vector<SLabelFilter> catalogue{
-        {-2, "All"},      {0, "Only N-N"},  {1, "Only V-V"},  {2, "Only S-S"},  {5, "Only N-V"},  {6, "Only V-N"},
-        {3, "Only N-S"},  {4, "Only S-N"},  {18, "Only N-U"}, {19, "Only U-N"}, {21, "Only N-B"}, {20, "Only B-N"},
-        {8, "Only *-N"},  {9, "Only N-*"},  {14, "Only *-V"}, {15, "Only V-*"}, {12, "Only *-S"}, {13, "Only S-*"},
-        {10, "Only *-B"}, {11, "Only B-*"}, {16, "Only *-U"}, {17, "Only U-*"}, {-3, "Not V"}};
-    return catalogue;
-}
-
-bool LabelPairPasses(int code, int p, int c) {
-    constexpr int N = AS::AT_BEAT_NORMAL, V = AS::AT_BEAT_PVC, S = AS::AT_BEAT_SPRVNT, B = AS::AT_BEAT_BBB,
-                  U = AS::AT_BEAT_UNKNOWN;
-    switch (code) {
-    case -2:
-        return true;
-    case 0:
-        return p == N && c == N;
-    case 1:
-        return p == V && c == V;
-    case 2:
-        return p == S && c == S;
-    case 5:
-        return p == N && c == V;
-    case 6:
-        return p == V && c == N;
-    case 3:
-        return p == N && c == S;
-    case 4:
-        return p == S && c == N;
-    case 18:
-        return p == N && c == U;
-    case 19:
-        return p == U && c == N;
-    case 21:
-        return p == N && c == B;
-    case 20:
-        return p == B && c == N;
-    case 8:
-        return c == N;
-    case 9:
-        return p == N;
-    case 14:
-        return c == V;
-    case 15:
-        return p == V;
-    case 12:
-        return c == S;
-    case 13:
-        return p == S;
-    case 10:
-        return c == B;
-    case 11:
-        return p == B;
-    case 16:
-        return c == U;
-    case 17:
-        return p == U;
-    case -3:
-        return c != V;
-    default:
-        return false;
-    }
-}
-
-bool IsFamilyMeasure(const std::string& variable) {
-    return variable != "RR" && variable != "HR" && variable != "DRR" && variable != "DRR2";
-}
-
-std::string MeasureName(const std::string& variable) {
-    const std::size_t at = variable.find(" (Fam)");
-    return at == std::string::npos ? variable : variable.substr(0, at);
-}
-
-CAnnotationID FindMeasureID(const std::string& name, const std::vector<std::string>& knownLabels) {
-    if (std::find(knownLabels.begin(), knownLabels.end(), name) != knownLabels.end())
-        return CAnnotationID(AS::AM_NUMERIC, name);
-    return CAnnotationID(AS::ANNOTATION_MODE(15), "Unknown");
-}
-
-std::pair<double, double> DefaultMeasureLimits(const CAnnotationID& id) {
-    const std::string label = id.GetLabel();
-    // Physiological ranges of the interval measures, in ms (amplitudes in uV).
-    struct SRange {
-        const char* label;
-        double min, max;
-    };
-    static const SRange kRanges[] = {{"QT", 200, 700},  {"QTp", 200, 700},    {"QTcB", 200, 700}, {"QTcF", 200, 700},
-                                     {"QRS", 40, 240},  {"PR", 60, 400},      {"TpTe", 0, 250},   {"JTp", 100, 500},
-                                     {"Pdur", 40, 200}, {"Tamp", -1000, 1500}};
-    for (const SRange& range : kRanges)
-        if (label == range.label)
-            return {range.min, range.max};
-    if (label.find("ST Slope") != std::string::npos)
-        return {0, 5};
-    if (label.find("ST Area") != std::string::npos)
-        return {-2000, 2000};
-    if (label.find("T Area") != std::string::npos)
-        return {10000, 50000};
-    if (label.find("T SymArea") != std::string::npos)
-        return {20, 100};
-    return {-200, 200};
-}
-
 void CBeatList::Clear() {
     beats.clear();
     beatRR.clear();
     labelPairs.clear();
 }
 
-void CBeatList::Build(const CECGAnnotationSet& set) {
-    Clear();
-    try {
-        for (Position it = set.begin(); it != set.end(); ++it) {
-            const CECGAnnotation& annotation = **it;
-            if (annotation.GetMode() != AS::AM_BEAT || annotation.GetType() == AS::AT_BEAT_ARTEFACT)
-                continue;
-            int rr = -1;
-            // The RR value below the beat; the last one met counts.
-            Position child = it;
-            const Position after = set.GetTree().next_after_subtree(it.node);
-            for (++child; child != after && child != set.end(); ++child)
-                if ((*child)->GetType() == AS::AT_RR_VALUE)
-                    rr = static_cast<int>(static_cast<float>((*child)->GetValue().GetNumber()));
-            const int type = annotation.GetType();
-            std::pair<int, int> pair{kNoLabel, kNoLabel};
-            if (rr != -1 && !beats.empty())
-                pair = {(*beats.back())->GetType(), type};
-            beats.push_back(it);
-            beatRR.push_back(rr);
-            labelPairs.push_back(pair);
-        }
-    } catch (const std::exception&) {
-        // The beats listed so far stay.
-    }
+void CBeatList::Build(const CHolterBase& recording) {
+    Trends::SBeatSeries series;
+    Trends::CollectBeatSeries(recording, series);
+    beats = std::move(series.beats);
+    beatRR = std::move(series.rr);
+    labelPairs = std::move(series.labelPairs);
 }
 
 bool CBeatList::Passes(std::size_t i, const std::string& variable, int filter) const {
     if (i >= beats.size() || (variable == "DRR" && i < 1) || (variable == "DRR2" && i < 2))
         return false;
-    const auto [p, c] = labelPairs[i];
-    if (filter != -2 && p == kNoLabel)
-        return false;
-    return LabelPairPasses(filter, p, c);
+    return Trends::MatchesLabelFilter(filter, labelPairs[i].first, labelPairs[i].second);
 }
 
 bool CBeatList::Value(std::size_t i, const std::string& variable, float& value) const {

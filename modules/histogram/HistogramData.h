@@ -5,6 +5,7 @@
 
 #include "model/AnnotationID.h"
 #include "model/ECGAnnotationSet.h"
+#include "modules/trends/TrendSeries.h"
 
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/version.hpp>
@@ -14,14 +15,16 @@
 #include <utility>
 #include <vector>
 
+namespace Velt {
+class CHolterBase;
+}
+
 namespace Velt::HistoView {
 
 using Position = CECGAnnotationSet::iterator;
 
 // The highest bound of every overflow bin.
 inline constexpr float kOverflowEnd = 1000000.0f;
-// Label of a beat that bounds no interval.
-inline constexpr int kNoLabel = 141;
 // The regular bins of one variable never exceed this count, whatever the option file holds.
 inline constexpr int kMaxRegularBins = 1000;
 
@@ -67,28 +70,16 @@ struct CHistogramBin {
 };
 using HistogramBins = std::vector<CHistogramBin>;
 
-struct SLabelFilter {
-    int code;
-    const char* text;
-};
-// The filters in the order of the page's list; "All" (-2) first.
-const std::vector<SLabelFilter>& LabelFilterCatalogue();
-// Whether a label pair (previous beat, beat) passes the filter; an unknown code passes nothing.
-bool LabelPairPasses(int code, int previous, int current);
-
-bool IsFamilyMeasure(const std::string& variable);
-// The measure name of a family-measure variable: its text before " (Fam)".
-std::string MeasureName(const std::string& variable);
-// The custom measured-value id of a family measure, "Unknown" (mode 15) when the name is no known measure.
-CAnnotationID FindMeasureID(const std::string& name, const std::vector<std::string>& knownLabels);
-// Default axis limits (min, max) of a family measure.
-std::pair<double, double> DefaultMeasureLimits(const CAnnotationID& id);
+// The label filters, the family measures' names, ids and default limits are the trends page's (TrendSeries.h).
+inline bool IsFamilyMeasure(const std::string& variable) {
+    return !Trends::IsBeatQuantity(variable);
+}
 
 // The listed beats of a recording, in tree order.
 class CBeatList {
 public:
-    // Every beat but artefacts, walked in pre-order; an exception keeps the beats listed so far.
-    void Build(const CECGAnnotationSet& set);
+    // Every beat but artefacts, with its RR value and label pair, as the trends page takes them.
+    void Build(const CHolterBase& recording);
     void Clear();
     std::size_t Size() const { return beats.size(); }
     bool Empty() const { return beats.empty(); }

@@ -9,6 +9,8 @@
 #include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
+#include "model/editing/HolterStatus.h"
+#include "modules/beatbybeat/ReviewFromPage.h"
 #include "modules/measuregrid/MeasuresTable.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/PaintDC.h"
@@ -27,6 +29,7 @@ namespace Velt::MeasureGrid {
 using namespace Velt::Platform;
 namespace DataIds = Velt::Framework::DataIds;
 namespace Shared = Velt::Framework::SharedObjects;
+namespace Names = Velt::Framework::ModuleNames;
 namespace po = boost::program_options;
 
 namespace {
@@ -253,6 +256,54 @@ void CMeasureGrid::OnCellClicked(int column, int row) {
     m_iSelRow = row;
     m_iSelCol = column;
     SetCellHighlight(row, column);
+    ReviewFamilies(row, column);
+}
+
+bool CMeasureGrid::AskSTAnalysis() {
+    try {
+        return AskRegisteredModule<bool>(DataIds::kDataModifierState, Names::kBriselModuleName);
+    } catch (const std::exception&) {
+        return false; // without an answer there is no ST analysis
+    }
+}
+
+bool CMeasureGrid::IsEditingLocked() {
+    try {
+        return AskRegisteredModule<Velt::Editing::CHolterStatus>(DataIds::kDataStatus, Names::kStatusModuleName)
+                   .m_eStatus == Velt::Editing::CONFIRMED;
+    } catch (const std::exception&) {
+        return true; // a status that cannot be read locks the editing
+    }
+}
+
+void CMeasureGrid::ReviewFamilies(int row, int column) {
+    auto* manager = CommMngr();
+    if (!m_pHolter || !manager || std::size_t(m_iGroup) >= m_pHolter->GetFamiliesGroups().size() ||
+        std::size_t(column) >= m_Columns.size())
+        return;
+    const CFamiliesGroup& group = *m_pHolter->GetFamiliesGroups()[std::size_t(m_iGroup)];
+    Velt::BeatByBeat::SFamiliesReview review;
+    review.stAnalysis = AskSTAnalysis();
+    for (unsigned p = 0; p < group.GetFamilyCount(); ++p)
+        review.families.push_back(group.GetFamilyByPos(p));
+    review.first = row;
+    review.lead = m_Columns[std::size_t(column)].lead;
+    review.group = group.GetName();
+    review.locked = IsEditingLocked();
+    review.keys = manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr);
+    if (auto* options = manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr))
+        review.options = *options;
+    Velt::Editing::CChangedDataDetails changed;
+    changed.m_vFamilies = Velt::BeatByBeat::ReviewFamilies(std::move(review));
+    if (changed.m_vFamilies.empty())
+        return;
+    // The beat measures take the edited families' stores again while handling the message; their rows follow.
+    SendDataNow(DataIds::kDataEdited, &changed);
+    for (const Velt::Editing::CFamilyRecord& record : changed.m_vFamilies)
+        if (const CBeatsFamily* family = group.GetFamily(record.m_dKey))
+            if (const int position = group.GetFamilyPos(family); position >= 0)
+                FillFamilyRow(std::size_t(position));
+    SetCellHighlight(m_iSelRow, m_iSelCol);
 }
 
 bool CMeasureGrid::ExportMeasures(const std::string& folder, std::ostream& out) {

@@ -68,7 +68,8 @@ public:
     // Writes again the row of the family at that position of the shown group.
     void FillFamilyRow(std::size_t position);
     Velt::Graphics::CTextGrid& Grid() { return m_Grid; }
-    // A click on a cell: selects it (a cell of the first three columns selects the row's "RR").
+    // A click on a cell: selects it (a cell of the first three columns selects the row's "RR") and opens the review
+    // of the group's families there.
     void OnCellClicked(int column, int row);
     void SetCellHighlight(int row, int column);
     void ClearSelection();
@@ -84,6 +85,12 @@ public:
 
 private:
     void OnGroupChanged();
+    // Whether ST analysis is available: the families reviewer measures an edited family's ST again only then.
+    bool AskSTAnalysis();
+    bool IsEditingLocked();
+    // The family review from the row's family on the column's lead; the rows of the families the user edited and
+    // kept are written again after every module was told.
+    void ReviewFamilies(int row, int column);
 
     Velt::CHolter* m_pHolter = nullptr;
     bool m_bRebuild = true;

@@ -9,7 +9,9 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/DataEditing.h"
+#include "model/editing/DataEditingOptions.h"
 #include "model/editing/HolterStatus.h"
+#include "modules/stripeditor/StripEditing.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Menu.h"
 #include "vcore/VeltColorref.h"
@@ -554,6 +556,60 @@ void CAnnotationsTree::Rebuild() {
     }
 }
 
+double EpisodeSeverity(CECGAnnotationSet& set, const CECGAnnotation& episode) {
+    if (episode.GetMode() != AM_RHYTHM)
+        return -999999;
+    double duration = episode.GetEnd() - episode.GetStart();
+    if (!std::isfinite(duration))
+        duration = 0;
+    // The number a child annotation of the type holds; nothing without one or without a number.
+    const auto child = [&](ANNOTATION_TYPE type) -> std::optional<double> {
+        const CECGAnnotationPtr found = set.FindAnnotationOfType(type, &episode);
+        if (!found)
+            return std::nullopt;
+        try {
+            const double value = found->GetValue().GetNumber();
+            return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    switch (episode.GetType()) {
+    case AT_SPRVNT_TACHY:
+    case AT_VENT_TACHY:
+        // The faster, the more severe.
+        if (const auto rr = child(AT_RRe_AVR); rr && *rr > 0)
+            return 60000.0 / *rr;
+        if (const auto hr = child(AT_HRe_AVR))
+            return *hr;
+        break;
+    case AT_BRADY:
+        // The slower, the more severe.
+        if (const auto rr = child(AT_RRe_AVR))
+            return *rr;
+        if (const auto hr = child(AT_HRe_AVR); hr && *hr > 0)
+            return 60000.0 / *hr;
+        break;
+    case AT_SINGLE_SVPB:
+    case AT_SINGLE_V:
+        // The earlier the beat, the more severe.
+        if (const auto rr = child(AT_FIRST_RR); rr && *rr > 0)
+            return 60000.0 / *rr;
+        break;
+    case AT_SV_COUPLED:
+    case AT_V_COUPLED:
+        return -duration;
+    case AT_SV_RUN:
+    case AT_V_RUN:
+        if (const auto beats = child(AT_NR_OF_BEATS))
+            return *beats;
+        break;
+    default:
+        break;
+    }
+    return duration;
+}
+
 std::vector<const CECGAnnotation*> CAnnotationsTree::MeasuredValues(const CECGAnnotation* rhythm) const {
     std::vector<const CECGAnnotation*> out;
     for (const CECGAnnotationPtr& a : m_pRecording->GetAnnotationSet().GetAnnotationsOfMode(AM_NUMERIC, rhythm))
@@ -566,9 +622,21 @@ void CAnnotationsTree::OrderEpisodes(CECGAnnotationSet::AnnotationList& list) co
         return;
     const unsigned mode = list.front()->GetMode();
     const int order = mode == AM_NOISE ? m_iNoiseOrder : mode == AM_RHYTHM ? m_iRhythmOrder : 0;
-    // Severity order is not known to this page: such lists keep their start order.
-    if (order == 0 || order == 3)
+    if (order == 0 || (order == 3 && mode != AM_RHYTHM))
         return;
+    if (order == 3) {
+        // Most severe first; the severities are taken once, not at every comparison.
+        CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+        std::vector<std::pair<double, CECGAnnotationPtr>> keyed;
+        keyed.reserve(list.size());
+        for (const CECGAnnotationPtr& episode : list)
+            keyed.emplace_back(EpisodeSeverity(set, *episode), episode);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            list[i] = keyed[i].second;
+        return;
+    }
     const auto length = [](const CECGAnnotationPtr& a) { return a->GetEnd() - a->GetStart(); };
     std::stable_sort(list.begin(), list.end(),
                      [&](const CECGAnnotationPtr& a, const CECGAnnotationPtr& b) { return length(a) < length(b); });
@@ -895,11 +963,7 @@ void CAnnotationsTree::ConnectMouse() {
 }
 
 template <class T> void CAnnotationsTree::Send(unsigned int id, const T& data) {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    SendData(id, data, Velt::Framework::ALL_MODULES);
-    if (!wasOn)
-        DisableOutBoundCommunication();
+    SendDataNow(id, data);
 }
 
 void CAnnotationsTree::SendSelection(const std::string& listText, const CECGAnnotationSet::AnnotationList& list,
@@ -1133,19 +1197,26 @@ void CAnnotationsTree::FollowActiveAnnotation(const CECGAnnotation* annotation) 
 // ---- context menu and edits ----
 
 bool CAnnotationsTree::IsRecordConfirmed() {
-    const bool wasOn = OutBoundCommunication();
-    EnableOutBoundCommunication();
-    bool confirmed = false;
     try {
-        confirmed = AskRegisteredModule<Velt::Editing::CHolterStatus>(DataIds::kDataStatus,
-                                                                      Velt::Framework::ModuleNames::kStatusModuleName)
-                        .m_eStatus == Velt::Editing::CONFIRMED;
+        return AskRegisteredModule<Velt::Editing::CHolterStatus>(DataIds::kDataStatus,
+                                                                 Velt::Framework::ModuleNames::kStatusModuleName)
+                   .m_eStatus == Velt::Editing::CONFIRMED;
     } catch (const std::exception&) {
-        confirmed = false; // no status module: nothing is signed off
+        return false; // the status module failed: nothing is signed off
     }
-    if (!wasOn)
-        DisableOutBoundCommunication();
-    return confirmed;
+}
+
+bool CAnnotationsTree::CanEditType(unsigned type) {
+    auto* manager = CommMngr();
+    const Velt::Framework::AnnotationRights* rights =
+        manager ? manager->FindSharedObject(Velt::Framework::SharedObjects::kAnnotationEditingOptions).value_or(nullptr)
+                : nullptr;
+    const Velt::Editing::CDataEditingOptions* options =
+        manager ? manager->FindSharedObject(Velt::Framework::SharedObjects::kDataEditingOptions).value_or(nullptr)
+                : nullptr;
+    return Velt::StripEditor::CanEditAnnotation(CECGAnnotation(CAnnotationID(ANNOTATION_TYPE(type))), true,
+                                                rights ? *rights : Velt::Framework::AnnotationRights{},
+                                                options ? options->m_iRhythmErasing : 1);
 }
 
 void CAnnotationsTree::OnItemRButtonDown(HTREEITEM item, Velt::Platform::CPoint screen) {
@@ -1180,6 +1251,9 @@ void CAnnotationsTree::OnItemRButtonDown(HTREEITEM item, Velt::Platform::CPoint 
         return;
     }
     if (node->kind != NK_MODE_GROUP && node->kind != NK_TYPE_GROUP)
+        return;
+    // A type the editing rights keep from being erased gets no menu.
+    if (node->kind == NK_TYPE_GROUP && !CanEditType(node->key))
         return;
     SelectItem(item);
     const bool category = node->kind == NK_MODE_GROUP;

@@ -48,6 +48,12 @@ struct CNodeData {
 // The tree's icons, in index order.
 enum ETreeIcon { TI_HOME = 0, TI_HEART = 1, TI_WARNING = 2, TI_FOLDER = 3, TI_DELETE = 4, TI_MEASURE = 5, TI_CHECKED = 6 };
 
+// How severe a rhythm episode is (greater is more severe), from its child annotations: the rate of a tachycardia,
+// the mean RR of a bradycardia, how early an isolated ectopic beat came, the beats of a run; the shorter the more
+// severe for couplets; otherwise, and without the child values, its duration in samples. -999999 for what is not a
+// rhythm episode.
+double EpisodeSeverity(CECGAnnotationSet& set, const CECGAnnotation& episode);
+
 class CAnnotationsTree : public Velt::Platform::CTreeCtrl, public Velt::Framework::CModule {
 public:
     // More deletions, changes or value changes than this in one record make the tree rebuild itself.
@@ -128,6 +134,8 @@ public:
     // A right click on an item at a screen point: the item's menu and its command.
     void OnItemRButtonDown(Velt::Platform::HTREEITEM item, Velt::Platform::CPoint screen);
     bool IsRecordConfirmed();
+    // Whether every annotation of the type may be erased under the program's editing rights.
+    bool CanEditType(unsigned type);
     void DeleteAllOfType(unsigned type);
     void DeleteAllOfMode(unsigned mode);
     void RelabelBeats(unsigned from, unsigned to);

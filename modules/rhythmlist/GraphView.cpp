@@ -10,6 +10,9 @@
 #include "platform/ui/Menu.h"
 #include "vcore/ui/MemDC.h"
 
+#include <QToolTip>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -128,6 +131,7 @@ void CGraphView::ResetSelection() {
     m_Selection.SetRectEmpty();
     std::fill(std::begin(m_dCorner), std::end(m_dCorner), 0.0);
     m_Anchor = CPoint(-1, -1);
+    HideSelectionTip();
 }
 
 void CGraphView::UpdateSelectionRect() {
@@ -330,8 +334,22 @@ void CGraphView::OnLButtonDown(UINT flags, CPoint point) {
     m_Selection.SetRectEmpty();
     m_Anchor = point;
     CPlotBase::OnLButtonDown(flags, point);
+    ShowSelectionTip("Tooltip", point);
     CView::Invalidate(FALSE);
     UpdateWindow();
+}
+
+void CGraphView::ShowSelectionTip(const std::string& text, CPoint point) {
+    m_sSelectionTip = text;
+    if (QWidget* widget = Widget())
+        QToolTip::showText(widget->mapToGlobal(QPoint(point.x, point.y)), QString::fromStdString(text), widget);
+}
+
+void CGraphView::HideSelectionTip() {
+    if (m_sSelectionTip.empty())
+        return;
+    m_sSelectionTip.clear();
+    QToolTip::hideText();
 }
 
 void CGraphView::OnMouseMove(UINT flags, CPoint point) {
@@ -347,6 +365,9 @@ void CGraphView::OnMouseMove(UINT flags, CPoint point) {
     m_dCorner[1] = GetYValueFromY2p(m_Selection.top);
     m_dCorner[2] = GetXValueFromXp(m_Selection.right);
     m_dCorner[3] = GetYValueFromY2p(m_Selection.bottom);
+    // The tip follows the pointer with the span of the selection.
+    if (!m_sSelectionTip.empty() && !m_Selection.IsRectEmpty())
+        ShowSelectionTip(SpanText(m_Selection), point);
     CView::Invalidate(FALSE);
     UpdateWindow();
 }
@@ -373,6 +394,7 @@ void CGraphView::OnLButtonUp(UINT flags, CPoint point) {
     }
     m_Anchor = CPoint(-1, -1);
     CPlotBase::OnLButtonUp(flags, point);
+    HideSelectionTip();
 }
 
 void CGraphView::OnRButtonUp(UINT, CPoint point) {

@@ -8,6 +8,7 @@
 #include "modules/rhythmlist/RhythmData.h"
 #include "platform/gdi/Colour.h"
 
+#include <string>
 #include <vector>
 
 namespace Velt::RhythmList {
@@ -39,6 +40,11 @@ public:
     bool IsSelectedBarAt(int x, int y) const;
     void ResetSelection();
     const Velt::Platform::CRect& Selection() const { return m_Selection; }
+    // The tip shown while the left button is down: "Tooltip" at the press, then the span of the selection; empty
+    // while no button is down.
+    const std::string& SelectionTip() const { return m_sSelectionTip; }
+    // "Selection: hh:mm:ss" of the time span of a rectangle of the plot.
+    std::string SpanText(const Velt::Platform::CRect& rect) const;
     // The editing menu: the chosen command, 0 when none.
     unsigned ShowContextMenu(Velt::Platform::CPoint point, bool onBar);
     // The time span of the selection rectangle, in samples.
@@ -68,7 +74,8 @@ private:
     void UpdateSelectionRect();
     bool InContextStrip(Velt::Platform::CPoint point) const;
     double SamplingRate() const;
-    std::string SpanText(const Velt::Platform::CRect& rect) const;
+    void ShowSelectionTip(const std::string& text, Velt::Platform::CPoint point);
+    void HideSelectionTip();
 
     CRhythmList* m_pPage = nullptr;
     int m_iTop = 1500;
@@ -83,6 +90,7 @@ private:
     double m_dCorner[4] = {0, 0, 0, 0};
     Velt::Platform::CRect m_Selection;
     Velt::Platform::CPoint m_Anchor{-1, -1};
+    std::string m_sSelectionTip;
 };
 
 } // namespace Velt::RhythmList

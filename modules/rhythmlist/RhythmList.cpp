@@ -4,6 +4,7 @@
 #include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
+#include "graphics/controls/GraphicsIcons.h"
 #include "graphics/report/DrawingPrimitives.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
@@ -15,6 +16,8 @@
 #include "vcore/VeltColorref.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include <boost/lexical_cast.hpp>
 
@@ -31,6 +34,32 @@ namespace Shared = Velt::Framework::SharedObjects;
 namespace AS = Velt::AnnotationSpecification;
 
 namespace {
+
+// The zoom buttons' pictures (16 x 16): a magnifying glass, with "24" in its lens for the whole-day zoom.
+Velt::Graphics::HICON ZoomIcon(bool day) {
+    auto image = std::make_shared<QImage>(16, 16, QImage::Format_ARGB32);
+    image->fill(Qt::transparent);
+    QPainter painter(image.get());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 70, 120), 1.5));
+    painter.setBrush(QColor(230, 240, 255));
+    painter.drawEllipse(QPointF(6.5, 6.5), 5, 5);
+    painter.setPen(QPen(QColor(40, 70, 120), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(10.5, 10.5), QPointF(14.5, 14.5));
+    if (day) {
+        QFont font;
+        font.setPixelSize(6);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(200, 30, 30));
+        painter.drawText(QRectF(1.5, 1.5, 10, 10), Qt::AlignCenter, "24");
+    } else {
+        painter.drawLine(QPointF(4, 6.5), QPointF(9, 6.5));
+        painter.drawLine(QPointF(6.5, 4), QPointF(6.5, 9));
+    }
+    return image;
+}
+
 
 constexpr const char* kOptionsFileName = "RhythmList.txt";
 
@@ -175,10 +204,6 @@ CRhythmList::~CRhythmList() {
     m_Commands.RemoveAll();
 }
 
-template <class T> void CRhythmList::Send(unsigned int id, const T& data, const std::string& receiver) {
-    SendDataNow(id, data, receiver);
-}
-
 bool CRhythmList::OnInitDialog() {
     const CRect none(0, 0, 0, 0);
     m_Graph.Create("", WS_CHILD, CRect(20, 20, 300, 300), this, kGraphId);
@@ -189,9 +214,11 @@ bool CRhythmList::OnInitDialog() {
     m_Categories.Create("", WS_CHILD | CBS_DROPDOWNLIST | WS_VSCROLL, none, this, kCategoryId);
     m_Trend.Create("", WS_CHILD | CBS_DROPDOWNLIST, none, this, kTrendId);
     m_OptionsButton.Create("Options", WS_CHILD | BS_PUSHBUTTON, none, this, kOptionsId);
-    m_Zoom.Create("Zoom", WS_CHILD | BS_AUTOCHECKBOX | BS_PUSHLIKE, none, this, kZoomId);
-    m_Zoom24.Create("24h", WS_CHILD | BS_AUTOCHECKBOX | BS_PUSHLIKE, none, this, kZoom24Id);
-    m_Hide.Create("^", WS_CHILD | BS_AUTOCHECKBOX | BS_PUSHLIKE, none, this, kHideId);
+    m_Zoom.Create("", WS_CHILD | BS_AUTOCHECKBOX | BS_PUSHLIKE, none, this, kZoomId);
+    m_Zoom24.Create("", WS_CHILD | BS_AUTOCHECKBOX | BS_PUSHLIKE, none, this, kZoom24Id);
+    m_Hide.Create("", WS_CHILD | BS_AUTOCHECKBOX | BS_PUSHLIKE, none, this, kHideId);
+    Velt::Graphics::SetButtonIcon(m_Zoom, ZoomIcon(false));
+    Velt::Graphics::SetButtonIcon(m_Zoom24, ZoomIcon(true));
     if (m_ToolTips.Create(this)) {
         m_ToolTips.AddTool(&m_Zoom, "Zoom");
         m_ToolTips.AddTool(&m_Zoom24, "24h Zoom");
@@ -403,7 +430,9 @@ void CRhythmList::UpdateControls() {
         m_Zoom.EnableWindow(TRUE);
     m_Zoom.SetCheck(m_bLong ? (m_Graph.SecondLayerEnabled() ? 1 : 0) : (m_Graph.IsScrollingTime() ? 1 : 0));
     m_Zoom24.SetCheck(m_Graph.IsScrollingTime() ? 1 : 0);
-    m_Hide.SetWindowText(hidden ? "v" : "^");
+    Velt::Graphics::SetButtonIcon(
+        m_Hide, Velt::Graphics::LoadGraphicsIcon(
+                    hidden ? Velt::Graphics::kIconShowButtons : Velt::Graphics::kIconHideButtons, 10, 8));
     m_ToolTips.UpdateTipText(hidden ? "Display buttons" : "Hide buttons", &m_Hide);
 }
 
@@ -451,6 +480,8 @@ void CRhythmList::UpdateBars() {
     const SBars bars = BuildBars(m_Series.rhythms, m_iCategory, m_Selected, m_Options.maxDuration,
                                  m_pHolter ? m_pHolter->GetSampleRate() : 0);
     m_Graph.SetSecondaryLabel(bars.axisLabel);
+    // Durations cut to the longest shown one mark the axis's maximum.
+    m_Graph.AddGEOnY2MaxLabel(bars.clipped);
     m_Graph.SetBars(bars.bars, SecondaryAxisMinimum(m_iCategory, m_Options.maxDuration));
 }
 
@@ -607,7 +638,7 @@ void CRhythmList::SendCurrentTime() {
     if (!m_pHolter)
         return;
     const double position = m_Graph.CurrentTime() * m_pHolter->GetSampleRate() / 1000;
-    Send(kDataSelection, position, Velt::Framework::ALL_MODULES);
+    SendDataNow(kDataSelection, position, Velt::Framework::ALL_MODULES);
 }
 
 int CRhythmList::SelectEpisodes(const std::vector<CRhythmBar>& hits) {
@@ -622,12 +653,12 @@ int CRhythmList::SelectEpisodes(const std::vector<CRhythmBar>& hits) {
         list.name = "Selected Rhythms";
         UpdateBars();
     }
-    Send(kDataAnnotationList, &list, Velt::Framework::ALL_MODULES);
+    SendDataNow(kDataAnnotationList, &list, Velt::Framework::ALL_MODULES);
     if (!list.annotations.empty()) {
         Velt::Framework::CAnnotationActive active;
         active.text = list.name + " ( 1 of " + std::to_string(list.annotations.size()) + " )";
         active.annotation = list.annotations.front().get();
-        Send(kDataActiveAnnotation, &active, Velt::Framework::ALL_MODULES);
+        SendDataNow(kDataActiveAnnotation, &active, Velt::Framework::ALL_MODULES);
     }
     return int(list.annotations.size());
 }
@@ -664,7 +695,7 @@ bool CRhythmList::CanAddRhythm(int type) {
 }
 
 void CRhythmList::Announce(Velt::Editing::CChangedDataDetails& record) {
-    Send(kDataEdited, &record, Velt::Framework::ALL_MODULES);
+    SendDataNow(kDataEdited, &record, Velt::Framework::ALL_MODULES);
 }
 
 void CRhythmList::RunEditCommand(unsigned command, double start, double end) {

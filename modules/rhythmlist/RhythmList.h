@@ -127,6 +127,7 @@ public:
     Velt::Platform::CComboBox& CategoryList() { return m_Categories; }
     Velt::Platform::CComboBox& TrendList() { return m_Trend; }
     Velt::Platform::CButton& HideButton() { return m_Hide; }
+    Velt::Platform::CButton& ZoomButton() { return m_Zoom; }
     Velt::Platform::CButton& OptionsButton() { return m_OptionsButton; }
     int Category() const { return m_iCategory; }
     const std::string& OptionsPath() const { return m_sOptionsPath; }
@@ -145,7 +146,6 @@ private:
     void OnCategoryChanged();
     void UpdateEditable();
     Velt::Editing::CHolterStatus Status();
-    template <class T> void Send(unsigned int id, const T& data, const std::string& receiver);
     void Announce(Velt::Editing::CChangedDataDetails& record);
 
     std::string m_sOptionsPath;

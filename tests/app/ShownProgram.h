@@ -10,6 +10,7 @@
 #include "app/QuorvelApp.h"
 #include "framework/MainFrameOptions.h"
 #include "framework/ModuleLoader.h"
+#include "framework/Tab.h"
 #include "platform/ui/Application.h"
 
 #include "tests/support/SyntheticHolter.h"
@@ -135,6 +136,14 @@ protected:
     }
     std::filesystem::path RecordingPath() const { return m_Folder / "rec.ecg"; }
     QAction* Item(const char* menu, const char* item) const { return MenuItem(*m_pFrame, menu, item); }
+    // The page of that name the program loaded into one of its panes, as the page's own class; null when none.
+    template <class Page = Velt::Framework::CGraphicModule> Page* LoadedPage(const std::string& name) const {
+        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
+            for (auto* loaded : tab->Pages())
+                if (loaded->Name() == name)
+                    return dynamic_cast<Page*>(loaded);
+        return nullptr;
+    }
 
     std::filesystem::path m_Bin;
     std::filesystem::path m_Folder;

@@ -7,9 +7,11 @@
 #include "model/ECGAnnotationSet.h"
 #include "modules/histogram/HistogramData.h"
 #include "modules/rhythmlist/RhythmData.h"
+#include "tests/support/BeatsOnlyRecording.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 
 using namespace Velt;
@@ -20,9 +22,11 @@ namespace {
 constexpr int kBeats = 100000;
 constexpr unsigned kRate = 200;
 
-const CECGAnnotationSet& Day() {
-    static const CECGAnnotationSet set = [] {
-        CECGAnnotationSet day;
+// The recording of the day: its annotations only.
+Testing::CBeatsOnlyRecording& DayRecording() {
+    static const std::unique_ptr<Testing::CBeatsOnlyRecording> recording = [] {
+        auto made = std::make_unique<Testing::CBeatsOnlyRecording>(kRate, 1);
+        CECGAnnotationSet& day = made->GetAnnotationSet();
         std::mt19937 random(7);
         std::uniform_int_distribution<int> event(0, 99);
         std::uniform_int_distribution<int> jitter(-10, 10);
@@ -45,16 +49,20 @@ const CECGAnnotationSet& Day() {
             }
         }
         day.SortByTime();
-        return day;
+        return made;
     }();
-    return set;
+    return *recording;
+}
+
+const CECGAnnotationSet& Day() {
+    return DayRecording().GetAnnotationSet();
 }
 
 void HistogramOfADay(benchmark::State& state) {
-    const CECGAnnotationSet& set = Day();
+    const Testing::CBeatsOnlyRecording& recording = DayRecording();
     for (auto _ : state) {
         HistoView::CBeatList list;
-        list.Build(set);
+        list.Build(recording);
         HistoView::CHistogramOptions options;
         benchmark::DoNotOptimize(HistoView::ComputeBeatHistogram(list, "RR", -2, options).size());
         benchmark::DoNotOptimize(HistoView::ComputeBeatHistogram(list, "DRR", 0, options).size());

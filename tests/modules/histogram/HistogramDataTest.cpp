@@ -5,6 +5,7 @@
 #include "modules/histogram/HistogramData.h"
 #include "model/AnnotationTypes.h"
 #include "model/ECGAnnotationSet.h"
+#include "tests/support/BeatsOnlyRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,8 @@ TEST(HistogramBinsTest, RangesOffTheGridAndUnusualFilesStillGiveSoundBins) {
 }
 
 TEST(HistogramBinsTest, CountsOfASyntheticDistributionMatchAnIndependentCount) {
-    CECGAnnotationSet set;
+    Testing::CBeatsOnlyRecording recording(200);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
     std::mt19937 random(7);
     std::normal_distribution<double> rrs(820, 180);
     std::vector<std::pair<AS::ANNOTATION_TYPE, int>> beats;
@@ -110,7 +112,7 @@ TEST(HistogramBinsTest, CountsOfASyntheticDistributionMatchAnIndependentCount) {
         beats.emplace_back(AS::AT_BEAT_NORMAL, std::clamp(int(rrs(random)), 250, 2200));
     AddBeats(set, beats);
     CBeatList list;
-    list.Build(set);
+    list.Build(recording);
     ASSERT_EQ(list.Size(), beats.size());
 
     for (const char* variable : {"RR", "DRR", "DRR2"}) {
@@ -141,7 +143,8 @@ TEST(HistogramBinsTest, CountsOfASyntheticDistributionMatchAnIndependentCount) {
 }
 
 TEST(HistogramBeatListTest, LabelPairsAndFiltersFollowTheListedBeats) {
-    CECGAnnotationSet set;
+    Testing::CBeatsOnlyRecording recording(200);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
     AddBeats(set, {{AS::AT_BEAT_NORMAL, 800},
                    {AS::AT_BEAT_PVC, 500},
                    {AS::AT_BEAT_ARTEFACT, 300},
@@ -150,7 +153,7 @@ TEST(HistogramBeatListTest, LabelPairsAndFiltersFollowTheListedBeats) {
                    {AS::AT_BEAT_SPRVNT, 600},
                    {AS::AT_BEAT_NORMAL, 900}});
     CBeatList list;
-    list.Build(set);
+    list.Build(recording);
     // The artefact is not listed, so the beats around it form a pair.
     ASSERT_EQ(list.Size(), 6u);
     const std::vector<std::pair<int, int>> pairs{{141, 141}, {72, 77}, {77, 72}, {141, 141}, {72, 73}, {73, 72}};
@@ -183,7 +186,8 @@ TEST(HistogramBeatListTest, LabelPairsAndFiltersFollowTheListedBeats) {
 }
 
 TEST(HistogramBeatListTest, RangesCollectTheirBeatsSortedAndNamed) {
-    CECGAnnotationSet set;
+    Testing::CBeatsOnlyRecording recording(200);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
     AddBeats(set, {{AS::AT_BEAT_NORMAL, 900},
                    {AS::AT_BEAT_NORMAL, 700},
                    {AS::AT_BEAT_NORMAL, 1600},
@@ -191,7 +195,7 @@ TEST(HistogramBeatListTest, RangesCollectTheirBeatsSortedAndNamed) {
                    {AS::AT_BEAT_NORMAL, 650},
                    {AS::AT_BEAT_NORMAL, 2000}});
     CBeatList list;
-    list.Build(set);
+    list.Build(recording);
     auto values = [](const std::vector<std::pair<Position, float>>& found) {
         std::vector<float> v;
         for (const auto& [beat, value] : found)

@@ -5,11 +5,16 @@
 
 #include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
+#include "framework/SharedObjects.h"
 #include "framework/Tab.h"
+#include "graphics/controls/GraphicsIcons.h"
 #include "model/AnnotationTypes.h"
+#include "model/FamiliesGroup.h"
+#include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "modules/histogram/HistoView.h"
 #include "modules/histogram/HistogramOptionsDlg.h"
+#include "tests/modules/beatbybeat/ReviewDialogSteps.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
@@ -52,10 +57,7 @@ protected:
         options.mix.svpbPerHour = 600;
         ASSERT_NO_FATAL_FAILURE(Start(nullptr, std::move(extra), options, true));
         AddProbe(m_Probe);
-        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
-            for (auto* loaded : tab->Pages())
-                if (loaded->Name() == std::string(CHistoView::kName))
-                    m_pPage = dynamic_cast<CHistoView*>(loaded);
+        m_pPage = LoadedPage<CHistoView>(CHistoView::kName);
         ASSERT_NE(m_pPage, nullptr) << "the program did not load the histogram page into a pane";
         m_pFrame->SetTabSelected(CHistoView::kName);
         m_pPage->PageWidget()->resize(900, 420);
@@ -98,7 +100,18 @@ TEST_F(HistogramProgramTest, TheProgramShowsTheRRHistogramAndSendsTheBeatsOfACli
     EXPECT_EQ(counted, beats - 1);
     EXPECT_TRUE(m_pPage->Graph().IsWindowVisible());
     EXPECT_EQ(m_pPage->VariableList().GetCount(), 3);
+    EXPECT_TRUE(Velt::Graphics::HasButtonIcon(m_pPage->ResetButton()));
+    EXPECT_TRUE(Velt::Graphics::HasButtonIcon(m_pPage->ToggleButton()));
     Velt::Platform::SaveSnapshot(Paint(), "HistogramProgramPage");
+
+    // Tooltips: a bar's range and count, and what a double click beside the bars does.
+    {
+        const auto& bar = bins[Fullest()];
+        EXPECT_EQ(m_pPage->Graph().ToolTipAt(Middle(Fullest())), "RR-> " + bar.label + "\nCount: " + bar.countText);
+        EXPECT_EQ(m_pPage->Graph().ToolTipAt({5, 100}), "Double Click:\nSelect all from shortest");
+        const Velt::Platform::CRect client = m_pPage->Graph().GetClientRect();
+        EXPECT_EQ(m_pPage->Graph().ToolTipAt({client.right - 3, 100}), "Double Click:\nSelect all from longest");
+    }
 
     // A click on the fullest bar selects it and sends its beats, the first one to be shown.
     const std::size_t fullest = Fullest();
@@ -235,4 +248,41 @@ TEST_F(HistogramProgramTest, FamilyMeasuresAfterBeatMeasuresHaveTheirOwnBins) {
     EXPECT_GT(counted, 0);
     EXPECT_FALSE(m_pPage->LabelFilterList().IsWindowVisible());
     Velt::Platform::SaveSnapshot(Paint(), "HistogramProgramFamilyQT");
+
+    // A click on the fullest bar opens the review of its families; a T offset moved there and kept with OK is
+    // measured again by the beat measures, and the bar selection is reset.
+    const std::size_t fullest = Fullest();
+    const auto& bin = m_pPage->Graph().Bins()[fullest];
+    const std::vector<Velt::CBeatsFamily*> families = m_pPage->CollectFamiliesInRange(bin.low, bin.high);
+    ASSERT_EQ(families.size(), std::size_t(bin.count));
+    auto* stores = m_App->Manager()
+                       .FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager)
+                       .value_or(nullptr);
+    ASSERT_TRUE(stores && !stores->empty());
+    const auto& group = *m_App->CurrentRecording()->GetFamiliesGroups()[0];
+    const int position = group.GetFamilyPos(families[0]);
+    ASSERT_GE(position, 0);
+    const Velt::CSingleFamilyMeasures before = (*stores)[0].Tables()[std::size_t(position)];
+    std::string information;
+    bool readOnly = true;
+    {
+        Velt::Platform::CScopedDialogAnswerer answer([&](Velt::Platform::CDialog& shown) {
+            auto* review = dynamic_cast<Velt::StripEditor::CDlgBeatEditing*>(&shown);
+            ASSERT_NE(review, nullptr) << shown.GetWindowText();
+            information = review->InformationLine().GetWindowText();
+            readOnly = review->Adjustment().ReadOnly();
+            Velt::Platform::SaveSnapshot(shown, "HistogramProgramFamilyReview");
+            EXPECT_TRUE(Velt::Testing::MoveFirstMarker(*review, AS::AT_TOFF, 4));
+            shown.ClickButton(Velt::Platform::IDOK);
+        });
+        m_pPage->Graph().OnLButtonDown(0, Middle(fullest));
+        m_pPage->Graph().OnLButtonUp(0, Middle(fullest));
+        EXPECT_EQ(answer.Calls(), 1);
+    }
+    EXPECT_EQ(information.rfind("Current Family 1 of " + std::to_string(families.size()) + " ", 0), 0u)
+        << information;
+    EXPECT_FALSE(readOnly);
+    EXPECT_NE((*stores)[0].Tables()[std::size_t(position)], before) << "the beat measures measured the family again";
+    for (const auto& shown : m_pPage->Graph().Bins())
+        EXPECT_FALSE(shown.selected);
 }

@@ -522,3 +522,74 @@ TEST_F(AnnotationsTreeNavigationTest, NodesShowTheirIconsAndTheSelectionTheShare
     Send(DataIds::kDataOptionsChanged, 0);
     EXPECT_EQ(Tree().Widget()->palette().color(QPalette::Inactive, QPalette::Highlight), QColor(10, 160, 90));
 }
+
+TEST(EpisodeSeverity, FollowsTheEpisodesChildValuesAndFallsBackOnTheDuration) {
+    CECGAnnotationSet set;
+    struct SCase {
+        ANNOTATION_TYPE type;
+        ANNOTATION_TYPE child; // AT_CUSTOM: none
+        const char* value;
+        double severity;
+    };
+    // Every episode runs from 1000 to 1500 samples.
+    const SCase cases[] = {
+        {AT_SPRVNT_TACHY, AT_RRe_AVR, "400", 150},  {AT_VENT_TACHY, AT_HRe_AVR, "180", 180},
+        {AT_BRADY, AT_RRe_AVR, "1500", 1500},       {AT_BRADY, AT_HRe_AVR, "40", 1500},
+        {AT_SINGLE_V, AT_FIRST_RR, "300", 200},     {AT_V_COUPLED, AT_CUSTOM, "", -500},
+        {AT_SV_RUN, AT_NR_OF_BEATS, "7", 7},        {AT_V_RUN, AT_CUSTOM, "", 500},
+        {AT_VENT_TACHY, AT_CUSTOM, "", 500},        {AT_AFIB, AT_HRe_AVR, "120", 500},
+        {AT_BEAT_NORMAL, AT_CUSTOM, "", -999999},
+    };
+    for (const SCase& c : cases) {
+        CECGAnnotationPtr episode = set.AddAnnotationOfType(c.type);
+        episode->SetStart(1000);
+        episode->SetEnd(1500);
+        if (c.child != AT_CUSTOM)
+            set.AddAnnotationOfTypeUnder(c.child, episode)->GetValue().SetText(c.value);
+        EXPECT_DOUBLE_EQ(Notes::EpisodeSeverity(set, *episode), c.severity)
+            << GetAnnotationTypeLabel(c.type) << " " << c.value;
+    }
+}
+
+TEST_F(AnnotationsTreeNavigationTest, SeverityOrderListsTheMostSevereFirstAndRefusedTypesHaveNoMenu) {
+    // Three ventricular tachycardias at 150, 190 and 170 bpm, in time order.
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const char* rates[] = {"150", "190", "170"};
+    std::vector<const CECGAnnotation*> episodes;
+    for (int i = 0; i < 3; ++i) {
+        CECGAnnotationPtr episode = set.AddAnnotationOfType(AT_VENT_TACHY);
+        episode->SetStart(50000 + 2000 * i);
+        episode->SetEnd(50600 + 2000 * i);
+        set.AddAnnotationOfTypeUnder(AT_HRe_AVR, episode)->GetValue().SetText(rates[i]);
+        episodes.push_back(episode.get());
+    }
+    Tree().SetOrders(0, 3);
+    Tree().ClearTree();
+    Tree().Rebuild();
+    HTREEITEM group = Tree().FindTypeGroup(AT_VENT_TACHY);
+    ASSERT_NE(group, nullptr);
+    Tree().OnSelectItem(group, false, false);
+    ASSERT_FALSE(m_Probe.activeAnnotations.empty());
+    EXPECT_EQ(m_Probe.activeAnnotations.back(), episodes[1]);
+    ExpandByUser(group);
+    EXPECT_EQ(Tree().Node(Child(group, 0))->annotation, episodes[1]);
+    EXPECT_EQ(Tree().Node(Child(group, 1))->annotation, episodes[2]);
+    EXPECT_EQ(Tree().Node(Child(group, 2))->annotation, episodes[0]);
+
+    // The editing rights keep ventricular tachycardias from being erased: their group offers no menu, and the
+    // rhythm category still offers its order.
+    Velt::Framework::AnnotationRights rights{{AT_VENT_TACHY, {true, false}}};
+    m_Manager.PublishSharedObject(Velt::Framework::SharedObjects::kAnnotationEditingOptions, &rights);
+    int menus = 0;
+    Velt::Platform::CScopedMenuAnswerer answer([&](const Velt::Platform::CMenu&) {
+        ++menus;
+        return Velt::Platform::UINT(0);
+    });
+    Tree().OnItemRButtonDown(group, Velt::Platform::CPoint(10, 10));
+    EXPECT_EQ(menus, 0);
+    Tree().OnItemRButtonDown(Tree().FindModeGroup(AM_RHYTHM), Velt::Platform::CPoint(10, 10));
+    EXPECT_EQ(menus, 1);
+    rights[AT_VENT_TACHY] = {true, true};
+    Tree().OnItemRButtonDown(group, Velt::Platform::CPoint(10, 10));
+    EXPECT_EQ(menus, 2);
+}

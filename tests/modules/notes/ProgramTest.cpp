@@ -64,19 +64,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options));
     }
     CTreeProbe m_Probe;
-    Velt::Framework::CGraphicModule* Page(const char* name) {
-        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
-            for (auto* page : tab->Pages())
-                if (page->Name() == std::string(name))
-                    return page;
-        return nullptr;
-    }
 };
 
 } // namespace
 
 TEST_F(NotesViewProgramTest, TheProgramShowsTheAnnotationTree) {
-    Velt::Framework::CGraphicModule* page = Page("Annotations Summary");
+    Velt::Framework::CGraphicModule* page = LoadedPage("Annotations Summary");
     ASSERT_NE(page, nullptr) << "the program did not load the annotations page into a pane";
     m_pFrame->SetTabSelected("Annotations Summary");
     page->OnSetActive();
@@ -127,7 +120,7 @@ TEST_F(NotesViewProgramTest, ClicksSendTheNavigationAndCheckBeatsThatTheMenuDele
         }
     }
     m_App->LoadRecord(RecordingPath().string());
-    auto* page = dynamic_cast<Velt::Notes::CNotesView*>(Page("Annotations Summary"));
+    auto* page = dynamic_cast<Velt::Notes::CNotesView*>(LoadedPage("Annotations Summary"));
     ASSERT_NE(page, nullptr);
     m_pFrame->SetTabSelected("Annotations Summary");
     page->OnSetActive();

@@ -7,6 +7,7 @@
 #include "framework/AnnotationSelection.h"
 #include "framework/DataIds.h"
 #include "framework/Tab.h"
+#include "graphics/controls/GraphicsIcons.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
@@ -49,10 +50,7 @@ protected:
         options.mix.pausesPerHour = 24;
         ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options, true));
         AddProbe(m_Probe);
-        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
-            for (auto* loaded : tab->Pages())
-                if (loaded->Name() == std::string(CRhythmList::kName))
-                    m_pPage = dynamic_cast<CRhythmList*>(loaded);
+        m_pPage = LoadedPage<CRhythmList>(CRhythmList::kName);
         ASSERT_NE(m_pPage, nullptr) << "the program did not load the rhythms page into a pane";
         // The S beats and the rhythms, found from the menu.
         QAction* sOnly = Item("Analysis", "Detect S Beats Only");
@@ -111,8 +109,25 @@ TEST_F(RhythmListProgramTest, TheProgramShowsTheTrendWithTheEpisodesAndSendsASel
     EXPECT_GT(Rhythms(AS::AT_PAUSE), 0);
     SaveSnapshot(Paint(), "RhythmListProgramPage");
 
-    // A rectangle over the whole plot takes every episode and sends them, the first one to be shown.
-    SelectAll();
+    // The buttons show their pictures.
+    EXPECT_TRUE(Velt::Graphics::HasButtonIcon(m_pPage->HideButton()));
+    EXPECT_TRUE(Velt::Graphics::HasButtonIcon(m_pPage->ZoomButton()));
+
+    // A rectangle over the whole plot takes every episode and sends them, the first one to be shown. While the
+    // button is down a tip tells the span of the selection.
+    {
+        CGraphView& plot = m_pPage->Graph();
+        const CPoint from(int(plot.GetX0()) + 1, int(plot.GetY0()) + 1);
+        const CPoint to(int(plot.GetX0() + plot.GetNPixelX()) - 1, int(plot.GetY0() + plot.GetNPixelY()) - 1);
+        plot.OnLButtonDown(MK_LBUTTON, from);
+        EXPECT_EQ(plot.SelectionTip(), "Tooltip");
+        plot.OnMouseMove(MK_LBUTTON, to);
+        // Ten minutes shown: the span is a little less than that.
+        EXPECT_EQ(plot.SelectionTip().rfind("Selection: 00:0", 0), 0u) << plot.SelectionTip();
+        EXPECT_EQ(plot.SelectionTip(), plot.SpanText(plot.Selection()));
+        plot.OnLButtonUp(0, to);
+        EXPECT_EQ(plot.SelectionTip(), "");
+    }
     ASSERT_EQ(m_Probe.names.size(), 1u);
     EXPECT_EQ(m_Probe.names[0], "Selected Rhythms");
     EXPECT_EQ(m_Probe.counts[0], bars);
@@ -127,6 +142,23 @@ TEST_F(RhythmListProgramTest, TheProgramShowsTheTrendWithTheEpisodesAndSendsASel
     m_pPage->CategoryList().Choose(pause);
     Paint();
     EXPECT_EQ(m_pPage->Graph().Bars().size(), std::size_t(Rhythms(AS::AT_PAUSE)));
+    const auto marked = [&] {
+        for (const auto& label : m_pPage->Graph().GetScaleLabels())
+            if (label.text == ">=")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(marked()) << "no pause lasts the longest duration shown";
+    // With the longest shown duration below every pause, the bars are cut there and the secondary axis's maximum
+    // carries the mark.
+    m_pPage->Options().maxDuration = 1;
+    m_pPage->CategoryList().Choose(0);
+    m_pPage->CategoryList().Choose(pause);
+    Paint();
+    EXPECT_TRUE(marked());
+    for (const auto& bar : m_pPage->Graph().Bars())
+        EXPECT_EQ(bar.value, 1.0);
+    SaveSnapshot(Paint(), "RhythmListProgramClippedPauses");
 
     // The heart-rate trend: 60000 / mean RR.
     m_pPage->TrendList().Choose(1);
@@ -308,10 +340,7 @@ protected:
         options.durationSeconds = 25 * 3600;
         options.mix = Velt::TestSupport::SEventMix::None();
         ASSERT_NO_FATAL_FAILURE(Start(nullptr, {}, options, true));
-        for (auto* tab : m_pFrame->findChildren<Velt::Framework::CTab*>())
-            for (auto* loaded : tab->Pages())
-                if (loaded->Name() == std::string(CRhythmList::kName))
-                    m_pPage = dynamic_cast<CRhythmList*>(loaded);
+        m_pPage = LoadedPage<CRhythmList>(CRhythmList::kName);
         ASSERT_NE(m_pPage, nullptr);
         m_pFrame->SetTabSelected(CRhythmList::kName);
         m_pPage->PageWidget()->resize(1000, 500);
