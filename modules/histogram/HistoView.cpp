@@ -13,7 +13,7 @@
 #include "model/Holter.h"
 #include "model/HolterECG.h"
 #include "model/editing/HolterStatus.h"
-#include "modules/beatbybeat/ReviewFromPage.h"
+#include "modules/beatbybeat/FamiliesReviewer.h"
 #include "modules/histogram/HistogramOptionsDlg.h"
 #include "modules/stripeditor/StripEditing.h"
 #include "platform/os/UserPrompt.h"
@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <list>
+#include <optional>
 
 namespace Velt::HistoView {
 
@@ -574,24 +575,22 @@ bool CHistoView::AskSTAnalysis() {
 }
 
 void CHistoView::ReviewFamilies(float low, float high) {
-    Velt::BeatByBeat::SFamiliesReview review;
-    review.families = CollectFamiliesInRange(low, high);
-    if (review.families.empty())
+    std::vector<CBeatsFamily*> families = CollectFamiliesInRange(low, high);
+    if (families.empty())
         return;
-    review.stAnalysis = AskSTAnalysis();
-    review.lead = m_Lead;
-    review.group = m_pHolter->GetFamiliesGroups()[std::size_t(m_iPeriod)]->GetName();
-    review.locked = IsEditingLocked();
-    if (auto* manager = CommMngr()) {
-        review.keys = manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr);
-        if (auto* options = manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr))
-            review.options = *options;
-    }
-    Velt::Editing::CChangedDataDetails changed;
-    changed.m_vFamilies = Velt::BeatByBeat::ReviewFamilies(std::move(review));
-    if (!changed.m_vFamilies.empty()) {
+    auto* manager = CommMngr();
+    const Velt::Core::CShortCutKeys* keys =
+        manager ? manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr) : nullptr;
+    const Velt::Sordel::CQTAnalysisOptions* options =
+        manager ? manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
+    const std::string group = m_pHolter->GetFamiliesGroups()[std::size_t(m_iPeriod)]->GetName();
+    std::optional<Velt::Editing::CChangedDataDetails> changed = Velt::BeatByBeat::ReviewFamilies(
+        keys, std::move(families), options ? *options : Velt::Sordel::CQTAnalysisOptions(), AskSTAnalysis(), 0, m_Lead,
+        IsEditingLocked(), [&group](int) { return group; }, this);
+    if (changed && !changed->m_vFamilies.empty()) {
         m_bNeedsRebuild = true;
-        SendDataNow(kDataEdited, &changed, Velt::Framework::ALL_MODULES);
+        Velt::Editing::CChangedDataDetails* record = &*changed;
+        SendDataNow(kDataEdited, record);
     }
     OnResetSelection();
     Invalidate();

@@ -10,7 +10,7 @@
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
-#include "modules/beatbybeat/ReviewFromPage.h"
+#include "modules/beatbybeat/FamiliesReviewer.h"
 #include "modules/measuregrid/MeasuresTable.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/PaintDC.h"
@@ -21,6 +21,7 @@
 #include <boost/program_options.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <sstream>
 
@@ -282,25 +283,23 @@ void CMeasureGrid::ReviewFamilies(int row, int column) {
         std::size_t(column) >= m_Columns.size())
         return;
     const CFamiliesGroup& group = *m_pHolter->GetFamiliesGroups()[std::size_t(m_iGroup)];
-    Velt::BeatByBeat::SFamiliesReview review;
-    review.stAnalysis = AskSTAnalysis();
+    std::vector<CBeatsFamily*> families;
     for (unsigned p = 0; p < group.GetFamilyCount(); ++p)
-        review.families.push_back(group.GetFamilyByPos(p));
-    review.first = row;
-    review.lead = m_Columns[std::size_t(column)].lead;
-    review.group = group.GetName();
-    review.locked = IsEditingLocked();
-    review.keys = manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr);
-    if (auto* options = manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr))
-        review.options = *options;
-    Velt::Editing::CChangedDataDetails changed;
-    changed.m_vFamilies = Velt::BeatByBeat::ReviewFamilies(std::move(review));
-    if (changed.m_vFamilies.empty())
+        families.push_back(group.GetFamilyByPos(p));
+    const Velt::Core::CShortCutKeys* keys = manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr);
+    const Velt::Sordel::CQTAnalysisOptions* options =
+        manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr);
+    const std::string name = group.GetName();
+    std::optional<Velt::Editing::CChangedDataDetails> changed = Velt::BeatByBeat::ReviewFamilies(
+        keys, std::move(families), options ? *options : Velt::Sordel::CQTAnalysisOptions(), AskSTAnalysis(), row,
+        m_Columns[std::size_t(column)].lead, IsEditingLocked(), [&name](int) { return name; }, this);
+    if (!changed || changed->m_vFamilies.empty())
         return;
     // The beat measures take the edited families' stores again while handling the message; their rows follow.
-    SendDataNow(DataIds::kDataEdited, &changed);
-    for (const Velt::Editing::CFamilyRecord& record : changed.m_vFamilies)
-        if (const CBeatsFamily* family = group.GetFamily(record.m_dKey))
+    Velt::Editing::CChangedDataDetails* record = &*changed;
+    SendDataNow(DataIds::kDataEdited, record);
+    for (const Velt::Editing::CFamilyRecord& edited : changed->m_vFamilies)
+        if (const CBeatsFamily* family = group.GetFamily(edited.m_dKey))
             if (const int position = group.GetFamilyPos(family); position >= 0)
                 FillFamilyRow(std::size_t(position));
     SetCellHighlight(m_iSelRow, m_iSelCol);

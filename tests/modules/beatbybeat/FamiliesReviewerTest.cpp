@@ -180,3 +180,33 @@ TEST_F(FamiliesReviewerTest, ReviewChangesNameEachEditedFamilysOwnGroup) {
     EXPECT_FALSE(BeatByBeat::ReviewFamilies(nullptr, m_Families, m_Measures.Options(), true, 0, kLeadI, false, groupOf)
                      .has_value());
 }
+
+// The ST flag of a review: an edited family is measured again with its ST measures only when ST analysis is
+// available; otherwise the family comes out of the review without any.
+TEST_F(FamiliesReviewerTest, AnEditedFamilyKeepsItsSTMeasuresOnlyWithSTAnalysis) {
+    // The group's custom measures list the ST measures first.
+    const std::size_t stLabels = m_Measures.Options().GetSTMeasureLabels().size();
+    const auto stOnLeadI = [&] {
+        const auto& custom = m_Families[1]->GetMeasures().m_CustomMeasures;
+        std::size_t count = 0;
+        if (custom.count(kLeadI))
+            for (const auto& [index, value] : custom.at(kLeadI))
+                count += index < stLabels;
+        return count;
+    };
+    ASSERT_GT(stLabels, 0u);
+    ASSERT_EQ(stOnLeadI(), stLabels);
+    const auto groupOf = [](int) { return std::string("Time bin"); };
+    for (const bool stAnalysis : {true, false}) {
+        CScopedDialogAnswerer edit([&](CDialog& shown) {
+            auto& dialog = dynamic_cast<StripEditor::CDlgBeatEditing&>(shown);
+            MoveTOffset(dialog, -3);
+            dialog.ClickButton(IDOK);
+        });
+        const auto changes = BeatByBeat::ReviewFamilies(nullptr, m_Families, m_Measures.Options(), stAnalysis, 1,
+                                                        kLeadI, false, groupOf);
+        ASSERT_TRUE(changes.has_value());
+        EXPECT_EQ(changes->m_vFamilies.size(), 1u);
+        EXPECT_EQ(stOnLeadI(), stAnalysis ? stLabels : 0u) << stAnalysis;
+    }
+}
