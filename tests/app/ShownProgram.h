@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/ProductInfo.h"
 #include "app/QuorvelApp.h"
+#include "framework/GraphicModule.h"
 #include "framework/MainFrameOptions.h"
 #include "framework/ModuleLoader.h"
 #include "framework/Tab.h"
