@@ -2,8 +2,11 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalAnswerer.h"
+#include "platform/ui/ModalDepth.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace Velt::Platform;
 
@@ -62,6 +65,27 @@ TEST_F(ModalTest, DialogAnsweredByAnswererExchangesData) {
     EXPECT_EQ(dlg.remember, 1);
     EXPECT_EQ(dlg.applied, 1);
     EXPECT_FALSE(dlg.IsWindow());
+}
+
+TEST_F(ModalTest, ModalDepthCountsTheDialogsRunningAndFallsBackWhenTheyEnd) {
+    EXPECT_EQ(ModalDialogDepth(), 0);
+    CNameDialog outer, inner;
+    {
+        std::vector<int> seen;
+        CScopedDialogAnswerer answer([&](CDialog& d) {
+            seen.push_back(ModalDialogDepth());
+            if (&d == &outer)
+                inner.DoModal();
+            d.ClickButton(IDOK);
+        });
+        EXPECT_EQ(outer.DoModal(), IDOK);
+        EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+        EXPECT_EQ(ModalDialogDepth(), 0);
+    }
+    // An answerer that leaves the dialog open fails the call; the dialog is counted out all the same.
+    CScopedDialogAnswerer open([](CDialog&) {});
+    EXPECT_THROW(outer.DoModal(), CModalWithoutAnswererError);
+    EXPECT_EQ(ModalDialogDepth(), 0);
 }
 
 TEST_F(ModalTest, CancelLeavesTheMembers) {
