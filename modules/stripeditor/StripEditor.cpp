@@ -256,11 +256,17 @@ void CStripEditor::OnRegister() {
 
 // ---- messages ----
 
+void CStripEditor::ForgetShownPage() {
+    // The view borrows the page it draws and the recording's templates: it lets go of them first.
+    m_pView->Display(nullptr, nullptr, 0, 0, nullptr);
+    m_pDisplayedPage.reset();
+}
+
 void CStripEditor::OnUnregister() {
     // Pages outlive the program's run (their windows are only taken out of the frame); the recording does not.
     ++m_nDisplayGeneration;
     m_bDisplayPending = false;
-    m_pDisplayedPage.reset();
+    ForgetShownPage();
     m_pRecording = nullptr;
     m_Navigation.SetRecording(nullptr);
     m_Navigation.ResetSelection();
@@ -273,7 +279,7 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
     case kDataClear:
         ++m_nDisplayGeneration;
         m_bDisplayPending = false;
-        m_pDisplayedPage.reset();
+        ForgetShownPage();
         m_ViewOptions.ActiveViewOptions()->FirstLead = 0;
         m_pRecording = nullptr;
         m_Navigation.SetRecording(nullptr);

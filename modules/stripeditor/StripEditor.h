@@ -78,6 +78,8 @@ public:
     // A full redraw once the message being handled has reached every module.
     void DisplayLater();
     void DisplayWhenIdle(unsigned generation);
+    // The view draws no page any more and the page it drew is released.
+    void ForgetShownPage();
     // The page is the active tab of a shown window (shortcut features run only then).
     bool IsPageActive() const;
 

@@ -348,3 +348,24 @@ TEST_F(StripEditorPageTest, TSelectsTheBeatsOfTheCurrentBeatsTemplate) {
     EXPECT_LT(Start(), 30020u);
     EXPECT_GT(Start() + 2000u, 30020u);
 }
+
+TEST_F(StripEditorPageTest, ThePageLetsGoOfTheRecordingWhenTheProgramEndsAndDrawsNothingOfItLater) {
+    // Pages outlive a run of the program; its recording does not.
+    auto other = std::make_unique<Testing::CTestRecording>(kRate, kHour, 3);
+    for (int t = 100; t < kHour; t += 160)
+        other->GetAnnotationSet().AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(t);
+    Deliver(kDataRecording, static_cast<CHolter*>(other.get()));
+    ASSERT_NE(page.Navigation().Page(), nullptr);
+    // Another module's edit: the page redraws once every module has handled it.
+    Editing::CChangedDataDetails changes;
+    boost::any edited = &changes;
+    page.ReceiveData("06F_ScanEngine", kDataEdited, edited);
+    page.OnUnregister();
+    EXPECT_EQ(page.Navigation().Recording(), nullptr);
+    EXPECT_EQ(page.Navigation().Page(), nullptr);
+    other.reset();
+    // The redraw asked for before finds nothing of the recording (the sanitizer reports any read of it).
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    page.PageWidget()->grab();
+}
