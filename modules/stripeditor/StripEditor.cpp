@@ -3,6 +3,7 @@
 #include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/stripeditor/DlgSQEOptions.h"
 #include "modules/stripeditor/GraphicsIcons.h"
+#include "modules/stripeditor/StripCaptions.h"
 
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "framework/AnnotationSelection.h"
@@ -55,15 +56,6 @@ constexpr const char* kNoEcg = "No ECG loaded";
 constexpr int kKeepBeats = 0;
 constexpr int kRelabelBeatsOfRemovedRuns = 2;
 constexpr int kModeBoxWidth = 275;
-
-// The senders whose edits replace so much that the automatic strips are chosen again.
-const char* const kAnalysisSenders[] = {"06A_QuickScan",
-                                        "06B_QuickScanPortion",
-                                        "07A_RhythmClassifier",
-                                        "07D_ArrhythmiaPermanentAfibModule",
-                                        "07E_ArrhythmiaAnalysisDeleteAllRhythmsModule",
-                                        "07C_ArrhythmiaAnalysisOnlyRhythmModule",
-                                        "06F_ScanEngine"};
 
 struct SFeature {
     const char* name;
@@ -185,6 +177,8 @@ CStripEditor::CStripEditor() : CGraphicModule(kModuleName, "StripEditor") {
     m_Navigation.SetHalfPageRule([this](int page, unsigned rate) { return GetHalfPageSamples(page, rate); });
     m_Navigation.m_Announce = [this](double centre) { SendData(kDataSelection, centre); };
     m_Commands.Add(&m_OptionsModule);
+    m_Commands.Add(&m_AutomaticStripsModule);
+    AddStripCaptions(m_TranslationTable);
 
     MapCommand(IDC_GOTO, [this] { OnGoTo(); });
     MapCommand(IDC_ROUND_TO_SECOND, [this] { OnRoundToWholeSecond(); });
@@ -275,6 +269,8 @@ void CStripEditor::OnUnregister() {
 }
 
 void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& data) {
+    if (ReceiveStripData(sender, id, data))
+        return;
     switch (id) {
     case kDataClear:
         ++m_nDisplayGeneration;
@@ -371,10 +367,11 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
     default:
         break;
     }
+    AfterStripData(sender, id);
 }
 
-void CStripEditor::ProvideData(const char*, unsigned int, boost::any&) {
-    // The strips for the report are not offered yet: the page has none to give.
+void CStripEditor::ProvideData(const char*, unsigned int id, boost::any& data) {
+    ProvideStripData(id, data);
 }
 
 void CStripEditor::NewRecording(CHolter* recording) {
@@ -461,7 +458,6 @@ void CStripEditor::EditedData(const char* sender, const Velt::Editing::CChangedD
         m_Navigation.RecentreWindow(false);
     }
     (void)sender;
-    (void)kAnalysisSenders; // the automatic strips they would refresh are not built yet
     // The other modules hear of an edit after this page: a redraw now would paint their windows too, before they
     // have let go of what the edit removed. A changed signal is drawn at once, the context view with it.
     if (signalChanged)
@@ -503,6 +499,7 @@ bool CStripEditor::OnInitDialog() {
         }
     }
     m_pView->SetEditingLocked(IsBeatEditingLocked());
+    ReadOptionsFile();
     m_bReviewModeCopy = m_bReviewMeasuresMode;
     m_bMimicTemplateLayout = false;
     m_bReviewShown = false;
@@ -659,6 +656,12 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(TRUE);
         });
     add(
+        Glyph("\u2399"), "View Selected Strip", [this] { OnViewSelectedStrips(); },
+        [this](CCmdUI* ui) {
+            ui->SetCheck(0);
+            ui->Enable(!m_SelectedStrips.empty() || !m_AutomaticStrips.empty());
+        });
+    add(
         Glyph("H"), "Hide Rhythm Annotations and Info", [this] { ToggleHideRhythms(); },
         [this](CCmdUI* ui) { ui->SetCheck(m_bRhythmAnnotationsHidden ? 1 : 0); });
     add(
@@ -691,6 +694,7 @@ void CStripEditor::ConnectView() {
     keep(view.m_sigRenameRhythms.connect(
         [this](std::vector<CECGAnnotation*> rhythms, ANNOTATION_TYPE type) { RelabelRhythms(rhythms, type); }));
     keep(view.m_sigInvertLead.connect([this](int lead) { ToggleLeadInversion(lead); }));
+    keep(view.m_sigSelectStripForReport.connect([this](double position) { SelectStripForPrinting(position); }));
     keep(view.m_sigCenterPoint.connect([this](CPoint point) {
         double position = -1;
         if (!m_Navigation.Page() || !m_pView->GetSamplePositionAt(position, point))
@@ -936,6 +940,7 @@ void CStripEditor::OnMouseMove(UINT flags, CPoint point) {
 }
 
 void CStripEditor::OnDestroy() {
+    SaveOptions();
     m_Listener.Disconnect();
     m_OptionsModule.SetPage(nullptr);
     QToolTip::hideText();
@@ -1118,8 +1123,7 @@ void CStripEditor::OnShortcut(const std::string& feature) {
             AddNoiseRegionOnSelectedBeats();
     } else if (feature == "SelectRelatedTemplate") {
         SelectRelatedTemplate();
-    } else if (feature == "SelectStripForPrinting" || feature == "ReviewSelectStripForPrinting") {
-        // Strips for printing are not offered by this page yet.
+    } else if (OnStripShortcut(feature)) {
     } else if (!IsBeatEditingLocked()) {
         OnBeatShortcut(feature);
     }

@@ -7,13 +7,18 @@
 
 #include "framework/CommandModule.h"
 #include "framework/GraphicModule.h"
+#include "framework/ItemToPrint.h"
 #include "framework/SharedObjects.h"
+#include "graphics/holterreport/HolterReportTranslationTable.h"
 #include "graphics/options/ECGViewOptions.h"
 #include "graphics/viewer/ECGContainerWnd.h"
 #include "modules/stripeditor/EditableECGView.h"
+#include "modules/stripeditor/AutomaticStripOptionsModule.h"
 #include "modules/stripeditor/EditorNavigation.h"
+#include "modules/stripeditor/StripsForPrinting.h"
 #include "platform/ui/Controls.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +143,28 @@ public:
     void HideRhythmsAndInfo(Velt::Graphics::CAnnModesOptions& own);
     void OnViewOptionsChanged(Velt::Graphics::CHANGE_TYPE change);
 
+    // ---- strips for printing and the report's strip pages (StripEditorStrips.cpp) ----
+    bool ComputeStripForSpan(double start, double end, CStripToPrint& strip, bool warn);
+    bool ComputeStripForAnnotations(const std::vector<const CECGAnnotation*>& annotations, CStripToPrint& strip,
+                                    bool warn, double central);
+    // The view's selection (and the clicked recording position) becomes a strip for the report.
+    void SelectStripForPrinting(double position);
+    void ChangeStripLength(int seconds, CStripToPrint& strip);
+    void OnViewSelectedStrips();
+    void ShowStrip(const CStripToPrint& strip);
+    void LoadSelectedStrips();
+    void PublishPrintStrips();
+    void RebuildAutomaticStrips();
+    bool IsMultidayAnalysisDone();
+    StripList& SelectedStrips() { return m_SelectedStrips; }
+    StripList& AutomaticStrips() { return m_AutomaticStrips; }
+    const StripReportPlan& ReportPlan(int kind) { return m_ReportPlans[kind]; }
+    const Velt::Core::CTranslationTable& Captions() const { return m_TranslationTable; }
+    CAutomaticStripOptionsModule& AutomaticStripOptions() { return m_AutomaticStripsModule; }
+    std::string OptionsFilePath() const;
+    void ReadOptionsFile();
+    void SaveOptions();
+
     // ---- state, for the page's own use and for tests ----
     CEditorNavigation& Navigation() { return m_Navigation; }
     CEditableECGView& View() { return *m_pView; }
@@ -159,6 +186,16 @@ public:
     bool m_bReviewShown = false;
 
 private:
+    // The strips' part of the page's messages: before the page's own handling (true: nothing else to do), after it,
+    // the report's requests, the shortcut features and the toolbar button.
+    bool ReceiveStripData(const char* sender, unsigned int id, boost::any& data);
+    void AfterStripData(const char* sender, unsigned int id);
+    void ProvideStripData(unsigned int id, boost::any& data);
+    bool OnStripShortcut(const std::string& feature);
+    void DrawStripReportPage(Velt::Framework::CItemToPrint& item);
+    void CountStripReportPages(Velt::Framework::CItemToPrint& item);
+    SStripFrame StripFrame() const;
+
     // Sends with the outbound communication switched on for the send. Every other send of the page is muted while
     // the page handles a message, so that what other modules tell it is not said back to them.
     // One editing step: the operation on a context made with the shared editing options (with another rhythm
@@ -222,6 +259,11 @@ private:
     bool m_bDragging = false;
     Velt::Platform::CPoint m_DragOrigin;
     CStripEditorOptionsModule m_OptionsModule;
+    CAutomaticStripOptionsModule m_AutomaticStripsModule;
+    StripList m_SelectedStrips;
+    StripList m_AutomaticStrips;
+    std::map<int, StripReportPlan> m_ReportPlans;
+    Velt::Graphics::CHolterReportTranslationTable m_TranslationTable;
     Velt::Framework::CMultiCommandModule m_Commands;
 
 protected:

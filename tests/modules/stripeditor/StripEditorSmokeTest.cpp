@@ -1,9 +1,12 @@
-// The strip editor's dialogs on a real X server (Xvfb, started by the test): "Detailed Analysis segment" and
-// "Adjust Detection Position" in both modes and the editor's settings, each shown centred on its owner with its
-// texts inside their controls, and the editor page on a recording; each written as a PNG
-// (snapshots/smoke-stripeditor-<name>.png). Skipped, saying why, without Xvfb.
+// The strip editor's dialogs on a real X server (Xvfb, started by the test): "Detailed Analysis segment",
+// "Adjust Detection Position" in both modes, the editor's settings, "Strip Details", "Strips Details" and "Automatic
+// Strips Selection", each shown centred on its owner with its texts inside their controls, and the editor page on a
+// recording; each written as a PNG (snapshots/smoke-stripeditor-<name>.png). Skipped, saying why, without Xvfb.
 
+#include "modules/stripeditor/DlgAutomaticStrips.h"
 #include "modules/stripeditor/DlgBeatEditing.h"
+#include "modules/stripeditor/DlgSelectedStrips.h"
+#include "modules/stripeditor/DlgStripDetails.h"
 #include "modules/stripeditor/DlgSegmentDetails.h"
 #include "modules/stripeditor/StripEditor.h"
 
@@ -114,5 +117,40 @@ TEST_F(StripEditorSmokeTest, SettingsDialogAndPageShowWithTheirTextsInside) {
     });
     page.OnEditSettings();
     EXPECT_EQ(answer.Calls(), 1);
+    EXPECT_TRUE(problems.empty()) << JoinLines(problems);
+}
+
+TEST_F(StripEditorSmokeTest, StripDialogsShowCentredWithTheirTextsInside) {
+    Velt::Testing::CTestRecording recording(200, 200 * 3600, 3);
+    CStripToPrint strip;
+    ASSERT_TRUE(ComputeStripForSpan(20000, 20000 + 20 * 200, strip, false, MakeStripFrame(recording, false)));
+    strip.SetLabel("Chest pain after climbing stairs");
+    {
+        CDlgLabel dialog(&strip, &recording, &window);
+        CScopedDialogAnswerer answer([&](CDialog& shown) {
+            Look(shown, "strip-details");
+            shown.ClickButton(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    {
+        StripList selected{strip, strip}, automatic{strip};
+        automatic[0].SetLabel("Atrial Fibrillation (Longest)");
+        CDlgStripSelectedDetails dialog(&selected, &automatic, &recording, &window);
+        CScopedDialogAnswerer answer([&](CDialog& shown) {
+            Look(shown, "selected-strips");
+            shown.ClickButton(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    {
+        CAutomaticStripsOptions options;
+        CDlgAutoStripSelection dialog(&options, &window);
+        CScopedDialogAnswerer answer([&](CDialog& shown) {
+            Look(shown, "automatic-strips");
+            shown.ClickButton(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
     EXPECT_TRUE(problems.empty()) << JoinLines(problems);
 }

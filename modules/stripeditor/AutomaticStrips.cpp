@@ -1,0 +1,213 @@
+#include "modules/stripeditor/AutomaticStrips.h"
+
+#include "modules/stripeditor/StripCaptions.h"
+#include "modules/stripeditor/StripsForPrinting.h"
+
+#include "model/HolterBase.h"
+#include "model/TemplateECG.h"
+#include "vcore/Serializer.h"
+
+#include <boost/serialization/map.hpp>
+#include <boost/serialization/nvp.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <optional>
+
+namespace Velt::StripEditor {
+
+using namespace Velt::AnnotationSpecification;
+
+namespace {
+
+constexpr std::size_t kVentricularTemplates = 6;
+const unsigned short kTitleLanguages[] = {kStripEnglish, kStripFrench, kStripItalian};
+
+// The archive's layout of the options: the map, then the templates flag.
+struct SOptionsArchive {
+    CAutomaticStripsOptions& options;
+    template <class Archive> void serialize(Archive& ar, unsigned) {
+        ar& boost::serialization::make_nvp("ShythmsToPrint", options.m_RhythmsToPrint);
+        ar& boost::serialization::make_nvp("PrintVTemplatesbeats", options.m_bPrintVTemplates);
+    }
+};
+
+// The number of the first annotation below the episode whose label is the label of the type.
+std::optional<double> LabelledValue(CHolterBase& recording, const CECGAnnotation* episode, ANNOTATION_TYPE type) {
+    const std::string label = GetAnnotationTypeLabel(type);
+    const CECGAnnotationSet::AnnotationList below = recording.GetAnnotationSet().GetAnnotationsBelow(episode);
+    for (const CECGAnnotationPtr& child : below)
+        if (child && child->GetAnnotationID().GetLabel() == label)
+            return child->GetValue().GetNumber();
+    return std::nullopt;
+}
+
+ANNOTATION_TYPE MeasureType(EStripMeasure measure) {
+    switch (measure) {
+    case EStripMeasure::AverageHeartRate:
+        return AT_HRe_AVR;
+    case EStripMeasure::FirstRR:
+        return AT_FIRST_RR;
+    default:
+        return AT_NR_OF_BEATS;
+    }
+}
+
+std::string Caption(const Velt::Core::CTranslationTable& captions, unsigned short language, unsigned id) {
+    try {
+        return captions.GetString(language, id);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+const std::vector<ANNOTATION_TYPE>& PrintableRhythmTypes() {
+    static const std::vector<ANNOTATION_TYPE> types = {
+        AT_AFIB,          AT_BRADY,       AT_SPRVNT_TACHY,       AT_VENT_TACHY,   AT_PAUSE,
+        AT_PROLONGED_RR_INT, AT_SINGLE_SVPB, AT_SV_COUPLED,       AT_SV_RUN,       AT_SV_BIGEMINY,
+        AT_SV_TRIGEMINY,  AT_SINGLE_V,    AT_V_COUPLED,          AT_V_RUN,        AT_V_BIGEMINY,
+        AT_V_TRIGEMINY,   AT_ATRIAL_FLUTTER, AT_ATRIAL_TACHYCARDIA, AT_VENTRICULAR_FIBRILLATION,
+        AT_VENTRICULAR_FLUTTER, AT_TORSADE_DE_POINTES};
+    return types;
+}
+
+void CAutomaticStripsOptions::SetDefaults() {
+    m_RhythmsToPrint.clear();
+    for (ANNOTATION_TYPE type : PrintableRhythmTypes())
+        m_RhythmsToPrint[type] = true;
+    m_bPrintVTemplates = true;
+}
+
+std::vector<ANNOTATION_TYPE> CAutomaticStripsOptions::SelectedRhythms() const {
+    std::vector<ANNOTATION_TYPE> types;
+    for (const auto& [type, print] : m_RhythmsToPrint)
+        if (print)
+            types.push_back(type);
+    return types;
+}
+
+std::string AutomaticStripsPath(const std::string& configurationFolder) {
+    if (configurationFolder.empty())
+        return {};
+    return (std::filesystem::path(configurationFolder) / kAutomaticStripsFile).string();
+}
+
+CAutomaticStripsOptions ReadAutomaticStripsOptions(const std::string& path) {
+    CAutomaticStripsOptions options;
+    if (path.empty())
+        return options;
+    try {
+        Velt::Core::CDeserializer<0> reader(path);
+        options.m_RhythmsToPrint.clear();
+        SOptionsArchive archive{options};
+        reader.Deserialize(archive, "AutoStripOptions");
+    } catch (const std::exception&) {
+        // A damaged file may claim huge counts: bad_alloc lands here as well.
+        options.SetDefaults();
+    }
+    return options;
+}
+
+bool WriteAutomaticStripsOptions(const std::string& path, const CAutomaticStripsOptions& options) {
+    if (path.empty())
+        return false;
+    try {
+        Velt::Core::CSerializer<0> writer(path);
+        CAutomaticStripsOptions copy = options;
+        const SOptionsArchive archive{copy};
+        writer.Serialize(archive, "AutoStripOptions");
+        writer.Close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+SRhythmCategory RhythmCategory(ANNOTATION_TYPE type) {
+    switch (type) {
+    case AT_BRADY:
+        return {EStripMeasure::AverageHeartRate, false, kCaptionSlowest};
+    case AT_SPRVNT_TACHY:
+    case AT_VENT_TACHY:
+        return {EStripMeasure::AverageHeartRate, true, kCaptionFastest};
+    case AT_SINGLE_SVPB:
+    case AT_SINGLE_V:
+        return {EStripMeasure::FirstRR, false, kCaptionShortest};
+    case AT_SV_COUPLED:
+    case AT_V_COUPLED:
+        return {EStripMeasure::Duration, false, kCaptionShortest};
+    case AT_SV_RUN:
+    case AT_V_RUN:
+        return {EStripMeasure::NumberOfBeats, true, kCaptionLongest};
+    default:
+        return {EStripMeasure::Duration, true, kCaptionLongest};
+    }
+}
+
+std::vector<SStripCandidate> BuildAutomaticStripCandidates(CHolterBase& recording,
+                                                           const CAutomaticStripsOptions& options,
+                                                           const Velt::Core::CTranslationTable& captions,
+                                                           const TypeNameFunction& typeName) {
+    std::vector<SStripCandidate> candidates;
+    const int rate = int(recording.GetSampleRate());
+    if (rate <= 0)
+        return candidates;
+    for (ANNOTATION_TYPE type : options.SelectedRhythms()) {
+        SRhythmCategory category = RhythmCategory(type);
+        const CECGAnnotationSet::AnnotationList episodes = recording.GetAnnotationSet().GetAnnotationsOfType(type);
+        const CECGAnnotation* best = nullptr;
+        double bestMeasure = -1;
+        for (const CECGAnnotationPtr& episode : episodes) {
+            // An episode without both ends cannot be measured nor printed.
+            if (!episode || std::isnan(episode->GetStart()) || std::isnan(episode->GetEnd()))
+                continue;
+            double measure = -1;
+            if (category.measure == EStripMeasure::Duration) {
+                measure = episode->GetDurationMs(rate);
+            } else if (const auto value = LabelledValue(recording, episode.get(), MeasureType(category.measure))) {
+                measure = *value;
+            } else if (category.measure == EStripMeasure::FirstRR) {
+                break;
+            } else {
+                category = {EStripMeasure::Duration, true, kCaptionLongest};
+                measure = episode->GetDurationMs(rate);
+            }
+            if (!best || (category.largest ? measure > bestMeasure : measure < bestMeasure)) {
+                best = episode.get();
+                bestMeasure = measure;
+            }
+        }
+        if (!best)
+            continue;
+        SStripCandidate candidate{*best, {}};
+        for (unsigned short language : kTitleLanguages)
+            candidate.titles[language] =
+                typeName(type, language) + " (" + Caption(captions, language, category.caption) + ")";
+        candidates.push_back(std::move(candidate));
+    }
+    if (!options.m_bPrintVTemplates)
+        return candidates;
+    const std::vector<CTemplateECG*> templates = recording.GetTemplates().GetTemplatesOfGroup(AT_BEAT_PVC);
+    for (std::size_t t = 0; t < templates.size() && t < kVentricularTemplates; ++t) {
+        const CTemplateECG* shape = templates[t];
+        if (!shape || shape->m_vBeats.empty())
+            continue;
+        const CECGAnnotationPtr& beat = *shape->GetAnnotation(0);
+        if (!beat)
+            continue;
+        SStripCandidate candidate{*beat, {}};
+        for (unsigned short language : kTitleLanguages) {
+            char number[24];
+            std::snprintf(number, sizeof number, " template V%d", shape->m_nTemplateNumber);
+            candidate.titles[language] = Caption(captions, language, kCaptionVentricularBeatOf) + number;
+        }
+        candidates.push_back(std::move(candidate));
+    }
+    return candidates;
+}
+
+} // namespace Velt::StripEditor
