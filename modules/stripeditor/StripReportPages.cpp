@@ -53,6 +53,7 @@ Graphics::CECGDrawOptions PrintOptions(const Graphics::CECGDrawOptions& screen, 
     print.ViewOptions.bShowDateTime = false;
     print.ViewOptions.FirstLead = 0;
     Graphics::CGridOptions& grid = print.GridOptions;
+    grid.GridStyle = Graphics::CGridOptions::GS_PAPER;
     grid.bEmphasizedGrid = false;
     grid.rgbGridColor = kPrintGridColour;
     grid.ThickWidth = int(s * 0.2f);

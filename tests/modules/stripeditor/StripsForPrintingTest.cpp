@@ -108,17 +108,18 @@ TEST_F(StripsFixture, RecordingShorterThanAStripLeavesTheStripUnchanged) {
 
 TEST_F(StripsFixture, StripAroundAnnotations) {
     auto beat = [](double seconds) {
-        CECGAnnotation a(CAnnotationID(AT_BEAT_NORMAL));
+        CECGAnnotation a{CAnnotationID(AT_BEAT_NORMAL)};
         a.SetStart(seconds * kRate);
         return a;
     };
-    auto episode = [](double from, double to) {
-        CECGAnnotation a(CAnnotationID(AT_PAUSE));
+    auto episode = [](ANNOTATION_TYPE type, double from, double to) {
+        CECGAnnotation a{CAnnotationID(type)};
         a.SetStart(from * kRate);
         a.SetEnd(to * kRate);
         return a;
     };
-    const CECGAnnotation b1 = beat(100), b2 = beat(104), pause = episode(200, 203), af = episode(1000, 1300);
+    const CECGAnnotation b1 = beat(100), b2 = beat(104), pause = episode(AT_PAUSE, 200, 203),
+                         af = episode(AT_AFIB, 1000, 1300);
     struct Case {
         const char* name;
         std::vector<const CECGAnnotation*> annotations;

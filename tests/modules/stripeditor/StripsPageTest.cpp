@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace Velt;
 using namespace Velt::Platform;
@@ -74,21 +75,21 @@ protected:
         return items;
     }
     // A page of an item at 4 pixels per millimetre on A4.
-    Framework::CItemToPrint Request(int kind, int index) {
-        Framework::CItemToPrint item;
-        item.ModuleName = "Strip Editor";
-        item.ItemId = kind;
-        item.Right = 4 * 190;
-        item.Bottom = 4 * 270;
-        item.PixelsPerMm = 4;
-        item.PageIndex = index;
-        boost::any count = &item;
+    std::unique_ptr<Framework::CItemToPrint> Request(int kind, int index) {
+        auto item = std::make_unique<Framework::CItemToPrint>();
+        item->ModuleName = "Strip Editor";
+        item->ItemId = kind;
+        item->Right = 4 * 190;
+        item->Bottom = 4 * 270;
+        item->PixelsPerMm = 4;
+        item->PageIndex = index;
+        boost::any count = item.get();
         page.ProvideData("UM_Report", kDataReportPageCount, count);
         return item;
     }
-    Framework::CItemToPrint Draw(int kind, int index) {
-        Framework::CItemToPrint item = Request(kind, index);
-        Deliver(kDataPrePrint, &item, "UM_Report");
+    std::unique_ptr<Framework::CItemToPrint> Draw(int kind, int index) {
+        std::unique_ptr<Framework::CItemToPrint> item = Request(kind, index);
+        Deliver(kDataPrePrint, item.get(), "UM_Report");
         return item;
     }
 
@@ -223,12 +224,12 @@ TEST_F(StripsPageTest, AutomaticStripsOfTheEpisodesAreOfferedAndPrinted) {
     EXPECT_NEAR(pause.m_dStart, (901.55 - 3.5) * kRate, 1);
 
     EXPECT_EQ(Offered(), (std::vector<std::pair<std::string, int>>{{"Automatic strip", 1}}));
-    const Framework::CItemToPrint count = Request(kAutomaticStripsItem, 0);
     // The three-lead pause strip, then the miniature (3 lines and its tachogram) fit one page.
-    EXPECT_EQ(count.PageCount, 1);
-    EXPECT_EQ(Request(kSelectedStripsItem, 0).PageCount, 0);
+    EXPECT_EQ(Request(kAutomaticStripsItem, 0)->PageCount, 1);
+    EXPECT_EQ(Request(kSelectedStripsItem, 0)->PageCount, 0);
 
-    Framework::CItemToPrint item = Draw(kAutomaticStripsItem, 0);
+    const auto drawn = Draw(kAutomaticStripsItem, 0);
+    const Framework::CItemToPrint& item = *drawn;
     const QImage& image = item.Bitmap.Image();
     ASSERT_FALSE(image.isNull());
     ASSERT_EQ(image.width(), item.Width());
@@ -243,13 +244,13 @@ TEST_F(StripsPageTest, AutomaticStripsOfTheEpisodesAreOfferedAndPrinted) {
     // blocks stay white.
     StripReportPlan plan = PlanStripReportPages(page.AutomaticStrips(), 3);
     SStripPageLayout layout;
-    Framework::CItemToPrint again = Request(kAutomaticStripsItem, 0);
-    ASSERT_TRUE(DrawStripReportPage(again, kAutomaticStripsItem, recording, page.AutomaticStrips(), plan[0],
+    const auto again = Request(kAutomaticStripsItem, 0);
+    ASSERT_TRUE(DrawStripReportPage(*again, kAutomaticStripsItem, recording, page.AutomaticStrips(), plan[0],
                                     page.ViewOptions().RhythmOptions, page.Captions(), &layout));
     ASSERT_EQ(layout.blocks.size(), 2u);
     ASSERT_EQ(layout.lines[0].size(), 3u); // II, V2 and V5 are missing: the first three channels
     ASSERT_EQ(layout.lines[1].size(), 3u); // the miniature: 14 s of the first lead a line
-    const QImage& probed = again.Bitmap.Image();
+    const QImage& probed = again->Bitmap.Image();
     for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
         EXPECT_EQ(layout.blocks[b].Width(), 4 * 175);
         for (const CRect& line : layout.lines[b]) {
@@ -261,6 +262,15 @@ TEST_F(StripsPageTest, AutomaticStripsOfTheEpisodesAreOfferedAndPrinted) {
     for (const CRect& line : layout.lines[0])
         EXPECT_GT(DarkPixels(probed, CRect(line.right + 1, line.top, line.right + 27, line.bottom)), 4);
     EXPECT_EQ(DarkPixels(probed, CRect(layout.blocks[0].right + 27, 0, probed.width(), probed.height())), 0);
+    // The pulse stands 1 mV high: 5 mm on paper at 5 mm/mV, 20 pixels at 4 pixels a millimetre.
+    const CRect& line = layout.lines[0][0];
+    int top = line.bottom, bottom = line.top;
+    for (int y = line.top; y < line.bottom; ++y)
+        if (DarkPixels(probed, CRect(line.right + 1, y, line.right + 27, y + 1)) > 0) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_NEAR(bottom - top, 20, 2);
 }
 
 TEST_F(StripsPageTest, SelectedStripPagesPrintTheirRowsWithCounters) {
@@ -272,8 +282,9 @@ TEST_F(StripsPageTest, SelectedStripPagesPrintTheirRowsWithCounters) {
     ASSERT_EQ(strip.m_nRows, 3);
     page.SelectedStrips().push_back(strip);
     EXPECT_EQ(Offered(), (std::vector<std::pair<std::string, int>>{{"Selected strip", 0}}));
-    ASSERT_EQ(Request(kSelectedStripsItem, 0).PageCount, 1);
-    const Framework::CItemToPrint item = Draw(kSelectedStripsItem, 0);
+    ASSERT_EQ(Request(kSelectedStripsItem, 0)->PageCount, 1);
+    const auto drawn = Draw(kSelectedStripsItem, 0);
+    const Framework::CItemToPrint& item = *drawn;
     SaveSnapshot(item.Bitmap.Image(), "stripeditor-selected-strips-page");
     ASSERT_EQ(item.Texts.size(), 4u);
     EXPECT_EQ(item.Texts[0], "Selected Strips");
@@ -281,15 +292,15 @@ TEST_F(StripsPageTest, SelectedStripPagesPrintTheirRowsWithCounters) {
     EXPECT_EQ(item.Texts[2].rfind("Total Length 21s  [2/3]: starting at ", 0), 0u) << item.Texts[2];
     EXPECT_EQ(item.Texts[3].rfind("Total Length 21s  [3/3]", 0), 0u) << item.Texts[3];
     // A page index past the plan draws nothing.
-    EXPECT_TRUE(Draw(kSelectedStripsItem, 1).Bitmap.Image().isNull());
+    EXPECT_TRUE(Draw(kSelectedStripsItem, 1)->Bitmap.Image().isNull());
     // Italian captions.
-    Framework::CItemToPrint italian = Request(kSelectedStripsItem, 0);
-    italian.Language = 16;
-    Deliver(kDataPrePrint, &italian, "UM_Report");
-    ASSERT_FALSE(italian.Texts.empty());
-    EXPECT_EQ(italian.Texts[0], "Strip Selezionate");
-    EXPECT_NE(italian.Texts[1].find("Lunghezza Totale"), std::string::npos);
-    EXPECT_NE(italian.Texts[1].find(": inizia alle "), std::string::npos) << italian.Texts[1];
+    const auto italian = Request(kSelectedStripsItem, 0);
+    italian->Language = 16;
+    Deliver(kDataPrePrint, italian.get(), "UM_Report");
+    ASSERT_FALSE(italian->Texts.empty());
+    EXPECT_EQ(italian->Texts[0], "Strip Selezionate");
+    EXPECT_NE(italian->Texts[1].find("Lunghezza Totale"), std::string::npos);
+    EXPECT_NE(italian->Texts[1].find(": inizia alle "), std::string::npos) << italian->Texts[1];
 }
 
 TEST_F(StripsPageTest, ReviewDialogEditsAndDeletesOnTheCopies) {
