@@ -66,12 +66,27 @@ std::string Caption(const Velt::Core::CTranslationTable& captions, unsigned shor
 } // namespace
 
 const std::vector<ANNOTATION_TYPE>& PrintableRhythmTypes() {
-    static const std::vector<ANNOTATION_TYPE> types = {
-        AT_AFIB,          AT_BRADY,       AT_SPRVNT_TACHY,       AT_VENT_TACHY,   AT_PAUSE,
-        AT_PROLONGED_RR_INT, AT_SINGLE_SVPB, AT_SV_COUPLED,       AT_SV_RUN,       AT_SV_BIGEMINY,
-        AT_SV_TRIGEMINY,  AT_SINGLE_V,    AT_V_COUPLED,          AT_V_RUN,        AT_V_BIGEMINY,
-        AT_V_TRIGEMINY,   AT_ATRIAL_FLUTTER, AT_ATRIAL_TACHYCARDIA, AT_VENTRICULAR_FIBRILLATION,
-        AT_VENTRICULAR_FLUTTER, AT_TORSADE_DE_POINTES};
+    static const std::vector<ANNOTATION_TYPE> types = {AT_AFIB,
+                                                       AT_BRADY,
+                                                       AT_SPRVNT_TACHY,
+                                                       AT_VENT_TACHY,
+                                                       AT_PAUSE,
+                                                       AT_PROLONGED_RR_INT,
+                                                       AT_SINGLE_SVPB,
+                                                       AT_SV_COUPLED,
+                                                       AT_SV_RUN,
+                                                       AT_SV_BIGEMINY,
+                                                       AT_SV_TRIGEMINY,
+                                                       AT_SINGLE_V,
+                                                       AT_V_COUPLED,
+                                                       AT_V_RUN,
+                                                       AT_V_BIGEMINY,
+                                                       AT_V_TRIGEMINY,
+                                                       AT_ATRIAL_FLUTTER,
+                                                       AT_ATRIAL_TACHYCARDIA,
+                                                       AT_VENTRICULAR_FIBRILLATION,
+                                                       AT_VENTRICULAR_FLUTTER,
+                                                       AT_TORSADE_DE_POINTES};
     return types;
 }
 

@@ -14,8 +14,7 @@ void CDlgAutoStripSelection::BuildDialog() {
     CreateControl(m_RhythmsGroup, "Rhythm Annotations To Print", BS_GROUPBOX, 7, 7, 220, 210, 0xFFFF);
     CreateControl(m_Rhythms, "", LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP, 14, 20, 206, 190, IDC_RHYTHMS);
     CreateControl(m_TemplatesGroup, "Additional Template To Print", BS_GROUPBOX, 7, 224, 220, 34, 0xFFFF);
-    CreateControl(m_VTemplates, "V templates strips", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 238, 150, 10,
-                  IDC_V_TEMPLATES);
+    CreateControl(m_VTemplates, "V templates strips", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 238, 150, 10, IDC_V_TEMPLATES);
     CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 123, 266, 50, 14, IDOK);
     CreateControl(m_Cancel, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 177, 266, 50, 14, IDCANCEL);
 }

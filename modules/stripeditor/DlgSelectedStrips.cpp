@@ -40,8 +40,8 @@ void CDlgStripSelectedDetails::BuildDialog() {
     SetDialogFont("MS Shell Dlg", 8);
     SetDialogSize(498, 223);
     SetDialogCaption("Strips Details");
-    CreateControl(m_Strips, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 7, 484,
-                  188, IDC_STRIPS);
+    CreateControl(m_Strips, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 7, 484, 188,
+                  IDC_STRIPS);
     CreateControl(m_Delete, "Delete Selected", BS_PUSHBUTTON | WS_TABSTOP, 7, 202, 70, 14, IDC_DELETE);
     CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 387, 202, 50, 14, IDOK);
     CreateControl(m_Cancel, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 441, 202, 50, 14, IDCANCEL);
@@ -84,8 +84,8 @@ void CDlgStripSelectedDetails::FillRows() {
     auto* tree = qobject_cast<QTreeWidget*>(m_Strips.Widget());
     for (int row = 0; row < total; ++row) {
         const bool manual = row < selected;
-        const CStripToPrint& strip = manual ? (*m_pSelected)[std::size_t(row)]
-                                            : (*m_pAutomatic)[std::size_t(row - selected)];
+        const CStripToPrint& strip =
+            manual ? (*m_pSelected)[std::size_t(row)] : (*m_pAutomatic)[std::size_t(row - selected)];
         m_Strips.InsertItem(row, "");
         m_Strips.SetItemData(row, std::uintptr_t(row));
         m_Strips.SetCheck(row, FALSE);

@@ -19,17 +19,17 @@ void CDlgLabel::BuildDialog() {
     SetDialogFont("MS Shell Dlg", 8);
     SetDialogSize(263, 115);
     SetDialogCaption("Strip Details");
-    CreateControl(m_CommentGroup, "Insert a comment for selected strip", BS_GROUPBOX, 7, 7, 160, 80, 0xFFFF);
+    CreateControl(m_CommentGroup, "Insert a comment for selected strip", BS_GROUPBOX, 7, 7, 160, 70, 0xFFFF);
     CreateControl(m_Comment, "", ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP, 14, 20, 146,
-                  60, IDC_COMMENT);
+                  50, IDC_COMMENT);
     CreateControl(m_LayoutGroup, "Type Of Printing", BS_GROUPBOX, 174, 7, 82, 58, 0xFFFF);
     CreateControl(m_ThreeLeads, "3 Leads", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 181, 20, 70, 10,
                   IDC_THREE_LEADS);
     CreateControl(m_TwelveLeads, "Full 12 Leads", BS_AUTORADIOBUTTON, 181, 34, 70, 10, IDC_TWELVE_LEADS);
     CreateControl(m_Miniature, "Miniature", BS_AUTORADIOBUTTON, 181, 48, 70, 10, IDC_MINIATURE);
-    CreateControl(m_StartTime, "", SS_LEFT, 7, 95, 160, 10, IDC_START_TIME);
-    CreateControl(m_LengthLabel, "Selection length: ", SS_LEFT, 174, 72, 60, 10, 0xFFFF);
-    CreateControl(m_Length, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 220, 70, 36, 80, IDC_LENGTH);
+    CreateControl(m_LengthLabel, "Selection length: ", SS_LEFT, 7, 84, 72, 10, 0xFFFF);
+    CreateControl(m_Length, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 80, 82, 44, 12, IDC_LENGTH);
+    CreateControl(m_StartTime, "", SS_LEFT, 7, 100, 140, 10, IDC_START_TIME);
     CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 152, 94, 50, 14, IDOK);
     CreateControl(m_Cancel, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 206, 94, 50, 14, IDCANCEL);
 }

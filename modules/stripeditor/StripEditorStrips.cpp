@@ -334,20 +334,18 @@ std::string CStripEditor::OptionsFilePath() const {
 }
 
 void CStripEditor::ReadOptionsFile() {
-    ReadStripEditorOptions(OptionsFilePath(),
-                           {m_bCenterCurrentBeat, m_ViewOptions, m_bDisplayOverviewView, m_OverviewOptions,
-                            m_OrigInfoToDisplay, m_bReviewMeasuresMode, m_fTemplateMimicSeconds,
-                            m_fTemplateMimicMVolts});
+    ReadStripEditorOptions(OptionsFilePath(), {m_bCenterCurrentBeat, m_ViewOptions, m_bDisplayOverviewView,
+                                               m_OverviewOptions, m_OrigInfoToDisplay, m_bReviewMeasuresMode,
+                                               m_fTemplateMimicSeconds, m_fTemplateMimicMVolts});
     m_InfoToDisplay = m_OrigInfoToDisplay;
 }
 
 void CStripEditor::SaveOptions() {
     // The file never holds the mimic layout: the options from before it stand in for it.
     Graphics::CECGViewOptions& stored = m_bMimicTemplateLayout ? m_SavedViewOptions : m_ViewOptions;
-    WriteStripEditorOptions(OptionsFilePath(),
-                            {m_bCenterCurrentBeat, stored, m_bDisplayOverviewView, m_OverviewOptions,
-                             m_OrigInfoToDisplay, m_bReviewMeasuresMode, m_fTemplateMimicSeconds,
-                             m_fTemplateMimicMVolts});
+    WriteStripEditorOptions(OptionsFilePath(), {m_bCenterCurrentBeat, stored, m_bDisplayOverviewView, m_OverviewOptions,
+                                                m_OrigInfoToDisplay, m_bReviewMeasuresMode, m_fTemplateMimicSeconds,
+                                                m_fTemplateMimicMVolts});
 }
 
 } // namespace Velt::StripEditor

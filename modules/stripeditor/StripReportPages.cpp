@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 namespace Velt::StripEditor {
 
@@ -105,16 +104,6 @@ std::vector<CLeadID> StripLeads(const CECG& excerpt, int layout) {
         if (leads.size() < 3 && channel && !taken(channel->GetLeadID()))
             leads.push_back(channel->GetLeadID());
     return leads;
-}
-
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    if (words.empty())
-        words.push_back(text);
-    return words;
 }
 
 } // namespace
@@ -240,7 +229,7 @@ bool DrawStripReportPage(Velt::Framework::CItemToPrint& item, int kind, CHolter&
                 picture.SelectObject(&headerFont);
                 picture.TextOut(lw, y + th, header);
                 item.Texts.push_back(label.empty() || header.rfind(":", 0) == 0 ? label + header
-                                                                                 : label + " " + header);
+                                                                                : label + " " + header);
             } else {
                 picture.SelectObject(&italicFont);
                 picture.TextOut(0, y + th, header);
@@ -290,8 +279,7 @@ bool DrawStripReportPage(Velt::Framework::CItemToPrint& item, int kind, CHolter&
                     if (from < to) {
                         const CRect working = block;
                         Graphics::DrawSignal(&picture, line, channel->data() + from, channel->data() + to, xScale,
-                                             yScale, 0, 0, &print.SignalOptions, channel->GetInvalidSample(),
-                                             &working);
+                                             yScale, 0, 0, &print.SignalOptions, channel->GetInvalidSample(), &working);
                         if (!miniature && excerpt->GetAnnotationSetCount() > 0)
                             Graphics::DrawAnnotationSet(&picture, excerpt->GetAnnotationSet(0), &print.AnnOptions,
                                                         channel, line, xScale, yScale, int(from), int(to), nullptr,
@@ -309,7 +297,8 @@ bool DrawStripReportPage(Velt::Framework::CItemToPrint& item, int kind, CHolter&
                     picture.SelectObject(oldPen);
                     // The lead's name, a word a line, left of the block.
                     picture.SelectObject(&leadFont);
-                    const std::vector<std::string> words = Words(channel->GetLeadID().GetLabel());
+                    const std::vector<std::string> words =
+                        Velt::Graphics::CalloutWords(channel->GetLeadID().GetLabel());
                     int widest = 0;
                     for (const std::string& word : words)
                         widest = std::max(widest, int(picture.GetTextExtent(word).cx));

@@ -12,7 +12,6 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace Velt::TemplateView {
 
@@ -23,16 +22,6 @@ namespace {
 
 constexpr COLORREF kReportGrey = 0x939393;
 constexpr int kRowsPerPage = 3;
-
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    if (words.empty())
-        words.push_back(text);
-    return words;
-}
 
 } // namespace
 
@@ -245,7 +234,8 @@ void CTemplateView::DrawReportPage(Velt::Framework::CItemToPrint& item) {
                 dc.SelectObject(oldPen);
             }
             if (i % M == 0) {
-                const std::vector<std::string> words = Words(t[std::size_t(channels[u])]->GetLeadID().GetLabel());
+                const std::vector<std::string> words =
+                    Velt::Graphics::CalloutWords(t[std::size_t(channels[u])]->GetLeadID().GetLabel());
                 CFont* oldFont = dc.SelectObject(&captionFont);
                 int widest = 0;
                 for (const std::string& word : words)

@@ -94,13 +94,13 @@ TEST_F(AutomaticStripsFixture, EachTypeOffersItsMostTellingEpisode) {
         double start;
         std::string english;
     };
-    for (const Expected& e : {Expected{AT_PAUSE, 100, "Pause (Longest)"},
-                              Expected{AT_BRADY, 400, "Bradycardia (Longest)"},
-                              Expected{AT_VENT_TACHY, 600, "Ventricular Tachycardia (Fastest)"},
-                              Expected{AT_V_RUN, 710, "Ventricular Run (Longest)"},
-                              Expected{AT_V_COUPLED, 810, "Ventricular Couplet (Shortest)"},
-                              Expected{AT_SINGLE_SVPB, 910, "Isolated Supraventricular Beat (Shortest)"},
-                              Expected{AT_AFIB, 1100, "Atrial Fibrillation (Longest)"}}) {
+    for (const Expected& e :
+         {Expected{AT_PAUSE, 100, "Pause (Longest)"}, Expected{AT_BRADY, 400, "Bradycardia (Longest)"},
+          Expected{AT_VENT_TACHY, 600, "Ventricular Tachycardia (Fastest)"},
+          Expected{AT_V_RUN, 710, "Ventricular Run (Longest)"},
+          Expected{AT_V_COUPLED, 810, "Ventricular Couplet (Shortest)"},
+          Expected{AT_SINGLE_SVPB, 910, "Isolated Supraventricular Beat (Shortest)"},
+          Expected{AT_AFIB, 1100, "Atrial Fibrillation (Longest)"}}) {
         SCOPED_TRACE(e.english);
         const SStripCandidate* c = Of(candidates, e.type);
         ASSERT_NE(c, nullptr);

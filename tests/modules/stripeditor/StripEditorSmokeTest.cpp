@@ -5,9 +5,9 @@
 
 #include "modules/stripeditor/DlgAutomaticStrips.h"
 #include "modules/stripeditor/DlgBeatEditing.h"
+#include "modules/stripeditor/DlgSegmentDetails.h"
 #include "modules/stripeditor/DlgSelectedStrips.h"
 #include "modules/stripeditor/DlgStripDetails.h"
-#include "modules/stripeditor/DlgSegmentDetails.h"
 #include "modules/stripeditor/StripEditor.h"
 
 #include "framework/DataIds.h"

@@ -115,7 +115,7 @@ TEST_F(StripsPageTest, SelectedStripTakesItsDetailsAndIsKeptInTheRecording) {
         CScopedDialogAnswerer answer([&](CDialog& shown) {
             ++dialogs;
             auto& dialog = dynamic_cast<CDlgLabel&>(shown);
-            EXPECT_EQ(dialog.Lengths().GetCurSel(), 0); // "7s"
+            EXPECT_EQ(dialog.Lengths().GetCurSel(), 0);                                      // "7s"
             EXPECT_FALSE(dialog.GetDlgItem(CDlgLabel::IDC_TWELVE_LEADS)->IsWindowEnabled()); // three leads
             EXPECT_FALSE(dialog.GetDlgItem(CDlgLabel::IDC_MINIATURE)->IsWindowEnabled());
             dialog.GetDlgItem(CDlgLabel::IDC_COMMENT)->SetWindowText("Dizziness");
@@ -176,8 +176,8 @@ TEST_F(StripsPageTest, LongStripOutsideMiniatureAsksFirst) {
         int answer; // to the question, 0 when none is expected
         bool added;
     };
-    for (const Case& c : {Case{4, true, IDNO, false}, Case{4, true, IDYES, true}, Case{4, false, 0, true},
-                          Case{3, true, 0, true}}) {
+    for (const Case& c :
+         {Case{4, true, IDNO, false}, Case{4, true, IDYES, true}, Case{4, false, 0, true}, Case{3, true, 0, true}}) {
         SCOPED_TRACE(c.lengthChoice * 7 + 7);
         page.SelectedStrips().clear();
         CScopedDialogAnswerer answer([&](CDialog& shown) {
