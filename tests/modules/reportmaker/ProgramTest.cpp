@@ -69,8 +69,9 @@ TEST_F(ReportMakerProgramTest, AnalysedRecordingIsPrintedAsPdfWithItsStatistics)
     if (!Velt::Testing::HaveTool("pdfinfo") || !Velt::Testing::HaveTool("pdftotext"))
         GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext) are not installed";
     const fs::path input = WriteRecording();
-    const fs::path settings =
-        WriteSettings("[Options]\nPageSizeA4=0\nAfibList=1\nPauseList=1\n[Params]\nCenterID=Night ward\n");
+    // The editor's strip pages are left out here: the editor's own program test prints them.
+    const fs::path settings = WriteSettings(
+        "[Options]\nPageSizeA4=0\nAfibList=1\nPauseList=1\nStrip Editor=0\n[Params]\nCenterID=Night ward\n");
     const fs::path pdf = m_Folder / "out" / "report.pdf";
     fs::create_directories(pdf.parent_path());
     const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--printReport", pdf.string(),
