@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace Velt::Graphics {
 
@@ -268,16 +267,6 @@ void DrawArrow(CDC* dc, CPoint from, CPoint to, const char* label, const CArrowO
         dc->SelectObject(oldFont);
     }
     dc->SelectObject(oldPen);
-}
-
-std::vector<std::string> CalloutWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    if (words.empty())
-        words.push_back(text);
-    return words;
 }
 
 void DrawTextA(CDC* dc, CPoint topLeft, const std::string& title, const std::vector<std::string>& lines,

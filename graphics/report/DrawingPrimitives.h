@@ -36,9 +36,6 @@ void DrawArrow(Velt::Platform::CDC* dc, Velt::Platform::CPoint from, Velt::Platf
 
 // A rounded, shaded callout box with its top-left corner at the point: the title over a separator, then one line per
 // entry (centred when asked). Nothing when there are no lines.
-// The lines of a callout that names something in words: a word a line (the whole text when it has no word).
-std::vector<std::string> CalloutWords(const std::string& text);
-
 void DrawTextA(Velt::Platform::CDC* dc, Velt::Platform::CPoint topLeft, const std::string& title,
                const std::vector<std::string>& lines, Velt::Platform::COLORREF colour, bool centred);
 void DrawTextA(Velt::Platform::CDC* dc, Velt::Platform::CPoint topLeft, const std::string& title,

@@ -4,6 +4,7 @@
 
 #include "aecg/FdaDateTime.h"
 #include "graphics/holterreport/HolterReportPlots.h"
+#include "graphics/report/CalloutWords.h"
 #include "graphics/report/DrawingPrimitives.h"
 #include "graphics/report/ECGStrip.h"
 #include "graphics/viewer/AnnotationDrawing.h"

@@ -4,6 +4,7 @@
 
 #include "framework/ItemToPrint.h"
 #include "graphics/holterreport/HolterReportTranslationTable.h"
+#include "graphics/report/CalloutWords.h"
 #include "graphics/report/DrawingPrimitives.h"
 #include "model/Holter.h"
 #include "modules/templates/TemplateCell.h"
