@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -40,21 +41,23 @@ struct SPrintedStrip {
 
 // The automatic strips the report's words name: "<type> (<choice>): starting at <date time> (<n> sec)".
 std::vector<SPrintedStrip> PrintedStrips(const std::string& text) {
-    static const std::map<std::string, int> months{{"Jan", 1}, {"Feb", 2},  {"Mar", 3},  {"Apr", 4},
-                                                   {"May", 5}, {"Jun", 6},  {"Jul", 7},  {"Aug", 8},
-                                                   {"Sep", 9}, {"Oct", 10}, {"Nov", 11}, {"Dec", 12}};
-    const std::regex line(R"(([A-Za-z ]+ \((?:Longest|Fastest|Slowest|Shortest)\)): starting at (\d\d)-(\w\w\w)-2024 )"
-                          R"((\d\d):(\d\d):(\d\d) \((\d+) sec\))");
     std::vector<SPrintedStrip> strips;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        EXPECT_EQ(months.at(m[3]), 1);
-        // The sample starts on 15 January at 08:00.
-        const double day = std::stoi(m[2]) - 15;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("): starting at ");
+        if (at == std::string::npos)
+            continue;
+        int day = 0, hour = 0, minute = 0, second = 0, length = 0;
+        char month[4] = {};
+        if (std::sscanf(line.c_str() + at + 15, "%2d-%3c-2024 %2d:%2d:%2d (%d sec)", &day, month, &hour, &minute,
+                        &second, &length) != 6)
+            continue;
+        EXPECT_EQ(std::string(month), "Jan") << line;
         SPrintedStrip strip;
-        strip.title = m[1];
-        strip.seconds = day * 86400 + std::stoi(m[4]) * 3600 + std::stoi(m[5]) * 60 + std::stoi(m[6]) - 8 * 3600;
-        strip.length = std::stoi(m[7]);
+        strip.title = line.substr(line.find_first_not_of(' '), at + 1 - line.find_first_not_of(' '));
+        // The sample starts on 15 January at 08:00.
+        strip.seconds = (day - 15) * 86400.0 + hour * 3600 + minute * 60 + second - 8 * 3600;
+        strip.length = length;
         strips.push_back(strip);
     }
     return strips;
