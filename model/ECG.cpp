@@ -6,19 +6,28 @@
 
 namespace Velt {
 
-CECG::CECG() : m_pOwnSeries(AecgLink::NewSeries()), m_pSeries(m_pOwnSeries.get()) {}
+CECG::CECG() : m_bOwnSeriesPending(true) {}
 
 CECG::CECG(const std::string& name, Aecg::CSeries* series, std::int16_t number)
-    : m_Name(name), m_nNumber(number), m_pSeries(series) {
-    if (!series) {
-        m_pOwnSeries = AecgLink::NewSeries();
-        m_pSeries = m_pOwnSeries.get();
-    }
+    : m_Name(name), m_nNumber(number), m_pSeries(series), m_bOwnSeriesPending(!series) {}
+
+CECG::CECG(const CECG& other) : std::vector<CDataChannelPtr>(), m_bOwnSeriesPending(true) {
+    *this = other;
 }
 
-CECG::CECG(const CECG& other)
-    : std::vector<CDataChannelPtr>(), m_pOwnSeries(AecgLink::NewSeries()), m_pSeries(m_pOwnSeries.get()) {
-    *this = other;
+Aecg::CSeries* CECG::GetSeries() const {
+    const std::lock_guard<std::mutex> lock(m_SeriesMutex);
+    if (m_bOwnSeriesPending) {
+        m_pOwnSeries = AecgLink::NewSeries();
+        m_pSeries = m_pOwnSeries.get();
+        m_bOwnSeriesPending = false;
+    }
+    return m_pSeries;
+}
+
+bool CECG::OwnsSeries() const {
+    const std::lock_guard<std::mutex> lock(m_SeriesMutex);
+    return m_bOwnSeriesPending || m_pOwnSeries != nullptr;
 }
 
 CECG& CECG::operator=(const CECG& other) {
@@ -28,7 +37,26 @@ CECG& CECG::operator=(const CECG& other) {
     for (const CDataChannelPtr& channel : other)
         AddChannelCopy(*channel);
     m_nNumber = other.m_nNumber;
-    AecgLink::AssignSeries(m_pSeries, other.m_pSeries);
+    {
+        // Another ECG's own series not made yet is a new series; copying one into an own series of ours that is
+        // not made yet leaves ours as it is (a new series either way).
+        std::unique_lock<std::mutex> otherLock(other.m_SeriesMutex);
+        const bool otherPending = other.m_bOwnSeriesPending;
+        const Aecg::CSeries* from = other.m_pSeries;
+        otherLock.unlock();
+        const bool ownPending = [this] {
+            const std::lock_guard<std::mutex> lock(m_SeriesMutex);
+            return m_bOwnSeriesPending;
+        }();
+        if (otherPending) {
+            if (!ownPending) {
+                const AecgLink::SeriesPtr fresh = AecgLink::NewSeries();
+                AecgLink::AssignSeries(m_pSeries, fresh.get());
+            }
+        } else {
+            AecgLink::AssignSeries(GetSeries(), from);
+        }
+    }
     m_AnnotationSets.clear();
     for (const CECGAnnotationSetPtr& set : other.m_AnnotationSets)
         m_AnnotationSets.push_back(std::make_shared<CECGAnnotationSet>(*set));
@@ -45,9 +73,11 @@ CECG::~CECG() {
 }
 
 void CECG::BindSeries(Aecg::CSeries* series, std::int16_t number) {
+    const std::lock_guard<std::mutex> lock(m_SeriesMutex);
     if (series != m_pOwnSeries.get())
         m_pOwnSeries.reset();
     m_pSeries = series;
+    m_bOwnSeriesPending = false;
     m_nNumber = number;
 }
 
@@ -116,13 +146,14 @@ CDataChannel<std::int16_t>* CECG::AddChannelCopy(const CDataChannel<std::int16_t
 
 CECGAnnotationSet* CECG::AddAnnotationSet() {
     const std::size_t n = m_AnnotationSets.size();
-    auto set = std::make_shared<CECGAnnotationSet>(AecgLink::GetSubjectOfAnnotationSet(m_pSeries, n),
+    Aecg::CSeries* series = GetSeries();
+    auto set = std::make_shared<CECGAnnotationSet>(AecgLink::GetSubjectOfAnnotationSet(series, n),
                                                    std::int16_t(n + 1), false);
     m_AnnotationSets.push_back(set);
     // Growing the series' list may have moved its elements: bind the earlier sets again.
     for (std::size_t i = 0; i < n; ++i)
         if (!m_AnnotationSets[i]->OwnsFdaAnnotationSet())
-            m_AnnotationSets[i]->BindFdaAnnotationSet(AecgLink::GetSubjectOfAnnotationSet(m_pSeries, i),
+            m_AnnotationSets[i]->BindFdaAnnotationSet(AecgLink::GetSubjectOfAnnotationSet(series, i),
                                                       std::int16_t(i + 1));
     return set.get();
 }
@@ -133,11 +164,12 @@ CECGAnnotationSet* CECG::GetAnnotationSet(unsigned index) const {
 
 CMedianECG* CECG::AddDerivedECG() {
     const std::size_t n = m_DerivedECGs.size();
-    auto derived = std::make_shared<CMedianECG>(AecgLink::GetDerivationSeries(m_pSeries, n), std::int16_t(n + 1));
+    Aecg::CSeries* series = GetSeries();
+    auto derived = std::make_shared<CMedianECG>(AecgLink::GetDerivationSeries(series, n), std::int16_t(n + 1));
     m_DerivedECGs.push_back(derived);
     for (std::size_t i = 0; i < n; ++i)
         if (!m_DerivedECGs[i]->OwnsSeries())
-            m_DerivedECGs[i]->BindSeries(AecgLink::GetDerivationSeries(m_pSeries, i), std::int16_t(i + 1));
+            m_DerivedECGs[i]->BindSeries(AecgLink::GetDerivationSeries(series, i), std::int16_t(i + 1));
     return derived.get();
 }
 

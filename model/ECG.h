@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,21 +65,27 @@ public:
     void SetName(const std::string& name) { m_Name = name; }
     std::int16_t GetNumber() const { return m_nNumber; }
     void SetNumber(std::int16_t number) { m_nNumber = number; }
-    Aecg::CSeries* GetSeries() const { return m_pSeries; }
-    bool OwnsSeries() const { return m_pOwnSeries != nullptr; }
+    // An own series is made here when first asked for; safe to call from several threads.
+    Aecg::CSeries* GetSeries() const;
+    bool OwnsSeries() const;
     // Binds to another (not owned) series with a number; one owned before is deleted.
     void BindSeries(Aecg::CSeries* series, std::int16_t number);
 
 protected:
     // The series made for this ECG when it was given none; the sets and derived ECGs bound to its elements are
-    // members after it, so they go first.
-    AecgLink::SeriesPtr m_pOwnSeries;
+    // members after it, so they go first. Made only when first needed (m_bOwnSeriesPending until then): most
+    // ECGs are working copies whose series nobody looks at.
+    mutable AecgLink::SeriesPtr m_pOwnSeries;
     std::vector<CECGAnnotationSetPtr> m_AnnotationSets;
     std::vector<std::shared_ptr<CMedianECG>> m_DerivedECGs;
     std::string m_Name;
     std::int16_t m_nNumber = 1;
-    // The series in use: the own one or a bound one of another document.
-    Aecg::CSeries* m_pSeries = nullptr;
+    // The series in use: the own one or a bound one of another document; read through GetSeries().
+    mutable Aecg::CSeries* m_pSeries = nullptr;
+
+private:
+    mutable bool m_bOwnSeriesPending = false;
+    mutable std::mutex m_SeriesMutex;
 };
 
 using CECGPtr = std::shared_ptr<CECG>;

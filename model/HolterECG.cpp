@@ -7,7 +7,7 @@ CHolterECG::CHolterECG(std::uint32_t startSample, std::uint32_t endSample,
                        const boost::posix_time::time_period& recordingPeriod)
     : m_nStartSample(startSample), m_nEndSample(endSample), m_ChunkPeriod(chunkPeriod),
       m_RecordingPeriod(recordingPeriod) {
-    AecgLink::SetSeriesEffectiveTime(m_pSeries, chunkPeriod.begin(), chunkPeriod.end());
+    AecgLink::SetSeriesEffectiveTime(GetSeries(), chunkPeriod.begin(), chunkPeriod.end());
 }
 
 } // namespace Velt

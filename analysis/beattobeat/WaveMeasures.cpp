@@ -70,10 +70,10 @@ void AddMeasuredValue(CECGAnnotationSet& set, const char* label, const CLeadID& 
     added->SetValue(text);
 }
 
-bool TWaveArea(int n, const std::int16_t* samples, int& area, int s, int e, int iso, float fs) {
-    if (!TWaveInputsValid(n, s, e, iso))
-        return false;
-    const STWaveArea wave(n, samples, s, e, iso);
+namespace {
+
+// The T-wave measures of one wave whose inputs were checked; the cumulative area is made once per channel.
+bool AreaOfWave(const STWaveArea& wave, int& area, float fs) {
     if (!(wave.total > 0))
         return false;
     const float ms = 1000.0f / fs;
@@ -81,11 +81,9 @@ bool TWaveArea(int n, const std::int16_t* samples, int& area, int s, int e, int 
     return true;
 }
 
-bool TWaveAreaTimes(int n, const std::int16_t* samples, int& area, int& time, int s, int e, int iso, float fs, int lo,
-                    int hi) {
-    if (!TWaveInputsValid(n, s, e, iso) || lo > 100 || hi > 100 || (hi != -1 && hi <= lo))
+bool AreaTimesOfWave(const STWaveArea& wave, int& area, int& time, int s, int e, float fs, int lo, int hi) {
+    if (lo > 100 || hi > 100 || (hi != -1 && hi <= lo))
         return false;
-    const STWaveArea wave(n, samples, s, e, iso);
     if (!(wave.total > 0))
         return false;
     const int low = wave.LastIndexAtMost(s, e, lo / 100.0);
@@ -100,18 +98,36 @@ bool TWaveAreaTimes(int n, const std::int16_t* samples, int& area, int& time, in
     return true;
 }
 
-bool TWaveSymmetry(int n, const std::int16_t* samples, int& value, int s, int e, int iso, float fs) {
-    if (!TWaveInputsValid(n, s, e, iso))
-        return false;
-    const STWaveArea wave(n, samples, s, e, iso);
+bool SymmetryOfWave(const STWaveArea& wave, int& value, int s, int e, float fs) {
     if (!(wave.total > 0))
         return false;
     const int t050 = TimeMs(s, wave.LastIndexAtMost(s, e, 0.5), fs);
     int area = 0, t5097 = 0;
-    if (!TWaveAreaTimes(n, samples, area, t5097, s, e, iso, fs, 50, 97) || t050 == 0)
+    if (!AreaTimesOfWave(wave, area, t5097, s, e, fs, 50, 97) || t050 == 0)
         return false;
     value = RoundToIntChecked(t5097 * 100.0 / t050);
     return true;
+}
+
+} // namespace
+
+bool TWaveArea(int n, const std::int16_t* samples, int& area, int s, int e, int iso, float fs) {
+    if (!TWaveInputsValid(n, s, e, iso))
+        return false;
+    return AreaOfWave(STWaveArea(n, samples, s, e, iso), area, fs);
+}
+
+bool TWaveAreaTimes(int n, const std::int16_t* samples, int& area, int& time, int s, int e, int iso, float fs, int lo,
+                    int hi) {
+    if (!TWaveInputsValid(n, s, e, iso) || lo > 100 || hi > 100 || (hi != -1 && hi <= lo))
+        return false;
+    return AreaTimesOfWave(STWaveArea(n, samples, s, e, iso), area, time, s, e, fs, lo, hi);
+}
+
+bool TWaveSymmetry(int n, const std::int16_t* samples, int& value, int s, int e, int iso, float fs) {
+    if (!TWaveInputsValid(n, s, e, iso))
+        return false;
+    return SymmetryOfWave(STWaveArea(n, samples, s, e, iso), value, s, e, fs);
 }
 
 void MeasureTWave(const CMedianECG& beat, CECGAnnotationSet& set) {
@@ -133,18 +149,20 @@ void MeasureTWave(const CMedianECG& beat, CECGAnnotationSet& set) {
             continue;
         const int s = int(sPos), e = int(ePos), b = int(isoPos);
         const int n = int(channel->size());
-        const std::int16_t* x = channel->data();
+        if (!TWaveInputsValid(n, s, e, b))
+            continue;
+        const STWaveArea wave(n, channel->data(), s, e, b);
         const float resolution = float(channel->GetResolution());
         try {
             for (const auto& [label, unit] : Sordel::CQTAnalysisOptions::GetTWaveMeasureLabels()) {
                 int value = 0, area = 0;
                 bool measured = false;
                 if (label == "T Area") {
-                    measured = TWaveArea(n, x, area, s, e, b, fs);
+                    measured = AreaOfWave(wave, area, fs);
                     if (measured)
                         value = RoundFloatToIntChecked(float(area) * (1.0f / resolution) * 1000.0f);
                 } else if (boost::iequals(label, "T SymArea")) {
-                    measured = TWaveSymmetry(n, x, value, s, e, b, fs);
+                    measured = SymmetryOfWave(wave, value, s, e, fs);
                 } else {
                     static const std::map<std::string, std::pair<int, int>> kPoints{
                         {"t25", {25, -1}},    {"t50", {50, -1}},    {"t75", {75, -1}},
@@ -152,7 +170,7 @@ void MeasureTWave(const CMedianECG& beat, CECGAnnotationSet& set) {
                         {"t50_75", {50, 75}}, {"t75_97", {75, 97}}, {"t20_80", {20, 80}}};
                     for (const auto& [name, range] : kPoints)
                         if (boost::iequals(label, name)) {
-                            measured = TWaveAreaTimes(n, x, area, value, s, e, b, fs, range.first, range.second);
+                            measured = AreaTimesOfWave(wave, area, value, s, e, fs, range.first, range.second);
                             break;
                         }
                 }
