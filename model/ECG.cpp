@@ -147,8 +147,8 @@ CDataChannel<std::int16_t>* CECG::AddChannelCopy(const CDataChannel<std::int16_t
 CECGAnnotationSet* CECG::AddAnnotationSet() {
     const std::size_t n = m_AnnotationSets.size();
     Aecg::CSeries* series = GetSeries();
-    auto set = std::make_shared<CECGAnnotationSet>(AecgLink::GetSubjectOfAnnotationSet(series, n),
-                                                   std::int16_t(n + 1), false);
+    auto set =
+        std::make_shared<CECGAnnotationSet>(AecgLink::GetSubjectOfAnnotationSet(series, n), std::int16_t(n + 1), false);
     m_AnnotationSets.push_back(set);
     // Growing the series' list may have moved its elements: bind the earlier sets again.
     for (std::size_t i = 0; i < n; ++i)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace Velt;
@@ -252,6 +253,38 @@ TEST(ECG, ChannelsSetsAndCopies) {
     EXPECT_THROW(empty.GetResolution(nullptr), std::runtime_error);
     EXPECT_THROW(empty.GetSampleRate(nullptr), std::out_of_range);
     EXPECT_EQ(empty.RemoveMean(), 0);
+}
+
+TEST(ECG, OwnSeriesIsMadeOnceOnFirstUseAlsoFromSeveralThreads) {
+    const CECG ecg("S", nullptr, 1);
+    EXPECT_TRUE(ecg.OwnsSeries());
+    std::vector<Aecg::CSeries*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&ecg, &seen, i] { seen[i] = ecg.GetSeries(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (Aecg::CSeries* series : seen)
+        EXPECT_EQ(series, seen[0]);
+
+    // A copy of an ECG whose series was never asked for gets a new series of its own, and so does an ECG that
+    // was given its series' content before.
+    const CECG untouched;
+    CECG copy(untouched);
+    EXPECT_TRUE(copy.OwnsSeries());
+    EXPECT_NE(copy.GetSeries(), nullptr);
+    copy.GetSeries()->m_EffectiveTime.m_Low.m_Value.SetString("20240102030405.000");
+    copy = untouched;
+    EXPECT_EQ(copy.GetSeries()->m_EffectiveTime.m_Low.m_Value.Get(),
+              untouched.GetSeries()->m_EffectiveTime.m_Low.m_Value.Get());
+    EXPECT_NE(copy.GetSeries(), untouched.GetSeries());
+
+    // A bound series is used, not owned.
+    CECG bound;
+    bound.BindSeries(copy.GetSeries(), 3);
+    EXPECT_FALSE(bound.OwnsSeries());
+    EXPECT_EQ(bound.GetSeries(), copy.GetSeries());
 }
 
 TEST(ECG, RemoveMeanReportsAllSomeOrNone) {
