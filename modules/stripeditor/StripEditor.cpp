@@ -257,6 +257,8 @@ void CStripEditor::ForgetShownPage() {
 }
 
 void CStripEditor::OnUnregister() {
+    // The page's window is not destroyed when the program closes: the settings are kept here.
+    SaveOptions();
     // Pages outlive the program's run (their windows are only taken out of the frame); the recording does not.
     ++m_nDisplayGeneration;
     m_bDisplayPending = false;
