@@ -82,9 +82,6 @@ inline constexpr const char* kBeatToBeatDeleteModuleName = "10C_BeatToBeatDelete
 inline constexpr const char* kTemplatesModuleName = "Templates";
 // The editor page, which shows the beats of a template and which the review pages bring forward after a selection.
 inline constexpr const char* kStripEditorPageName = "Strip Editor";
-// A sibling module outside this suite, asked (kDataModifierState) for a flag handed to the family review; without it
-// the flag is false.
-inline constexpr const char* kStepToolModuleName = "11_StepTool";
 // The sibling library of ST analysis, outside this suite; without it no ST measures are made.
 inline constexpr const char* kBriselModuleName = "11_Brisel";
 

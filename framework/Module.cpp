@@ -43,9 +43,9 @@ void CModule::AskToSendData(unsigned int uiDataId, std::string receiver, MESSAGE
         m_pCommMngr->AskToSendData(m_sName, priority, uiDataId, std::move(receiver));
 }
 
-bool CModule::AskStepToolFlag() {
+bool CModule::AskSTAnalysisFlag() {
     try {
-        return AskRegisteredModule<bool>(DataIds::kDataModifierState, ModuleNames::kStepToolModuleName);
+        return AskRegisteredModule<bool>(DataIds::kDataModifierState, ModuleNames::kBriselModuleName);
     } catch (const std::exception&) {
         return false;
     }

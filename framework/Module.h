@@ -75,9 +75,10 @@ protected:
     // default-made value when that module is not registered. An error of the answering module passes to the caller
     // (a recording whose status cannot be read must not be taken for an unconfirmed one).
     template <class T> T AskRegisteredModule(unsigned int uiDataId, const char* receiver);
-    // The flag the optional step tool module hands to the family review: false when that module is absent or its
-    // answer fails.
-    bool AskStepToolFlag();
+    // Whether ST analysis is available, as the optional ST module answers: false when that module is absent or its
+    // answer fails. The family review and the family analyzer take it: without it they make no ST measures, and the
+    // review drops an edited family's ST measures.
+    bool AskSTAnalysisFlag();
     // Send with the outbound communication on for this message only, whatever its state.
     void SendNullDataNow(unsigned int uiDataId, std::string receiver = ALL_MODULES,
                          MESSAGE_PRIORITY priority = MP_IMMEDIATE);

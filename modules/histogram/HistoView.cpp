@@ -394,9 +394,9 @@ void CHistoView::UpdateControlsVisibility() {
     show(m_Periods, d && g && f && !h);
     show(m_PeriodText, d && g && f && !h);
     show(m_Toggle, d);
-    Velt::Graphics::SetButtonIcon(
-        m_Toggle, Velt::Graphics::LoadGraphicsIcon(h ? Velt::Graphics::kIconShowButtons : Velt::Graphics::kIconHideButtons,
-                                                   10, 8));
+    Velt::Graphics::SetButtonIcon(m_Toggle,
+                                  Velt::Graphics::LoadGraphicsIcon(
+                                      h ? Velt::Graphics::kIconShowButtons : Velt::Graphics::kIconHideButtons, 10, 8));
     m_ToolTips.UpdateTipText(h ? "Display buttons" : "Hide buttons", &m_Toggle);
 }
 
@@ -546,7 +546,7 @@ void CHistoView::SendSelection(const std::string& name,
     active.annotation = annotations.front().get();
     SendDataNow(kDataActiveAnnotation, &active, Velt::Framework::ALL_MODULES);
     SendDataNow(kDataShowPage, std::pair<std::string, std::list<std::string>>("Strip Editor", {}),
-         Names::kMainFrameModuleName);
+                Names::kMainFrameModuleName);
 }
 
 std::vector<CBeatsFamily*> CHistoView::CollectFamiliesInRange(float low, float high) {
@@ -566,14 +566,6 @@ std::vector<CBeatsFamily*> CHistoView::CollectFamiliesInRange(float low, float h
     return families;
 }
 
-bool CHistoView::AskSTAnalysis() {
-    try {
-        return AskRegisteredModule<bool>(kDataModifierState, Names::kBriselModuleName);
-    } catch (const std::exception&) {
-        return false; // without an answer there is no ST analysis
-    }
-}
-
 void CHistoView::ReviewFamilies(float low, float high) {
     std::vector<CBeatsFamily*> families = CollectFamiliesInRange(low, high);
     if (families.empty())
@@ -585,8 +577,8 @@ void CHistoView::ReviewFamilies(float low, float high) {
         manager ? manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
     const std::string group = m_pHolter->GetFamiliesGroups()[std::size_t(m_iPeriod)]->GetName();
     std::optional<Velt::Editing::CChangedDataDetails> changed = Velt::BeatByBeat::ReviewFamilies(
-        keys, std::move(families), options ? *options : Velt::Sordel::CQTAnalysisOptions(), AskSTAnalysis(), 0, m_Lead,
-        IsEditingLocked(), [&group](int) { return group; }, this);
+        keys, std::move(families), options ? *options : Velt::Sordel::CQTAnalysisOptions(), AskSTAnalysisFlag(), 0,
+        m_Lead, IsEditingLocked(), [&group](int) { return group; }, this);
     if (changed && !changed->m_vFamilies.empty()) {
         m_bNeedsRebuild = true;
         Velt::Editing::CChangedDataDetails* record = &*changed;

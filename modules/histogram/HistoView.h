@@ -99,8 +99,6 @@ private:
     void OnOptions();
     void OnToggleButtons();
     bool IsEditingLocked();
-    // Whether ST analysis is available: the families reviewer measures an edited family's ST again only then.
-    bool AskSTAnalysis();
     // The review of the families of a range of a family measure; what the user keeps goes to every module.
     void ReviewFamilies(float low, float high);
     void UpdateEditable();

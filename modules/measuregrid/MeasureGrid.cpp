@@ -1,6 +1,7 @@
 #include "modules/measuregrid/MeasureGrid.h"
 
 #include "analysis/QTAnalysisOptions.h"
+#include "framework/CmdUI.h"
 #include "framework/CommandLineFailure.h"
 #include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
@@ -15,14 +16,13 @@
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/PaintDC.h"
 #include "plugins/kernel/ui/FolderBrowser.h"
-#include "framework/CmdUI.h"
 #include "vcore/VeltColorref.h"
 
 #include <boost/program_options.hpp>
 
 #include <filesystem>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace Velt::MeasureGrid {
@@ -212,9 +212,8 @@ void CMeasureGrid::FillFamilyRow(std::size_t position) {
     const auto& groups = m_pHolter->GetFamiliesGroups();
     if (!measures || std::size_t(m_iGroup) >= groups.size() || std::size_t(m_iGroup) >= measures->size())
         return;
-    const std::vector<std::string> row = BuildFamilyRow(*m_pHolter, *groups[std::size_t(m_iGroup)],
-                                                        (*measures)[std::size_t(m_iGroup)], m_Leads, m_Columns,
-                                                        position);
+    const std::vector<std::string> row = BuildFamilyRow(
+        *m_pHolter, *groups[std::size_t(m_iGroup)], (*measures)[std::size_t(m_iGroup)], m_Leads, m_Columns, position);
     for (std::size_t column = 0; column < row.size() && int(column) < m_Grid.Columns(); ++column)
         m_Grid.SetCellText(int(position), int(column), row[column], column != 1);
 }
@@ -227,7 +226,7 @@ std::string CMeasureGrid::CellHint(int column, int row) const {
     if (row < 0)
         return column >= kFixedColumns && column < m_Grid.Columns() ? m_Grid.Heading(column) : std::string();
     return column < kFixedColumns && row < m_Grid.Rows() && column < m_Grid.Columns() ? m_Grid.CellText(row, column)
-                                                                                       : std::string();
+                                                                                      : std::string();
 }
 
 void CMeasureGrid::SetCellHighlight(int row, int column) {
@@ -260,14 +259,6 @@ void CMeasureGrid::OnCellClicked(int column, int row) {
     ReviewFamilies(row, column);
 }
 
-bool CMeasureGrid::AskSTAnalysis() {
-    try {
-        return AskRegisteredModule<bool>(DataIds::kDataModifierState, Names::kBriselModuleName);
-    } catch (const std::exception&) {
-        return false; // without an answer there is no ST analysis
-    }
-}
-
 bool CMeasureGrid::IsEditingLocked() {
     try {
         return AskRegisteredModule<Velt::Editing::CHolterStatus>(DataIds::kDataStatus, Names::kStatusModuleName)
@@ -291,7 +282,7 @@ void CMeasureGrid::ReviewFamilies(int row, int column) {
         manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr);
     const std::string name = group.GetName();
     std::optional<Velt::Editing::CChangedDataDetails> changed = Velt::BeatByBeat::ReviewFamilies(
-        keys, std::move(families), options ? *options : Velt::Sordel::CQTAnalysisOptions(), AskSTAnalysis(), row,
+        keys, std::move(families), options ? *options : Velt::Sordel::CQTAnalysisOptions(), AskSTAnalysisFlag(), row,
         m_Columns[std::size_t(column)].lead, IsEditingLocked(), [&name](int) { return name; }, this);
     if (!changed || changed->m_vFamilies.empty())
         return;
@@ -342,10 +333,9 @@ void CMeasureGrid::ReceiveData(const char* sender, unsigned int uiDataId, boost:
         try {
             Velt::Framework::CastData(data, details);
             const bool fromUndo = sender && std::string(sender) == Velt::Framework::ModuleNames::kUndoModuleName;
-            const CFamiliesGroup* group =
-                m_pHolter && std::size_t(m_iGroup) < m_pHolter->GetFamiliesGroups().size()
-                    ? m_pHolter->GetFamiliesGroups()[std::size_t(m_iGroup)].get()
-                    : nullptr;
+            const CFamiliesGroup* group = m_pHolter && std::size_t(m_iGroup) < m_pHolter->GetFamiliesGroups().size()
+                                              ? m_pHolter->GetFamiliesGroups()[std::size_t(m_iGroup)].get()
+                                              : nullptr;
             if (!details || details->m_bHasSnapshot || fromUndo || details->m_vFamilies.empty() || !group ||
                 int(group->GetFamilyCount()) != m_Grid.Rows()) {
                 m_bRebuild = true;

@@ -85,8 +85,6 @@ public:
 
 private:
     void OnGroupChanged();
-    // Whether ST analysis is available: the families reviewer measures an edited family's ST again only then.
-    bool AskSTAnalysis();
     bool IsEditingLocked();
     // The family review from the row's family on the column's lead; the rows of the families the user edited and
     // kept are written again after every module was told.

@@ -612,7 +612,7 @@ void CReviewTable::ReviewMeasureCell(int row, int column) {
         manager ? manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr) : nullptr;
     Sordel::CQTAnalysisOptions* shared =
         manager ? manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
-    const bool stepTool = AskStepToolFlag();
+    const bool stAnalysis = AskSTAnalysisFlag();
     std::vector<CBeatsFamily*> families;
     for (const SFoundFamily& f : found)
         families.push_back(f.family);
@@ -623,8 +623,8 @@ void CReviewTable::ReviewMeasureCell(int row, int column) {
         return g < groups.size() ? groups[g]->GetName() : std::string();
     };
     std::optional<Velt::Editing::CChangedDataDetails> changes =
-        BeatByBeat::ReviewFamilies(keys, std::move(families), shared ? *shared : Sordel::CQTAnalysisOptions(), stepTool,
-                                   0, m_Data.MeasureLead(), IsRecordConfirmed(), groupOf, this);
+        BeatByBeat::ReviewFamilies(keys, std::move(families), shared ? *shared : Sordel::CQTAnalysisOptions(),
+                                   stAnalysis, 0, m_Data.MeasureLead(), IsRecordConfirmed(), groupOf, this);
     if (changes && !changes->m_vFamilies.empty()) {
         Velt::Editing::CChangedDataDetails* record = &*changes;
         SendDataNow(kDataEdited, record);

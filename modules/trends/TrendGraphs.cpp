@@ -944,7 +944,7 @@ void CTrendGraphs::RemoveMeasures(const std::vector<CBeatsFamily*>& families, in
     const auto& groups = m_pHolter->GetFamiliesGroups();
     if (m_iPeriod < 0 || std::size_t(m_iPeriod) >= groups.size())
         return;
-    const bool stepTool = AskStepToolFlag();
+    const bool stAnalysis = AskSTAnalysisFlag();
     CFamiliesGroup& group = *groups[std::size_t(m_iPeriod)];
     auto* manager = CommMngr();
     auto* qtOptions = manager ? manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
@@ -962,7 +962,7 @@ void CTrendGraphs::RemoveMeasures(const std::vector<CBeatsFamily*>& families, in
                 // the values derived from the removed point stay until the family is measured again
             }
             if (qtOptions) {
-                BeatToBeat::CBeatFamilyAnalyzer analyzer(m_pHolter, *qtOptions, stepTool);
+                BeatToBeat::CBeatFamilyAnalyzer analyzer(m_pHolter, *qtOptions, stAnalysis);
                 analyzer.RemeasureFamily(*family);
             }
         }
@@ -994,10 +994,10 @@ void CTrendGraphs::ReviewMeasures(const std::vector<int>& points, int start) {
         manager ? manager->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr) : nullptr;
     Sordel::CQTAnalysisOptions* shared =
         manager ? manager->FindSharedObject(Shared::kQTAnalysisOptions).value_or(nullptr) : nullptr;
-    const bool stepTool = AskStepToolFlag();
+    const bool stAnalysis = AskSTAnalysisFlag();
     std::optional<Velt::Editing::CChangedDataDetails> changes = BeatByBeat::ReviewFamilies(
-        keys, families, shared ? *shared : Sordel::CQTAnalysisOptions(), stepTool, start, m_MeasureLead, IsConfirmed(),
-        [&group](int) { return group; }, this);
+        keys, families, shared ? *shared : Sordel::CQTAnalysisOptions(), stAnalysis, start, m_MeasureLead,
+        IsConfirmed(), [&group](int) { return group; }, this);
     if (changes && !changes->m_vFamilies.empty()) {
         UpdateFamilyStores(families);
         SendData(DataIds::kDataEdited, static_cast<Velt::Editing::CChangedDataDetails*>(&*changes));
