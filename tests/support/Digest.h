@@ -18,6 +18,11 @@ public:
             m_nValue = (m_nValue ^ bytes[i]) * 1099511628211ULL;
     }
     template <typename T> void MixValue(const T& value) { Mix(&value, sizeof value); }
+    // A text with its length first, so that the texts "ab", "c" and "a", "bc" differ.
+    void MixText(const std::string& text) {
+        MixValue(text.size());
+        Mix(text.data(), text.size());
+    }
     std::uint64_t Value() const { return m_nValue; }
 
 private:

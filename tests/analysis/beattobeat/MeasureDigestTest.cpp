@@ -9,6 +9,7 @@
 #include "model/FamiliesGroup.h"
 #include "model/FamilyMeasuresManager.h"
 #include "model/MedianECG.h"
+#include "tests/support/Digest.h"
 #include "tests/support/SyntheticBeatRecording.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +22,10 @@
 using namespace Velt;
 using namespace Velt::BeatToBeat;
 using namespace Velt::AnnotationSpecification;
+using Velt::TestSupport::CDigest;
 using Velt::TestSupport::CSyntheticBeatRecording;
 
 namespace {
-
-class CDigest {
-public:
-    void Add(const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            m_Value = (m_Value ^ bytes[i]) * 0x100000001b3ull;
-    }
-    template <typename T> void Add(const T& value) { Add(&value, sizeof value); }
-    void Add(const std::string& text) {
-        Add(text.size());
-        Add(text.data(), text.size());
-    }
-    std::uint64_t Value() const { return m_Value; }
-
-private:
-    std::uint64_t m_Value = 0xcbf29ce484222325ull;
-};
 
 void AddGroup(CHolter& recording, ECG_FAMILY_TYPE type, double bin, const Sordel::CQTAnalysisOptions& options,
               double from = -1, double to = -1) {
@@ -55,36 +39,38 @@ void AddGroup(CHolter& recording, ECG_FAMILY_TYPE type, double bin, const Sordel
     properties.m_vCustomMeasures = options.GetSTMeasureLabels();
     for (const auto& label : Sordel::CQTAnalysisOptions::GetTWaveMeasureLabels())
         properties.m_vCustomMeasures.push_back(label);
-    CFamiliesGroupList(recording.GetFamiliesGroups()).AddGroup(properties)->AddBeatsBelow(&recording.GetAnnotationSet());
+    CFamiliesGroupList(recording.GetFamiliesGroups())
+        .AddGroup(properties)
+        ->AddBeatsBelow(&recording.GetAnnotationSet());
 }
 
 void AddGroupResults(CDigest& digest, const CFamiliesGroup& group) {
-    digest.Add(group.GetFamilyCount());
+    digest.MixValue(group.GetFamilyCount());
     for (unsigned i = 0; i < group.GetFamilyCount(); ++i) {
         const CBeatsFamily& family = *group.GetFamilyByPos(i);
-        digest.Add(family.GetKey());
+        digest.MixValue(family.GetKey());
         CMedianECG median;
         if (family.GetStoredMedianECG() && family.GetMedianECG(median)) {
-            digest.Add(median.m_fRR);
+            digest.MixValue(median.m_fRR);
             for (const CDataChannelPtr& channel : median) {
-                digest.Add(int(channel->GetLeadID().GetSpec()));
-                digest.Add(channel->size());
-                digest.Add(channel->data(), channel->size() * sizeof(std::int16_t));
+                digest.MixValue(int(channel->GetLeadID().GetSpec()));
+                digest.MixValue(channel->size());
+                digest.Mix(channel->data(), channel->size() * sizeof(std::int16_t));
             }
         }
     }
     CFamilyMeasuresManager store;
     store.SetFamiliesGroup(&group);
     for (const CSingleFamilyMeasures& table : store.Tables()) {
-        digest.Add(table.size());
+        digest.MixValue(table.size());
         for (const auto& [lead, measures] : table) {
-            digest.Add(int(lead.GetSpec()));
-            digest.Add(lead.GetLabel());
-            digest.Add(measures.size());
+            digest.MixValue(int(lead.GetSpec()));
+            digest.MixText(lead.GetLabel());
+            digest.MixValue(measures.size());
             for (const auto& [id, value] : measures) {
-                digest.Add(int(id.GetType()));
-                digest.Add(id.GetLabel());
-                digest.Add(value);
+                digest.MixValue(int(id.GetType()));
+                digest.MixText(id.GetLabel());
+                digest.MixValue(value);
             }
         }
     }
@@ -154,10 +140,10 @@ TEST_P(MeasureDigest, RunGivesTheRecordedResults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, MeasureDigest,
-    ::testing::Values(SDigestCase{"Day200Hz", 200, 3, 150, 850, 40, 8, 60, 0, false, 0xda4b4521ea8600de},
-                      SDigestCase{"STShift250Hz", 250, 3, 150, 1000, 60, 5, 0, 200, true, 0xdb69552a0d0ac6b},
-                      SDigestCase{"Wander500Hz", 500, 3, 90, 800, 20, 10, 150, 100, false, 0xda3c3af18f55d5e3},
-                      SDigestCase{"OneLead128Hz", 128, 1, 90, 900, 30, 5, 80, 0, true, 0xf841a1425aee9ae1},
-                      SDigestCase{"EightLeads360Hz", 360, 8, 60, 700, 50, 12, 100, -150, false, 0xc6e0bf553da19886},
-                      SDigestCase{"StrongWander160Hz", 160, 2, 90, 650, 30, 20, 900, 0, false, 0x5594a3e588a57bca}),
+    ::testing::Values(SDigestCase{"Day200Hz", 200, 3, 150, 850, 40, 8, 60, 0, false, 0xc78e73aa1364b7ac},
+                      SDigestCase{"STShift250Hz", 250, 3, 150, 1000, 60, 5, 0, 200, true, 0xecd1f4c05c499061},
+                      SDigestCase{"Wander500Hz", 500, 3, 90, 800, 20, 10, 150, 100, false, 0x24869732875c6739},
+                      SDigestCase{"OneLead128Hz", 128, 1, 90, 900, 30, 5, 80, 0, true, 0x94d76a31cfc5965b},
+                      SDigestCase{"EightLeads360Hz", 360, 8, 60, 700, 50, 12, 100, -150, false, 0x752a705c08ed9d08},
+                      SDigestCase{"StrongWander160Hz", 160, 2, 90, 650, 30, 20, 900, 0, false, 0x7fdca8a8c2fb9e9c}),
     [](const ::testing::TestParamInfo<SDigestCase>& param) { return std::string(param.param.name); });
