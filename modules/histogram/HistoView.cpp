@@ -394,9 +394,9 @@ void CHistoView::UpdateControlsVisibility() {
     show(m_Periods, d && g && f && !h);
     show(m_PeriodText, d && g && f && !h);
     show(m_Toggle, d);
-    Velt::Graphics::SetButtonIcon(m_Toggle,
-                                  Velt::Graphics::LoadGraphicsIcon(
-                                      h ? Velt::Graphics::kIconShowButtons : Velt::Graphics::kIconHideButtons, 10, 8));
+    Velt::Graphics::SetButtonIcon(m_Toggle, Velt::Graphics::LoadGraphicsIcon(h ? Velt::Graphics::Icon::kIconShowButton
+                                                                               : Velt::Graphics::Icon::kIconHideButton,
+                                                                             10, 8));
     m_ToolTips.UpdateTipText(h ? "Display buttons" : "Hide buttons", &m_Toggle);
 }
 

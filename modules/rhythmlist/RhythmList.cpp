@@ -60,7 +60,6 @@ Velt::Graphics::HICON ZoomIcon(bool day) {
     return image;
 }
 
-
 constexpr const char* kOptionsFileName = "RhythmList.txt";
 
 // The whole text as an integer; false for anything else.
@@ -432,7 +431,7 @@ void CRhythmList::UpdateControls() {
     m_Zoom24.SetCheck(m_Graph.IsScrollingTime() ? 1 : 0);
     Velt::Graphics::SetButtonIcon(
         m_Hide, Velt::Graphics::LoadGraphicsIcon(
-                    hidden ? Velt::Graphics::kIconShowButtons : Velt::Graphics::kIconHideButtons, 10, 8));
+                    hidden ? Velt::Graphics::Icon::kIconShowButton : Velt::Graphics::Icon::kIconHideButton, 10, 8));
     m_ToolTips.UpdateTipText(hidden ? "Display buttons" : "Hide buttons", &m_Hide);
 }
 

@@ -1,16 +1,16 @@
 #include "modules/stripeditor/DlgBeatEditing.h"
 
+#include "graphics/controls/GraphicsIcons.h"
 #include "graphics/viewer/LeadLayout.h"
 #include "modules/stripeditor/AnnotationLookups.h"
-#include "modules/stripeditor/GraphicsIcons.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Menu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QObject>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -80,8 +80,8 @@ private:
 CDlgBeatEditing::CDlgBeatEditing(CECG* ecg, CECGAnnotation* caller, const Graphics::CECGViewOptions& options,
                                  const Velt::Core::CShortCutKeys& keys, ANNOTATION_MODE mode, bool templateTitle,
                                  CWnd* parent, int familyIndex, int familyCount, bool readOnly, int playDelayMs)
-    : CDialog("DLGEDITBEAT", parent), m_Adjustment(ecg, caller, mode, familyIndex, familyCount, readOnly),
-      m_pECG(ecg), m_Options(options), m_Keys(keys), m_bTemplateTitle(templateTitle), m_iPlayDelay(playDelayMs) {
+    : CDialog("DLGEDITBEAT", parent), m_Adjustment(ecg, caller, mode, familyIndex, familyCount, readOnly), m_pECG(ecg),
+      m_Options(options), m_Keys(keys), m_bTemplateTitle(templateTitle), m_iPlayDelay(playDelayMs) {
     m_Adjustment.m_sigFamilyChanged.connect([this](int) { RefreshInformation(); });
 }
 
@@ -146,26 +146,32 @@ bool CDlgBeatEditing::OnInitDialog() {
         SetWindowText("Adjust Measures Dialog");
         auto add = [this](int icon, const char* tip, std::function<void()> click, std::function<bool()> enabled) {
             return m_pContainer->AddButton(
-                LoadGraphicsIcon(icon, 24, 24), tip, -1, [click] { click(); },
+                Graphics::LoadGraphicsIcon(icon, 24, 24), tip, -1, [click] { click(); },
                 [enabled](CCmdUI* ui) { ui->Enable(enabled() ? TRUE : FALSE); });
         };
-        add(kIconGoToFirst, "Go to first family in selection", [this] { GoToFamily(0); },
+        add(
+            Graphics::Icon::kIconGoToFirst, "Go to first family in selection", [this] { GoToFamily(0); },
             [this] { return m_Adjustment.CanGoFirst(); });
-        add(kIconGoPrevious, "Go to previous family in selection",
+        add(
+            Graphics::Icon::kIconGoPrevious, "Go to previous family in selection",
             [this] {
                 if (m_Adjustment.FamilyIndex() - 1 >= 0)
                     GoToFamily(m_Adjustment.FamilyIndex() - 1);
             },
             [this] { return m_Adjustment.CanGoPrevious(); });
-        add(kIconGoNext, "Go to next family in selection",
+        add(
+            Graphics::Icon::kIconGoNext, "Go to next family in selection",
             [this] {
                 if (m_Adjustment.FamilyIndex() + 1 < m_Adjustment.FamilyCount())
                     GoToFamily(m_Adjustment.FamilyIndex() + 1);
             },
             [this] { return m_Adjustment.CanGoNext(); });
-        add(kIconGoToLast, "Go to last family in selection", [this] { GoToFamily(m_Adjustment.FamilyCount() - 1); },
-            [this] { return m_Adjustment.CanGoLast(); });
-        m_nPlayButton = add(kIconPlay, "Play selected families", [this] { TogglePlay(); }, [this] { return m_Adjustment.CanPlay(); });
+        add(
+            Graphics::Icon::kIconGoToLast, "Go to last family in selection",
+            [this] { GoToFamily(m_Adjustment.FamilyCount() - 1); }, [this] { return m_Adjustment.CanGoLast(); });
+        m_nPlayButton = add(
+            Graphics::Icon::kIconPlay, "Play selected families", [this] { TogglePlay(); },
+            [this] { return m_Adjustment.CanPlay(); });
     }
     for (unsigned id : {1025u, 1030u, 1032u, 1028u, 1029u, 1031u})
         m_pContainer->DeleteButton(id);
@@ -290,7 +296,8 @@ bool CDlgBeatEditing::LeadAt(CPoint point, CLeadID& lead, CRect& rect) const {
 
 double CDlgBeatEditing::Scale(const CRect& rect) const {
     auto& options = const_cast<Graphics::CECGViewOptions&>(m_Options);
-    const double samples = double(options.ActiveViewOptions()->SecondsPerLead) * (m_pECG ? m_pECG->GetSampleRate(nullptr) : 0);
+    const double samples =
+        double(options.ActiveViewOptions()->SecondsPerLead) * (m_pECG ? m_pECG->GetSampleRate(nullptr) : 0);
     return samples > 0 ? rect.Width() / samples : 0;
 }
 
@@ -435,8 +442,11 @@ void CDlgBeatEditing::TogglePlay() {
 
 void CDlgBeatEditing::UpdatePlayButton() {
     if (m_nPlayButton && m_Adjustment.TakePlayStateChanged())
-        m_pContainer->UpdateButton(m_nPlayButton, LoadGraphicsIcon(m_Adjustment.Playing() ? kIconPause : kIconPlay, 24, 24),
-                                   m_Adjustment.Playing() ? "Pause" : "Play selected families");
+        m_pContainer->UpdateButton(
+            m_nPlayButton,
+            Graphics::LoadGraphicsIcon(m_Adjustment.Playing() ? Graphics::Icon::kIconPause : Graphics::Icon::kIconPlay,
+                                       24, 24),
+            m_Adjustment.Playing() ? "Pause" : "Play selected families");
 }
 
 void CDlgBeatEditing::OnTimer(UINT_PTR id) {

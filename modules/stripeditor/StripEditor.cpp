@@ -1,8 +1,8 @@
 #include "modules/stripeditor/StripEditor.h"
 
+#include "graphics/controls/GraphicsIcons.h"
 #include "modules/stripeditor/DlgBeatEditing.h"
 #include "modules/stripeditor/DlgSQEOptions.h"
-#include "modules/stripeditor/GraphicsIcons.h"
 #include "modules/stripeditor/StripCaptions.h"
 
 #include "analysis/VeltBeatDetectorOptions.h"
@@ -116,13 +116,6 @@ Graphics::HICON Glyph(const char* sign) {
     painter.setPen(QColor(30, 30, 90));
     painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(sign));
     return image;
-}
-
-void SetIcon(CButton& button, const Graphics::HICON& icon) {
-    if (auto* widget = qobject_cast<QPushButton*>(button.Widget()); widget && icon) {
-        widget->setIcon(QIcon(QPixmap::fromImage(*icon)));
-        widget->setIconSize(icon->size());
-    }
 }
 
 // A progress window is shown: its job may be changing the recording on the worker thread right now. (A test answers
@@ -292,7 +285,7 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
     case kDataLoadingEnded:
         if (m_pRecording)
             SendDataNow(kDataShowPage, std::pair<std::string, std::list<std::string>>(kModuleName, {}),
-                           Names::kMainFrameModuleName);
+                        Names::kMainFrameModuleName);
         break;
     case kDataClosing:
         // The page keeps drawing nothing of the recording from here on.
@@ -563,10 +556,10 @@ void CStripEditor::CreateBottomRow() {
     m_GoToButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_GOTO);
     m_PreviousButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_PREVIOUS_PAGE);
     m_NextButton.Create("", style, CRect(0, 0, 100, 30), this, IDC_NEXT_PAGE);
-    SetIcon(m_PreviousButton, LoadGraphicsIcon(kIconScrollPageLeft, 16, 16));
-    SetIcon(m_NextButton, LoadGraphicsIcon(kIconScrollPageRight, 16, 16));
-    SetIcon(m_RoundButton, LoadGraphicsIcon(kIconRoundTo, 16, 16));
-    SetIcon(m_GoToButton, LoadGraphicsIcon(kIconGoNextTime, 16, 16));
+    Graphics::SetButtonIcon(m_PreviousButton, Graphics::LoadGraphicsIcon(Graphics::Icon::kIconScrollPageLeft, 16, 16));
+    Graphics::SetButtonIcon(m_NextButton, Graphics::LoadGraphicsIcon(Graphics::Icon::kIconScrollPageRight, 16, 16));
+    Graphics::SetButtonIcon(m_RoundButton, Graphics::LoadGraphicsIcon(Graphics::Icon::kIconRoundTo, 16, 16));
+    Graphics::SetButtonIcon(m_GoToButton, Graphics::LoadGraphicsIcon(Graphics::Icon::kIconGoNextTime, 16, 16));
     m_RoundButton.Widget()->setToolTip("Round to whole second");
     m_GoToButton.Widget()->setToolTip("GoTo");
     const int seconds = int(m_Navigation.PageSeconds());
@@ -584,7 +577,7 @@ void CStripEditor::AddToolbarButtons() {
         m_pContainer->AddButton(
             std::move(icon), tip, -1, [click] { click(); }, [update](CCmdUI* ui) { update(ui); });
     };
-    const auto shared = [](int code) { return LoadGraphicsIcon(code, 24, 24); };
+    const auto shared = [](int code) { return Graphics::LoadGraphicsIcon(code, 24, 24); };
     auto loaded = [this] { return m_pRecording && m_Navigation.Page(); };
     const auto& selection = m_Navigation.Selection();
     add(
@@ -619,40 +612,41 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(!selection.empty());
         });
     add(
-        shared(kIconGoToFirst), "Go to first item in selection", [this] { GoToFirstInSelection(); },
+        shared(Graphics::Icon::kIconGoToFirst), "Go to first item in selection", [this] { GoToFirstInSelection(); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             const int index = m_Navigation.SelectionIndex();
             ui->Enable(0 < index && index < int(selection.size()));
         });
     add(
-        shared(kIconGoPrevious), "Go to previous item in selection", [this] { MoveToItem(false, false, true); },
+        shared(Graphics::Icon::kIconGoPrevious), "Go to previous item in selection",
+        [this] { MoveToItem(false, false, true); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(m_Navigation.SelectionIndex() > 0 && !selection.empty());
         });
     add(
-        shared(kIconCenter), "Center selected item", [this] { CenterSelectedItem(); },
+        shared(Graphics::Icon::kIconCenter), "Center selected item", [this] { CenterSelectedItem(); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             const int index = m_Navigation.SelectionIndex();
             ui->Enable(0 <= index && index < int(selection.size()) && !m_Navigation.SelectionItemDeleted());
         });
     add(
-        shared(kIconGoNext), "Go to next item in selection", [this] { MoveToItem(true, false, true); },
+        shared(Graphics::Icon::kIconGoNext), "Go to next item in selection", [this] { MoveToItem(true, false, true); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(m_Navigation.SelectionIndex() < int(selection.size()) - 1 && !selection.empty());
         });
     add(
-        shared(kIconGoToLast), "Go to last item in selection", [this] { GoToLastInSelection(); },
+        shared(Graphics::Icon::kIconGoToLast), "Go to last item in selection", [this] { GoToLastInSelection(); },
         [this, &selection](CCmdUI* ui) {
             ui->SetCheck(0);
             const int index = m_Navigation.SelectionIndex();
             ui->Enable(0 <= index && index < int(selection.size()) - 1);
         });
     add(
-        shared(kIconSettings), "Edit Settings", [this] { OnEditSettings(); },
+        shared(Graphics::Icon::kIconSettings), "Edit Settings", [this] { OnEditSettings(); },
         [](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(TRUE);

@@ -14,10 +14,10 @@
 #include "model/Holter.h"
 #include "modules/histogram/HistoView.h"
 #include "modules/histogram/HistogramOptionsDlg.h"
-#include "tests/modules/beatbybeat/ReviewDialogSteps.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
+#include "tests/modules/beatbybeat/ReviewDialogSteps.h"
 
 #include "tests/app/ShownProgram.h"
 #include "tests/support/SelectionProbe.h"
@@ -255,9 +255,8 @@ TEST_F(HistogramProgramTest, FamilyMeasuresAfterBeatMeasuresHaveTheirOwnBins) {
     const auto& bin = m_pPage->Graph().Bins()[fullest];
     const std::vector<Velt::CBeatsFamily*> families = m_pPage->CollectFamiliesInRange(bin.low, bin.high);
     ASSERT_EQ(families.size(), std::size_t(bin.count));
-    auto* stores = m_App->Manager()
-                       .FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager)
-                       .value_or(nullptr);
+    auto* stores =
+        m_App->Manager().FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager).value_or(nullptr);
     ASSERT_TRUE(stores && !stores->empty());
     const auto& group = *m_App->CurrentRecording()->GetFamiliesGroups()[0];
     const int position = group.GetFamilyPos(families[0]);
@@ -279,8 +278,7 @@ TEST_F(HistogramProgramTest, FamilyMeasuresAfterBeatMeasuresHaveTheirOwnBins) {
         m_pPage->Graph().OnLButtonUp(0, Middle(fullest));
         EXPECT_EQ(answer.Calls(), 1);
     }
-    EXPECT_EQ(information.rfind("Current Family 1 of " + std::to_string(families.size()) + " ", 0), 0u)
-        << information;
+    EXPECT_EQ(information.rfind("Current Family 1 of " + std::to_string(families.size()) + " ", 0), 0u) << information;
     EXPECT_FALSE(readOnly);
     EXPECT_NE((*stores)[0].Tables()[std::size_t(position)], before) << "the beat measures measured the family again";
     for (const auto& shown : m_pPage->Graph().Bins())

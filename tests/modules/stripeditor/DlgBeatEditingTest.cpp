@@ -3,7 +3,7 @@
 // over the moved beat; in measures mode the family buttons and playback, which stops on the last family by itself.
 
 #include "modules/stripeditor/DlgBeatEditing.h"
-#include "modules/stripeditor/GraphicsIcons.h"
+#include "graphics/controls/GraphicsIcons.h"
 
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
@@ -29,8 +29,8 @@ namespace {
 std::unique_ptr<CECG> Excerpt(const std::vector<double>& beats) {
     auto ecg = std::make_unique<CECG>();
     for (int lead = 0; lead < 2; ++lead) {
-        auto* channel = ecg->AddChannel(CLeadID(LeadSpecification::LEAD_SPECIFICATION(LeadSpecification::LEAD_I + lead), ""),
-                                        200, 250, 500);
+        auto* channel = ecg->AddChannel(
+            CLeadID(LeadSpecification::LEAD_SPECIFICATION(LeadSpecification::LEAD_I + lead), ""), 200, 250, 500);
         for (int i = 0; i < 500; ++i)
             channel->push_back(std::int16_t(i % 125 == 40 ? 300 : 0));
     }
@@ -45,10 +45,14 @@ std::unique_ptr<CECG> Excerpt(const std::vector<double>& beats) {
 
 Core::CShortCutKeys EditorKeys() {
     Core::CShortCutKeys keys;
-    keys.AddFeature("MoveBeatRight_1", 0, int(VK_RIGHT), "Adjust detection position to the right (by 1 sample)", "Strip Editor");
-    keys.AddFeature("MoveBeatRight_10", 16, int(VK_RIGHT), "Adjust detection position to the right (by 10 samples)", "Strip Editor");
-    keys.AddFeature("MoveBeatLeft_1", 0, int(VK_LEFT), "Adjust detection position to the left (by 1 sample)", "Strip Editor");
-    keys.AddFeature("MoveBeatLeft_10", 16, int(VK_LEFT), "Adjust detection position to the left (by 10 samples)", "Strip Editor");
+    keys.AddFeature("MoveBeatRight_1", 0, int(VK_RIGHT), "Adjust detection position to the right (by 1 sample)",
+                    "Strip Editor");
+    keys.AddFeature("MoveBeatRight_10", 16, int(VK_RIGHT), "Adjust detection position to the right (by 10 samples)",
+                    "Strip Editor");
+    keys.AddFeature("MoveBeatLeft_1", 0, int(VK_LEFT), "Adjust detection position to the left (by 1 sample)",
+                    "Strip Editor");
+    keys.AddFeature("MoveBeatLeft_10", 16, int(VK_LEFT), "Adjust detection position to the left (by 10 samples)",
+                    "Strip Editor");
     keys.AddFeature("GoToNextInSelection", 0, int(VK_TAB), "Go to next item in selection", "Strip Editor");
     keys.AddFeature("GoToPrevInselection", 16, int(VK_TAB), "Go to previous item in selection", "Strip Editor");
     keys.AddFeature("Delete", 0, int(VK_DELETE), "Delete selected item", "Strip Editor");
@@ -131,17 +135,17 @@ TEST_F(DlgBeatEditingTest, FamilyButtonsAndPlaybackInMeasuresMode) {
         return nullptr;
     };
     const auto shows = [](const Graphics::CECGToolbarButton* b, int code) {
-        return b && b->m_hIcon && *b->m_hIcon == *LoadGraphicsIcon(code, 24, 24);
+        return b && b->m_hIcon && *b->m_hIcon == *Graphics::LoadGraphicsIcon(code, 24, 24);
     };
     CScopedDialogAnswerer answer([&](CDialog& shown) {
         EXPECT_EQ(shown.GetWindowText(), "Adjust Measures Dialog");
         EXPECT_EQ(dialog.InformationLine().GetWindowText(), "Current Family 1 of 3");
         for (const auto& [tip, code] : std::vector<std::pair<std::string, int>>{
-                 {"Go to first family in selection", kIconGoToFirst},
-                 {"Go to previous family in selection", kIconGoPrevious},
-                 {"Go to next family in selection", kIconGoNext},
-                 {"Go to last family in selection", kIconGoToLast},
-                 {"Play selected families", kIconPlay}})
+                 {"Go to first family in selection", Graphics::Icon::kIconGoToFirst},
+                 {"Go to previous family in selection", Graphics::Icon::kIconGoPrevious},
+                 {"Go to next family in selection", Graphics::Icon::kIconGoNext},
+                 {"Go to last family in selection", Graphics::Icon::kIconGoToLast},
+                 {"Play selected families", Graphics::Icon::kIconPlay}})
             EXPECT_TRUE(shows(button(tip), code)) << tip;
         // The derived measures of the leads shown, beside the ECG.
         EXPECT_TRUE(dialog.MeasuresGrid().IsWindowVisible());
@@ -152,12 +156,12 @@ TEST_F(DlgBeatEditingTest, FamilyButtonsAndPlaybackInMeasuresMode) {
         EXPECT_EQ(dialog.Adjustment().FamilyIndex(), 0);
         dialog.TogglePlay();
         EXPECT_TRUE(dialog.Adjustment().Playing());
-        EXPECT_TRUE(shows(button("Pause"), kIconPause));
+        EXPECT_TRUE(shows(button("Pause"), Graphics::Icon::kIconPause));
         ProcessEventsUntil([&] { return !dialog.Adjustment().Playing(); }, 3000);
         EXPECT_FALSE(dialog.Adjustment().Playing());
         EXPECT_EQ(dialog.Adjustment().FamilyIndex(), 2);
         EXPECT_EQ(dialog.InformationLine().GetWindowText(), "Current Family 3 of 3");
-        EXPECT_TRUE(shows(button("Play selected families"), kIconPlay));
+        EXPECT_TRUE(shows(button("Play selected families"), Graphics::Icon::kIconPlay));
         SaveSnapshot(shown, "adjust-measures");
         shown.ClickButton(IDOK);
     });
@@ -325,8 +329,8 @@ TEST_F(DlgBeatEditingTest, WheelAndCombinedTraceDropTheCurrentMarkerWhichIsThenP
 
 TEST(GraphicsIcons, EveryCodeIsDrawnAtTheSizeAskedAndNoOtherCodeIs) {
     std::vector<QImage> drawn;
-    for (int code = 0; code < kGraphicsIconCount; ++code) {
-        const Graphics::HICON icon = LoadGraphicsIcon(code, 24, 24);
+    for (int code = 0; code < Graphics::Icon::kGraphicsIconCount; ++code) {
+        const Graphics::HICON icon = Graphics::LoadGraphicsIcon(code, 24, 24);
         ASSERT_TRUE(icon) << code;
         EXPECT_EQ(icon->size(), QSize(24, 24));
         int inked = 0;
@@ -337,11 +341,11 @@ TEST(GraphicsIcons, EveryCodeIsDrawnAtTheSizeAskedAndNoOtherCodeIs) {
         for (std::size_t other = 0; other < drawn.size(); ++other)
             EXPECT_NE(*icon, drawn[other]) << code << " looks like " << other;
         drawn.push_back(*icon);
-        EXPECT_EQ(LoadGraphicsIcon(code, 16, 16)->size(), QSize(16, 16));
+        EXPECT_EQ(Graphics::LoadGraphicsIcon(code, 16, 16)->size(), QSize(16, 16));
     }
-    EXPECT_FALSE(LoadGraphicsIcon(-1, 24, 24));
-    EXPECT_FALSE(LoadGraphicsIcon(kGraphicsIconCount, 24, 24));
-    EXPECT_FALSE(LoadGraphicsIcon(kIconPlay, 0, 24));
+    EXPECT_FALSE(Graphics::LoadGraphicsIcon(-1, 24, 24));
+    EXPECT_FALSE(Graphics::LoadGraphicsIcon(Graphics::Icon::kGraphicsIconCount, 24, 24));
+    EXPECT_FALSE(Graphics::LoadGraphicsIcon(Graphics::Icon::kIconPlay, 0, 24));
 }
 
 TEST_F(DlgBeatEditingTest, AMarkerIsPickedAtTheHeightOfTheTraceWhereItStands) {
