@@ -5,9 +5,18 @@
 // CLanguageTable adds a selected language, so that callers ask by id only.
 
 #include <map>
+#include <span>
 #include <string>
 
 namespace Velt::Core {
+
+// One text in the three languages the reports are printed in: English (9), Italian (16) and French (12).
+struct SReportText {
+    unsigned id;
+    const char* english;
+    const char* italian;
+    const char* french;
+};
 
 class CTranslationTable {
 public:
@@ -23,6 +32,14 @@ public:
 
     // Stores one text (the language's map is made when absent).
     void SetString(unsigned short language, unsigned id, const std::string& text) { Language(language)[id] = text; }
+    // Stores each text in English, Italian and French.
+    void SetReportTexts(std::span<const SReportText> texts) {
+        for (const SReportText& text : texts) {
+            SetString(9, text.id, text.english);
+            SetString(16, text.id, text.italian);
+            SetString(12, text.id, text.french);
+        }
+    }
     // The text of id in language, else in the default language; throws std::out_of_range when neither has it.
     const std::string& GetString(unsigned short language, unsigned id) const;
 

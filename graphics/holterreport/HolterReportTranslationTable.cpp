@@ -8,15 +8,8 @@ namespace {
 
 using namespace Velt::AnnotationSpecification;
 
-struct SCaption {
-    unsigned id;
-    const char* english;
-    const char* italian;
-    const char* french;
-};
-
 // Id 12 is "Investigator ID" in Italian too, and id 14 reads "Date e Ora": both are printed so.
-const SCaption kCaptions[] = {
+const Velt::Core::SReportText kCaptions[] = {
     {0, "Continuous ECG Report", "Rapporto d'analisi di Holter", "Rapport d'Analyse du Holter"},
     {1, "Subject Data", "Soggetto", "Patient"},
     {2, "Study & Visit Data", "Studio e Visita", "Recherche & Visite"},
@@ -109,14 +102,8 @@ const std::map<unsigned, unsigned> kAnnotationCaptions = {
 } // namespace
 
 CHolterReportTranslationTable::CHolterReportTranslationTable() : CTranslationTable(0) {
-    TextMap& english = DefaultLanguage(kReportEnglish);
-    TextMap& italian = Language(kReportItalian);
-    TextMap& french = Language(kReportFrench);
-    for (const SCaption& caption : kCaptions) {
-        english[caption.id] = caption.english;
-        italian[caption.id] = caption.italian;
-        french[caption.id] = caption.french;
-    }
+    DefaultLanguage(kReportEnglish);
+    SetReportTexts(kCaptions);
 }
 
 std::string GetAnnotationString(CAnnotationID id, unsigned short language) {
@@ -127,7 +114,9 @@ std::string GetAnnotationString(CAnnotationID id, unsigned short language) {
     if (found == kAnnotationCaptions.end())
         return label;
     try {
-        return CHolterReportTranslationTable().GetString(language, found->second);
+        // Made once: the report asks for a name per episode and line.
+        static const CHolterReportTranslationTable table;
+        return table.GetString(language, found->second);
     } catch (const std::exception&) {
         return label;
     }

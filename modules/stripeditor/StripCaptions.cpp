@@ -6,14 +6,7 @@ using namespace Velt::AnnotationSpecification;
 
 namespace {
 
-struct SCaption {
-    unsigned id;
-    const char* english;
-    const char* italian;
-    const char* french;
-};
-
-const SCaption kCaptions[] = {
+const Velt::Core::SReportText kCaptions[] = {
     {kCaptionSelectedStrips, "Selected Strips", "Strip Selezionate", "Strip S\u00e9lectionn\u00e9"},
     {kCaptionAutomaticStrips, "Automatic Strips", "Strip Automatiche", "Strip Automatique"},
     {kCaptionTotalLength, "Total Length", "Lunghezza Totale", "Dur\u00e9e totale"},
@@ -28,12 +21,7 @@ const SCaption kCaptions[] = {
 } // namespace
 
 void AddStripCaptions(Velt::Core::CTranslationTable& table) {
-    for (const SCaption& caption : kCaptions)
-        table.SetString(9, caption.id, caption.english);
-    for (const SCaption& caption : kCaptions)
-        table.SetString(16, caption.id, caption.italian);
-    for (const SCaption& caption : kCaptions)
-        table.SetString(12, caption.id, caption.french);
+    table.SetReportTexts(kCaptions);
 }
 
 std::string GetBeatTypeName(ANNOTATION_TYPE type) {
