@@ -251,13 +251,27 @@ void CGraphView::DrawXAxisLabels(CDC* dc) {
         ++k;
     CPen tick(PS_SOLID, 1, RGB(200, 0, 0));
     CPen grid(PS_SOLID, 1, RGB(180, 180, 180));
+    // Where a bin's label goes: centred under its column.
+    const auto labelRect = [&](int i) {
+        const CHistogramBin& bin = m_Bins[std::size_t(i)];
+        dc->SelectObject(bin.selected ? &m_SelectedLabelFont : &m_LabelFont);
+        const CSize extent = dc->GetTextExtent(bin.label);
+        const int centre = int(m_fX0 + (2 * i + 1) * w / (2 * n));
+        const int top = int(m_fY0 + h + 8);
+        return CRect(centre - extent.cx / 2, top, centre - extent.cx / 2 + extent.cx, top + extent.cy);
+    };
+    // The last bin always has its label; a regular label that would come too near it is left out.
+    const CRect lastLabel = labelRect(n - 1);
+    m_LabelRects.clear();
     for (int i = 0; i < n; ++i) {
         const CHistogramBin& bin = m_Bins[std::size_t(i)];
         const int centre = int(m_fX0 + (2 * i + 1) * w / (2 * n));
-        if ((i % (k + 1) == 0 && i + k < n) || i == n - 1) {
-            dc->SelectObject(bin.selected ? &m_SelectedLabelFont : &m_LabelFont);
-            const CSize extent = dc->GetTextExtent(bin.label);
-            dc->TextOut(centre - extent.cx / 2, int(m_fY0 + h + 8), bin.label);
+        const bool regular = i % (k + 1) == 0 && i + k < n && i != n - 1;
+        const CRect label = labelRect(i);
+        const bool room = m_LabelRects.empty() || m_LabelRects.back().right + kLabelGap <= label.left;
+        if (i == n - 1 || (regular && room && label.right + kLabelGap <= lastLabel.left)) {
+            dc->TextOut(label.left, label.top, bin.label);
+            m_LabelRects.push_back(label);
             CPen* oldPen = dc->SelectObject(&tick);
             Line(dc, centre, int(m_fY0 + h), centre, int(m_fY0 + h + 5));
             dc->SelectObject(oldPen);

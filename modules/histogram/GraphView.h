@@ -11,6 +11,8 @@
 #include "platform/gdi/Rect.h"
 #include "platform/ui/View.h"
 
+#include <vector>
+
 namespace Velt::HistoView {
 
 class CHistoView;
@@ -36,6 +38,10 @@ public:
     int ColumnLeft(int i) const;
     int ColumnRight(int i) const;
     const Velt::Platform::CRect& Selection() const { return m_Selection; }
+    // The rectangles of the bin labels written under the bars by the last drawing, left to right.
+    const std::vector<Velt::Platform::CRect>& LabelRects() const { return m_LabelRects; }
+    // The least room between two labels under the bars.
+    static constexpr int kLabelGap = 4;
     static const std::vector<int>& LabelMenuTypes();
     // The tooltip over a point of the last drawing: a bar's variable, range and count, or what a double click in a
     // margin does.
@@ -70,6 +76,7 @@ private:
     double m_dHighest = 1;
     HistogramBins m_Bins;
     Velt::Platform::CRect m_Selection;
+    std::vector<Velt::Platform::CRect> m_LabelRects;
     int m_iPressX = 0, m_iPressY = 0;
     Velt::Platform::COLORREF m_SelectedColour = Velt::Platform::RGB(99, 151, 208);
     Velt::Platform::CFont m_LabelFont, m_SelectedLabelFont, m_CountFont, m_SelectedCountFont;

@@ -133,6 +133,41 @@ TEST_F(HistogramProgramTest, TheProgramShowsTheRRHistogramAndSendsTheBeatsOfACli
     EXPECT_FALSE(bins[fullest].selected);
 }
 
+TEST_F(HistogramProgramTest, BinLabelsUnderTheBarsKeepApartAtEveryWidthAndTheLastIsAlwaysWritten) {
+    auto& graph = m_pPage->Graph();
+    for (int variable = 0; variable < m_pPage->VariableList().GetCount(); ++variable) {
+        m_pPage->VariableList().Choose(variable);
+        for (const int width : {420, 640, 900, 1300, 1900})
+            for (const bool selected : {false, true}) {
+                const std::string what = m_pPage->Variable() + " at " + std::to_string(width) +
+                                         (selected ? ", every bar selected" : "");
+                m_pPage->PageWidget()->resize(width, 420);
+                Paint();
+                // A drag across every bar draws every label in the bold font.
+                graph.ClearSelection();
+                if (selected) {
+                    graph.OnLButtonDown(0, {graph.ColumnLeft(0) + 1, 100});
+                    graph.OnMouseMove(0, {graph.ColumnRight(int(graph.Bins().size()) - 1) - 1, 100});
+                }
+                Paint();
+                const auto& labels = graph.LabelRects();
+                ASSERT_GE(labels.size(), 2u) << what;
+                const Velt::Platform::CRect client = graph.GetClientRect();
+                const int lastCentre = (graph.ColumnLeft(int(graph.Bins().size()) - 1) +
+                                        graph.ColumnRight(int(graph.Bins().size()) - 1)) / 2;
+                EXPECT_LE(std::abs(labels.back().CenterPoint().x - lastCentre), 1) << what;
+                for (std::size_t i = 0; i < labels.size(); ++i) {
+                    EXPECT_TRUE(labels[i].left >= client.left && labels[i].right <= client.right) << what;
+                    if (i > 0) {
+                        EXPECT_GE(labels[i].left - labels[i - 1].right, Velt::HistoView::CGraphView::kLabelGap)
+                            << what << ": labels " << i - 1 << " and " << i;
+                    }
+                }
+                graph.OnLButtonUp(0, {0, 0});
+            }
+    }
+}
+
 TEST_F(HistogramProgramTest, RelabellingFromTheContextMenuReachesTheRecordingAndUndoRestoresIt) {
     const std::size_t fullest = Fullest();
     const int selected = m_pPage->Graph().Bins()[fullest].count;
