@@ -19,6 +19,8 @@
 #include "tests/support/WindowChecks.h"
 
 #include <QWindow>
+#include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace Velt;
@@ -71,6 +73,40 @@ TEST_F(StripEditorSmokeTest, SegmentDialogShowsCentredWithItsTextsInside) {
     EXPECT_TRUE(problems.empty()) << JoinLines(problems);
 }
 
+// The representative beat of a measured family as the beat measures hand it to the dialog: 1.2 s of lead II at
+// 250 Hz, its fiducial points on the lead and the measures derived from them.
+std::unique_ptr<CECG> MeasuredFamily() {
+    using namespace AnnotationSpecification;
+    auto ecg = std::make_unique<CECG>();
+    const CLeadID lead(LeadSpecification::LEAD_II, "");
+    auto* channel = ecg->AddChannel(lead, 200, 250, 300);
+    // P, Q, R, S and T waves: (centre sample, width in samples, height in counts of 5 uV).
+    const std::vector<std::array<double, 3>> waves{
+        {62, 6, 20}, {92, 2, -15}, {100, 2.5, 160}, {106, 2, -35}, {165, 14, 45}};
+    for (int i = 0; i < 300; ++i) {
+        double value = 0;
+        for (const auto& [centre, width, height] : waves)
+            value += height * std::exp(-0.5 * (i - centre) * (i - centre) / (width * width));
+        channel->push_back(std::int16_t(std::lround(value)));
+    }
+    CECGAnnotationSet* set = ecg->AddAnnotationSet();
+    for (const auto& [type, start] : std::vector<std::pair<ANNOTATION_TYPE, double>>{
+             {AT_PON, 50}, {AT_POFF, 74}, {AT_QON, 88}, {AT_SOFF, 110}, {AT_TMAX, 165}, {AT_TOFF, 190}}) {
+        CECGAnnotationPtr point = set->AddAnnotationOfTypeUnder(type, nullptr);
+        point->SetStart(start);
+        point->SetLeadID(lead);
+    }
+    for (const auto& [type, value] : std::vector<std::pair<ANNOTATION_TYPE, std::string>>{
+             {AT_PR, "152 ms"}, {AT_QRS, "88 ms"}, {AT_QT, "408 ms"}, {AT_JT, "320 ms"}, {AT_QTPEAK, "308 ms"},
+             {AT_TPEAKTEND, "100 ms"}, {AT_PDUR, "96 ms"}, {AT_TAMP, "225 uV"}, {AT_QTcB, "408 ms"},
+             {AT_QTcF, "408 ms"}}) {
+        CECGAnnotationPtr measure = set->AddCustomAnnotationUnder(AM_NUMERIC, GetAnnotationTypeLabel(type), nullptr);
+        measure->SetValue(value);
+        measure->SetLeadID(lead);
+    }
+    return ecg;
+}
+
 TEST_F(StripEditorSmokeTest, AdjustmentDialogShowsCentredInBothModes) {
     auto ecg = std::make_unique<CECG>();
     auto* channel = ecg->AddChannel(CLeadID(LeadSpecification::LEAD_II, ""), 200, 250, 500);
@@ -81,15 +117,30 @@ TEST_F(StripEditorSmokeTest, AdjustmentDialogShowsCentredInBothModes) {
     CECGAnnotation caller = *set->GetAnnotationsOfType(AnnotationSpecification::AT_BEAT_NORMAL)[0];
     Graphics::CECGViewOptions options;
     options.bRhythmActive = true;
-    for (const auto mode : {AnnotationSpecification::AM_BEAT, AnnotationSpecification::AM_MARKER}) {
-        CDlgBeatEditing dialog(ecg.get(), &caller, options, Core::CShortCutKeys(), mode, false, &window, 0, 4, false,
-                               500);
+    {
+        CDlgBeatEditing dialog(ecg.get(), &caller, options, Core::CShortCutKeys(), AnnotationSpecification::AM_BEAT,
+                               false, &window, 0, 4, false, 500);
         CScopedDialogAnswerer answer([&](CDialog& shown) {
-            Look(shown, mode == AnnotationSpecification::AM_BEAT ? "adjust-beat" : "adjust-measures");
+            Look(shown, "adjust-beat");
             shown.ClickButton(IDOK);
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
     }
+    // Measures mode, as the beat measures open it on the first of four measured families: the family's measures
+    // show in the grid beside the ECG.
+    const auto family = MeasuredFamily();
+    options.RhythmViewOptions()->SecondsPerLead = 1.2f;
+    CDlgBeatEditing dialog(family.get(), nullptr, options, Core::CShortCutKeys(), AnnotationSpecification::AM_MARKER,
+                           false, &window, 0, 4, false, 500);
+    int rows = 0;
+    CScopedDialogAnswerer answer([&](CDialog& shown) {
+        Look(shown, "adjust-measures");
+        for (int section = 0; section < dialog.MeasuresGrid().GetNumSections(); ++section)
+            rows += dialog.MeasuresGrid().GetSectionSize(unsigned(section));
+        shown.ClickButton(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(rows, 10);
     EXPECT_TRUE(problems.empty()) << JoinLines(problems);
 }
 
