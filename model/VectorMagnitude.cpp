@@ -8,6 +8,10 @@
 #include <cmath>
 #include <set>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace Velt {
 
 using namespace LeadSpecification;
@@ -71,11 +75,70 @@ struct SampleSpan {
     std::size_t size;
 };
 
+// Unfiltered leads of one length. The sum of the squares of a sample's 16-bit values is a whole number below 2^53,
+// exact in any order (in double or in 64-bit integers), so it rounds to single precision as the general path rounds it.
+std::int16_t RootOfSquares(std::int64_t sum) {
+    const float root = std::sqrt(float(sum));
+    return root > 32767.0f ? std::int16_t(32767) : static_cast<std::int16_t>(root);
+}
+
+void PlainMagnitudePortable(const std::vector<SampleSpan>& leads, std::size_t first, std::size_t length,
+                            std::int16_t* out) {
+    for (std::size_t j = first; j < length; ++j) {
+        std::int64_t sum = 0;
+        for (const SampleSpan& lead : leads) {
+            const std::int64_t x = lead.data[j];
+            sum += x * x;
+        }
+        out[j] = RootOfSquares(sum);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight samples at a time: the squares in 32 bits (at most 2^30), their sums in double, each root truncated as one is.
+[[gnu::target("avx2")]] void PlainMagnitudeAvx2(const std::vector<SampleSpan>& leads, std::size_t length,
+                                                std::int16_t* out) {
+    std::size_t j = 0;
+    for (; j + 8 <= length; j += 8) {
+        __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
+        for (const SampleSpan& lead : leads) {
+            const __m256i x =
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lead.data + j)));
+            const __m256i square = _mm256_mullo_epi32(x, x);
+            low = _mm256_add_pd(low, _mm256_cvtepi32_pd(_mm256_castsi256_si128(square)));
+            high = _mm256_add_pd(high, _mm256_cvtepi32_pd(_mm256_extracti128_si256(square, 1)));
+        }
+        const __m256 sums = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+        const __m256i whole = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_sqrt_ps(sums), _mm256_set1_ps(32767.0f)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1)));
+    }
+    PlainMagnitudePortable(leads, j, length, out);
+}
+#endif
+
+void PlainMagnitude(const std::vector<SampleSpan>& leads, std::size_t length, std::int16_t* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        PlainMagnitudeAvx2(leads, length, out);
+        return;
+    }
+#endif
+    PlainMagnitudePortable(leads, 0, length, out);
+}
+
 bool MagnitudeOf(const std::vector<SampleSpan>& leads, std::vector<std::int16_t>& out, bool lowPass, int samplingRate,
                  bool fullLength) {
+    const bool filter = lowPass && samplingRate >= kMinFilteredRate;
+    if (!filter && !leads.empty() &&
+        std::all_of(leads.begin(), leads.end(), [&](const SampleSpan& lead) { return lead.size == leads[0].size; })) {
+        out.resize(leads[0].size);
+        PlainMagnitude(leads, out.size(), out.data());
+        return out.size() > 1;
+    }
     std::vector<std::vector<float>> signals;
     signals.reserve(leads.size());
-    const bool filter = lowPass && samplingRate >= kMinFilteredRate;
     // Leads of the first lead's length without invalid samples are filtered side by side, the others one by one.
     LowPass4Record feedback{}, feedForward{};
     if (filter)

@@ -203,7 +203,10 @@ template <int kDoubles, int kJobs> [[gnu::always_inline]] inline void SumBlocks(
     Floats low[kJobs] = {}, high[kJobs] = {};
     for (int d = 0; d < span; ++d)
         for (int j = 0; j < kJobs; ++j) {
-            const Doubles weight = Doubles{} + jobs[j].weights[d];
+            // A broadcast (not 0 + w, which costs an addition per tap).
+            Doubles weight;
+            for (int lane = 0; lane < kDoubles; ++lane)
+                weight[lane] = jobs[j].weights[d];
             Doubles x0, x1;
             const double* x = jobs[j].streams + jobs[j].taps[d] + jobs[j].first;
             std::memcpy(&x0, x, sizeof x0);

@@ -55,6 +55,39 @@ TEST(VectorMagnitude, IsTheRootSumOfSquares) {
     EXPECT_EQ(out, (std::vector<std::int16_t>{5, 5, 10, 141, 32767}));
 }
 
+// The unfiltered magnitude of leads of one length (eight samples at a time where the processor allows) against the
+// sum of the squares in double precision, lead after lead, rooted in single precision.
+TEST(VectorMagnitude, UnfilteredLeadsGiveTheRootOfTheDoubleSum) {
+    std::uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (const std::size_t leadCount : {1u, 2u, 3u, 5u, 12u}) {
+        std::vector<std::vector<std::int16_t>> leads(leadCount, std::vector<std::int16_t>(61));
+        for (auto& lead : leads)
+            for (std::size_t j = 0; j < lead.size(); ++j) {
+                // Small, large and the extremes.
+                const std::uint32_t pick = next();
+                lead[j] = pick % 7 == 0   ? std::int16_t(-32768)
+                          : pick % 7 == 1 ? std::int16_t(32767)
+                          : pick % 7 == 2 ? std::int16_t(int(pick % 41) - 20)
+                                          : std::int16_t(int(pick % 65536) - 32768);
+            }
+        std::vector<std::int16_t> expected;
+        for (std::size_t j = 0; j < leads[0].size(); ++j) {
+            double sum = 0;
+            for (const auto& lead : leads)
+                sum += double(float(lead[j])) * double(float(lead[j]));
+            const float root = std::sqrt(float(sum));
+            expected.push_back(root > 32767.0f ? std::int16_t(32767) : std::int16_t(root));
+        }
+        std::vector<std::int16_t> out;
+        ASSERT_TRUE(VectorMagnitude(leads, out, false, 500, true));
+        EXPECT_EQ(out, expected) << leadCount << " leads";
+    }
+}
+
 TEST(VectorMagnitude, PlainSampleVectorsUseTheLongestLeads) {
     std::vector<std::int16_t> out;
     ASSERT_TRUE(VectorMagnitude({{-32768, -3, 7}}, out, false, 250, true));
