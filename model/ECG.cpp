@@ -21,6 +21,7 @@ Aecg::CSeries* CECG::GetSeries() const {
         m_pOwnSeries = AecgLink::NewSeries();
         m_pSeries = m_pOwnSeries.get();
         m_bOwnSeriesPending = false;
+        FillOwnSeries(*m_pOwnSeries);
     }
     return m_pSeries;
 }
@@ -41,9 +42,13 @@ CECG& CECG::operator=(const CECG& other) {
         // Another ECG's own series not made yet is a new series; copying one into an own series of ours that is
         // not made yet leaves ours as it is (a new series either way).
         std::unique_lock<std::mutex> otherLock(other.m_SeriesMutex);
-        const bool otherPending = other.m_bOwnSeriesPending;
+        bool otherPending = other.m_bOwnSeriesPending;
         const Aecg::CSeries* from = other.m_pSeries;
         otherLock.unlock();
+        if (otherPending && other.FillsOwnSeries()) {
+            from = other.GetSeries();
+            otherPending = false;
+        }
         const bool ownPending = [this] {
             const std::lock_guard<std::mutex> lock(m_SeriesMutex);
             return m_bOwnSeriesPending;

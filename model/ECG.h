@@ -72,6 +72,12 @@ public:
     void BindSeries(Aecg::CSeries* series, std::int16_t number);
 
 protected:
+    // What a kind of ECG writes into every own series when it is made (called once, under the series lock; must not
+    // ask for the series), and whether it writes anything: a copy of an ECG whose series is not made yet then makes
+    // it, to copy its content.
+    virtual void FillOwnSeries(Aecg::CSeries& /*series*/) const {}
+    virtual bool FillsOwnSeries() const { return false; }
+
     // The series made for this ECG when it was given none; the sets and derived ECGs bound to its elements are
     // members after it, so they go first. Made only when first needed (m_bOwnSeriesPending until then): most
     // ECGs are working copies whose series nobody looks at.

@@ -16,7 +16,7 @@ class CHolterECG : public CECG {
 public:
     using SourceAnnotations = std::vector<CECGAnnotationSet::iterator>;
 
-    // The series' effective time is set to the chunk period.
+    // The series' effective time is the chunk period (set when the series is made, on first use).
     CHolterECG(std::uint32_t startSample, std::uint32_t endSample, const boost::posix_time::time_period& chunkPeriod,
                const boost::posix_time::time_period& recordingPeriod);
     ~CHolterECG() override = default;
@@ -31,6 +31,10 @@ public:
     // the recording's set is not changed.
     SourceAnnotations& GetSourceAnnotations() { return m_SourceAnnotations; }
     const SourceAnnotations& GetSourceAnnotations() const { return m_SourceAnnotations; }
+
+protected:
+    void FillOwnSeries(Aecg::CSeries& series) const override;
+    bool FillsOwnSeries() const override { return true; }
 
 private:
     std::uint32_t m_nStartSample;

@@ -75,6 +75,9 @@ TEST(HolterChunks, WindowsAreLimitedToTheRecording) {
         EXPECT_EQ(tail->GetLead(lead)->front(), ExpectedSample(lead, 990));
         EXPECT_EQ(tail->GetLead(lead)->back(), ExpectedSample(lead, 999));
     }
+    // The chunk makes its series on first use; a copy taken before that carries the chunk's times all the same.
+    const CECG copied(*tail);
+    EXPECT_EQ(copied.GetSeries()->m_EffectiveTime.m_Low.m_Value.Get(), "20240115100004.950");
     EXPECT_EQ(tail->GetSeries()->m_EffectiveTime.m_Low.m_Value.Get(), "20240115100004.950");
     EXPECT_EQ(tail->GetSeries()->m_EffectiveTime.m_High.m_Value.Get(), "20240115100005.000");
     auto byTime = r.GetECG(kStart + milliseconds(500), kStart + milliseconds(600), false);
