@@ -69,6 +69,29 @@ template <typename Map> void DeleteLead(Map& map, const CLeadID& lead) {
         map.erase(found);
 }
 
+// Every interval and amplitude measure on every lead of a representative beat: what is asked depends on its leads
+// alone, so the map of the last set of leads is kept for the thread.
+const CLeadAnnotationMap& AllMeasuresOf(const CECG& ecg) {
+    struct SKept {
+        std::vector<CLeadID> leads;
+        CLeadAnnotationMap map;
+        bool made = false;
+    };
+    thread_local SKept kept;
+    std::vector<CLeadID> leads;
+    for (const CDataChannelPtr& channel : ecg)
+        if (channel)
+            leads.push_back(channel->GetLeadID());
+    if (!kept.made || leads != kept.leads) {
+        kept.made = false;
+        kept.map = CLeadAnnotationMap(ecg);
+        kept.map.Rebuild();
+        kept.leads = std::move(leads);
+        kept.made = true;
+    }
+    return kept.map;
+}
+
 } // namespace
 
 double GetBeatValueForFamilyType(ECG_FAMILY_TYPE type, const CBeatPosition& beat) {
@@ -370,12 +393,16 @@ void CBeatsFamily::SetMeasures(const CECGAnnotationSet* set) {
 }
 
 void CBeatsFamily::ComputeMeasures() {
-    const auto formerValues = m_Measures.m_MeasuredValues;
-    DeleteMeasures(false, true, false, CLeadID(LeadSpecification::LEAD_UNKNOWN, std::string()));
+    // The former values are set aside (and put back should the computation fail).
+    auto formerValues = std::move(m_Measures.m_MeasuredValues);
+    m_Measures.m_MeasuredValues.clear();
     try {
-        CMedianECG median;
-        if (!GetMedianECG(median))
+        // The stored beat is read where it is; a beat-to-beat family's is cut from the recording.
+        CMedianECG cut;
+        const CMedianECG* stored = m_pMedianECG.get();
+        if (!stored && !GetMedianECG(cut))
             return;
+        const CMedianECG& median = stored ? *stored : cut;
         const CHolterBase* holter = m_pProperties->m_pHolter;
         const int rate = int(holter->GetSampleRate());
         const int resolution = holter->GetResolution();
@@ -383,10 +410,8 @@ void CBeatsFamily::ComputeMeasures() {
         CECGAnnotationSet fiducials;
         AddMeasuresToAnnotationSet(&fiducials, true, false, false,
                                    CLeadID(LeadSpecification::LEAD_UNKNOWN, std::string()));
-        CLeadAnnotationMap map(median);
-        map.Rebuild();
         CECGAnnotationSet measures;
-        ComputeLeadMeasures(fiducials, map, measures, rate, resolution, false, false);
+        ComputeLeadMeasures(fiducials, AllMeasuresOf(median), measures, rate, resolution, false, false);
 
         for (const CECGAnnotationPtr& amplitude :
              CECGAnnotationSet::AnnotationList(measures.GetAnnotationsOfMode(AM_AMPLITUDE))) {
@@ -422,7 +447,7 @@ void CBeatsFamily::ComputeMeasures() {
         }
     } catch (...) {
         // A failed computation keeps the values of the last successful one rather than leaving none.
-        m_Measures.m_MeasuredValues = formerValues;
+        m_Measures.m_MeasuredValues = std::move(formerValues);
         throw;
     }
 }
