@@ -196,53 +196,60 @@ template <> struct SLanes<8> {
 };
 
 // The sums of kJobs blocks side by side, kDoubles doubles and floats at a time (each lane rounded exactly as one value
-// is), each sum in the order of its taps: the blocks' sums are independent, so their additions overlap.
-template <int kDoubles, int kJobs> [[gnu::always_inline]] inline void SumBlocks(const SSumJob* jobs, int span) {
+// is), each sum in the order of its taps: the blocks' sums are independent, so their additions overlap. A block is
+// kParts x kDoubles outputs: two parts, or one for the last outputs of a run.
+template <int kDoubles, int kJobs, int kParts>
+[[gnu::always_inline]] inline void SumBlocks(const SSumJob* jobs, int span) {
     using Doubles = typename SLanes<kDoubles>::Doubles;
     using Floats = typename SLanes<kDoubles>::Floats;
-    Floats low[kJobs] = {}, high[kJobs] = {};
+    Floats parts[kJobs][kParts] = {};
     for (int d = 0; d < span; ++d)
         for (int j = 0; j < kJobs; ++j) {
             // A broadcast (not 0 + w, which costs an addition per tap).
             Doubles weight;
             for (int lane = 0; lane < kDoubles; ++lane)
                 weight[lane] = jobs[j].weights[d];
-            Doubles x0, x1;
             const double* x = jobs[j].streams + jobs[j].taps[d] + jobs[j].first;
-            std::memcpy(&x0, x, sizeof x0);
-            std::memcpy(&x1, x + kDoubles, sizeof x1);
-            low[j] += __builtin_convertvector(weight * x0, Floats);
-            high[j] += __builtin_convertvector(weight * x1, Floats);
+            for (int part = 0; part < kParts; ++part) {
+                Doubles samples;
+                std::memcpy(&samples, x + part * kDoubles, sizeof samples);
+                parts[j][part] += __builtin_convertvector(weight * samples, Floats);
+            }
         }
-    for (int j = 0; j < kJobs; ++j) {
-        std::memcpy(jobs[j].sums + jobs[j].first, &low[j], sizeof low[j]);
-        std::memcpy(jobs[j].sums + jobs[j].first + kDoubles, &high[j], sizeof high[j]);
-    }
+    for (int j = 0; j < kJobs; ++j)
+        for (int part = 0; part < kParts; ++part)
+            std::memcpy(jobs[j].sums + jobs[j].first + part * kDoubles, &parts[j][part], sizeof parts[j][part]);
 }
 
-template <int kDoubles> [[gnu::always_inline]] inline void SumAllBlocks(const SSumJob* jobs, int count, int span) {
+template <int kDoubles, int kParts>
+[[gnu::always_inline]] inline void SumAllBlocks(const SSumJob* jobs, int count, int span) {
     int j = 0;
     for (; j + 4 <= count; j += 4)
-        SumBlocks<kDoubles, 4>(jobs + j, span);
+        SumBlocks<kDoubles, 4, kParts>(jobs + j, span);
     // The last ones side by side too: one block alone waits on its own additions.
     if (count - j == 3)
-        SumBlocks<kDoubles, 3>(jobs + j, span);
+        SumBlocks<kDoubles, 3, kParts>(jobs + j, span);
     else if (count - j == 2)
-        SumBlocks<kDoubles, 2>(jobs + j, span);
+        SumBlocks<kDoubles, 2, kParts>(jobs + j, span);
     else if (count - j == 1)
-        SumBlocks<kDoubles, 1>(jobs + j, span);
+        SumBlocks<kDoubles, 1, kParts>(jobs + j, span);
 }
 
-void SumBlocksPortable(const SSumJob* jobs, int count, int span) {
-    SumAllBlocks<2>(jobs, count, span);
+// Blocks of the full width, and blocks of half of it.
+void SumBlocksPortable(const SSumJob* jobs, int count, const SSumJob* halves, int halfCount, int span) {
+    SumAllBlocks<2, 2>(jobs, count, span);
+    SumAllBlocks<2, 1>(halves, halfCount, span);
 }
 
-VELT_TARGET_AVX2 void SumBlocksAvx2(const SSumJob* jobs, int count, int span) {
-    SumAllBlocks<4>(jobs, count, span);
+VELT_TARGET_AVX2 void SumBlocksAvx2(const SSumJob* jobs, int count, const SSumJob* halves, int halfCount, int span) {
+    SumAllBlocks<4, 2>(jobs, count, span);
+    SumAllBlocks<4, 1>(halves, halfCount, span);
 }
 
-VELT_TARGET_AVX512 void SumBlocksAvx512(const SSumJob* jobs, int count, int span) {
-    SumAllBlocks<8>(jobs, count, span);
+VELT_TARGET_AVX512 void SumBlocksAvx512(const SSumJob* jobs, int count, const SSumJob* halves, int halfCount,
+                                        int span) {
+    SumAllBlocks<8, 2>(jobs, count, span);
+    SumAllBlocks<8, 1>(halves, halfCount, span);
 }
 
 // The scratch buffers of the resampler, kept for the thread so that a beat's resampling allocates nothing.
@@ -250,7 +257,7 @@ struct SResampleScratch {
     std::vector<double> streams; // the input as doubles, split into `down` interleaved streams
     std::vector<int> markers;    // running count of marker samples
     std::vector<float> sums;
-    std::vector<SSumJob> jobs;
+    std::vector<SSumJob> jobs, halves;
     // The mirrored windows of the outputs summed one at a time, by sample type.
     std::vector<std::int16_t> gathered16;
     std::vector<std::int32_t> gathered32;
@@ -378,7 +385,9 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     thread_local SResampleScratch scratch;
 
     const int lowest = plan.lowest, highest = plan.highest;
-    const bool anyMarker = std::find(input + lowest, input + highest + 1, marker) != input + highest + 1;
+    bool anyMarker = false; // without a branch per sample
+    for (int k = lowest; k <= highest; ++k)
+        anyMarker |= input[k] == marker;
     std::vector<int>& markers = scratch.markers; // running count from lowest
     if (anyMarker) {
         markers.assign(std::size_t(inputCount) + 1, 0);
@@ -439,12 +448,16 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     std::vector<double>& streams = scratch.streams;
     // Room for the lanes a run's last outputs take past its stream.
     streams.resize(std::size_t(streamLength) * std::size_t(down) + kMaxLanes);
-    for (int k = lowest, stream = lowest % down, position = lowest / down; k <= highest; ++k) {
-        streams[std::size_t(stream) * std::size_t(streamLength) + std::size_t(position)] = double(input[k]);
-        if (++stream == down) {
-            stream = 0;
-            ++position;
-        }
+    // Stream s holds the inputs k = s, s + down, ... at k / down.
+    for (int stream = 0; stream < down; ++stream) {
+        double* to = streams.data() + std::size_t(stream) * std::size_t(streamLength);
+        const int first = lowest + ((stream - lowest % down) + down) % down;
+        if (down == 1)
+            for (int k = first; k <= highest; ++k)
+                to[k] = double(input[k]);
+        else
+            for (int k = first; k <= highest; k += down)
+                to[k / down] = double(input[k]);
     }
     // The blocks of every run, summed side by side; then the outputs.
     const bool avx512 = ProcessorHasAvx512(), avx2 = ProcessorHasAvx2();
@@ -452,20 +465,26 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     const std::size_t runCount = plan.runs.size(), room = std::size_t(plan.longest + kMaxLanes);
     std::vector<float>& sums = scratch.sums;
     sums.resize(runCount * room);
-    std::vector<SSumJob>& jobs = scratch.jobs;
+    std::vector<SSumJob>&jobs = scratch.jobs, &halves = scratch.halves;
     jobs.clear();
+    halves.clear();
     for (std::size_t r = 0; r < runCount; ++r) {
         const SPhaseRun& run = plan.runs[r];
-        for (int first = 0; first < run.count; first += lanes)
-            jobs.push_back({streams.data(), plan.taps.data() + r * std::size_t(span), run.weights, first,
+        for (int first = 0; first < run.count;) {
+            // The last outputs of a run, when half a block holds them, take half a block.
+            const bool half = run.count - first <= lanes / 2;
+            (half ? halves : jobs)
+                .push_back({streams.data(), plan.taps.data() + r * std::size_t(span), run.weights, first,
                             sums.data() + r * room});
+            first += half ? lanes / 2 : lanes;
+        }
     }
     if (avx512)
-        SumBlocksAvx512(jobs.data(), int(jobs.size()), span);
+        SumBlocksAvx512(jobs.data(), int(jobs.size()), halves.data(), int(halves.size()), span);
     else if (avx2)
-        SumBlocksAvx2(jobs.data(), int(jobs.size()), span);
+        SumBlocksAvx2(jobs.data(), int(jobs.size()), halves.data(), int(halves.size()), span);
     else
-        SumBlocksPortable(jobs.data(), int(jobs.size()), span);
+        SumBlocksPortable(jobs.data(), int(jobs.size()), halves.data(), int(halves.size()), span);
     for (std::size_t r = 0; r < runCount; ++r) {
         const SPhaseRun& run = plan.runs[r];
         const float* sum = sums.data() + r * room;
