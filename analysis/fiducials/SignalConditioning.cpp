@@ -205,10 +205,8 @@ template <int kDoubles, int kJobs, int kParts>
     Floats parts[kJobs][kParts] = {};
     for (int d = 0; d < span; ++d)
         for (int j = 0; j < kJobs; ++j) {
-            // A broadcast (not 0 + w, which costs an addition per tap).
-            Doubles weight;
-            for (int lane = 0; lane < kDoubles; ++lane)
-                weight[lane] = jobs[j].weights[d];
+            // w - 0 is w for every w (0 + w is not, for -0), so this is a plain broadcast.
+            const Doubles weight = jobs[j].weights[d] - Doubles{};
             const double* x = jobs[j].streams + jobs[j].taps[d] + jobs[j].first;
             for (int part = 0; part < kParts; ++part) {
                 Doubles samples;
