@@ -191,8 +191,17 @@ int CBeatDetectionState::BlockRoom() const {
 
 void CBeatDetectionState::ProcessBlock(int count) {
     count = std::clamp(count, 1, BlockRoom());
-    for (auto& c : m_Channels)
-        StepNoiseBank(c->noiseDetectors, count, c->blockNoiseHolds.data());
+    for (int first = 0; first < m_nLeads; first += CNoiseLanes::kLanes) {
+        const int leads = std::min(CNoiseLanes::kLanes, m_nLeads - first);
+        std::array<const NoiseDetectorBank*, CNoiseLanes::kLanes> banks{};
+        std::array<InternalSamples*, CNoiseLanes::kLanes> holds{};
+        for (int l = 0; l < leads; ++l) {
+            CChannelState& c = *m_Channels[std::size_t(first + l)];
+            banks[std::size_t(l)] = &c.noiseDetectors;
+            holds[std::size_t(l)] = c.blockNoiseHolds.data();
+        }
+        m_NoiseLanes.Step(banks.data(), leads, count, holds.data());
+    }
     for (int i = 0; i < count; ++i)
         Step(i);
 }

@@ -13,6 +13,7 @@
 #include "analysis/detector/DetectorUnits.h"
 #include "analysis/detector/EventStore.h"
 #include "analysis/detector/NoiseDetector.h"
+#include "analysis/detector/NoiseLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -207,6 +208,7 @@ private:
     int m_nDominant = -1;
     int m_nPrevious = -1; // the shape of the last beat of class 7 or above
     std::vector<std::unique_ptr<CChannelState>> m_Channels;
+    CNoiseLanes m_NoiseLanes; // steps the leads' noise banks, four leads at a time
     CTidTable m_Tids;
     int m_nJoiningRuns = 0;
     // The other two parts of the detection state.

@@ -18,6 +18,8 @@ namespace Velt::Sordel {
 
 inline constexpr int kDetectorRingSize = 1792;
 
+class CNoiseLanes;
+
 class NoiseDetector {
 public:
     // The concrete detector, so that the per-sample step of a lead's bank can call it directly.
@@ -40,6 +42,7 @@ public:
     EKind GetKind() const { return m_eKind; }
 
 protected:
+    friend class CNoiseLanes;
     // The sample `back` positions (at most a ring's length) before the read position.
     int Behind(int back) const { return m_pRing[m_nRead - back + kDetectorRingSize]; }
     // The steps of a detector that watches the total variation of the samples from `near` to `far` positions behind
@@ -104,6 +107,7 @@ public:
     void StepBlock(int count, int* holds);
 
 private:
+    friend class CNoiseLanes;
     int m_nRun = 0;
     int m_nReference = 0;
 };
@@ -124,6 +128,7 @@ public:
     void StepBlock(int count, int* holds);
 
 private:
+    friend class CNoiseLanes;
     int m_nLimit;
     int m_nCounter = 0;
     int m_nSum = 0;
@@ -141,6 +146,13 @@ public:
     int CountReversals() const;
 
 private:
+    friend class CNoiseLanes;
+    // The span's total variation bounds the count: more than 6 reversals need six disjoint swings larger than the
+    // threshold, so a span that moves less cannot be noise and is not scanned.
+    int Near() const { return m_nLag; }
+    int Far() const { return m_nLag + m_nSpan; }
+    int Limit() const { return 6 * m_nThreshold; }
+    bool Noisy() const { return CountReversals() > 6; }
     int m_nSpan;
     int m_nLag;
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
@@ -157,6 +169,12 @@ public:
     int CountAlternations() const;
 
 private:
+    friend class CNoiseLanes;
+    // More than 8 alternations need the signal to move by more than the threshold nine times over.
+    int Near() const { return m_nSpan; }
+    int Far() const { return 2 * m_nSpan; }
+    int Limit() const { return 9 * m_nThreshold; }
+    bool Noisy() const { return CountAlternations() > 8; }
     int m_nSpan;
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
 };
@@ -173,6 +191,7 @@ public:
     int GetFall() const { return m_nFall; }
 
 private:
+    friend class CNoiseLanes;
     int m_nMode;
     int m_nOffLevel = 75;
     int m_nStep = 10;
@@ -272,17 +291,12 @@ inline void SatNoiseDetector::StepBlock(int count, int* holds) {
 }
 
 inline void SxpNoiseDetector::StepBlock(int count, int* holds) {
-    // The span's total variation bounds the count: more than 6 reversals need six disjoint swings larger than the
-    // threshold, so a span that moves less cannot be noise and is not scanned. Continuous detection is always on:
-    // the window is evaluated at every sample.
-    StepVariationBlock(count, holds, m_nVariation, m_nLag, m_nLag + m_nSpan, 6 * m_nThreshold,
-                       [this] { return CountReversals() > 6; });
+    // Continuous detection is always on: the window is evaluated at every sample.
+    StepVariationBlock(count, holds, m_nVariation, Near(), Far(), Limit(), [this] { return Noisy(); });
 }
 
 inline void SeerNoiseDetector::StepBlock(int count, int* holds) {
-    // More than 8 alternations need the signal to move by more than the threshold nine times over.
-    StepVariationBlock(count, holds, m_nVariation, m_nSpan, 2 * m_nSpan, 9 * m_nThreshold,
-                       [this] { return CountAlternations() > 8; });
+    StepVariationBlock(count, holds, m_nVariation, Near(), Far(), Limit(), [this] { return Noisy(); });
 }
 
 inline void Diff2NoiseDetector::StepBlock(int count, int* holds) {

@@ -1,0 +1,357 @@
+#include "analysis/detector/NoiseLanes.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Velt::Sordel {
+
+namespace {
+
+using V = CNoiseLanes::VLanes;
+constexpr int R = kDetectorRingSize;
+
+// Lane-wise forms of the scalar operations; a comparison gives -1 in a lane where it holds and 0 elsewhere.
+inline V Abs(V v) {
+    const V s = v >> 31;
+    return (v ^ s) - s;
+}
+inline V Select(V mask, V a, V b) { return (mask & a) | (~mask & b); }
+inline V Max(V a, V b) { return Select(a > b, a, b); }
+inline bool Any(V mask) {
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(__m128i(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+// The ring position of any position, counted round the ring.
+inline int Wrap(int p) { return ((p % R) + R) % R; }
+
+template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks, int lead, int place) {
+    return static_cast<Detector&>(*(*banks[lead])[std::size_t(place)]);
+}
+
+} // namespace
+
+CNoiseLanes::CNoiseLanes() : m_Samples(std::size_t(R + kNoiseBlock + 16), V{}) {}
+
+bool CNoiseLanes::Fits(const NoiseDetectorBank* const* banks, int leads) {
+    if (leads < 1 || leads > kLanes)
+        return false;
+    std::array<const std::int16_t*, kLanes> rings{};
+    for (int place = 0; place < 6; ++place) {
+        const auto kind = NoiseDetector::EKind(place + 1);
+        int nulls = 0;
+        for (int l = 0; l < leads; ++l) {
+            const NoiseDetector& d = *(*banks[l])[std::size_t(place)];
+            if (d.GetKind() == NoiseDetector::EKind::Null) {
+                ++nulls;
+                continue;
+            }
+            if (d.GetKind() != kind || d.m_nRead != (*banks[0])[std::size_t(place)]->m_nRead)
+                return false;
+            if (!rings[std::size_t(l)])
+                rings[std::size_t(l)] = d.m_pRing;
+            if (rings[std::size_t(l)] != d.m_pRing)
+                return false;
+        }
+        if (nulls != 0 && nulls != leads)
+            return false;
+        m_aPresent[std::size_t(place)] = nulls == 0;
+        if (nulls != 0)
+            continue;
+        m_aRead[std::size_t(place)] = (*banks[0])[std::size_t(place)]->m_nRead;
+        // Parameters the lanes share.
+        for (int l = 1; l < leads; ++l) {
+            if (place == 3) {
+                const auto &a = At<SxpNoiseDetector>(banks, 0, place), &b = At<SxpNoiseDetector>(banks, l, place);
+                if (a.Near() != b.Near() || a.Far() != b.Far())
+                    return false;
+            } else if (place == 4) {
+                const auto &a = At<SeerNoiseDetector>(banks, 0, place), &b = At<SeerNoiseDetector>(banks, l, place);
+                if (a.Near() != b.Near() || a.Far() != b.Far())
+                    return false;
+            } else if (place == 5) {
+                if (At<Diff2NoiseDetector>(banks, 0, place).m_nLevelIndex !=
+                    At<Diff2NoiseDetector>(banks, l, place).m_nLevelIndex)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CNoiseLanes::Plan(const NoiseDetectorBank* const* banks, int count) {
+    // How far back of its read position each place reads.
+    std::array<int, 6> back{0, 8, 0, 0, 0, 8};
+    if (m_aPresent[3])
+        back[3] = At<SxpNoiseDetector>(banks, 0, 3).Far();
+    if (m_aPresent[4])
+        back[4] = At<SeerNoiseDetector>(banks, 0, 4).Far();
+    bool first = true;
+    std::array<int, 6> delta{};
+    for (int place = 0; place < 6; ++place) {
+        if (!m_aPresent[std::size_t(place)])
+            continue;
+        if (first)
+            m_nOrigin = m_aRead[std::size_t(place)];
+        // The place's read position from the origin, the shorter way round the ring.
+        int d = Wrap(m_aRead[std::size_t(place)] - m_nOrigin);
+        if (d > R / 2)
+            d -= R;
+        delta[std::size_t(place)] = d;
+        const int low = d + 1 - back[std::size_t(place)], high = d + count;
+        m_nLow = first ? low : std::min(m_nLow, low);
+        m_nHigh = first ? high : std::max(m_nHigh, high);
+        first = false;
+    }
+    if (first)
+        return false;
+    for (int place = 0; place < 6; ++place)
+        m_aFirst[std::size_t(place)] = delta[std::size_t(place)] + 1 - m_nLow;
+    // The span is read as one run from a ring position, continued by the ring's copy of itself.
+    return m_nHigh - m_nLow + 1 <= R;
+}
+
+void CNoiseLanes::Gather(const NoiseDetectorBank* const* banks, int leads) {
+    const int size = m_nHigh - m_nLow + 1;
+    const int start = Wrap(m_nOrigin + m_nLow);
+    for (int l = 0; l < leads; ++l) {
+        const std::int16_t* ring = nullptr;
+        for (int place = 0; place < 6 && !ring; ++place)
+            if (m_aPresent[std::size_t(place)])
+                ring = (*banks[l])[std::size_t(place)]->m_pRing;
+        const std::int16_t* from = ring + start;
+        for (int k = 0; k < size; ++k)
+            m_Samples[std::size_t(k)][l] = from[k];
+    }
+}
+
+void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds) {
+    count = std::clamp(count, 0, kNoiseBlock);
+    if (!Fits(banks, leads)) {
+        for (int l = 0; l < leads; ++l)
+            StepNoiseBank(*banks[l], count, holds[l]);
+        return;
+    }
+    std::fill(m_Holds.begin(), m_Holds.begin() + count, V{});
+    if (Plan(banks, count)) {
+        Gather(banks, leads);
+        if (m_aPresent[0])
+            StepFlat(banks, leads, count);
+        if (m_aPresent[1])
+            StepLeadOff(banks, leads, count);
+        if (m_aPresent[2])
+            StepSat(banks, leads, count);
+        if (m_aPresent[3])
+            StepVariation<SxpNoiseDetector>(banks, leads, 3, count);
+        if (m_aPresent[4])
+            StepVariation<SeerNoiseDetector>(banks, leads, 4, count);
+        if (m_aPresent[5])
+            StepDiff2(banks, leads, count);
+    } else if (std::any_of(m_aPresent.begin(), m_aPresent.end(), [](bool p) { return p; })) {
+        for (int l = 0; l < leads; ++l)
+            StepNoiseBank(*banks[l], count, holds[l]);
+        return;
+    }
+    for (int l = 0; l < leads; ++l)
+        for (int i = 0; i < count; ++i)
+            holds[l][i] = m_Holds[std::size_t(i)][l];
+}
+
+void CNoiseLanes::StepFlat(const NoiseDetectorBank* const* banks, int leads, int count) {
+    V countdown{}, warmUp{}, run{}, reference{}, threshold{}, window{}, hold{};
+    for (int l = 0; l < leads; ++l) {
+        const FlatDetector& d = At<FlatDetector>(banks, l, 0);
+        countdown[l] = d.m_nCountdown;
+        warmUp[l] = d.m_nWarmUp;
+        run[l] = d.m_nRun;
+        reference[l] = d.m_nReference;
+        threshold[l] = d.m_nThreshold;
+        window[l] = d.m_nWindow;
+        hold[l] = d.m_nHold;
+    }
+    const V* x = &m_Samples[std::size_t(m_aFirst[0])];
+    for (int i = 0; i < count; ++i) {
+        countdown += countdown > 0;
+        const V warm = warmUp > 0;
+        warmUp += warm;
+        const V jump = ~warm & (Abs(x[i] - reference) > threshold);
+        const V still = ~(warm | jump);
+        run = ~jump & (run - still);
+        countdown = Select(still & (run > window), hold, countdown);
+        reference = Select(warm | jump, x[i], reference);
+        m_Holds[std::size_t(i)] = Max(m_Holds[std::size_t(i)], ~warm & countdown);
+    }
+    for (int l = 0; l < leads; ++l) {
+        FlatDetector& d = At<FlatDetector>(banks, l, 0);
+        d.m_nCountdown = countdown[l];
+        d.m_nWarmUp = warmUp[l];
+        d.m_nRun = run[l];
+        d.m_nReference = reference[l];
+        d.m_nRead = Wrap(m_aRead[0] + count);
+    }
+}
+
+void CNoiseLanes::StepLeadOff(const NoiseDetectorBank* const* banks, int leads, int count) {
+    V countdown{}, warmUp{}, threshold{}, hold{};
+    for (int l = 0; l < leads; ++l) {
+        const LeadOffNoiseDetector& d = At<LeadOffNoiseDetector>(banks, l, 1);
+        countdown[l] = d.m_nCountdown;
+        warmUp[l] = d.m_nWarmUp;
+        threshold[l] = d.m_nThreshold;
+        hold[l] = d.m_nHold;
+    }
+    const V* x = &m_Samples[std::size_t(m_aFirst[1])];
+    for (int i = 0; i < count; ++i) {
+        countdown += countdown > 0;
+        const V warm = warmUp > 0;
+        warmUp += warm;
+        countdown = Select(~warm & (Abs(x[i] - x[i - 8]) > threshold), hold, countdown);
+        m_Holds[std::size_t(i)] = Max(m_Holds[std::size_t(i)], ~warm & countdown);
+    }
+    for (int l = 0; l < leads; ++l) {
+        LeadOffNoiseDetector& d = At<LeadOffNoiseDetector>(banks, l, 1);
+        d.m_nCountdown = countdown[l];
+        d.m_nWarmUp = warmUp[l];
+        d.m_nRead = Wrap(m_aRead[1] + count);
+    }
+}
+
+void CNoiseLanes::StepSat(const NoiseDetectorBank* const* banks, int leads, int count) {
+    V countdown{}, counter{}, sum{}, threshold{}, hold{}, limit{};
+    for (int l = 0; l < leads; ++l) {
+        const SatNoiseDetector& d = At<SatNoiseDetector>(banks, l, 2);
+        countdown[l] = d.m_nCountdown;
+        counter[l] = d.m_nCounter;
+        sum[l] = d.m_nSum;
+        threshold[l] = d.m_nThreshold;
+        hold[l] = d.m_nHold;
+        limit[l] = d.m_nLimit;
+    }
+    const V* x = &m_Samples[std::size_t(m_aFirst[2])];
+    for (int i = 0; i < count; ++i) {
+        countdown += countdown > 0;
+        const V y = x[i] - (sum >> 5);
+        sum += y;
+        const V over = Abs(y) > threshold;
+        counter = counter - over + (~over & (counter > 0));
+        const V full = counter >= limit;
+        counter &= ~full;
+        countdown = Select(full, hold, countdown);
+        m_Holds[std::size_t(i)] = Max(m_Holds[std::size_t(i)], countdown);
+    }
+    for (int l = 0; l < leads; ++l) {
+        SatNoiseDetector& d = At<SatNoiseDetector>(banks, l, 2);
+        d.m_nCountdown = countdown[l];
+        d.m_nCounter = counter[l];
+        d.m_nSum = sum[l];
+        d.m_nRead = Wrap(m_aRead[2] + count);
+    }
+}
+
+template <typename Detector>
+void CNoiseLanes::StepVariation(const NoiseDetectorBank* const* banks, int leads, int place, int count) {
+    // Lanes without a lead never exceed their limit.
+    V countdown{}, variation{}, hold{}, limit{INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+    for (int l = 0; l < leads; ++l) {
+        const Detector& d = At<Detector>(banks, l, place);
+        countdown[l] = d.m_nCountdown;
+        variation[l] = d.m_nVariation;
+        hold[l] = d.m_nHold;
+        limit[l] = d.Limit();
+    }
+    const Detector& first = At<Detector>(banks, 0, place);
+    const int near = first.Near(), far = first.Far();
+    const V* x = &m_Samples[std::size_t(m_aFirst[std::size_t(place)])];
+    for (int i = 0; i < count; ++i) {
+        countdown += countdown > 0;
+        variation += Abs(x[i - near] - x[i - near - 1]) - Abs(x[i - far + 1] - x[i - far]);
+        const V over = variation > limit;
+        if (Any(over)) {
+            const int read = Wrap(m_aRead[std::size_t(place)] + 1 + i);
+            for (int l = 0; l < leads; ++l) {
+                if (!over[l])
+                    continue;
+                Detector& d = At<Detector>(banks, l, place);
+                d.m_nRead = read;
+                if (d.Noisy())
+                    countdown[l] = hold[l];
+            }
+        }
+        m_Holds[std::size_t(i)] = Max(m_Holds[std::size_t(i)], countdown);
+    }
+    for (int l = 0; l < leads; ++l) {
+        Detector& d = At<Detector>(banks, l, place);
+        d.m_nCountdown = countdown[l];
+        d.m_nVariation = variation[l];
+        d.m_nRead = Wrap(m_aRead[std::size_t(place)] + count);
+    }
+}
+
+void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count) {
+    V countdown{}, extreme{}, last{}, level{}, levelSum{}, active{}, hold{}, threshold{}, offLevel{}, step{}, fall{};
+    for (int l = 0; l < leads; ++l) {
+        const Diff2NoiseDetector& d = At<Diff2NoiseDetector>(banks, l, 5);
+        countdown[l] = d.m_nCountdown;
+        extreme[l] = d.m_nExtreme;
+        last[l] = d.m_nLast;
+        level[l] = d.m_nLevel;
+        levelSum[l] = d.m_nLevelSum;
+        active[l] = d.m_bActive ? -1 : 0;
+        hold[l] = d.m_nHold;
+        threshold[l] = d.m_nThreshold;
+        offLevel[l] = d.m_nOffLevel;
+        step[l] = d.m_nStep;
+        fall[l] = d.m_nFall;
+        for (int k = 0; k < 128; ++k)
+            m_Levels[std::size_t(k)][l] = d.m_aLevels[k];
+    }
+    int levelIndex = At<Diff2NoiseDetector>(banks, 0, 5).m_nLevelIndex;
+    const V* x = &m_Samples[std::size_t(m_aFirst[5])];
+    for (int i = 0; i < count; ++i) {
+        const V x0 = x[i], x4 = x[i - 4], x8 = x[i - 8];
+        const V turning = ((x4 > x8) & (x4 > x0)) | ((x4 < x8) & (x4 < x0));
+        V e = turning & (x4 + x4 - x8 - x0);
+        const V sameSign = ((e > 0) == (extreme > 0)) & (extreme != 0);
+        const V smaller = (e != 0) & sameSign & (Abs(e) <= Abs(last));
+        extreme = Select((e != 0) & ~smaller, e, extreme);
+        e &= ~smaller;
+        const V lowered = level - fall;
+        level = Select(level < Abs(last), level + step, lowered & (lowered > 0));
+        last = e;
+        V& kept = m_Levels[std::size_t(levelIndex)];
+        levelSum += level - kept;
+        kept = level;
+        levelIndex = (levelIndex + 1) & 127;
+        // Division by 128 towards zero.
+        const V mean = (levelSum + ((levelSum >> 31) & 127)) >> 7;
+        const V stays = active & (mean >= offLevel);
+        const V starts = ~active & (mean > threshold);
+        const V held = stays | starts;
+        countdown = Select(starts, hold, countdown);
+        active = held;
+        countdown += ~held & (countdown > 0);
+        m_Holds[std::size_t(i)] = Max(m_Holds[std::size_t(i)], countdown);
+    }
+    for (int l = 0; l < leads; ++l) {
+        Diff2NoiseDetector& d = At<Diff2NoiseDetector>(banks, l, 5);
+        d.m_nCountdown = countdown[l];
+        d.m_nExtreme = extreme[l];
+        d.m_nLast = last[l];
+        d.m_nLevel = level[l];
+        d.m_nLevelSum = levelSum[l];
+        d.m_bActive = active[l] != 0;
+        d.m_nLevelIndex = levelIndex;
+        for (int k = 0; k < 128; ++k)
+            d.m_aLevels[k] = m_Levels[std::size_t(k)][l];
+        d.m_nRead = Wrap(m_aRead[5] + count);
+    }
+}
+
+} // namespace Velt::Sordel

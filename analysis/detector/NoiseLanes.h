@@ -1,0 +1,49 @@
+#pragma once
+// The noise banks of up to four leads stepped together: each detector kind runs its block for all the leads at once,
+// one lead in each lane of a vector of four integers, with the very integer operations of its own per-lead step
+// (branches become lane masks), so every hold count is the one the lead's own step gives. The detectors keep their
+// state; a block reads it from them at its start and writes it back at its end. Banks the lanes cannot take (leads
+// whose detectors differ in kind or have not read the same number of samples) step lead by lead as before.
+
+#include "analysis/detector/NoiseDetector.h"
+
+#include <array>
+#include <vector>
+
+namespace Velt::Sordel {
+
+class CNoiseLanes {
+public:
+    static constexpr int kLanes = 4;
+    // Four 32-bit lanes.
+    typedef int VLanes __attribute__((vector_size(16)));
+
+    CNoiseLanes();
+    // Steps the banks of `leads` leads (1 to kLanes) by `count` samples (1 to kNoiseBlock); holds[l][i] becomes the
+    // largest hold count of lead l's detectors after their step i, as StepNoiseBank gives it.
+    void Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds);
+
+private:
+    // Whether the lanes can take these banks; fills the read positions of the kinds present.
+    bool Fits(const NoiseDetectorBank* const* banks, int leads);
+    // The span of ring positions the present places read in a block of `count` steps; false when there is none
+    // or it is longer than a ring.
+    bool Plan(const NoiseDetectorBank* const* banks, int count);
+    // The samples of the leads' rings over the span, one position after the other, lanes side by side.
+    void Gather(const NoiseDetectorBank* const* banks, int leads);
+    template <typename Detector> void StepVariation(const NoiseDetectorBank* const* banks, int leads, int place, int count);
+    void StepFlat(const NoiseDetectorBank* const* banks, int leads, int count);
+    void StepLeadOff(const NoiseDetectorBank* const* banks, int leads, int count);
+    void StepSat(const NoiseDetectorBank* const* banks, int leads, int count);
+    void StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count);
+
+    std::array<bool, 6> m_aPresent{};     // the bank's place holds a detector (not a null one)
+    std::array<int, 6> m_aRead{};         // the read position of each place's detectors at the block's start
+    std::array<int, 6> m_aFirst{};        // the gathered position of each place's first step
+    int m_nOrigin = 0, m_nLow = 0, m_nHigh = 0; // the gathered span, in ring positions from the origin
+    std::vector<VLanes> m_Samples;
+    std::array<VLanes, kNoiseBlock> m_Holds{};
+    std::array<VLanes, 128> m_Levels{};
+};
+
+} // namespace Velt::Sordel
