@@ -292,35 +292,56 @@ public:
     }
 
     // The joined result: the noise regions and episodes, then the RR values, in time order, with the episodes both
-    // days found joined into one.
+    // days found joined into one. The episodes are joined among themselves before the RR values go in, and the two
+    // lists, each in time order, are then merged into the set: the order of a stable sort of the episodes followed by
+    // the values, without sorting or searching the whole result.
     void Finish(CECGAnnotationSet& set) {
         set.Clear();
-        for (auto it = m_Found.BeginTop(); it != m_Found.EndTop(); ++it) {
-            const CECGAnnotation& a = **it;
-            if (a.GetMode() == AS::AM_RHYTHM || a.GetMode() == AS::AM_NOISE)
-                set.AppendSubtreeCopy(it.node);
+        // The values in start order, those with one start in the order they were taken (the days give them in
+        // order already).
+        if (!std::is_sorted(m_RRValues.begin(), m_RRValues.end(), RRStartLess))
+            std::stable_sort(m_RRValues.begin(), m_RRValues.end(), RRStartLess);
+        // The episodes' values below read them ordered by value too where starts are equal (the values are whole
+        // milliseconds, as the annotations read back).
+        std::vector<SRRValue> byValue;
+        if (!std::is_sorted(m_RRValues.begin(), m_RRValues.end(), RRLess)) {
+            byValue = m_RRValues;
+            std::sort(byValue.begin(), byValue.end(), RRLess);
         }
-        m_Found.Clear();
-        for (const SRRValue& value : m_RRValues) {
-            CECGAnnotationPtr annotation = set.AddAnnotationOfType(AS::AT_RR_VALUE);
-            annotation->SetValue(std::to_string(value.milliseconds) + " ms");
-            annotation->SetStart(value.start);
-        }
-        // The values in time order serve the episodes' values below (the days give them in order already; the
-        // values are whole milliseconds, as the annotations read back).
-        if (!std::is_sorted(m_RRValues.begin(), m_RRValues.end(), RRLess))
-            std::sort(m_RRValues.begin(), m_RRValues.end(), RRLess);
-        set.SortByTime();
+        m_Found.SortByTime();
         // An episode that both days found becomes one, whose values are taken again over its whole length. A pause
         // that both days found is the same pause twice; two pauses in a row only touch and stay two.
         for (const auto type : kKeptEventTypes)
-            for (const auto& episode : MergeOverlapping(set, &IsRhythmOfType, type, type != AS::AT_PAUSE))
-                RecomputeEpisodeValues(set, episode, m_RRValues, m_dRate);
+            for (const auto& episode : MergeOverlapping(m_Found, &IsRhythmOfType, type, type != AS::AT_PAUSE))
+                RecomputeEpisodeValues(m_Found, episode, byValue.empty() ? m_RRValues : byValue, m_dRate);
+        std::vector<SRRValue>().swap(byValue);
+
+        auto found = m_Found.BeginTop();
+        const auto takeFound = [&] {
+            const CECGAnnotation& a = **found;
+            if (a.GetMode() == AS::AM_RHYTHM || a.GetMode() == AS::AM_NOISE)
+                set.AppendSubtreeCopy(found.node);
+            ++found;
+        };
+        for (const SRRValue& value : m_RRValues) {
+            // An episode or noise region goes before the values that do not start before it.
+            while (found != m_Found.EndTop() && !StartBefore(value.start, (*found)->GetStart()))
+                takeFound();
+            CECGAnnotationPtr annotation = set.AddAnnotationOfType(AS::AT_RR_VALUE);
+            annotation->GetValue().SetInteger(value.milliseconds, "ms");
+            annotation->SetStart(value.start);
+        }
+        while (found != m_Found.EndTop())
+            takeFound();
+        m_Found.Clear();
         std::vector<SRRValue>().swap(m_RRValues);
     }
 
 private:
     static bool StartLess(const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }
+    // The order of annotation starts: an undefined start after every defined one.
+    static bool StartBefore(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
+    static bool RRStartLess(const SRRValue& a, const SRRValue& b) { return StartBefore(a.start, b.start); }
     static bool RRLess(const SRRValue& a, const SRRValue& b) {
         return a.start < b.start || (a.start == b.start && a.milliseconds < b.milliseconds);
     }

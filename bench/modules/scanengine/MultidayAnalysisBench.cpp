@@ -3,6 +3,8 @@
 // days analysed one after the other (threads:1) and as many at once as the machine has processors (threads:0). Each
 // measurement opens the file and runs the analysis in a child process of its own, so that its peak memory (the
 // child's largest resident set) and its processor time are the operating system's own accounting of that one run.
+// The time reported is the analysis' own, from opening the file to the end of the run, taken in the child; the
+// child's whole life (with the digest of the result taken for the label, and the teardown) is the counter child_s.
 // The recordings are made by the test generator once per run of this program, in a temporary folder that is removed
 // at exit.
 
@@ -39,6 +41,7 @@ struct SCase {
 struct SChildReport {
     std::uint64_t digest = 0;
     std::uint64_t annotations = 0;
+    double seconds = 0; // opening and analysing
     int result = -1;
 };
 
@@ -128,17 +131,20 @@ void BM_BatchAnalysis(benchmark::State& state, SCase c) {
         double seconds = 0;
         report = RunInChild(
             [&] {
+                const auto start = std::chrono::steady_clock::now();
                 Velt::CISHNEHolter recording(path);
                 Velt::ScanEngine::CMultidayAnalysis analysis;
                 analysis.SetThreadCount(int(state.range(0)));
                 SChildReport r;
                 r.result = int(analysis.Run(&recording));
+                r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 r.annotations = recording.GetAnnotationSet().Size();
                 r.digest = Digest(recording.GetAnnotationSet());
                 return r;
             },
             usage, seconds);
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(report.seconds);
+        state.counters["child_s"] = seconds;
         if (report.result != int(Velt::ScanEngine::ERunResult::Finished))
             state.SkipWithError("the analysis did not finish");
     }
