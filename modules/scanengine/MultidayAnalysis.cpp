@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace Velt::ScanEngine {
 
@@ -257,13 +259,139 @@ struct SJoinBeat {
     AS::ANNOTATION_TYPE type;
 };
 
+// The RR values of the beats one day answers for: from the hour before it up to the next day's lead-in (the last day
+// to the end), each from the previous beat the RR rule accepts, over the beats of the day and of the one before, with
+// the noise regions joined up to this day. The values do not depend on any later day, so that the days' values are
+// taken on any thread, in any order, once each day is joined; the annotations of the values are made there too.
+struct SDayRRValues {
+    long long w = 0;
+    bool lastDay = false;
+    std::shared_ptr<const std::vector<SJoinBeat>> previous; // the day before's beats (none for the first day)
+    std::shared_ptr<const std::vector<SJoinBeat>> beats;
+    std::shared_ptr<const Editing::CNoiseRegionIndex> noise;
+    std::vector<SRRValue> values;
+    std::vector<CECGAnnotationPtr> annotations; // one for each value, in the same order
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+
+    void Take(double rate, int samplingRate) {
+        std::vector<SJoinBeat> all;
+        all.reserve((previous ? previous->size() : 0) + beats->size());
+        if (previous)
+            all.insert(all.end(), previous->begin(), previous->end());
+        all.insert(all.end(), beats->begin(), beats->end());
+        if (!std::is_sorted(all.begin(), all.end(), StartLess))
+            std::stable_sort(all.begin(), all.end(), StartLess);
+        const double rrFrom = static_cast<double>((w - kLeadInMinutes) * 60);
+        const double rrTo = static_cast<double>((w + kRRKeptMinutes) * 60);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const SJoinBeat& beat = all[i];
+            const double t = beat.start / rate;
+            if (!(t >= rrFrom && (lastDay || t < rrTo)))
+                continue;
+            if (!Editing::IsValidBeatType(beat.type) || noise->Contains(beat.start))
+                continue;
+            for (std::size_t j = i; j-- > 0;) {
+                CECGAnnotation candidate{CAnnotationID(all[j].type)};
+                candidate.SetStart(all[j].start);
+                const auto verdict = Editing::ClassifyPreviousRRBeat(*noise, candidate, beat.start);
+                if (verdict == Editing::EPreviousRRBeat::PassOver)
+                    continue;
+                if (verdict == Editing::EPreviousRRBeat::Found)
+                    values.push_back({beat.start, Editing::RRValueMilliseconds(beat.start, all[j].start, samplingRate)});
+                break;
+            }
+        }
+        annotations.reserve(values.size());
+        for (const SRRValue& value : values)
+            annotations.push_back(MakeRRAnnotation(value));
+    }
+
+    static CECGAnnotationPtr MakeRRAnnotation(const SRRValue& value) {
+        auto annotation = std::make_shared<CECGAnnotation>(CAnnotationID(AS::AT_RR_VALUE));
+        annotation->GetValue().SetInteger(value.milliseconds, "ms");
+        annotation->SetStart(value.start);
+        return annotation;
+    }
+    static bool StartLess(const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }
+};
+
+// Sends the days' kept detector messages through the run's detector, in the order they are given, on a thread of its
+// own, so that the join goes on meanwhile (a day's messages take long to send to the system log). Everything given
+// is sent before Finish returns or the relay is destroyed; Finish rethrows a sending failure.
+class CLogRelay {
+public:
+    explicit CLogRelay(Sordel::CVeltBeatDetector& detector) : m_Detector(detector) {}
+    ~CLogRelay() {
+        try {
+            Finish();
+        } catch (...) {
+            // The run fails or stops already; the messages that could be sent are sent.
+        }
+    }
+    CLogRelay(const CLogRelay&) = delete;
+    CLogRelay& operator=(const CLogRelay&) = delete;
+
+    void Send(std::vector<Sordel::SDeferredLogMessage> messages) {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Queue.push_back(std::move(messages));
+            if (!m_Thread.joinable())
+                m_Thread = std::thread([this] { Work(); });
+        }
+        m_Wake.notify_one();
+    }
+
+    void Finish() {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_bEnding = true;
+        }
+        m_Wake.notify_one();
+        if (m_Thread.joinable())
+            m_Thread.join();
+        if (m_Error)
+            std::rethrow_exception(std::exchange(m_Error, nullptr));
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::vector<Sordel::SDeferredLogMessage> messages;
+            {
+                std::unique_lock lock(m_Mutex);
+                m_Wake.wait(lock, [this] { return m_bEnding || !m_Queue.empty(); });
+                if (m_Queue.empty())
+                    return;
+                messages = std::move(m_Queue.front());
+                m_Queue.pop_front();
+            }
+            try {
+                if (!m_Error)
+                    m_Detector.Replay(messages);
+            } catch (...) {
+                m_Error = std::current_exception();
+            }
+        }
+    }
+
+    Sordel::CVeltBeatDetector& m_Detector;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::deque<std::vector<Sordel::SDeferredLogMessage>> m_Queue;
+    bool m_bEnding = false;
+    std::exception_ptr m_Error; // written by the thread, read after it ended
+    std::thread m_Thread;
+};
+
 // What the run keeps from one day to the next, and the joining of each day into it, in day order.
 class CJoin {
 public:
     CJoin(double rate, int samplingRate) : m_dRate(rate), m_nSamplingRate(samplingRate) {}
 
-    // Takes a day in: its beats (position and type), and what the day found: noise regions and kept episodes.
-    void Add(long long w, bool lastDay, const std::vector<SJoinBeat>& beats, const CECGAnnotationSet& found) {
+    // Takes a day in: its beats (position and type, in order), and what the day found: noise regions and kept
+    // episodes. Returns the taking of the day's RR values, which the caller runs (Take) before Finish.
+    SDayRRValues& Add(long long w, bool lastDay, std::vector<SJoinBeat> beats, const CECGAnnotationSet& found) {
         // Noise regions and kept episodes found by the day, as the keep rule lets them in.
         std::vector<const CECGAnnotationSet::Node*> taken;
         for (auto it = found.BeginTop(); it != found.EndTop(); ++it)
@@ -278,34 +406,61 @@ public:
         m_Found.SortByTime();
         MergeOverlapping(m_Found, &IsNoise, 0);
 
-        // The beats of the previous day and of this one.
-        if (w > kMinutesPerDay) {
-            const double keepFrom = static_cast<double>((w - kMinutesPerDay) * 60);
-            const auto first = std::find_if(m_Beats.begin(), m_Beats.end(),
-                                            [&](const SJoinBeat& b) { return !(b.start / m_dRate < keepFrom); });
-            m_Beats.erase(m_Beats.begin(), first);
-        }
-        m_Beats.insert(m_Beats.end(), beats.begin(), beats.end());
-        if (!std::is_sorted(m_Beats.begin(), m_Beats.end(), StartLess))
-            std::stable_sort(m_Beats.begin(), m_Beats.end(), StartLess);
-        TakeRRValues(w, lastDay);
+        auto& day = *m_Days.emplace_back(std::make_unique<SDayRRValues>());
+        day.w = w;
+        day.lastDay = lastDay;
+        day.previous = std::move(m_pPreviousBeats);
+        day.beats = std::make_shared<const std::vector<SJoinBeat>>(std::move(beats));
+        day.noise = std::make_shared<const Editing::CNoiseRegionIndex>(m_Found.GetAnnotationsOfMode(AS::AM_NOISE));
+        m_pPreviousBeats = day.beats;
+        return day;
+    }
+
+    const std::deque<std::unique_ptr<SDayRRValues>>& Days() const { return m_Days; }
+
+    void Take(SDayRRValues& day) const {
+        day.Take(m_dRate, m_nSamplingRate);
+        day.previous.reset();
+        day.beats.reset();
+        day.noise.reset();
     }
 
     // The joined result: the noise regions and episodes, then the RR values, in time order, with the episodes both
     // days found joined into one. The episodes are joined among themselves before the RR values go in, and the two
     // lists, each in time order, are then merged into the set: the order of a stable sort of the episodes followed by
-    // the values, without sorting or searching the whole result.
+    // the values, without sorting or searching the whole result. Every day's RR values are taken by then.
     void Finish(CECGAnnotationSet& set) {
         set.Clear();
+        m_pPreviousBeats.reset();
+        std::vector<SRRValue> rr;
+        std::vector<CECGAnnotationPtr> annotations;
+        std::size_t count = 0;
+        for (const auto& day : m_Days) {
+            if (day->error)
+                std::rethrow_exception(day->error);
+            count += day->values.size();
+        }
+        rr.reserve(count);
+        annotations.reserve(count);
+        for (const auto& day : m_Days) {
+            rr.insert(rr.end(), day->values.begin(), day->values.end());
+            annotations.insert(annotations.end(), day->annotations.begin(), day->annotations.end());
+            std::vector<SRRValue>().swap(day->values);
+            std::vector<CECGAnnotationPtr>().swap(day->annotations);
+        }
+        m_Days.clear();
         // The values in start order, those with one start in the order they were taken (the days give them in
-        // order already).
-        if (!std::is_sorted(m_RRValues.begin(), m_RRValues.end(), RRStartLess))
-            std::stable_sort(m_RRValues.begin(), m_RRValues.end(), RRStartLess);
+        // order already, and then the annotations made with them serve).
+        if (!std::is_sorted(rr.begin(), rr.end(), RRStartLess)) {
+            std::stable_sort(rr.begin(), rr.end(), RRStartLess);
+            for (std::size_t i = 0; i < rr.size(); ++i)
+                annotations[i] = SDayRRValues::MakeRRAnnotation(rr[i]);
+        }
         // The episodes' values below read them ordered by value too where starts are equal (the values are whole
         // milliseconds, as the annotations read back).
         std::vector<SRRValue> byValue;
-        if (!std::is_sorted(m_RRValues.begin(), m_RRValues.end(), RRLess)) {
-            byValue = m_RRValues;
+        if (!std::is_sorted(rr.begin(), rr.end(), RRLess)) {
+            byValue = rr;
             std::sort(byValue.begin(), byValue.end(), RRLess);
         }
         m_Found.SortByTime();
@@ -313,7 +468,7 @@ public:
         // that both days found is the same pause twice; two pauses in a row only touch and stay two.
         for (const auto type : kKeptEventTypes)
             for (const auto& episode : MergeOverlapping(m_Found, &IsRhythmOfType, type, type != AS::AT_PAUSE))
-                RecomputeEpisodeValues(m_Found, episode, byValue.empty() ? m_RRValues : byValue, m_dRate);
+                RecomputeEpisodeValues(m_Found, episode, byValue.empty() ? rr : byValue, m_dRate);
         std::vector<SRRValue>().swap(byValue);
 
         auto found = m_Found.BeginTop();
@@ -323,22 +478,20 @@ public:
                 set.AppendSubtreeCopy(found.node);
             ++found;
         };
-        for (const SRRValue& value : m_RRValues) {
+        CECGAnnotationSet::tree_type& tree = set.GetTree();
+        for (std::size_t i = 0; i < rr.size(); ++i) {
             // An episode or noise region goes before the values that do not start before it.
-            while (found != m_Found.EndTop() && !StartBefore(value.start, (*found)->GetStart()))
+            while (found != m_Found.EndTop() && !StartBefore(rr[i].start, (*found)->GetStart()))
                 takeFound();
-            CECGAnnotationPtr annotation = set.AddAnnotationOfType(AS::AT_RR_VALUE);
-            annotation->GetValue().SetInteger(value.milliseconds, "ms");
-            annotation->SetStart(value.start);
+            tree.append_child(nullptr, annotations[i]);
+            annotations[i].reset();
         }
         while (found != m_Found.EndTop())
             takeFound();
         m_Found.Clear();
-        std::vector<SRRValue>().swap(m_RRValues);
     }
 
 private:
-    static bool StartLess(const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }
     // The order of annotation starts: an undefined start after every defined one.
     static bool StartBefore(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
     static bool RRStartLess(const SRRValue& a, const SRRValue& b) { return StartBefore(a.start, b.start); }
@@ -374,38 +527,11 @@ private:
         return false;
     }
 
-    // The RR values of the beats the day answers for: from the hour before it up to the next day's lead-in (the
-    // last day to the end), each from the previous beat the RR rule accepts.
-    void TakeRRValues(long long w, bool lastDay) {
-        const Editing::CNoiseRegionIndex noise(m_Found.GetAnnotationsOfMode(AS::AM_NOISE));
-        const double rrFrom = static_cast<double>((w - kLeadInMinutes) * 60);
-        const double rrTo = static_cast<double>((w + kRRKeptMinutes) * 60);
-        for (std::size_t i = 0; i < m_Beats.size(); ++i) {
-            const SJoinBeat& beat = m_Beats[i];
-            const double t = beat.start / m_dRate;
-            if (!(t >= rrFrom && (lastDay || t < rrTo)))
-                continue;
-            if (!Editing::IsValidBeatType(beat.type) || noise.Contains(beat.start))
-                continue;
-            for (std::size_t j = i; j-- > 0;) {
-                CECGAnnotation previous{CAnnotationID(m_Beats[j].type)};
-                previous.SetStart(m_Beats[j].start);
-                const auto verdict = Editing::ClassifyPreviousRRBeat(noise, previous, beat.start);
-                if (verdict == Editing::EPreviousRRBeat::PassOver)
-                    continue;
-                if (verdict == Editing::EPreviousRRBeat::Found)
-                    m_RRValues.push_back(
-                        {beat.start, Editing::RRValueMilliseconds(beat.start, m_Beats[j].start, m_nSamplingRate)});
-                break;
-            }
-        }
-    }
-
     const double m_dRate;
     const int m_nSamplingRate;
     CECGAnnotationSet m_Found; // the noise regions and kept episodes found so far
-    std::vector<SJoinBeat> m_Beats;
-    std::vector<SRRValue> m_RRValues;
+    std::shared_ptr<const std::vector<SJoinBeat>> m_pPreviousBeats;
+    std::deque<std::unique_ptr<SDayRRValues>> m_Days;
 };
 
 } // namespace
@@ -553,15 +679,16 @@ void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
     Platform::ReturnFreeMemoryToSystem();
 }
 
-// The days run on a few threads of their own, at most `window` days ahead of the join, so that the days waiting to
-// be joined stay few whatever the recording's length.
+// The days run on a few threads of their own, at most as many days ahead of the join as there are threads, so that
+// the days waiting to be joined stay few whatever the recording's length; the taking of a joined day's RR values
+// goes before the days still waiting to start.
 class CMultidayAnalysis::CDayWorkers {
 public:
     CDayWorkers(CMultidayAnalysis& run, int threads) : m_Run(run) {
         for (int i = 0; i < threads; ++i)
             m_Threads.emplace_back([this] { Work(); });
     }
-    // A run that ends early (stopped, or failed on an earlier day) leaves its queued days and has the running ones
+    // A run that ends early (stopped, or failed on an earlier day) leaves its queued work and has the running days
     // stop at their next progress report.
     ~CDayWorkers() {
         {
@@ -578,40 +705,62 @@ public:
     CDayWorkers& operator=(const CDayWorkers&) = delete;
 
     void Add(SDay& day) {
-        {
-            std::lock_guard lock(m_Mutex);
-            m_Queue.push_back(&day);
-        }
-        m_Wake.notify_one();
+        Queue(
+            [this, &day] {
+                try {
+                    m_Run.AnalyseDay(day, false);
+                } catch (...) {
+                    day.error = std::current_exception();
+                }
+                day.done = true;
+            },
+            false);
     }
-    // Waits until the day is analysed; false after a while without that, so that the caller can look at the stop
+    void Add(const CJoin& join, SDayRRValues& values) {
+        Queue(
+            [&join, &values] {
+                try {
+                    join.Take(values);
+                } catch (...) {
+                    values.error = std::current_exception();
+                }
+                values.done = true;
+            },
+            true);
+    }
+    // Waits until the work is done; false after a while without that, so that the caller can look at the stop
     // request.
-    bool WaitFor(const SDay& day) {
+    template <typename Work> bool WaitFor(const Work& work) {
         std::unique_lock lock(m_Mutex);
-        return m_Done.wait_for(lock, std::chrono::milliseconds(50), [&] { return day.done.load(); });
+        return m_Done.wait_for(lock, std::chrono::milliseconds(50), [&] { return work.done.load(); });
     }
 
 private:
+    void Queue(std::function<void()> work, bool first) {
+        {
+            std::lock_guard lock(m_Mutex);
+            if (first)
+                m_Queue.push_front(std::move(work));
+            else
+                m_Queue.push_back(std::move(work));
+        }
+        m_Wake.notify_one();
+    }
+
     void Work() {
         for (;;) {
-            SDay* day = nullptr;
+            std::function<void()> work;
             {
                 std::unique_lock lock(m_Mutex);
                 m_Wake.wait(lock, [this] { return m_bEnding || !m_Queue.empty(); });
                 if (m_Queue.empty())
                     return;
-                day = m_Queue.front();
+                work = std::move(m_Queue.front());
                 m_Queue.pop_front();
             }
-            try {
-                m_Run.AnalyseDay(*day, false);
-            } catch (...) {
-                day->error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(m_Mutex);
-                day->done = true;
-            }
+            work();
+            // The work has set its flag; taking the lock before telling orders that with a waiter's look at it.
+            { std::lock_guard lock(m_Mutex); }
             m_Done.notify_all();
         }
     }
@@ -620,7 +769,7 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::condition_variable m_Done;
-    std::deque<SDay*> m_Queue;
+    std::deque<std::function<void()>> m_Queue;
     bool m_bEnding = false;
     std::vector<std::thread> m_Threads;
 };
@@ -705,13 +854,24 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
         return day;
     };
     CJoin join(static_cast<double>(rateUnsigned), static_cast<int>(rateUnsigned));
+    CLogRelay log(m_Detector);
+    // The days being analysed or waiting to be joined, in order; the workers go first when the run ends.
+    std::deque<std::unique_ptr<SDay>> pending;
+    std::unique_ptr<CDayWorkers> workers;
     const auto joinDay = [&](SDay& day) {
         if (day.error)
             std::rethrow_exception(day.error);
         if (day.stopped || m_bStopRequested)
             return false;
-        m_Detector.Replay(day.log);
-        join.Add(day.w, day.lastDay, day.beats, day.found);
+        if (workers)
+            log.Send(std::move(day.log));
+        else
+            m_Detector.Replay(day.log);
+        SDayRRValues& values = join.Add(day.w, day.lastDay, std::move(day.beats), day.found);
+        if (workers)
+            workers->Add(join, values);
+        else
+            join.Take(values);
         // The day's whole share, whatever its detector reported last.
         AddProgress(1000 * share - 9 * share * day.percent - 50 * share);
         if (m_DayFinished)
@@ -731,30 +891,34 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
         }
     } else {
         // The days wait in order; each is joined as soon as it and all before it are analysed.
-        std::deque<std::unique_ptr<SDay>> pending;
         long long next = 0;
-        CDayWorkers workers(*this, threads);
+        workers = std::make_unique<CDayWorkers>(*this, threads);
         while (next < totalMinutes || !pending.empty()) {
             while (next < totalMinutes && pending.size() < std::size_t(threads)) {
                 pending.push_back(makeDay(next));
-                workers.Add(*pending.back());
+                workers->Add(*pending.back());
                 next += kMinutesPerDay;
             }
             SDay& day = *pending.front();
             SetStatus(
                 DayText(day.detecting ? "Day %d - Detection of Beats" : "Day %d - Detection of Events", day.number));
-            if (!workers.WaitFor(day))
+            if (!workers->WaitFor(day))
                 continue;
             if (!joinDay(day))
                 return ERunResult::Stopped;
             pending.pop_front();
         }
+        for (const auto& values : join.Days())
+            while (!workers->WaitFor(*values))
+                if (m_bStopRequested)
+                    return ERunResult::Stopped;
     }
     if (m_bStopRequested)
         return ERunResult::Stopped;
 
     SetStatus("Finalising multiday analysis");
     join.Finish(set);
+    log.Finish();
     return ERunResult::Finished;
 }
 

@@ -8,8 +8,10 @@
 // were.
 //
 // Each day is analysed on its own (its own detector, its own annotation set, the recording's signal read a few
-// minutes at a time), so several days are analysed at once on threads of their own; the days are joined one after
-// the other in day order on the thread that runs the analysis, which keeps the result the same whatever the number
+// minutes at a time), so several days are analysed at once on threads of their own; the days' noise regions and
+// episodes are joined one after the other in day order on the thread that runs the analysis, a joined day's RR values
+// (which depend only on its beats, the day before's and the noise joined so far) are taken on the days' threads, and
+// the days' detector messages are sent in day order, which keeps the result and the log the same whatever the number
 // of threads. Between the days the join keeps only what it needs: the beats of two days (position and type), the
 // noise regions and episodes found so far, and the RR values taken.
 

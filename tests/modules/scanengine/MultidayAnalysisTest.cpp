@@ -5,6 +5,9 @@
 
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "analysis/VeltBeatDetectorOptions.h"
+#include "logging/LogHandler.h"
+#include "logging/LogRecord.h"
+#include "logging/Logger.h"
 #include "session/SessionFile.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
 #include "tests/support/ProgramRun.h"
@@ -83,6 +86,14 @@ private:
     }
 };
 
+// Keeps the messages a logger sends.
+class CMessages : public Logging::CLogHandler {
+public:
+    CMessages() : CLogHandler(Logging::ALL) {}
+    void Publish(Logging::CLogRecord& record) override { texts.push_back(record.GetMessage()); }
+    std::vector<std::string> texts;
+};
+
 // A marker the run must not lose when it does not finish.
 void AddMarker(CHolter& recording) {
     auto marker = recording.GetAnnotationSet().AddAnnotationOfType(AS::AT_AFIB);
@@ -127,14 +138,18 @@ TEST(MultidayAnalysisTest, BeatsMatchTheGeneratorsTruth) {
     EXPECT_GE(ppv, 0.98);
 }
 
-// The days analysed one after the other and four at once give the same session, byte for byte.
+// The days analysed one after the other and four at once give the same session, byte for byte, and the same
+// detector messages in the same order.
 TEST(MultidayAnalysisTest, ParallelAndSequentialRunsGiveTheSameSession) {
     Velt::TestSupport::CTempFolder folder("multiday-threads");
     std::vector<std::string> sessions;
+    std::vector<std::vector<std::string>> messages;
     for (const int threads : {1, 4}) {
         SCOPED_TRACE(threads);
         CRecordingAroundDayStarts recording;
         CMultidayAnalysis analysis;
+        CMessages log;
+        analysis.Detector().GetLogger()->AddHandler(&log);
         analysis.SetThreadCount(threads);
         EXPECT_EQ(analysis.ThreadsForDays(4), threads);
         std::vector<int> progress;
@@ -153,8 +168,11 @@ TEST(MultidayAnalysisTest, ParallelAndSequentialRunsGiveTheSameSession) {
         Velt::Session::SaveRecordingSession(recording, path, "");
         sessions.push_back(Velt::TestSupport::ReadFileBytes(path));
         ASSERT_FALSE(sessions.back().empty());
+        EXPECT_FALSE(log.texts.empty());
+        messages.push_back(std::move(log.texts));
     }
     EXPECT_TRUE(sessions[0] == sessions[1]) << "the sessions differ";
+    EXPECT_TRUE(messages[0] == messages[1]) << "the detector messages differ";
 }
 
 TEST(MultidayAnalysisTest, StoppedRunLeavesTheRecordingAsItWas) {
