@@ -437,11 +437,6 @@ void CReviewTable::FillList() {
         m_List.InsertColumn(column, record->name, LVCFMT_CENTER, 60);
         m_List.SetHeaderToolTip(column++, record->name);
     }
-    // A last, unnamed column fills the width the named ones leave.
-    const int total = int(shown.size()) * 60;
-    const int width = m_List.GetClientRect().Width();
-    if (width >= total)
-        m_List.InsertColumn(column, "", LVCFMT_CENTER, width - total);
     for (const STableRow& row : m_Data.Rows()) {
         const int item = m_List.InsertItem(m_List.GetItemCount(), row.cells.empty() ? "" : row.cells[0].text);
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
@@ -455,6 +450,13 @@ void CReviewTable::FillList() {
             m_List.TimeList().SetItemToolTipText(item, 1, row.analysedDuration);
         }
     }
+    // Columns as wide as their headings and texts need, never narrower than 60 pixels; a last, unnamed column
+    // fills the width the named ones leave.
+    const int total = m_List.FitColumns(60);
+    const int width = m_List.GetClientRect().Width();
+    if (width >= total)
+        m_List.InsertColumn(column, "", LVCFMT_CENTER, width - total);
+    LayoutControls();
     m_List.m_freezePaint = false;
     m_List.RestoreScroll();
     PaintCell(m_iSelectedRow, m_iSelectedColumn);

@@ -107,11 +107,33 @@ bool CMyListCtrl::CreateLists(DWORD style, const CRect& rect, CWnd* parent, UINT
 }
 
 void CMyListCtrl::MoveLists(int x, int y, int width, int height) {
-    const int w = m_showAnalyzed ? 215 : 140;
+    const int times = m_timeList.IsWindow() && m_timeList.GetColumnCount() > 0 ? m_timeList.GetColumnWidth(0) : 0;
+    const int w = (m_showAnalyzed ? 215 : 140) + std::max(times - 140, 0);
     if (m_timeList.IsWindow())
         m_timeList.MoveWindow(x, y, w, std::max(height, 0));
     if (IsWindow())
         MoveWindow(x + w, y, std::max(width - w, 0), std::max(height, 0));
+}
+
+namespace {
+
+// Fits a column to its heading and texts, at least least pixels wide; its width.
+int FitColumn(CListCtrl& list, int column, int least) {
+    list.SetColumnWidth(column, LVSCW_AUTOSIZE);
+    if (list.GetColumnWidth(column) < least)
+        list.SetColumnWidth(column, least);
+    return list.GetColumnWidth(column);
+}
+
+} // namespace
+
+int CMyListCtrl::FitColumns(int least) {
+    if (m_timeList.IsWindow() && m_timeList.GetColumnCount() > 0)
+        FitColumn(m_timeList, 0, 140);
+    int total = 0;
+    for (int column = 0; IsWindow() && column < GetColumnCount(); ++column)
+        total += FitColumn(*this, column, least);
+    return total;
 }
 
 void CMyListCtrl::ResetColumns() {

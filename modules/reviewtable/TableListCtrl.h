@@ -25,8 +25,12 @@ public:
                      Velt::Platform::UINT id);
     Velt::Graphics::CXListCtrl& TimeList() { return m_timeList; }
 
-    // Time list w pixels wide (215 with the analysed column, else 140) at (x, y), the table to its right.
+    // Time list w pixels wide (215 with the analysed column, else 140, wider by what its time column needs beyond
+    // 140) at (x, y), the table to its right.
     void MoveLists(int x, int y, int width, int height);
+    // Widens the table's columns to what their headings and texts need, each at least least pixels, and the time
+    // column to what its texts need (at least 140); the width of the table's columns together.
+    int FitColumns(int least);
     // Gives the time list its columns for the analysed choice and empties both lists.
     void ResetColumns();
     void SetTimeText(int row, const std::string& text, Velt::Platform::COLORREF textColour,

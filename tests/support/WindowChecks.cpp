@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -132,6 +134,42 @@ std::vector<std::string> TextsThatDoNotFit(const QWidget& window) {
             CheckGroupBox(*box, problems);
         else if (const auto* button = qobject_cast<const QAbstractButton*>(child))
             CheckButton(*button, problems);
+    }
+    return problems;
+}
+
+std::vector<std::string> ListTextsThatDoNotFit(const QWidget& window) {
+    std::vector<std::string> problems;
+    const auto describe = [](const std::string& what, const QString& text, int needed, int has) {
+        return what + " \"" + text.toStdString() + "\": needs " + std::to_string(needed) + ", has " +
+               std::to_string(has);
+    };
+    for (const QTreeWidget* tree : window.findChildren<QTreeWidget*>()) {
+        if (!tree->isVisibleTo(&window) || tree->isHeaderHidden())
+            continue;
+        const QHeaderView* header = tree->header();
+        // The heading's text between the style's margins; a cell's between the item view's text margins.
+        const int headingMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int cellMargins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            if (tree->isColumnHidden(column) || tree->columnWidth(column) <= 0)
+                continue;
+            const int width = tree->columnWidth(column);
+            const QString heading = tree->headerItem()->text(column);
+            const int needed = QFontMetrics(header->font()).horizontalAdvance(heading) + headingMargins;
+            if (!heading.isEmpty() && needed > width + kSlack)
+                problems.push_back(describe("heading", heading, needed, width));
+            for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                const QTreeWidgetItem* item = tree->topLevelItem(row);
+                const QString text = item->text(column);
+                const QRect rect = tree->visualRect(tree->model()->index(row, column));
+                const int has = rect.isValid() ? rect.width() : width;
+                const int cell = QFontMetrics(item->font(column)).horizontalAdvance(text) + cellMargins;
+                if (!text.isEmpty() && cell > has + kSlack)
+                    problems.push_back(describe("cell " + std::to_string(row) + "," + std::to_string(column), text,
+                                                cell, has));
+            }
+        }
     }
     return problems;
 }

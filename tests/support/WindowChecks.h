@@ -15,6 +15,12 @@ namespace Velt::TestSupport {
 // every text fits.
 std::vector<std::string> TextsThatDoNotFit(const QWidget& window);
 
+// Every column heading and every cell of the report-style lists inside the window (tree widgets with their
+// headings shown, hidden ones left out) that is narrower than its text needs in its font with the style's margins:
+// the heading or cell a person sees cut or ending in "...". One line per such text ("heading "<text>": needs W, has
+// W" or "cell r,c "<text>": ..."); empty when every text fits.
+std::vector<std::string> ListTextsThatDoNotFit(const QWidget& window);
+
 // What is wrong with a top-level window as shown: not visible, empty, not wholly inside the screen's work area, or
 // not centred on its owner's window (on the work area when owner is null), within a few pixels. Empty when nothing.
 std::vector<std::string> PlacementProblems(const QWidget& window, const QWidget* owner);

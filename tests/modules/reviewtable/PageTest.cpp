@@ -27,6 +27,7 @@
 
 #include "tests/app/ShownProgram.h"
 #include "tests/support/BeatList.h"
+#include "tests/support/WindowChecks.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -170,6 +171,8 @@ TEST_F(ReviewTablePageTest, TheProgramShowsTheTableAndItsCellsLeadToTheirBeats) 
     ASSERT_GE(nBeats, 0);
     EXPECT_EQ(page->List().GetItemText(page->List().GetItemCount() - 1, nBeats), std::to_string(normals.size()));
     EXPECT_EQ(page->List().GetHeaderToolTip(Column(*page, "Prolonged RR Intervals")), "Prolonged RR Intervals");
+    // Every heading and every row time reads in full: the columns are as wide as their texts need.
+    EXPECT_EQ(Velt::TestSupport::JoinLines(Velt::TestSupport::ListTextsThatDoNotFit(*page->PageWidget())), "");
     // No column is dragged narrower than 50 pixels.
     page->List().DragColumnBorder(0, 20);
     EXPECT_GE(page->List().GetColumnWidth(0), 50);
