@@ -4,6 +4,7 @@
 #include "framework/DataIds.h"
 #include "logging/LevelFile.h"
 #include "logging/LogHandlerFactory.h"
+#include "logging/LogRecord.h"
 #include "logging/Logger.h"
 #include "logging/ui/WndLogHandler.h"
 #include "plugins/kernel/Kernel.h"
@@ -19,8 +20,9 @@ using namespace Velt::Platform;
 
 namespace {
 
-const char* const kColumns[] = {"Logger name", "Level",     "Time",       "Sequence number", "Source file",
-                                "Source line", "Thread ID", "Process ID", "Message"};
+// The column of the record times, and the room a cell keeps beside its text.
+constexpr int kTimeColumn = 2;
+constexpr int kCellMargins = 12;
 
 } // namespace
 
@@ -51,12 +53,19 @@ bool CLogView::OnInitDialog() {
         folder = manager->FindSharedObject(Velt::Framework::SharedObjects::kConfigurationPath).value_or(std::string());
     }
 
-    int column = 0;
-    for (const char* title : kColumns) {
-        m_List.InsertColumn(column, title, LVCFMT_LEFT);
-        m_List.SetColumnWidth(column++, 75);
+    // Every column at least 75 pixels and as wide as its heading; the time column as wide as its times, the last
+    // (the message) wide enough for any message.
+    const auto& titles = Velt::Logging::LogColumnTitles();
+    for (int column = 0; column < int(titles.size()); ++column) {
+        const std::string title = titles[std::size_t(column)];
+        m_List.InsertColumn(column, title, LVCFMT_LEFT, std::max(m_List.GetStringWidth(title) + kCellMargins, 75));
     }
-    m_List.SetColumnWidth(column - 1, 2000);
+    // Every time has the same number of digits: the time of any record shows how wide they all are.
+    const std::string anyTime =
+        Velt::Logging::LogColumnTexts(Velt::Logging::CLogRecord(Velt::Logging::INFO, "", "", "", 0))[kTimeColumn];
+    const int time = m_List.GetStringWidth(anyTime) + kCellMargins;
+    m_List.SetColumnWidth(kTimeColumn, std::max(m_List.GetColumnWidth(kTimeColumn), time));
+    m_List.SetColumnWidth(int(titles.size()) - 1, 2000);
     m_List.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
 
     // The file handler reads the level file (making it, holding "0", when it is missing); the list shows the same.

@@ -196,6 +196,11 @@ int CListCtrl::GetColumnWidth(int column) const {
     return tree ? tree->columnWidth(column) : 0;
 }
 
+int CListCtrl::GetStringWidth(const std::string& text) const {
+    const QWidget* widget = Widget();
+    return widget ? widget->fontMetrics().horizontalAdvance(ToQString(text)) : 0;
+}
+
 int CListCtrl::InsertItem(int index, const std::string& text) {
     auto* tree = qobject_cast<QTreeWidget*>(Widget());
     if (!tree)

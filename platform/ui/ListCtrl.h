@@ -48,6 +48,8 @@ public:
     int GetColumnCount() const;
     bool SetColumnWidth(int column, int width);
     int GetColumnWidth(int column) const;
+    // The width of a text in the list's font, without the margins a cell keeps around it.
+    int GetStringWidth(const std::string& text) const;
     // Inserts a row at index (clamped to the end); returns its index, -1 on failure.
     int InsertItem(int index, const std::string& text);
     bool SetItemText(int item, int subItem, const std::string& text);

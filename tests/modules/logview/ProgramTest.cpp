@@ -8,6 +8,7 @@
 #include "platform/ui/Snapshot.h"
 
 #include "tests/app/ShownProgram.h"
+#include "tests/support/WindowChecks.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -140,6 +141,13 @@ TEST_F(LogViewProgramTest, RecordsFromThreeThreadsBecomeRowsAndReachTheLogFile) 
     m_pPage->PageWidget()->resize(1000, 500);
     m_pList->scrollToBottom();
     Velt::Platform::SaveSnapshot(m_pPage->PageWidget()->grab().toImage(), "LogViewPage");
+    // Every heading reads in full, and so does every time (logger names, paths and messages may run longer than
+    // their columns).
+    std::vector<std::string> cut;
+    for (const std::string& problem : Velt::TestSupport::ListTextsThatDoNotFit(*m_pPage->PageWidget()))
+        if (problem.rfind("heading ", 0) == 0 || problem.find(",2 \"") != std::string::npos)
+            cut.push_back(problem);
+    EXPECT_EQ(Velt::TestSupport::JoinLines(cut), "");
 }
 
 TEST_F(LogViewProgramTest, LoggerSentByAModuleIsShownOnce) {
