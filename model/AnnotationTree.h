@@ -32,7 +32,6 @@ public:
         Node* prev_sibling = nullptr;
         Node* next_sibling = nullptr;
         T data{};
-        std::size_t topIndex = 0; // position in the top-level table while that table is current
     };
 
     // A position that walks the whole tree in pre-order; skip_children makes the next step pass over the
@@ -239,15 +238,20 @@ public:
     }
 
     // Sorts the siblings below parent (the top level for null) and, when deep, the children of every node, stably,
-    // moving nodes with their subtrees.
+    // moving nodes with their subtrees. The sibling list itself is merge-sorted: the runs already in order are
+    // merged pairwise, pass after pass, so that sorting needs no memory and a list in order costs one walk.
     template <typename Less> void sort_children(Node* parent, Less&& less, bool deep) {
-        std::vector<Node*> nodes;
-        for (Node* c = IsTop(parent) ? FirstTop() : parent->first_child; c && c != &m_Feet; c = c->next_sibling)
-            nodes.push_back(c);
-        std::stable_sort(nodes.begin(), nodes.end(), [&](Node* a, Node* b) { return less(a->data, b->data); });
-        Relink(parent, nodes);
+        const bool top = IsTop(parent);
+        Node* first = top ? FirstTop() : parent->first_child;
+        // The siblings as a list ended by null while they are sorted.
+        if (first == &m_Feet)
+            first = nullptr;
+        else if (top)
+            m_Feet.prev_sibling->next_sibling = nullptr;
+        first = SortList(first, less);
+        Relink(parent, first);
         if (deep)
-            for (Node* c : nodes)
+            for (Node* c = first; c; c = c->next_sibling == &m_Feet ? nullptr : c->next_sibling)
                 if (c->first_child)
                     sort_children(c, less, true);
     }
@@ -266,10 +270,8 @@ public:
     const std::vector<Node*>& TopLevel() const {
         if (m_nTableVersion != m_nTopVersion || m_bTableEmpty) {
             m_TopTable.clear();
-            for (Node* c = FirstTop(); c != &m_Feet; c = c->next_sibling) {
-                c->topIndex = m_TopTable.size();
+            for (Node* c = FirstTop(); c != &m_Feet; c = c->next_sibling)
                 m_TopTable.push_back(c);
-            }
             m_nTableVersion = m_nTopVersion;
             m_bTableEmpty = false;
         }
@@ -434,11 +436,60 @@ private:
         m_Pool.Give(n);
     }
 
-    void Relink(Node* parent, const std::vector<Node*>& nodes) {
+    // Merge sort of a list linked by next_sibling and ended by null; the previous-sibling links are left to
+    // Relink. Equal values keep their order: a run goes on while the next value is not less than the last, and a
+    // merge takes from the earlier run unless the later one's value is less.
+    template <typename Less> static Node* SortList(Node* head, Less& less) {
+        while (head) {
+            Node* merged = nullptr;
+            Node** tail = &merged;
+            std::size_t runs = 0;
+            for (Node* rest = head; rest;) {
+                Node* a = rest;
+                rest = CutRun(a, less);
+                ++runs;
+                if (!rest) {
+                    *tail = a;
+                    break;
+                }
+                Node* b = rest;
+                rest = CutRun(b, less);
+                tail = Merge(a, b, tail, less);
+            }
+            head = merged;
+            if (runs == 1)
+                break;
+        }
+        return head;
+    }
+    // Ends the run in order that starts at the node; returns the node after it.
+    template <typename Less> static Node* CutRun(Node* n, Less& less) {
+        while (n->next_sibling && !less(n->next_sibling->data, n->data))
+            n = n->next_sibling;
+        Node* rest = n->next_sibling;
+        n->next_sibling = nullptr;
+        return rest;
+    }
+    // Appends the merge of two runs at tail; returns the link after the merged run's last node.
+    template <typename Less> static Node** Merge(Node* a, Node* b, Node** tail, Less& less) {
+        while (a && b) {
+            Node*& taken = less(b->data, a->data) ? b : a;
+            *tail = taken;
+            tail = &taken->next_sibling;
+            taken = taken->next_sibling;
+        }
+        *tail = a ? a : b;
+        while (*tail)
+            tail = &(*tail)->next_sibling;
+        return tail;
+    }
+
+    // Links a list (next_sibling, ended by null) as the children of parent (the top level for null).
+    void Relink(Node* parent, Node* first) {
         ++m_nEdits;
         const bool top = IsTop(parent);
         Node* prev = top ? &m_Head : nullptr;
-        for (Node* c : nodes) {
+        for (Node* c = first; c; c = c->next_sibling) {
             c->prev_sibling = prev;
             if (prev)
                 prev->next_sibling = c;
@@ -450,9 +501,8 @@ private:
             prev->next_sibling = &m_Feet;
             m_Feet.prev_sibling = prev;
             ++m_nTopVersion;
-        } else if (!nodes.empty()) {
-            nodes.back()->next_sibling = nullptr;
-            parent->last_child = nodes.back();
+        } else if (first) {
+            parent->last_child = prev;
         }
     }
 

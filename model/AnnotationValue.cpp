@@ -82,23 +82,35 @@ std::string CAnnotationValueData::GetUnitName() const {
     return unit == 0 ? std::string() : Model::ValueUnits().GetText(unit);
 }
 
+// The presence flag lives in the data's padding: a value costs no more than its data.
+static_assert(sizeof(CAnnotationValue) == sizeof(CAnnotationValueData));
+
 CAnnotationValue::CAnnotationValue(const CAnnotationValue& other)
-    : m_pData(other.m_pData ? std::make_unique<CAnnotationValueData>(*other.m_pData) : nullptr) {}
+    : m_Data(other.m_Data), m_bHasValue(other.m_bHasValue) {}
 
 CAnnotationValue& CAnnotationValue::operator=(const CAnnotationValue& other) {
-    if (this != &other)
-        m_pData = other.m_pData ? std::make_unique<CAnnotationValueData>(*other.m_pData) : nullptr;
+    if (this != &other) {
+        m_Data = other.m_Data;
+        m_bHasValue = other.m_bHasValue;
+    }
     return *this;
 }
 
 CAnnotationValue::~CAnnotationValue() = default;
 
+CAnnotationValueData& CAnnotationValue::Make() {
+    m_Data = CAnnotationValueData();
+    m_bHasValue = true;
+    return m_Data;
+}
+
 void CAnnotationValue::Clear() {
-    m_pData.reset();
+    m_Data = CAnnotationValueData();
+    m_bHasValue = false;
 }
 
 bool CAnnotationValue::IsNumeric() const {
-    return m_pData && !std::isnan(m_pData->number);
+    return m_bHasValue && !std::isnan(m_Data.number);
 }
 
 ValueAndUnit CAnnotationValue::ParseText(const std::string& text) {
@@ -130,15 +142,14 @@ std::string CAnnotationValue::FormatNumber(float number) {
 
 void CAnnotationValue::SetText(const char* text) {
     const std::string whole = text ? text : "";
-    m_pData = std::make_unique<CAnnotationValueData>();
+    Make();
     try {
         const ValueAndUnit parsed = ParseText(whole);
         const std::uint8_t unit = Model::ValueUnits().GetIndex(parsed.unit);
-        m_pData->number = parsed.number;
-        m_pData->unit = unit;
+        m_Data.number = parsed.number;
+        m_Data.unit = unit;
     } catch (const std::exception&) {
-        m_pData = std::make_unique<CAnnotationValueData>();
-        m_pData->text.Store(whole.c_str());
+        Make().text.Store(whole.c_str());
     }
 }
 
@@ -154,41 +165,41 @@ void CAnnotationValue::SetInteger(int value, const char* unit) {
         return;
     }
     // The decimal digits of an integer parse to the float nearest to it, which is the conversion's result too.
-    m_pData = std::make_unique<CAnnotationValueData>();
-    m_pData->number = float(value);
-    m_pData->unit = index;
+    CAnnotationValueData& data = Make();
+    data.number = float(value);
+    data.unit = index;
 }
 
 double CAnnotationValue::GetNumber() const {
-    if (!m_pData)
+    if (!m_bHasValue)
         throw std::runtime_error("Error while casting annotation value");
-    if (!std::isnan(m_pData->number))
-        return m_pData->number;
-    return ParseText(m_pData->text.GetString()).number;
+    if (!std::isnan(m_Data.number))
+        return m_Data.number;
+    return ParseText(m_Data.text.GetString()).number;
 }
 
 std::string CAnnotationValue::GetUnit() const {
-    if (!m_pData)
+    if (!m_bHasValue)
         throw std::runtime_error("Error while casting annotation unit");
-    if (!std::isnan(m_pData->number))
-        return m_pData->GetUnitName();
-    return ParseText(m_pData->text.GetString()).unit;
+    if (!std::isnan(m_Data.number))
+        return m_Data.GetUnitName();
+    return ParseText(m_Data.text.GetString()).unit;
 }
 
 std::string CAnnotationValue::ToString() const {
-    if (!m_pData)
+    if (!m_bHasValue)
         return std::string();
-    if (std::isnan(m_pData->number))
-        return m_pData->text.GetString();
-    const std::string unit = m_pData->GetUnitName();
-    return unit.empty() ? FormatNumber(m_pData->number) : FormatNumber(m_pData->number) + " " + unit;
+    if (std::isnan(m_Data.number))
+        return m_Data.text.GetString();
+    const std::string unit = m_Data.GetUnitName();
+    return unit.empty() ? FormatNumber(m_Data.number) : FormatNumber(m_Data.number) + " " + unit;
 }
 
 bool CAnnotationValue::operator==(const CAnnotationValue& other) const {
-    if (!m_pData || !other.m_pData)
-        return !m_pData && !other.m_pData;
-    return AreNearlyEqual(m_pData->number, other.m_pData->number, 0.5f) && m_pData->unit == other.m_pData->unit &&
-           m_pData->text.Equals(other.m_pData->text.GetString());
+    if (!m_bHasValue || !other.m_bHasValue)
+        return !m_bHasValue && !other.m_bHasValue;
+    return AreNearlyEqual(m_Data.number, other.m_Data.number, 0.5f) && m_Data.unit == other.m_Data.unit &&
+           m_Data.text.Equals(other.m_Data.text.GetString());
 }
 
 } // namespace Velt

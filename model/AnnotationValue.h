@@ -1,6 +1,8 @@
 #pragma once
 // The two optional parts of an annotation: its extent (end and a second interval) and its value (a number with a
-// unit, or a free text). Each costs one null pointer until it is first written; copies are deep.
+// unit, or a free text). The extent costs one null pointer until it is first written; the value is held in place
+// (a day of beats gives every beat an RR value, so a value of its own on the heap would cost an allocation each),
+// and only a free text goes to the heap. Copies are deep.
 
 #include "model/StringHolder.h"
 
@@ -79,11 +81,11 @@ public:
     std::string GetUnit() const;
     // "" without a value; "72 bpm", "120" or the stored text.
     std::string ToString() const;
-    bool HasValue() const { return m_pData != nullptr; }
+    bool HasValue() const { return m_bHasValue; }
     // True for a numeric value (number not NaN).
     bool IsNumeric() const;
     void Clear();
-    const CAnnotationValueData* GetData() const { return m_pData.get(); }
+    const CAnnotationValueData* GetData() const { return m_bHasValue ? &m_Data : nullptr; }
 
     bool operator==(const CAnnotationValue& other) const;
     bool operator!=(const CAnnotationValue& other) const { return !(*this == other); }
@@ -95,7 +97,13 @@ public:
     static std::string FormatNumber(float number);
 
 private:
-    std::unique_ptr<CAnnotationValueData> m_pData;
+    // Starts afresh: a value with no number, unit or text.
+    CAnnotationValueData& Make();
+
+    // Without a value, the data is as a fresh one is (no text held). The flag takes the data's tail padding, so
+    // the whole value is as large as the data.
+    [[no_unique_address]] CAnnotationValueData m_Data;
+    bool m_bHasValue = false;
 };
 
 } // namespace Velt

@@ -2,6 +2,7 @@
 
 #include "model/Rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <strings.h>
@@ -148,7 +149,14 @@ CECGAnnotationSet::iterator CECGAnnotationSet::FindAnnotation(const CECGAnnotati
     if (std::isnan(start) || !from.node || from.node->parent || (to.node && to.node->parent))
         return end();
     const std::vector<Node*>& top = m_Tree.TopLevel();
-    auto indexOf = [&](Node* n) { return (!n || m_Tree.is_end(n)) ? top.size() : n->topIndex; };
+    // A range is nearly always the whole top level; a node inside it is looked up in the table.
+    auto indexOf = [&](Node* n) -> std::size_t {
+        if (!n || m_Tree.is_end(n))
+            return top.size();
+        if (!top.empty() && top.front() == n)
+            return 0;
+        return std::size_t(std::find(top.begin(), top.end(), n) - top.begin());
+    };
     std::size_t lo = indexOf(from.node);
     std::size_t hi = indexOf(to.node); // a candidate unless it is the end
     if (lo >= top.size() || lo > hi)

@@ -1,9 +1,13 @@
 // The annotation tree at Holter scale: a day of beats (100,000) inserted in time order with their RR children, then
-// each beat's children queried and each beat searched by start, as the editing operations do.
+// each beat's children queried and each beat searched by start, as the editing operations do; and the heap a day's
+// result takes, per beat.
 
 #include "model/ECGAnnotationSet.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <string>
 
 using namespace Velt;
 using namespace Velt::AnnotationSpecification;
@@ -70,5 +74,49 @@ void BM_QueryAllRRValues(benchmark::State& state) {
         benchmark::DoNotOptimize(set.GetAnnotationsOfType(AT_RR_VALUE).size());
 }
 BENCHMARK(BM_QueryAllRRValues)->Unit(benchmark::kMillisecond);
+
+// The bytes the heap holds (in use, allocator headers and rounding included, large blocks too).
+double HeapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+// The heap a day's annotations take, in bytes per beat: as the beat detector and the rhythm analysis leave a day
+// (each beat with its RR value as a child), and as the batch analysis of a long recording keeps each day in the
+// result (the RR values alone, at the top level).
+void BM_HeapPerBeatOfADay(benchmark::State& state) {
+    const bool beats = state.range(0) == 1;
+    double bytes = 0;
+    for (auto _ : state) {
+        const double before = HeapInUse();
+        {
+            CECGAnnotationSet set;
+            for (int i = 0; i < kBeats; ++i) {
+                const double start = 100.0 + 172.0 * i;
+                const std::string value = std::to_string(860 + i % 40) + " ms";
+                if (beats) {
+                    // As the detector adds them: the beat in time order, its RR value at the beat's position (no
+                    // search by pointee, so no index for it).
+                    CECGAnnotation beat{CAnnotationID(AT_BEAT_NORMAL)};
+                    beat.SetStart(start);
+                    beat.SetTemplateNumber(i % 7);
+                    const auto position = set.AddSiblingAnnotationTimeOrdered(&beat, set.EndTop());
+                    CECGAnnotationPtr rr = set.AddAnnotationOfType(AT_RR_VALUE, position);
+                    rr->SetValue(value);
+                    rr->SetStart(start);
+                } else {
+                    CECGAnnotationPtr rr = set.AddAnnotationOfType(AT_RR_VALUE);
+                    rr->SetValue(value);
+                    rr->SetStart(start);
+                }
+            }
+            set.SortByTime();
+            bytes = HeapInUse() - before;
+            benchmark::DoNotOptimize(set.Size());
+        }
+    }
+    state.counters["bytes_per_beat"] = bytes / kBeats;
+}
+BENCHMARK(BM_HeapPerBeatOfADay)->ArgName("beatsWithRR")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -116,5 +117,64 @@ TEST(AnnotationTree, SharedValueIsFoundAtItsFirstNodeInPreOrder) {
         EXPECT_EQ(tree.FindByPointee(shared.get()), inner);
         tree.erase(inner);
         EXPECT_EQ(tree.FindByPointee(shared.get()), top);
+    }
+}
+
+// Sorting gives what a stable sort of the same values gives, for lists in order, reversed, in a few runs, with many
+// equal keys and at random, at the top level and below a node; every link (both directions, the parent's first and
+// last child, the top level's ends) is true afterwards, and the children move with their parent.
+TEST(AnnotationTree, SortIsStableAndKeepsEveryLink) {
+    // Keys are value / 10, so that values with equal keys show whether their order was kept.
+    const auto less = [](const std::shared_ptr<int>& a, const std::shared_ptr<int>& b) { return *a / 10 < *b / 10; };
+    std::mt19937 random(7);
+    std::vector<std::vector<int>> orders = {{}, {5}, {10, 20, 30, 40}, {40, 30, 20, 10}, {30, 31, 10, 11, 40, 12}};
+    for (int n : {2, 3, 17, 1000}) {
+        std::vector<int> values;
+        for (int i = 0; i < n; ++i)
+            values.push_back(int(random() % 50) * 10 + i % 10);
+        orders.push_back(values);
+        std::vector<int> runs = values;
+        std::sort(runs.begin(), runs.begin() + n / 2, [&](int a, int b) { return a / 10 < b / 10; });
+        std::sort(runs.begin() + n / 2, runs.end(), [&](int a, int b) { return a / 10 < b / 10; });
+        orders.push_back(runs);
+    }
+    for (const std::vector<int>& order : orders) {
+        std::vector<int> expected = order;
+        std::stable_sort(expected.begin(), expected.end(), [](int a, int b) { return a / 10 < b / 10; });
+        Tree tree;
+        Tree::Node* parent = tree.append_child(nullptr, std::make_shared<int>(-10));
+        for (int v : order) {
+            Tree::Node* top = tree.append_child(nullptr, std::make_shared<int>(v));
+            tree.append_child(top, std::make_shared<int>(v + 100000));
+            tree.append_child(parent, std::make_shared<int>(v));
+        }
+        tree.sort_children(nullptr, less, true);
+        // The parent of the child list (key -1) comes first; then each top-level value with its own child.
+        std::vector<int> top, below;
+        const Tree::Node* previous = nullptr;
+        for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
+            EXPECT_EQ(it.node->parent, nullptr);
+            if (previous)
+                EXPECT_EQ(it.node->prev_sibling, previous);
+            previous = it.node;
+            if (**it == -10)
+                continue;
+            top.push_back(**it);
+            ASSERT_NE(it.node->first_child, nullptr);
+            EXPECT_EQ(*it.node->first_child->data, **it + 100000);
+            EXPECT_EQ(it.node->first_child, it.node->last_child);
+        }
+        EXPECT_EQ(tree.feet()->prev_sibling, previous);
+        EXPECT_EQ(top, expected);
+        const Tree::Node* last = nullptr;
+        for (const Tree::Node* c = parent->first_child; c; c = c->next_sibling) {
+            EXPECT_EQ(c->prev_sibling, last);
+            EXPECT_EQ(c->parent, parent);
+            below.push_back(*c->data);
+            last = c;
+        }
+        EXPECT_EQ(parent->last_child, last);
+        EXPECT_EQ(below, expected);
+        EXPECT_EQ(PreOrder(tree).size(), 1 + 3 * order.size());
     }
 }

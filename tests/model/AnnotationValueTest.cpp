@@ -110,6 +110,34 @@ TEST(AnnotationValue, UnitsMissingValueAndEquality) {
     EXPECT_EQ(copy.ToString(), "72 bpm"); // deep copy
 }
 
+// Each write starts the value afresh: nothing of an earlier text, number or unit stays behind, through writes,
+// clearing, copies and assignments between text and numeric values.
+TEST(AnnotationValue, EachWriteStartsAfresh) {
+    CAnnotationValue v;
+    v.SetText("irregular rhythm");
+    v.SetText("72 bpm");
+    ASSERT_NE(v.GetData(), nullptr);
+    EXPECT_FALSE(v.GetData()->text.IsHeld());
+    EXPECT_EQ(v.ToString(), "72 bpm");
+    v.SetText("note");
+    EXPECT_EQ(v.GetData()->unit, 0);
+    EXPECT_FALSE(v.IsNumeric());
+    CAnnotationValue text(v), number;
+    number.SetInteger(5);
+    v.Clear();
+    EXPECT_FALSE(v.HasValue());
+    EXPECT_EQ(v.GetData(), nullptr);
+    EXPECT_EQ(v, CAnnotationValue());
+    EXPECT_EQ(text.ToString(), "note");
+    text = number;
+    EXPECT_EQ(text.ToString(), "5");
+    EXPECT_FALSE(text.GetData()->text.IsHeld());
+    number = v;
+    EXPECT_FALSE(number.HasValue());
+    v.SetInteger(860, "ms");
+    EXPECT_EQ(v.ToString(), "860 ms");
+}
+
 TEST(AnnotationExtent, AbsentPositionsAndHalfSampleEquality) {
     CAnnotationExtent a, b;
     EXPECT_TRUE(std::isnan(a.GetEnd()));
