@@ -154,8 +154,9 @@ TEST(AnnotationTree, SortIsStableAndKeepsEveryLink) {
         const Tree::Node* previous = nullptr;
         for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
             EXPECT_EQ(it.node->parent, nullptr);
-            if (previous)
+            if (previous) {
                 EXPECT_EQ(it.node->prev_sibling, previous);
+            }
             previous = it.node;
             if (**it == -10)
                 continue;
