@@ -396,6 +396,21 @@ bool LeadQrsEnd(SSearch& s, int& sOffset) {
 // rules forward 140 ms (slopes included).
 constexpr int kGlobalReach = 180;
 
+// The smoothing widths from R back (33 ms, shrinking by 8 down to 9 at each position before R below the threshold),
+// down to `last` at the lowest; returns the lowest position given a width (R + 1 when none is).
+int BackwardWidths(const float* v, int n, int R, int last, float threshold, int* widths) {
+    int width = 33;
+    for (int p = R;; --p) {
+        if (p != R && width > 9 && v[p] < threshold)
+            width -= 8;
+        if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
+            return p + 1;
+        widths[p] = width;
+        if (!(p - 1 > width) || p <= last)
+            return p;
+    }
+}
+
 // The QRS onset and end of the global signal, measured at 1000 Hz. Returns false for 9.
 bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     const int F = s.F;
@@ -475,17 +490,12 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     std::vector<int>& widths = *widthsBuffer;
     int smoothedFirst = n, smoothedEnd = 0; // where a width is set
     if (R1k > 33 && R1k < n) {
-        int width = 33;
-        for (int p = R1k;; --p) {
-            if (p != R1k && v(p) < thrB && width > 9)
-                width -= 8;
-            if (p - (width - 1) / 2 < 0 || p + (width - 1) / 2 >= n)
-                break;
-            widths[std::size_t(p)] = width;
-            smoothedFirst = std::min(smoothedFirst, p);
-            smoothedEnd = std::max(smoothedEnd, p + 1);
-            if (!(p - 1 > width) || p <= R1k - kGlobalReach)
-                break;
+        // No smoothing before readFirst is read: the widths stop there.
+        const int lowest = BackwardWidths(V1k.data(), n, R1k, std::max(R1k - kGlobalReach, readFirst), thrB,
+                                          widths.data());
+        if (lowest <= R1k) {
+            smoothedFirst = lowest;
+            smoothedEnd = R1k + 1;
         }
     }
     if (R1k >= 0 && R1k < n - 33) {

@@ -383,9 +383,10 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     thread_local SResampleScratch scratch;
 
     const int lowest = plan.lowest, highest = plan.highest;
-    bool anyMarker = false; // without a branch per sample
-    for (int k = lowest; k <= highest; ++k)
-        anyMarker |= input[k] == marker;
+    unsigned markerSeen = 0; // without a branch per sample, which the compiler vectorises
+    for (const In *at = input + lowest, *last = input + highest; at <= last; ++at)
+        markerSeen |= unsigned(*at == marker);
+    const bool anyMarker = markerSeen != 0;
     std::vector<int>& markers = scratch.markers; // running count from lowest
     if (anyMarker) {
         markers.assign(std::size_t(inputCount) + 1, 0);
@@ -454,8 +455,8 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
             for (int k = first; k <= highest; ++k)
                 to[k] = double(input[k]);
         else
-            for (int k = first; k <= highest; k += down)
-                to[k / down] = double(input[k]);
+            for (int k = first, position = first / down; k <= highest; k += down, ++position)
+                to[position] = double(input[k]);
     }
     // The blocks of every run, summed side by side; then the outputs.
     const bool avx512 = ProcessorHasAvx512(), avx2 = ProcessorHasAvx2();
