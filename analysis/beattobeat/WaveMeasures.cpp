@@ -9,6 +9,7 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -50,6 +51,14 @@ bool TWaveInputsValid(int n, int s, int e, int iso) {
 int TimeMs(int from, int to, float fs) {
     const float ms = 1000.0f / fs;
     return int(std::trunc(float(to - from) * ms));
+}
+
+// Two decimals as "%.2f" writes them in the C locale, whatever locale the program runs in (the values are read back as
+// C numbers).
+std::string TwoDecimals(double value) {
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return written.ec == std::errc() ? std::string(buffer, written.ptr) : FormatText("%.2f", value);
 }
 
 } // namespace
@@ -175,7 +184,7 @@ void MeasureTWave(const CMedianECG& beat, CECGAnnotationSet& set) {
                         }
                 }
                 if (measured)
-                    AddMeasuredValue(set, label.c_str(), lead, FormatText("%.2f", double(value)).c_str());
+                    AddMeasuredValue(set, label.c_str(), lead, TwoDecimals(double(value)).c_str());
             }
         } catch (const std::exception&) {
             // A value that cannot be rounded ends this channel's measures; the next channel is measured.
@@ -282,18 +291,18 @@ void MeasureST(CECGAnnotationSet& set, const CECG& beat, const Sordel::CQTAnalys
         }
         if (points > 1) {
             AddMeasuredValue(set, "ST Area", lead,
-                             FormatText("%.2f", double(STArea(first, int(c), beat, last, float(level)))).c_str());
+                             TwoDecimals(double(STArea(first, int(c), beat, last, float(level)))).c_str());
             double slope = 0;
             if (STSlope(last, int(c), slope, first, beat))
-                AddMeasuredValue(set, "ST Slope", lead, FormatText("%.2f", slope).c_str());
+                AddMeasuredValue(set, "ST Slope", lead, TwoDecimals(slope).c_str());
             float high = 0, low = 0;
             STMinMax(first, high, low, last, int(c), float(level), beat);
-            AddMeasuredValue(set, "ST Min Elev.", lead, FormatText("%d", RoundFloatToIntChecked(low)).c_str());
-            AddMeasuredValue(set, "ST Max Elev.", lead, FormatText("%d", RoundFloatToIntChecked(high)).c_str());
+            AddMeasuredValue(set, "ST Min Elev.", lead, std::to_string(RoundFloatToIntChecked(low)).c_str());
+            AddMeasuredValue(set, "ST Max Elev.", lead, std::to_string(RoundFloatToIntChecked(high)).c_str());
         }
         for (const auto& [offset, elevation] : elevations)
             AddMeasuredValue(set, ("ST Elev. Qon+" + std::to_string(offset)).c_str(), lead,
-                             FormatText("%d", elevation).c_str());
+                             std::to_string(elevation).c_str());
     }
 }
 

@@ -398,7 +398,7 @@ constexpr int kGlobalReach = 180;
 
 // The smoothing widths from R back (33 ms, shrinking by 8 down to 9 at each position before R below the threshold),
 // down to `last` at the lowest; returns the lowest position given a width (R + 1 when none is).
-int BackwardWidths(const float* v, int n, int R, int last, float threshold, int* widths) {
+[[gnu::noinline]] int BackwardWidths(const float* v, int n, int R, int last, float threshold, int* widths) {
     int width = 33;
     for (int p = R;; --p) {
         if (p != R && width > 9 && v[p] < threshold)
