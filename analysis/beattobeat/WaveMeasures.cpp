@@ -7,8 +7,6 @@
 #include "model/Rounding.h"
 #include "model/TextFormat.h"
 
-#include <boost/algorithm/string/predicate.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +49,16 @@ bool TWaveInputsValid(int n, int s, int e, int iso) {
 int TimeMs(int from, int to, float fs) {
     const float ms = 1000.0f / fs;
     return int(std::trunc(float(to - from) * ms));
+}
+
+// A label equal to a name but for the case of its ASCII letters (the labels are plain ASCII; no locale is consulted).
+bool SameLabel(const std::string& label, const char* name) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    std::size_t i = 0;
+    for (; name[i] != '\0'; ++i)
+        if (i >= label.size() || lower(label[i]) != lower(name[i]))
+            return false;
+    return i == label.size();
 }
 
 // Two decimals as "%.2f" writes them in the C locale, whatever locale the program runs in (the values are read back as
@@ -170,7 +178,7 @@ void MeasureTWave(const CMedianECG& beat, CECGAnnotationSet& set) {
                     measured = AreaOfWave(wave, area, fs);
                     if (measured)
                         value = RoundFloatToIntChecked(float(area) * (1.0f / resolution) * 1000.0f);
-                } else if (boost::iequals(label, "T SymArea")) {
+                } else if (SameLabel(label, "T SymArea")) {
                     measured = SymmetryOfWave(wave, value, s, e, fs);
                 } else {
                     static const std::map<std::string, std::pair<int, int>> kPoints{
@@ -178,7 +186,7 @@ void MeasureTWave(const CMedianECG& beat, CECGAnnotationSet& set) {
                         {"t97", {97, -1}},    {"t25_50", {25, 50}}, {"t25_75", {25, 75}},
                         {"t50_75", {50, 75}}, {"t75_97", {75, 97}}, {"t20_80", {20, 80}}};
                     for (const auto& [name, range] : kPoints)
-                        if (boost::iequals(label, name)) {
+                        if (SameLabel(label, name.c_str())) {
                             measured = AreaTimesOfWave(wave, area, value, s, e, fs, range.first, range.second);
                             break;
                         }

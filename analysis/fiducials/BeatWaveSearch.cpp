@@ -55,6 +55,17 @@ SMagnitude FindLargestMagnitude(const std::vector<float>& values, int start, int
     return result;
 }
 
+namespace {
+
+struct SIsoelectricScratch {
+    std::vector<std::int64_t> runningY, runningYY, runningKY;
+    std::vector<float> offsets, values;
+    std::vector<double> sums;
+    std::vector<float> fits;
+};
+
+} // namespace
+
 SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, int tries, int rate) {
     // 0.03 is a single-precision constant multiplied in double precision: 14 samples at 500 Hz, not 15.
     const int length = int(double(rate) * double(0.03f));
@@ -68,9 +79,10 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
         bool exact = from < to && length <= 4096;
         for (int k = std::max(from, 0); exact && k < to; ++k)
             exact = std::llabs(signal[std::size_t(k)]) <= kExactBound;
-        CScratchVector<std::int64_t> runningYBuffer, runningYYBuffer, runningKYBuffer; // over [from, from + m)
-        std::vector<std::int64_t>&runningY = *runningYBuffer, &runningYY = *runningYYBuffer,
-        &runningKY = *runningKYBuffer;
+        // The buffers of the search, kept for the thread (it calls nothing that uses them).
+        thread_local SIsoelectricScratch scratch;
+        std::vector<std::int64_t>&runningY = scratch.runningY, &runningYY = scratch.runningYY,
+        &runningKY = scratch.runningKY; // over [from, from + m)
         if (exact) {
             const std::size_t m = std::size_t(to - from);
             runningY.assign(m + 1, 0);
@@ -88,16 +100,14 @@ SLevel FindIsoelectricLevel(const std::vector<std::int32_t>& signal, int start, 
             sx += double(float(k));
             sxx += double(float(k)) * double(float(k));
         }
-        CScratchVector<float> offsetsBuffer(static_cast<std::size_t>(length)),
-            valuesBuffer(static_cast<std::size_t>(length));
-        std::vector<float>&offsets = *offsetsBuffer, &values = *valuesBuffer;
+        std::vector<float>&offsets = scratch.offsets, &values = scratch.values;
+        offsets.resize(static_cast<std::size_t>(length));
+        values.resize(static_cast<std::size_t>(length));
         for (int k = 0; k < length; ++k)
             offsets[std::size_t(k)] = float(k);
         // The exact fits of all tries side by side.
-        CScratchVector<double> sumsBuffer;
-        CScratchVector<float> fitsBuffer;
-        std::vector<double>& sums = *sumsBuffer;
-        std::vector<float>& fits = *fitsBuffer;
+        std::vector<double>& sums = scratch.sums;
+        std::vector<float>& fits = scratch.fits;
         if (exact) {
             sums.resize(3 * std::size_t(tries));
             fits.resize(2 * std::size_t(tries));
