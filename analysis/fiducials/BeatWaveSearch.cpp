@@ -195,6 +195,9 @@ struct SSearch {
     // resampled only what it reads.
     int first = 0, end = 0;
     std::optional<std::int32_t> largest;
+    // The signal a stretch is resampled from, to extend it.
+    const std::vector<std::int16_t>* stretchSignal = nullptr;
+    int stretchRate = 0;
 };
 
 bool IsUsable(const std::vector<std::int16_t>& signal, int sampleRate) {
@@ -405,6 +408,36 @@ bool LeadQrsEnd(SSearch& s, int& sOffset) {
 // How far from R (ms) the global procedure reads its smoothed signal: the onset scan goes back 129 ms, the QRS end
 // rules forward 140 ms (slopes included).
 constexpr int kGlobalReach = 180;
+// The onset scan reads the smoothing no further back than 8 ms before the smallest value of the 120 ms before R
+// (when there is one), which reads the signal 16 ms further.
+constexpr int kOnsetReach = 120 + 8 + 16;
+
+// The working signal of a stretch resampled over [from, to) as well (within the signal), and the stretch extended to
+// cover it; the stretches overlap or touch.
+void ResampleStretch(SSearch& s, int from, int to) {
+    const int n = int(s.W.size());
+    from = std::clamp(from, 0, n);
+    to = std::clamp(to, 0, n);
+    CScratchVector<std::int16_t> resampledBuffer;
+    std::vector<std::int16_t>& resampled = *resampledBuffer;
+    resampled.resize(std::size_t(n));
+    auto add = [&](int a, int b) {
+        if (a >= b)
+            return;
+        ResampleSinc(s.stretchSignal->data(), resampled.data(), s.stretchRate, int(s.stretchSignal->size()), n, a, b);
+        std::copy(resampled.begin() + a, resampled.begin() + b, s.W.begin() + a);
+    };
+    add(from, std::min(to, s.first));
+    add(std::max(from, s.end), to);
+    s.first = std::min(s.first, from);
+    s.end = std::max(s.end, to);
+}
+
+// How far before R (samples of the working rate F) the 1000 Hz signal of the onset scan reads the working signal: the
+// scan's reach back and the reach of the resampling's window.
+int OnsetReachAtRate(int F) {
+    return kOnsetReach * F / 1000 + AddHalfAndTruncateToInt(F / 10) + 1;
+}
 
 // The smoothing widths from R back (33 ms, shrinking by 8 down to 9 at each position before R below the threshold),
 // down to `last` at the lowest; returns the lowest position given a width (R + 1 when none is).
@@ -435,10 +468,8 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     // either side), so only that stretch is resampled; the QRS onset alone reads nothing after R but the smoothing of
     // R itself.
     const int R1k = F == 1000 ? s.R : RoundToIntChecked(double(s.R) / F * 1000.0);
-    // The onset scan reads the smoothing no further back than 8 ms before the smallest value of the 120 ms before R
-    // (when there is one), which reads the signal 16 ms further: the rest is resampled only when there is none.
+    // The rest of the onset scan's reach is resampled only when there is no smallest value.
     const bool onsetOnly = s.request.qOnsetOnly;
-    constexpr int kOnsetReach = 120 + 8 + 16;
     if (F == 1000)
         V1k.swap(V);
     else
@@ -475,11 +506,19 @@ bool GlobalQrs(SSearch& s, SBeatWaves& waves) {
     }
     int readFirst = 0; // no smoothing before it is read
     if (onsetOnly && F != 1000) {
-        if (posB == -1)
+        if (posB == -1) {
+            // A stretch of the working signal reaches that far back only now.
+            if (s.stretchSignal) {
+                const int known = s.first;
+                ResampleStretch(s, s.R - 3 * F / 10 - 1, known);
+                for (std::size_t i = std::size_t(s.first); i < std::size_t(known); ++i)
+                    V[i] = float(s.W[i]) / float(largest);
+            }
             ResampleSinc(V.data(), V1k.data(), F, int(V.size()), n, float(kInvalidSample), R1k - kGlobalReach - 20,
                          R1k - kOnsetReach);
-        else
+        } else {
             readFirst = posB - 8;
+        }
     }
     for (int i = int(R1k + 20) + 1; !onsetOnly && i < int(R1k + 120) && i < n; ++i)
         if (i >= 0 && v(i) < minA) {
@@ -716,15 +755,17 @@ int WorkingSignal(const std::vector<std::int16_t>& signal, int sampleRate, std::
 // The working signal of the QRS-onset search of a global beat below 250 Hz is resampled only where the search reads
 // it, and its largest value found without resampling the rest. First around the given time, where the R peak lies
 // within two extreme windows, with the isoelectric levels before them, and what the onset scan reads when the R peak
-// lies at that time; once the R peak is known, whatever else the scan reads, from 300 ms before it (with the reach of
-// the 1000 Hz resampling) to 130 ms after it.
+// lies at that time; once the R peak is known, what else the scan reads, from the reach of its 1000 Hz signal before
+// R to 130 ms after it (and, should the scan find no smallest value before R, from 300 ms before R: see GlobalQrs).
 void WorkingStretch(const std::vector<std::int16_t>& signal, int sampleRate, SSearch& s) {
     s.F = 250;
+    s.stretchSignal = &signal;
+    s.stretchRate = sampleRate;
     CScratchVector<std::int16_t> resampledBuffer;
     std::vector<std::int16_t>& resampled = *resampledBuffer;
     const int centre = int(s.request.rTime * float(s.F));
     const int reach = 2 * s.halfPeak;
-    const int first = std::min(centre - reach - int(0.12 * s.F) - 1, centre - 3 * s.F / 10 - 2);
+    const int first = std::min(centre - reach - int(0.12 * s.F) - 1, centre - OnsetReachAtRate(s.F));
     const int end = std::max(centre + reach + 2, centre + 13 * s.F / 100 + 3);
     s.largest = ResampleTo250HzLargest(resampled, signal, sampleRate, first, end);
     const int n = int(resampled.size());
@@ -733,23 +774,8 @@ void WorkingStretch(const std::vector<std::int16_t>& signal, int sampleRate, SSe
     s.W.assign(resampled.begin(), resampled.end());
 }
 
-void ExtendWorkingStretch(const std::vector<std::int16_t>& signal, int sampleRate, SSearch& s) {
-    const int n = int(s.W.size());
-    const int first = std::clamp(s.R - 3 * s.F / 10 - 1, 0, n), end = std::clamp(s.R + 13 * s.F / 100 + 1, 0, n);
-    CScratchVector<std::int16_t> resampledBuffer;
-    std::vector<std::int16_t>& resampled = *resampledBuffer;
-    resampled.resize(std::size_t(n));
-    auto add = [&](int from, int to) {
-        if (from >= to)
-            return;
-        ResampleSinc(signal.data(), resampled.data(), sampleRate, int(signal.size()), n, from, to);
-        std::copy(resampled.begin() + from, resampled.begin() + to, s.W.begin() + from);
-    };
-    add(first, std::min(end, s.first));
-    add(std::max(first, s.end), end);
-    // The stretches overlap or touch: the R peak lies within the first.
-    s.first = std::min(s.first, first);
-    s.end = std::max(s.end, end);
+void ExtendWorkingStretch(SSearch& s) {
+    ResampleStretch(s, s.R - OnsetReachAtRate(s.F), s.R + 13 * s.F / 100 + 1);
 }
 
 } // namespace
@@ -905,7 +931,7 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
     const int baseline = level.value;
 
     if (stretch)
-        ExtendWorkingStretch(signal, sampleRate, s);
+        ExtendWorkingStretch(s);
     if (s.isGlobal) {
         if (!GlobalQrs(s, waves))
             return kBeatSearchFailed;

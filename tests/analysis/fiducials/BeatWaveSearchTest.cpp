@@ -1,10 +1,12 @@
 #include "analysis/fiducials/BeatWaveSearch.h"
 
 #include "analysis/fiducials/FiducialPointDetector.h"
+#include "analysis/fiducials/WaveSearchNumerics.h"
 #include "tests/analysis/fiducials/FiducialTestBeats.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Velt;
@@ -82,6 +84,41 @@ TEST(BeatWaveSearch, QrsOnsetOnlyChangesTheRPeakTheLevelAndTheOnset) {
     EXPECT_EQ(waves.tOffset, presets.tOffset);
     EXPECT_EQ(waves.pOnset, presets.pOnset);
     EXPECT_EQ(waves.qtMs, presets.qtMs);
+}
+
+// The QRS onset of a global beat below 250 Hz resamples only the stretch around R that the search reads, widening it
+// when the scan finds no low point before R; it must find what the search of the whole signal resampled to 250 Hz
+// finds. A flat top from before R to well after it, reached by a smooth rise, leaves the scan no low point before R.
+TEST(BeatWaveSearch, GlobalOnsetOfAStretchEqualsTheSearchOfTheWholeResampledSignal) {
+    std::vector<std::vector<std::int16_t>> signals{LeadII(200), LeadII(200, 700)};
+    for (const int top : {22, 26, 30})
+        for (const int rise : {12, 20}) {
+            std::vector<std::int16_t> flat(240, 20);
+            for (int i = 0; i < 240; ++i) {
+                const double up = std::clamp((i - (top - rise)) / double(rise), 0.0, 1.0);
+                const double down = std::clamp((200 - i) / 30.0, 0.0, 1.0);
+                const double kPi = 3.14159265358979323846;
+                flat[std::size_t(i)] = std::int16_t(std::lround(20 + 40 * (0.5 - 0.5 * std::cos(kPi * up)) *
+                                                                      (0.5 - 0.5 * std::cos(kPi * down))));
+            }
+            signals.push_back(flat);
+        }
+    SBeatSearchRequest request = Full(LeadFromCode(LEAD_NOT_PRESENT));
+    request.qOnsetOnly = true;
+    request.findR = false;
+    request.rTime = 0.4f;
+    for (std::size_t k = 0; k < signals.size(); ++k) {
+        SBeatWaves stretch, whole;
+        const int found = DelineateBeat(signals[k], EmptyDetector(), 200, 1000, stretch, request);
+        std::vector<std::int16_t> resampled;
+        ResampleTo250Hz(resampled, signals[k], 200);
+        ASSERT_EQ(DelineateBeat(resampled, EmptyDetector(), 250, 1000, whole, request), found) << k;
+        if (found != 0)
+            continue;
+        EXPECT_EQ(stretch.qOnset, std::lround(whole.qOnset / 250.0 * 200)) << k;
+        EXPECT_EQ(stretch.rPeak, std::lround(whole.rPeak / 250.0 * 200)) << k;
+        EXPECT_EQ(stretch.baseline, whole.baseline) << k;
+    }
 }
 
 TEST(BeatWaveSearch, PresetTEndBoundsTheTWaveSearch) {
