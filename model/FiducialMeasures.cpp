@@ -70,31 +70,57 @@ bool BuildMeasureFromFiducialPoints(CECGAnnotation& measure, const CECGAnnotatio
     return true;
 }
 
-bool ComputeMeasuresOfType(CECGAnnotationSet& fiducials, ANNOTATION_TYPE type, const CLeadID& lead,
-                           std::vector<CECGAnnotationPtr>& out) {
+namespace {
+
+int HighestTemplateNumber(CECGAnnotationSet& fiducials) {
     int highest = 0;
     for (const CECGAnnotationPtr& point : fiducials.GetAnnotationsOfMode(AM_MARKER))
         highest = std::max(highest, point->GetTemplateNumber());
-    for (int number = 1; number <= highest; ++number) {
-        // The set hands out its cached list, which the next query overwrites.
-        const CECGAnnotationSet::AnnotationList points =
-            fiducials.GetAnnotationsOfModeTemplateLead(AM_MARKER, number, lead);
+    return highest;
+}
+
+// The fiducial points of each representative beat (template number 1 .. highest) on a lead.
+std::vector<CECGAnnotationSet::AnnotationList> PointsOfEachBeat(CECGAnnotationSet& fiducials, int highest,
+                                                                const CLeadID& lead) {
+    std::vector<CECGAnnotationSet::AnnotationList> beats;
+    for (int number = 1; number <= highest; ++number)
+        // The set hands out its cached list, which the next query overwrites: a copy is kept.
+        beats.push_back(fiducials.GetAnnotationsOfModeTemplateLead(AM_MARKER, number, lead));
+    return beats;
+}
+
+void MeasuresOfEachBeat(ANNOTATION_TYPE type, const std::vector<CECGAnnotationSet::AnnotationList>& beats,
+                        std::vector<CECGAnnotationPtr>& out) {
+    for (const CECGAnnotationSet::AnnotationList& points : beats) {
         if (points.size() < 2)
             continue;
         auto measure = std::make_shared<CECGAnnotation>(CAnnotationID(type));
         if (BuildMeasureFromFiducialPoints(*measure, points))
             out.push_back(measure);
     }
+}
+
+} // namespace
+
+bool ComputeMeasuresOfType(CECGAnnotationSet& fiducials, ANNOTATION_TYPE type, const CLeadID& lead,
+                           std::vector<CECGAnnotationPtr>& out) {
+    MeasuresOfEachBeat(type, PointsOfEachBeat(fiducials, HighestTemplateNumber(fiducials), lead), out);
     return true;
 }
 
 bool ComputeRequestedMeasures(CECGAnnotationSet& fiducials, const CLeadAnnotationMap& map, CECGAnnotationSet& target,
                               bool deleteFiducials) {
     const std::size_t before = target.Size();
+    // The points of a lead are gathered once for all the measures asked of it (only measures are added, never points).
+    const int highest = HighestTemplateNumber(fiducials);
+    std::map<CLeadID, std::vector<CECGAnnotationSet::AnnotationList>> pointsOfLead;
     for (const auto& [id, leads] : map.GetRequested()) {
         for (const auto& [lead, count] : leads) {
+            auto points = pointsOfLead.find(lead);
+            if (points == pointsOfLead.end())
+                points = pointsOfLead.emplace(lead, PointsOfEachBeat(fiducials, highest, lead)).first;
             std::vector<CECGAnnotationPtr> computed;
-            ComputeMeasuresOfType(fiducials, id.GetType(), lead, computed);
+            MeasuresOfEachBeat(id.GetType(), points->second, computed);
             // A negative count asks for every computed measure.
             const std::size_t wanted = std::min<std::size_t>(static_cast<std::uint32_t>(count), computed.size());
             for (std::size_t i = 0; i < wanted; ++i) {
