@@ -210,6 +210,24 @@ private:
     std::vector<std::pair<std::shared_ptr<CBeatsFamily>, std::vector<std::size_t>>> m_FamilyBeats;
 };
 
+// True when every level of the set is in start order already, as a sort by time would leave it.
+bool IsSortedByTime(const CECGAnnotationSet& set) {
+    const auto sorted = [](const CECGAnnotationSet::Node* first) {
+        for (const CECGAnnotationSet::Node* n = first; n && n->next_sibling && n->next_sibling->data; n = n->next_sibling)
+            if (AnnotationStartLess(n->next_sibling->data, n->data))
+                return false;
+        return true;
+    };
+    if (set.IsEmpty())
+        return true;
+    if (!sorted(set.BeginTop().node))
+        return false;
+    for (auto it = set.begin(); it != set.end(); ++it)
+        if (it.node->first_child && !sorted(it.node->first_child))
+            return false;
+    return true;
+}
+
 // A day of the recording as the detector and the rhythm analysis see it: the recording's numbers and signal, and an
 // annotation set of the day's own. The days of a run share the recording, whose readers serve one request at a time,
 // so the signal is read under the run's lock, several minutes at once, and handed out from this copy minute by
@@ -239,6 +257,15 @@ private:
     std::mutex& m_ReadLock;
 };
 
+// Lets a day's signal and annotation set go.
+void Release(std::unique_ptr<CDaySource> source) {
+    source.reset();
+    // The day's annotations were most of what this thread allocated. Its arena of the heap would keep them for the
+    // thread's next allocations, so that days analysed on several threads would each leave their largest size
+    // behind; handed back, the pages serve the next day or the joined result.
+    Platform::ReturnFreeMemoryToSystem();
+}
+
 // A beat detector that tells each of its progress reports to the run, which answers whether to go on.
 class CReportingDetector : public Sordel::CVeltBeatDetector {
 public:
@@ -262,7 +289,8 @@ struct SJoinBeat {
 // The RR values of the beats one day answers for: from the hour before it up to the next day's lead-in (the last day
 // to the end), each from the previous beat the RR rule accepts, over the beats of the day and of the one before, with
 // the noise regions joined up to this day. The values do not depend on any later day, so that the days' values are
-// taken on any thread, in any order, once each day is joined; the annotations of the values are made there too.
+// taken on any thread, in any order, once each day is joined; the annotations of the values are made on any thread
+// too, at the end, when the days' working sets are gone.
 struct SDayRRValues {
     long long w = 0;
     bool lastDay = false;
@@ -270,7 +298,7 @@ struct SDayRRValues {
     std::shared_ptr<const std::vector<SJoinBeat>> beats;
     std::shared_ptr<const Editing::CNoiseRegionIndex> noise;
     std::vector<SRRValue> values;
-    std::vector<CECGAnnotationPtr> annotations; // one for each value, in the same order
+    std::vector<CECGAnnotationPtr> annotations; // one for each value, in the same order, once made
     std::exception_ptr error;
     std::atomic<bool> done{false};
 
@@ -302,6 +330,9 @@ struct SDayRRValues {
                 break;
             }
         }
+    }
+
+    void MakeAnnotations() {
         annotations.reserve(values.size());
         for (const SRRValue& value : values)
             annotations.push_back(MakeRRAnnotation(value));
@@ -438,6 +469,10 @@ public:
         for (const auto& day : m_Days) {
             if (day->error)
                 std::rethrow_exception(day->error);
+            if (day->annotations.size() != day->values.size()) {
+                day->annotations.clear();
+                day->MakeAnnotations();
+            }
             count += day->values.size();
         }
         rr.reserve(count);
@@ -611,14 +646,16 @@ int CMultidayAnalysis::ThreadsForDays(long long days) const {
 struct CMultidayAnalysis::SDay {
     SDay(CHolter& recording, std::mutex& readLock, long long dayStart, long long totalMinutes)
         : w(dayStart), number(static_cast<int>(dayStart / kMinutesPerDay + 1)),
-          lastDay(dayStart + kMinutesPerDay >= totalMinutes), source(recording, readLock) {}
+          lastDay(dayStart + kMinutesPerDay >= totalMinutes),
+          source(std::make_unique<CDaySource>(recording, readLock)) {}
 
     const long long w;
     const int number;
     const bool lastDay;
     Sordel::CVeltBeatDetectorOptions detectorOptions;
     Sordel::CVELTRhythmAnalysisOptions rhythmOptions;
-    CDaySource source;
+    // The signal and the day's own annotation set, let go as soon as the day's results are taken from it.
+    std::unique_ptr<CDaySource> source;
     // The noise regions and the kept episodes (with their values) the day's analysis found, in the order of the
     // day's annotation set; the join decides which it takes.
     CECGAnnotationSet found;
@@ -633,7 +670,8 @@ struct CMultidayAnalysis::SDay {
 
 void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
     const int share = m_iDayShare;
-    CECGAnnotationSet& set = day.source.GetAnnotationSet();
+    CDaySource& source = *day.source;
+    CECGAnnotationSet& set = source.GetAnnotationSet();
     // The detector's part of the progress bar is nine tenths of the day's share, the rhythm analysis' one twentieth.
     CReportingDetector detector(&day.detectorOptions, [&](int percent) {
         const int previous = day.percent.exchange(percent);
@@ -643,20 +681,22 @@ void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
     detector.DeferTo(&day.log);
     if (tellStatus)
         SetStatus(DayText("Day %d - Detection of Beats", day.number));
-    if (!detector.Analyze(&day.source, &set, nullptr) || m_bStopRequested || m_bAbandoned) {
+    if (!detector.Analyze(&source, &set, nullptr) || m_bStopRequested || m_bAbandoned) {
         day.stopped = true;
         return;
     }
     day.detecting = false;
     if (tellStatus)
         SetStatus(DayText("Day %d - Detection of Events", day.number));
-    set.SortByTime();
+    // The detector writes in time order already; the sort is only for what it did not.
+    if (!IsSortedByTime(set))
+        set.SortByTime();
     // The beats go into the join without their RR values: those are computed there, over two days of beats.
     Sordel::CVELTRhythmAnalysis rhythm(&day.rhythmOptions);
-    rhythm.Analyze(&day.source, &day.detectorOptions);
+    rhythm.Analyze(&source, &day.detectorOptions);
     AddProgress(50LL * share);
 
-    const double rate = day.source.GetSampleRate();
+    const double rate = source.GetSampleRate();
     const double dayBegin = static_cast<double>(day.w * 60);
     const double dayEnd = static_cast<double>((day.w + kMinutesPerDay) * 60);
     // Beats and noise regions are taken alone; rhythm events keep their value children (beats, heart rates).
@@ -672,12 +712,8 @@ void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
             day.found.AppendSubtreeCopy(it.node);
         }
     }
-    set.Clear();
-    // The day's annotations were most of what this thread allocated. Its arena of the heap would keep them for the
-    // thread's next allocations, so that days analysed on several threads would each leave their largest size
-    // behind; handed back, the pages serve the next day or the joined result.
-    Platform::ReturnFreeMemoryToSystem();
 }
+
 
 // The days run on a few threads of their own, at most as many days ahead of the join as there are threads, so that
 // the days waiting to be joined stay few whatever the recording's length; the taking of a joined day's RR values
@@ -712,21 +748,42 @@ public:
                 } catch (...) {
                     day.error = std::current_exception();
                 }
-                day.done = true;
+                // The join takes the day's results meanwhile; the day is destroyed only after the workers.
+                std::unique_ptr<CDaySource> spent = std::move(day.source);
+                Tell([&] { day.done = true; });
+                Release(std::move(spent));
             },
             false);
     }
     void Add(const CJoin& join, SDayRRValues& values) {
         Queue(
-            [&join, &values] {
+            [this, &join, &values] {
                 try {
                     join.Take(values);
                 } catch (...) {
                     values.error = std::current_exception();
                 }
-                values.done = true;
+                Tell([&] { values.done = true; });
             },
             true);
+    }
+    // Makes the annotations of a day's RR values; `made` counts the days whose annotations are made.
+    void Add(SDayRRValues& values, std::atomic<int>& made) {
+        Queue(
+            [this, &values, &made] {
+                try {
+                    values.MakeAnnotations();
+                } catch (...) {
+                    values.error = std::current_exception();
+                }
+                Tell([&] { ++made; });
+            },
+            true);
+    }
+    // Waits until the test holds; false after a while without that.
+    template <typename Test> bool WaitUntil(const Test& test) {
+        std::unique_lock lock(m_Mutex);
+        return m_Done.wait_for(lock, std::chrono::milliseconds(50), test);
     }
     // Waits until the work is done; false after a while without that, so that the caller can look at the stop
     // request.
@@ -759,10 +816,15 @@ private:
                 m_Queue.pop_front();
             }
             work();
-            // The work has set its flag; taking the lock before telling orders that with a waiter's look at it.
-            { std::lock_guard lock(m_Mutex); }
-            m_Done.notify_all();
         }
+    }
+    // Sets what a waiter looks at under the lock, so that no waiter misses it, and tells the waiters.
+    template <typename Set> void Tell(const Set& set) {
+        {
+            std::lock_guard lock(m_Mutex);
+            set();
+        }
+        m_Done.notify_all();
     }
 
     CMultidayAnalysis& m_Run;
@@ -857,6 +919,7 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
     CLogRelay log(m_Detector);
     // The days being analysed or waiting to be joined, in order; the workers go first when the run ends.
     std::deque<std::unique_ptr<SDay>> pending;
+    std::atomic<int> annotationsMade{0};
     std::unique_ptr<CDayWorkers> workers;
     const auto joinDay = [&](SDay& day) {
         if (day.error)
@@ -886,6 +949,7 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
                 return ERunResult::Stopped;
             const auto day = makeDay(w);
             AnalyseDay(*day, true);
+            Release(std::move(day->source));
             if (!joinDay(*day))
                 return ERunResult::Stopped;
         }
@@ -912,6 +976,13 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
             while (!workers->WaitFor(*values))
                 if (m_bStopRequested)
                     return ERunResult::Stopped;
+        // The days' working sets are gone: the annotations of the RR values are made on the day threads.
+        for (const auto& values : join.Days())
+            workers->Add(*values, annotationsMade);
+        const int joined = static_cast<int>(join.Days().size());
+        while (!workers->WaitUntil([&] { return annotationsMade.load() == joined; }))
+            if (m_bStopRequested)
+                return ERunResult::Stopped;
     }
     if (m_bStopRequested)
         return ERunResult::Stopped;

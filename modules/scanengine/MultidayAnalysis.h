@@ -92,8 +92,9 @@ private:
     class CDayWorkers;
 
     ERunResult Analyse(CHolter* recording);
-    // The detector and the rhythm analysis of one day, on the calling thread; with tellStatus the status text
-    // follows its steps.
+    // The detector and the rhythm analysis of one day, on the calling thread, and the day's results taken from its
+    // annotation set (which stays with the day's source until the caller lets it go); with tellStatus the status
+    // text follows its steps.
     void AnalyseDay(SDay& day, bool tellStatus);
     void SetStatus(std::string text);
     // Moves the progress bar by a number of thousandths of a percent.
