@@ -652,7 +652,7 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(TRUE);
         });
     add(
-        Glyph("\u2399"), "View Selected Strip", [this] { OnViewSelectedStrips(); },
+        Glyph("\u2630"), "View Selected Strip", [this] { OnViewSelectedStrips(); },
         [this](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(!m_SelectedStrips.empty() || !m_AutomaticStrips.empty());
