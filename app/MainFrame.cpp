@@ -54,8 +54,8 @@ const std::pair<unsigned, int> kPaneWidths[] = {
     {kPaneLeads, 200},     {kPaneVerticalShift, 20}, {kPaneLowPass, 20}, {kPaneLeadInversion, 20},
 };
 
-// A pane that asks for its width but gives way when the window is narrower, so that the status bar never sets the
-// window's smallest width.
+// A pane that asks for its width but gives way when the window is narrower, down to what its text needs: an empty
+// pane gives way entirely, one with a text never cuts it.
 class CStatusPane : public QLabel {
 public:
     CStatusPane(int width, QWidget* parent) : QLabel(parent), m_Width(width) {
@@ -67,12 +67,17 @@ public:
     // texts do not count).
     QSize sizeHint() const override {
         const QSize natural = QLabel::sizeHint();
-        const int needed = fontMetrics().horizontalAdvance(text().trimmed()) + 2 * frameWidth() + 2 * margin() + 8;
-        return {m_Width > 0 ? std::max(m_Width, needed) : natural.width(), natural.height()};
+        return {m_Width > 0 ? std::max(m_Width, Needed()) : natural.width(), natural.height()};
     }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize minimumSizeHint() const override {
+        return {m_Width > 0 && !text().trimmed().isEmpty() ? Needed() : 0, QLabel::minimumSizeHint().height()};
+    }
 
 private:
+    int Needed() const {
+        return fontMetrics().horizontalAdvance(text().trimmed()) + 2 * frameWidth() + 2 * margin() + 8;
+    }
+
     int m_Width;
 };
 

@@ -22,10 +22,12 @@
 #include "tests/app/ShownProgram.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -87,6 +89,19 @@ TEST_F(MainWindowTest, ShowsTheRecordingInMenusToolbarStatusAndPanesAsConfigured
     EXPECT_EQ(m_pFrame->PaneText(Quorvel::kPaneRecording).rfind("Recording: 15-Jan-2024 08:00:00.000 [1min ]", 0), 0u)
         << m_pFrame->PaneText(Quorvel::kPaneRecording);
     EXPECT_EQ(m_pFrame->PaneTip(Quorvel::kPaneStatus), "Status: NEW");
+    // Every status pane shows its whole text (the blanks that pad it aside), in a window as wide as the screen
+    // allows and in a narrow one.
+    for (const int width : {1280, 760}) {
+        m_pFrame->resize(width, 720);
+        Velt::Platform::ProcessEventsUntil([] { return false; }, 50);
+        for (const QLabel* pane : m_pFrame->statusBar()->findChildren<QLabel*>()) {
+            const QString text = pane->text().trimmed();
+            if (!text.isEmpty() && pane->isVisible()) {
+                EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(text))
+                    << text.toStdString() << " at " << m_pFrame->width();
+            }
+        }
+    }
 
     // Panes as MainFrame.txt says: the left pane's width and the floating pane's side.
     ASSERT_EQ(m_pFrame->GetColumnCount(), 2);
