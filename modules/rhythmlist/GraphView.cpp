@@ -198,7 +198,16 @@ void CGraphView::DrawContent(CDC* dc, bool context) {
         Velt::Graphics::ShadeRect(dc, shade, RGB(0, 0, 0), 40);
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(RGB(0, 0, 0));
-        dc->TextOut(m_Selection.left, m_Selection.bottom + 2, SpanText(m_Selection));
+        // Under the selection's lower-left corner; a selection that reaches down to the time axis has its span
+        // just inside its bottom edge, clear of the axis's labels.
+        const std::string span = SpanText(m_Selection);
+        const CSize extent = dc->GetTextExtent(span);
+        const int axis = int(Y0 + NPixelY);
+        int top = m_Selection.bottom + 2;
+        if (top + extent.cy > axis)
+            top = std::max(m_Selection.top, axis - extent.cy - 2);
+        m_SelectionText = CRect(m_Selection.left, top, m_Selection.left + extent.cx, top + extent.cy);
+        dc->TextOut(m_SelectionText.left, m_SelectionText.top, span);
     }
 }
 

@@ -40,6 +40,8 @@ public:
     bool IsSelectedBarAt(int x, int y) const;
     void ResetSelection();
     const Velt::Platform::CRect& Selection() const { return m_Selection; }
+    // Where the last drawing wrote the span of the selection.
+    const Velt::Platform::CRect& SelectionTextRect() const { return m_SelectionText; }
     // The tip shown while the left button is down: "Tooltip" at the press, then the span of the selection; empty
     // while no button is down.
     const std::string& SelectionTip() const { return m_sSelectionTip; }
@@ -89,6 +91,7 @@ private:
     // The selection's corners in (time, secondary-axis value), so that it follows scrolling.
     double m_dCorner[4] = {0, 0, 0, 0};
     Velt::Platform::CRect m_Selection;
+    Velt::Platform::CRect m_SelectionText;
     Velt::Platform::CPoint m_Anchor{-1, -1};
     std::string m_sSelectionTip;
 };

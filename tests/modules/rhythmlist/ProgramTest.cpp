@@ -135,6 +135,14 @@ TEST_F(RhythmListProgramTest, TheProgramShowsTheTrendWithTheEpisodesAndSendsASel
     EXPECT_EQ(m_Probe.texts[0], "Selected Rhythms ( 1 of " + std::to_string(bars) + " )");
     EXPECT_EQ(m_pPage->SelectedEpisodes().size(), bars);
     SaveSnapshot(Paint(), "RhythmListProgramSelection");
+    // The span of a selection down to the time axis is written inside the plot, not over the axis's labels.
+    {
+        const CGraphView& plot = m_pPage->Graph();
+        const CRect text = plot.SelectionTextRect();
+        EXPECT_FALSE(text.IsRectEmpty());
+        EXPECT_GE(text.top, int(plot.GetY0()));
+        EXPECT_LE(text.bottom, int(plot.GetY0() + plot.GetNPixelY()));
+    }
 
     // Only the pauses under "Pause".
     const int pause = m_pPage->CategoryList().FindStringExact(-1, "Pause");
