@@ -2,7 +2,7 @@
 
 #include "modules/jittercheck/TriggerJitterOptionsDialog.h"
 
-#include "framework/CommandLineFailure.h"
+#include "framework/CommandLineRun.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -16,7 +16,6 @@
 
 #include <boost/program_options.hpp>
 
-#include <fstream>
 #include <iostream>
 
 namespace po = boost::program_options;
@@ -29,6 +28,14 @@ using Velt::Framework::ModuleNames::kStatusModuleName;
 namespace Shared = Velt::Framework::SharedObjects;
 
 namespace {
+
+const Velt::Framework::SCommandLineRun kCommandLine{"Trigger Jitter options",
+                                                    "triggerJitter",
+                                                    "Run Trigger Jitter",
+                                                    "TJSetting",
+                                                    "[Optional] Path to TriggerJitter Setting INI file",
+                                                    "Trigger Jitter",
+                                                    "The trigger jitter was not performed"};
 
 std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager) {
     std::string path;
@@ -96,37 +103,15 @@ void CJitterCheck::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
         if (!map)
             return;
         EnableOutBoundCommunication();
-        const std::string remembered = m_sSettingsPath;
-        if (map->count("TJSetting")) {
-            const std::string path = (*map)["TJSetting"].as<std::string>();
-            m_Options.LoadFromIniFile(path);
-            if (std::ifstream(path))
-                m_sSettingsPath = path;
-            m_Options.LoadFromIniFile(m_sSettingsPath);
-        }
-        if (map->count("triggerJitter")) {
-            std::cout << "Running Trigger Jitter...." << std::endl;
-            const bool done = Run(false, std::cout);
-            m_sSettingsPath = remembered;
-            if (!done)
-                throw Velt::Framework::CCommandLineFailure("The trigger jitter was not performed");
-            std::cout << "Trigger Jitter done" << std::endl;
-        }
-        m_sSettingsPath = remembered;
+        Velt::Framework::RunFromCommandLine(
+            kCommandLine, *map, m_sSettingsPath, [this](const std::string& path) { m_Options.LoadFromIniFile(path); },
+            [this] { return Run(false, std::cout); });
     }
 }
 
 void CJitterCheck::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
-    if (uiDataId != kDataCommandLine)
-        return;
-    po::options_description* description = nullptr;
-    Velt::Framework::CastData(data, description);
-    if (!description)
-        return;
-    po::options_description group("Trigger Jitter options", 80);
-    group.add_options()("triggerJitter", "Run Trigger Jitter")("TJSetting", po::value<std::string>(),
-                                                               "[Optional] Path to TriggerJitter Setting INI file");
-    description->add(group);
+    if (uiDataId == kDataCommandLine)
+        Velt::Framework::AddCommandLineRunOptions(kCommandLine, data);
 }
 
 void CJitterCheck::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {

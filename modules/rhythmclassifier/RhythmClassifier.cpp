@@ -4,7 +4,7 @@
 #include "modules/scanengine/ToolbarImages.h"
 
 #include "framework/AnnotationSelection.h"
-#include "framework/CommandLineFailure.h"
+#include "framework/CommandLineRun.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -20,7 +20,6 @@
 
 #include <boost/program_options.hpp>
 
-#include <fstream>
 #include <iostream>
 
 namespace po = boost::program_options;
@@ -41,6 +40,13 @@ const char* const kTooLong = "Current holter record length exceeds the maximum v
 const char* const kConfirmed = "The record is confirmed.\nRhythm analysis cannot be performed.";
 const char* const kGroup = "Rhythm Analysis";
 constexpr int kShortcutModifier = 17;
+const Velt::Framework::SCommandLineRun kCommandLine{"Rhythm analysis options",
+                                                    "analyzeRhythm",
+                                                    "Run Rhythm Analysis",
+                                                    "RhythmSetting",
+                                                    "[Optional] Path to Rhythm Setting INI file",
+                                                    "Rhythm analysis",
+                                                    "The rhythm analysis was not performed"};
 
 // The annotation types the analysis keeps as the user left them, in the order they are handed over.
 const ANNOTATION_TYPE kPreservedTypes[] = {AT_ATRIAL_FLUTTER,    AT_ATRIAL_TACHYCARDIA, AT_VENTRICULAR_FIBRILLATION,
@@ -383,38 +389,16 @@ void CRhythmClassifier::ReceiveData(const char* sender, unsigned int uiDataId, b
         if (!map)
             return;
         EnableOutBoundCommunication();
-        const std::string remembered = m_State.settingsPath;
-        if (map->count("RhythmSetting")) {
-            const std::string path = (*map)["RhythmSetting"].as<std::string>();
-            m_Options.LoadFromIniFile(path);
-            if (std::ifstream(path))
-                m_State.settingsPath = path;
-            m_Options.LoadFromIniFile(m_State.settingsPath);
-        }
-        if (map->count("analyzeRhythm")) {
-            std::cout << "Running Rhythm analysis...." << std::endl;
-            const bool done = RunFullAnalysis(false, std::cout);
-            m_State.settingsPath = remembered;
-            // A refused or failed run is not reported as done, and the program ends with its error result.
-            if (!done)
-                throw Velt::Framework::CCommandLineFailure("The rhythm analysis was not performed");
-            std::cout << "Rhythm analysis done" << std::endl;
-        }
-        m_State.settingsPath = remembered;
+        Velt::Framework::RunFromCommandLine(
+            kCommandLine, *map, m_State.settingsPath,
+            [this](const std::string& path) { m_Options.LoadFromIniFile(path); },
+            [this] { return RunFullAnalysis(false, std::cout); });
     }
 }
 
 void CRhythmClassifier::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
-    if (uiDataId != kDataCommandLine)
-        return;
-    po::options_description* description = nullptr;
-    Velt::Framework::CastData(data, description);
-    if (!description)
-        return;
-    po::options_description group("Rhythm analysis options", 80);
-    group.add_options()("analyzeRhythm", "Run Rhythm Analysis")("RhythmSetting", po::value<std::string>(),
-                                                                "[Optional] Path to Rhythm Setting INI file");
-    description->add(group);
+    if (uiDataId == kDataCommandLine)
+        Velt::Framework::AddCommandLineRunOptions(kCommandLine, data);
 }
 
 void CRhythmClassifier::Execute() {
