@@ -103,21 +103,6 @@ const SBeatFeature kBeatFeatures[] = {{'U', "Unknown"},
                                       {'E', "Ventricular Escape"},
                                       {'F', "Fusion"}};
 
-// A small picture with a sign on it, for the page's buttons.
-Graphics::HICON Glyph(const char* sign) {
-    auto image = std::make_shared<QImage>(24, 24, QImage::Format_ARGB32);
-    image->fill(Qt::transparent);
-    QPainter painter(image.get());
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(14);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(30, 30, 90));
-    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(sign));
-    return image;
-}
-
 // A progress window is shown: its job may be changing the recording on the worker thread right now. (A test answers
 // the window without making it modal, so the shown windows are looked at rather than the modal one.)
 bool ProgressWindowShown() {
@@ -133,6 +118,20 @@ bool LeadsMatch(const CLeadID& a, const CLeadID& b) {
 }
 
 } // namespace
+
+Graphics::HICON SignIcon(const char* sign) {
+    auto image = std::make_shared<QImage>(24, 24, QImage::Format_ARGB32);
+    image->fill(Qt::transparent);
+    QPainter painter(image.get());
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 90));
+    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(sign));
+    return image;
+}
 
 // ---- the settings command ----
 
@@ -581,7 +580,7 @@ void CStripEditor::AddToolbarButtons() {
     auto loaded = [this] { return m_pRecording && m_Navigation.Page(); };
     const auto& selection = m_Navigation.Selection();
     add(
-        Glyph("\u25B2"), "Change lead",
+        SignIcon("\u25B2"), "Change lead",
         [this] {
             int& first = m_ViewOptions.ActiveViewOptions()->FirstLead;
             first = std::max(0, first - 1);
@@ -592,7 +591,7 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(loaded() && m_ViewOptions.ActiveViewOptions()->FirstLead > 0);
         });
     add(
-        Glyph("\u25BC"), "Change lead",
+        SignIcon("\u25BC"), "Change lead",
         [this] {
             const int channels = m_Navigation.Page() ? int(m_Navigation.Page()->size()) : 0;
             int& first = m_ViewOptions.ActiveViewOptions()->FirstLead;
@@ -606,7 +605,7 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(loaded() && view.FirstLead < channels - view.LeadPerColumn);
         });
     add(
-        Glyph("\u2716"), "Reset current selection", [this] { ResetCurrentSelection(); },
+        SignIcon("\u2716"), "Reset current selection", [this] { ResetCurrentSelection(); },
         [&selection](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(!selection.empty());
@@ -652,19 +651,19 @@ void CStripEditor::AddToolbarButtons() {
             ui->Enable(TRUE);
         });
     add(
-        Glyph("\u2630"), "View Selected Strip", [this] { OnViewSelectedStrips(); },
+        SignIcon("\u2630"), "View Selected Strip", [this] { OnViewSelectedStrips(); },
         [this](CCmdUI* ui) {
             ui->SetCheck(0);
             ui->Enable(!m_SelectedStrips.empty() || !m_AutomaticStrips.empty());
         });
     add(
-        Glyph("H"), "Hide Rhythm Annotations and Info", [this] { ToggleHideRhythms(); },
+        SignIcon("H"), "Hide Rhythm Annotations and Info", [this] { ToggleHideRhythms(); },
         [this](CCmdUI* ui) { ui->SetCheck(m_bRhythmAnnotationsHidden ? 1 : 0); });
     add(
-        Glyph("R"), "Events && Beats Review", [this] { ToggleReviewMode(); },
+        SignIcon("R"), "Events && Beats Review", [this] { ToggleReviewMode(); },
         [this](CCmdUI* ui) { ui->SetCheck(m_bReviewMeasuresMode ? 1 : 0); });
     add(
-        Glyph("M"), "Mimic Template Layout", [this] { ToggleMimicTemplateLayout(); },
+        SignIcon("M"), "Mimic Template Layout", [this] { ToggleMimicTemplateLayout(); },
         [this](CCmdUI* ui) {
             ui->SetCheck(m_bMimicTemplateLayout ? 1 : 0);
             ui->Enable(m_pRecording && !m_pRecording->GetTemplates().empty());

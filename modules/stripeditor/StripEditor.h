@@ -31,6 +31,9 @@ namespace Velt::StripEditor {
 
 class CStripEditor;
 
+// A small picture with a sign on it (a character or two of DejaVu Sans), for the page's own buttons.
+Graphics::HICON SignIcon(const char* sign);
+
 // "Strip Editor" of the menu "Options": the page's settings dialog.
 class CStripEditorOptionsModule : public Velt::Framework::CCommandModule {
 public:

@@ -17,7 +17,6 @@
 #include "tests/model/TestRecording.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -372,25 +371,13 @@ TEST_F(StripEditorPageTest, ThePageLetsGoOfTheRecordingWhenTheProgramEndsAndDraw
 }
 
 TEST_F(StripEditorPageTest, NoButtonOfThePageShowsTheBoxOfACharacterTheFontLacks) {
-    // The page's sign pictures: a bold sign of 14 pixels in a square of 24. A character no font here has (one of
-    // the private use) shows as the font's empty box.
-    QImage box(24, 24, QImage::Format_ARGB32);
-    box.fill(Qt::transparent);
-    {
-        QPainter painter(&box);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        QFont font("DejaVu Sans");
-        font.setPixelSize(14);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(QColor(30, 30, 90));
-        painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString(QChar(0xE000)));
-    }
+    // A character no font here has (one of the private use) shows as the font's empty box.
+    const Graphics::HICON box = SignIcon("\uE000");
     int buttons = 0;
     for (const auto& button : page.Container().Toolbar().Buttons())
         if (button->m_ID >= Graphics::CECGToolbarDlg::kFirstHostButtonId && button->m_hIcon) {
             ++buttons;
-            EXPECT_FALSE(*button->m_hIcon == box) << button->m_ToolTip;
+            EXPECT_FALSE(*button->m_hIcon == *box) << button->m_ToolTip;
         }
     EXPECT_GE(buttons, 10);
 }
