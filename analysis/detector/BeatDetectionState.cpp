@@ -1,16 +1,111 @@
 #include "analysis/detector/BeatDetectionState.h"
 
 #include "analysis/detector/BeatDetectorLogger.h"
+#include "analysis/detector/DetectorLanes.h"
 #include "analysis/detector/DetectorMedian.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace Velt::Sordel {
 
 namespace {
+
 constexpr int kInfo = 5;
+
+// Eight samples side by side.
+typedef std::int16_t VSamples __attribute__((vector_size(16)));
+
+// Eight slots side by side.
+typedef int VSlots __attribute__((vector_size(32)));
+typedef unsigned VUnsigned __attribute__((vector_size(32)));
+constexpr int kSlotLanes = 8;
+
+// The rows of one lead: a window as its lower end and width (a value v lies in it when unsigned(v - lower) <= width;
+// a window whose upper end lies below its lower one has lower end INT_MAX and width 0, which no difference of
+// samples meets), the shape's slope patterns, their tolerance, and -1 where the lead is valid in the shape.
+enum EMatchRow {
+    kPositiveLower,
+    kPositiveWidth,
+    kNegativeLower,
+    kNegativeWidth,
+    kRising,
+    kFalling,
+    kTolerance,
+    kValid
+};
+constexpr int kMatchRows = 8;
+
+inline VSlots Load(const int* at) {
+    VSlots v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
 }
+
+// The set bits of each lane.
+VELT_LANE_KERNEL VSlots CountBits(VUnsigned v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+    v += v >> 8;
+    v += v >> 16;
+    return VSlots(v & 0x3Fu);
+}
+
+// The leads' part of the matching for the slots of `blocks` blocks of eight, as the lead-by-lead comparison gives
+// it: a lead that is noisy now or invalid in the shape is left out; any other lead rejects the shape when the
+// candidate's largest (hi) or smallest (lo) value lies outside its window or when its slope-pattern distance fails
+// (SlopePatternDistance), and adds w - distance + 16 to the score otherwise. A shape with no lead compared is
+// rejected too. Bit `slot % 8` of passes[slot / 8] is set where the shape passes; score[slot] becomes the score.
+VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slots, int blocks, int leads, const int* hi,
+                                   const int* lo, const std::uint16_t* rising, const std::uint16_t* falling,
+                                   unsigned noisy, int w, std::uint8_t* passes, int* score) {
+    for (int b = 0; b < blocks; ++b) {
+        VSlots failed{}, sum{}, compared{};
+        for (int l = 0; l < leads; ++l) {
+            if (noisy & (1u << l))
+                continue;
+            const int* r = rows + std::size_t(kMatchRows * l) * slots + std::size_t(kSlotLanes * b);
+            auto row = [&](int which) { return Load(r + std::size_t(which) * slots); };
+            const VSlots valid = row(kValid);
+            const VUnsigned h = VUnsigned{} + unsigned(hi[l]), n = VUnsigned{} + unsigned(lo[l]);
+            const VSlots outside = VSlots(h - VUnsigned(row(kPositiveLower)) > VUnsigned(row(kPositiveWidth))) |
+                                   VSlots(n - VUnsigned(row(kNegativeLower)) > VUnsigned(row(kNegativeWidth)));
+            const VUnsigned u = VUnsigned{} + unsigned(rising[l]), f = VUnsigned{} + unsigned(falling[l]);
+            const VUnsigned shapeU = VUnsigned(row(kRising)), shapeF = VUnsigned(row(kFalling));
+            const VUnsigned x = u ^ shapeU, y = f ^ shapeF;
+            const VSlots adjacent = VSlots(((x & (x >> 1)) | (y & (y >> 1))) != 0u);
+            const VSlots d = CountBits((x << 16) | y);
+            const VSlots shared = CountBits(((u & shapeU) << 16) | (f & shapeF));
+            const VSlots bad = outside | adjacent | (d > row(kTolerance)) | (d > shared);
+            failed |= valid & bad;
+            sum += valid & (w - d + 16);
+            compared |= valid;
+        }
+        const VSlots bits = ~failed & compared & VSlots{1, 2, 4, 8, 16, 32, 64, 128};
+        int pass = 0;
+        for (int k = 0; k < kSlotLanes; ++k)
+            pass |= bits[k];
+        passes[b] = std::uint8_t(pass);
+        std::memcpy(score + kSlotLanes * b, &sum, sizeof(VSlots));
+    }
+}
+
+void CompareLeadsBaseline(const int* rows, std::size_t slots, int blocks, int leads, const int* hi, const int* lo,
+                          const std::uint16_t* rising, const std::uint16_t* falling, unsigned noisy, int w,
+                          std::uint8_t* passes, int* score) {
+    CompareLeads(rows, slots, blocks, leads, hi, lo, rising, falling, noisy, w, passes, score);
+}
+
+VELT_WIDE_FUNCTION void CompareLeadsWide(const int* rows, std::size_t slots, int blocks, int leads, const int* hi,
+                                         const int* lo, const std::uint16_t* rising, const std::uint16_t* falling,
+                                         unsigned noisy, int w, std::uint8_t* passes, int* score) {
+    CompareLeads(rows, slots, blocks, leads, hi, lo, rising, falling, noisy, w, passes, score);
+}
+
+} // namespace
 
 void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads, SamplesPerSecond rate,
                                 InternalSamples skip, CEventStore* events, BeatDetectorLogger* log) {
@@ -41,10 +136,14 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_Queue.Clear();
     m_nBeatsEntered = m_nBeatsCounted = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
-    m_Matchable.clear();
-    m_Matchable.reserve(m_Shapes.size());
-    m_MatchKeys.assign(m_Shapes.size() * std::size_t(m_nLeads), SMatchKey{});
-    m_MatchInvalid.assign(m_Shapes.size(), 0xFF);
+    // Every lead of every slot invalid until a shape enters it.
+    m_nMatchSlots = (m_Shapes.size() + kSlotLanes - 1) / kSlotLanes * kSlotLanes;
+    m_MatchRows.assign(kMatchRows * std::size_t(m_nLeads) * m_nMatchSlots, 0);
+    m_LeadsPass.assign(m_nMatchSlots / kSlotLanes, 0);
+    m_MatchableBits.assign(m_nMatchSlots / kSlotLanes, 0);
+    m_nMatchableBlocks = 0;
+    m_LeadsScore.assign(m_nMatchSlots, 0);
+    m_bWideMatching = WideInstructionsAvailable();
     m_nDominant = m_nPrevious = -1;
     m_nJoiningRuns = 0;
     const int mask = settings.GetNoiseDetectorMask();
@@ -368,14 +467,19 @@ int CBeatDetectionState::MatchShapes() {
     for (int l = 0; l < m_nLeads; ++l) {
         const CChannelState& c = *m_Channels[std::size_t(l)];
         const int current = c.recentSamples[std::size_t(m_nTapRingIndex)];
-        // The values only (not their places), in a loop the compiler runs side by side.
-        int mn = c.recentSamples[0], mx = mn;
-        for (const std::int16_t x : c.recentSamples) {
-            mn = std::min<int>(mn, x);
-            mx = std::max<int>(mx, x);
+        // The values only (not their places): the two halves side by side, then folded.
+        VSamples first, second;
+        std::memcpy(&first, c.recentSamples.data(), sizeof first);
+        std::memcpy(&second, c.recentSamples.data() + 8, sizeof second);
+        VSamples mn = first < second ? first : second, mx = first > second ? first : second;
+        for (const VSamples& fold :
+             {VSamples{4, 5, 6, 7, 0, 1, 2, 3}, VSamples{2, 3, 0, 1, 6, 7, 4, 5}, VSamples{1, 0, 3, 2, 5, 4, 7, 6}}) {
+            const VSamples otherMin = __builtin_shuffle(mn, fold), otherMax = __builtin_shuffle(mx, fold);
+            mn = mn < otherMin ? mn : otherMin;
+            mx = mx > otherMax ? mx : otherMax;
         }
-        hi[std::size_t(l)] = mx - current;
-        lo[std::size_t(l)] = mn - current;
+        hi[std::size_t(l)] = mx[0] - current;
+        lo[std::size_t(l)] = mn[0] - current;
         rising[std::size_t(l)] = c.risingSlopes;
         falling[std::size_t(l)] = c.fallingSlopes;
         if (c.noisy)
@@ -384,74 +488,57 @@ int CBeatDetectionState::MatchShapes() {
     const bool premature = m_nSampleCounter < m_nExpectedNormalFrom;
     const std::int64_t rr = m_nSampleCounter - m_nLastBeatTime + 23;
     int found = -1;
-    // The matchable slots in increasing order (the first of equal scores wins); a slot found free or noise leaves
-    // the list as it is walked.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_Matchable.size(); ++i) {
-        const int s = m_Matchable[i];
-        m_Matchable[kept++] = s;
-        // The leads first, on the compact copy of the shapes' match keys: most shapes fail here, and the (large)
-        // shape itself is read only for those that pass. Every test below only skips a shape, so the order does
-        // not change which one wins.
-        const SMatchKey* keys = m_MatchKeys.data() + std::size_t(s) * std::size_t(m_nLeads);
-        const unsigned invalid = m_MatchInvalid[std::size_t(s)];
-        int score = 0, passed = 0;
-        bool rejected = false;
-        for (int l = 0; l < m_nLeads && !rejected; ++l) {
-            if ((invalid & (1u << l)) || (noisy & (1u << l)))
+    // The leads of all slots up to the last matchable one, eight at a time: most shapes fail there, and the (large)
+    // shape itself is read only for those that pass. Every test below only skips a shape, so the order does not
+    // change which one wins.
+    (m_bWideMatching ? CompareLeadsWide : CompareLeadsBaseline)(
+        m_MatchRows.data(), m_nMatchSlots, m_nMatchableBlocks, m_nLeads, hi.data(), lo.data(), rising.data(),
+        falling.data(), noisy, w, m_LeadsPass.data(), m_LeadsScore.data());
+    // The matchable slots that passed, in increasing order (the first of equal scores wins); a slot found free or
+    // noise stops being matchable.
+    for (int b = 0; b < m_nMatchableBlocks; ++b)
+        for (unsigned passed = m_LeadsPass[std::size_t(b)] & m_MatchableBits[std::size_t(b)]; passed != 0;
+             passed &= passed - 1) {
+            const int s = b * kSlotLanes + __builtin_ctz(passed);
+            int score = m_LeadsScore[std::size_t(s)];
+            const CBeatShape& shape = m_Shapes[std::size_t(s)];
+            if (shape.tid == 0 || shape.flaggedNoise) {
+                // Until the slot takes a new shape.
+                m_MatchableBits[std::size_t(b)] &= std::uint8_t(~(1u << (s % kSlotLanes)));
                 continue;
-            const SMatchKey& k = keys[l];
-            const int h = hi[std::size_t(l)], lw = lo[std::size_t(l)];
-            if (h < k.positiveLower || h > k.positiveUpper || lw < k.negativeLower || lw > k.negativeUpper) {
-                rejected = true;
-                break;
             }
-            const int d =
-                SlopePatternDistance(rising[std::size_t(l)], falling[std::size_t(l)], k.rising, k.falling, k.waveCount);
-            if (d < 0) {
-                rejected = true;
-                break;
+            if (s == m_nDominant && m_nSampleCounter < m_nDominantMatchFrom)
+                continue;
+            const bool tooEarly =
+                s == m_nPrevious && m_nSampleCounter - shape.lastTime + 23 <
+                                        m_Classifier.RR().normal.mean - m_Classifier.RR().normal.mean / 4;
+            if (premature && m_Classifier.RR().normal.deviation > m_Classifier.RR().normal.mean / 2 &&
+                shape.cls == kClassSupraventricular)
+                continue;
+            if (premature && m_Classifier.RR().normal.deviation <= m_Classifier.RR().normal.mean / 2 &&
+                shape.cls == kClassNormal && !shape.bornPremature)
+                continue;
+            if (!premature && shape.cls == kClassSupraventricular && !tooEarly)
+                continue;
+            if (s == m_nDominant && shape.trendSet && shape.rrTrend > 0)
+                score += 5;
+            else if (tooEarly)
+                score += 10;
+            if (shape.cls > 6)
+                score += 2;
+            if (shape.meanRR > 0 && std::abs(rr - shape.meanRR) < shape.meanRR / 8)
+                score += 2;
+            if ((premature && !shape.bornPremature) || (!premature && !tooEarly && shape.bornPremature))
+                score /= 2;
+            if (shape.cls == kClassArtefact && m_nSamplesSincePeak > m_Durations.ms100 && m_nSamplesSincePeak <= 29)
+                score = 0;
+            if (score > m_nBestMatchScore) {
+                m_nBestMatchScore = score;
+                found = s;
             }
-            score += w - d + 16;
-            ++passed;
         }
-        if (rejected || passed == 0)
-            continue;
-        const CBeatShape& shape = m_Shapes[std::size_t(s)];
-        if (shape.tid == 0 || shape.flaggedNoise) {
-            --kept; // until the slot takes a new shape
-            continue;
-        }
-        if (s == m_nDominant && m_nSampleCounter < m_nDominantMatchFrom)
-            continue;
-        const bool tooEarly = s == m_nPrevious && m_nSampleCounter - shape.lastTime + 23 <
-                                                      m_Classifier.RR().normal.mean - m_Classifier.RR().normal.mean / 4;
-        if (premature && m_Classifier.RR().normal.deviation > m_Classifier.RR().normal.mean / 2 &&
-            shape.cls == kClassSupraventricular)
-            continue;
-        if (premature && m_Classifier.RR().normal.deviation <= m_Classifier.RR().normal.mean / 2 &&
-            shape.cls == kClassNormal && !shape.bornPremature)
-            continue;
-        if (!premature && shape.cls == kClassSupraventricular && !tooEarly)
-            continue;
-        if (s == m_nDominant && shape.trendSet && shape.rrTrend > 0)
-            score += 5;
-        else if (tooEarly)
-            score += 10;
-        if (shape.cls > 6)
-            score += 2;
-        if (shape.meanRR > 0 && std::abs(rr - shape.meanRR) < shape.meanRR / 8)
-            score += 2;
-        if ((premature && !shape.bornPremature) || (!premature && !tooEarly && shape.bornPremature))
-            score /= 2;
-        if (shape.cls == kClassArtefact && m_nSamplesSincePeak > m_Durations.ms100 && m_nSamplesSincePeak <= 29)
-            score = 0;
-        if (score > m_nBestMatchScore) {
-            m_nBestMatchScore = score;
-            found = s;
-        }
-    }
-    m_Matchable.resize(kept);
+    while (m_nMatchableBlocks > 0 && m_MatchableBits[std::size_t(m_nMatchableBlocks - 1)] == 0)
+        --m_nMatchableBlocks;
     return found;
 }
 
@@ -500,12 +587,21 @@ void CBeatDetectionState::InitialiseLead(CBeatShape& shape, int lead) {
 
 void CBeatDetectionState::StoreMatchKeys(const CBeatShape& shape) {
     const auto slot = std::size_t(&shape - m_Shapes.data());
-    m_MatchInvalid[slot] = shape.invalidLeads;
     for (int l = 0; l < m_nLeads; ++l) {
         const SShapeLead& sl = shape.lead[std::size_t(l)];
-        m_MatchKeys[slot * std::size_t(m_nLeads) + std::size_t(l)] = {
-            sl.positiveLower, sl.positiveUpper, sl.negativeLower, sl.negativeUpper,
-            sl.rising,        sl.falling,       sl.waveCount};
+        int* rows = m_MatchRows.data() + std::size_t(kMatchRows * l) * m_nMatchSlots + slot;
+        auto at = [&](EMatchRow row) -> int& { return rows[std::size_t(row) * m_nMatchSlots]; };
+        auto window = [&](EMatchRow lowerRow, EMatchRow widthRow, Units10uV lower, Units10uV upper) {
+            const bool empty = upper < lower;
+            at(lowerRow) = empty ? INT_MAX : lower;
+            at(widthRow) = empty ? 0 : int(unsigned(upper) - unsigned(lower));
+        };
+        window(kPositiveLower, kPositiveWidth, sl.positiveLower, sl.positiveUpper);
+        window(kNegativeLower, kNegativeWidth, sl.negativeLower, sl.negativeUpper);
+        at(kRising) = sl.rising;
+        at(kFalling) = sl.falling;
+        at(kTolerance) = sl.waveCount;
+        at(kValid) = shape.LeadValid(l) ? -1 : 0;
     }
 }
 
@@ -553,9 +649,8 @@ int CBeatDetectionState::NewShape() {
         m_nPrevious = -1;
     shape = CBeatShape{};
     shape.tid = m_Tids.NewTid();
-    if (const auto at = std::lower_bound(m_Matchable.begin(), m_Matchable.end(), slot);
-        at == m_Matchable.end() || *at != slot)
-        m_Matchable.insert(at, slot);
+    m_MatchableBits[std::size_t(slot / kSlotLanes)] |= std::uint8_t(1u << (slot % kSlotLanes));
+    m_nMatchableBlocks = std::max(m_nMatchableBlocks, slot / kSlotLanes + 1);
     StoreMatchKeys(shape);
     shape.cls = m_nNewShapeClass;
     shape.bornPremature = m_nNewShapeClass == kClassSupraventricular;

@@ -60,14 +60,6 @@ struct CChannelState {
     std::array<InternalSamples, kNoiseBlock> blockNoiseHolds{};
 };
 
-// What the matching compares of one lead of a shape, kept apart from the (large) shapes so that the matching scans
-// a small table. A copy: StoreMatchKeys refreshes it wherever these fields of a shape change.
-struct SMatchKey {
-    Units10uV positiveLower = 0, positiveUpper = 0, negativeLower = 0, negativeUpper = 0;
-    std::uint16_t rising = 0, falling = 0;
-    int waveCount = 0;
-};
-
 class CBeatDetectionState {
 public:
     static constexpr int kLookAhead = 512; // samples written into the rings ahead of the one being processed
@@ -137,7 +129,7 @@ private:
     void AddBeatToShape(int slot);
     void InitialiseLead(CBeatShape& shape, int lead);
     void SetLeadWindows(CBeatShape& shape, int lead);
-    // Copies a shape of m_Shapes into the match-key table.
+    // Copies what the matching compares of a shape of m_Shapes into the match rows.
     void StoreMatchKeys(const CBeatShape& shape);
     void SetPatterns(int slot);
     void CopyWindow(int lead, InternalTime detectionSample, std::array<std::int16_t, kShapeWindow>& out) const;
@@ -198,13 +190,20 @@ private:
     int m_nBeatsEntered = 0;
     int m_nBeatsCounted = 0;
     std::vector<CBeatShape> m_Shapes;
-    // The slots that may hold a matchable shape, in increasing order: a new shape enters its slot, and the matching
-    // drops a slot it finds free or noise (only a new shape makes a slot matchable again). Spares the matching a
-    // walk over all slots.
-    std::vector<int> m_Matchable;
-    // Per slot and analysed lead, the shape's match keys; per slot, its invalid leads.
-    std::vector<SMatchKey> m_MatchKeys;
-    std::vector<std::uint8_t> m_MatchInvalid;
+    // The slots that may hold a matchable shape, a bit for each (eight to a byte), and the bytes up to the last
+    // set one: a new shape sets its slot's bit, and the matching clears it where it finds the slot free or noise
+    // (only a new shape makes a slot matchable again). Spares the matching the other slots.
+    std::vector<std::uint8_t> m_MatchableBits;
+    int m_nMatchableBlocks = 0;
+    // What the matching compares of the shapes, kept apart from the (large) shapes so that it scans small rows, eight
+    // slots side by side: per analysed lead, kMatchRows rows of m_nMatchSlots (a multiple of 8) values, as
+    // StoreMatchKeys leaves them. And per slot what the matching last found: whether the leads let the shape pass,
+    // and their score.
+    std::size_t m_nMatchSlots = 0;
+    std::vector<int> m_MatchRows;
+    std::vector<std::uint8_t> m_LeadsPass; // a bit per slot
+    std::vector<int> m_LeadsScore;
+    bool m_bWideMatching = false;
     int m_nDominant = -1;
     int m_nPrevious = -1; // the shape of the last beat of class 7 or above
     std::vector<std::unique_ptr<CChannelState>> m_Channels;

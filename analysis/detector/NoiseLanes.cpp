@@ -1,5 +1,7 @@
 #include "analysis/detector/NoiseLanes.h"
 
+#include "analysis/detector/DetectorLanes.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -17,11 +19,14 @@ constexpr int R = kDetectorRingSize;
 
 // Lane-wise forms of the scalar operations; a comparison gives -1 in a lane where it holds and 0 elsewhere.
 inline V Abs(V v) {
-    const V s = v >> 31;
-    return (v ^ s) - s;
+    return v < 0 ? -v : v;
 }
-inline V Select(V mask, V a, V b) { return (mask & a) | (~mask & b); }
-inline V Max(V a, V b) { return Select(a > b, a, b); }
+inline V Select(V mask, V a, V b) {
+    return mask ? a : b;
+}
+inline V Max(V a, V b) {
+    return a > b ? a : b;
+}
 inline bool Any(V mask) {
 #if defined(__SSE2__)
     return _mm_movemask_epi8(__m128i(mask)) != 0;
@@ -30,7 +35,9 @@ inline bool Any(V mask) {
 #endif
 }
 // The ring position of any position, counted round the ring.
-inline int Wrap(int p) { return ((p % R) + R) % R; }
+inline int Wrap(int p) {
+    return ((p % R) + R) % R;
+}
 
 template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks, int lead, int place) {
     return static_cast<Detector&>(*(*banks[lead])[std::size_t(place)]);
@@ -38,7 +45,11 @@ template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks,
 
 } // namespace
 
-CNoiseLanes::CNoiseLanes() : m_Samples(std::size_t(R + kNoiseBlock + 16), V{}) {}
+CNoiseLanes::CNoiseLanes() : m_Samples(std::size_t(R + kNoiseBlock + 16), V{}), m_bWide(WideInstructionsAvailable()) {}
+
+void CNoiseLanes::UseWideInstructions(bool use) {
+    m_bWide = use && WideInstructionsAvailable();
+}
 
 bool CNoiseLanes::Fits(const NoiseDetectorBank* const* banks, int leads) {
     if (leads < 1 || leads > kLanes)
@@ -142,18 +153,10 @@ void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int cou
     std::fill(m_Holds.begin(), m_Holds.begin() + count, V{});
     if (Plan(banks, count)) {
         Gather(banks, leads);
-        if (m_aPresent[0])
-            StepFlat(banks, leads, count);
-        if (m_aPresent[1])
-            StepLeadOff(banks, leads, count);
-        if (m_aPresent[2])
-            StepSat(banks, leads, count);
-        if (m_aPresent[3])
-            StepVariation<SxpNoiseDetector>(banks, leads, 3, count);
-        if (m_aPresent[4])
-            StepVariation<SeerNoiseDetector>(banks, leads, 4, count);
-        if (m_aPresent[5])
-            StepDiff2(banks, leads, count);
+        if (m_bWide)
+            StepKindsWide(banks, leads, count);
+        else
+            StepKinds(banks, leads, count);
     } else if (std::any_of(m_aPresent.begin(), m_aPresent.end(), [](bool p) { return p; })) {
         for (int l = 0; l < leads; ++l)
             StepNoiseBank(*banks[l], count, holds[l]);
@@ -164,7 +167,7 @@ void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int cou
             holds[l][i] = m_Holds[std::size_t(i)][l];
 }
 
-void CNoiseLanes::StepFlat(const NoiseDetectorBank* const* banks, int leads, int count) {
+VELT_LANE_KERNEL void CNoiseLanes::StepFlat(const NoiseDetectorBank* const* banks, int leads, int count) {
     V countdown{}, warmUp{}, run{}, reference{}, threshold{}, window{}, hold{};
     for (int l = 0; l < leads; ++l) {
         const FlatDetector& d = At<FlatDetector>(banks, l, 0);
@@ -198,7 +201,7 @@ void CNoiseLanes::StepFlat(const NoiseDetectorBank* const* banks, int leads, int
     }
 }
 
-void CNoiseLanes::StepLeadOff(const NoiseDetectorBank* const* banks, int leads, int count) {
+VELT_LANE_KERNEL void CNoiseLanes::StepLeadOff(const NoiseDetectorBank* const* banks, int leads, int count) {
     V countdown{}, warmUp{}, threshold{}, hold{};
     for (int l = 0; l < leads; ++l) {
         const LeadOffNoiseDetector& d = At<LeadOffNoiseDetector>(banks, l, 1);
@@ -223,7 +226,7 @@ void CNoiseLanes::StepLeadOff(const NoiseDetectorBank* const* banks, int leads, 
     }
 }
 
-void CNoiseLanes::StepSat(const NoiseDetectorBank* const* banks, int leads, int count) {
+VELT_LANE_KERNEL void CNoiseLanes::StepSat(const NoiseDetectorBank* const* banks, int leads, int count) {
     V countdown{}, counter{}, sum{}, threshold{}, hold{}, limit{};
     for (int l = 0; l < leads; ++l) {
         const SatNoiseDetector& d = At<SatNoiseDetector>(banks, l, 2);
@@ -256,7 +259,8 @@ void CNoiseLanes::StepSat(const NoiseDetectorBank* const* banks, int leads, int 
 }
 
 template <typename Detector>
-void CNoiseLanes::StepVariation(const NoiseDetectorBank* const* banks, int leads, int place, int count) {
+VELT_LANE_KERNEL void CNoiseLanes::StepVariation(const NoiseDetectorBank* const* banks, int leads, int place,
+                                                 int count) {
     // Lanes without a lead never exceed their limit.
     V countdown{}, variation{}, hold{}, limit{INT_MAX, INT_MAX, INT_MAX, INT_MAX};
     for (int l = 0; l < leads; ++l) {
@@ -294,7 +298,7 @@ void CNoiseLanes::StepVariation(const NoiseDetectorBank* const* banks, int leads
     }
 }
 
-void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count) {
+VELT_LANE_KERNEL void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count) {
     V countdown{}, extreme{}, last{}, level{}, levelSum{}, active{}, hold{}, threshold{}, offLevel{}, step{}, fall{};
     for (int l = 0; l < leads; ++l) {
         const Diff2NoiseDetector& d = At<Diff2NoiseDetector>(banks, l, 5);
@@ -352,6 +356,26 @@ void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* banks, int leads, in
             d.m_aLevels[k] = m_Levels[std::size_t(k)][l];
         d.m_nRead = Wrap(m_aRead[5] + count);
     }
+}
+
+VELT_LANE_KERNEL void CNoiseLanes::StepKinds(const NoiseDetectorBank* const* banks, int leads, int count) {
+    if (m_aPresent[0])
+        StepFlat(banks, leads, count);
+    if (m_aPresent[1])
+        StepLeadOff(banks, leads, count);
+    if (m_aPresent[2])
+        StepSat(banks, leads, count);
+    if (m_aPresent[3])
+        StepVariation<SxpNoiseDetector>(banks, leads, 3, count);
+    if (m_aPresent[4])
+        StepVariation<SeerNoiseDetector>(banks, leads, 4, count);
+    if (m_aPresent[5])
+        StepDiff2(banks, leads, count);
+}
+
+// The same steps with the wider instruction set (absolute values, maxima and selections in one instruction each).
+VELT_WIDE_FUNCTION void CNoiseLanes::StepKindsWide(const NoiseDetectorBank* const* banks, int leads, int count) {
+    StepKinds(banks, leads, count);
 }
 
 } // namespace Velt::Sordel

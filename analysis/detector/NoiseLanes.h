@@ -22,6 +22,9 @@ public:
     // Steps the banks of `leads` leads (1 to kLanes) by `count` samples (1 to kNoiseBlock); holds[l][i] becomes the
     // largest hold count of lead l's detectors after their step i, as StepNoiseBank gives it.
     void Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds);
+    // Whether the steps use AVX2 where the processor has it (the default); the results are the same either way.
+    void UseWideInstructions(bool use);
+    bool UsesWideInstructions() const { return m_bWide; }
 
 private:
     // Whether the lanes can take these banks; fills the read positions of the kinds present.
@@ -31,17 +34,21 @@ private:
     bool Plan(const NoiseDetectorBank* const* banks, int count);
     // The samples of the leads' rings over the span, one position after the other, lanes side by side.
     void Gather(const NoiseDetectorBank* const* banks, int leads);
-    template <typename Detector> void StepVariation(const NoiseDetectorBank* const* banks, int leads, int place, int count);
+    void StepKinds(const NoiseDetectorBank* const* banks, int leads, int count);
+    void StepKindsWide(const NoiseDetectorBank* const* banks, int leads, int count);
+    template <typename Detector>
+    void StepVariation(const NoiseDetectorBank* const* banks, int leads, int place, int count);
     void StepFlat(const NoiseDetectorBank* const* banks, int leads, int count);
     void StepLeadOff(const NoiseDetectorBank* const* banks, int leads, int count);
     void StepSat(const NoiseDetectorBank* const* banks, int leads, int count);
     void StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count);
 
-    std::array<bool, 6> m_aPresent{};     // the bank's place holds a detector (not a null one)
-    std::array<int, 6> m_aRead{};         // the read position of each place's detectors at the block's start
-    std::array<int, 6> m_aFirst{};        // the gathered position of each place's first step
+    std::array<bool, 6> m_aPresent{};           // the bank's place holds a detector (not a null one)
+    std::array<int, 6> m_aRead{};               // the read position of each place's detectors at the block's start
+    std::array<int, 6> m_aFirst{};              // the gathered position of each place's first step
     int m_nOrigin = 0, m_nLow = 0, m_nHigh = 0; // the gathered span, in ring positions from the origin
     std::vector<VLanes> m_Samples;
+    bool m_bWide = false;
     std::array<VLanes, kNoiseBlock> m_Holds{};
     std::array<VLanes, 128> m_Levels{};
 };

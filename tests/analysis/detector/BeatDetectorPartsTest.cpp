@@ -105,7 +105,8 @@ std::int16_t NoisySignal(std::int64_t t, int lead, std::mt19937& random) {
 
 // Stepping the banks of several leads in lanes gives every lead the hold counts its own bank gives when stepped
 // alone, for each set of detectors, each second-derivative mode and thresholds that differ between the leads and
-// change as the analysis runs; banks the lanes cannot take (different detectors on different leads) step alone.
+// change as the analysis runs, with the baseline instructions and with AVX2 (where the processor has it); banks
+// the lanes cannot take (different detectors on different leads) step alone.
 TEST(NoiseLanes, GiveEachLeadTheHoldsOfItsOwnBank) {
     const int rate = 100;
     struct SCase {
@@ -115,72 +116,75 @@ TEST(NoiseLanes, GiveEachLeadTheHoldsOfItsOwnBank) {
     const SCase cases[] = {{1, 63, 2, false}, {2, 63, 2, false}, {3, 63, 0, false}, {4, 63, 1, false},
                            {3, 1, 2, false},  {3, 2, 2, false},  {3, 4, 2, false},  {3, 8, 2, false},
                            {3, 16, 2, false}, {3, 32, 2, false}, {4, 42, 2, false}, {3, 63, 2, true}};
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.leads << " leads, mask " << c.mask << ", mode " << c.diff2Mode
-                                        << (c.mixed ? ", mixed" : ""));
-        std::vector<std::array<std::int16_t, 2 * kDetectorRingSize>> rings(std::size_t(c.leads));
-        std::vector<NoiseDetectorBank> lanes(std::size_t(c.leads)), alone(std::size_t(c.leads));
-        std::mt19937 random(7);
-        std::int64_t written = 0;
-        auto writeUpTo = [&](std::int64_t end) {
-            for (; written < end; ++written)
-                for (int l = 0; l < c.leads; ++l) {
-                    const std::int16_t x = NoisySignal(written, l, random);
-                    const std::size_t p = std::size_t((written + kDetectorRingSize - 46) % kDetectorRingSize);
-                    rings[std::size_t(l)][p] = rings[std::size_t(l)][p + kDetectorRingSize] = x;
-                }
-        };
-        writeUpTo(400);
-        for (int l = 0; l < c.leads; ++l) {
-            const int mask = c.mixed && l == c.leads - 1 ? c.mask & ~4 : c.mask;
-            for (int d = 0; d < 6; ++d) {
-                for (auto* bank : {&lanes, &alone}) {
-                    auto& detector = (*bank)[std::size_t(l)][std::size_t(d)];
-                    detector = MakeNoiseDetector(d, mask, rings[std::size_t(l)].data(), rate, 100 + 40 * l, 150, c.diff2Mode);
-                    // Primed as the detection state primes them: each by its own window.
-                    for (int s = 0; s < detector->GetWindow(); ++s)
-                        detector->Step();
-                }
-            }
-        }
-        CNoiseLanes stepper;
-        std::vector<std::array<InternalSamples, kNoiseBlock>> laneHolds(std::size_t(c.leads)),
-            aloneHolds(std::size_t(c.leads));
-        std::vector<const NoiseDetectorBank*> banks;
-        std::vector<InternalSamples*> holds;
-        for (int l = 0; l < c.leads; ++l) {
-            banks.push_back(&lanes[std::size_t(l)]);
-            holds.push_back(laneHolds[std::size_t(l)].data());
-        }
-        std::uniform_int_distribution<int> blockSize(1, kNoiseBlock);
-        long noisy = 0;
-        std::int64_t consumed = 0;
-        for (int block = 0; block < 400; ++block) {
-            const int count = blockSize(random);
-            // The detectors read up to 160 samples behind the newest one they were primed to.
-            writeUpTo(consumed + 170 + count);
-            stepper.Step(banks.data(), c.leads, count, holds.data());
-            for (int l = 0; l < c.leads; ++l) {
-                StepNoiseBank(alone[std::size_t(l)], count, aloneHolds[std::size_t(l)].data());
-                for (int i = 0; i < count; ++i) {
-                    ASSERT_EQ(laneHolds[std::size_t(l)][std::size_t(i)], aloneHolds[std::size_t(l)][std::size_t(i)])
-                        << "lead " << l << ", block " << block << ", step " << i;
-                    noisy += aloneHolds[std::size_t(l)][std::size_t(i)] > 0;
-                }
-            }
-            consumed += count;
-            if (block % 8 == 7)
-                for (int l = 0; l < c.leads; ++l)
-                    for (int d : {3, 4, 5}) {
-                        const int value = 60 + (block * 37 + l * 101) % 700;
-                        lanes[std::size_t(l)][std::size_t(d)]->SetThreshold(value);
-                        alone[std::size_t(l)][std::size_t(d)]->SetThreshold(value);
+    for (const bool wide : {false, true})
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.leads << " leads, mask " << c.mask << ", mode " << c.diff2Mode
+                                            << (c.mixed ? ", mixed" : "") << (wide ? ", AVX2" : ", baseline"));
+            std::vector<std::array<std::int16_t, 2 * kDetectorRingSize>> rings(std::size_t(c.leads));
+            std::vector<NoiseDetectorBank> lanes(std::size_t(c.leads)), alone(std::size_t(c.leads));
+            std::mt19937 random(7);
+            std::int64_t written = 0;
+            auto writeUpTo = [&](std::int64_t end) {
+                for (; written < end; ++written)
+                    for (int l = 0; l < c.leads; ++l) {
+                        const std::int16_t x = NoisySignal(written, l, random);
+                        const std::size_t p = std::size_t((written + kDetectorRingSize - 46) % kDetectorRingSize);
+                        rings[std::size_t(l)][p] = rings[std::size_t(l)][p + kDetectorRingSize] = x;
                     }
+            };
+            writeUpTo(400);
+            for (int l = 0; l < c.leads; ++l) {
+                const int mask = c.mixed && l == c.leads - 1 ? c.mask & ~4 : c.mask;
+                for (int d = 0; d < 6; ++d) {
+                    for (auto* bank : {&lanes, &alone}) {
+                        auto& detector = (*bank)[std::size_t(l)][std::size_t(d)];
+                        detector = MakeNoiseDetector(d, mask, rings[std::size_t(l)].data(), rate, 100 + 40 * l, 150,
+                                                     c.diff2Mode);
+                        // Primed as the detection state primes them: each by its own window.
+                        for (int s = 0; s < detector->GetWindow(); ++s)
+                            detector->Step();
+                    }
+                }
+            }
+            CNoiseLanes stepper;
+            stepper.UseWideInstructions(wide);
+            std::vector<std::array<InternalSamples, kNoiseBlock>> laneHolds(std::size_t(c.leads)),
+                aloneHolds(std::size_t(c.leads));
+            std::vector<const NoiseDetectorBank*> banks;
+            std::vector<InternalSamples*> holds;
+            for (int l = 0; l < c.leads; ++l) {
+                banks.push_back(&lanes[std::size_t(l)]);
+                holds.push_back(laneHolds[std::size_t(l)].data());
+            }
+            std::uniform_int_distribution<int> blockSize(1, kNoiseBlock);
+            long noisy = 0;
+            std::int64_t consumed = 0;
+            for (int block = 0; block < 400; ++block) {
+                const int count = blockSize(random);
+                // The detectors read up to 160 samples behind the newest one they were primed to.
+                writeUpTo(consumed + 170 + count);
+                stepper.Step(banks.data(), c.leads, count, holds.data());
+                for (int l = 0; l < c.leads; ++l) {
+                    StepNoiseBank(alone[std::size_t(l)], count, aloneHolds[std::size_t(l)].data());
+                    for (int i = 0; i < count; ++i) {
+                        ASSERT_EQ(laneHolds[std::size_t(l)][std::size_t(i)], aloneHolds[std::size_t(l)][std::size_t(i)])
+                            << "lead " << l << ", block " << block << ", step " << i;
+                        noisy += aloneHolds[std::size_t(l)][std::size_t(i)] > 0;
+                    }
+                }
+                consumed += count;
+                if (block % 8 == 7)
+                    for (int l = 0; l < c.leads; ++l)
+                        for (int d : {3, 4, 5}) {
+                            const int value = 60 + (block * 37 + l * 101) % 700;
+                            lanes[std::size_t(l)][std::size_t(d)]->SetThreshold(value);
+                            alone[std::size_t(l)][std::size_t(d)]->SetThreshold(value);
+                        }
+            }
+            // Every detector set found noise somewhere, and not everywhere.
+            EXPECT_GT(noisy, 0);
+            EXPECT_LT(noisy, consumed * c.leads);
         }
-        // Every detector set found noise somewhere, and not everywhere.
-        EXPECT_GT(noisy, 0);
-        EXPECT_LT(noisy, consumed * c.leads);
-    }
 }
 
 TEST(EventStore, KeepsTimeOrderFillersAndRemapsBeats) {

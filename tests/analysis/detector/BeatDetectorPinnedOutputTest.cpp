@@ -2,11 +2,13 @@
 // (beats with their template numbers, calibration beats, noise regions, RR values) and its shape table's size. The
 // recordings cover what the per-sample work meets: every noise detector firing (muscle noise on all leads and on one,
 // lead-off, saturation, baseline wander), calibration pulses, ectopy and atrial fibrillation, pacing with pace
-// detection, one to eight leads at the supported rate families, and each noise set-up. Work on the detector's speed
-// must leave every digest as it is; a change of what the detector finds changes them on purpose, and the new values
-// come from the failure message.
+// detection, one to eight leads at the supported rate families, and each noise set-up; with the processor's wider
+// instructions and without them. Work on the detector's speed must leave every digest as it is; a change of what the
+// detector finds changes them on purpose, and the new values come from the failure message.
 
 #include "analysis/detector/VeltBeatDetector.h"
+
+#include "analysis/detector/DetectorLanes.h"
 
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "model/ECGAnnotationSet.h"
@@ -127,8 +129,9 @@ class BeatDetectorPinnedOutput : public testing::TestWithParam<SPinnedCase> {};
 
 } // namespace
 
-TEST_P(BeatDetectorPinnedOutput, WritesWhatItWroteBefore) {
-    const SPinnedCase& c = GetParam();
+namespace {
+
+void ExpectPinnedOutput(const SPinnedCase& c) {
     CSyntheticRecording recording(c.recording());
     CVeltBeatDetectorOptions options;
     options.SetOption("DoTemplates", 0);
@@ -144,6 +147,22 @@ TEST_P(BeatDetectorPinnedOutput, WritesWhatItWroteBefore) {
     std::snprintf(text, sizeof text, "0x%016llxULL", static_cast<unsigned long long>(digest));
     EXPECT_EQ(digest, c.digest) << c.name << ": the output's digest is now " << text << " (" << out.Size()
                                 << " annotations)";
+}
+
+} // namespace
+
+TEST_P(BeatDetectorPinnedOutput, WritesWhatItWroteBefore) {
+    ExpectPinnedOutput(GetParam());
+}
+
+// The side-by-side loops give the same output with the baseline instructions as with AVX2 (where the processor has
+// it, the default above).
+TEST_P(BeatDetectorPinnedOutput, WritesTheSameWithTheBaselineInstructions) {
+    struct SBaseline {
+        SBaseline() { g_bWideInstructionsAllowed = false; }
+        ~SBaseline() { g_bWideInstructionsAllowed = true; }
+    } baseline;
+    ExpectPinnedOutput(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorPinnedOutput, testing::ValuesIn(kPinnedCases),

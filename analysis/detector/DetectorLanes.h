@@ -1,0 +1,31 @@
+#pragma once
+// What the detector's side-by-side loops share: the run-time choice of the wider instruction set. Such a loop is
+// written once with the compiler's vector types, as a kernel inlined into a baseline function and into one compiled
+// for AVX2; the processor picks the AVX2 one where it has it. The loops are integer arithmetic: both give the same
+// results.
+
+#define VELT_LANE_KERNEL inline __attribute__((always_inline))
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELT_LANES_WIDE 1
+#define VELT_WIDE_FUNCTION __attribute__((target("avx2")))
+#else
+#define VELT_LANES_WIDE 0
+#define VELT_WIDE_FUNCTION
+#endif
+
+#include <atomic>
+
+namespace Velt::Sordel {
+
+// Off: detectors made from now on use the baseline loops even where the processor has AVX2 (for tests of both).
+inline std::atomic<bool> g_bWideInstructionsAllowed{true};
+
+inline bool WideInstructionsAvailable() {
+#if VELT_LANES_WIDE
+    return g_bWideInstructionsAllowed.load() && __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+} // namespace Velt::Sordel
