@@ -32,49 +32,89 @@ SxpNoiseDetector::SxpNoiseDetector(const std::int16_t* ring, SamplesPerSecond ra
 }
 
 void SxpNoiseDetector::SetThreshold(int value) {
-    if (value > 40)
+    if (value > 40 && value * 40 / 100 != m_nThreshold) {
         m_nThreshold = value * 40 / 100;
+        m_nTrailRead = -1; // the counts of the last trail used the old threshold
+    }
 }
 
-int SxpNoiseDetector::CountReversals() const {
-    // Samples from the oldest of the span to the newest, which lies `lag` behind the read position.
-    const int oldest = m_nLag + m_nSpan - 1;
-    int direction = 0, extreme = Behind(oldest), turn = extreme, count = 0;
-    for (int back = oldest - 1; back >= m_nLag; --back) {
-        const int x = Behind(back);
-        if (direction == 0) {
-            if (x - extreme > 1)
-                direction = 1;
-            else if (extreme - x > 1)
-                direction = -1;
-            if (direction != 0)
-                extreme = x;
-        } else if (direction > 0) {
-            if (x > extreme)
-                extreme = x;
-            else if (extreme - x > 1) {
-                if (extreme - turn > m_nThreshold)
-                    ++count;
-                turn = extreme;
-                extreme = x;
-                direction = -1;
-            }
-        } else {
-            if (x < extreme)
-                extreme = x;
-            else if (x - extreme > 1) {
-                if (turn - extreme > m_nThreshold)
-                    ++count;
-                turn = extreme;
-                extreme = x;
-                direction = 1;
-            }
+void SxpNoiseDetector::NextReversalState(SReversalState& s, int x) const {
+    if (s.direction == 0) {
+        if (x - s.extreme > 1)
+            s.direction = 1;
+        else if (s.extreme - x > 1)
+            s.direction = -1;
+        if (s.direction != 0)
+            s.extreme = x;
+    } else if (s.direction > 0) {
+        if (x > s.extreme)
+            s.extreme = x;
+        else if (s.extreme - x > 1) {
+            if (s.extreme - s.turn > m_nThreshold)
+                ++s.count;
+            s.turn = s.extreme;
+            s.extreme = x;
+            s.direction = -1;
+        }
+    } else {
+        if (x < s.extreme)
+            s.extreme = x;
+        else if (x - s.extreme > 1) {
+            if (s.turn - s.extreme > m_nThreshold)
+                ++s.count;
+            s.turn = s.extreme;
+            s.extreme = x;
+            s.direction = 1;
         }
     }
-    // An unfinished last swing counts one more.
-    if (direction != 0)
-        ++count;
-    return count;
+}
+
+int SxpNoiseDetector::CountReversals(bool followLast) const {
+    // Samples from the oldest of the span to the newest, which lies `lag` behind the read position.
+    const int oldest = m_nLag + m_nSpan - 1;
+    if (!followLast) {
+        SReversalState s{0, Behind(oldest), Behind(oldest), 0};
+        for (int back = oldest - 1; back >= m_nLag; --back)
+            NextReversalState(s, Behind(back));
+        return s.count + (s.direction != 0 ? 1 : 0);
+    }
+    // Positions modulo kTrail: the ring's length (and the range of unsigned) is a multiple of it.
+    static_assert(kDetectorRingSize % kTrail == 0);
+    auto trail = [this](int back) -> SReversalState& {
+        return m_aTrail[std::size_t(unsigned(m_nRead - back) & unsigned(kTrail - 1))];
+    };
+    const bool keep = m_nSpan < kTrail;
+    const bool follows = keep && m_nTrailRead >= 0 && m_nRead == (m_nTrailRead + 1) % kDetectorRingSize;
+    m_nTrailRead = keep ? m_nRead : -1;
+    SReversalState s{0, Behind(oldest), Behind(oldest), 0};
+    int back = oldest;
+    bool joined = false;
+    for (;;) {
+        // The last count's span holds every position but the newest.
+        if (follows && back > m_nLag) {
+            const SReversalState& last = trail(back);
+            if (last.direction == s.direction && last.extreme == s.extreme && last.turn == s.turn) {
+                joined = true;
+                break;
+            }
+        }
+        if (keep)
+            trail(back) = s;
+        if (back == m_nLag)
+            break;
+        --back;
+        NextReversalState(s, Behind(back));
+    }
+    if (!joined)
+        return s.count + (s.direction != 0 ? 1 : 0); // an unfinished last swing counts one more
+    // The trail's counts from the joining position on are this count's plus `constant`: so become those before it.
+    const int constant = trail(back).count - s.count;
+    for (int b = oldest; b > back; --b)
+        trail(b).count += constant;
+    s = trail(m_nLag + 1);
+    NextReversalState(s, Behind(m_nLag));
+    trail(m_nLag) = s;
+    return s.count - constant + (s.direction != 0 ? 1 : 0);
 }
 
 SeerNoiseDetector::SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold)

@@ -142,8 +142,10 @@ public:
     void SetThreshold(int value) override;
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
-    // The reversals in the span of samples that ends `lag` samples before the read position.
-    int CountReversals() const;
+    // The reversals in the span of samples that ends `lag` samples before the read position. With `followLast`
+    // (the detector's own way) a count at the read position after the last count's follows that count's states
+    // where it can; without it the span is counted afresh: the number is the same.
+    int CountReversals(bool followLast = true) const;
 
 private:
     friend class CNoiseLanes;
@@ -153,9 +155,22 @@ private:
     int Far() const { return m_nLag + m_nSpan; }
     int Limit() const { return 6 * m_nThreshold; }
     bool Noisy() const { return CountReversals() > 6; }
+    // The count's state after a sample of the span: the direction of the swing (0 before the first move of more
+    // than 1), its extreme, where it turned, and the reversals counted.
+    struct SReversalState {
+        int direction, extreme, turn, count;
+    };
+    void NextReversalState(SReversalState& s, int x) const;
     int m_nSpan;
     int m_nLag;
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
+    // The states of the last count over its span, by ring position modulo kTrail, and the read position it was
+    // made at (-1: none), its counts taken from a constant of its own. A count one position later follows its own
+    // states only until one equals the last count's state at the same position: from there on the two go alike,
+    // and the rest of the count is the last count's (less its constant) up to the newest sample.
+    static constexpr int kTrail = 64;
+    mutable std::array<SReversalState, kTrail> m_aTrail{};
+    mutable int m_nTrailRead = -1;
 };
 
 // Counts alternations of rises and falls larger than the threshold over 0.4 s; more than 8 is noise.

@@ -103,6 +103,38 @@ std::int16_t NoisySignal(std::int64_t t, int lead, std::mt19937& random) {
     }
 }
 
+// The reversal count that follows the last count's states (counts at consecutive read positions) gives the number
+// a fresh count gives, through every kind of signal, thresholds that change, and counts skipped now and then.
+TEST(NoiseDetectors, ReversalCountFollowingTheLastOneCountsAsAFreshOne) {
+    for (const int rate : {100, 128}) {
+        SCOPED_TRACE(rate);
+        std::array<std::int16_t, 2 * kDetectorRingSize> ring{};
+        std::mt19937 random(3);
+        std::int64_t written = 0;
+        auto writeUpTo = [&](std::int64_t end) {
+            for (; written < end; ++written) {
+                const std::size_t p = std::size_t((written + kDetectorRingSize - 46) % kDetectorRingSize);
+                ring[p] = ring[p + kDetectorRingSize] = NoisySignal(written, 1, random);
+            }
+        };
+        writeUpTo(200);
+        SxpNoiseDetector sxp(ring.data(), rate, 300);
+        int noisy = 0;
+        for (int step = 0; step < 9000; ++step) {
+            writeUpTo(step + 100);
+            sxp.Step();
+            if (step % 500 == 499)
+                sxp.SetThreshold(100 + (step * 7) % 400);
+            if (step % 97 < 3)
+                continue;
+            const int fresh = sxp.CountReversals(false);
+            ASSERT_EQ(sxp.CountReversals(), fresh) << "step " << step;
+            noisy += fresh > 6;
+        }
+        EXPECT_GT(noisy, 0);
+    }
+}
+
 // Stepping the banks of several leads in lanes gives every lead the hold counts its own bank gives when stepped
 // alone, for each set of detectors, each second-derivative mode and thresholds that differ between the leads and
 // change as the analysis runs, with the baseline instructions and with AVX2 (where the processor has it); banks
