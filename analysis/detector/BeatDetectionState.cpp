@@ -699,12 +699,10 @@ void CBeatDetectionState::AddBeatToShape(int slot) {
             for (int i = 0; i < 30; ++i)
                 diffs[std::size_t(i)] = w[std::size_t(18 + i)] - beat[std::size_t(18 + i)];
             const int offset = DetectorMedian(diffs.data(), diffs.size());
+            // Each sample one unit towards the beat's (moved by the offset), without a branch.
             for (int i = 0; i < kShapeWindow; ++i) {
-                const int target = beat[std::size_t(i)] + offset;
-                if (w[std::size_t(i)] < target)
-                    ++w[std::size_t(i)];
-                else if (w[std::size_t(i)] > target)
-                    --w[std::size_t(i)];
+                const int target = beat[std::size_t(i)] + offset, x = w[std::size_t(i)];
+                w[std::size_t(i)] = std::int16_t(x + (x < target ? 1 : 0) - (x > target ? 1 : 0));
             }
         }
     }

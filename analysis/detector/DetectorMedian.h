@@ -10,12 +10,12 @@ namespace Velt::Sordel {
 template <typename T> T DetectorMedian(const T* values, std::size_t n) {
     const std::size_t half = n / 2;
     for (std::size_t i = 0; i < n; ++i) {
+        // Counted without a branch (the comparisons cannot be predicted), which the compiler runs side by side.
         std::size_t above = 0, below = 0;
+        const T v = values[i];
         for (std::size_t j = 0; j < n; ++j) {
-            if (values[j] > values[i])
-                ++above;
-            else if (values[j] < values[i])
-                ++below;
+            above += values[j] > v ? 1 : 0;
+            below += values[j] < v ? 1 : 0;
         }
         if (above <= half && below <= half)
             return values[i];

@@ -38,7 +38,7 @@ void SxpNoiseDetector::SetThreshold(int value) {
     }
 }
 
-void SxpNoiseDetector::NextReversalState(SReversalState& s, int x) const {
+inline void SxpNoiseDetector::NextReversalState(SReversalState& s, int x) const {
     if (s.direction == 0) {
         if (x - s.extreme > 1)
             s.direction = 1;
@@ -71,50 +71,14 @@ void SxpNoiseDetector::NextReversalState(SReversalState& s, int x) const {
 
 int SxpNoiseDetector::CountReversals(bool followLast) const {
     // Samples from the oldest of the span to the newest, which lies `lag` behind the read position.
-    const int oldest = m_nLag + m_nSpan - 1;
-    if (!followLast) {
-        SReversalState s{0, Behind(oldest), Behind(oldest), 0};
-        for (int back = oldest - 1; back >= m_nLag; --back)
-            NextReversalState(s, Behind(back));
-        return s.count + (s.direction != 0 ? 1 : 0);
-    }
-    // Positions modulo kTrail: the ring's length (and the range of unsigned) is a multiple of it.
-    static_assert(kDetectorRingSize % kTrail == 0);
-    auto trail = [this](int back) -> SReversalState& {
-        return m_aTrail[std::size_t(unsigned(m_nRead - back) & unsigned(kTrail - 1))];
-    };
-    const bool keep = m_nSpan < kTrail;
-    const bool follows = keep && m_nTrailRead >= 0 && m_nRead == (m_nTrailRead + 1) % kDetectorRingSize;
-    m_nTrailRead = keep ? m_nRead : -1;
-    SReversalState s{0, Behind(oldest), Behind(oldest), 0};
-    int back = oldest;
-    bool joined = false;
-    for (;;) {
-        // The last count's span holds every position but the newest.
-        if (follows && back > m_nLag) {
-            const SReversalState& last = trail(back);
-            if (last.direction == s.direction && last.extreme == s.extreme && last.turn == s.turn) {
-                joined = true;
-                break;
-            }
-        }
-        if (keep)
-            trail(back) = s;
-        if (back == m_nLag)
-            break;
-        --back;
-        NextReversalState(s, Behind(back));
-    }
-    if (!joined)
-        return s.count + (s.direction != 0 ? 1 : 0); // an unfinished last swing counts one more
-    // The trail's counts from the joining position on are this count's plus `constant`: so become those before it.
-    const int constant = trail(back).count - s.count;
-    for (int b = oldest; b > back; --b)
-        trail(b).count += constant;
-    s = trail(m_nLag + 1);
-    NextReversalState(s, Behind(m_nLag));
-    trail(m_nLag) = s;
-    return s.count - constant + (s.direction != 0 ? 1 : 0);
+    const SReversalState s = CountAlong(
+        followLast ? &m_aTrail : nullptr, m_nTrailRead, m_nLag + m_nSpan - 1, m_nLag,
+        [](int x) {
+            return SReversalState{0, x, x, 0};
+        },
+        [this](SReversalState& t, int x) { NextReversalState(t, x); });
+    // An unfinished last swing counts one more.
+    return s.count + (s.direction != 0 ? 1 : 0);
 }
 
 SeerNoiseDetector::SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold)
@@ -124,30 +88,36 @@ SeerNoiseDetector::SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond 
 }
 
 void SeerNoiseDetector::SetThreshold(int value) {
-    if (value > 40)
+    if (value > 40 && value * 30 / 100 != m_nThreshold) {
         m_nThreshold = value * 30 / 100;
+        m_nTrailRead = -1; // the last trail's states followed the old threshold
+    }
 }
 
-int SeerNoiseDetector::CountAlternations() const {
-    const int oldest = 2 * m_nSpan - 1;
-    int low = Behind(oldest), high = low, state = 0, count = 0;
-    for (int back = oldest - 1; back >= m_nSpan; --back) {
-        const int x = Behind(back);
-        if (x < low)
-            low = x;
-        if (x > high)
-            high = x;
-        if (state <= 0 && x - low > m_nThreshold) {
-            ++count;
-            state = 1;
-            high = x;
-        } else if (state >= 0 && high - x > m_nThreshold) {
-            ++count;
-            state = -1;
-            low = x;
-        }
+inline void SeerNoiseDetector::NextAlternationState(SAlternationState& s, int x) const {
+    if (x < s.low)
+        s.low = x;
+    if (x > s.high)
+        s.high = x;
+    if (s.state <= 0 && x - s.low > m_nThreshold) {
+        ++s.count;
+        s.state = 1;
+        s.high = x;
+    } else if (s.state >= 0 && s.high - x > m_nThreshold) {
+        ++s.count;
+        s.state = -1;
+        s.low = x;
     }
-    return count;
+}
+
+int SeerNoiseDetector::CountAlternations(bool followLast) const {
+    return CountAlong(
+               followLast ? &m_aTrail : nullptr, m_nTrailRead, 2 * m_nSpan - 1, m_nSpan,
+               [](int x) {
+                   return SAlternationState{x, x, 0, 0};
+               },
+               [this](SAlternationState& t, int x) { NextAlternationState(t, x); })
+        .count;
 }
 
 Diff2NoiseDetector::Diff2NoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold, int mode)

@@ -45,6 +45,53 @@ protected:
     friend class CNoiseLanes;
     // The sample `back` positions (at most a ring's length) before the read position.
     int Behind(int back) const { return m_pRing[m_nRead - back + kDetectorRingSize]; }
+    // A count over the samples from `oldest` to `newest` positions behind the read position by a state machine that
+    // starts afresh at the oldest one (start(x)) and moves on with next(state, x); a State has a member `count`, and
+    // Same() compares the rest. With a trail (the last count's states by ring position modulo kTrailLength, and the
+    // read position it was made at; -1: none) a count one position after the last one follows its own states only
+    // until one is the same as the last count's at that position: from there on the two go alike, and the rest of
+    // the count is the last count's up to the newest sample. The count is the same with a trail and without.
+    static constexpr int kTrailLength = 64;
+    template <typename State, typename Start, typename Next>
+    State CountAlong(std::array<State, kTrailLength>* trail, int& trailRead, int oldest, int newest, Start start,
+                     Next next) const {
+        // The ring's length (and the range of unsigned) is a multiple of the trail's.
+        static_assert(kDetectorRingSize % kTrailLength == 0);
+        auto at = [&](int back) -> State& {
+            return (*trail)[std::size_t(unsigned(m_nRead - back) & unsigned(kTrailLength - 1))];
+        };
+        const bool keep = trail && oldest - newest < kTrailLength;
+        const bool follows = keep && trailRead >= 0 && m_nRead == (trailRead + 1) % kDetectorRingSize;
+        if (trail)
+            trailRead = keep ? m_nRead : -1;
+        State s = start(Behind(oldest));
+        int back = oldest;
+        bool joined = false;
+        for (;;) {
+            // The last count's span holds every position but the newest.
+            if (follows && back > newest && at(back).Same(s)) {
+                joined = true;
+                break;
+            }
+            if (keep)
+                at(back) = s;
+            if (back == newest)
+                break;
+            --back;
+            next(s, Behind(back));
+        }
+        if (!joined)
+            return s;
+        // The trail's counts from the joining position on are this count's plus `constant`: so become those before.
+        const int constant = at(back).count - s.count;
+        for (int b = oldest; b > back; --b)
+            at(b).count += constant;
+        s = at(newest + 1);
+        next(s, Behind(newest));
+        at(newest) = s;
+        s.count -= constant;
+        return s;
+    }
     // The steps of a detector that watches the total variation of the samples from `near` to `far` positions behind
     // the read position, kept as it slides: where it exceeds the limit, `noisy` (which reads the ring at the read
     // position) decides whether the hold starts.
@@ -159,17 +206,16 @@ private:
     // than 1), its extreme, where it turned, and the reversals counted.
     struct SReversalState {
         int direction, extreme, turn, count;
+        bool Same(const SReversalState& o) const {
+            return direction == o.direction && extreme == o.extreme && turn == o.turn;
+        }
     };
     void NextReversalState(SReversalState& s, int x) const;
     int m_nSpan;
     int m_nLag;
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
-    // The states of the last count over its span, by ring position modulo kTrail, and the read position it was
-    // made at (-1: none), its counts taken from a constant of its own. A count one position later follows its own
-    // states only until one equals the last count's state at the same position: from there on the two go alike,
-    // and the rest of the count is the last count's (less its constant) up to the newest sample.
-    static constexpr int kTrail = 64;
-    mutable std::array<SReversalState, kTrail> m_aTrail{};
+    // The last count's states (see CountAlong).
+    mutable std::array<SReversalState, kTrailLength> m_aTrail{};
     mutable int m_nTrailRead = -1;
 };
 
@@ -181,7 +227,9 @@ public:
     void SetThreshold(int value) override;
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
-    int CountAlternations() const;
+    // The alternations in the span of samples that ends `span` samples before the read position; `followLast` as
+    // in CountReversals.
+    int CountAlternations(bool followLast = true) const;
 
 private:
     friend class CNoiseLanes;
@@ -190,8 +238,18 @@ private:
     int Far() const { return 2 * m_nSpan; }
     int Limit() const { return 9 * m_nThreshold; }
     bool Noisy() const { return CountAlternations() > 8; }
+    // The count's state after a sample of the span: the lowest and highest values since the last fall and rise,
+    // the direction of the last alternation (0 before the first), and the alternations counted.
+    struct SAlternationState {
+        int low, high, state, count;
+        bool Same(const SAlternationState& o) const { return low == o.low && high == o.high && state == o.state; }
+    };
+    void NextAlternationState(SAlternationState& s, int x) const;
     int m_nSpan;
     int m_nVariation = 0; // sum of |x(i) - x(i - 1)| over the span
+    // The last count's states (see CountAlong).
+    mutable std::array<SAlternationState, kTrailLength> m_aTrail{};
+    mutable int m_nTrailRead = -1;
 };
 
 class Diff2NoiseDetector final : public CBlockNoiseDetector<Diff2NoiseDetector> {

@@ -103,9 +103,10 @@ std::int16_t NoisySignal(std::int64_t t, int lead, std::mt19937& random) {
     }
 }
 
-// The reversal count that follows the last count's states (counts at consecutive read positions) gives the number
-// a fresh count gives, through every kind of signal, thresholds that change, and counts skipped now and then.
-TEST(NoiseDetectors, ReversalCountFollowingTheLastOneCountsAsAFreshOne) {
+// The reversal and alternation counts that follow the last count's states (counts at consecutive read positions)
+// give the numbers fresh counts give, through every kind of signal, thresholds that change, and counts skipped now
+// and then.
+TEST(NoiseDetectors, CountsFollowingTheLastOneCountAsFreshOnes) {
     for (const int rate : {100, 128}) {
         SCOPED_TRACE(rate);
         std::array<std::int16_t, 2 * kDetectorRingSize> ring{};
@@ -119,19 +120,26 @@ TEST(NoiseDetectors, ReversalCountFollowingTheLastOneCountsAsAFreshOne) {
         };
         writeUpTo(200);
         SxpNoiseDetector sxp(ring.data(), rate, 300);
-        int noisy = 0;
+        SeerNoiseDetector seer(ring.data(), rate, 300);
+        int reversing = 0, alternating = 0;
         for (int step = 0; step < 9000; ++step) {
             writeUpTo(step + 100);
             sxp.Step();
-            if (step % 500 == 499)
+            seer.Step();
+            if (step % 500 == 499) {
                 sxp.SetThreshold(100 + (step * 7) % 400);
+                seer.SetThreshold(100 + (step * 11) % 400);
+            }
             if (step % 97 < 3)
                 continue;
-            const int fresh = sxp.CountReversals(false);
-            ASSERT_EQ(sxp.CountReversals(), fresh) << "step " << step;
-            noisy += fresh > 6;
+            const int reversals = sxp.CountReversals(false), alternations = seer.CountAlternations(false);
+            ASSERT_EQ(sxp.CountReversals(), reversals) << "step " << step;
+            ASSERT_EQ(seer.CountAlternations(), alternations) << "step " << step;
+            reversing += reversals > 6;
+            alternating += alternations > 8;
         }
-        EXPECT_GT(noisy, 0);
+        EXPECT_GT(reversing, 0);
+        EXPECT_GT(alternating, 0);
     }
 }
 
