@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kInfo = 5;
 
+// The eight-slot vectors below pass by value only between functions inlined into one another in this file (never
+// through a call), so the compiler's note that their calling convention depends on AVX does not concern them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Eight samples side by side.
 typedef std::int16_t VSamples __attribute__((vector_size(16)));
 
