@@ -162,19 +162,27 @@ VELT_TARGET_AVX2 float MedianOfPaddedAvx2(const float* values, int count) {
 namespace {
 
 // Eight positions side by side, their sums kept in a register over the window.
+// kLanes means side by side, each summed in window order.
+template <int kLanes> [[gnu::always_inline]] inline void BoxMeansOfLanes(const float* x, float* y, int q, int half) {
+    const float width = float(2 * half + 1);
+    float sums[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane)
+        sums[lane] = y[q + lane];
+    for (int k = -half; k <= half; ++k)
+        for (int lane = 0; lane < kLanes; ++lane)
+            sums[lane] += x[q + lane + k];
+    for (int lane = 0; lane < kLanes; ++lane)
+        y[q + lane] = sums[lane] / width;
+}
+
 [[gnu::always_inline]] inline void BoxMeans(const float* x, float* y, int first, int end, int half) {
     const float width = float(2 * half + 1);
     int q = first;
-    for (; q + 8 <= end; q += 8) {
-        float sums[8];
-        for (int lane = 0; lane < 8; ++lane)
-            sums[lane] = y[q + lane];
-        for (int k = -half; k <= half; ++k)
-            for (int lane = 0; lane < 8; ++lane)
-                sums[lane] += x[q + lane + k];
-        for (int lane = 0; lane < 8; ++lane)
-            y[q + lane] = sums[lane] / width;
-    }
+    // Thirty-two at once: four independent chains of additions rather than one.
+    for (; q + 32 <= end; q += 32)
+        BoxMeansOfLanes<32>(x, y, q, half);
+    for (; q + 8 <= end; q += 8)
+        BoxMeansOfLanes<8>(x, y, q, half);
     for (; q < end; ++q) {
         float sum = y[q];
         for (int k = -half; k <= half; ++k)
