@@ -142,22 +142,9 @@ private:
     std::optional<std::pair<double, double>> m_SumBounds;
 };
 
-// Eight window sums side by side, each in window order: sum += (float)(weight x sample).
+// The outputs summed on their own go eight side by side ("lanes"): their samples and weights are laid out tap by tap,
+// eight values a tap, a group of eight after another.
 constexpr int kRun = 8;
-template <typename In> void SumRun(const double* const* w, const In* const* x, int span, float* sums) {
-    float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
-    for (int d = 0; d < span; ++d) {
-        s0 += float(w[0][d] * double(x[0][d]));
-        s1 += float(w[1][d] * double(x[1][d]));
-        s2 += float(w[2][d] * double(x[2][d]));
-        s3 += float(w[3][d] * double(x[3][d]));
-        s4 += float(w[4][d] * double(x[4][d]));
-        s5 += float(w[5][d] * double(x[5][d]));
-        s6 += float(w[6][d] * double(x[6][d]));
-        s7 += float(w[7][d] * double(x[7][d]));
-    }
-    sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3, sums[4] = s4, sums[5] = s5, sums[6] = s6, sums[7] = s7;
-}
 
 // The outputs of one phase class (every up-th output) whose windows lie inside the input, all with the same weights,
 // and whose window centres step by down input samples: count outputs from `first`, the first window starting at
@@ -250,25 +237,63 @@ VELT_TARGET_AVX512 void SumBlocksAvx512(const SSumJob* jobs, int count, const SS
     SumAllBlocks<8, 1>(halves, halfCount, span);
 }
 
+// The sums of kGroups groups of single outputs side by side, each lane sum += (float)(weight x sample) in tap order.
+template <int kDoubles, int kGroups>
+[[gnu::always_inline]] inline void SumSingleGroups(const double* w, const double* x, int span, float* sums) {
+    using Doubles = typename SLanes<kDoubles>::Doubles;
+    using Floats = typename SLanes<kDoubles>::Floats;
+    constexpr int kParts = kRun / kDoubles;
+    const std::size_t stride = std::size_t(span) * kRun;
+    Floats parts[kGroups][kParts] = {};
+    for (int d = 0; d < span; ++d)
+        for (int g = 0; g < kGroups; ++g)
+            for (int part = 0; part < kParts; ++part) {
+                const std::size_t at = std::size_t(g) * stride + std::size_t(d) * kRun + std::size_t(part * kDoubles);
+                Doubles weight, sample;
+                std::memcpy(&weight, w + at, sizeof weight);
+                std::memcpy(&sample, x + at, sizeof sample);
+                parts[g][part] += __builtin_convertvector(weight * sample, Floats);
+            }
+    for (int g = 0; g < kGroups; ++g)
+        for (int part = 0; part < kParts; ++part)
+            std::memcpy(sums + g * kRun + part * kDoubles, &parts[g][part], sizeof parts[g][part]);
+}
+
+template <int kDoubles>
+[[gnu::always_inline]] inline void SumAllSingles(const double* w, const double* x, int groups, int span, float* sums) {
+    const std::size_t stride = std::size_t(span) * kRun;
+    int g = 0;
+    for (; g + 4 <= groups; g += 4)
+        SumSingleGroups<kDoubles, 4>(w + g * stride, x + g * stride, span, sums + g * kRun);
+    if (groups - g == 3)
+        SumSingleGroups<kDoubles, 3>(w + g * stride, x + g * stride, span, sums + g * kRun);
+    else if (groups - g == 2)
+        SumSingleGroups<kDoubles, 2>(w + g * stride, x + g * stride, span, sums + g * kRun);
+    else if (groups - g == 1)
+        SumSingleGroups<kDoubles, 1>(w + g * stride, x + g * stride, span, sums + g * kRun);
+}
+
+void SumSinglesPortable(const double* w, const double* x, int groups, int span, float* sums) {
+    SumAllSingles<2>(w, x, groups, span, sums);
+}
+
+VELT_TARGET_AVX2 void SumSinglesAvx2(const double* w, const double* x, int groups, int span, float* sums) {
+    SumAllSingles<4>(w, x, groups, span, sums);
+}
+
+VELT_TARGET_AVX512 void SumSinglesAvx512(const double* w, const double* x, int groups, int span, float* sums) {
+    SumAllSingles<8>(w, x, groups, span, sums);
+}
+
 // The scratch buffers of the resampler, kept for the thread so that a beat's resampling allocates nothing.
 struct SResampleScratch {
     std::vector<double> streams; // the input as doubles, split into `down` interleaved streams
     std::vector<int> markers;    // running count of marker samples
     std::vector<float> sums;
     std::vector<SSumJob> jobs, halves;
-    // The mirrored windows of the outputs summed one at a time, by sample type.
-    std::vector<std::int16_t> gathered16;
-    std::vector<std::int32_t> gathered32;
-    std::vector<float> gatheredFloat;
-
-    template <typename In> std::vector<In>& Gathered() {
-        if constexpr (std::is_same_v<In, std::int16_t>)
-            return gathered16;
-        else if constexpr (std::is_same_v<In, std::int32_t>)
-            return gathered32;
-        else
-            return gatheredFloat;
-    }
+    // The samples of the outputs summed on their own, in lanes, and their sums.
+    std::vector<double> singleSamples;
+    std::vector<float> singleSums;
 };
 
 // How the outputs [begin, end) of an input of a length are summed: the runs of a phase class side by side, the others
@@ -286,6 +311,7 @@ struct SResamplePlan {
     std::vector<SPhaseRun> runs;
     std::vector<std::size_t> taps; // of each run, where each tap's samples start in the streams
     std::vector<SSingle> singles;
+    std::vector<double> singleWeights; // the singles' weights in lanes (0 in the lanes of no output)
 };
 
 const SResamplePlan& PlanFor(CSincKernels& kernels, int inputRate, int outputRate, int inputCount, int begin,
@@ -312,10 +338,19 @@ const SResamplePlan& PlanFor(CSincKernels& kernels, int inputRate, int outputRat
     plan.highest = std::min(centres.back() + halfWindow, inputCount - 1);
     auto addSingle = [&](int i) { plan.singles.push_back({i, centreOf(i), weightsOf(i, centreOf(i))}); };
 
+    const int span = 2 * halfWindow + 1;
+    auto layWeights = [&] {
+        plan.singleWeights.assign((plan.singles.size() + kRun - 1) / kRun * std::size_t(span) * kRun, 0.0);
+        for (std::size_t j = 0; j < plan.singles.size(); ++j)
+            for (int d = 0; d < span; ++d)
+                plan.singleWeights[(j / kRun * std::size_t(span) + std::size_t(d)) * kRun + j % kRun] =
+                    plan.singles[j].weights[d];
+    };
     const int divisor = std::gcd(inputRate, outputRate);
     if (inputRate <= 0 || outputRate <= 0 || divisor <= 0) {
         for (int i = begin; i < end; ++i)
             addSingle(i);
+        layWeights();
         return plan;
     }
     plan.up = outputRate / divisor;
@@ -344,7 +379,8 @@ const SResamplePlan& PlanFor(CSincKernels& kernels, int inputRate, int outputRat
             plan.longest = std::max(plan.longest, run.count);
         }
     }
-    const int span = 2 * halfWindow + 1, streamLength = (inputCount + plan.down - 1) / plan.down;
+    layWeights();
+    const int streamLength = (inputCount + plan.down - 1) / plan.down;
     for (const SPhaseRun& run : plan.runs)
         for (int d = 0, stream = run.start % plan.down, position = run.start / plan.down; d < span; ++d) {
             plan.taps.push_back(std::size_t(stream) * std::size_t(streamLength) + std::size_t(position));
@@ -398,46 +434,48 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
     };
 
     // Outputs summed on their own, eight side by side (each sum still in window order).
-    std::vector<In>& gathered = scratch.Gathered<In>();
-    gathered.resize(std::size_t(kRun * span));
-    for (std::size_t first = 0; first < plan.singles.size(); first += kRun) {
-        const int count = int(std::min<std::size_t>(kRun, plan.singles.size() - first));
-        const double* weights[kRun];
-        const In* windows[kRun];
-        bool valid[kRun];
-        for (int b = 0; b < kRun; ++b) {
-            if (b >= count) {
-                weights[b] = weights[0];
-                windows[b] = windows[0];
-                valid[b] = false;
+    const std::size_t singleCount = plan.singles.size(), groups = (singleCount + kRun - 1) / kRun;
+    const bool avx512 = ProcessorHasAvx512(), avx2 = ProcessorHasAvx2();
+    if (groups > 0) {
+        std::vector<double>& samples = scratch.singleSamples;
+        samples.resize(groups * std::size_t(span) * kRun);
+        const int last = inputCount - 1;
+        for (std::size_t j = 0; j < groups * kRun; ++j) {
+            double* lane = samples.data() + j / kRun * std::size_t(span) * kRun + j % kRun; // tap d at lane[d * kRun]
+            if (j >= singleCount) {
+                for (int d = 0; d < span; ++d)
+                    lane[d * kRun] = 0.0;
                 continue;
             }
-            const SResamplePlan::SSingle& single = plan.singles[first + std::size_t(b)];
-            const int e = single.centre;
-            weights[b] = single.weights;
-            if (e - halfWindow >= 0 && e + halfWindow <= inputCount - 1) {
-                windows[b] = input + (e - halfWindow);
-                valid[b] = windowValid(e - halfWindow);
+            const int e = plan.singles[j].centre, lo = e - halfWindow;
+            if (lo >= 0 && e + halfWindow <= last) {
+                for (int d = 0; d < span; ++d)
+                    lane[d * kRun] = double(input[lo + d]);
                 continue;
             }
-            // The taps inside the input cover every sample the window reads, the mirrored ones included.
-            const int lo = e - halfWindow, last = inputCount - 1;
+            // A window that leaves the input is mirrored about its centre; where the mirror leaves it too, the
+            // window is held at the far end.
             const int inFirst = std::max(lo, 0), inLast = std::min(e + halfWindow, last);
-            valid[b] = !anyMarker || markers[std::size_t(inLast) + 1] == markers[std::size_t(inFirst)];
-            In* window = &gathered[std::size_t(b * span)];
-            for (int d = 0; d < inFirst - lo; ++d) // before the start: mirrored, held at the end
-                window[d] = input[std::min(2 * e - (lo + d), last)];
-            std::copy(input + inFirst, input + inLast + 1, window + (inFirst - lo));
-            for (int d = inLast + 1 - lo; d < span; ++d) { // past the end: mirrored, held at the start
+            for (int d = 0; d < inFirst - lo; ++d) // before the start
+                lane[d * kRun] = double(input[std::min(2 * e - (lo + d), last)]);
+            for (int d = inFirst - lo; d <= inLast - lo; ++d)
+                lane[d * kRun] = double(input[lo + d]);
+            for (int d = inLast + 1 - lo; d < span; ++d) { // past the end
                 const int k = 2 * e - (lo + d);
-                window[d] = input[k < 0 ? last : k];
+                lane[d * kRun] = double(input[k < 0 ? last : k]);
             }
-            windows[b] = window;
         }
-        float sums[kRun];
-        SumRun<In>(weights, windows, span, sums);
-        for (int b = 0; b < count; ++b)
-            output[plan.singles[first + std::size_t(b)].output] = valid[b] ? finish(sums[b]) : outputMarker;
+        std::vector<float>& sums = scratch.singleSums;
+        sums.resize(groups * kRun);
+        (avx512 ? SumSinglesAvx512 : avx2 ? SumSinglesAvx2 : SumSinglesPortable)(
+            plan.singleWeights.data(), samples.data(), int(groups), span, sums.data());
+        for (std::size_t j = 0; j < singleCount; ++j) {
+            // The taps inside the input cover every sample a window reads, the mirrored ones included.
+            const int e = plan.singles[j].centre;
+            const int inFirst = std::max(e - halfWindow, 0), inLast = std::min(e + halfWindow, last);
+            const bool valid = !anyMarker || markers[std::size_t(inLast) + 1] == markers[std::size_t(inFirst)];
+            output[plan.singles[j].output] = valid ? finish(sums[j]) : outputMarker;
+        }
     }
     if (plan.runs.empty())
         return;
@@ -459,7 +497,6 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
                 to[position] = double(input[k]);
     }
     // The blocks of every run, summed side by side; then the outputs.
-    const bool avx512 = ProcessorHasAvx512(), avx2 = ProcessorHasAvx2();
     const int lanes = avx512 ? 16 : avx2 ? 8 : 4;
     const std::size_t runCount = plan.runs.size(), room = std::size_t(plan.longest + kMaxLanes);
     std::vector<float>& sums = scratch.sums;
