@@ -26,6 +26,22 @@ bool NearlyEqual(double a, double b) {
 
 } // namespace
 
+SLegendLine LegendLine(CDC& dc, CPoint at, const char* name) {
+    constexpr int kTextGap = 6, kMarkerGap = 3, kMarker = 8;
+    const CSize text = dc.GetTextExtent(name), selected = dc.GetTextExtent("selected)");
+    SLegendLine line;
+    line.dot = CRect(at.x - 3, at.y + 2, at.x + 3, at.y + 8);
+    line.name = CRect(at.x + kTextGap, at.y, at.x + kTextGap + text.cx, at.y + text.cy);
+    line.marker = CRect(line.name.right + kMarkerGap, at.y + 1, line.name.right + kMarkerGap + kMarker, at.y + 9);
+    line.selected = CRect(line.marker.right + kMarkerGap, at.y, line.marker.right + kMarkerGap + selected.cx,
+                          at.y + selected.cy);
+    return line;
+}
+
+int LegendWidth(CDC& dc) {
+    return LegendLine(dc, CPoint(0, 0), "Normal Beats (").selected.right + 4;
+}
+
 void DrawActiveArrows(CDC* dc, CPoint c, COLORREF colour) {
     CArrowOptions options;
     options.LineColor = int(colour);

@@ -149,4 +149,13 @@ private:
 // Draws the four arrows that point at an active point, 8 pixels long with a filled head at the end nearest it.
 void DrawActiveArrows(Velt::Platform::CDC* dc, Velt::Platform::CPoint centre, Velt::Platform::COLORREF colour);
 
+// A line of the page's legend with its left top at a point, in the context's font: the series' dot, its name, the
+// marked look of its selected dots, then "selected)".
+struct SLegendLine {
+    Velt::Platform::CRect dot, name, marker, selected;
+};
+SLegendLine LegendLine(Velt::Platform::CDC& dc, Velt::Platform::CPoint at, const char* name);
+// The width the page keeps for its legend: its widest line (of the normal beats) and a few pixels to the edge.
+int LegendWidth(Velt::Platform::CDC& dc);
+
 } // namespace Velt::Trends

@@ -1202,7 +1202,7 @@ void CTrendGraphs::LayoutControls() {
         const CRect last = rectOf(m_HideBeats);
         CClientDC dc(this);
         CFont* old = dc.SelectObject(&m_Font);
-        const int w = dc.GetTextExtent("Normal Beats(   selected) -").cx;
+        const int w = LegendWidth(dc);
         dc.SelectObject(old);
         int extra = 0;
         if (client.right - last.right - w <= 9) {
@@ -1241,18 +1241,20 @@ void CTrendGraphs::DrawLegend(CDC* dc) {
         dc->TextOut(x + 6, y, "Measures");
         return;
     }
+    // The series' dot and name, then the marked look of its selected dots between the name and "selected)".
     const auto line = [&](int ly, COLORREF colour, const char* text, COLORREF outline) {
+        const SLegendLine place = LegendLine(*dc, CPoint(x, ly), text);
         dot(x, ly, colour);
-        dc->TextOut(x + 6, ly, text);
-        const int o = dc->GetTextExtent(text).cx;
-        dc->TextOut(x + o + 8, ly, "  selected)");
+        dc->TextOut(place.name.left, place.name.top, text);
+        dc->TextOut(place.selected.left, place.selected.top, "selected)");
         CPen pen(PS_SOLID, 1, outline);
         CBrush fill(m_pOptions->MarkedColor.GetSolidColor());
         CPen* oldPen = dc->SelectObject(&pen);
         CBrush* oldBrush = dc->SelectObject(CBrush::FromStock(NULL_BRUSH));
-        dc->Ellipse(x + o + 5, ly + 1, x + o + 13, ly + 9);
+        const CRect& marker = place.marker;
+        dc->Ellipse(marker.left, marker.top, marker.right, marker.bottom);
         dc->SelectObject(&fill);
-        dc->Ellipse(x + o + 6, ly + 2, x + o + 12, ly + 8);
+        dc->Ellipse(marker.left + 1, marker.top + 1, marker.right - 1, marker.bottom - 1);
         dc->SelectObject(oldPen);
         dc->SelectObject(oldBrush);
     };

@@ -22,7 +22,10 @@
 #include "modules/trends/TrendGraphs.h"
 #include "modules/trends/TrendsGraphOpt.h"
 #include "modules/trends/TrendsOptionsPages.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Font.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/PropertySheet.h"
@@ -247,6 +250,27 @@ TEST_F(TrendsProgramTest, NarrowPageKeepsEveryControlInsideIt) {
 
     m_pPage->PageWidget()->resize(1000, 600);
     EXPECT_EQ(rectOf(CTrendGraphs::kLagListId).top, rectOf(CTrendGraphs::kYListId).top);
+}
+
+// The legend's lines in the page's font: the dot, the name, the mark of the selected dots and "selected)" keep
+// apart, and the widest line fits the width the page keeps for the legend.
+TEST(TrendsLegendTest, ThePartsOfALineKeepApartAndFitTheLegendWidth) {
+    Velt::Platform::EnsureApplication();
+    QImage image(400, 40, QImage::Format_RGB32);
+    Velt::Platform::CDC dc;
+    dc.AttachImage(&image);
+    Velt::Platform::CFont font;
+    font.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    dc.SelectObject(&font);
+    const int width = Velt::Trends::LegendWidth(dc);
+    for (const char* name : {"Normal Beats (", "V/U beats ("}) {
+        const auto line = Velt::Trends::LegendLine(dc, CPoint(100, 10), name);
+        const std::vector<CRect> parts{line.dot, line.name, line.marker, line.selected};
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+            EXPECT_GE(parts[i + 1].left - parts[i].right, 2) << name << ": parts " << i << " and " << i + 1;
+        EXPECT_LE(line.selected.right - 100, width - 2) << name;
+    }
+    dc.DeleteDC();
 }
 
 TEST_F(TrendsProgramTest, OptionsSheetOpensFromTheMenuAndRefusesAScrollingWindowOutOfRange) {
