@@ -924,7 +924,8 @@ int DelineateBeat(const std::vector<std::int16_t>& signal, const CFiducialPointD
 
     const SLevel level0 = FindIsoelectricLevel(s.W, R0, s.isoTries, F);
     s.R = FindExtremeInWindow(s.W, R0, s.halfPeak, level0.value, polarity).position;
-    const SLevel level = FindIsoelectricLevel(s.W, s.R, s.isoTries, F);
+    // The level depends on the signal and the position alone: where R stays at the first estimate it is that one.
+    const SLevel level = s.R == R0 ? level0 : FindIsoelectricLevel(s.W, s.R, s.isoTries, F);
     s.iso = level.value;
     waves.rPeak = s.R;
     waves.isoelectric = level.position;

@@ -772,8 +772,13 @@ bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& sa
             long long end = last + 1;
             if (lo + 2 < count) {
                 end = g;
-                while (end <= last && float(end) < knots[std::size_t(lo) + 1])
-                    ++end;
+                const float next = knots[std::size_t(lo) + 1];
+                // Positions below 2^24 are exact as floats: the first at or after the next knot is its ceiling.
+                if (next > float(g) && next < 16777216.0f)
+                    end = std::min((long long)std::ceil(next), last + 1);
+                else
+                    while (end <= last && float(end) < next)
+                        ++end;
             }
             (ProcessorHasAvx2() ? SplineSegmentAvx2 : SplineSegmentPortable)(
                 knots[std::size_t(lo)], knots[std::size_t(lo) + 1], values[std::size_t(lo)], values[std::size_t(lo) + 1],
