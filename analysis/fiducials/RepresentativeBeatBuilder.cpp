@@ -2,6 +2,7 @@
 
 #include "analysis/fiducials/BeatWaveSearch.h"
 #include "analysis/fiducials/FiducialPointDetector.h"
+#include "analysis/fiducials/ScratchVector.h"
 #include "analysis/fiducials/SignalConditioning.h"
 #include "analysis/fiducials/WaveSearchNumerics.h"
 #include "model/Rounding.h"
@@ -45,7 +46,8 @@ bool ComputeKnots(const SKnotSearch& search, const std::vector<std::int16_t>& si
     std::vector<float> usable;
     long long onsetSum = 0;
     int measured = 0;
-    std::vector<std::int16_t> excerpt;
+    CScratchVector<std::int16_t> excerptBuffer;
+    std::vector<std::int16_t>& excerpt = *excerptBuffer;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         if (i >= states.size() || states[i] != 0.0f)
             continue;
@@ -97,8 +99,9 @@ std::vector<float> MedianOfWindows(const std::vector<std::int16_t>& channel, con
         if (states[i] == 0.0f && x >= float(pre) && double(channel.size()) >= double(x) - pre + len)
             starts.push_back(std::size_t(std::trunc(x - float(pre))));
     }
-    // One row per window.
-    std::vector<float> rows(starts.size() * std::size_t(len));
+    // One row per window (a buffer kept for the thread: a day has thousands of these).
+    CScratchVector<float> rowsBuffer(starts.size() * std::size_t(len));
+    std::vector<float>& rows = *rowsBuffer;
     for (std::size_t w = 0; w < starts.size(); ++w)
         for (std::size_t a = 0; a < std::size_t(len); ++a) {
             const std::size_t k = starts[w] + a;
@@ -197,7 +200,8 @@ bool CRepresentativeBeatBuilder::Build(CFiducialPointDetector& detector, CMedian
         if (positions->size() != states->size())
             continue;
 
-        std::vector<float> baseline;
+        CScratchVector<float> baselineBuffer;
+        std::vector<float>& baseline = *baselineBuffer;
         if (!SplineBaseline(baseline, *channel, leadKnots->second))
             baseline.assign(channel->size(), 0.0f);
         const int len = RoundToIntChecked(rate * 1.2);
