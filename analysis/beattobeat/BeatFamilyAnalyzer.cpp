@@ -307,8 +307,7 @@ bool CBeatFamilyAnalyzer::MeasureTimeFamilyInto(const CBeatsFamily& family, CECG
     if (!detector.GetMedianECG() || !detector.Succeeded())
         return false;
     median = *detector.GetMedianECG();
-    CLeadAnnotationMap request;
-    BuildDetectionRequest(request);
+    const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
     if (m_bSTEnabled)
         MeasureST(set, median, m_Options);
@@ -339,8 +338,7 @@ bool CBeatFamilyAnalyzer::MeasureRRFamilyInto(const CBeatsFamily& family, CECGAn
     options.m_bRebuildMedian = false;
     options.m_bComputeVectorMagnitude = true;
     const Fiducials::CFiducialPointDetector detector(options, &median);
-    CLeadAnnotationMap request;
-    BuildDetectionRequest(request);
+    const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
     MeasureSTAndTWave(set, median);
     std::vector<std::int16_t> magnitude;
@@ -368,15 +366,13 @@ bool CBeatFamilyAnalyzer::MeasureSingleBeatFamily(CBeatsFamily* family, CECGAnno
     const Fiducials::CFiducialPointDetector detector(options, &median);
     if (!detector.Succeeded())
         return false;
-    CLeadAnnotationMap request;
-    BuildDetectionRequest(request);
+    const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
     MeasureSTAndTWave(set, median);
     return true;
 }
 
-void CBeatFamilyAnalyzer::BuildDetectionRequest(CLeadAnnotationMap& request) const {
-    request.Clear();
+const CLeadAnnotationMap& CBeatFamilyAnalyzer::DetectionRequest() const {
     std::set<CLeadID> leads;
     const std::vector<CLeadID>& channels = RecordingLeads();
     const std::vector<int> flags = LeadFlagsFromMask(m_Options.GetChnlMask());
@@ -385,6 +381,18 @@ void CBeatFamilyAnalyzer::BuildDetectionRequest(CLeadAnnotationMap& request) con
             leads.insert(channels[i]);
     if (m_Options.GetAnalyzeVM() != 0 && channels.size() >= 2)
         leads.insert(GlobalLead());
+    // The request depends on these leads alone: the last one is kept for the thread.
+    struct SKept {
+        std::set<CLeadID> leads;
+        CLeadAnnotationMap request;
+        bool made = false;
+    };
+    thread_local SKept kept;
+    if (kept.made && kept.leads == leads)
+        return kept.request;
+    kept.made = false;
+    CLeadAnnotationMap& request = kept.request;
+    request.Clear();
     std::set<ANNOTATION_TYPE> types;
     for (ANNOTATION_TYPE measure : GetIntervalMeasureTypes()) {
         ANNOTATION_TYPE first = AT_PON, second = AT_PON;
@@ -398,6 +406,9 @@ void CBeatFamilyAnalyzer::BuildDetectionRequest(CLeadAnnotationMap& request) con
         request.AddAvailable(CAnnotationID(type), leads);
     request.SetDefaultCount(1);
     request.Rebuild();
+    kept.leads = std::move(leads);
+    kept.made = true;
+    return request;
 }
 
 const std::vector<CLeadID>& CBeatFamilyAnalyzer::RecordingLeads() const {

@@ -89,7 +89,8 @@ public:
     // the beats that opened an excerpt.
     bool BuildRRFamilyMedian(const CBeatsFamily& family, CMedianECG& median) const;
     // The leads and points the representative-beat measurement must produce.
-    void BuildDetectionRequest(CLeadAnnotationMap& request) const;
+    // Valid until the thread asks again.
+    const CLeadAnnotationMap& DetectionRequest() const;
     // The measurement of a time or RR family into a set and a representative beat, leaving the family as it is.
     bool MeasureTimeFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set, CMedianECG& median) const;
     bool MeasureRRFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set, CMedianECG& median) const;

@@ -205,6 +205,28 @@ bool WriteBeatValues(const CFiducialPointDetector& detector, const CLeadAnnotati
     return wrote;
 }
 
+// What can be measured on a representative beat depends on its leads alone: the map of the last set of leads is kept
+// for the thread.
+const CLeadAnnotationMap& ProducibleMeasures(const CECG& median) {
+    struct SKept {
+        std::vector<CLeadID> leads;
+        CLeadAnnotationMap map;
+        bool made = false;
+    };
+    thread_local SKept kept;
+    std::vector<CLeadID> leads;
+    for (const CDataChannelPtr& channel : median)
+        if (channel)
+            leads.push_back(channel->GetLeadID());
+    if (!kept.made || leads != kept.leads) {
+        kept.made = false;
+        BuildMeasureLeadMap(median, kept.map);
+        kept.leads = std::move(leads);
+        kept.made = true;
+    }
+    return kept.map;
+}
+
 } // namespace
 
 bool WriteRepresentativeBeatAnnotations(const CFiducialPointDetector& detector, const CLeadAnnotationMap& request,
@@ -212,8 +234,7 @@ bool WriteRepresentativeBeatAnnotations(const CFiducialPointDetector& detector, 
     const CMedianECG* median = detector.GetMedianECG();
     if (!median || !set || request.IsEmpty())
         return false;
-    CLeadAnnotationMap producible;
-    BuildMeasureLeadMap(*median, producible);
+    const CLeadAnnotationMap& producible = ProducibleMeasures(*median);
 
     const bool pointsWritten = WritePointsAndMeasures(detector, request, producible, *set);
     const bool valuesWritten = WriteBeatValues(detector, request, *set);
