@@ -1,8 +1,11 @@
 // Beat detector throughput: samples per second per lead, and the time for a 24-hour, 3-lead, 200 Hz recording on
 // one core. The recording is rendered into memory first, so that only the detector (with the minute reads through
-// the recording model) is timed; the same hour is also analysed as an in-memory ECG, which skips the chunk copies.
+// the recording model) is timed; the same hour is also analysed as an in-memory ECG, which skips the chunk copies,
+// with the processor's AVX2 (where it has it) and with the baseline instructions.
 
 #include "analysis/detector/VeltBeatDetector.h"
+
+#include "analysis/detector/DetectorLanes.h"
 
 #include "model/ECG.h"
 #include "model/ECGAnnotationSet.h"
@@ -136,6 +139,14 @@ void BM_DetectorOneHourFromECG(benchmark::State& state) {
         benchmark::Counter(leadSamples * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DetectorOneHourFromECG)->Unit(benchmark::kMillisecond);
+
+// The same with the baseline instructions only (the side-by-side loops without AVX2, as on a processor without it).
+void BM_DetectorOneHourFromECGBaseline(benchmark::State& state) {
+    Sordel::g_bWideInstructionsAllowed = false;
+    BM_DetectorOneHourFromECG(state);
+    Sordel::g_bWideInstructionsAllowed = true;
+}
+BENCHMARK(BM_DetectorOneHourFromECGBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_DetectorDayThreeLeads200Hz(benchmark::State& state) {
     static CRenderedRecording recording(Options(24 * 3600));
