@@ -22,10 +22,12 @@ constexpr int kInfo = 5;
 // Eight samples side by side.
 typedef std::int16_t VSamples __attribute__((vector_size(16)));
 
-// Eight slots side by side.
-typedef int VSlots __attribute__((vector_size(32)));
-typedef unsigned VUnsigned __attribute__((vector_size(32)));
-constexpr int kSlotLanes = 8;
+// Slots side by side: eight with AVX2, four (one register) with the baseline instructions.
+typedef int VSlots8 __attribute__((vector_size(32)));
+typedef unsigned VUnsigned8 __attribute__((vector_size(32)));
+typedef int VSlots4 __attribute__((vector_size(16)));
+typedef unsigned VUnsigned4 __attribute__((vector_size(16)));
+constexpr int kSlotLanes = 8; // slots per byte of pass bits, and the rows' multiple
 
 // The rows of one lead: a window as its lower end and width (a value v lies in it when unsigned(v - lower) <= width;
 // a window whose upper end lies below its lower one has lower end INT_MAX and width 0, which no difference of
@@ -42,20 +44,20 @@ enum EMatchRow {
 };
 constexpr int kMatchRows = 8;
 
-inline VSlots Load(const int* at) {
-    VSlots v;
+template <typename VS> VELT_LANE_KERNEL VS Load(const int* at) {
+    VS v;
     std::memcpy(&v, at, sizeof v);
     return v;
 }
 
 // The set bits of each lane.
-VELT_LANE_KERNEL VSlots CountBits(VUnsigned v) {
+template <typename VS, typename VU> VELT_LANE_KERNEL VS CountBits(VU v) {
     v = v - ((v >> 1) & 0x55555555u);
     v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
     v = (v + (v >> 4)) & 0x0F0F0F0Fu;
     v += v >> 8;
     v += v >> 16;
-    return VSlots(v & 0x3Fu);
+    return VS(v & 0x3Fu);
 }
 
 // The leads' part of the matching for the slots of `blocks` blocks of eight, as the lead-by-lead comparison gives
@@ -63,50 +65,63 @@ VELT_LANE_KERNEL VSlots CountBits(VUnsigned v) {
 // candidate's largest (hi) or smallest (lo) value lies outside its window or when its slope-pattern distance fails
 // (SlopePatternDistance), and adds w - distance + 16 to the score otherwise. A shape with no lead compared is
 // rejected too. Bit `slot % 8` of passes[slot / 8] is set where the shape passes; score[slot] becomes the score.
+template <typename VS, typename VU>
 VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slots, int blocks, int leads, const int* hi,
                                    const int* lo, const std::uint16_t* rising, const std::uint16_t* falling,
                                    unsigned noisy, int w, std::uint8_t* passes, int* score) {
-    for (int b = 0; b < blocks; ++b) {
-        VSlots failed{}, sum{}, compared{};
+    constexpr int n = int(sizeof(VS) / sizeof(int));
+    // Lane k's bit, and the lane patterns that fold the lanes' bits into the first one.
+    VS laneBit{}, fold1{}, fold2{}, fold4{};
+    for (int k = 0; k < n; ++k) {
+        laneBit[k] = 1 << k;
+        fold1[k] = k ^ 1;
+        fold2[k] = k ^ 2;
+        fold4[k] = (k ^ 4) % n;
+    }
+    for (int at = 0; at < blocks * kSlotLanes; at += n) {
+        VS failed{}, sum{}, compared{};
         for (int l = 0; l < leads; ++l) {
             if (noisy & (1u << l))
                 continue;
-            const int* r = rows + std::size_t(kMatchRows * l) * slots + std::size_t(kSlotLanes * b);
-            auto row = [&](int which) { return Load(r + std::size_t(which) * slots); };
-            const VSlots valid = row(kValid);
-            const VUnsigned h = VUnsigned{} + unsigned(hi[l]), n = VUnsigned{} + unsigned(lo[l]);
-            const VSlots outside = VSlots(h - VUnsigned(row(kPositiveLower)) > VUnsigned(row(kPositiveWidth))) |
-                                   VSlots(n - VUnsigned(row(kNegativeLower)) > VUnsigned(row(kNegativeWidth)));
-            const VUnsigned u = VUnsigned{} + unsigned(rising[l]), f = VUnsigned{} + unsigned(falling[l]);
-            const VUnsigned shapeU = VUnsigned(row(kRising)), shapeF = VUnsigned(row(kFalling));
-            const VUnsigned x = u ^ shapeU, y = f ^ shapeF;
-            const VSlots adjacent = VSlots(((x & (x >> 1)) | (y & (y >> 1))) != 0u);
-            const VSlots d = CountBits((x << 16) | y);
-            const VSlots shared = CountBits(((u & shapeU) << 16) | (f & shapeF));
-            const VSlots bad = outside | adjacent | (d > row(kTolerance)) | (d > shared);
+            const int* r = rows + std::size_t(kMatchRows * l) * slots + std::size_t(at);
+            auto row = [&](int which) { return Load<VS>(r + std::size_t(which) * slots); };
+            const VS valid = row(kValid);
+            const VU h = VU{} + unsigned(hi[l]), m = VU{} + unsigned(lo[l]);
+            const VS outside = VS(h - VU(row(kPositiveLower)) > VU(row(kPositiveWidth))) |
+                               VS(m - VU(row(kNegativeLower)) > VU(row(kNegativeWidth)));
+            const VU u = VU{} + unsigned(rising[l]), f = VU{} + unsigned(falling[l]);
+            const VU shapeU = VU(row(kRising)), shapeF = VU(row(kFalling));
+            const VU x = u ^ shapeU, y = f ^ shapeF;
+            const VS adjacent = VS(((x & (x >> 1)) | (y & (y >> 1))) != 0u);
+            const VS d = CountBits<VS>((x << 16) | y);
+            const VS shared = CountBits<VS>(((u & shapeU) << 16) | (f & shapeF));
+            const VS bad = outside | adjacent | (d > row(kTolerance)) | (d > shared);
             failed |= valid & bad;
             sum += valid & (w - d + 16);
             compared |= valid;
         }
-        const VSlots bits = ~failed & compared & VSlots{1, 2, 4, 8, 16, 32, 64, 128};
-        int pass = 0;
-        for (int k = 0; k < kSlotLanes; ++k)
-            pass |= bits[k];
-        passes[b] = std::uint8_t(pass);
-        std::memcpy(score + kSlotLanes * b, &sum, sizeof(VSlots));
+        // One bit per slot (distinct bits: their sum is their union), folded into the first lane.
+        VS bits = ~failed & compared & laneBit;
+        if (n > 4)
+            bits += __builtin_shuffle(bits, fold4);
+        bits += __builtin_shuffle(bits, fold2);
+        bits += __builtin_shuffle(bits, fold1);
+        const int shift = at % kSlotLanes;
+        passes[at / kSlotLanes] = std::uint8_t((shift == 0 ? 0 : passes[at / kSlotLanes]) | (bits[0] << shift));
+        std::memcpy(score + at, &sum, sizeof(VS));
     }
 }
 
 void CompareLeadsBaseline(const int* rows, std::size_t slots, int blocks, int leads, const int* hi, const int* lo,
                           const std::uint16_t* rising, const std::uint16_t* falling, unsigned noisy, int w,
                           std::uint8_t* passes, int* score) {
-    CompareLeads(rows, slots, blocks, leads, hi, lo, rising, falling, noisy, w, passes, score);
+    CompareLeads<VSlots4, VUnsigned4>(rows, slots, blocks, leads, hi, lo, rising, falling, noisy, w, passes, score);
 }
 
 VELT_WIDE_FUNCTION void CompareLeadsWide(const int* rows, std::size_t slots, int blocks, int leads, const int* hi,
                                          const int* lo, const std::uint16_t* rising, const std::uint16_t* falling,
                                          unsigned noisy, int w, std::uint8_t* passes, int* score) {
-    CompareLeads(rows, slots, blocks, leads, hi, lo, rising, falling, noisy, w, passes, score);
+    CompareLeads<VSlots8, VUnsigned8>(rows, slots, blocks, leads, hi, lo, rising, falling, noisy, w, passes, score);
 }
 
 } // namespace
