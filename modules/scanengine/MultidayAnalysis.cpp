@@ -16,6 +16,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -228,6 +229,42 @@ bool IsSortedByTime(const CECGAnnotationSet& set) {
     return true;
 }
 
+// Lets a few days at once into the end of their analysis, where a day's whole annotation set is built, analysed for
+// rhythm and taken apart: that is most of a day's memory, and days started together would otherwise all come to it
+// together. The lowest day waiting goes first, so that the join, which takes the days in order, goes on meanwhile.
+class CEndGate {
+public:
+    CEndGate(int places, const std::atomic<bool>& stop, const std::atomic<bool>& abandoned)
+        : m_nPlaces(places), m_Stop(stop), m_Abandoned(abandoned) {}
+
+    // Waits for a place; a run that ends lets every day through.
+    void Enter(int day) {
+        std::unique_lock lock(m_Mutex);
+        m_Waiting.insert(day);
+        while (!(m_nInside < m_nPlaces && *m_Waiting.begin() == day) && !m_Stop && !m_Abandoned)
+            m_Changed.wait_for(lock, std::chrono::milliseconds(50));
+        m_Waiting.erase(day);
+        ++m_nInside;
+        m_Changed.notify_all();
+    }
+    void Leave() {
+        {
+            std::lock_guard lock(m_Mutex);
+            --m_nInside;
+        }
+        m_Changed.notify_all();
+    }
+
+private:
+    const int m_nPlaces;
+    const std::atomic<bool>& m_Stop;
+    const std::atomic<bool>& m_Abandoned;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::set<int> m_Waiting;
+    int m_nInside = 0;
+};
+
 // A day of the recording as the detector and the rhythm analysis see it: the recording's numbers and signal, and an
 // annotation set of the day's own. The days of a run share the recording, whose readers serve one request at a time,
 // so the signal is read under the run's lock, several minutes at once, and handed out from this copy minute by
@@ -247,14 +284,45 @@ public:
             SetEndTime(recording.GetEndTime());
     }
 
+    ~CDaySource() override {
+        if (m_bEntered)
+            m_pGate->Leave();
+    }
+    CDaySource(const CDaySource&) = delete;
+    CDaySource& operator=(const CDaySource&) = delete;
+
+    // The day's last minute, or the first read short of samples (where the detection ends), is handed over through
+    // the gate (the reading runs just ahead of the detection).
+    void SetGate(CEndGate* gate, int day, double lastMinuteStart) {
+        m_pGate = gate;
+        m_nDay = day;
+        m_dGateSample = lastMinuteStart;
+    }
+
     CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
-        std::lock_guard lock(m_ReadLock);
-        return m_Recording.GetChunck(startSample, sampleCount);
+        CHolterECGPtr chunk;
+        {
+            std::lock_guard lock(m_ReadLock);
+            chunk = m_Recording.GetChunck(startSample, sampleCount);
+        }
+        if (m_pGate && !m_bEntered) {
+            const bool shortRead =
+                !chunk || chunk->empty() || !chunk->GetLead(0) || chunk->GetLead(0)->size() < sampleCount;
+            if (shortRead || double(startSample) >= m_dGateSample) {
+                m_pGate->Enter(m_nDay);
+                m_bEntered = true;
+            }
+        }
+        return chunk;
     }
 
 private:
     CHolter& m_Recording;
     std::mutex& m_ReadLock;
+    CEndGate* m_pGate = nullptr;
+    int m_nDay = 0;
+    double m_dGateSample = 0;
+    bool m_bEntered = false;
 };
 
 // Lets a day's signal and annotation set go.
@@ -330,6 +398,20 @@ struct SDayRRValues {
                 break;
             }
         }
+    }
+
+    // The number of beats the day answers for: no more values than that.
+    std::size_t MostValues(double rate) const {
+        const double rrFrom = static_cast<double>((w - kLeadInMinutes) * 60);
+        const double rrTo = static_cast<double>((w + kRRKeptMinutes) * 60);
+        const auto answered = [&](const SJoinBeat& beat) {
+            const double t = beat.start / rate;
+            return t >= rrFrom && (lastDay || t < rrTo);
+        };
+        std::size_t most = static_cast<std::size_t>(std::count_if(beats->begin(), beats->end(), answered));
+        if (previous)
+            most += static_cast<std::size_t>(std::count_if(previous->begin(), previous->end(), answered));
+        return most;
     }
 
     void MakeAnnotations() {
@@ -444,6 +526,8 @@ public:
         day.beats = std::make_shared<const std::vector<SJoinBeat>>(std::move(beats));
         day.noise = std::make_shared<const Editing::CNoiseRegionIndex>(m_Found.GetAnnotationsOfMode(AS::AM_NOISE));
         m_pPreviousBeats = day.beats;
+        // The room for the values is taken here, on the run's thread, whose heap then has it back for the result.
+        day.values.reserve(day.MostValues(m_dRate));
         return day;
     }
 
@@ -463,9 +547,9 @@ public:
     void Finish(CECGAnnotationSet& set) {
         set.Clear();
         m_pPreviousBeats.reset();
-        std::vector<SRRValue> rr;
-        std::vector<CECGAnnotationPtr> annotations;
         std::size_t count = 0;
+        bool inOrder = true;
+        const SRRValue* last = nullptr;
         for (const auto& day : m_Days) {
             if (day->error)
                 std::rethrow_exception(day->error);
@@ -474,37 +558,42 @@ public:
                 day->MakeAnnotations();
             }
             count += day->values.size();
+            for (const SRRValue& value : day->values) {
+                inOrder = inOrder && !(last && RRStartLess(value, *last));
+                last = &value;
+            }
         }
-        rr.reserve(count);
-        annotations.reserve(count);
-        for (const auto& day : m_Days) {
-            rr.insert(rr.end(), day->values.begin(), day->values.end());
-            annotations.insert(annotations.end(), day->annotations.begin(), day->annotations.end());
-            std::vector<SRRValue>().swap(day->values);
-            std::vector<CECGAnnotationPtr>().swap(day->annotations);
+        // The values in start order, those with one start in the order they were taken. The days give them in
+        // order already, and then the annotations made with them serve.
+        if (!inOrder) {
+            auto all = std::make_unique<SDayRRValues>();
+            all->values.reserve(count);
+            for (const auto& day : m_Days)
+                all->values.insert(all->values.end(), day->values.begin(), day->values.end());
+            m_Days.clear();
+            std::stable_sort(all->values.begin(), all->values.end(), RRStartLess);
+            all->MakeAnnotations();
+            m_Days.push_back(std::move(all));
         }
-        m_Days.clear();
-        // The values in start order, those with one start in the order they were taken (the days give them in
-        // order already, and then the annotations made with them serve).
-        if (!std::is_sorted(rr.begin(), rr.end(), RRStartLess)) {
-            std::stable_sort(rr.begin(), rr.end(), RRStartLess);
-            for (std::size_t i = 0; i < rr.size(); ++i)
-                annotations[i] = SDayRRValues::MakeRRAnnotation(rr[i]);
-        }
-        // The episodes' values below read them ordered by value too where starts are equal (the values are whole
-        // milliseconds, as the annotations read back).
-        std::vector<SRRValue> byValue;
-        if (!std::is_sorted(rr.begin(), rr.end(), RRLess)) {
-            byValue = rr;
-            std::sort(byValue.begin(), byValue.end(), RRLess);
-        }
+        // An episode that both days found becomes one, whose values are taken again over its whole length from the
+        // values in start order, those with one start by value (whole milliseconds, as the annotations read back).
+        // A pause that both days found is the same pause twice; two pauses in a row only touch and stay two.
+        std::vector<SRRValue> rr;
+        const auto values = [&]() -> const std::vector<SRRValue>& {
+            if (rr.empty() && count > 0) {
+                rr.reserve(count);
+                for (const auto& day : m_Days)
+                    rr.insert(rr.end(), day->values.begin(), day->values.end());
+                if (!std::is_sorted(rr.begin(), rr.end(), RRLess))
+                    std::sort(rr.begin(), rr.end(), RRLess);
+            }
+            return rr;
+        };
         m_Found.SortByTime();
-        // An episode that both days found becomes one, whose values are taken again over its whole length. A pause
-        // that both days found is the same pause twice; two pauses in a row only touch and stay two.
         for (const auto type : kKeptEventTypes)
             for (const auto& episode : MergeOverlapping(m_Found, &IsRhythmOfType, type, type != AS::AT_PAUSE))
-                RecomputeEpisodeValues(m_Found, episode, byValue.empty() ? rr : byValue, m_dRate);
-        std::vector<SRRValue>().swap(byValue);
+                RecomputeEpisodeValues(m_Found, episode, values(), m_dRate);
+        std::vector<SRRValue>().swap(rr);
 
         auto found = m_Found.BeginTop();
         const auto takeFound = [&] {
@@ -514,13 +603,19 @@ public:
             ++found;
         };
         CECGAnnotationSet::tree_type& tree = set.GetTree();
-        for (std::size_t i = 0; i < rr.size(); ++i) {
-            // An episode or noise region goes before the values that do not start before it.
-            while (found != m_Found.EndTop() && !StartBefore(rr[i].start, (*found)->GetStart()))
-                takeFound();
-            tree.append_child(nullptr, annotations[i]);
-            annotations[i].reset();
+        for (const auto& day : m_Days) {
+            for (std::size_t i = 0; i < day->values.size(); ++i) {
+                // An episode or noise region goes before the values that do not start before it.
+                while (found != m_Found.EndTop() && !StartBefore(day->values[i].start, (*found)->GetStart()))
+                    takeFound();
+                tree.append_child(nullptr, day->annotations[i]);
+                day->annotations[i].reset();
+            }
+            // Made on this thread, the day's lists leave their room to the result's next nodes.
+            std::vector<SRRValue>().swap(day->values);
+            std::vector<CECGAnnotationPtr>().swap(day->annotations);
         }
+        m_Days.clear();
         while (found != m_Found.EndTop())
             takeFound();
         m_Found.Clear();
@@ -906,13 +1001,19 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
     const long long share = m_iDayShare;
 
     std::mutex readLock;
+    const int threads = ThreadsForDays(days);
+    // Half the threads at most are at the end of a day at once (at least two): that keeps the days' largest sizes
+    // below the joined result's, and the others keep on detecting meanwhile.
+    CEndGate gate(std::max(2, threads / 2), m_bStopRequested, m_bAbandoned);
     const auto makeDay = [&](long long w) {
         auto day = std::make_unique<SDay>(*recording, readLock, w, totalMinutes);
+        const long long endMinute = std::min(minutesWithData, w + kMinutesPerDay + kLeadOutMinutes);
         day->detectorOptions = m_DetectorOptions;
         day->detectorOptions.SetOption("StartMinute", static_cast<std::int32_t>(std::max(0LL, w - kLeadInMinutes)));
-        day->detectorOptions.SetOption(
-            "EndMinute", static_cast<std::int32_t>(std::min(minutesWithData, w + kMinutesPerDay + kLeadOutMinutes)));
+        day->detectorOptions.SetOption("EndMinute", static_cast<std::int32_t>(endMinute));
         day->rhythmOptions = m_RhythmOptions;
+        if (threads > 1)
+            day->source->SetGate(&gate, day->number, double(endMinute - 1) * double(samplesPerMinute));
         return day;
     };
     CJoin join(static_cast<double>(rateUnsigned), static_cast<int>(rateUnsigned));
@@ -942,7 +1043,6 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
         return true;
     };
 
-    const int threads = ThreadsForDays(days);
     if (threads == 1) {
         for (long long w = 0; w < totalMinutes; w += kMinutesPerDay) {
             if (m_bStopRequested)
@@ -976,9 +1076,12 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
             while (!workers->WaitFor(*values))
                 if (m_bStopRequested)
                     return ERunResult::Stopped;
-        // The days' working sets are gone: the annotations of the RR values are made on the day threads.
-        for (const auto& values : join.Days())
+        // The days' working sets are gone: the annotations of the RR values are made on the day threads, into
+        // lists made here (see CJoin::Add).
+        for (const auto& values : join.Days()) {
+            values->annotations.reserve(values->values.size());
             workers->Add(*values, annotationsMade);
+        }
         const int joined = static_cast<int>(join.Days().size());
         while (!workers->WaitUntil([&] { return annotationsMade.load() == joined; }))
             if (m_bStopRequested)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -83,6 +84,16 @@ private:
         options.samplingRate = 128;
         options.mix = Velt::TestSupport::SEventMix::Typical();
         return options;
+    }
+};
+
+// The recording above, whose reads fail from twenty minutes into the third day on.
+class CFailingFromDayThree : public CRecordingAroundDayStarts {
+public:
+    CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
+        if (startSample / (GetSampleRate() * 60) >= 2 * 1440 + 20)
+            throw std::runtime_error("read error on day 3");
+        return CRecordingAroundDayStarts::GetChunck(startSample, sampleCount);
     }
 };
 
@@ -173,6 +184,32 @@ TEST(MultidayAnalysisTest, ParallelAndSequentialRunsGiveTheSameSession) {
     }
     EXPECT_TRUE(sessions[0] == sessions[1]) << "the sessions differ";
     EXPECT_TRUE(messages[0] == messages[1]) << "the detector messages differ";
+}
+
+// Days analysed at once, some of them waiting for the others to end: a run stopped after its first day, or failing on
+// a later one, ends and leaves the recording as it was.
+TEST(MultidayAnalysisTest, SeveralDaysAtOnceStopOrFailAndLeaveTheRecording) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "failed");
+        std::unique_ptr<CRecordingAroundDayStarts> recording =
+            stop ? std::make_unique<CRecordingAroundDayStarts>() : std::make_unique<CFailingFromDayThree>();
+        AddMarker(*recording);
+        CMultidayAnalysis analysis;
+        analysis.SetThreadCount(4);
+        std::vector<int> joined;
+        analysis.SetDayFinishedHook([&](int day) {
+            joined.push_back(day);
+            if (stop)
+                analysis.Stop();
+        });
+        EXPECT_EQ(analysis.Run(recording.get()), stop ? ERunResult::Stopped : ERunResult::Failed);
+        EXPECT_EQ(joined, (stop ? std::vector<int>{1} : std::vector<int>{1, 2}));
+        if (!stop) {
+            EXPECT_NE(analysis.LastError().find("day 3"), std::string::npos) << analysis.LastError();
+        }
+        ASSERT_EQ(recording->GetAnnotationSet().Size(), 1u);
+        EXPECT_EQ((*recording->GetAnnotationSet().begin())->GetType(), AS::AT_AFIB);
+    }
 }
 
 TEST(MultidayAnalysisTest, StoppedRunLeavesTheRecordingAsItWas) {
