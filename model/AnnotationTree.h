@@ -314,19 +314,19 @@ private:
         m_Index.Erase(Key(n->data), n);
     }
 
-    // Pointee to node: linear probing over a table of a power of two slots kept at most half full. An erased
-    // entry's slot is filled by moving back the entries after it that may live there, so no slot is ever marked
-    // as erased and a search stops at the first empty slot.
+    // Pointee to node: linear probing over a table of a power of two slots kept at most half full. A slot holds
+    // the node alone (its key is the node's pointee), which halves the table. An erased entry's slot is filled by
+    // moving back the entries after it that may live there, so no slot is ever marked as erased and a search stops
+    // at the first empty slot.
     class CPointeeIndex {
     public:
         Node* Find(const void* key) const {
             if (m_Slots.empty())
                 return nullptr;
             for (std::size_t i = Home(key);; i = (i + 1) & m_nMask) {
-                if (m_Slots[i].key == key)
-                    return m_Slots[i].node;
-                if (!m_Slots[i].key)
-                    return nullptr;
+                Node* node = m_Slots[i];
+                if (!node || Key(node->data) == key)
+                    return node;
             }
         }
         // False, and the entry there is kept, when the key is there already.
@@ -334,10 +334,10 @@ private:
             if ((m_nCount + 1) * 2 > m_Slots.size())
                 Rebuild(std::max<std::size_t>(16, m_Slots.size() * 2));
             std::size_t i = Home(key);
-            for (; m_Slots[i].key; i = (i + 1) & m_nMask)
-                if (m_Slots[i].key == key)
+            for (; m_Slots[i]; i = (i + 1) & m_nMask)
+                if (Key(m_Slots[i]->data) == key)
                     return false;
-            m_Slots[i] = {key, node};
+            m_Slots[i] = node;
             ++m_nCount;
             return true;
         }
@@ -346,21 +346,19 @@ private:
             if (m_Slots.empty())
                 return;
             std::size_t hole = Home(key);
-            for (; m_Slots[hole].key != key; hole = (hole + 1) & m_nMask)
-                if (!m_Slots[hole].key)
+            for (; m_Slots[hole] != node; hole = (hole + 1) & m_nMask)
+                if (!m_Slots[hole])
                     return;
-            if (m_Slots[hole].node != node)
-                return;
-            for (std::size_t j = (hole + 1) & m_nMask; m_Slots[j].key; j = (j + 1) & m_nMask) {
+            for (std::size_t j = (hole + 1) & m_nMask; m_Slots[j]; j = (j + 1) & m_nMask) {
                 // An entry stays when its home lies cyclically after the hole and up to its own slot.
-                const std::size_t home = Home(m_Slots[j].key);
+                const std::size_t home = Home(Key(m_Slots[j]->data));
                 const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
                 if (!stays) {
                     m_Slots[hole] = m_Slots[j];
                     hole = j;
                 }
             }
-            m_Slots[hole] = Slot{};
+            m_Slots[hole] = nullptr;
             --m_nCount;
         }
         void Reserve(std::size_t count) {
@@ -371,16 +369,12 @@ private:
                 Rebuild(capacity);
         }
         void Clear() {
-            std::vector<Slot>().swap(m_Slots);
+            std::vector<Node*>().swap(m_Slots);
             m_nMask = 0;
             m_nCount = 0;
         }
 
     private:
-        struct Slot {
-            const void* key = nullptr;
-            Node* node = nullptr;
-        };
         // Pointers are aligned: their bits are mixed (the finaliser of MurmurHash3) before the low ones are taken.
         std::size_t Home(const void* key) const {
             std::uint64_t x = reinterpret_cast<std::uintptr_t>(key);
@@ -392,19 +386,19 @@ private:
             return std::size_t(x) & m_nMask;
         }
         void Rebuild(std::size_t capacity) {
-            std::vector<Slot> old(capacity);
+            std::vector<Node*> old(capacity);
             old.swap(m_Slots);
             m_nMask = capacity - 1;
-            for (const Slot& slot : old)
-                if (slot.key) {
-                    std::size_t i = Home(slot.key);
-                    while (m_Slots[i].key)
+            for (Node* node : old)
+                if (node) {
+                    std::size_t i = Home(Key(node->data));
+                    while (m_Slots[i])
                         i = (i + 1) & m_nMask;
-                    m_Slots[i] = slot;
+                    m_Slots[i] = node;
                 }
         }
 
-        std::vector<Slot> m_Slots;
+        std::vector<Node*> m_Slots;
         std::size_t m_nMask = 0;
         std::size_t m_nCount = 0;
     };

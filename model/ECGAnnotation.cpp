@@ -10,6 +10,10 @@ namespace Velt {
 
 using namespace AnnotationSpecification;
 
+// Held by a shared pointer made together with it, an annotation and its counts then take 72 bytes, one heap block
+// of 80.
+static_assert(sizeof(void*) != 8 || sizeof(CECGAnnotation) <= 56);
+
 CECGAnnotation::CECGAnnotation(const CAnnotationID& id)
     : m_dStart(std::numeric_limits<double>::quiet_NaN()), m_ID(id),
       m_nTemplate(id.GetMode() == AM_BEAT || id.GetMode() == AM_UNCONFIRMED_BEAT ? -1 : 1) {}

@@ -59,11 +59,13 @@ public:
     bool operator!=(const CECGAnnotation& other) const { return !(*this == other); }
 
 private:
+    // A day of a recording holds some hundred thousand annotations, so the fields are laid out without gaps: the
+    // template number takes the identifier's tail padding.
     double m_dStart;
     CLeadID m_LeadID;
-    CAnnotationID m_ID;
-    CAnnotationExtent m_Extent;
+    [[no_unique_address]] CAnnotationID m_ID;
     int m_nTemplate;
+    CAnnotationExtent m_Extent;
     CAnnotationValue m_Value;
 };
 

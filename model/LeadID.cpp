@@ -1,7 +1,11 @@
 #include "model/LeadID.h"
 
+#include <deque>
+#include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <strings.h>
+#include <unordered_map>
 
 namespace Velt {
 
@@ -29,6 +33,47 @@ const char* const kLeadNames[] = {"Unknown",   "Generic Bipolar",
                                   "V8R",       "V9R",
                                   "Custom"};
 static_assert(sizeof(kLeadNames) / sizeof(kLeadNames[0]) == LEAD_CUSTOM + 1);
+
+// The own labels of leads, each kept once for the process under its number (from 1 on). Labels come from channel
+// names and custom leads, a handful per recording, so the table stays small; an entry never moves or goes, so a
+// label read from it stays valid without the lock.
+class CLeadLabels {
+public:
+    static CLeadLabels& Get() {
+        // Never destroyed: leads in objects destroyed at exit may still read their labels.
+        static CLeadLabels* const labels = new CLeadLabels;
+        return *labels;
+    }
+    std::uint32_t Number(const std::string& label) {
+        {
+            std::shared_lock lock(m_Mutex);
+            const auto found = m_Numbers.find(label);
+            if (found != m_Numbers.end())
+                return found->second;
+        }
+        std::unique_lock lock(m_Mutex);
+        const auto found = m_Numbers.find(label);
+        if (found != m_Numbers.end())
+            return found->second;
+        if (m_Labels.size() >= 0xFFFFFFFEu)
+            throw std::runtime_error("Too many lead labels");
+        m_Labels.push_back(label);
+        const std::uint32_t number = std::uint32_t(m_Labels.size());
+        m_Numbers.emplace(label, number);
+        return number;
+    }
+    const std::string& Label(std::uint32_t number) {
+        std::shared_lock lock(m_Mutex);
+        return m_Labels[number - 1];
+    }
+
+private:
+    std::shared_mutex m_Mutex;
+    std::deque<std::string> m_Labels;
+    std::unordered_map<std::string, std::uint32_t> m_Numbers;
+};
+
+const std::string kNoLabel;
 } // namespace
 
 const char* GetLeadName(int code) {
@@ -44,35 +89,32 @@ CLeadID::CLeadID() : m_Spec(LEAD_NOT_PRESENT) {}
 CLeadID::CLeadID(LEAD_SPECIFICATION code, const std::string& label) : m_Spec(code) {
     if (code == LEAD_CUSTOM && label.empty())
         throw std::runtime_error("Custom channel Label cannot be empty string");
-    m_Label.SetString(label);
+    SetOwnLabel(label);
 }
 
 CLeadID::CLeadID(const std::string& label) : m_Spec(LEAD_CUSTOM) {
     if (label.empty())
         throw std::runtime_error("Channel Label cannot be empty string");
-    m_Label.SetString(label);
+    SetOwnLabel(label);
 }
 
-CLeadID::CLeadID(const CLeadID& other) : m_Spec(other.m_Spec) {
-    m_Label.SetString(other.m_Label.GetString());
+const std::string& CLeadID::OwnLabel() const {
+    return m_nLabel == 0 ? kNoLabel : CLeadLabels::Get().Label(m_nLabel);
 }
 
-CLeadID& CLeadID::operator=(const CLeadID& other) {
-    if (this != &other) {
-        m_Spec = other.m_Spec;
-        m_Label.SetString(other.m_Label.GetString());
-    }
-    return *this;
+void CLeadID::SetOwnLabel(const std::string& label) {
+    m_nLabel = label.empty() ? 0 : CLeadLabels::Get().Number(label);
 }
 
 std::string CLeadID::GetLabel() const {
-    return m_Label.IsEmpty() ? std::string(GetLeadName(m_Spec)) : m_Label.GetString();
+    return m_nLabel == 0 ? std::string(GetLeadName(m_Spec)) : OwnLabel();
 }
 
 bool CLeadID::operator==(const CLeadID& other) const {
     if (other.m_Spec != LEAD_CUSTOM)
         return m_Spec == other.m_Spec;
-    return m_Spec == LEAD_CUSTOM && strcasecmp(m_Label.CStr(), other.m_Label.CStr()) == 0;
+    return m_Spec == LEAD_CUSTOM &&
+           (m_nLabel == other.m_nLabel || strcasecmp(OwnLabel().c_str(), other.OwnLabel().c_str()) == 0);
 }
 
 bool CLeadID::operator<(const CLeadID& other) const {
@@ -80,7 +122,7 @@ bool CLeadID::operator<(const CLeadID& other) const {
         return m_Spec < other.m_Spec;
     if (other.m_Spec != LEAD_CUSTOM)
         return other.m_Spec > LEAD_CUSTOM;
-    return strcasecmp(m_Label.CStr(), other.m_Label.CStr()) < 0;
+    return m_nLabel != other.m_nLabel && strcasecmp(OwnLabel().c_str(), other.OwnLabel().c_str()) < 0;
 }
 
 CLeadID MakeLeadIDFromLabel(const std::string& label) {

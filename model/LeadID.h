@@ -1,7 +1,6 @@
 #pragma once
 // The lead an annotation or channel belongs to: a standard lead code, or a custom lead known by its label.
 
-#include "model/StringHolder.h"
 
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/split_member.hpp>
@@ -69,13 +68,13 @@ public:
     CLeadID(LeadSpecification::LEAD_SPECIFICATION code, const std::string& label);
     // A custom lead (code 38) with the label; "Channel Label cannot be empty string" for an empty one.
     explicit CLeadID(const std::string& label);
-    CLeadID(const CLeadID& other);
-    CLeadID& operator=(const CLeadID& other);
+    CLeadID(const CLeadID& other) = default;
+    CLeadID& operator=(const CLeadID& other) = default;
 
     LeadSpecification::LEAD_SPECIFICATION GetSpec() const { return m_Spec; }
     // The label when there is one, else the standard name of the code.
     std::string GetLabel() const;
-    bool HasOwnLabel() const { return !m_Label.IsEmpty(); }
+    bool HasOwnLabel() const { return m_nLabel != 0; }
 
     // Standard leads compare by code; custom leads by label ignoring case.
     bool operator==(const CLeadID& other) const;
@@ -85,7 +84,7 @@ public:
 
     template <class Archive> void save(Archive& ar, const unsigned int) const {
         std::int16_t spec = m_Spec;
-        std::string label = m_Label.GetString();
+        std::string label = OwnLabel();
         ar << boost::serialization::make_nvp("m_Spec", spec);
         ar << boost::serialization::make_nvp("m_Label", label);
     }
@@ -95,13 +94,20 @@ public:
         ar >> boost::serialization::make_nvp("m_Spec", spec);
         ar >> boost::serialization::make_nvp("m_Label", label);
         m_Spec = LeadSpecification::LEAD_SPECIFICATION(spec);
-        m_Label.SetString(label);
+        SetOwnLabel(label);
     }
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:
-    Model::CStringHolder m_Label;
+    // The own label; empty when there is none.
+    const std::string& OwnLabel() const;
+    void SetOwnLabel(const std::string& label);
+
+    // An annotation names its lead, so a lead is kept small: its own label (rare: custom leads and channels named
+    // apart from their code) is kept once for the process in a table of labels, and the lead holds its number
+    // there (0 for none).
     LeadSpecification::LEAD_SPECIFICATION m_Spec;
+    std::uint32_t m_nLabel = 0;
 };
 
 // A lead read back from its label: a standard name (exact, codes 0 to 37), "Lead not present", else a custom lead.

@@ -8,6 +8,8 @@
 
 #include <map>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace Velt;
 using namespace Velt::LeadSpecification;
@@ -38,6 +40,36 @@ TEST(LeadID, EqualityAndKeyOrder) {
     for (auto& [lead, v] : leads)
         order.push_back(v);
     EXPECT_EQ(order, (std::vector<int>{5, 37, 1, 2, 39}));
+}
+
+// Labels are kept once for the process: leads made on several threads at once with the same labels (in any case) and
+// with labels of their own keep their texts, compare by label ignoring case, and copies and assignments keep them.
+TEST(LeadID, LabelsMadeOnSeveralThreadsKeepTheirTexts) {
+    constexpr int kThreads = 4, kLeads = 200;
+    std::vector<std::vector<CLeadID>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &made] {
+            for (int i = 0; i < kLeads; ++i) {
+                made[t].emplace_back(std::string(t % 2 ? "LEAD " : "lead ") + std::to_string(i));
+                made[t].emplace_back("thread " + std::to_string(t) + " lead " + std::to_string(i));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kLeads; ++i) {
+            const CLeadID& shared = made[t][2 * i];
+            CLeadID own(LEAD_V1, "");
+            own = made[t][2 * i + 1];
+            EXPECT_EQ(shared.GetLabel(), std::string(t % 2 ? "LEAD " : "lead ") + std::to_string(i));
+            EXPECT_EQ(own.GetLabel(), "thread " + std::to_string(t) + " lead " + std::to_string(i));
+            EXPECT_EQ(own.GetSpec(), LEAD_CUSTOM);
+            EXPECT_EQ(shared, made[(t + 1) % kThreads][2 * i]);
+            EXPECT_NE(own, made[(t + 1) % kThreads][2 * i + 1]);
+            EXPECT_FALSE(shared < made[(t + 1) % kThreads][2 * i]);
+            EXPECT_TRUE(made[t][0] < shared || i == 0);
+        }
 }
 
 TEST(LeadID, FromLabelTable) {
