@@ -93,7 +93,7 @@ void CVELTRhythmAnalysis::Log(int level, const std::string& message) {
 
 bool CVELTRhythmAnalysis::IsCounted(std::size_t i) const {
     const unsigned type = Type(i);
-    return type != AS::AT_BEAT_UNKNOWN && IsAnalysedBeat(**m_Beats[i]);
+    return type != AS::AT_BEAT_UNKNOWN && IsAnalysedBeat(*m_Beats[i]->data);
 }
 
 bool CVELTRhythmAnalysis::IsKnownSignalBefore(std::size_t i) const {
@@ -132,7 +132,7 @@ void CVELTRhythmAnalysis::CollectBeats(Position first, Position end, bool collec
             continue;
         }
         if (IsAnalysedBeat(a)) {
-            m_Beats.push_back(it);
+            m_Beats.push_back(it.node);
             m_ArtefactBefore.push_back(artefact);
             artefact = false;
             int rr = -1;
@@ -254,7 +254,7 @@ CVELTRhythmAnalysis::RhythmEpisode CVELTRhythmAnalysis::MakeEpisode(unsigned typ
 
 int CVELTRhythmAnalysis::MeanRR(std::size_t i, std::size_t j, bool excludeV) const {
     int mean = -1;
-    if (!Editing::ComputeHeartRateStatistics(nullptr, nullptr, &mean, *m_pSet, m_Beats[i], m_Beats[j], m_nRate,
+    if (!Editing::ComputeHeartRateStatistics(nullptr, nullptr, &mean, *m_pSet, Position(m_Beats[i]), Position(m_Beats[j]), m_nRate,
                                              excludeV, 10))
         return -1;
     return mean;
@@ -318,8 +318,8 @@ void CVELTRhythmAnalysis::Analyze(CHolter* holter, CVeltBeatDetectorOptions* det
     m_Relabelled.clear();
     if (m_bDetectSBeats) {
         // The premature-beat step decides anew which beats are supraventricular.
-        for (const Position& beat : m_Beats)
-            if ((*beat)->GetType() == AS::AT_BEAT_SPRVNT) {
+        for (CECGAnnotationSet::Node* node : m_Beats)
+            if (const Position beat(node); (*beat)->GetType() == AS::AT_BEAT_SPRVNT) {
                 (*beat)->SetAnnotationID(CAnnotationID(AS::AT_BEAT_NORMAL));
                 m_Relabelled[(*beat)->GetStart()] = beat;
             }
@@ -461,8 +461,8 @@ void CVELTRhythmAnalysis::DetectAtrialFibrillation() {
     try {
         std::vector<CECGAnnotationPtr> beats;
         beats.reserve(m_Beats.size());
-        for (const Position& beat : m_Beats)
-            beats.push_back(*beat);
+        for (const CECGAnnotationSet::Node* beat : m_Beats)
+            beats.push_back(beat->data);
         episodes = detector.Run(beats);
     } catch (const std::exception&) {
         Log(Logging::WARNING, "Problems in the AF engine.");
@@ -589,12 +589,12 @@ void CVELTRhythmAnalysis::ClearBack(std::size_t i) {
 void CVELTRhythmAnalysis::MakeSupraventricular(std::size_t b) {
     if (Type(b) != AS::AT_BEAT_NORMAL)
         return;
-    (*m_Beats[b])->SetAnnotationID(CAnnotationID(AS::AT_BEAT_SPRVNT));
+    m_Beats[b]->data->SetAnnotationID(CAnnotationID(AS::AT_BEAT_SPRVNT));
     const auto found = m_Relabelled.find(Start(b));
     if (found != m_Relabelled.end())
         m_Relabelled.erase(found); // it was supraventricular before this run: no change
     else
-        m_Changed.push_back(m_Beats[b]);
+        m_Changed.push_back(Position(m_Beats[b]));
 }
 
 bool CVELTRhythmAnalysis::InRegions(double t, const std::vector<Region>& regions) const {

@@ -115,8 +115,8 @@ private:
     bool InRegions(double t, const std::vector<Region>& regions) const;
     bool Overlaps(double a, double b, const std::vector<Region>& regions) const;
 
-    unsigned Type(std::size_t i) const { return (*m_Beats[i])->GetType(); }
-    double Start(std::size_t i) const { return (*m_Beats[i])->GetStart(); }
+    unsigned Type(std::size_t i) const { return m_Beats[i]->data->GetType(); }
+    double Start(std::size_t i) const { return m_Beats[i]->data->GetStart(); }
     bool IsCounted(std::size_t i) const;
     // Whether the signal between beats i - 1 and i is known: no noise region and no artefact lies between them.
     bool IsKnownSignalBefore(std::size_t i) const;
@@ -132,7 +132,7 @@ private:
     std::deque<int> m_RefWindow;
     std::vector<int> m_RR;
     std::vector<int> m_RRp;
-    std::vector<Position> m_Beats;
+    std::vector<CECGAnnotationSet::Node*> m_Beats; // the nodes alone: half the size of positions
     std::vector<int> m_RefRR;
     bool m_bDetectSBeats = false;
     bool m_bFindRhythms = false;

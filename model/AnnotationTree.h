@@ -6,10 +6,11 @@
 //
 // A recording holds about 100,000 beats a day with their children, so the tree keeps an index from the pointee to
 // its node (a pointer-identity lookup costs O(1) instead of a walk) and a lazily rebuilt table of the top level for
-// the halving search by start. The index is made at the first lookup and kept true from then on (values are replaced
-// only through Replace()), so a tree nobody searches by pointee, such as a set an analysis fills and reads in order,
-// costs no index. The index is a flat table (open addressing), so that keeping it costs no allocation per node
-// either. Nodes come from blocks of the tree's own and go back to them, which spares an allocation per node.
+// the halving search by start. The first lookups walk the tree; once their walks have passed a few times as many nodes
+// as the tree holds, the index is made and kept true from then on (values are replaced only through Replace()), so
+// a tree nobody searches by pointee, or only a few times, such as a set an analysis fills and reads in order, costs
+// no index. The index is a flat table (open addressing) of node pointers, so that keeping it costs no allocation per
+// node either. Nodes come from blocks of the tree's own and go back to them, which spares an allocation per node.
 // The first top-level node's previous sibling is the head, and the last one's next sibling is the feet.
 
 #include <algorithm>
@@ -195,6 +196,7 @@ public:
         // The index goes first: the nodes need not leave it one by one.
         m_Index.Clear();
         m_bIndexed = false;
+        m_nWalked = 0;
         while (!empty())
             erase(m_Head.next_sibling);
         m_nDuplicateKeys = 0;
@@ -216,17 +218,23 @@ public:
     Node* FindByPointee(const void* pointee) const {
         if (!pointee)
             return nullptr;
-        if (!m_bIndexed)
+        if (!m_bIndexed) {
+            // Until the walks have cost about what a few makings of the index cost, a lookup walks the tree: a
+            // large set searched only a few times (as a finished analysis is, for the few episodes it joins) then
+            // costs no index at all.
+            if (m_nWalked < kWalksBeforeIndex * m_nNodes + 1024)
+                return Walk(pointee);
             BuildIndex();
+        }
         if (Node* found = m_Index.Find(pointee))
             return found;
         if (m_nDuplicateKeys == 0)
             return nullptr;
-        for (pre_order_iterator it = begin(); it != end(); ++it)
-            if (Key(*it) == pointee)
-                return it.node;
-        return nullptr;
+        return Walk(pointee);
     }
+
+    // Whether lookups by pointee go through the index yet.
+    bool HasPointeeIndex() const { return m_bIndexed; }
 
     // Copies the subtree of a source node (of any tree) as the last child of parent (top level for null), each
     // value made by copier(value).
@@ -279,7 +287,22 @@ public:
     }
 
 private:
+    static constexpr std::size_t kWalksBeforeIndex = 4;
+
     static const void* Key(const T& value) { return static_cast<const void*>(&*value); }
+
+    // The first node in pre-order whose value points to the object, by a walk that counts the nodes it passes.
+    Node* Walk(const void* pointee) const {
+        std::size_t passed = 0;
+        Node* found = nullptr;
+        for (pre_order_iterator it = begin(); it != end(); ++it, ++passed)
+            if (Key(*it) == pointee) {
+                found = it.node;
+                break;
+            }
+        m_nWalked += passed;
+        return found;
+    }
     bool IsTop(const Node* parent) const { return !parent || parent == &m_Feet || parent == &m_Head; }
     Node* FirstTop() const { return m_Head.next_sibling; }
 
@@ -548,6 +571,7 @@ private:
     CNodePool m_Pool;
     mutable CPointeeIndex m_Index;
     mutable bool m_bIndexed = false;
+    mutable std::size_t m_nWalked = 0; // nodes passed by lookups before the index was made
     mutable std::size_t m_nDuplicateKeys = 0;
     std::size_t m_nNodes = 0;
     std::size_t m_nTopVersion = 0;

@@ -20,9 +20,17 @@ std::vector<int> PreOrder(const Tree& tree) {
     return values;
 }
 
+// Looks up a value the tree does not hold until the lookups go through the index.
+void MakeIndex(const Tree& tree) {
+    const int missing = 0;
+    for (int i = 0; i < 100000 && !tree.HasPointeeIndex(); ++i)
+        tree.FindByPointee(&missing);
+    ASSERT_TRUE(tree.HasPointeeIndex());
+}
+
 } // namespace
 
-// The pointee index is made at the first lookup; every insertion, erasure, replacement and clearing before and after
+// Lookups walk the tree until the index is made; every insertion, erasure, replacement and clearing before and after
 // that keeps the lookups true, also for nodes whose place a freed node took.
 TEST(AnnotationTree, PointeeLookupsStayTrueAroundTheFirstLookup) {
     Tree tree;
@@ -45,6 +53,7 @@ TEST(AnnotationTree, PointeeLookupsStayTrueAroundTheFirstLookup) {
     EXPECT_EQ(tree.FindByPointee(nullptr), nullptr);
 
     // After the index exists.
+    MakeIndex(tree);
     Tree::Node* later = tree.insert_before(nodes[0], values[60]);
     EXPECT_EQ(tree.FindByPointee(values[60].get()), later);
     tree.Replace(nodes[30], values[61]);
@@ -71,8 +80,9 @@ TEST(AnnotationTree, PointeeLookupsStayTrueThroughManyRandomEdits) {
     std::vector<std::shared_ptr<int>> values;
     std::vector<Tree::Node*> live;
     std::vector<std::shared_ptr<int>> gone;
-    tree.FindByPointee(nullptr);
     for (int step = 0; step < 8000; ++step) {
+        if (step == 20)
+            MakeIndex(tree);
         if (live.empty() || random() % 3 != 0) {
             values.push_back(std::make_shared<int>(step));
             Tree::Node* parent = live.empty() || random() % 4 ? nullptr : live[random() % live.size()];
@@ -101,23 +111,45 @@ TEST(AnnotationTree, PointeeLookupsStayTrueThroughManyRandomEdits) {
     EXPECT_EQ(tree.size(), live.size());
 }
 
-// A value held by two nodes is found at the first of them in pre-order, whether the index was made before or after
-// both were added, and the other is found once the first is gone.
+// A value held by two nodes is found at the first of them in pre-order, by walks and with the index made before or
+// after both were added, and the other is found once the first is gone.
 TEST(AnnotationTree, SharedValueIsFoundAtItsFirstNodeInPreOrder) {
-    for (const bool lookUpFirst : {false, true}) {
-        SCOPED_TRACE(lookUpFirst);
+    for (const int indexMade : {0, 1, 2}) {
+        SCOPED_TRACE(indexMade);
         Tree tree;
         auto shared = std::make_shared<int>(1);
         Tree::Node* parent = tree.append_child(nullptr, std::make_shared<int>(0));
-        if (lookUpFirst) {
+        if (indexMade == 1) {
             EXPECT_EQ(tree.FindByPointee(shared.get()), nullptr);
+            MakeIndex(tree);
         }
         Tree::Node* inner = tree.append_child(parent, shared);
         Tree::Node* top = tree.append_child(nullptr, shared);
+        if (indexMade == 2)
+            MakeIndex(tree);
         EXPECT_EQ(tree.FindByPointee(shared.get()), inner);
         tree.erase(inner);
         EXPECT_EQ(tree.FindByPointee(shared.get()), top);
     }
+}
+
+// A large tree looked up a few times is walked and makes no index; looked up often, it makes one, and both find the
+// same nodes.
+TEST(AnnotationTree, FewLookupsWalkAndManyMakeTheIndex) {
+    Tree tree;
+    std::vector<Tree::Node*> nodes;
+    for (int i = 0; i < 10000; ++i) {
+        nodes.push_back(tree.append_child(nullptr, std::make_shared<int>(i)));
+        tree.append_child(nodes.back(), std::make_shared<int>(-i));
+    }
+    for (const int i : {0, 9999, 5000})
+        EXPECT_EQ(tree.FindByPointee(nodes[i]->data.get()), nodes[i]);
+    EXPECT_FALSE(tree.HasPointeeIndex());
+    std::size_t found = 0;
+    for (Tree::Node* node : nodes)
+        found += tree.FindByPointee(node->first_child->data.get()) == node->first_child;
+    EXPECT_EQ(found, nodes.size());
+    EXPECT_TRUE(tree.HasPointeeIndex());
 }
 
 // Sorting gives what a stable sort of the same values gives, for lists in order, reversed, in a few runs, with many
