@@ -272,23 +272,17 @@ bool CBeatDetectionState::DetectionFunction(CChannelState& c) {
     return c.qrsLike;
 }
 
-void CBeatDetectionState::FollowCandidate() {
+void CBeatDetectionState::FollowCandidate(int bestLead, int bestPeak) {
+    // The leads in order, each taking the candidate over with a larger peak: the first lead of the largest one does
+    // (if it is larger than the candidate's). A noisy candidate lead hands the candidate to that lead in any case.
     if (m_nSamplesSincePeak <= 29 && m_Channels[std::size_t(m_nCandidateLead)]->noisy) {
-        int best = 0;
-        for (int l = 1; l < m_nLeads; ++l)
-            if (m_Channels[std::size_t(l)]->detectionPeak > m_Channels[std::size_t(best)]->detectionPeak)
-                best = l;
-        m_nCandidateLead = best;
-        m_nCandidatePeak = m_Channels[std::size_t(best)]->detectionPeak;
-    }
-    for (int l = 0; l < m_nLeads; ++l) {
-        const int p = m_Channels[std::size_t(l)]->detectionPeak;
-        if (p > m_nCandidatePeak) {
-            m_nCandidatePeak = p;
-            m_nCandidateLead = l;
-            if (m_nMatchedShape < 0)
-                m_nSamplesSincePeak = 0;
-        }
+        m_nCandidateLead = bestLead;
+        m_nCandidatePeak = bestPeak;
+    } else if (bestPeak > m_nCandidatePeak) {
+        m_nCandidatePeak = bestPeak;
+        m_nCandidateLead = bestLead;
+        if (m_nMatchedShape < 0)
+            m_nSamplesSincePeak = 0;
     }
     if (m_nSamplesSincePeak <= 29 && m_nMatchedShape < 0 && m_nCandidatePeak == 0)
         ClearCandidate();
@@ -327,6 +321,7 @@ void CBeatDetectionState::ProcessBlock(int count) {
 void CBeatDetectionState::Step(int index) {
     // 1. Noise, lead by lead, and the lead's detection function.
     bool all = true, anyActive = false;
+    int lead = 0, bestLead = 0, bestPeak = INT_MIN; // the first lead of the largest detection peak
     for (auto& cp : m_Channels) {
         CChannelState& c = *cp;
         const int hold = std::max(c.noiseHold, c.blockNoiseHolds[std::size_t(index)]);
@@ -344,11 +339,16 @@ void CBeatDetectionState::Step(int index) {
         all = all && c.noisy;
         // 2. The lead's detection function (which reads only the lead's own state, as it stands after its noise).
         anyActive = DetectionFunction(c) || anyActive;
+        if (c.detectionPeak > bestPeak) {
+            bestPeak = c.detectionPeak;
+            bestLead = lead;
+        }
+        ++lead;
     }
     m_bAnyLeadQrsLike = anyActive;
     const bool wasInNoise = m_bInNoise;
     // The candidate.
-    FollowCandidate();
+    FollowCandidate(bestLead, bestPeak);
     if (all) {
         // 3. In noise.
         m_nLastNoisy = m_nSampleCounter - 33;

@@ -119,7 +119,8 @@ private:
     void Step(int index);
     // One lead's step of the detection function; whether the lead looks like a QRS complex now.
     bool DetectionFunction(CChannelState& c);
-    void FollowCandidate();
+    // The candidate after the leads' step, given the first lead with the largest detection peak and that peak.
+    void FollowCandidate(int bestLead, int bestPeak);
     void ClearCandidate();
     void EnterNoise();
     int MatchShapes();
