@@ -857,11 +857,25 @@ void CECGToolbarDlg::ReposButtons() {
 
     const CRect anchor = ChildRect(v.bSpeedMode ? static_cast<CWnd&>(m_SpinMVolts) : m_ComboMVolts);
     const int edge = mVoltsShown ? anchor.right : anchor.left - 3;
+    // Buttons 39 pixels wide, 41 apart; where the row would run past what shows of the toolbar (its parent may
+    // show less than all of it), they close up, down to 28 pixels wide, so that every button stays in view.
+    const int buttons = int(std::count_if(m_Buttons.begin(), m_Buttons.end(),
+                                          [](const auto& b) { return b->m_ID != ID_SINGLE_MULTI_LINE; }));
+    int right = GetClientRect().right;
+    if (CWnd* parent = GetParent(); parent && parent->IsWindow()) {
+        CRect mine;
+        GetWindowRect(&mine);
+        parent->ScreenToClient(&mine);
+        right = std::min(right, int(parent->GetClientRect().right - mine.left));
+    }
+    int pitch = kButtonPitch;
+    if (buttons > 0 && edge + 3 + pitch * buttons > right)
+        pitch = std::max(kNarrowestButton + 2, (right - edge - 3) / buttons);
     int k = 0;
     for (const auto& button : m_Buttons) {
         if (button->m_ID == ID_SINGLE_MULTI_LINE)
             continue;
-        button->m_Button.MoveWindow(edge + 3 + 41 * k, anchor.top - 8, 39, 36);
+        button->m_Button.MoveWindow(edge + 3 + pitch * k, anchor.top - 8, pitch - 2, 36);
         ++k;
     }
     ReposSlider();

@@ -63,6 +63,9 @@ public:
         kLastRoutedId = 1224,
     };
     static constexpr int kHeight = 40;
+    // The distance between the host's and the toolbar's buttons, and the narrowest a button gets in a narrow window.
+    static constexpr int kButtonPitch = 41;
+    static constexpr int kNarrowestButton = 28;
 
     explicit CECGToolbarDlg(CECGViewOptions& options);
     ~CECGToolbarDlg() override;

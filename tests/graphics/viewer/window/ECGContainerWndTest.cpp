@@ -399,6 +399,31 @@ TEST_F(ECGContainerWndTest, HostButtonsGetIdsFrom1074AndReuseThemAfterDeletion) 
     EXPECT_FALSE(container->UpdateButton(1074, nullptr, "no icon"));
 }
 
+TEST_F(ECGContainerWndTest, EveryToolbarButtonStaysInViewInANarrowContainer) {
+    Make();
+    // As many buttons as the strip editor page adds: they need more than a pane 860 pixels wide at full width.
+    for (int i = 0; i < 10; ++i)
+        container->AddButton(nullptr, "host " + std::to_string(i), -1, {}, {});
+    for (const int width : {kWidth, 860}) {
+        container->SetPos(CRect(0, 0, width, kHeight));
+        container->Display(ecg.get(), 0, "Synthetic 15 leads", RGB(0, 0, 128), 14, nullptr);
+        const CRect shown = container->GetClientRect();
+        CRect previous;
+        for (const auto& button : Toolbar().Buttons()) {
+            CRect r;
+            button->m_Button.GetWindowRect(&r);
+            container->ScreenToClient(&r);
+            EXPECT_TRUE(r.left >= shown.left && r.right <= shown.right) << button->m_ToolTip << " at " << width;
+            EXPECT_GE(r.Width(), CECGToolbarDlg::kNarrowestButton) << button->m_ToolTip;
+            if (!previous.IsRectEmpty() && button->m_ID != CECGToolbarDlg::ID_SINGLE_MULTI_LINE) {
+                EXPECT_GE(r.left, previous.right) << button->m_ToolTip << " at " << width;
+            }
+            if (button->m_ID != CECGToolbarDlg::ID_SINGLE_MULTI_LINE)
+                previous = r;
+        }
+    }
+}
+
 TEST_F(ECGContainerWndTest, ViewShowsTheEmptyMessagesAndNeverOutlivesItsListeners) {
     Make();
     Toolbar().ShowWin(true, ecg.get(), nullptr);
