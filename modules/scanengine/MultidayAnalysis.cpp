@@ -1,5 +1,6 @@
 #include "modules/scanengine/MultidayAnalysis.h"
 
+#include "modules/scanengine/EndGate.h"
 #include "modules/scanengine/ScanEngineOptions.h"
 
 #include "model/BeatsFamily.h"
@@ -16,7 +17,6 @@
 #include <deque>
 #include <exception>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -228,42 +228,6 @@ bool IsSortedByTime(const CECGAnnotationSet& set) {
             return false;
     return true;
 }
-
-// Lets a few days at once into the end of their analysis, where a day's whole annotation set is built, analysed for
-// rhythm and taken apart: that is most of a day's memory, and days started together would otherwise all come to it
-// together. The lowest day waiting goes first, so that the join, which takes the days in order, goes on meanwhile.
-class CEndGate {
-public:
-    CEndGate(int places, const std::atomic<bool>& stop, const std::atomic<bool>& abandoned)
-        : m_nPlaces(places), m_Stop(stop), m_Abandoned(abandoned) {}
-
-    // Waits for a place; a run that ends lets every day through.
-    void Enter(int day) {
-        std::unique_lock lock(m_Mutex);
-        m_Waiting.insert(day);
-        while (!(m_nInside < m_nPlaces && *m_Waiting.begin() == day) && !m_Stop && !m_Abandoned)
-            m_Changed.wait_for(lock, std::chrono::milliseconds(50));
-        m_Waiting.erase(day);
-        ++m_nInside;
-        m_Changed.notify_all();
-    }
-    void Leave() {
-        {
-            std::lock_guard lock(m_Mutex);
-            --m_nInside;
-        }
-        m_Changed.notify_all();
-    }
-
-private:
-    const int m_nPlaces;
-    const std::atomic<bool>& m_Stop;
-    const std::atomic<bool>& m_Abandoned;
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    std::set<int> m_Waiting;
-    int m_nInside = 0;
-};
 
 // A day of the recording as the detector and the rhythm analysis see it: the recording's numbers and signal, and an
 // annotation set of the day's own. The days of a run share the recording, whose readers serve one request at a time,

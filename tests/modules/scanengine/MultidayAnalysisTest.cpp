@@ -2,6 +2,7 @@
 // rules, and that a stopped or failed run leaves the recording as it was.
 
 #include "modules/scanengine/MultidayAnalysis.h"
+#include "modules/scanengine/EndGate.h"
 
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "analysis/VeltBeatDetectorOptions.h"
@@ -16,10 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace Velt;
 using Velt::ScanEngine::CMultidayAnalysis;
@@ -210,6 +215,50 @@ TEST(MultidayAnalysisTest, SeveralDaysAtOnceStopOrFailAndLeaveTheRecording) {
         ASSERT_EQ(recording->GetAnnotationSet().Size(), 1u);
         EXPECT_EQ((*recording->GetAnnotationSet().begin())->GetType(), AS::AT_AFIB);
     }
+}
+
+// The end gate: with every place taken, the lowest day waiting goes in first when a place comes free, whatever the
+// order the days came in; a stop lets a waiting day through.
+TEST(MultidayAnalysisTest, EndGateLetsTheLowestWaitingDayInFirst) {
+    std::atomic<bool> stop{false}, abandoned{false};
+    Velt::ScanEngine::CEndGate gate(1, stop, abandoned);
+    gate.Enter(2);
+    std::mutex mutex;
+    std::vector<int> order;
+    const auto day = [&](int number) {
+        return std::thread([&, number] {
+            gate.Enter(number);
+            {
+                std::lock_guard lock(mutex);
+                order.push_back(number);
+            }
+            gate.Leave();
+        });
+    };
+    const auto waitForWaiting = [&](std::size_t count) {
+        while (gate.WaitingCount() < count)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread fifth = day(5);
+    waitForWaiting(1);
+    std::thread third = day(3);
+    waitForWaiting(2);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(order.empty());
+    }
+    gate.Leave();
+    fifth.join();
+    third.join();
+    EXPECT_EQ(order, (std::vector<int>{3, 5}));
+
+    gate.Enter(1);
+    std::thread stopped = day(4);
+    waitForWaiting(1);
+    stop = true;
+    stopped.join();
+    EXPECT_EQ(order.back(), 4);
+    gate.Leave();
 }
 
 TEST(MultidayAnalysisTest, StoppedRunLeavesTheRecordingAsItWas) {
