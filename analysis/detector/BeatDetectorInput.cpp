@@ -1,5 +1,6 @@
 #include "analysis/detector/BeatDetectorInput.h"
 
+#include "analysis/detector/DetectorLanes.h"
 #include "analysis/detector/DetectorMedian.h"
 #include "model/ECG.h"
 #include "model/Holter.h"
@@ -28,12 +29,29 @@ std::string FormatChunkTime(const boost::posix_time::ptime& t) {
     return text.str();
 }
 
-std::int16_t ToDetectorUnits(double value) {
+VELT_LANE_KERNEL std::int16_t ToDetectorUnits(double value) {
     // Round half away from zero, then keep the 16-bit range. The value is a 16-bit sample times a float scale, so
     // adding the half is exact, and truncating the shifted value rounds as floor (ceil below zero) would; the bounds
     // are whole numbers, so clamping before truncating gives the same result without a library call per sample.
     const double shifted = value + std::copysign(0.5, value);
     return std::int16_t(int(std::min(std::max(shifted, -32768.0), 32767.0)));
+}
+
+// Every `step`th of `count` samples from `in`, scaled to detector units: a loop without a branch, which the compiler
+// runs side by side.
+VELT_LANE_KERNEL void ScaleSamples(const std::int16_t* __restrict in, std::size_t step, int count, double scale,
+                                   std::int16_t* __restrict out) {
+    for (int k = 0; k < count; ++k)
+        out[k] = ToDetectorUnits(double(in[std::size_t(k) * step]) * scale);
+}
+
+void ScaleSamplesBaseline(const std::int16_t* in, std::size_t step, int count, double scale, std::int16_t* out) {
+    ScaleSamples(in, step, count, scale, out);
+}
+
+VELT_WIDE_FUNCTION void ScaleSamplesWide(const std::int16_t* in, std::size_t step, int count, double scale,
+                                         std::int16_t* out) {
+    ScaleSamples(in, step, count, scale, out);
 }
 
 } // namespace
@@ -164,6 +182,7 @@ int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSett
     m_nEndMinute = settings.EndMinute;
     m_fScale = 1.0F;
     m_nSampleRateScale = 1;
+    m_bWideInstructions = WideInstructionsAvailable();
     m_nPulseCount = 0;
     m_nPulseAmplitude = 0;
     m_nAnalysisStart = 0;
@@ -303,9 +322,11 @@ int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<cons
         const double scale = double(m_aLeadScale[std::size_t(l)]);
         int got = 0;
         if (channel) {
+            // The samples first, first + step, ... below the end of the run and of the channel, at most a minute.
             const std::size_t to = std::min(channel->size(), first + count);
-            for (std::size_t i = first; i < to && got < spm; i += step)
-                out[got++] = ToDetectorUnits(double((*channel)[i]) * scale);
+            got = to > first ? int(std::min<std::size_t>((to - first + step - 1) / step, std::size_t(spm))) : 0;
+            (m_bWideInstructions ? ScaleSamplesWide : ScaleSamplesBaseline)(channel->data() + first, step, got, scale,
+                                                                              out);
         }
         if (got != spm) {
             log.Log(kWarning, "READING",
