@@ -326,7 +326,7 @@ int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<cons
             const std::size_t to = std::min(channel->size(), first + count);
             got = to > first ? int(std::min<std::size_t>((to - first + step - 1) / step, std::size_t(spm))) : 0;
             (m_bWideInstructions ? ScaleSamplesWide : ScaleSamplesBaseline)(channel->data() + first, step, got, scale,
-                                                                              out);
+                                                                            out);
         }
         if (got != spm) {
             log.Log(kWarning, "READING",

@@ -148,7 +148,7 @@ private:
     CBackgroundWork m_Reader;
     SamplesPerSecond m_nInternalRate = 0;
     InternalSamples m_nSamplesPerMinute = 0;
-    int m_nSampleRateScale = 1; // source samples per internal sample
+    int m_nSampleRateScale = 1;       // source samples per internal sample
     bool m_bWideInstructions = false; // the conversion's loop with AVX2 (same results)
     Units10uV m_nPulseAmplitude = 0;
     int m_nPulseCount = 0;

@@ -14,25 +14,64 @@ namespace Velt::Sordel {
 
 namespace {
 
+// The eight-lane vectors below pass by value only between functions inlined into one another in this file (never
+// through a call), so the compiler's note that their calling convention depends on AVX does not concern them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 using V = CNoiseLanes::VLanes;
+// Eight 32-bit lanes (AVX2), for pairs of kinds.
+typedef int VLanes8 __attribute__((vector_size(32)));
 constexpr int R = kDetectorRingSize;
 
+template <typename W> constexpr int kLanesOf = int(sizeof(W) / sizeof(int));
+
 // Lane-wise forms of the scalar operations; a comparison gives -1 in a lane where it holds and 0 elsewhere.
-inline V Abs(V v) {
+template <typename W> VELT_LANE_KERNEL W Abs(W v) {
     return v < 0 ? -v : v;
 }
-inline V Select(V mask, V a, V b) {
+template <typename W> VELT_LANE_KERNEL W Select(W mask, W a, W b) {
     return mask ? a : b;
 }
-inline V Max(V a, V b) {
+template <typename W> VELT_LANE_KERNEL W Max(W a, W b) {
     return a > b ? a : b;
 }
-inline bool Any(V mask) {
+VELT_LANE_KERNEL bool Any(V mask) {
 #if defined(__SSE2__)
     return _mm_movemask_epi8(__m128i(mask)) != 0;
 #else
     return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 #endif
+}
+VELT_LANE_KERNEL bool Any(VLanes8 mask) {
+    return Any(__builtin_shufflevector(mask, mask, 0, 1, 2, 3) | __builtin_shufflevector(mask, mask, 4, 5, 6, 7));
+}
+// A vector of W's lanes for a pair of kinds: the lanes of the leads (the first half of W's) from a, then from b.
+template <typename W> VELT_LANE_KERNEL W Join(V a, V b) {
+    if constexpr (kLanesOf<W> == 8)
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    else
+        return __builtin_shufflevector(a, b, 0, 1, 4, 5);
+}
+// The first four lanes of w.
+VELT_LANE_KERNEL V Lower(V w) {
+    return w;
+}
+VELT_LANE_KERNEL V Lower(VLanes8 w) {
+    return __builtin_shufflevector(w, w, 0, 1, 2, 3);
+}
+// The upper half of w's lanes in the lower half of four.
+VELT_LANE_KERNEL V Upper(V w) {
+    return __builtin_shufflevector(w, w, 2, 3, 0, 1);
+}
+VELT_LANE_KERNEL V Upper(VLanes8 w) {
+    return __builtin_shufflevector(w, w, 4, 5, 6, 7);
+}
+// The lower half of low's lanes and the upper half of high's.
+template <typename W> VELT_LANE_KERNEL W Halves(W low, W high) {
+    if constexpr (kLanesOf<W> == 8)
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 12, 13, 14, 15);
+    else
+        return __builtin_shufflevector(low, high, 0, 1, 6, 7);
 }
 // The ring position of any position, counted round the ring.
 inline int Wrap(int p) {
@@ -45,7 +84,9 @@ template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks,
 
 } // namespace
 
-CNoiseLanes::CNoiseLanes() : m_Samples(std::size_t(R + kNoiseBlock + 16), V{}), m_bWide(WideInstructionsAvailable()) {}
+CNoiseLanes::CNoiseLanes()
+    : m_Samples(std::size_t(R + kNoiseBlock + 16), V{}), m_bWide(WideInstructionsAvailable()),
+      m_Diffs(m_Samples.size(), V{}) {}
 
 void CNoiseLanes::UseWideInstructions(bool use) {
     m_bWide = use && WideInstructionsAvailable();
@@ -156,7 +197,7 @@ void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int cou
         if (m_bWide)
             StepKindsWide(banks, leads, count);
         else
-            StepKinds(banks, leads, count);
+            StepKindsBaseline(banks, leads, count);
     } else if (std::any_of(m_aPresent.begin(), m_aPresent.end(), [](bool p) { return p; })) {
         for (int l = 0; l < leads; ++l)
             StepNoiseBank(*banks[l], count, holds[l]);
@@ -165,6 +206,114 @@ void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int cou
     for (int l = 0; l < leads; ++l)
         for (int i = 0; i < count; ++i)
             holds[l][i] = m_Holds[std::size_t(i)][l];
+}
+
+template <typename W, bool Fresh, bool Last>
+VELT_LANE_KERNEL void CNoiseLanes::StepFlatLeadOff(const NoiseDetectorBank* const* banks, int leads, int count) {
+    // The flat-line detector's lanes below, the lead-off detector's above: the latter's reference is the sample 8
+    // before, and a jump (rather than a long run without one) starts its hold.
+    constexpr int H = kLanesOf<W> / 2;
+    W countdown{}, warmUp{}, run{}, reference{}, threshold{}, window{}, hold{};
+    for (int l = 0; l < leads; ++l) {
+        const FlatDetector& f = At<FlatDetector>(banks, l, 0);
+        const LeadOffNoiseDetector& o = At<LeadOffNoiseDetector>(banks, l, 1);
+        countdown[l] = f.m_nCountdown;
+        countdown[H + l] = o.m_nCountdown;
+        warmUp[l] = f.m_nWarmUp;
+        warmUp[H + l] = o.m_nWarmUp;
+        run[l] = f.m_nRun;
+        reference[l] = f.m_nReference;
+        threshold[l] = f.m_nThreshold;
+        threshold[H + l] = o.m_nThreshold;
+        window[l] = f.m_nWindow;
+        hold[l] = f.m_nHold;
+        hold[H + l] = o.m_nHold;
+    }
+    const V* flat = &m_Samples[std::size_t(m_aFirst[0])];
+    const V* off = &m_Samples[std::size_t(m_aFirst[1])];
+    for (int i = 0; i < count; ++i) {
+        countdown += countdown > 0;
+        const W warm = warmUp > 0;
+        warmUp += warm;
+        const W x = Join<W>(flat[i], off[i]);
+        const W jump = ~warm & (Abs(x - Join<W>(Lower(reference), off[i - 8])) > threshold);
+        const W still = ~(warm | jump);
+        run = ~jump & (run - still);
+        countdown = Select(Halves(still & (run > window), jump), hold, countdown);
+        reference = Select(warm | jump, x, reference);
+        PairHolds<W, Fresh, Last>(i, ~warm & countdown);
+    }
+    for (int l = 0; l < leads; ++l) {
+        FlatDetector& f = At<FlatDetector>(banks, l, 0);
+        LeadOffNoiseDetector& o = At<LeadOffNoiseDetector>(banks, l, 1);
+        f.m_nCountdown = countdown[l];
+        o.m_nCountdown = countdown[H + l];
+        f.m_nWarmUp = warmUp[l];
+        o.m_nWarmUp = warmUp[H + l];
+        f.m_nRun = run[l];
+        f.m_nReference = reference[l];
+        f.m_nRead = Wrap(m_aRead[0] + count);
+        o.m_nRead = Wrap(m_aRead[1] + count);
+    }
+}
+
+template <typename W, bool Fresh, bool Last>
+VELT_LANE_KERNEL void CNoiseLanes::StepVariations(const NoiseDetectorBank* const* banks, int leads, int count) {
+    // The reversal detector's lanes below, the alternation detector's above, each summing the differences of its
+    // own span; lanes without a lead never exceed their limit.
+    constexpr int H = kLanesOf<W> / 2;
+    W countdown{}, variation{}, hold{}, limit = W{} + INT_MAX;
+    for (int l = 0; l < leads; ++l) {
+        const SxpNoiseDetector& a = At<SxpNoiseDetector>(banks, l, 3);
+        const SeerNoiseDetector& b = At<SeerNoiseDetector>(banks, l, 4);
+        countdown[l] = a.m_nCountdown;
+        countdown[H + l] = b.m_nCountdown;
+        variation[l] = a.m_nVariation;
+        variation[H + l] = b.m_nVariation;
+        hold[l] = a.m_nHold;
+        hold[H + l] = b.m_nHold;
+        limit[l] = a.Limit();
+        limit[H + l] = b.Limit();
+    }
+    // |x(i - near) - x(i - near - 1)| enters the span and |x(i - far + 1) - x(i - far)| leaves it.
+    const SxpNoiseDetector& a0 = At<SxpNoiseDetector>(banks, 0, 3);
+    const SeerNoiseDetector& b0 = At<SeerNoiseDetector>(banks, 0, 4);
+    const V* aIn = &m_Diffs[std::size_t(m_aFirst[3] - a0.Near())];
+    const V* aOut = &m_Diffs[std::size_t(m_aFirst[3] - a0.Far() + 1)];
+    const V* bIn = &m_Diffs[std::size_t(m_aFirst[4] - b0.Near())];
+    const V* bOut = &m_Diffs[std::size_t(m_aFirst[4] - b0.Far() + 1)];
+    for (int i = 0; i < count; ++i) {
+        countdown += countdown > 0;
+        variation += Join<W>(aIn[i], bIn[i]) - Join<W>(aOut[i], bOut[i]);
+        const W over = variation > limit;
+        if (Any(over)) {
+            for (int l = 0; l < leads; ++l) {
+                if (over[l]) {
+                    SxpNoiseDetector& d = At<SxpNoiseDetector>(banks, l, 3);
+                    d.m_nRead = Wrap(m_aRead[3] + 1 + i);
+                    if (d.Noisy())
+                        countdown[l] = hold[l];
+                }
+                if (over[H + l]) {
+                    SeerNoiseDetector& d = At<SeerNoiseDetector>(banks, l, 4);
+                    d.m_nRead = Wrap(m_aRead[4] + 1 + i);
+                    if (d.Noisy())
+                        countdown[H + l] = hold[H + l];
+                }
+            }
+        }
+        PairHolds<W, Fresh, Last>(i, countdown);
+    }
+    for (int l = 0; l < leads; ++l) {
+        SxpNoiseDetector& a = At<SxpNoiseDetector>(banks, l, 3);
+        SeerNoiseDetector& b = At<SeerNoiseDetector>(banks, l, 4);
+        a.m_nCountdown = countdown[l];
+        b.m_nCountdown = countdown[H + l];
+        a.m_nVariation = variation[l];
+        b.m_nVariation = variation[H + l];
+        a.m_nRead = Wrap(m_aRead[3] + count);
+        b.m_nRead = Wrap(m_aRead[4] + count);
+    }
 }
 
 VELT_LANE_KERNEL void CNoiseLanes::StepFlat(const NoiseDetectorBank* const* banks, int leads, int count) {
@@ -358,24 +507,68 @@ VELT_LANE_KERNEL void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* ban
     }
 }
 
+template <typename W, bool Fresh, bool Last> VELT_LANE_KERNEL void CNoiseLanes::PairHolds(int i, W holds) {
+    W* pairs = reinterpret_cast<W*>(m_PairHolds.data());
+    if constexpr (!Fresh)
+        holds = Max(holds, pairs[i]);
+    if constexpr (Last)
+        m_Holds[std::size_t(i)] = Max(m_Holds[std::size_t(i)], Max(Lower(holds), Upper(holds)));
+    else
+        pairs[i] = holds;
+}
+
+template <typename W>
 VELT_LANE_KERNEL void CNoiseLanes::StepKinds(const NoiseDetectorBank* const* banks, int leads, int count) {
-    if (m_aPresent[0])
-        StepFlat(banks, leads, count);
-    if (m_aPresent[1])
-        StepLeadOff(banks, leads, count);
+    const bool paired = leads <= kLanesOf<W> / 2;
+    const bool flatLeadOff = paired && m_aPresent[0] && m_aPresent[1];
+    const bool variations = paired && m_aPresent[3] && m_aPresent[4];
+    if (flatLeadOff) {
+        if (variations)
+            StepFlatLeadOff<W, true, false>(banks, leads, count);
+        else
+            StepFlatLeadOff<W, true, true>(banks, leads, count);
+    } else {
+        if (m_aPresent[0])
+            StepFlat(banks, leads, count);
+        if (m_aPresent[1])
+            StepLeadOff(banks, leads, count);
+    }
     if (m_aPresent[2])
         StepSat(banks, leads, count);
-    if (m_aPresent[3])
-        StepVariation<SxpNoiseDetector>(banks, leads, 3, count);
-    if (m_aPresent[4])
-        StepVariation<SeerNoiseDetector>(banks, leads, 4, count);
+    if (variations) {
+        // The differences the two detectors' spans take in and let go of in this block.
+        const int aFirst = m_aFirst[3], bFirst = m_aFirst[4];
+        const int aNear = At<SxpNoiseDetector>(banks, 0, 3).Near(), aFar = At<SxpNoiseDetector>(banks, 0, 3).Far();
+        const int bNear = At<SeerNoiseDetector>(banks, 0, 4).Near(), bFar = At<SeerNoiseDetector>(banks, 0, 4).Far();
+        const int from = std::min(aFirst - aFar, bFirst - bFar) + 1;
+        const int to = std::max(aFirst - aNear, bFirst - bNear) + count;
+        // As plain lanes, so that the compiler takes as many positions at a time as its vectors hold.
+        const int* x = reinterpret_cast<const int*>(m_Samples.data());
+        int* d = reinterpret_cast<int*>(m_Diffs.data());
+        for (int k = from * kLanes; k < to * kLanes; ++k)
+            d[k] = std::abs(x[k] - x[k - kLanes]);
+        if (flatLeadOff)
+            StepVariations<W, false, true>(banks, leads, count);
+        else
+            StepVariations<W, true, true>(banks, leads, count);
+    } else {
+        if (m_aPresent[3])
+            StepVariation<SxpNoiseDetector>(banks, leads, 3, count);
+        if (m_aPresent[4])
+            StepVariation<SeerNoiseDetector>(banks, leads, 4, count);
+    }
     if (m_aPresent[5])
         StepDiff2(banks, leads, count);
 }
 
-// The same steps with the wider instruction set (absolute values, maxima and selections in one instruction each).
+void CNoiseLanes::StepKindsBaseline(const NoiseDetectorBank* const* banks, int leads, int count) {
+    StepKinds<V>(banks, leads, count);
+}
+
+// The same steps with the wider instruction set (absolute values, maxima and selections in one instruction each),
+// and pairs of kinds in eight lanes.
 VELT_WIDE_FUNCTION void CNoiseLanes::StepKindsWide(const NoiseDetectorBank* const* banks, int leads, int count) {
-    StepKinds(banks, leads, count);
+    StepKinds<VLanes8>(banks, leads, count);
 }
 
 } // namespace Velt::Sordel

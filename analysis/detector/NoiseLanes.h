@@ -34,8 +34,19 @@ private:
     bool Plan(const NoiseDetectorBank* const* banks, int count);
     // The samples of the leads' rings over the span, one position after the other, lanes side by side.
     void Gather(const NoiseDetectorBank* const* banks, int leads);
-    void StepKinds(const NoiseDetectorBank* const* banks, int leads, int count);
+    // The kinds' steps in vectors of type W: pairs of kinds whose steps are alike share a vector (one kind's leads
+    // in its lower half, the other's in its upper half) when the leads fit into half of one.
+    template <typename W> void StepKinds(const NoiseDetectorBank* const* banks, int leads, int count);
+    void StepKindsBaseline(const NoiseDetectorBank* const* banks, int leads, int count);
     void StepKindsWide(const NoiseDetectorBank* const* banks, int leads, int count);
+    // The flat-line and lead-off detectors side by side, and the two variation-watching ones. The first pair to run
+    // in a block (Fresh) sets the pairs' hold counts, a later one raises them; the last one (Last) folds the two
+    // halves into the leads' hold counts.
+    template <typename W, bool Fresh, bool Last>
+    void StepFlatLeadOff(const NoiseDetectorBank* const* banks, int leads, int count);
+    template <typename W, bool Fresh, bool Last>
+    void StepVariations(const NoiseDetectorBank* const* banks, int leads, int count);
+    template <typename W, bool Fresh, bool Last> void PairHolds(int i, W holds);
     template <typename Detector>
     void StepVariation(const NoiseDetectorBank* const* banks, int leads, int place, int count);
     void StepFlat(const NoiseDetectorBank* const* banks, int leads, int count);
@@ -50,6 +61,11 @@ private:
     std::vector<VLanes> m_Samples;
     bool m_bWide = false;
     std::array<VLanes, kNoiseBlock> m_Holds{};
+    // The hold counts of the paired kinds, a vector of four or eight lanes per step (lead l in lane l and in the
+    // same lane of the upper half).
+    alignas(32) std::array<int, 8 * kNoiseBlock> m_PairHolds{};
+    // |x(k) - x(k - 1)| of the gathered samples (from position 1 on), for the paired variation detectors.
+    std::vector<VLanes> m_Diffs;
     std::array<VLanes, 128> m_Levels{};
 };
 

@@ -146,7 +146,9 @@ TEST(NoiseDetectors, CountsFollowingTheLastOneCountAsFreshOnes) {
 // Stepping the banks of several leads in lanes gives every lead the hold counts its own bank gives when stepped
 // alone, for each set of detectors, each second-derivative mode and thresholds that differ between the leads and
 // change as the analysis runs, with the baseline instructions and with AVX2 (where the processor has it); banks
-// the lanes cannot take (different detectors on different leads) step alone.
+// the lanes cannot take (different detectors on different leads) step alone. The sets include each pair of kinds
+// that share a vector when the leads fit into half of one (flat line with lead-off, reversals with alternations),
+// alone, together and with one of the pair missing.
 TEST(NoiseLanes, GiveEachLeadTheHoldsOfItsOwnBank) {
     const int rate = 100;
     struct SCase {
@@ -155,7 +157,9 @@ TEST(NoiseLanes, GiveEachLeadTheHoldsOfItsOwnBank) {
     };
     const SCase cases[] = {{1, 63, 2, false}, {2, 63, 2, false}, {3, 63, 0, false}, {4, 63, 1, false},
                            {3, 1, 2, false},  {3, 2, 2, false},  {3, 4, 2, false},  {3, 8, 2, false},
-                           {3, 16, 2, false}, {3, 32, 2, false}, {4, 42, 2, false}, {3, 63, 2, true}};
+                           {3, 16, 2, false}, {3, 32, 2, false}, {4, 42, 2, false}, {3, 63, 2, true},
+                           {2, 3, 2, false},  {2, 24, 2, false}, {2, 27, 1, false}, {1, 61, 2, false},
+                           {2, 55, 0, false}, {4, 3, 2, false},  {4, 24, 2, false}, {2, 63, 2, true}};
     for (const bool wide : {false, true})
         for (const SCase& c : cases) {
             SCOPED_TRACE(testing::Message() << c.leads << " leads, mask " << c.mask << ", mode " << c.diff2Mode
