@@ -318,7 +318,8 @@ void CBeatDetectionState::ProcessBlock(int count) {
         Step(i);
 }
 
-void CBeatDetectionState::Step(int index) {
+// Inlined into the block's loop: a call per sample costs as much as a lead's noise step.
+VELT_LANE_KERNEL void CBeatDetectionState::Step(int index) {
     // 1. Noise, lead by lead, and the lead's detection function.
     bool all = true, anyActive = false;
     int lead = 0, bestLead = 0, bestPeak = INT_MIN; // the first lead of the largest detection peak
