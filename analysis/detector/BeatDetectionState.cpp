@@ -150,7 +150,6 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nNewShapeClass = kClassNormal;
     m_nDrainCountdown = m_Durations.twoSeconds;
     m_nWritePosition = kLookAhead;
-    m_nTapRingIndex = m_nPaceRingIndex = 0;
     m_nLastBeatTime = m_nDominantMatchFrom = m_nExpectedNormalFrom = 0;
     m_Queue.Clear();
     m_nBeatsEntered = m_nBeatsCounted = 0;
@@ -221,13 +220,13 @@ bool CBeatDetectionState::DetectionFunction(CChannelState& c) {
         const std::int16_t* r = c.ring.data() + tap0;
         const int x41 = r[-41], x45 = r[-45], x49 = r[-49];
         int d2 = x41 + x49 - 2 * x45;
-        c.recentSamples[std::size_t(m_nTapRingIndex)] = std::int16_t(x41);
+        c.recentSamples[TapRingIndex()] = std::int16_t(x41);
         c.risingSlopes = std::uint16_t(c.risingSlopes << 1);
         c.fallingSlopes = std::uint16_t(c.fallingSlopes << 1);
         if (m_bPaceDetection) {
             c.paceSpikeHistory = std::uint16_t(c.paceSpikeHistory << 1);
             // The pace value of 4 samples earlier, overwritten below.
-            const int p4 = c.recentPaceValues[std::size_t(m_nPaceRingIndex)];
+            const int p4 = c.recentPaceValues[PaceRingIndex()];
             if ((c.paceSpikeHistory & 0x10) && d2 != 0 && p4 != 0) {
                 const int a = std::abs(d2), b = std::abs(p4);
                 if (a * 5 < b * 6 && b * 5 < a * 6) {
@@ -238,7 +237,7 @@ bool CBeatDetectionState::DetectionFunction(CChannelState& c) {
             }
             const int x39 = r[-39], x43 = r[-43];
             const int p = x39 - 2 * x41 + x43;
-            c.recentPaceValues[std::size_t(m_nPaceRingIndex)] = p;
+            c.recentPaceValues[PaceRingIndex()] = p;
             const int s1 = x39 - x41, s2 = x41 - x43;
             if ((s1 > 0) != (s2 > 0) && s1 != 0 && s2 != 0 && std::abs(p) > 100) {
                 const int a = std::abs(s1), b = std::abs(s2);
@@ -389,8 +388,6 @@ VELT_LANE_KERNEL void CBeatDetectionState::Step(int index) {
         ++m_nSamplesSincePeak;
     if (++m_nWritePosition == kDetectorRingSize)
         m_nWritePosition = 0;
-    m_nTapRingIndex = (m_nTapRingIndex + 1) & 15;
-    m_nPaceRingIndex = (m_nPaceRingIndex + 1) & 3;
 }
 
 void CBeatDetectionState::AtDetectionPoint() {
@@ -486,7 +483,7 @@ int CBeatDetectionState::MatchShapes() {
     std::uint8_t noisy = 0;
     for (int l = 0; l < m_nLeads; ++l) {
         const CChannelState& c = *m_Channels[std::size_t(l)];
-        const int current = c.recentSamples[std::size_t(m_nTapRingIndex)];
+        const int current = c.recentSamples[TapRingIndex()];
         // The values only (not their places): the two halves side by side, then folded.
         VSamples first, second;
         std::memcpy(&first, c.recentSamples.data(), sizeof first);
@@ -702,8 +699,8 @@ void CBeatDetectionState::AddBeatToShape(int slot) {
         CopyWindow(l, m_nSampleCounter - 119, beat);
         if (shape.cls >= 8) {
             const auto [mn, mx] = std::minmax_element(beat.begin() + 43, beat.begin() + 67);
-            c.recentAmplitudes[std::size_t(m_nTapRingIndex)] = *mx - *mn;
-            c.recentPeaks[std::size_t(m_nTapRingIndex)] = c.detectionPeak;
+            c.recentAmplitudes[TapRingIndex()] = *mx - *mn;
+            c.recentPeaks[TapRingIndex()] = c.detectionPeak;
             recorded = true;
         }
         auto& w = shape.wave[std::size_t(l)];

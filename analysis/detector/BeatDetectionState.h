@@ -112,6 +112,11 @@ public:
     const std::vector<CBeatShape>& Shapes() const { return m_Shapes; }
 
 private:
+    // The places of this sample in the 16 recent tap-41 samples and the 4 recent pace values: they move on with the
+    // write position, whose ring length is a multiple of 16 (and kLookAhead too, so that the first step has 0).
+    static_assert(kDetectorRingSize % 16 == 0 && kLookAhead % 16 == 0);
+    std::size_t TapRingIndex() const { return std::size_t(m_nWritePosition) & 15; }
+    std::size_t PaceRingIndex() const { return std::size_t(m_nWritePosition) & 3; }
     int RingIndex(int p) const {
         return p < 0 ? p + kDetectorRingSize : (p >= kDetectorRingSize ? p - kDetectorRingSize : p);
     }
@@ -181,8 +186,6 @@ private:
     std::uint8_t m_nBeatNoisyLeads = 0;
     InternalSamples m_nDrainCountdown = 0;
     int m_nWritePosition = kLookAhead;
-    int m_nTapRingIndex = 0;  // into the 16 recent tap-41 samples
-    int m_nPaceRingIndex = 0; // into the 4 recent pace values
     InternalTime m_nLastBeatTime = 0;
     InternalTime m_nDominantMatchFrom = 0;  // the dominant shape matches again only from here
     InternalTime m_nExpectedNormalFrom = 0; // the earliest time of the next normal beat
