@@ -31,7 +31,8 @@ constexpr int kSlotLanes = 8; // slots per byte of pass bits, and the rows' mult
 
 // The rows of one lead: a window as its lower end and width (a value v lies in it when unsigned(v - lower) <= width;
 // a window whose upper end lies below its lower one has lower end INT_MAX and width 0, which no difference of
-// samples meets), the shape's slope patterns, their tolerance, and -1 where the lead is valid in the shape.
+// samples meets), the shape's slope patterns, their tolerance, -1 where the lead is valid in the shape, and the set
+// bits of the two patterns.
 enum EMatchRow {
     kPositiveLower,
     kPositiveWidth,
@@ -40,9 +41,15 @@ enum EMatchRow {
     kRising,
     kFalling,
     kTolerance,
-    kValid
+    kValid,
+    kPatternBits
 };
-constexpr int kMatchRows = 8;
+constexpr int kMatchRows = 9;
+
+// Where the rows of a lead's block of eight slots lie: the kMatchRows rows one after the other, eight values each.
+constexpr std::size_t MatchRowsAt(int lead, std::size_t blocks, std::size_t slot) {
+    return ((std::size_t(lead) * blocks + slot / kSlotLanes) * kMatchRows) * kSlotLanes + slot % kSlotLanes;
+}
 
 template <typename VS> VELT_LANE_KERNEL VS Load(const int* at) {
     VS v;
@@ -66,7 +73,7 @@ template <typename VS, typename VU> VELT_LANE_KERNEL VS CountBits(VU v) {
 // (SlopePatternDistance), and adds w - distance + 16 to the score otherwise. A shape with no lead compared is
 // rejected too. Bit `slot % 8` of passes[slot / 8] is set where the shape passes; score[slot] becomes the score.
 template <typename VS, typename VU>
-VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slots, int blocks, int leads, const int* hi,
+VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slotBlocks, int blocks, int leads, const int* hi,
                                    const int* lo, const std::uint16_t* rising, const std::uint16_t* falling,
                                    unsigned noisy, int w, std::uint8_t* passes, int* score) {
     constexpr int n = int(sizeof(VS) / sizeof(int));
@@ -78,30 +85,45 @@ VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slots, int block
         fold2[k] = k ^ 2;
         fold4[k] = (k ^ 4) % n;
     }
+    // The leads compared (those not noisy now), their values side by side once for all slots.
+    struct SLead {
+        const int* rows;
+        VU hi, lo, rising, falling;
+        VS bits; // of both patterns
+    };
+    std::array<SLead, kMaxDetectorLeads> compared;
+    int count = 0;
+    for (int l = 0; l < leads; ++l)
+        if (!(noisy & (1u << l)))
+            compared[std::size_t(count++)] = {rows + MatchRowsAt(l, slotBlocks, 0),
+                                              VU{} + unsigned(hi[l]),
+                                              VU{} + unsigned(lo[l]),
+                                              VU{} + unsigned(rising[l]),
+                                              VU{} + unsigned(falling[l]),
+                                              VS{} + __builtin_popcount((unsigned(rising[l]) << 16) | falling[l])};
     for (int at = 0; at < blocks * kSlotLanes; at += n) {
-        VS failed{}, sum{}, compared{};
-        for (int l = 0; l < leads; ++l) {
-            if (noisy & (1u << l))
-                continue;
-            const int* r = rows + std::size_t(kMatchRows * l) * slots + std::size_t(at);
-            auto row = [&](int which) { return Load<VS>(r + std::size_t(which) * slots); };
+        VS failed{}, sum{}, any{};
+        const std::size_t block = MatchRowsAt(0, 0, std::size_t(at));
+        for (int k = 0; k < count; ++k) {
+            const SLead& c = compared[std::size_t(k)];
+            const int* r = c.rows + block;
+            auto row = [&](int which) { return Load<VS>(r + std::size_t(which) * kSlotLanes); };
             const VS valid = row(kValid);
-            const VU h = VU{} + unsigned(hi[l]), m = VU{} + unsigned(lo[l]);
-            const VS outside = VS(h - VU(row(kPositiveLower)) > VU(row(kPositiveWidth))) |
-                               VS(m - VU(row(kNegativeLower)) > VU(row(kNegativeWidth)));
-            const VU u = VU{} + unsigned(rising[l]), f = VU{} + unsigned(falling[l]);
+            const VS outside = VS(c.hi - VU(row(kPositiveLower)) > VU(row(kPositiveWidth))) |
+                               VS(c.lo - VU(row(kNegativeLower)) > VU(row(kNegativeWidth)));
             const VU shapeU = VU(row(kRising)), shapeF = VU(row(kFalling));
-            const VU x = u ^ shapeU, y = f ^ shapeF;
+            const VU x = c.rising ^ shapeU, y = c.falling ^ shapeF;
             const VS adjacent = VS(((x & (x >> 1)) | (y & (y >> 1))) != 0u);
-            const VS d = CountBits<VS>((x << 16) | y);
-            const VS shared = CountBits<VS>(((u & shapeU) << 16) | (f & shapeF));
+            const VS shared = CountBits<VS>(((c.rising & shapeU) << 16) | (c.falling & shapeF));
+            // The distance, the bits of x and y: |a ^ b| = |a| + |b| - 2 |a & b|.
+            const VS d = c.bits + row(kPatternBits) - shared - shared;
             const VS bad = outside | adjacent | (d > row(kTolerance)) | (d > shared);
             failed |= valid & bad;
             sum += valid & (w - d + 16);
-            compared |= valid;
+            any |= valid;
         }
         // One bit per slot (distinct bits: their sum is their union), folded into the first lane.
-        VS bits = ~failed & compared & laneBit;
+        VS bits = ~failed & any & laneBit;
         if (n > 4)
             bits += __builtin_shuffle(bits, fold4);
         bits += __builtin_shuffle(bits, fold2);
@@ -112,16 +134,18 @@ VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slots, int block
     }
 }
 
-void CompareLeadsBaseline(const int* rows, std::size_t slots, int blocks, int leads, const int* hi, const int* lo,
+void CompareLeadsBaseline(const int* rows, std::size_t slotBlocks, int blocks, int leads, const int* hi, const int* lo,
                           const std::uint16_t* rising, const std::uint16_t* falling, unsigned noisy, int w,
                           std::uint8_t* passes, int* score) {
-    CompareLeads<VSlots4, VUnsigned4>(rows, slots, blocks, leads, hi, lo, rising, falling, noisy, w, passes, score);
+    CompareLeads<VSlots4, VUnsigned4>(rows, slotBlocks, blocks, leads, hi, lo, rising, falling, noisy, w, passes,
+                                      score);
 }
 
-VELT_WIDE_FUNCTION void CompareLeadsWide(const int* rows, std::size_t slots, int blocks, int leads, const int* hi,
+VELT_WIDE_FUNCTION void CompareLeadsWide(const int* rows, std::size_t slotBlocks, int blocks, int leads, const int* hi,
                                          const int* lo, const std::uint16_t* rising, const std::uint16_t* falling,
                                          unsigned noisy, int w, std::uint8_t* passes, int* score) {
-    CompareLeads<VSlots8, VUnsigned8>(rows, slots, blocks, leads, hi, lo, rising, falling, noisy, w, passes, score);
+    CompareLeads<VSlots8, VUnsigned8>(rows, slotBlocks, blocks, leads, hi, lo, rising, falling, noisy, w, passes,
+                                      score);
 }
 
 } // namespace
@@ -509,8 +533,8 @@ int CBeatDetectionState::MatchShapes() {
     // shape itself is read only for those that pass. Every test below only skips a shape, so the order does not
     // change which one wins.
     (m_bWideMatching ? CompareLeadsWide : CompareLeadsBaseline)(
-        m_MatchRows.data(), m_nMatchSlots, m_nMatchableBlocks, m_nLeads, hi.data(), lo.data(), rising.data(),
-        falling.data(), noisy, w, m_LeadsPass.data(), m_LeadsScore.data());
+        m_MatchRows.data(), m_nMatchSlots / kSlotLanes, m_nMatchableBlocks, m_nLeads, hi.data(), lo.data(),
+        rising.data(), falling.data(), noisy, w, m_LeadsPass.data(), m_LeadsScore.data());
     // The matchable slots that passed, in increasing order (the first of equal scores wins); a slot found free or
     // noise stops being matchable.
     for (int b = 0; b < m_nMatchableBlocks; ++b)
@@ -606,8 +630,8 @@ void CBeatDetectionState::StoreMatchKeys(const CBeatShape& shape) {
     const auto slot = std::size_t(&shape - m_Shapes.data());
     for (int l = 0; l < m_nLeads; ++l) {
         const SShapeLead& sl = shape.lead[std::size_t(l)];
-        int* rows = m_MatchRows.data() + std::size_t(kMatchRows * l) * m_nMatchSlots + slot;
-        auto at = [&](EMatchRow row) -> int& { return rows[std::size_t(row) * m_nMatchSlots]; };
+        int* rows = m_MatchRows.data() + MatchRowsAt(l, m_nMatchSlots / kSlotLanes, slot);
+        auto at = [&](EMatchRow row) -> int& { return rows[std::size_t(row) * kSlotLanes]; };
         auto window = [&](EMatchRow lowerRow, EMatchRow widthRow, Units10uV lower, Units10uV upper) {
             const bool empty = upper < lower;
             at(lowerRow) = empty ? INT_MAX : lower;
@@ -619,6 +643,7 @@ void CBeatDetectionState::StoreMatchKeys(const CBeatShape& shape) {
         at(kFalling) = sl.falling;
         at(kTolerance) = sl.waveCount;
         at(kValid) = shape.LeadValid(l) ? -1 : 0;
+        at(kPatternBits) = __builtin_popcount((unsigned(sl.rising) << 16) | sl.falling);
     }
 }
 

@@ -200,8 +200,8 @@ private:
     std::vector<std::uint8_t> m_MatchableBits;
     int m_nMatchableBlocks = 0;
     // What the matching compares of the shapes, kept apart from the (large) shapes so that it scans small rows, eight
-    // slots side by side: per analysed lead, kMatchRows rows of m_nMatchSlots (a multiple of 8) values, as
-    // StoreMatchKeys leaves them. And per slot what the matching last found: whether the leads let the shape pass,
+    // slots side by side: per analysed lead and block of eight slots (of m_nMatchSlots, a multiple of 8), kMatchRows
+    // rows of eight values, as StoreMatchKeys leaves them. And per slot what the matching last found: whether the leads let the shape pass,
     // and their score.
     std::size_t m_nMatchSlots = 0;
     std::vector<int> m_MatchRows;
