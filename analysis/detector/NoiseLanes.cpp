@@ -447,6 +447,7 @@ VELT_LANE_KERNEL void CNoiseLanes::StepVariation(const NoiseDetectorBank* const*
     }
 }
 
+template <bool TurnsFirst>
 VELT_LANE_KERNEL void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count) {
     V countdown{}, extreme{}, last{}, level{}, levelSum{}, active{}, hold{}, threshold{}, offLevel{}, step{}, fall{};
     for (int l = 0; l < leads; ++l) {
@@ -467,10 +468,22 @@ VELT_LANE_KERNEL void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* ban
     }
     int levelIndex = At<Diff2NoiseDetector>(banks, 0, 5).m_nLevelIndex;
     const V* x = &m_Samples[std::size_t(m_aFirst[5])];
+    // The second differences at the turning points of the samples (0 elsewhere) depend on the samples only. With
+    // AVX2 they are worked out first, as plain lanes, so that the compiler takes two positions at a time (the
+    // baseline instructions lack the minima and maxima that make that pay).
+    auto turn = [](V x0, V x4, V x8) {
+        return (((x4 > x8) & (x4 > x0)) | ((x4 < x8) & (x4 < x0))) & (x4 + x4 - x8 - x0);
+    };
+    if constexpr (TurnsFirst) {
+        const int* s = reinterpret_cast<const int*>(x);
+        int* turns = reinterpret_cast<int*>(m_Turns.data());
+        for (int k = 0; k < count * kLanes; ++k) {
+            const int x0 = s[k], x4 = s[k - 4 * kLanes], x8 = s[k - 8 * kLanes];
+            turns[k] = (x4 > x8 && x4 > x0) || (x4 < x8 && x4 < x0) ? x4 + x4 - x8 - x0 : 0;
+        }
+    }
     for (int i = 0; i < count; ++i) {
-        const V x0 = x[i], x4 = x[i - 4], x8 = x[i - 8];
-        const V turning = ((x4 > x8) & (x4 > x0)) | ((x4 < x8) & (x4 < x0));
-        V e = turning & (x4 + x4 - x8 - x0);
+        V e = TurnsFirst ? m_Turns[std::size_t(i)] : turn(x[i], x[i - 4], x[i - 8]);
         const V sameSign = ((e > 0) == (extreme > 0)) & (extreme != 0);
         const V smaller = (e != 0) & sameSign & (Abs(e) <= Abs(last));
         extreme = Select((e != 0) & ~smaller, e, extreme);
@@ -558,7 +571,7 @@ VELT_LANE_KERNEL void CNoiseLanes::StepKinds(const NoiseDetectorBank* const* ban
             StepVariation<SeerNoiseDetector>(banks, leads, 4, count);
     }
     if (m_aPresent[5])
-        StepDiff2(banks, leads, count);
+        StepDiff2<kLanesOf<W> == 8>(banks, leads, count);
 }
 
 void CNoiseLanes::StepKindsBaseline(const NoiseDetectorBank* const* banks, int leads, int count) {

@@ -52,7 +52,7 @@ private:
     void StepFlat(const NoiseDetectorBank* const* banks, int leads, int count);
     void StepLeadOff(const NoiseDetectorBank* const* banks, int leads, int count);
     void StepSat(const NoiseDetectorBank* const* banks, int leads, int count);
-    void StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count);
+    template <bool TurnsFirst> void StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count);
 
     std::array<bool, 6> m_aPresent{};           // the bank's place holds a detector (not a null one)
     std::array<int, 6> m_aRead{};               // the read position of each place's detectors at the block's start
@@ -67,6 +67,7 @@ private:
     // |x(k) - x(k - 1)| of the gathered samples (from position 1 on), for the paired variation detectors.
     std::vector<VLanes> m_Diffs;
     std::array<VLanes, 128> m_Levels{};
+    std::array<VLanes, kNoiseBlock> m_Turns{}; // the second-derivative detector's turning points of the block
 };
 
 } // namespace Velt::Sordel
