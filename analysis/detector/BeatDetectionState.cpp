@@ -31,20 +31,19 @@ constexpr int kSlotLanes = 8; // slots per byte of pass bits, and the rows' mult
 
 // The rows of one lead: a window as its lower end and width (a value v lies in it when unsigned(v - lower) <= width;
 // a window whose upper end lies below its lower one has lower end INT_MAX and width 0, which no difference of
-// samples meets), the shape's slope patterns, their tolerance, -1 where the lead is valid in the shape, and the set
-// bits of the two patterns.
+// samples meets), the shape's slope patterns (the rising one in the upper 16 bits, the falling one in the lower),
+// their tolerance, -1 where the lead is valid in the shape, and the set bits of the patterns.
 enum EMatchRow {
     kPositiveLower,
     kPositiveWidth,
     kNegativeLower,
     kNegativeWidth,
-    kRising,
-    kFalling,
+    kPatterns,
     kTolerance,
     kValid,
     kPatternBits
 };
-constexpr int kMatchRows = 9;
+constexpr int kMatchRows = 8;
 
 // Where the rows of a lead's block of eight slots lie: the kMatchRows rows one after the other, eight values each.
 constexpr std::size_t MatchRowsAt(int lead, std::size_t blocks, std::size_t slot) {
@@ -88,19 +87,18 @@ VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slotBlocks, int 
     // The leads compared (those not noisy now), their values side by side once for all slots.
     struct SLead {
         const int* rows;
-        VU hi, lo, rising, falling;
-        VS bits; // of both patterns
+        VU hi, lo, patterns; // the rising pattern in the upper 16 bits, the falling one in the lower
+        VS bits;             // of the patterns
     };
     std::array<SLead, kMaxDetectorLeads> compared;
     int count = 0;
     for (int l = 0; l < leads; ++l)
-        if (!(noisy & (1u << l)))
-            compared[std::size_t(count++)] = {rows + MatchRowsAt(l, slotBlocks, 0),
-                                              VU{} + unsigned(hi[l]),
-                                              VU{} + unsigned(lo[l]),
-                                              VU{} + unsigned(rising[l]),
-                                              VU{} + unsigned(falling[l]),
-                                              VS{} + __builtin_popcount((unsigned(rising[l]) << 16) | falling[l])};
+        if (!(noisy & (1u << l))) {
+            const unsigned patterns = (unsigned(rising[l]) << 16) | falling[l];
+            compared[std::size_t(count++)] = {rows + MatchRowsAt(l, slotBlocks, 0), VU{} + unsigned(hi[l]),
+                                              VU{} + unsigned(lo[l]), VU{} + patterns,
+                                              VS{} + __builtin_popcount(patterns)};
+        }
     for (int at = 0; at < blocks * kSlotLanes; at += n) {
         VS failed{}, sum{}, any{};
         const std::size_t block = MatchRowsAt(0, 0, std::size_t(at));
@@ -111,11 +109,11 @@ VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slotBlocks, int 
             const VS valid = row(kValid);
             const VS outside = VS(c.hi - VU(row(kPositiveLower)) > VU(row(kPositiveWidth))) |
                                VS(c.lo - VU(row(kNegativeLower)) > VU(row(kNegativeWidth)));
-            const VU shapeU = VU(row(kRising)), shapeF = VU(row(kFalling));
-            const VU x = c.rising ^ shapeU, y = c.falling ^ shapeF;
-            const VS adjacent = VS(((x & (x >> 1)) | (y & (y >> 1))) != 0u);
-            const VS shared = CountBits<VS>(((c.rising & shapeU) << 16) | (c.falling & shapeF));
-            // The distance, the bits of x and y: |a ^ b| = |a| + |b| - 2 |a & b|.
+            // The patterns that differ, with no pair of neighbours across the two; the distance is their set bits:
+            // |a ^ b| = |a| + |b| - 2 |a & b|.
+            const VU shape = VU(row(kPatterns)), x = c.patterns ^ shape;
+            const VS adjacent = VS((x & (x >> 1) & 0xFFFF7FFFu) != 0u);
+            const VS shared = CountBits<VS>(c.patterns & shape);
             const VS d = c.bits + row(kPatternBits) - shared - shared;
             const VS bad = outside | adjacent | (d > row(kTolerance)) | (d > shared);
             failed |= valid & bad;
@@ -639,11 +637,11 @@ void CBeatDetectionState::StoreMatchKeys(const CBeatShape& shape) {
         };
         window(kPositiveLower, kPositiveWidth, sl.positiveLower, sl.positiveUpper);
         window(kNegativeLower, kNegativeWidth, sl.negativeLower, sl.negativeUpper);
-        at(kRising) = sl.rising;
-        at(kFalling) = sl.falling;
+        const unsigned patterns = (unsigned(sl.rising) << 16) | sl.falling;
+        at(kPatterns) = int(patterns);
         at(kTolerance) = sl.waveCount;
         at(kValid) = shape.LeadValid(l) ? -1 : 0;
-        at(kPatternBits) = __builtin_popcount((unsigned(sl.rising) << 16) | sl.falling);
+        at(kPatternBits) = __builtin_popcount(patterns);
     }
 }
 
