@@ -31,8 +31,10 @@ constexpr int kSlotLanes = 8; // slots per byte of pass bits, and the rows' mult
 
 // The rows of one lead: a window as its lower end and width (a value v lies in it when unsigned(v - lower) <= width;
 // a window whose upper end lies below its lower one has lower end INT_MAX and width 0, which no difference of
-// samples meets), the shape's slope patterns (the rising one in the upper 16 bits, the falling one in the lower),
-// their tolerance, -1 where the lead is valid in the shape, and the set bits of the patterns.
+// samples meets), both moved by 2^31 so that a signed comparison decides it (v - lower' <= width' as int, with
+// lower' = lower + 2^31 and width' = width - 2^31, wrapping), the shape's slope patterns (the rising one in the upper
+// 16 bits, the falling one in the lower), their tolerance, -1 where the lead is valid in the shape, and the set bits of
+// the patterns.
 enum EMatchRow {
     kPositiveLower,
     kPositiveWidth,
@@ -61,6 +63,9 @@ template <typename VS, typename VU> VELT_LANE_KERNEL VS CountBits(VU v) {
     v = v - ((v >> 1) & 0x55555555u);
     v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
     v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+    // The four bytes' sum: in the top byte of a product with AVX2, which multiplies in one instruction.
+    if constexpr (sizeof(VU) == 32)
+        return VS((v * 0x01010101u) >> 24);
     v += v >> 8;
     v += v >> 16;
     return VS(v & 0x3Fu);
@@ -107,8 +112,8 @@ VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slotBlocks, int 
             const int* r = c.rows + block;
             auto row = [&](int which) { return Load<VS>(r + std::size_t(which) * kSlotLanes); };
             const VS valid = row(kValid);
-            const VS outside = VS(c.hi - VU(row(kPositiveLower)) > VU(row(kPositiveWidth))) |
-                               VS(c.lo - VU(row(kNegativeLower)) > VU(row(kNegativeWidth)));
+            const VS outside = (VS(c.hi - VU(row(kPositiveLower))) > row(kPositiveWidth)) |
+                               (VS(c.lo - VU(row(kNegativeLower))) > row(kNegativeWidth));
             // The patterns that differ, with no pair of neighbours across the two; the distance is their set bits:
             // |a ^ b| = |a| + |b| - 2 |a & b|.
             const VU shape = VU(row(kPatterns)), x = c.patterns ^ shape;
@@ -632,8 +637,9 @@ void CBeatDetectionState::StoreMatchKeys(const CBeatShape& shape) {
         auto at = [&](EMatchRow row) -> int& { return rows[std::size_t(row) * kSlotLanes]; };
         auto window = [&](EMatchRow lowerRow, EMatchRow widthRow, Units10uV lower, Units10uV upper) {
             const bool empty = upper < lower;
-            at(lowerRow) = empty ? INT_MAX : lower;
-            at(widthRow) = empty ? 0 : int(unsigned(upper) - unsigned(lower));
+            constexpr unsigned kMove = 1u << 31;
+            at(lowerRow) = int((empty ? unsigned(INT_MAX) : unsigned(lower)) + kMove);
+            at(widthRow) = int((empty ? 0u : unsigned(upper) - unsigned(lower)) - kMove);
         };
         window(kPositiveLower, kPositiveWidth, sl.positiveLower, sl.positiveUpper);
         window(kNegativeLower, kNegativeWidth, sl.negativeLower, sl.negativeUpper);
