@@ -966,9 +966,9 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
 
     std::mutex readLock;
     const int threads = ThreadsForDays(days);
-    // Half the threads at most are at the end of a day at once (at least two): that keeps the days' largest sizes
-    // below the joined result's, and the others keep on detecting meanwhile.
-    CEndGate gate(std::max(2, threads / 2), m_bStopRequested, m_bAbandoned);
+    // The days at the end of their analysis at once hold no more than the joined result will; the others keep on
+    // detecting meanwhile.
+    CEndGate gate(EndGatePlaces(days, threads), m_bStopRequested, m_bAbandoned);
     const auto makeDay = [&](long long w) {
         auto day = std::make_unique<SDay>(*recording, readLock, w, totalMinutes);
         const long long endMinute = std::min(minutesWithData, w + kMinutesPerDay + kLeadOutMinutes);

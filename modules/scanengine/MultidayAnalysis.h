@@ -13,9 +13,10 @@
 // (which depend only on its beats, the day before's and the noise joined so far) are taken on the days' threads, and
 // the days' detector messages are sent in day order, which keeps the result and the log the same whatever the number
 // of threads. Between the days the join keeps only what it needs: the beats of two days (position and type), the
-// noise regions and episodes found so far, and the RR values taken; their annotations are made at the end. At most
-// half the threads (at least two) are at the end of a day at once, where the day's whole annotation set is built and
-// analysed, so that days started together do not all reach their largest size together.
+// noise regions and episodes found so far, and the RR values taken; their annotations are made at the end. Only as
+// many days are at the end of their analysis at once (where the day's whole annotation set is built and analysed)
+// as together hold no more than the joined result will, so that days started together do not all reach their
+// largest size together.
 
 #include "analysis/VELTRhythmAnalysis.h"
 #include "analysis/VELTRhythmAnalysisOptions.h"
