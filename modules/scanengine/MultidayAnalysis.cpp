@@ -331,34 +331,49 @@ struct SDayRRValues {
     std::shared_ptr<const Editing::CNoiseRegionIndex> noise;
     std::vector<SRRValue> values;
     std::vector<CECGAnnotationPtr> annotations; // one for each value, in the same order, once made
+    std::shared_ptr<std::vector<CECGAnnotation>> made; // what they point into
     std::exception_ptr error;
     std::atomic<bool> done{false};
 
     void Take(double rate, int samplingRate) {
-        std::vector<SJoinBeat> all;
-        all.reserve((previous ? previous->size() : 0) + beats->size());
-        if (previous)
-            all.insert(all.end(), previous->begin(), previous->end());
-        all.insert(all.end(), beats->begin(), beats->end());
-        if (!std::is_sorted(all.begin(), all.end(), StartLess))
-            std::stable_sort(all.begin(), all.end(), StartLess);
+        // The two days' beats in start order: the day before's and then the day's, which follow each other so
+        // unless a list is out of order. A copy is made only then: the lists are large, and what a day thread
+        // allocates and frees stays with its heap.
+        const std::vector<SJoinBeat> none;
+        const std::vector<SJoinBeat>& first = previous ? *previous : none;
+        const std::vector<SJoinBeat>& second = *beats;
+        std::vector<SJoinBeat> sorted;
+        const bool inOrder = std::is_sorted(first.begin(), first.end(), StartLess) &&
+                             std::is_sorted(second.begin(), second.end(), StartLess) &&
+                             (first.empty() || second.empty() || !StartLess(second.front(), first.back()));
+        if (!inOrder) {
+            sorted.reserve(first.size() + second.size());
+            sorted.insert(sorted.end(), first.begin(), first.end());
+            sorted.insert(sorted.end(), second.begin(), second.end());
+            std::stable_sort(sorted.begin(), sorted.end(), StartLess);
+        }
+        const std::size_t count = first.size() + second.size();
+        const auto beatAt = [&](std::size_t i) -> const SJoinBeat& {
+            return !inOrder ? sorted[i] : i < first.size() ? first[i] : second[i - first.size()];
+        };
         const double rrFrom = static_cast<double>((w - kLeadInMinutes) * 60);
         const double rrTo = static_cast<double>((w + kRRKeptMinutes) * 60);
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            const SJoinBeat& beat = all[i];
+        for (std::size_t i = 0; i < count; ++i) {
+            const SJoinBeat& beat = beatAt(i);
             const double t = beat.start / rate;
             if (!(t >= rrFrom && (lastDay || t < rrTo)))
                 continue;
             if (!Editing::IsValidBeatType(beat.type) || noise->Contains(beat.start))
                 continue;
             for (std::size_t j = i; j-- > 0;) {
-                CECGAnnotation candidate{CAnnotationID(all[j].type)};
-                candidate.SetStart(all[j].start);
+                const SJoinBeat& before = beatAt(j);
+                CECGAnnotation candidate{CAnnotationID(before.type)};
+                candidate.SetStart(before.start);
                 const auto verdict = Editing::ClassifyPreviousRRBeat(*noise, candidate, beat.start);
                 if (verdict == Editing::EPreviousRRBeat::PassOver)
                     continue;
                 if (verdict == Editing::EPreviousRRBeat::Found)
-                    values.push_back({beat.start, Editing::RRValueMilliseconds(beat.start, all[j].start, samplingRate)});
+                    values.push_back({beat.start, Editing::RRValueMilliseconds(beat.start, before.start, samplingRate)});
                 break;
             }
         }
@@ -378,17 +393,28 @@ struct SDayRRValues {
         return most;
     }
 
-    void MakeAnnotations() {
+    // The annotations of the values are most of the joined result, so they lie side by side in one list of the day
+    // and share its ownership (each annotation of the result holds the list, which goes with the last of them)
+    // rather than each taking an allocation and a control block of its own. Room taken on the run's thread
+    // (ReserveAnnotations) keeps them out of the day threads' heaps, which would scatter them among what the days
+    // left there.
+    void ReserveAnnotations() {
         annotations.reserve(values.size());
-        for (const SRRValue& value : values)
-            annotations.push_back(MakeRRAnnotation(value));
+        made = std::make_shared<std::vector<CECGAnnotation>>();
+        made->reserve(values.size());
     }
-
-    static CECGAnnotationPtr MakeRRAnnotation(const SRRValue& value) {
-        auto annotation = std::make_shared<CECGAnnotation>(CAnnotationID(AS::AT_RR_VALUE));
-        annotation->GetValue().SetInteger(value.milliseconds, "ms");
-        annotation->SetStart(value.start);
-        return annotation;
+    void MakeAnnotations() {
+        if (!made)
+            ReserveAnnotations();
+        const std::shared_ptr<std::vector<CECGAnnotation>> list = std::move(made);
+        // The annotations must stay where they are made: the list never grows past its room.
+        list->reserve(values.size());
+        for (const SRRValue& value : values) {
+            CECGAnnotation& annotation = list->emplace_back(CAnnotationID(AS::AT_RR_VALUE));
+            annotation.GetValue().SetInteger(value.milliseconds, "ms");
+            annotation.SetStart(value.start);
+            annotations.emplace_back(list, &annotation);
+        }
     }
     static bool StartLess(const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }
 };
@@ -750,20 +776,29 @@ void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
     // The detector writes in time order already; the sort is only for what it did not.
     if (!IsSortedByTime(set))
         set.SortByTime();
-    // The beats go into the join without their RR values: those are computed there, over two days of beats.
-    Sordel::CVELTRhythmAnalysis rhythm(&day.rhythmOptions);
-    rhythm.Analyze(&source, &day.detectorOptions);
+    // The beats go into the join without their RR values: those are computed there, over two days of beats. The
+    // rhythm analysis' working set goes before the day's results are taken.
+    {
+        Sordel::CVELTRhythmAnalysis rhythm(&day.rhythmOptions);
+        rhythm.Analyze(&source, &day.detectorOptions);
+    }
     AddProgress(50LL * share);
 
     const double rate = source.GetSampleRate();
     const double dayBegin = static_cast<double>(day.w * 60);
     const double dayEnd = static_cast<double>((day.w + kMinutesPerDay) * 60);
+    const auto isDaysBeat = [&](const CECGAnnotation& a) {
+        const double t = a.GetStart() / rate;
+        return a.GetMode() == AS::AM_BEAT && t >= dayBegin && (day.lastDay || t < dayEnd);
+    };
+    // The beats are counted first, so that their list takes no more room than they need at the day's largest size.
+    day.beats.reserve(static_cast<std::size_t>(
+        std::count_if(set.begin(), set.end(), [&](const CECGAnnotationPtr& a) { return isDaysBeat(*a); })));
     // Beats and noise regions are taken alone; rhythm events keep their value children (beats, heart rates).
     for (auto it = set.begin(); it != set.end(); ++it) {
         const CECGAnnotation& a = **it;
         if (a.GetMode() == AS::AM_BEAT) {
-            const double t = a.GetStart() / rate;
-            if (t >= dayBegin && (day.lastDay || t < dayEnd))
+            if (isDaysBeat(a))
                 day.beats.push_back({a.GetStart(), a.GetType()});
         } else if (a.GetMode() == AS::AM_NOISE) {
             day.found.AddAnnotationCopy(a);
@@ -1040,10 +1075,10 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
             while (!workers->WaitFor(*values))
                 if (m_bStopRequested)
                     return ERunResult::Stopped;
-        // The days' working sets are gone: the annotations of the RR values are made on the day threads, into
-        // lists made here (see CJoin::Add).
+        // The days' working sets are gone: the annotations of the RR values are made on the day threads, in room
+        // taken here.
         for (const auto& values : join.Days()) {
-            values->annotations.reserve(values->values.size());
+            values->ReserveAnnotations();
             workers->Add(*values, annotationsMade);
         }
         const int joined = static_cast<int>(join.Days().size());
