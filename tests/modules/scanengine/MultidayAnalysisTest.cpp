@@ -280,10 +280,12 @@ TEST(MultidayAnalysisTest, EndGateHoldsTheDaysAtTheirEndWithinTheJoinedResult) {
         const int places = Velt::ScanEngine::EndGatePlaces(c.days, c.threads);
         EXPECT_EQ(places, c.places);
         EXPECT_LE(places, c.threads);
-        if (places > 1)
+        if (places > 1) {
             EXPECT_LE(held(places, c.threads), 3 * c.days);
-        if (places < c.threads)
+        }
+        if (places < c.threads) {
             EXPECT_GT(held(places + 1, c.threads), 3 * c.days);
+        }
     }
 }
 
