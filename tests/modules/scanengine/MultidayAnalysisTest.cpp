@@ -262,29 +262,29 @@ TEST(MultidayAnalysisTest, EndGateLetsTheLowestWaitingDayInFirst) {
     gate.Leave();
 }
 
-// The places of the end gate: the days at their end (each about twice its share of the result) and those still
-// detecting (about a third each) hold no more than the result of all days, with as many places as that allows. Three
-// days on three threads go through one at a time (two at once would hold half as much again as the whole result), a
-// week on seven threads two at a time.
+// The places of the end gate: the days at their end (each about two and a quarter times its share of the result) and
+// those still detecting (about half a share each) hold no more than the result of all days, with as many places as
+// that allows. Three days on three threads go through one at a time (two at once would hold two thirds more than
+// the whole result), a week on seven threads two at a time.
 TEST(MultidayAnalysisTest, EndGateHoldsTheDaysAtTheirEndWithinTheJoinedResult) {
     struct SCase {
         long long days;
         int threads;
         int places;
     };
-    const SCase cases[] = {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {7, 7, 2}, {7, 4, 3}, {14, 14, 5}, {30, 16, 14}};
-    // In thirds of a day's share of the result.
-    const auto held = [](long long atEnd, long long threads) { return 6 * atEnd + (threads - atEnd); };
+    const SCase cases[] = {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {7, 7, 2}, {7, 4, 2}, {14, 14, 4}, {30, 16, 12}};
+    // In quarters of a day's share of the result.
+    const auto held = [](long long atEnd, long long threads) { return 9 * atEnd + 2 * (threads - atEnd); };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.days) + " days, " + std::to_string(c.threads) + " threads");
         const int places = Velt::ScanEngine::EndGatePlaces(c.days, c.threads);
         EXPECT_EQ(places, c.places);
         EXPECT_LE(places, c.threads);
         if (places > 1) {
-            EXPECT_LE(held(places, c.threads), 3 * c.days);
+            EXPECT_LE(held(places, c.threads), 4 * c.days);
         }
         if (places < c.threads) {
-            EXPECT_GT(held(places + 1, c.threads), 3 * c.days);
+            EXPECT_GT(held(places + 1, c.threads), 4 * c.days);
         }
     }
 }
