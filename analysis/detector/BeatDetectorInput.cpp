@@ -22,9 +22,14 @@ constexpr int kInfo = 5, kWarning = 6, kSevere = 7;
 std::string FormatChunkTime(const boost::posix_time::ptime& t) {
     if (t.is_special())
         return "not-a-date-time";
-    std::ostringstream text;
-    auto* facet = new boost::posix_time::time_facet("%Y-%b-%d %H:%M:%S%F");
-    text.imbue(std::locale(std::locale::classic(), facet));
+    // A stream per thread with the facet in its locale, made once: a locale per minute cost more than the text.
+    thread_local std::ostringstream text = [] {
+        std::ostringstream stream;
+        stream.imbue(std::locale(std::locale::classic(), new boost::posix_time::time_facet("%Y-%b-%d %H:%M:%S%F")));
+        return stream;
+    }();
+    text.str(std::string());
+    text.clear();
     text << t;
     return text.str();
 }

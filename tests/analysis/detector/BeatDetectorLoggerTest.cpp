@@ -2,10 +2,13 @@
 // debugger output; a message too long for the buffer is replaced by its format text.
 
 #include "analysis/detector/BeatDetectorLogger.h"
+#include "analysis/detector/VeltBeatDetector.h"
 
 #include "logging/DebuggerLogHandler.h"
 #include "logging/LogHandler.h"
 #include "logging/Logger.h"
+#include "model/ECGAnnotationSet.h"
+#include "tests/analysis/detector/SyntheticRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +50,28 @@ TEST(BeatDetectorLogger, SendsEachMessageToTheLoggerAndTheDebuggerOutput) {
         EXPECT_EQ(handler.records[0].GetLevel(), Logging::WARNING);
         EXPECT_EQ(debugger.Text(), c.message + "\n") << "the category tag is written nowhere";
     }
+}
+
+// Each minute read from a recording is logged with the times of its first and last sample, to the microsecond where
+// they have a fraction, the same on the thread that reads ahead as on the analysis' own.
+TEST(BeatDetectorLogger, LogsTheTimesOfEachMinuteRead) {
+    TestSupport::SSyntheticHolterOptions options;
+    options.leads = 2;
+    options.durationSeconds = 4 * 60;
+    TestSupport::CSyntheticRecording recording(options);
+    const auto start =
+        boost::posix_time::ptime(boost::gregorian::date(2024, 1, 15), boost::posix_time::time_duration(23, 58, 30) +
+                                                                          boost::posix_time::microseconds(250000));
+    recording.SetStartTime(start);
+    recording.SetEndTime(start + boost::posix_time::minutes(4));
+    Logging::CDebugOutputCapture debugger;
+    Sordel::CVeltBeatDetector detector;
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&recording, &out, nullptr));
+    const std::string text = debugger.Text();
+    for (const char* line : {"Reading Minute 1: from 2024-Jan-15 23:58:30.250000 to 2024-Jan-15 23:59:30.250000\n",
+                             "Reading Minute 2: from 2024-Jan-15 23:59:30.250000 to 2024-Jan-16 00:00:30.250000\n",
+                             "Reading Minute 3: from 2024-Jan-16 00:00:30.250000 to 2024-Jan-16 00:01:30.250000\n",
+                             "Reading Minute 4: from 2024-Jan-16 00:01:30.250000 to 2024-Jan-16 00:02:30.250000\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
 }
