@@ -9,7 +9,10 @@
 namespace Velt::Platform {
 
 void ReturnFreeMemoryToSystem() {
-#if defined(__GLIBC__)
+    // Under the address sanitizer the heap is the sanitizer's own and the C library's is never set up, so there is
+    // nothing to hand back; the C library's trim would then set its heap up from this call, which is not safe when
+    // several threads make their first call at once (the library aborts at the threads' exit).
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     ::malloc_trim(0);
 #endif
 }

@@ -2,6 +2,7 @@
 
 #include "framework/MainFrameWnd.h"
 #include "framework/ModuleLoader.h"
+#include "graphics/dialogs/ProgressDialog.h"
 #include "model/Holter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
@@ -361,8 +362,13 @@ SStoppedRun RunMultidayAndStop(CProgramUnderTest& program, const LookAt& look, b
         expected.push_back({"the question about resetting the annotations",
                             [](QWidget& window, QWidget&) { PressButtonWithText(window, "Yes"); }});
     expected.push_back({"the progress window of the multiday analysis", [&](QWidget& window, QWidget& owner) {
-                            // Past its first refreshes, so that it shows the job and its progress.
-                            Velt::Platform::ProcessEventsUntil([] { return false; }, 700);
+                            // Past its first refresh with some progress, so that it shows the job and its
+                            // progress, and no longer: an optimised build analyses the test's day within a second.
+                            const auto* dialog = dynamic_cast<const Velt::Graphics::CProgressDialog*>(
+                                Velt::Platform::CWnd::FromWidget(&window));
+                            Velt::Platform::ProcessEventsUntil(
+                                [dialog] { return dialog && dialog->Bar().GetPos() > 0 && !dialog->JobLine().empty(); },
+                                700);
                             look(window, owner, "MultidayProgress");
                             QObject::connect(&window, &QObject::destroyed, [&] { ended = clock.elapsed(); });
                             clock.start();
