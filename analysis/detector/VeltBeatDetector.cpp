@@ -369,9 +369,9 @@ void CVeltBeatDetector::WriteAnnotations() {
     std::vector<CEventStore::SEvent> held;
     CECGAnnotationSet::sibling_iterator hint = m_pOutput->BeginTop();
     bool haveHint = false;
-    auto insert = [&](const CECGAnnotation& a) {
-        auto it = haveHint ? m_pOutput->AddSiblingAnnotationTimeOrdered(&a, hint)
-                           : m_pOutput->AddSiblingAnnotationTimeOrdered(&a);
+    // Each annotation is made where the set keeps it, not copied there.
+    auto insert = [&](const CECGAnnotationPtr& a) {
+        auto it = m_pOutput->InsertSiblingTimeOrdered(a, haveHint ? hint : m_pOutput->BeginTop());
         hint = CECGAnnotationSet::sibling_iterator(it);
         haveHint = true;
     };
@@ -383,9 +383,9 @@ void CVeltBeatDetector::WriteAnnotations() {
         const int type = AnnotationTypeOfClass(cls);
         if (type == AT_BEAT_UNKNOWN)
             Log(kWarning, "WRITING", "unknown annotation type");
-        CECGAnnotation a{CAnnotationID(ANNOTATION_TYPE(type))};
-        a.SetStart(toSource(e.position));
-        a.SetTemplateNumber(e.code);
+        auto a = std::make_shared<CECGAnnotation>(CAnnotationID(ANNOTATION_TYPE(type)));
+        a->SetStart(toSource(e.position));
+        a->SetTemplateNumber(e.code);
         insert(a);
     };
     auto writeRegion = [&](InternalTime from, InternalTime to) {
@@ -393,9 +393,9 @@ void CVeltBeatDetector::WriteAnnotations() {
             Log(kWarning, "WRITING", "attempted to write a non-region");
             return;
         }
-        CECGAnnotation a{CAnnotationID(AM_NOISE, "Noise Region")};
-        a.SetStart(toSource(from));
-        a.SetEnd(toSource(to));
+        auto a = std::make_shared<CECGAnnotation>(CAnnotationID(AM_NOISE, "Noise Region"));
+        a->SetStart(toSource(from));
+        a->SetEnd(toSource(to));
         insert(a);
     };
     m_Events.ForEach([&](const CEventStore::SEvent& e) {
@@ -417,9 +417,9 @@ void CVeltBeatDetector::WriteAnnotations() {
             flowing = false;
             break;
         case CEventStore::kCalibration: {
-            CECGAnnotation a{CAnnotationID(AT_BEAT_CALIB)};
-            a.SetStart(toSource(e.position));
-            a.SetTemplateNumber(32768);
+            auto a = std::make_shared<CECGAnnotation>(CAnnotationID(AT_BEAT_CALIB));
+            a->SetStart(toSource(e.position));
+            a->SetTemplateNumber(32768);
             insert(a);
             break;
         }
@@ -463,7 +463,7 @@ void CVeltBeatDetector::WriteAnnotations() {
         if (previous >= 0) {
             auto rr = m_pOutput->AddAnnotationOfType(AT_RR_VALUE, CECGAnnotationSet::iterator(it.node));
             rr->SetStart(a->GetStart());
-            rr->SetValue(std::to_string(int((a->GetStart() - previous) * 1000.0 / rate)) + " ms");
+            rr->GetValue().SetInteger(int((a->GetStart() - previous) * 1000.0 / rate), "ms");
         }
         previous = a->GetStart();
     }
