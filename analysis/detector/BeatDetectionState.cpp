@@ -23,10 +23,8 @@ constexpr int kInfo = 5;
 typedef std::int16_t VSamples __attribute__((vector_size(16)));
 
 // Slots side by side: eight with AVX2, four (one register) with the baseline instructions.
-typedef int VSlots8 __attribute__((vector_size(32)));
-typedef unsigned VUnsigned8 __attribute__((vector_size(32)));
-typedef int VSlots4 __attribute__((vector_size(16)));
-typedef unsigned VUnsigned4 __attribute__((vector_size(16)));
+using VSlots8 = VInts8;
+using VSlots4 = VInts4;
 constexpr int kSlotLanes = 8; // slots per byte of pass bits, and the rows' multiple
 
 // The rows of one lead: a window as its lower end and width (a value v lies in it when unsigned(v - lower) <= width;

@@ -17,6 +17,12 @@
 
 namespace Velt::Sordel {
 
+// 32-bit integer lanes side by side: four fill a register of the baseline instructions, eight one of AVX2.
+typedef int VInts4 __attribute__((vector_size(16)));
+typedef int VInts8 __attribute__((vector_size(32)));
+typedef unsigned VUnsigned4 __attribute__((vector_size(16)));
+typedef unsigned VUnsigned8 __attribute__((vector_size(32)));
+
 // Off: detectors made from now on use the baseline loops even where the processor has AVX2 (for tests of both).
 inline std::atomic<bool> g_bWideInstructionsAllowed{true};
 

@@ -19,8 +19,8 @@ namespace {
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 using V = CNoiseLanes::VLanes;
-// Eight 32-bit lanes (AVX2), for pairs of kinds.
-typedef int VLanes8 __attribute__((vector_size(32)));
+// Eight lanes (AVX2), for pairs of kinds.
+using VLanes8 = VInts8;
 constexpr int R = kDetectorRingSize;
 
 template <typename W> constexpr int kLanesOf = int(sizeof(W) / sizeof(int));
@@ -72,6 +72,12 @@ template <typename W> VELT_LANE_KERNEL W Halves(W low, W high) {
         return __builtin_shufflevector(low, high, 0, 1, 2, 3, 12, 13, 14, 15);
     else
         return __builtin_shufflevector(low, high, 0, 1, 6, 7);
+}
+// The second difference of x4 between x8 (before) and x0 (after) where x4 is a turning point, 0 elsewhere; for one
+// value or for lanes.
+template <typename W> VELT_LANE_KERNEL W TurningDifference(W x0, W x4, W x8) {
+    const W turning = ((x4 > x8) & (x4 > x0)) | ((x4 < x8) & (x4 < x0));
+    return Select(turning, x4 + x4 - x8 - x0, W{});
 }
 // The ring position of any position, counted round the ring.
 inline int Wrap(int p) {
@@ -471,19 +477,14 @@ VELT_LANE_KERNEL void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* ban
     // The second differences at the turning points of the samples (0 elsewhere) depend on the samples only. With
     // AVX2 they are worked out first, as plain lanes, so that the compiler takes two positions at a time (the
     // baseline instructions lack the minima and maxima that make that pay).
-    auto turn = [](V x0, V x4, V x8) {
-        return (((x4 > x8) & (x4 > x0)) | ((x4 < x8) & (x4 < x0))) & (x4 + x4 - x8 - x0);
-    };
     if constexpr (TurnsFirst) {
         const int* s = reinterpret_cast<const int*>(x);
         int* turns = reinterpret_cast<int*>(m_Turns.data());
-        for (int k = 0; k < count * kLanes; ++k) {
-            const int x0 = s[k], x4 = s[k - 4 * kLanes], x8 = s[k - 8 * kLanes];
-            turns[k] = (x4 > x8 && x4 > x0) || (x4 < x8 && x4 < x0) ? x4 + x4 - x8 - x0 : 0;
-        }
+        for (int k = 0; k < count * kLanes; ++k)
+            turns[k] = TurningDifference(s[k], s[k - 4 * kLanes], s[k - 8 * kLanes]);
     }
     for (int i = 0; i < count; ++i) {
-        V e = TurnsFirst ? m_Turns[std::size_t(i)] : turn(x[i], x[i - 4], x[i - 8]);
+        V e = TurnsFirst ? m_Turns[std::size_t(i)] : TurningDifference(x[i], x[i - 4], x[i - 8]);
         const V sameSign = ((e > 0) == (extreme > 0)) & (extreme != 0);
         const V smaller = (e != 0) & sameSign & (Abs(e) <= Abs(last));
         extreme = Select((e != 0) & ~smaller, e, extreme);

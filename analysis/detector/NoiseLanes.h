@@ -5,6 +5,7 @@
 // state; a block reads it from them at its start and writes it back at its end. Banks the lanes cannot take (leads
 // whose detectors differ in kind or have not read the same number of samples) step lead by lead as before.
 
+#include "analysis/detector/DetectorLanes.h"
 #include "analysis/detector/NoiseDetector.h"
 
 #include <array>
@@ -15,8 +16,7 @@ namespace Velt::Sordel {
 class CNoiseLanes {
 public:
     static constexpr int kLanes = 4;
-    // Four 32-bit lanes.
-    typedef int VLanes __attribute__((vector_size(16)));
+    using VLanes = VInts4;
 
     CNoiseLanes();
     // Steps the banks of `leads` leads (1 to kLanes) by `count` samples (1 to kNoiseBlock); holds[l][i] becomes the
