@@ -15,12 +15,15 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using SRun = Velt::TestSupport::SProgramRun;
@@ -39,6 +42,15 @@ protected:
         const fs::path input = m_Folder / name;
         Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
         return input;
+    }
+
+    // A run of the program under strace, the system calls of the kinds given written to trace. The leak check is
+    // off: it cannot run under a tracer.
+    SRun TracedRun(const std::string& calls, const fs::path& trace, const std::vector<std::string>& arguments) {
+        std::vector<std::string> all{"-f", "-y", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=" + calls, "-o"};
+        all.insert(all.end(), {trace.string(), m_Program.string()});
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return Velt::TestSupport::RunProgram("/usr/bin/strace", all, m_Folder / "config", m_Folder / "run");
     }
 
     std::set<std::string> FileNames() const {
@@ -61,6 +73,21 @@ TEST_F(SessionProgramTest, ARecordingWithTheLongestNameGetsItsSession) {
     EXPECT_EQ(FileNames(), (std::set<std::string>{stem + ".ecg", stem + ".ovra"}));
 }
 
+// Temporary files that killed saves left in the folder go with the next save there: of this session, of sessions
+// never opened again, of an earlier version's naming. The user's own files of like names stay.
+TEST_F(SessionProgramTest, TemporaryFilesOfKilledSavesGoWithTheNextSave) {
+    const fs::path input = WriteRecording("rec.ecg");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char* name : {".velt-0123456789abcdef.part", "rec.ovra.saving", "gone.ovra.0123456789ab.saving",
+                             "gone.ovra.saving", "notes.saving", "rec.ovra.part"}) {
+        std::ofstream(m_Folder / name) << "left over";
+        fs::last_write_time(m_Folder / name, old);
+    }
+    const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(FileNames(), (std::set<std::string>{"rec.ecg", "rec.ovra", "notes.saving", "rec.ovra.part"}));
+}
+
 // The save is durable: the session is synced before it is renamed over the old one, and the folder after the rename,
 // as the system calls of the run show.
 TEST_F(SessionProgramTest, TheSaveSyncsTheSessionAndThenItsFolder) {
@@ -68,11 +95,8 @@ TEST_F(SessionProgramTest, TheSaveSyncsTheSessionAndThenItsFolder) {
         GTEST_SKIP() << "strace (scripts/packages.txt) is not installed";
     const fs::path input = WriteRecording("rec.ecg");
     const fs::path trace = m_Folder / "run" / "trace.txt";
-    const SRun run = Velt::TestSupport::RunProgram("/usr/bin/strace",
-                                                   {"-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-                                                    "-o", trace.string(), m_Program.string(), "--hide", "--input",
-                                                    input.string(), "--saveSession"},
-                                                   m_Folder / "config", m_Folder / "run");
+    const SRun run = TracedRun("fsync,fdatasync,rename,renameat,renameat2", trace,
+                               {"--hide", "--input", input.string(), "--saveSession"});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     std::ifstream in(trace);
     const std::string session = (m_Folder / "rec.ovra").string();
@@ -268,7 +292,8 @@ TEST_F(AnalysedSessionTest, ASessionWithAValueItCannotHoldIsRefusedAndKept) {
 }
 
 // A session whose frame claims a section of 2 GB for a recording of ten minutes is refused from its frame, before
-// anything of it is read (the file here is sparse: its 2 GB take no room).
+// anything of it is read (the file here is sparse: its 2 GB take no room): the system calls of the run show that no
+// more than a few kilobytes of the file were read.
 TEST_F(AnalysedSessionTest, ASectionLongerThanTheRecordingCanHoldIsRefusedBeforeItIsRead) {
     const fs::path input = WriteAnalysedRecording();
     const fs::path session = m_Folder / "rec.ovra";
@@ -284,7 +309,27 @@ TEST_F(AnalysedSessionTest, ASectionLongerThanTheRecordingCanHoldIsRefusedBefore
         fs::resize_file(session, head.size() + length);
         std::ofstream(session, std::ios::binary | std::ios::app) << "OVRA_SECT!";
     }
-    const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+    const bool traced = fs::exists("/usr/bin/strace");
+    const fs::path trace = m_Folder / "run" / "trace.txt";
+    const std::vector<std::string> arguments{"--hide", "--input", input.string(), "--saveSession"};
+    const SRun run = traced ? TracedRun("read,pread64,readv,preadv,preadv2,mmap", trace, arguments) : Run(arguments);
+    if (traced) {
+        // Every read of the session file, by the descriptor's path strace shows, and what each returned.
+        std::ifstream in(trace);
+        std::uint64_t bytesRead = 0;
+        bool mapped = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("<" + session.string() + ">") == std::string::npos)
+                continue;
+            mapped = mapped || line.find("mmap(") != std::string::npos;
+            const auto equals = line.rfind("= ");
+            if (line.find("read") != std::string::npos && equals != std::string::npos)
+                bytesRead += std::strtoull(line.c_str() + equals + 2, nullptr, 10);
+        }
+        EXPECT_FALSE(mapped);
+        EXPECT_GT(bytesRead, 0u); // the frame is read
+        EXPECT_LT(bytesRead, 64u * 1024u);
+    }
     EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
     EXPECT_NE(run.err.find("Problem reading session file: Unable to read the session file \"" + session.string() +
                            "\": Invalid section: the section \"Beats\" claims 2147483648 bytes, more than it holds for "

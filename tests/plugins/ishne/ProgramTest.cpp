@@ -1,6 +1,7 @@
 // ISHNE recordings with unusual neighbours and damage, opened by the built Quorvel in batch mode as a user's script
 // would.
 
+#include "tests/support/IshneBytes.h"
 #include "tests/support/IshneLayout.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +64,40 @@ TEST_F(IshneProgramTest, ACutFileOpensWithAWarning) {
                            "cut short\n"),
               std::string::npos)
         << run.err;
+}
+
+// Rates no recorder uses and a start date no calendar has open with the same warnings, word for word, as the
+// compressed reader gives for them (one rule for both readers); the start is then unknown.
+TEST_F(IshneProgramTest, SuspectHeadersOpenWithTheWarningsOfEveryReader) {
+    struct SCase {
+        const char* name;
+        std::int16_t rate;
+        Velt::TestSupport::SIshneDate date;
+        const char* warning;
+    };
+    const SCase cases[] = {
+        {"1 Hz", 1, {15, 1, 2024}, "Unusual sampling rate of 1 Hz: the recording may be corrupted"},
+        {"32767 Hz", 32767, {15, 1, 2024}, "Unusual sampling rate of 32767 Hz: the recording may be corrupted"},
+        {"month 13", 200, {15, 13, 2024}, "Invalid date of recording 15/13/2024 8:0:0: the start time is unknown"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Velt::TestSupport::SIshneHeader header;
+        header.leads = 2;
+        header.samplingRate = c.rate;
+        header.recordDate = c.date;
+        header.startTime = {8, 0, 0};
+        const fs::path input = m_Folder / "suspect.ecg";
+        Velt::TestSupport::CIshneBytes(header)
+            .SetSamples(std::vector<std::int16_t>(2 * 13000, 3))
+            .UpdateChecksum()
+            .WriteTo(input);
+        const Velt::TestSupport::SProgramRun run = Run({"--hide", "--input", input.string()});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find("Reading process information of " + input.string() + ":\n\t" + c.warning + "\n"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 } // namespace
