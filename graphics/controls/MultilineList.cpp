@@ -206,6 +206,13 @@ void CMultilineList::SetCellText(int column, int row, const std::string& text, D
     UpdateChildControls();
 }
 
+void CMultilineList::ProbeState(Velt::Platform::ProbeValues& values) const {
+    values.emplace_back("rows", std::to_string(m_nRows));
+    values.emplace_back("selectedRow", std::to_string(m_nSelRow));
+    for (const auto& [place, cell] : m_Cells)
+        values.emplace_back("cell." + std::to_string(place.second) + "." + std::to_string(place.first), cell.text);
+}
+
 std::string CMultilineList::GetCellText(int column, int row) const {
     const auto it = m_Cells.find({column, row});
     return it == m_Cells.end() ? std::string(" ") : it->second.text;

@@ -67,6 +67,8 @@ public:
     void OnHScroll(UINT code, UINT pos, CWnd* bar) override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
+    // The cells' texts ("cell.<row>.<column>") and the selected row, for the test probe.
+    void ProbeState(Velt::Platform::ProbeValues& values) const override;
 
 protected:
     void CreateChildControls();

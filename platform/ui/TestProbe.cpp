@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDockWidget>
 #include <QFile>
 #include <QGroupBox>
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 namespace Velt::Platform {
 
@@ -116,6 +118,34 @@ void ViewItems(const QAbstractItemView& view, const QModelIndex& parent, QJsonAr
         }
 }
 
+// The runs of letters and digits of an edit's text with the pixels they take.
+QJsonArray TextParts(QLineEdit& line) {
+    const QString shown = line.displayText();
+    const int y = line.height() / 2;
+    std::vector<int> firstX(shown.size() + 1, -1);
+    for (int x = 0; x < line.width(); ++x) {
+        const int at = line.cursorPositionAt(QPoint(x, y));
+        if (at >= 0 && at <= shown.size() && firstX[at] < 0)
+            firstX[at] = x;
+    }
+    QJsonArray parts;
+    for (int start = 0; start < shown.size();) {
+        if (!shown[start].isLetterOrNumber()) {
+            ++start;
+            continue;
+        }
+        int end = start;
+        while (end < shown.size() && shown[end].isLetterOrNumber())
+            ++end;
+        if (firstX[start] >= 0 && firstX[end] > firstX[start])
+            parts.append(Item(shown.mid(start, end - start),
+                              GlobalRect(line, QRect(firstX[start], 0, firstX[end] - firstX[start], line.height())),
+                              true, false));
+        start = end;
+    }
+    return parts;
+}
+
 QJsonObject Describe(QWidget& widget) {
     QJsonObject out{{"class", widget.metaObject()->className()},
                     {"name", widget.objectName()},
@@ -140,6 +170,10 @@ QJsonObject Describe(QWidget& widget) {
             items.append(QJsonObject{{"text", combo->itemText(i)}});
     } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(&widget)) {
         text = spin->text();
+        // The parts of a date or time ("15", "Jan", "2024", "08") where they stand, for a click on one.
+        if (qobject_cast<QDateTimeEdit*>(spin))
+            if (auto* box = spin->findChild<QLineEdit*>())
+                items = TextParts(*box);
     } else if (auto* edit = qobject_cast<QTextEdit*>(&widget)) {
         text = Clipped(edit->toPlainText());
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(&widget)) {

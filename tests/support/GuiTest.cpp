@@ -118,6 +118,10 @@ std::string Describe(const SFind& what) {
 // The windows of a probe, one a line, for failure messages.
 std::string Summary(const SProbe& probe) {
     std::ostringstream out;
+    out << "  state:";
+    for (const auto& [name, value] : probe.state)
+        out << ' ' << name << '=' << value;
+    out << '\n';
     for (const SWindow& w : probe.windows) {
         out << "  " << w.kind << " \"" << w.title << "\" " << w.cls << " at " << w.rect.x << ',' << w.rect.y << ' '
             << w.rect.w << 'x' << w.rect.h << (w.modal ? " modal" : "") << (w.active ? " active" : "");
@@ -401,8 +405,25 @@ fs::path CGuiTest::MakeRecording(const std::string& name, int seconds) {
     return path;
 }
 
+fs::path CGuiTest::MakeAnalysedRecording(const std::string& name, const std::vector<std::string>& extraArguments) {
+    SSyntheticHolterOptions options;
+    options.leads = 1;
+    options.samplingRate = 128;
+    options.durationSeconds = 86400 + 600;
+    const fs::path path = m_Folder / name;
+    CSyntheticHolter(options).WriteIshne(path);
+    const fs::path batch = m_Folder / "batch";
+    fs::create_directories(batch);
+    std::vector<std::string> arguments{"--hide", "--input", path.string(), "--analyzeBeatLong", "--saveSession"};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    const SProgramRun run = RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel", arguments, batch, batch);
+    // The program's result when every operation was done.
+    EXPECT_EQ(run.exitCode, 1) << "the batch analysis of " << path << " failed:\n" << run.out << run.err;
+    return path;
+}
+
 fs::path CGuiTest::ConfigFolder() const {
-    return ConfigHome() / "Velt" / "Quorvel";
+    return ConfigHome() / "Velt" / "Qenda";
 }
 
 void CGuiTest::StartProgram(const std::vector<std::string>& arguments) {
@@ -418,6 +439,13 @@ void CGuiTest::StartProgram(const std::vector<std::string>& arguments) {
             });
         },
         120000);
+}
+
+SProbe CGuiTest::StartProgramOn(const fs::path& recording) {
+    StartProgram({"--input", recording.string()});
+    return WaitFor(
+        "the recording " + recording.filename().string() + " open",
+        [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 60000);
 }
 
 void CGuiTest::StartOtherProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -557,28 +585,56 @@ SProbe CGuiTest::WaitFor(const std::string& what, const std::function<bool(const
     }
     const fs::path shot = Snapshot("waiting-for-" + what);
     ADD_FAILURE() << "waited " << timeoutMs << " ms for " << what << " (screen: " << shot.string()
-                  << "); the windows:\n"
+                  << "); the program's state and windows:\n"
                   << Summary(probe);
     return probe;
 }
 
+namespace {
+
+bool SameRect(const SRect& a, const SRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+} // namespace
+
+SProbe CGuiTest::WaitForSettled(const std::string& what, const std::function<const SWidget*(const SProbe&)>& find,
+                                int timeoutMs) {
+    SProbe probe = WaitFor(
+        what, [&](const SProbe& p) { return find(p) != nullptr; }, timeoutMs);
+    // A window just shown may still be placed (by the program, then by the window manager) and laid out: what is
+    // clicked next must stand where the probe says. Settled means the same place in two probes in a row.
+    for (int tries = 0; tries < 50 && find(probe); ++tries) {
+        Pause(40ms);
+        SProbe again = Probe();
+        const SWidget* before = find(probe);
+        const SWidget* after = find(again);
+        if (after && SameRect(before->rect, after->rect))
+            return again;
+        probe = std::move(again);
+    }
+    return probe;
+}
+
 SWidget CGuiTest::WaitForWidget(const SFind& what, int timeoutMs) {
-    const SProbe probe = WaitFor(
-        "widget" + Describe(what), [&](const SProbe& p) { return p.Find(what) != nullptr; }, timeoutMs);
+    const SProbe probe = WaitForSettled(
+        "widget" + Describe(what), [&](const SProbe& p) { return p.Find(what); }, timeoutMs);
     const SWidget* found = probe.Find(what);
     return found ? *found : SWidget{};
 }
 
 SWindow CGuiTest::WaitForWindow(const std::string& title, int timeoutMs) {
-    const SProbe probe = WaitFor(
-        "window \"" + title + "\"", [&](const SProbe& p) { return p.Window(title) != nullptr; }, timeoutMs);
+    const SProbe probe = WaitForSettled(
+        "window \"" + title + "\"", [&](const SProbe& p) -> const SWidget* { return p.Window(title); }, timeoutMs);
     const SWindow* found = probe.Window(title);
     return found ? *found : SWindow{};
 }
 
 SWindow CGuiTest::WaitForPopup(int timeoutMs) {
-    const SProbe probe = WaitFor(
-        "a popup menu", [](const SProbe& p) { return p.Popup() && !p.Popup()->items.empty(); }, timeoutMs);
+    const SProbe probe = WaitForSettled(
+        "a popup menu",
+        [](const SProbe& p) -> const SWidget* { return p.Popup() && !p.Popup()->items.empty() ? p.Popup() : nullptr; },
+        timeoutMs);
     const SWindow* found = probe.Popup();
     return found ? *found : SWindow{};
 }
@@ -692,6 +748,13 @@ void CGuiTest::Click(SPoint p, int button) {
     m_LastClickPoint = p;
 }
 
+void CGuiTest::Click(const SWidget& widget) {
+    if (widget.cls == "QCheckBox" || widget.cls == "QRadioButton")
+        Click(SPoint{widget.rect.x + std::min(8, widget.rect.w / 2), widget.rect.y + widget.rect.h / 2});
+    else
+        Click(widget.rect.Centre());
+}
+
 void CGuiTest::DoubleClick(SPoint p) {
     Click(p);
     Press(p);
@@ -789,8 +852,9 @@ void CGuiTest::ChooseMenu(const std::vector<std::string>& path) {
     Click(*top);
     for (std::size_t i = 1; i < path.size(); ++i) {
         const std::string wanted = path[i];
-        const SProbe probe = WaitFor("the menu item \"" + wanted + "\"",
-                                     [&](const SProbe& p) { return p.Popup() && p.Popup()->Item(wanted); });
+        const SProbe probe = WaitForSettled("the menu item \"" + wanted + "\"", [&](const SProbe& p) -> const SWidget* {
+            return p.Popup() && p.Popup()->Item(wanted) ? p.Popup() : nullptr;
+        });
         const SItem* item = probe.Popup() ? probe.Popup()->Item(wanted) : nullptr;
         ASSERT_NE(item, nullptr) << "no item \"" << wanted << "\" in the menu";
         ASSERT_TRUE(item->enabled) << "the menu item \"" << wanted << "\" is disabled";
@@ -799,12 +863,13 @@ void CGuiTest::ChooseMenu(const std::vector<std::string>& path) {
 }
 
 void CGuiTest::ChooseFile(const fs::path& path, const std::string& step, int timeoutMs) {
-    const SProbe probe = WaitFor(
+    const SProbe probe = WaitForSettled(
         "a file chooser",
-        [](const SProbe& p) {
-            return std::any_of(p.windows.begin(), p.windows.end(), [](const SWindow& w) {
-                return w.cls == "QFileDialog" && w.Find(SFind::Name("fileNameEdit"));
-            });
+        [](const SProbe& p) -> const SWidget* {
+            for (const SWindow& w : p.windows)
+                if (w.cls == "QFileDialog" && w.Find(SFind::Name("fileNameEdit")))
+                    return &w;
+            return nullptr;
         },
         timeoutMs);
     for (const SWindow& w : probe.windows)
@@ -819,6 +884,30 @@ void CGuiTest::ChooseFile(const fs::path& path, const std::string& step, int tim
                 return;
             }
     ADD_FAILURE() << "no file chooser to answer with " << path;
+}
+
+bool CGuiTest::ClickTab(const std::string& text) {
+    for (int step = 0; step < 12; ++step) {
+        const SProbe probe = Probe();
+        for (const SWidget* bar : probe.FindAll(SFind::Class("QTabBar"))) {
+            const SItem* item = bar->Item(text);
+            if (!item)
+                continue;
+            if (item->rect.x >= bar->rect.x && item->rect.x + item->rect.w <= bar->rect.x + bar->rect.w) {
+                Click(*item);
+                return true;
+            }
+            // The bar's scroll buttons lie at its right end: the right one, then the left one.
+            const bool right = item->rect.x + item->rect.w > bar->rect.x + bar->rect.w;
+            SPoint scroll{bar->rect.x + bar->rect.w - 8, bar->rect.y + bar->rect.h / 2};
+            for (const SWidget* button : probe.FindAll(SFind::Name(right ? "ScrollRightButton" : "ScrollLeftButton")))
+                if (bar->rect.Contains(button->rect.Centre()))
+                    scroll = button->rect.Centre();
+            Click(scroll);
+            break;
+        }
+    }
+    return false;
 }
 
 void CGuiTest::PressButton(const std::string& windowTitle, const std::string& text, int timeoutMs) {

@@ -10,6 +10,7 @@
 //   class EditorGuiTest : public Velt::TestSupport::CGuiTest {};
 //   TEST_F(EditorGuiTest, PointMenuAddsABeat) {
 //       const auto recording = MakeRecording("short.ecg", 10 * 60);   // ten minutes, 3 leads, 200 Hz
+//       (or MakeAnalysedRecording("day.ecg"): a day analysed by a batch run, its session beside it)
 //       StartProgram({"--input", recording.string()});                 // waits for the main window
 //       ChooseMenu({"View", "Strip Editor"});                          // clicks through the menu bar
 //       const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
@@ -18,7 +19,8 @@
 //       Click(*menu.Item("Add Beat"));
 //       Snapshot("beat-added");                                        // snapshots/gui-<test>-01-beat-added.png
 //       WaitFor("a beat more", [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_NORMAL") > before; });
-//       Key("ctrl+s");  Type("23:55:50");  Wheel(view.rect.Centre(), -3);  Drag(from, to);
+//       Key("ctrl+s");  Type("23:55:50");  Wheel(view.rect.Centre(), -3);  Drag(from, to);  ClickTab("Trends");
+//       ChooseFile(folder / "report.pdf");  PressButton("Report Options", "OK");
 //       EXPECT_EQ(QuitProgram(), 0);                                   // File > Exit and the exit code
 //   }
 //
@@ -162,6 +164,11 @@ protected:
     // A recording of that length made in the test's folder (ISHNE, 3 leads at 200 Hz, seed 1 of the synthetic
     // generator: normal beats with a few events); its path.
     std::filesystem::path MakeRecording(const std::string& name, int seconds);
+    // A day and ten minutes of one lead at 128 Hz (the long analysis needs more than a day), analysed by a batch
+    // run of the program (--analyzeBeatLong --saveSession, with a configuration of its own, so that ConfigHome stays
+    // fresh) with extra arguments; its path. The run's failure fails the test.
+    std::filesystem::path MakeAnalysedRecording(const std::string& name,
+                                                const std::vector<std::string>& extraArguments = {});
     // Starts Quorvel with these arguments (the module and plug-in folders are the build's, the configuration folder
     // is ConfigHome()) and waits until its main window shows and the probe answers.
     void StartProgram(const std::vector<std::string>& arguments = {});
@@ -171,6 +178,8 @@ protected:
                            const std::string& mainWindowTitle);
     // Ends the program at once (SIGKILL), as a crash or a kill does.
     void KillProgram();
+    // Starts Quorvel on the recording (--input) and waits until it is open; the probe that found it open.
+    SProbe StartProgramOn(const std::filesystem::path& recording);
     // Closes the main window as a person does (File > Exit) and waits for the program's exit code; -1 when it did
     // not end in time (it is then killed).
     int QuitProgram(int timeoutMs = 30000);
@@ -190,6 +199,10 @@ protected:
     SProbe Probe();
     // Probes until pred holds; fails the test (and returns the last probe) when it does not within the time.
     SProbe WaitFor(const std::string& what, const std::function<bool(const SProbe&)>& pred, int timeoutMs = 10000);
+    // Waits for what find finds, then until it stands still (the same place in two probes in a row).
+    SProbe WaitForSettled(const std::string& what, const std::function<const SWidget*(const SProbe&)>& find,
+                          int timeoutMs = 10000);
+    // These wait until the widget, window or menu has settled where it shows, so that a click finds it there.
     SWidget WaitForWidget(const SFind& what, int timeoutMs = 10000);
     SWindow WaitForWindow(const std::string& title, int timeoutMs = 10000);
     // The popup menu that opened last.
@@ -206,7 +219,9 @@ protected:
     // ---- input, through the X server ----
     void MoveTo(SPoint p);
     void Click(SPoint p, int button = 1);
-    void Click(const SWidget& widget) { Click(widget.rect.Centre()); }
+    // A widget is clicked in its middle; a check box or radio button on its box, as its text may end short of the
+    // middle.
+    void Click(const SWidget& widget);
     void Click(const SItem& item) { Click(item.rect.Centre()); }
     void DoubleClick(SPoint p);
     // Press and release apart: on X11 a context menu opens on the press.
@@ -226,6 +241,9 @@ protected:
     // Answers the file chooser that shows (or comes within the time): types the path into its name box, then
     // Return. With a step name the chooser is first written as a snapshot.
     void ChooseFile(const std::filesystem::path& path, const std::string& step = {}, int timeoutMs = 10000);
+    // Brings the tab with this text forward by a click, scrolling its tab bar when the tab lies beyond the bar's
+    // edge; false when no tab bar has it.
+    bool ClickTab(const std::string& text);
     // Clicks the button with this text in the window whose title contains the given text.
     void PressButton(const std::string& windowTitle, const std::string& text, int timeoutMs = 10000);
     // Brings the tab with this text forward by a click, scrolling its bar when the tab lies beyond the bar's edge.
