@@ -625,31 +625,32 @@ void CMainFrameWnd::DestroyWindow() {
     m_Options.m_sFloatingPaneTabSelected = m_pFloatingView->GetTabSelected();
     if (m_bWasShown && m_pFloatingView->HasPages())
         m_pFloatingView->GetOptions(m_Options.m_optionsLeftRightDockView);
+    // The pages' windows go with the frame, each told first, as the frame's windows are when it is destroyed: a page
+    // writes its settings, its ECG toolbar the choices it remembers. The page objects stay with their libraries.
+    // The panes are hidden first: a sheet that loses its shown page would show the next one, for nothing.
+    std::vector<CTabInPaneImpl*> panes(m_Columns.begin(), m_Columns.end());
+    panes.push_back(m_pFloatingView);
+    m_pSplitter->hide();
+    m_pFloatingView->hide();
+    for (CTabInPaneImpl* pane : panes)
+        if (CTab* tab = pane ? pane->GetTab() : nullptr)
+            for (CGraphicModule* page : std::vector<CGraphicModule*>(tab->Pages()))
+                if (page && page->IsWindow())
+                    page->DestroyWindow();
 }
 
 void CMainFrameWnd::RecalcLayout() {
     if (!m_pFloatingView || !m_pToolBar)
         return;
     const unsigned int pos = m_pFloatingView->GetDockPos();
-    Qt::ToolBarArea area = Qt::TopToolBarArea;
-    if (pos != 0) {
-        m_pSplitter->setVisible(!m_bMaximized);
-        const bool horizontalPane = pos == AFX_IDW_DOCKBAR_TOP || pos == AFX_IDW_DOCKBAR_BOTTOM;
-        if (!m_bMaximized && horizontalPane) {
-            // A short frame with the pane at the top or bottom: the toolbar goes to the left while it fits there.
-            m_pToolBar->setOrientation(Qt::Vertical);
-            const QSize vertical = m_pToolBar->sizeHint();
-            const int room = m_pSplitter->isVisible() && m_pSplitter->height() > 0 ? m_pSplitter->height() : height();
-            if (vertical.width() < room && vertical.height() < room)
-                area = Qt::LeftToolBarArea;
-        }
-    } else {
-        m_pSplitter->setVisible(true);
-    }
-    if (toolBarArea(m_pToolBar) != area || !m_pToolBar->isVisible())
-        addToolBar(area, m_pToolBar);
-    // A toolbar that stays at the top lies flat again, also after it was measured upright for the left side.
-    m_pToolBar->setOrientation(area == Qt::LeftToolBarArea ? Qt::Vertical : Qt::Horizontal);
+    m_pSplitter->setVisible(pos == 0 || !m_bMaximized);
+    // The toolbar lies flat along the top wherever the pane is docked. Beside a pane at the top or bottom it could
+    // stand upright on the left only in a dock bar as tall as the pages; here the left side runs down beside the
+    // pane too, which it would squeeze, and whether the toolbar fitted depended on the moment the pages were
+    // measured, so that a layout restored at the start showed it upright where the same layout in a session did not.
+    if (toolBarArea(m_pToolBar) != Qt::TopToolBarArea || !m_pToolBar->isVisible())
+        addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    m_pToolBar->setOrientation(Qt::Horizontal);
     if (m_pFloatingView->HasPages())
         m_pFloatingView->ApplyLayout();
 }

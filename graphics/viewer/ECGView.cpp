@@ -7,6 +7,9 @@
 #include "platform/ui/Application.h"
 #include "vcore/ui/MemDC.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -218,7 +221,7 @@ void CECGView::Paint(CDC& target) {
     DisplayUpperRightText(&dc, textRect);
 
     if (!view.bSpeedMode && (view.SecondsPerLead != seconds || view.MilliVoltsPerLead != milliVolts))
-        m_Options.NotifyChange(ListenerId(), CT_SCALE_ADJUSTED);
+        AnnounceScaleAdjusted();
 
     if (m_Options.CaliperFlags != 0 && !current->empty() && current->GetLead(0)) {
         const auto* first = current->GetLead(0);
@@ -233,6 +236,20 @@ void CECGView::Paint(CDC& target) {
             m_Calipers.SetThreeLineHandle(-1, -1);
         m_Calipers.Draw(&dc);
     }
+}
+
+void CECGView::AnnounceScaleAdjusted() {
+    // The windows that follow the scale (the toolbar's lists, the page that reloads its strip) redraw when they are
+    // told; told while this view paints, they would draw inside its paint. They are told once it is over.
+    if (m_bScaleAnnouncePending)
+        return;
+    m_bScaleAnnouncePending = true;
+    PostToGuiThread([this, widget = QPointer<QWidget>(Widget())] {
+        if (!widget)
+            return;
+        m_bScaleAnnouncePending = false;
+        m_Options.NotifyChange(ListenerId(), CT_SCALE_ADJUSTED);
+    });
 }
 
 void CECGView::DisplayUpperRightText(CDC* dc, CRect rect) {

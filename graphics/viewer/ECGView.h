@@ -101,6 +101,9 @@ protected:
 private:
     void StoreAnnotationSet(Velt::CECGAnnotationSet* set, bool main);
     void Paint(Velt::Platform::CDC& dc);
+    // Tells the options' listeners of the scale a paint adjusted, once the paint is over.
+    void AnnounceScaleAdjusted();
+    bool m_bScaleAnnouncePending = false;
     bool ChangeLongLead(Velt::Platform::CPoint point);
     Velt::Platform::UINT TrackLeadMenu(Velt::Platform::CMenu& menu, Velt::Platform::CPoint point);
 };

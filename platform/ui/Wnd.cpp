@@ -388,6 +388,7 @@ bool CWnd::CreateEx(DWORD exStyle, const std::string& windowName, DWORD style, c
 void CWnd::Attach(QWidget* widget, UINT id) {
     m_pWidget = widget;
     m_nID = id;
+    m_bDestroyTold = false;
     widget->setProperty(kWndProperty, QVariant::fromValue(static_cast<void*>(this)));
     InstallBridge();
     if (PaintsItself()) {
@@ -425,10 +426,25 @@ void CWnd::RemoveFromParent() {
     }
 }
 
+void CWnd::TellDestroy() {
+    if (!m_pWidget || m_bDestroyTold)
+        return;
+    m_bDestroyTold = true;
+    OnDestroy();
+    // The windows inside go with this one, and hear of it after it, as the system tells them: a toolbar writes its
+    // state when the page that holds it closes.
+    for (CWnd* child : std::vector<CWnd*>(m_Children)) {
+        const bool stillInside = std::find(m_Children.begin(), m_Children.end(), child) != m_Children.end() &&
+                                 m_pWidget && child->m_pWidget && m_pWidget->isAncestorOf(child->m_pWidget);
+        if (stillInside)
+            child->TellDestroy();
+    }
+}
+
 bool CWnd::DestroyWindow() {
     if (!m_pWidget)
         return false;
-    OnDestroy();
+    TellDestroy();
     for (auto& [id, timer] : m_Timers)
         delete timer;
     m_Timers.clear();
@@ -742,8 +758,19 @@ void CWnd::ValidateRect(const RECT* rect) {
         m_Invalid = QRegion();
 }
 
+namespace {
+// Windows of the layer painting now, on the GUI thread: Qt paints a window only from the top, never inside a paint.
+int g_iPaintsRunning = 0;
+} // namespace
+
 void CWnd::UpdateWindow() {
-    if (m_pWidget && m_pWidget->isVisible())
+    if (!m_pWidget || !m_pWidget->isVisible())
+        return;
+    // Asked from inside a paint (a window told of a change while another draws), the window paints as soon as the
+    // paint under way is over, as the system paints a window invalidated during a paint afterwards.
+    if (g_iPaintsRunning > 0)
+        m_pWidget->update();
+    else
         m_pWidget->repaint();
 }
 
@@ -758,6 +785,10 @@ bool CWnd::RedrawWindow(const RECT* rect, const void* /*region*/, UINT flags) {
 }
 
 void CWnd::HandlePaint(QEvent* event) {
+    struct SRunning {
+        SRunning() { ++g_iPaintsRunning; }
+        ~SRunning() { --g_iPaintsRunning; }
+    } running;
     auto* paint = static_cast<QPaintEvent*>(event);
     Surface();
     // Only what was invalidated is painted again; the rest of the surface (including what a client context

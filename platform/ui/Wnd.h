@@ -74,6 +74,8 @@ public:
     // Wraps a widget made elsewhere (not owned): its events reach this window's handlers.
     void Attach(QWidget* widget, UINT id = 0);
     QWidget* Detach();
+    // Tells the window (OnDestroy), then every window inside it, that it goes, as the system does, and deletes the
+    // widget.
     virtual bool DestroyWindow();
     QWidget* GetSafeHwnd() const { return m_pWidget.data(); }
     QWidget* Widget() const { return m_pWidget.data(); }
@@ -267,6 +269,8 @@ private:
     void HandlePaint(QEvent* event);
     void InstallBridge();
     void RemoveFromParent();
+    // OnDestroy of this window, then of the windows inside it, once each.
+    void TellDestroy();
     void LayoutScrollBars();
     void ScrollAction(int bar, int action);
     void ScrollReleased(int bar);
@@ -286,6 +290,7 @@ private:
 
     UINT m_nID = 0;
     bool m_bOwnsWidget = false;
+    bool m_bDestroyTold = false;
     CWnd* m_pParent = nullptr;
     CWnd* m_pOwner = nullptr;
     std::vector<CWnd*> m_Children;

@@ -319,16 +319,17 @@ TEST_F(MainFrameTest, NarrowSavedPaneStartsAtTheDefaultSize) {
 
 namespace {
 
-TEST_F(MainFrameTest, ToolbarGoesLeftBesideAPaneAtTheBottomUnlessTheFrameIsShort) {
+TEST_F(MainFrameTest, ToolbarStaysFlatAtTheTopBesideAPaneAtTheBottomInATallFrameAndAShortOne) {
     CMainFrameWnd& f = Open(Config());
     EXPECT_EQ(f.toolBarArea(f.GetToolBar()), Qt::TopToolBarArea); // pane at the left
     f.resize(1000, 1000);
     f.InvertPanels(); // to the bottom, 500 pixels high
     Settle();
     EXPECT_EQ(f.GetFloatingView()->GetDockPos(), AFX_IDW_DOCKBAR_BOTTOM);
-    EXPECT_EQ(f.toolBarArea(f.GetToolBar()), Qt::LeftToolBarArea);
+    EXPECT_EQ(f.toolBarArea(f.GetToolBar()), Qt::TopToolBarArea);
+    EXPECT_EQ(f.GetToolBar()->orientation(), Qt::Horizontal);
 
-    f.resize(1000, 620); // the splitter left above the pane is shorter than the toolbar
+    f.resize(1000, 620);
     Settle();
     EXPECT_EQ(f.toolBarArea(f.GetToolBar()), Qt::TopToolBarArea);
 }

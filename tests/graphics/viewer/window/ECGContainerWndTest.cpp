@@ -77,8 +77,13 @@ protected:
         return *container;
     }
     CECGToolbarDlg& Toolbar() { return container->Toolbar(); }
-    // What the view shows now (offscreen windows paint when they are grabbed).
-    QImage Paint() { return container->GetView()->Widget()->grab().toImage(); }
+    // What the view shows now (offscreen windows paint when they are grabbed), once the windows told of the paint
+    // afterwards have heard of it.
+    QImage Paint() {
+        QImage shown = container->GetView()->Widget()->grab().toImage();
+        ProcessEventsUntil([] { return false; }, 0);
+        return shown;
+    }
     void Command(unsigned id) { Toolbar().SendMessage(WM_COMMAND, id, 0); }
 
     static constexpr int kWidth = 1000;
