@@ -6,6 +6,7 @@
 #include "app/ProductInfo.h"
 #include "app/QuorvelApp.h"
 #include "app/ShortCutKeys.h"
+#include "framework/AnnotationSelection.h"
 #include "framework/CommunicationManager.h"
 #include "model/Duration.h"
 #include "model/Holter.h"
@@ -161,6 +162,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateStatusPanes() {
     QStatusBar* bar = statusBar();
     auto* message = new CStatusPane(0, bar);
+    message->setObjectName("StatusPaneMessage");
     message->setFrameStyle(QFrame::NoFrame);
     bar->addWidget(message, 1);
     m_Panes[kPaneMessage] = message;
@@ -202,6 +204,19 @@ void CMainFrame::ReceiveData(const char*, unsigned int uiDataId, boost::any& pay
         CastData(payload, m_pHolter);
         m_RecordingName = m_pHolter ? m_pHolter->GetFilePath() : std::string();
         break;
+    case kDataActiveAnnotation: {
+        // The page's current item by its selection's name ("Ventricular ( 3 of 12 )").
+        Velt::Framework::CAnnotationActive* active = nullptr;
+        CastData(payload, active);
+        m_StatusMessage = active ? active->text : std::string();
+        break;
+    }
+    case kDataAnnotationList: {
+        Velt::Framework::CAnnotationsVector* list = nullptr;
+        CastData(payload, list);
+        m_StatusMessage = list ? list->name : std::string();
+        break;
+    }
     case kDataSelection:
         CastData(payload, m_SelectedSample);
         break;

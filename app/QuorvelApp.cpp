@@ -946,6 +946,7 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
         return;
     const Velt::Editing::CHolterStatus& status = m_StatusModule.Status();
     values.emplace_back("modified", status.m_bModified ? "1" : "0");
+    values.emplace_back("strips", std::to_string(m_pRecording->GetStrips().size()));
     std::map<std::string, int> counts;
     const Velt::CECGAnnotationSet& annotations = m_pRecording->GetAnnotationSet();
     for (auto top = annotations.BeginTop(); top != annotations.EndTop(); ++top) {

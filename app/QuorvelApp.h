@@ -166,8 +166,8 @@ public:
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CConfirmStatusModule& ConfirmModule() { return m_ConfirmModule; }
     // What a test that drives the program from outside reads of it: the open recording, whether it holds edits not
-    // yet saved, and its top-level annotations counted by type ("annotations.AT_BEAT_NORMAL") and by mode
-    // ("modes.AM_NOISE").
+    // yet saved, its strips kept for the report, and its top-level annotations counted by type
+    // ("annotations.AT_BEAT_NORMAL") and by mode ("modes.AM_NOISE").
     void AddTestProbeState(std::vector<std::pair<std::string, std::string>>& values) const;
 
 private:

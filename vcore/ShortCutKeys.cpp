@@ -2,6 +2,7 @@
 #include "vcore/TextJoin.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Velt::Core {
 
@@ -20,16 +21,36 @@ char ModifierFlags(int modifier) {
     }
 }
 
-std::string KeyName(char key) {
-    const auto code = static_cast<unsigned char>(key);
-    if (code >= 112 && code <= 135)
-        return Join({"F", std::to_string(code - 111)});
+} // namespace
+
+std::string KeyName(int code) {
     if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z'))
         return std::string(1, static_cast<char>(code));
-    return Join({"#", std::to_string(code)});
+    if (code >= 112 && code <= 135)
+        return Join({"F", std::to_string(code - 111)});
+    if (code >= 96 && code <= 105)
+        return Join({"Num ", std::to_string(code - 96)});
+    static const std::pair<int, const char*> kNames[] = {
+        {8, "Backspace"},    {9, "Tab"},           {12, "Num 5"},
+        {13, "Enter"},       {16, "Shift"},        {17, "Ctrl"},
+        {18, "Alt"},         {19, "Pause"},        {20, "Caps Lock"},
+        {27, "Esc"},         {32, "Space"},        {33, "Page Up"},
+        {34, "Page Down"},   {35, "End"},          {36, "Home"},
+        {37, "Left"},        {38, "Up"},           {39, "Right"},
+        {40, "Down"},        {44, "Print Screen"}, {45, "Insert"},
+        {46, "Delete"},      {91, "Left Windows"}, {92, "Right Windows"},
+        {93, "Application"}, {106, "Num *"},       {107, "Num +"},
+        {109, "Num -"},      {110, "Num Del"},     {111, "Num /"},
+        {144, "Num Lock"},   {145, "Scroll Lock"}, {186, ";"},
+        {187, "="},          {188, ","},           {189, "-"},
+        {190, "."},          {191, "/"},           {192, "`"},
+        {219, "["},          {220, "\\"},          {221, "]"},
+        {222, "'"}};
+    for (const auto& [key, name] : kNames)
+        if (key == code)
+            return name;
+    return {};
 }
-
-} // namespace
 
 void CShortCutKeys::AddFeature(const std::string& feature, int modifier, int key, const std::string& label,
                                const std::string& group) {
@@ -65,7 +86,9 @@ std::string CShortCutKeys::GetFeatureFullLabel(const std::string& feature) const
             text += "Shift+";
         if (item.CtrlFlag & kAltFlag)
             text += "Alt+";
-        return text + KeyName(item.Key);
+        const int code = static_cast<unsigned char>(item.Key);
+        const std::string name = KeyName(code);
+        return Join({text, name.empty() ? Join({"#", std::to_string(code)}) : name});
     }
     return {};
 }

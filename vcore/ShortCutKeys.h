@@ -16,6 +16,10 @@
 
 namespace Velt::Core {
 
+// The name a person knows a key by, as the keyboard and the system write it ("Page Down", "Right", "Num /", "F5",
+// "A", ";"), for a Windows virtual-key code; empty for a code no key has. Every window that names a key uses it.
+std::string KeyName(int virtualKey);
+
 inline constexpr char kCtrlFlag = 1;
 inline constexpr char kShiftFlag = 2;
 inline constexpr char kAltFlag = 4;

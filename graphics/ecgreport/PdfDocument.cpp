@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -25,6 +28,20 @@ void HaruErrorHandler(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
         errors->error = error;
         errors->detail = detail;
     }
+}
+
+// Why a file of that name cannot be written: a missing folder, or what the system says when it is tried.
+std::string WhyNotWritten(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    if (!std::filesystem::is_directory(folder, error))
+        return "the folder " + folder.string() + " does not exist";
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return std::strerror(errno);
+    ::close(descriptor);
+    std::filesystem::remove(file, error);
+    return "the file could not be written or put in place";
 }
 
 } // namespace
@@ -55,7 +72,7 @@ void CHaruDocument::SaveTo(const std::string& fileName) {
     if (!m_Doc || m_Errors.error != 0 || !std::filesystem::is_regular_file(partial, failure) ||
         (std::filesystem::rename(partial, target, failure), failure)) {
         std::filesystem::remove(partial, failure);
-        throw std::runtime_error("Cannot save the PDF file " + fileName);
+        throw std::runtime_error("Cannot save the PDF file " + fileName + ": " + WhyNotWritten(partial));
     }
 }
 

@@ -31,7 +31,8 @@ public:
     HPDF_Doc Get() const { return m_Doc; }
 
     // Saves to a temporary file beside the target and renames it; on any failure the temporary file is removed,
-    // the target is left as it was, and runtime_error "Cannot save the PDF file " + name is raised.
+    // the target is left as it was, and runtime_error "Cannot save the PDF file " + name + ": " and the reason (a
+    // missing folder, what the system said) is raised.
     void SaveTo(const std::string& fileName);
 
 private:

@@ -26,19 +26,10 @@ std::string SingleAmpersands(const std::string& name) {
 } // namespace
 
 std::string KeyCodeToText(int code) {
-    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
-        return std::string(1, static_cast<char>(code));
-    if (code >= 112 && code <= 135)
-        return Core::Join({"F", std::to_string(code - 111)});
-    static const std::pair<int, const char*> names[] = {
-        {8, "Backspace"}, {9, "Tab"},     {13, "Enter"},  {16, "Shift"},   {17, "Ctrl"},
-        {18, "Alt"},      {27, "Esc"},    {32, "Space"},  {33, "Page Up"}, {34, "Page Down"},
-        {35, "End"},      {36, "Home"},   {37, "Left"},   {38, "Up"},      {39, "Right"},
-        {40, "Down"},     {45, "Insert"}, {46, "Delete"}, {111, "Num /"},  {144, "Num Lock"}};
-    for (const auto& [key, name] : names)
-        if (key == code)
-            return name;
-    throw std::runtime_error("Unavailable keyboard key");
+    std::string name = Velt::Core::KeyName(code);
+    if (name.empty())
+        throw std::runtime_error("Unavailable keyboard key");
+    return name;
 }
 
 // ---- the change dialog

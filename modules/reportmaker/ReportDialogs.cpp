@@ -3,16 +3,21 @@
 #include "framework/DataIds.h"
 #include "graphics/dialogs/InputDlg.h"
 #include "graphics/optionpages/DlgDemographics.h"
+#include "platform/os/Paths.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/PaintDC.h"
 
+#include <QStandardPaths>
+
 #include <boost/algorithm/string/replace.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 namespace Velt::ReportMaker {
 
@@ -115,6 +120,29 @@ std::string ProposePdfName(const std::string& folder, const std::string& recordi
         boost::replace_all(name, "\\\\", "\\");
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
+}
+
+namespace {
+
+bool IsWritableFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    return folder.is_absolute() && std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+} // namespace
+
+std::string PdfFolder(const std::string& initialDirectory, const std::string& recordingPath) {
+    const bool drive = initialDirectory.size() >= 2 && std::isalpha(static_cast<unsigned char>(initialDirectory[0])) &&
+                       initialDirectory[1] == ':';
+    if (!drive && IsWritableFolder(initialDirectory))
+        return initialDirectory;
+    const std::filesystem::path recordingFolder = std::filesystem::path(recordingPath).parent_path();
+    if (IsWritableFolder(recordingFolder))
+        return recordingFolder.string();
+    const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    if (IsWritableFolder(documents))
+        return documents;
+    return Velt::Platform::HomeFolder().string();
 }
 
 // ---- Comment dialog
@@ -601,7 +629,7 @@ void CPrintReportDialog::OnSavePdf() {
     CPaperSizeDlg paper(a4, this);
     if (paper.DoModal() != IDOK)
         return;
-    CFileDialog file(false, "pdf", ProposePdfName(m_Options.InitialDirectory, m_sPath).c_str(),
+    CFileDialog file(false, "pdf", ProposePdfName(PdfFolder(m_Options.InitialDirectory, m_sPath), m_sPath).c_str(),
                      OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "PDF Files(*.pdf)|*.pdf||");
     if (file.DoModal() != IDOK)
         return;

@@ -34,6 +34,11 @@ bool WritePredefinedStrings(const std::string& path, const std::vector<std::stri
 // The proposed PDF name: the folder, "\", the recording's name without its extension, "-Report", with "/" as "\"
 // and doubled backslashes reduced; written with the platform's separator.
 std::string ProposePdfName(const std::string& folder, const std::string& recordingPath);
+// The folder the PDF chooser starts in: the options' folder when it is a folder here that can be written. The
+// options' default, the Windows drive "C:", names none on this system, and a folder kept from an earlier save may
+// be gone: then the recording's own folder (where its session lies) when it can be written, else the user's
+// documents folder, else the home folder.
+std::string PdfFolder(const std::string& initialDirectory, const std::string& recordingPath);
 
 class CReportCommentDlg : public Velt::Platform::CDialog {
 public:

@@ -413,8 +413,9 @@ bool CReportMaker::SavePdf(const std::string& path) {
             [&document] { return document.GetOutputStatus(); }));
         dialog.DoModal();
     }
+    // The user is told why, so that another folder or name can be chosen.
     if (!failure.empty())
-        ShowMessage(kCannotSave);
+        ShowMessage(std::string(kCannotSave) + "\n\n" + failure);
     m_Options.InitialDirectory = std::filesystem::path(path).parent_path().string();
     return written;
 }

@@ -502,7 +502,8 @@ bool CStripEditor::OnInitDialog() {
     m_ViewOptions.bRhythmActive = true;
     view.SecondsChoices = {5, 10, 20, 30, 60, 120};
     view.MultilineSecondsChoices = {40, 60, 120, 180, 240, 300, 360, 600, 1200, 1800};
-    view.DisplayTimeline = 0;
+    // The time ruler above the strip.
+    view.DisplayTimeline = 1;
     view.bShowDateTime = false;
     if (std::find(view.SecondsChoices.begin(), view.SecondsChoices.end(), view.SecondsPerLead) ==
             view.SecondsChoices.end() &&
@@ -673,6 +674,8 @@ void CStripEditor::AddToolbarButtons() {
 void CStripEditor::ConnectView() {
     CEditableECGView& view = *m_pView;
     auto keep = [this](boost::signals2::connection connection) { m_ViewConnections.emplace_back(connection); };
+    keep(m_pContainer->m_MouseWheelSignal.connect(
+        [this](unsigned flags, short delta, CPoint) { OnViewWheel(flags, delta); }));
     keep(view.m_sigChangeBeatsType.connect(
         [this](ANNOTATION_TYPE type, bool flag) { RelabelSelectedBeats(type, flag); }));
     keep(view.m_sigDeleteAnnotations.connect([this](int index) { DeleteSelectedItems(index); }));
@@ -1090,9 +1093,20 @@ void CStripEditor::OnShortcut(const std::string& feature) {
     } else if (feature == "GoToFirstInSelection") {
         if (index > 0 && index < size)
             GoToFirstInSelection();
+        else if (size == 0)
+            MoveStrip(-double(m_pRecording->GetSamplesPerLead())); // no selection: the recording's start
     } else if (feature == "GoToLastInselection") {
         if (index >= 0 && index < size - 1)
             GoToLastInSelection();
+        else if (size == 0)
+            MoveStrip(double(m_pRecording->GetSamplesPerLead())); // no selection: its end
+    } else if (feature == "MoveBeatRight_1" || feature == "MoveBeatLeft_1" || feature == "MoveBeatRight_10" ||
+               feature == "MoveBeatLeft_10") {
+        // The beat adjustment dialog takes these keys while it is open; on the page the arrows move the strip, a
+        // tenth of the page at a time, a whole page with Shift.
+        const int step =
+            feature.back() == '0' ? m_Navigation.GetPageSamples() : std::max(1, m_Navigation.GetPageSamples() / 10);
+        MoveStrip(feature.find("Right") != std::string::npos ? step : -step);
     } else if (feature == "CenterSelectedBeat") {
         if (index >= 0 && index < size)
             CenterSelectedItem();
@@ -1122,6 +1136,28 @@ void CStripEditor::OnShortcut(const std::string& feature) {
     } else if (!IsBeatEditingLocked()) {
         OnBeatShortcut(feature);
     }
+}
+
+void CStripEditor::MoveStrip(double samples) {
+    const double start = double(m_Navigation.WindowStart()) + samples;
+    const double last = std::max(0.0, double(m_pRecording->GetSamplesPerLead()) - m_Navigation.GetPageSamples());
+    if (m_Navigation.SetWindowStart(std::clamp(start, 0.0, last), true)) {
+        ClearViewSelection(false);
+        Display(true);
+    }
+}
+
+void CStripEditor::OnViewWheel(unsigned flags, short delta) {
+    if (!m_pRecording || !m_Navigation.Page() || delta == 0)
+        return;
+    // The view turns hidden leads into sight with the wheel; where every lead shows, and always with Shift, the
+    // wheel moves the strip in time: a tenth of the page a notch, forward when turned towards the user.
+    const Graphics::CViewOptions& view = *m_ViewOptions.ActiveViewOptions();
+    const bool leadsHidden = int(m_Navigation.Page()->size()) > std::max(1, view.LeadPerColumn);
+    if (leadsHidden && !(flags & MK_SHIFT))
+        return;
+    const double notches = -double(delta) / 120.0;
+    MoveStrip(notches * std::max(1, m_Navigation.GetPageSamples() / 10));
 }
 
 void CStripEditor::OnBeatShortcut(const std::string& feature) {

@@ -157,6 +157,10 @@ public:
     void ShowStrip(const CStripToPrint& strip);
     void LoadSelectedStrips();
     void PublishPrintStrips();
+    // Moves the window by a number of samples (kept inside the recording) and shows it.
+    void MoveStrip(double samples);
+    // A wheel turn over the view (its key flags and delta).
+    void OnViewWheel(unsigned flags, short delta);
     void RebuildAutomaticStrips();
     bool IsMultidayAnalysisDone();
     StripList& SelectedStrips() { return m_SelectedStrips; }

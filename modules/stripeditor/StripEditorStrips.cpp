@@ -12,6 +12,7 @@
 
 #include "framework/DataIds.h"
 #include "framework/ItemToPrint.h"
+#include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
 #include "platform/os/UserPrompt.h"
 
@@ -169,8 +170,17 @@ void CStripEditor::LoadSelectedStrips() {
 }
 
 void CStripEditor::PublishPrintStrips() {
-    if (m_pRecording)
-        PublishStoredStrips(*m_pRecording, m_SelectedStrips);
+    if (!m_pRecording)
+        return;
+    const std::vector<CECGAnnotation> before = m_pRecording->GetStrips();
+    PublishStoredStrips(*m_pRecording, m_SelectedStrips);
+    if (m_pRecording->GetStrips() == before)
+        return;
+    // The strips are saved with the session: a changed choice is an edit that the exit asks to save, though not
+    // one that undo takes back.
+    Editing::CChangedDataDetails details;
+    details.m_bNotUndoable = true;
+    SendData(kDataEdited, &details);
 }
 
 // ---- automatic strips ----

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -954,6 +955,7 @@ bool CScrollBar::EnableScrollBar(UINT arrows) {
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace Velt::Platform {
@@ -1007,8 +1009,97 @@ void CSpinButtonCtrl::Press(int delta) {
 
 // ---- date and time ----
 
+namespace {
+
+// A date and time edit that takes a value typed section by section as it stands. The separators may be typed too:
+// one typed right after the edit moved past it by itself (a section filled) is not taken as a second move. A day
+// the month shown cannot have yet (29 typed while a common year shows) is kept and comes back as soon as the later
+// sections allow it, instead of staying cut to the month's last day.
+class CTypedDateTimeEdit : public QDateTimeEdit {
+public:
+    explicit CTypedDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent) {
+        // The clicks on the text reach the edit's line, not the edit.
+        if (lineEdit())
+            lineEdit()->installEventFilter(this);
+    }
+
+    // The value with the day as typed, when the month and year now allow it.
+    QDateTime TypedValue() const {
+        QDateTime value = dateTime();
+        if (m_iTypedDay > 0 && m_iTypedDay != value.date().day()) {
+            const QDate typed(value.date().year(), value.date().month(), m_iTypedDay);
+            if (typed.isValid())
+                value.setDate(typed);
+        }
+        return value;
+    }
+    // A value set from code starts afresh.
+    void Forget() { m_iTypedDay = 0; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString text = event->text();
+        QLineEdit* line = lineEdit();
+        if (text.size() == 1 && !text[0].isLetterOrNumber() && text[0].isPrint() && line) {
+            const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            const QString shown = line->displayText();
+            if (at > 0 && at <= shown.size() && shown[at - 1] == text[0]) {
+                event->accept();
+                return;
+            }
+        }
+        const Section before = currentSection();
+        const int sectionBefore = currentSectionIndex();
+        QDateTimeEdit::keyPressEvent(event);
+        if (text.size() == 1 && text[0].isDigit() && before == DaySection)
+            m_iTypedDay = sectionText(DaySection).toInt();
+        else if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+            m_iTypedDay = 0;
+        // Once a section is complete the typed day may come back.
+        const bool complete = currentSectionIndex() != sectionBefore ||
+                              (currentSection() == YearSection && sectionText(YearSection).size() >= 4);
+        if (complete)
+            PutTypedDayBack();
+    }
+    // A click picks the part under it whole, as the system's picker does, so that what is typed next replaces it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const bool handled = QDateTimeEdit::eventFilter(watched, event);
+            QTimer::singleShot(0, this, [this] {
+                if (currentSection() != NoSection)
+                    setSelectedSection(currentSection());
+            });
+            return handled;
+        }
+        return QDateTimeEdit::eventFilter(watched, event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        PutTypedDayBack();
+        QDateTimeEdit::focusOutEvent(event);
+    }
+    void stepBy(int steps) override {
+        m_iTypedDay = 0;
+        QDateTimeEdit::stepBy(steps);
+    }
+
+private:
+    void PutTypedDayBack() {
+        const QDateTime typed = TypedValue();
+        if (typed == dateTime())
+            return;
+        const int section = currentSectionIndex();
+        setDateTime(typed);
+        setCurrentSectionIndex(section);
+    }
+
+    int m_iTypedDay = 0;
+};
+
+} // namespace
+
 QWidget* CDateTimeCtrl::CreateWidget(QWidget* parent) {
-    auto* edit = new QDateTimeEdit(parent);
+    auto* edit = new CTypedDateTimeEdit(parent);
     const bool timeOnly = (m_dwStyle & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
     edit->setDisplayFormat(timeOnly ? "HH:mm:ss" : "MM/dd/yyyy");
     edit->setCalendarPopup(!timeOnly && !(m_dwStyle & DTS_UPDOWN));
@@ -1030,6 +1121,8 @@ bool CDateTimeCtrl::SetTime(const std::tm& time) {
         return false;
     const QSignalBlocker block(edit);
     edit->setDateTime(value);
+    if (auto* typed = dynamic_cast<CTypedDateTimeEdit*>(edit))
+        typed->Forget();
     return true;
 }
 
@@ -1052,7 +1145,8 @@ std::tm CDateTimeCtrl::GetTime() const {
     const auto* edit = qobject_cast<const QDateTimeEdit*>(Widget());
     if (!edit)
         return time;
-    const QDateTime value = edit->dateTime();
+    const auto* typed = dynamic_cast<const CTypedDateTimeEdit*>(edit);
+    const QDateTime value = typed ? typed->TypedValue() : edit->dateTime();
     time.tm_year = value.date().year() - 1900;
     time.tm_mon = value.date().month() - 1;
     time.tm_mday = value.date().day();

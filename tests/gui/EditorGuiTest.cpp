@@ -1,25 +1,42 @@
 // The strip editor as a person drives it with the mouse and the keyboard on a short recording: the point menu of a
-// right click, a selection dragged over the strip, paging with the wheel and the keys, the grid presets, and a
+// right click, a selection dragged over the strip, paging with the wheel and the keys, GoTo, the grid presets, and a
 // strip picked by hand for the report.
 
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 using namespace Velt::TestSupport;
 
 namespace {
 
+constexpr int kRate = 200;
+
 class EditorGuiTest : public CGuiTest {
 protected:
-    // The program on a ten-minute recording (no analysis: no beats yet), the editor's strip shown.
-    SWidget StartOnRecording() {
-        const auto recording = MakeRecording("short.ecg", 10 * 60);
-        StartProgram({"--input", recording.string()});
-        WaitFor(
-            "the recording", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 60000);
+    // The program on a recording of that length (no analysis: no beats yet), the editor's strip shown.
+    SWidget StartOnRecording(int seconds = 10 * 60) {
+        m_Recording = MakeRecording("short.ecg", seconds);
+        StartProgramOn(m_Recording);
         return WaitForWidget(SFind::Wnd("CEditableECGView"));
     }
+    // The first sample the strip shows.
+    long WindowStart() {
+        const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
+        return std::strtol(view.State("windowStart").c_str(), nullptr, 10);
+    }
+    // Waits until the strip starts at the sample.
+    void WaitForWindowStart(long sample, const std::string& what) {
+        WaitFor(what, [&](const SProbe& p) {
+            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+            return v && std::strtol(v->State("windowStart").c_str(), nullptr, 10) == sample;
+        });
+    }
+
+    std::filesystem::path m_Recording;
 };
 
 // On X11 the context menu comes with the press; the point menu is the editor's answer to the release.
@@ -45,11 +62,24 @@ TEST_F(EditorGuiTest, RightClickOpensThePointMenuWhoseEntriesEditAtThePoint) {
     EXPECT_NE(menu.Item("Add Noise Region from here to the end"), nullptr);
     Click(*add);
     WaitForNoPopup();
-    const SProbe added = WaitFor("a normal beat at the point", [](const SProbe& p) {
-        return p.Count("annotations.AT_BEAT_NORMAL") == 1;
-    });
+    const SProbe added = WaitFor("a normal beat at the point",
+                                 [](const SProbe& p) { return p.Count("annotations.AT_BEAT_NORMAL") == 1; });
     EXPECT_EQ(added.State("modified"), "1");
     Snapshot("beat-added");
+
+    // The beats picked in the annotation tree name the selection in the status bar's first pane.
+    const SProbe tree = WaitFor("the beat in the annotation tree", [](const SProbe& p) {
+        const SWidget* t = p.Find(SFind::Wnd("CAnnotationsTree"));
+        return t && t->Item("N: 1");
+    });
+    Click(*tree.Find(SFind::Wnd("CAnnotationsTree"))->Item("N: 1"));
+    const SProbe named = WaitFor("the selection's name in the status bar", [](const SProbe& p) {
+        const SWidget* pane = p.Find(SFind::Name("StatusPaneMessage"));
+        return pane && pane->text.find("All available") != std::string::npos;
+    });
+    EXPECT_NE(named.Find(SFind::Name("StatusPaneMessage"))->text.find("1 of 1"), std::string::npos)
+        << named.Find(SFind::Name("StatusPaneMessage"))->text;
+    Snapshot("status-pane");
 
     // A right click on the beat itself: the menu of the beat under the mouse.
     MoveTo(point);
@@ -73,6 +103,117 @@ TEST_F(EditorGuiTest, RightClickOpensThePointMenuWhoseEntriesEditAtThePoint) {
     Click(*noise);
     WaitFor("a noise region", [](const SProbe& p) { return p.Count("modes.AM_NOISE") >= 1; });
     Snapshot("noise-added");
+}
+
+// A time ruler runs above the strip; the wheel, the arrows, Page Down, Home and End move the strip as in any ECG
+// viewer (a tenth of the 10 s page is 200 samples).
+TEST_F(EditorGuiTest, WheelAndKeysMoveTheStripUnderItsTimeRuler) {
+    const SWidget view = StartOnRecording();
+    Snapshot("opened");
+    // The ruler's light blue band lies along the strip's top edge, where the pink grid is otherwise.
+    int bluish = 0;
+    for (int i = 0; i < 40; ++i) {
+        const unsigned pixel = Pixel(SPoint{view.rect.x + view.rect.w * (10 + i * 2) / 100, view.rect.y + 4});
+        bluish += (pixel & 0xff) > ((pixel >> 16) & 0xff) + 20;
+    }
+    EXPECT_GT(bluish, 30) << "no time ruler along the strip's top";
+    ASSERT_EQ(WindowStart(), 0);
+
+    Wheel(view.rect.At(0.5, 0.5), -1);
+    WaitForWindowStart(200, "one wheel notch forward");
+    Snapshot("wheel");
+    Wheel(view.rect.At(0.5, 0.5), 2);
+    WaitForWindowStart(0, "two notches back, held at the start");
+
+    Key("Right");
+    WaitForWindowStart(200, "Right a tenth of a page");
+    Key("shift+Right");
+    WaitForWindowStart(2200, "Shift+Right a page");
+    Key("Left");
+    WaitForWindowStart(2000, "Left a tenth back");
+    Key("Page_Down");
+    WaitForWindowStart(4000, "Page Down a page");
+    Key("End");
+    WaitForWindowStart(10 * 60 * kRate - 10 * kRate, "End the last page");
+    Snapshot("end");
+    Key("Home");
+    WaitForWindowStart(0, "Home the first page");
+}
+
+// GoTo takes the time as typed, digits and separators, and moves the strip there.
+TEST_F(EditorGuiTest, GoToTakesTheTypedTimeAsItStands) {
+    StartOnRecording(16 * 3600 + 600); // 08:00 to past midnight
+    const SWidget goTo = WaitForWidget(SFind::Id(19010).In("Qenda"));
+    Click(goTo);
+    const SWindow dialog = WaitForWindow("GoTo Dialog");
+    const SWidget* picker = dialog.Find(SFind::Class("QDateTimeEdit"));
+    ASSERT_NE(picker, nullptr);
+    // A click on the hours ("15-Jan-2024 08:00:00": the fourth part) picks them; the time is typed over them.
+    ASSERT_GE(picker->items.size(), 6u) << "the box shows no parts of its time";
+    EXPECT_EQ(picker->items[3].text, "08");
+    Click(picker->items[3]);
+    Type("23:55:50");
+    Snapshot("typed");
+    const SWidget typed = WaitForWidget(SFind::Class("QDateTimeEdit").In("GoTo Dialog"));
+    EXPECT_NE(typed.text.find("23:55:50"), std::string::npos) << typed.text;
+    PressButton("GoTo Dialog", "OK");
+    WaitFor("the strip at 23:55:50", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("windowStartTime").find("23:55:50") != std::string::npos;
+    });
+    Snapshot("moved");
+}
+
+// A paper-grid preset changes the strip's scale while it is painted; the windows that follow the scale repaint
+// afterwards, never inside the strip's own paint.
+TEST_F(EditorGuiTest, GridPresetRescalesTheStripWithoutARepaintInsideItsPaint) {
+    StartOnRecording();
+    ChooseMenu({"Options", "Generic Display"});
+    WaitForWindow("Generic Display Options");
+    ASSERT_TRUE(ClickTab("Grid Options"));
+    const SWidget preset = WaitForWidget(SFind::Text("Mimic 50 mm/s 20 mm/mV").In("Generic Display Options"));
+    Click(preset);
+    WaitFor("the preset chosen", [](const SProbe& p) {
+        const SWidget* radio = p.Find(SFind::Text("Mimic 50 mm/s 20 mm/mV"));
+        return radio && radio->checked;
+    });
+    Snapshot("preset-chosen");
+    PressButton("Generic Display Options", "OK");
+    WaitFor("the sheet closed", [](const SProbe& p) { return !p.Window("Generic Display Options"); });
+    Snapshot("rescaled");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// A strip chosen for the report is kept with the session: the recording counts as changed, the exit asks to save,
+// and the strip is there again after a restart.
+TEST_F(EditorGuiTest, StripPickedByHandIsAnEditThatTheExitSaves) {
+    const SWidget view = StartOnRecording();
+    Drag(view.rect.At(0.4, 0.3), view.rect.At(0.6, 0.32));
+    const SWindow menu = WaitForPopup();
+    Snapshot("selection-menu");
+    const SItem* pick = menu.Item("Select strip for report");
+    ASSERT_NE(pick, nullptr);
+    // Its shortcut is named as the keyboard names it.
+    EXPECT_NE(pick->text.find("\tInsert"), std::string::npos) << pick->text;
+    Click(*pick);
+    const SWindow details = WaitForWindow("Strip Details");
+    Snapshot("strip-details");
+    PressButton(details.title, "OK");
+    const SProbe picked = WaitFor("the strip kept", [](const SProbe& p) { return p.Count("strips") == 1; });
+    EXPECT_EQ(picked.State("modified"), "1");
+
+    ChooseMenu({"File", "Exit"});
+    const SWidget yes = WaitForWidget(SFind::Text("Yes"));
+    Snapshot("asks-to-save");
+    Click(yes);
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_Recording).replace_extension(".ovra")));
+
+    StartProgramOn(m_Recording);
+    const SProbe again =
+        WaitFor("the recording with its strip", [](const SProbe& p) { return p.Count("strips") == 1; });
+    EXPECT_EQ(again.State("modified"), "0");
+    EXPECT_EQ(QuitProgram(), 0);
 }
 
 } // namespace

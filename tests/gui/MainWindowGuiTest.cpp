@@ -1,9 +1,14 @@
 // The main window as a person meets it: a recording opened through File > Open Record and the chooser, menus that
-// open by clicks and close with Escape, and File > Exit that ends the program.
+// open by clicks and close with Escape, File > Exit that ends the program, the panels' layout and the toolbars kept
+// over a restart, and the shortcut keys named as the keyboard names them.
 
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
 
 using namespace Velt::TestSupport;
 
@@ -47,6 +52,79 @@ TEST_F(MainWindowGuiTest, OpensARecordingThroughTheMenuAndEndsThroughFileExit) {
     EXPECT_EQ(Probe().State("modified"), "0");
 
     EXPECT_EQ(QuitProgram(), 0);
+}
+
+// The main toolbar lies flat along the top whenever the side pane does not stand beside the pages.
+bool ToolbarFlatAtTheTop(const SProbe& probe) {
+    const SWidget* bar = probe.Find(SFind::Name("Toolbar"));
+    const SWidget* menu = probe.Find(SFind::Class("QMenuBar"));
+    return bar && menu && bar->rect.w > bar->rect.h && bar->rect.y <= menu->rect.y + menu->rect.h + 2;
+}
+
+// Where the side pane lies: at the bottom it is wider than high and starts below the middle of the screen.
+bool PaneAtTheBottom(const SProbe& probe) {
+    const SWidget* pane = probe.Find(SFind::Name("FloatingView"));
+    return pane && pane->rect.w > pane->rect.h && pane->rect.y > 400;
+}
+bool PaneAtTheLeft(const SProbe& probe) {
+    const SWidget* pane = probe.Find(SFind::Name("FloatingView"));
+    return pane && pane->rect.h > pane->rect.w && pane->rect.x < 20;
+}
+
+// Display > Switch Panels takes the side pane from the left to the bottom and Restore Panels back to the left, the
+// toolbar flat at the top again; the ECG toolbar writes its remembered choices at the exit, and a restart shows the
+// layout as it was left.
+TEST_F(MainWindowGuiTest, PanelsAndToolbarsAreKeptOverARestart) {
+    const auto recording = MakeRecording("short.ecg", 10 * 60);
+    StartProgramOn(recording);
+    EXPECT_TRUE(ToolbarFlatAtTheTop(WaitFor("the side pane at the left", PaneAtTheLeft)));
+    ChooseMenu({"Display", "Switch Panels"});
+    WaitFor("the side pane at the bottom", PaneAtTheBottom);
+    Snapshot("inverted");
+    ChooseMenu({"Display", "Restore Panels"});
+    const SProbe restored = WaitFor("the side pane at the left", PaneAtTheLeft);
+    Snapshot("restored");
+    EXPECT_TRUE(ToolbarFlatAtTheTop(restored)) << "the main toolbar stands elsewhere after Restore Panels";
+
+    ChooseMenu({"Display", "Switch Panels"});
+    WaitFor("the side pane at the bottom", PaneAtTheBottom);
+    EXPECT_EQ(QuitProgram(), 0);
+    EXPECT_TRUE(std::filesystem::exists(ConfigFolder() / "MainFrame.txt"));
+    EXPECT_TRUE(std::filesystem::exists(ConfigFolder() / "Toolbar.txt")) << "the ECG toolbar's state was not written";
+
+    StartProgramOn(recording);
+    WaitFor("the layout as it was left", PaneAtTheBottom);
+    Snapshot("restarted");
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+// The shortcut keys page names the navigation and editing keys: Right, Page Down, Insert, Shift+Right, never a
+// code such as "#39".
+TEST_F(MainWindowGuiTest, ShortcutKeysPageNamesEveryKey) {
+    const auto recording = MakeRecording("short.ecg", 10 * 60);
+    StartProgramOn(recording);
+    ChooseMenu({"Options", "ShortCut Keys"});
+    const SWindow page = WaitForWindow("ShortCut Keys");
+    const SWidget* groups = page.Find(SFind::Id(539));
+    ASSERT_NE(groups, nullptr);
+    const SItem* editor = groups->Item("Strip Editor");
+    ASSERT_NE(editor, nullptr) << "no Strip Editor group";
+    Click(*editor);
+    const SProbe shown = WaitFor("the editor's keys", [](const SProbe& p) {
+        const SWidget* keys = p.Find(SFind::Id(535).In("ShortCut Keys"));
+        return keys && keys->State("rows") != "0" && !keys->State("rows").empty();
+    });
+    Snapshot("editor-keys");
+    std::set<std::string> names;
+    for (const auto& [key, value] : shown.Find(SFind::Id(535).In("ShortCut Keys"))->state)
+        if (key.rfind("cell.", 0) == 0 && key.size() > 2 && key.substr(key.size() - 2) == ".0")
+            names.insert(value);
+    for (const char* name : {"Right", "Left", "Shift+Right", "Page Down", "Shift+Page Down", "Insert", "Delete",
+                             "Ctrl+Insert", "Home", "End", "Tab", "Space"})
+        EXPECT_TRUE(names.count(name)) << name;
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find('#'), std::string::npos) << name;
+    PressButton("ShortCut Keys", "Cancel");
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 using namespace Velt::Platform;
 using namespace Velt::ReportMaker;
@@ -197,6 +199,24 @@ TEST_F(ReportDialogsTest, SavePdfTakesThePaperAndTheChosenName) {
     }
     EXPECT_EQ(ProposePdfName("C:", "/any/rec01.ecg"), "C:/rec01-Report");
     EXPECT_EQ(ProposePdfName("/reports/", "/any/rec01"), "/reports/rec01-Report");
+}
+
+// The chooser starts in the options' folder only where that is a folder here; the Windows drive of the default, a
+// folder gone since the last save and a relative name give the recording's own folder.
+TEST_F(ReportDialogsTest, PdfFolderIsAFolderOfThisSystem) {
+    const std::filesystem::path reports = m_Folder.Path() / "reports";
+    const std::filesystem::path recordings = m_Folder.Path() / "recordings";
+    std::filesystem::create_directories(reports);
+    std::filesystem::create_directories(recordings);
+    const std::string recording = (recordings / "rec01.ecg").string();
+    const std::pair<std::string, std::filesystem::path> cases[] = {
+        {reports.string(), reports}, {"C:", recordings},
+        {"D:\\Reports", recordings}, {(m_Folder.Path() / "gone").string(), recordings},
+        {"reports", recordings},     {"", recordings}};
+    for (const auto& [folder, expected] : cases)
+        EXPECT_EQ(std::filesystem::path(PdfFolder(folder, recording)), expected) << folder;
+    // A recording in no folder that can be written: the documents folder, else the home folder.
+    EXPECT_TRUE(std::filesystem::is_directory(PdfFolder("C:", "/no/such/folder/rec01.ecg")));
 }
 
 TEST_F(ReportDialogsTest, ReviewEditsTheCommentAndThePredefinedSentences) {

@@ -119,13 +119,23 @@ TEST_F(StripEditorPageTest, FollowsOtherPagesAndMovesWithItsBottomRowGoToAndScro
 TEST_F(StripEditorPageTest, ShortcutFeaturesRunByNameOnlyWhileThePageIsActive) {
     Deliver(kDataSelection, 11000.0); // window 10000..12000: beats at 10020, 10180, ...
     ASSERT_EQ(Start(), 10000u);
-    // Features of the adjustment dialog, unknown letters and unknown names do nothing.
-    for (const char* nothing : {"MoveBeatRight_1", "SQE_RenameBeatTo_Q", "NoSuchFeature", "GoToFirstInSelection"})
+    // Unknown letters and unknown names do nothing.
+    for (const char* nothing : {"SQE_RenameBeatTo_Q", "NoSuchFeature"})
         Feature(nothing);
     EXPECT_EQ(Start(), 10000u);
     Feature("ScrollToNextLine");
     EXPECT_EQ(Start(), 10200u);
     Feature("ScrollToPrevLine");
+    // On the page the arrows of the adjustment dialog move the strip, a tenth of the page or a page with Shift, and
+    // Home without a selection goes to the recording's start.
+    for (const auto& [feature, start] : {std::pair{"MoveBeatRight_1", 10200u}, std::pair{"MoveBeatLeft_10", 8200u},
+                                         std::pair{"MoveBeatRight_10", 10200u}, std::pair{"MoveBeatLeft_1", 10000u},
+                                         std::pair{"GoToFirstInSelection", 0u}}) {
+        Feature(feature);
+        EXPECT_EQ(Start(), start) << feature;
+    }
+    Deliver(kDataSelection, 11000.0);
+    ASSERT_EQ(Start(), 10000u);
 
     // Q goes to the window's first annotation; V relabels it, Delete removes it.
     Feature("GoToNext");
