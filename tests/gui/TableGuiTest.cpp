@@ -53,7 +53,7 @@ TEST_F(TableGuiTest, ThePageShowsTheRowsTheBatchExportWrites) {
     StartProgram({"--input", recording.string()});
     WaitFor(
         "the recording to open", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 60000);
-    ShowTab("Table");
+    ASSERT_TRUE(ClickTab("Table"));
     const SProbe shown = WaitFor("the table's rows", [&](const SProbe& p) {
         const SWidget* times = p.Find(SFind::Wnd("CXListCtrl"));
         return times && times->items.size() >= exported.size();
