@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace Velt::Sordel {
@@ -59,6 +59,18 @@ template <typename VS> VELT_LANE_KERNEL VS Load(const int* at) {
     return v;
 }
 
+// Whether every lane is all ones (a comparison's true).
+VELT_LANE_KERNEL bool AllSet(VInts4 v) {
+    typedef long long VWide __attribute__((vector_size(16)));
+    const VWide w = VWide(v);
+    return (w[0] & w[1]) == -1;
+}
+VELT_LANE_KERNEL bool AllSet(VInts8 v) {
+    typedef long long VWide __attribute__((vector_size(32)));
+    const VWide w = VWide(v);
+    return (w[0] & w[1] & w[2] & w[3]) == -1;
+}
+
 // The set bits of each lane.
 template <typename VS, typename VU> VELT_LANE_KERNEL VS CountBits(VU v) {
     v = v - ((v >> 1) & 0x55555555u);
@@ -76,7 +88,8 @@ template <typename VS, typename VU> VELT_LANE_KERNEL VS CountBits(VU v) {
 // it: a lead that is noisy now or invalid in the shape is left out; any other lead rejects the shape when the
 // candidate's largest (hi) or smallest (lo) value lies outside its window or when its slope-pattern distance fails
 // (SlopePatternDistance), and adds w - distance + 16 to the score otherwise. A shape with no lead compared is
-// rejected too. Bit `slot % 8` of passes[slot / 8] is set where the shape passes; score[slot] becomes the score.
+// rejected too. Bit `slot % 8` of passes[slot / 8] is set where the shape passes; score[slot] becomes the score (of
+// the slots that pass: a block's further leads are left out once each of its slots has failed on some lead).
 template <typename VS, typename VU>
 VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slotBlocks, int blocks, int leads, const int* hi,
                                    const int* lo, const std::uint16_t* rising, const std::uint16_t* falling,
@@ -109,6 +122,9 @@ VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slotBlocks, int 
         VS failed{}, sum{}, any{};
         const std::size_t block = MatchRowsAt(0, 0, std::size_t(at));
         for (int k = 0; k < count; ++k) {
+            // Once every slot of the block has failed on some lead, the further leads change nothing that is read.
+            if (k > 0 && AllSet(failed))
+                break;
             const SLead& c = compared[std::size_t(k)];
             const int* r = c.rows + block;
             auto row = [&](int which) { return Load<VS>(r + std::size_t(which) * kSlotLanes); };
@@ -252,7 +268,7 @@ void CBeatDetectionState::ClearCandidate() {
         c->detectionPeak = 0;
 }
 
-bool CBeatDetectionState::DetectionFunction(CChannelState& c) {
+template <bool PaceDetection> VELT_LANE_KERNEL bool CBeatDetectionState::DetectionFunction(CChannelState& c) {
     // Tap k of a lead: the sample k positions before the one kLookAhead behind the write position, r[-k] from the
     // ring's copy of itself.
     const int tap0 = m_nWritePosition - kLookAhead + kDetectorRingSize;
@@ -263,7 +279,7 @@ bool CBeatDetectionState::DetectionFunction(CChannelState& c) {
         c.recentSamples[TapRingIndex()] = std::int16_t(x41);
         c.risingSlopes = std::uint16_t(c.risingSlopes << 1);
         c.fallingSlopes = std::uint16_t(c.fallingSlopes << 1);
-        if (m_bPaceDetection) {
+        if constexpr (PaceDetection) {
             c.paceSpikeHistory = std::uint16_t(c.paceSpikeHistory << 1);
             // The pace value of 4 samples earlier, overwritten below.
             const int p4 = c.recentPaceValues[PaceRingIndex()];
@@ -353,12 +369,16 @@ void CBeatDetectionState::ProcessBlock(int count) {
         }
         m_NoiseLanes.Step(banks.data(), leads, count, holds.data());
     }
-    for (int i = 0; i < count; ++i)
-        Step(i);
+    if (m_bPaceDetection)
+        for (int i = 0; i < count; ++i)
+            Step<true>(i);
+    else
+        for (int i = 0; i < count; ++i)
+            Step<false>(i);
 }
 
 // Inlined into the block's loop: a call per sample costs as much as a lead's noise step.
-VELT_LANE_KERNEL void CBeatDetectionState::Step(int index) {
+template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(int index) {
     // 1. Noise, lead by lead, and the lead's detection function.
     bool all = true, anyActive = false;
     int lead = 0, bestLead = 0, bestPeak = INT_MIN; // the first lead of the largest detection peak
@@ -378,7 +398,7 @@ VELT_LANE_KERNEL void CBeatDetectionState::Step(int index) {
             --c.noiseHold;
         all = all && c.noisy;
         // 2. The lead's detection function (which reads only the lead's own state, as it stands after its noise).
-        anyActive = DetectionFunction(c) || anyActive;
+        anyActive = DetectionFunction<PaceDetection>(c) || anyActive;
         if (c.detectionPeak > bestPeak) {
             bestPeak = c.detectionPeak;
             bestLead = lead;
@@ -914,27 +934,66 @@ void CBeatDetectionState::UpdateShapeRhythm() {
     }
 }
 
-Units10uV CBeatDetectionState::LargestSwing(const CChannelState& c, int samples) const {
-    // Ring positions W - samples .. W - 1, each against the sample 8 before it (from the ring's copy of itself), the
-    // difference taken up to 32767: eight at a time, with saturating 16-bit arithmetic where the processor has it.
-    const std::int16_t* p = c.ring.data() + m_nWritePosition + kDetectorRingSize - samples;
-    int i = 0, largest = 0;
+namespace {
+
+// The largest difference, up to 32767, of p[i] and p[i - 8] for i from `from` to `samples` - 1.
+int LargestSwingFrom(const std::int16_t* p, int from, int samples, int largest) {
+    for (int i = from; i < samples; ++i)
+        largest = std::max(largest, std::min(32767, std::abs(p[i] - p[i - 8])));
+    return largest;
+}
+
 #if defined(__SSE2__)
+// The same eight at a time (saturating 16-bit differences), and with AVX2 sixteen at a time.
+int LargestSwingBaseline(const std::int16_t* p, int samples) {
     __m128i most = _mm_setzero_si128();
+    int i = 0;
     for (; i + 8 <= samples; i += 8) {
-        __m128i now, before;
-        std::memcpy(&now, p + i, sizeof now);
-        std::memcpy(&before, p + i - 8, sizeof before);
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 8));
         most = _mm_max_epi16(most, _mm_max_epi16(_mm_subs_epi16(now, before), _mm_subs_epi16(before, now)));
     }
     alignas(16) std::int16_t lanes[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
+    int largest = 0;
     for (const std::int16_t lane : lanes)
         largest = std::max<int>(largest, lane);
+    return LargestSwingFrom(p, i, samples, largest);
+}
 #endif
-    for (; i < samples; ++i)
-        largest = std::max(largest, std::min(32767, std::abs(p[i] - p[i - 8])));
-    return largest;
+
+#if VELT_LANES_WIDE && defined(__SSE2__)
+VELT_WIDE_FUNCTION int LargestSwingWide(const std::int16_t* p, int samples) {
+    __m256i most = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 16 <= samples; i += 16) {
+        const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 8));
+        most = _mm256_max_epi16(most, _mm256_max_epi16(_mm256_subs_epi16(now, before), _mm256_subs_epi16(before, now)));
+    }
+    alignas(32) std::int16_t lanes[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), most);
+    int largest = 0;
+    for (const std::int16_t lane : lanes)
+        largest = std::max<int>(largest, lane);
+    return LargestSwingFrom(p, i, samples, largest);
+}
+#endif
+
+} // namespace
+
+Units10uV CBeatDetectionState::LargestSwing(const CChannelState& c, int samples) const {
+    // Ring positions W - samples .. W - 1, each against the sample 8 before it (from the ring's copy of itself).
+    const std::int16_t* p = c.ring.data() + m_nWritePosition + kDetectorRingSize - samples;
+#if VELT_LANES_WIDE && defined(__SSE2__)
+    if (m_bWideMatching)
+        return LargestSwingWide(p, samples);
+#endif
+#if defined(__SSE2__)
+    return LargestSwingBaseline(p, samples);
+#else
+    return LargestSwingFrom(p, 0, samples, 0);
+#endif
 }
 
 void CBeatDetectionState::ScaleNoiseThresholds(CChannelState& c) {
@@ -963,6 +1022,8 @@ void CBeatDetectionState::AdaptNoiseThresholds() {
     // least value and kept it there on a lead whose beats it then called noise. With no beat yet the thresholds
     // stay as they are.
     auto median = [](const std::array<Units10uV, 16>& ring, std::uint16_t filled) {
+        if (filled == 0xFFFF)
+            return DetectorMedian(ring.data(), ring.size());
         std::array<Units10uV, 16> values{};
         std::size_t n = 0;
         for (std::size_t i = 0; i < ring.size(); ++i)

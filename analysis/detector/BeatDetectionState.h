@@ -125,10 +125,11 @@ private:
     int RingIndex(int p) const {
         return p < 0 ? p + kDetectorRingSize : (p >= kDetectorRingSize ? p - kDetectorRingSize : p);
     }
-    // One sample's step; `index` is its place in the block (for the noise bank's hold counts).
-    void Step(int index);
+    // One sample's step; `index` is its place in the block (for the noise bank's hold counts). With pace detection
+    // on or off, chosen once per block.
+    template <bool PaceDetection> void Step(int index);
     // One lead's step of the detection function; whether the lead looks like a QRS complex now.
-    bool DetectionFunction(CChannelState& c);
+    template <bool PaceDetection> bool DetectionFunction(CChannelState& c);
     // The candidate after the leads' step, given the first lead with the largest detection peak and that peak.
     void FollowCandidate(int bestLead, int bestPeak);
     void ClearCandidate();
