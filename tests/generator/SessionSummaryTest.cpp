@@ -98,3 +98,33 @@ TEST(SessionSummaryTest, BeatsKeptAsRRValuesOnlyAreCountedWithoutTypes) {
     EXPECT_NE(text.find("ventricular"), std::string::npos) << text;
     EXPECT_NE(text.find("found - (no types saved)"), std::string::npos) << text;
 }
+
+// The beats are scored beat by beat: a beat found 100 ms off still matches, one 200 ms off does not; a paced beat
+// written ventricular counts neither for the ventricular beats nor against their positive predictivity.
+TEST(SessionSummaryTest, ScoresTheBeatsBeatByBeatWithTheEc57Rules) {
+    SHolterTruth truth;
+    truth.samplingRate = 200;
+    truth.beats = {{1000, EBeatType::Normal},
+                   {1200, EBeatType::Ventricular},
+                   {1400, EBeatType::Normal},
+                   {1600, EBeatType::Paced},
+                   {1800, EBeatType::Normal}};
+    Velt::Session::SessionRecord session;
+    // In no order: the session keeps beats in noise apart.
+    for (const auto& [type, at] : {std::pair{AS::AT_BEAT_PVC, 1220.0}, std::pair{AS::AT_BEAT_NORMAL, 1000.0},
+                                   std::pair{AS::AT_BEAT_PVC, 1600.0}, std::pair{AS::AT_BEAT_NORMAL, 1840.0}})
+        session.m_Beats.items.push_back({std::uint16_t(Velt::Session::BeatTypeToCode(type)), at, {}});
+    session.m_BeatsInNoise.items.push_back(
+        {std::uint16_t(Velt::Session::BeatTypeToCode(AS::AT_BEAT_NORMAL)), 1420.0, {}});
+    const std::string text = SummariseSessionAgainstTruth(session, truth);
+    const auto line = [&text](const std::string& start) {
+        const auto at = text.find("  " + start + " ");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_NE(line("EC57 beats").find("Se  80.00 %"), std::string::npos) << text;
+    EXPECT_NE(line("EC57 beats").find("+P  80.00 %"), std::string::npos) << text;
+    EXPECT_NE(line("EC57 ventricular").find("Se 100.00 %"), std::string::npos) << text;
+    EXPECT_NE(line("EC57 ventricular").find("+P 100.00 %"), std::string::npos) << text;
+    EXPECT_NE(line("EC57 paced (Q)").find("Se   0.00 %"), std::string::npos) << text;
+    EXPECT_NE(line("EC57 normal").find("Se  66.67 %"), std::string::npos) << text;
+}

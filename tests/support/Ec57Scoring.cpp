@@ -1,5 +1,7 @@
 #include "tests/support/Ec57Scoring.h"
 
+#include "model/AnnotationTypes.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
@@ -24,6 +26,24 @@ EEc57Class Ec57ClassOf(EBeatType type) {
         return EEc57Class::Q;
     default:
         return EEc57Class::N;
+    }
+}
+
+EEc57Class Ec57ClassOfAnnotation(int type) {
+    using namespace Velt::AnnotationSpecification;
+    switch (type) {
+    case AT_BEAT_NORMAL:
+    case AT_BEAT_BBB:
+        return EEc57Class::N;
+    case AT_BEAT_SPRVNT:
+        return EEc57Class::S;
+    case AT_BEAT_PVC:
+    case AT_BEAT_VESC:
+        return EEc57Class::V;
+    case AT_BEAT_FUSION:
+        return EEc57Class::F;
+    default:
+        return EEc57Class::Q;
     }
 }
 

@@ -27,6 +27,9 @@ struct SEc57Beat {
 EEc57Class Ec57ClassOf(EBeatType type);
 // The generator's truth as reference beats.
 std::vector<SEc57Beat> Ec57Reference(const SHolterTruth& truth);
+// The class of a beat annotation type an analysis writes: normal and bundle branch block N, supraventricular S,
+// ventricular and ventricular escape V, fusion F, and Q for the others (paced, unknown, artefact).
+EEc57Class Ec57ClassOfAnnotation(int type);
 
 struct SEc57Result {
     // matrix[reference class][detected class]; the last column counts the reference beats that no detection matched.

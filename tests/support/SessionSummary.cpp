@@ -2,7 +2,10 @@
 
 #include "model/AnnotationTypes.h"
 #include "session/CodeMaps.h"
+#include "tests/support/Ec57Scoring.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -21,6 +24,14 @@ std::string Line(const std::string& what, const std::string& truth, const std::s
 
 std::string Count(std::size_t n) {
     return std::to_string(n);
+}
+
+// Sensitivity and positive predictivity, in percent.
+std::string ScoreLine(const std::string& what, double se, double ppv) {
+    char text[160];
+    std::snprintf(text, sizeof text, "  %-28s Se %6.2f %%%13s +P %6.2f %%\n", what.c_str(), 100.0 * se, "",
+                  100.0 * ppv);
+    return text;
 }
 
 std::string Regions(std::size_t count, double samples, int rate) {
@@ -118,6 +129,28 @@ std::string SummariseSessionAgainstTruth(const Velt::Session::SessionRecord& ses
     out << "  episodes in the truth         " << list(truthEpisodes) << "\n";
     out << "  episodes found                " << list(foundEpisodes) << "\n";
 
+    // Beat by beat with the EC57 rules (150 ms, the nearest pairs first), when the session keeps its beats' types.
+    if (allFound > 0) {
+        std::vector<SEc57Beat> detected;
+        detected.reserve(allFound);
+        for (const auto* section : {&session.m_Beats, &session.m_BeatsInNoise})
+            for (const auto& item : section->items)
+                detected.push_back({std::int64_t(std::llround(item.position)),
+                                    Ec57ClassOfAnnotation(Velt::Session::BeatCodeToType(item.code))});
+        std::sort(detected.begin(), detected.end(),
+                  [](const SEc57Beat& a, const SEc57Beat& b) { return a.sample < b.sample; });
+        const SEc57Result r = Ec57Compare(Ec57Reference(truth), detected, truth.samplingRate);
+        out << ScoreLine("EC57 beats", r.QrsSe(), r.QrsPPV());
+        const struct {
+            const char* what;
+            EEc57Class cls;
+        } classes[] = {{"EC57 normal", EEc57Class::N},
+                       {"EC57 supraventricular", EEc57Class::S},
+                       {"EC57 ventricular", EEc57Class::V},
+                       {"EC57 paced (Q)", EEc57Class::Q}};
+        for (const auto& c : classes)
+            out << ScoreLine(c.what, r.Se(c.cls), r.PPV(c.cls));
+    }
     double foundNoiseSamples = 0;
     for (const auto& item : session.m_Noise.items)
         foundNoiseSamples += item.end - item.start;

@@ -52,25 +52,6 @@ TEST(Ec57Scoring, MatchesTheNearestBeatsWithin150msAndLeavesFusionAndPacedOutOfT
     EXPECT_DOUBLE_EQ(r.QrsPPV(), 7.0 / 9.0);
 }
 
-// The detector's annotation types in the classes of the comparison.
-C ClassOfType(int type) {
-    using namespace AnnotationSpecification;
-    switch (type) {
-    case AT_BEAT_SPRVNT:
-        return C::S;
-    case AT_BEAT_PVC:
-    case AT_BEAT_VESC:
-        return C::V;
-    case AT_BEAT_FUSION:
-        return C::F;
-    case AT_BEAT_NORMAL:
-    case AT_BEAT_BBB:
-        return C::N;
-    default:
-        return C::Q; // paced, unknown, artefact
-    }
-}
-
 struct SClassCase {
     const char* name;
     std::function<SSyntheticHolterOptions()> recording;
@@ -163,7 +144,7 @@ TEST_P(BeatDetectorClassScoring, ScoresEachClassBeatByBeat) {
     ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
     std::vector<SEc57Beat> detected;
     for (const SDetected& d : Beats(out))
-        detected.push_back({std::int64_t(d.sample), ClassOfType(d.type)});
+        detected.push_back({std::int64_t(d.sample), Ec57ClassOfAnnotation(d.type)});
     const SEc57Result r =
         Ec57Compare(Ec57Reference(rec.Generator().Truth()), detected, rec.Generator().Truth().samplingRate);
     for (C cls : {C::N, C::S, C::V, C::Q}) {
