@@ -129,6 +129,18 @@ CBaseOptions::SFileLoad CBaseOptions::LoadFromIniFileReporting(const std::string
     return result;
 }
 
+std::string CBaseOptions::LoadNamedSettingsFile(const std::string& path) {
+    const SFileLoad load = LoadFromIniFileReporting(path);
+    if (!load.readable)
+        return "it cannot be read as INI settings";
+    if (!load.sectionFound)
+        return "it holds no \"" + m_SectionName + "\" settings";
+    std::string why;
+    for (const std::string& issue : load.issues)
+        why += (why.empty() ? "" : "; ") + issue;
+    return why;
+}
+
 void CBaseOptions::WriteToTree(boost::property_tree::ptree& tree, const CBaseOptions& reference) const {
     for (const auto& [key, value] : m_Options) {
         try {

@@ -52,6 +52,10 @@ public:
     // Reads the file as LoadFromIniFile does and reports a value that is not a whole number and one that validation
     // put back to a safe value (the safe value stays in force).
     SFileLoad LoadFromIniFileReporting(const std::string& path);
+    // Reads a settings file the user named for one run through LoadFromIniFileReporting: why the run cannot use it
+    // as written (it is not INI text, holds no section of this object, or a value was not taken as written), or
+    // nothing when it can.
+    std::string LoadNamedSettingsFile(const std::string& path);
     // Puts the keys that are always written or differ from the reference at "<section>.<key>".
     void WriteToTree(boost::property_tree::ptree& tree, const CBaseOptions& reference) const;
     // The INI text of WriteToTree; out is left as it was on failure.

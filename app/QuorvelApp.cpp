@@ -484,8 +484,8 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
         ReportFailure("Unhandled exception while working on file " + input, MB_OK);
         return kResultException;
     }
-    // A failure the run went on after (a session that could not be read or saved, a demographics file or a plug-in
-    // folder that could not be used) still makes the run's result an error.
+    // A failure the run went on after (a session that could not be read or saved, a demographics file, a plug-in
+    // folder or a recording to merge that could not be used) still makes the run's result an error.
     return m_bRunFailed ? kResultException : kResultDone;
 }
 
@@ -979,7 +979,8 @@ bool CQuorvelApp::MergeRecord(const std::string& path) {
     }
     std::shared_ptr<Velt::CHolter> added = m_pRecording;
     if (!merger->AddHolter(added)) {
-        ShowMessage("Unable to merge file: " + path + ", because : " + merger->GetLastError(), MB_OK);
+        // A join that was asked for and refused fails the run as a file that cannot be opened does.
+        ReportFailure("Unable to merge file: " + path + ", because : " + merger->GetLastError(), MB_OK);
         m_pRecording = merger;
         return false;
     }

@@ -119,22 +119,25 @@ inline void RunOrFailCommandLine(std::ostream& out, const std::string& fallback,
     throw CCommandLineFailure(reason);
 }
 
-// Runs from the parsed command line the program sends. load reads a settings file into the module's settings;
-// work runs the module's work, writing its messages to the stream it is given, and tells whether it was done.
-// settingsPath is the module's settings file. A settings file that cannot be read, or a run that is refused or
-// fails, ends the program's run with its error result and the reason on standard error.
+// Runs from the parsed command line the program sends. load reads a settings file into the module's settings and
+// tells why they cannot be used as written (nothing when they can); work runs the module's work, writing its messages
+// to the stream it is given, and tells whether it was done. settingsPath is the module's settings file. A settings
+// file that cannot be read or used, or a run that is refused or fails, ends the program's run with its error result
+// and the reason on standard error.
 inline void RunFromCommandLine(const SCommandLineRun& run, const boost::program_options::variables_map& map,
-                               std::string& settingsPath, const std::function<void(const std::string&)>& load,
+                               std::string& settingsPath, const std::function<std::string(const std::string&)>& load,
                                const std::function<bool(std::ostream&)>& work) {
     const std::string remembered = settingsPath;
     if (map.count(run.settingOption)) {
         const std::string path = map[run.settingOption].as<std::string>();
         // The run was asked for with these settings: it never goes on silently with others.
-        if (const std::string why = UnreadableFileReason(path); !why.empty())
+        std::string why = UnreadableFileReason(path);
+        if (why.empty())
+            why = load(path);
+        if (!why.empty())
             FailCommandLine(std::string("Unable to read the settings file ") + path + " (--" + run.settingOption +
                             "): " + why);
         settingsPath = path;
-        load(path);
     }
     if (map.count(run.runOption)) {
         std::cout << "Running " << run.work << "...." << std::endl;

@@ -5,6 +5,7 @@
 #include "model/ECGAnnotationSet.h"
 #include "model/FamiliesGroup.h"
 #include "model/Holter.h"
+#include "model/IniFile.h"
 #include "model/Rounding.h"
 #include "model/TextFormat.h"
 #include "model/editing/ChangedDataDetails.h"
@@ -529,7 +530,16 @@ void CBeatMeasures::HandleCommandLine(const po::variables_map& map, std::ostream
     if (map.count("QTSetting")) {
         const std::string path = map["QTSetting"].as<std::string>();
         // The run was asked for with these settings: it never goes on silently with the normal ones.
-        if (const std::string why = Framework::UnreadableFileReason(path); !why.empty())
+        std::string why = Framework::UnreadableFileReason(path);
+        // Its sections are the options' and the analysis periods' (a file may hold the periods alone).
+        if (why.empty()) {
+            try {
+                const Velt::CIniFile parsed(path);
+            } catch (const std::exception&) {
+                why = "it cannot be read as INI settings";
+            }
+        }
+        if (!why.empty())
             Framework::FailCommandLine("Unable to read the QT analysis settings file " + path + ": " + why, out);
         m_sOptionsFile = path;
         LoadOptions(m_sOptionsFile);

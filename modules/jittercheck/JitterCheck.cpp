@@ -104,7 +104,8 @@ void CJitterCheck::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
             return;
         EnableOutBoundCommunication();
         Velt::Framework::RunFromCommandLine(
-            kCommandLine, *map, m_sSettingsPath, [this](const std::string& path) { m_Options.LoadFromIniFile(path); },
+            kCommandLine, *map, m_sSettingsPath,
+            [this](const std::string& path) { return m_Options.LoadNamedSettingsFile(path); },
             [this](std::ostream& out) { return Run(false, out); });
     }
 }
@@ -133,6 +134,11 @@ bool CJitterCheck::Run(bool interactive, std::ostream& out) {
     };
     if (!m_pRecording) {
         report("Unable to perform Trigger Jitter: no recording is open");
+        return false;
+    }
+    // The menu is disabled without beats; a batch run asked for the correction, and moving nothing is not done.
+    if (!HasBeats(m_pRecording)) {
+        report("Unable to perform Trigger Jitter: the recording has no beats");
         return false;
     }
     try {

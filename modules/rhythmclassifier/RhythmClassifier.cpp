@@ -388,7 +388,7 @@ void CRhythmClassifier::ReceiveData(const char* sender, unsigned int uiDataId, b
         EnableOutBoundCommunication();
         Velt::Framework::RunFromCommandLine(
             kCommandLine, *map, m_State.settingsPath,
-            [this](const std::string& path) { m_Options.LoadFromIniFile(path); },
+            [this](const std::string& path) { return m_Options.LoadNamedSettingsFile(path); },
             [this](std::ostream& out) { return RunFullAnalysis(false, out); });
     }
 }

@@ -719,7 +719,8 @@ TEST_F(ApplicationTest, BatchMergeReportsEachJoinAndTheCount) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     m_App->Manager().UnRegisterModule(&merger);
     ASSERT_TRUE(m_Result.has_value());
-    EXPECT_EQ(*m_Result, Quorvel::kResultDone) << out;
+    // The refused join fails the run; the one that worked stays joined.
+    EXPECT_EQ(*m_Result, Quorvel::kResultException) << out;
     const std::string first =
         "First holter DOR: 15-Jan-2024 08:00:00.000000 - 15-Jan-2024 08:00:30.000000 [Length 00:00:30]\n\n";
     const std::string joined = "Loading holter to merge... DOR: 15-Jan-2024 08:05:00.000000 - 15-Jan-2024 "

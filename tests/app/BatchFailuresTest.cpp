@@ -25,12 +25,15 @@ class BatchFailuresTest : public TS::CProgramTest {
 protected:
     void SetUp() override {
         SetUpProgram("batch-failures", {"BeatByBeat.so", "ExcerptWriter.so", "MeasureGrid.so", "HrvMetrics.so",
-                                        "JitterCheck.so", "RhythmClassifier.so", "ScanEngine.so", "ReviewTable.so"});
+                                        "JitterCheck.so", "RhythmClassifier.so", "ScanEngine.so", "ReviewTable.so",
+                                        "ReportMaker.so", "RecordJoiner.so", "QuickScan.so"});
     }
 
-    // Ten minutes, three leads at 200 Hz, normal beats only; with its beats listed in the text side file or without.
-    fs::path WriteRecording(const std::string& name, bool withBeats) {
+    // Ten minutes, three leads at 200 Hz (or the rate given), normal beats only; with its beats listed in the text side
+    // file or without.
+    fs::path WriteRecording(const std::string& name, bool withBeats, int samplingRate = 200) {
         TS::SSyntheticHolterOptions options;
+        options.samplingRate = samplingRate;
         options.durationSeconds = 600;
         options.mix = TS::SEventMix::None();
         const TS::CSyntheticHolter holter(options);
@@ -53,79 +56,199 @@ protected:
             ++count;
         return count;
     }
+
+    // The recordings and settings files the command lines name.
+    void WriteInputs() {
+        const auto in = [this](const char* name) { return (m_Folder / name).string(); };
+        m_Cuts = m_Folder / "cuts";
+        m_Missing = m_Folder / "missing";
+        m_SingleLeadVM = in("vm.ini");
+        m_MissingSettings = in("no-such-settings.ini");
+        m_NotIni = in("not-ini.ini");
+        m_OtherSection = in("other-section.ini");
+        m_Misspelt = in("misspelt.ini");
+        m_Report = in("report.ini");
+        m_Hrv = in("hrv.csv");
+        m_Table = in("table.csv");
+        m_Pdf = in("report.pdf");
+        m_InMissingFolder = (m_Missing / "out.csv").string();
+        m_Beats = WriteRecording("beats", true);
+        m_Empty = WriteRecording("empty", false);
+        fs::create_directories(m_Cuts);
+        std::ofstream(m_SingleLeadVM) << "[QTAnalysisOptions]\nChnlMask=1\nAnalyzeVM=1\n";
+        std::ofstream(m_NotIni) << "this line is no key and value\n";
+        std::ofstream(m_OtherSection) << "[Unrelated]\nUseAllLeads=1\n";
+        std::ofstream(m_Misspelt) << "[RhythmAnalysis]\nPauseTreshold=1900\n";
+        std::ofstream(m_Report) << "[Options]\nAfibList=1\n";
+    }
+
+    struct SCase {
+        const char* name;
+        bool withBeats; // on the recording with beats or on the one without
+        std::vector<std::string> options;
+        const char* reason; // on standard error
+    };
+
+    // Each command line ends with the error result and its reason, saves no session and writes no output.
+    void ExpectEachFails(const std::vector<SCase>& cases) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const fs::path input = c.withBeats ? m_Beats : m_Empty;
+            std::vector<std::string> arguments{"--hide", "--input", input.string(), "--saveSession"};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            const TS::SProgramRun run = Run(arguments);
+            EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
+            EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("The session was not saved: an operation of the command line failed"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(run.out.find("Operation/s ended"), std::string::npos) << run.out;
+            EXPECT_FALSE(fs::exists(fs::path(input).replace_extension("ovra")));
+            EXPECT_EQ(FilesIn(m_Cuts), 0u);
+            for (const std::string& output : {m_Hrv, m_Table, m_Pdf})
+                EXPECT_FALSE(fs::exists(output)) << output;
+            EXPECT_FALSE(fs::exists(m_Missing));
+        }
+    }
+
+    fs::path m_Beats, m_Empty, m_Cuts, m_Missing;
+    std::string m_SingleLeadVM, m_MissingSettings, m_NotIni, m_OtherSection, m_Misspelt, m_Report, m_Hrv, m_Table,
+        m_Pdf, m_InMissingFolder;
 };
 
 } // namespace
 
-TEST_F(BatchFailuresTest, AnOperationThatCannotBeDoneEndsWithTheErrorResultAndSaysWhyOnStandardError) {
-    const fs::path beats = WriteRecording("beats", true);
-    const fs::path empty = WriteRecording("empty", false);
-    const fs::path cuts = m_Folder / "cuts";
-    fs::create_directories(cuts);
-    const fs::path singleLeadVM = m_Folder / "vm.ini";
-    std::ofstream(singleLeadVM) << "[QTAnalysisOptions]\nChnlMask=1\nAnalyzeVM=1\n";
-    const std::string missing = (m_Folder / "no-such-settings.ini").string();
-    const std::string hrv = (m_Folder / "hrv.csv").string();
-    struct SCase {
-        const char* name;
-        fs::path input;
-        std::vector<std::string> options;
-        const char* reason; // on standard error
-    };
-    const SCase cases[] = {
+TEST_F(BatchFailuresTest, AnAnalysisThatCannotBeDoneEndsWithTheErrorResultAndSaysWhyOnStandardError) {
+    WriteInputs();
+    ExpectEachFails({
         {"beat measures with one lead and the VM lead",
-         beats,
-         {"--runQT", "--QTSetting", singleLeadVM.string()},
+         true,
+         {"--runQT", "--QTSetting", m_SingleLeadVM},
          "VM cannot be computed using a single lead."},
         {"beat measures with a missing settings file",
-         beats,
-         {"--runQT", "--QTSetting", missing},
+         true,
+         {"--runQT", "--QTSetting", m_MissingSettings},
          "Unable to read the QT analysis settings file "},
-        {"beat measures without beats", empty, {"--runQT"}, "Unable to perform QT analysis"},
+        {"beat measures with settings that are not INI text",
+         true,
+         {"--runQT", "--QTSetting", m_NotIni},
+         "Unable to read the QT analysis settings file "},
+        {"beat measures without beats", false, {"--runQT"}, "Unable to perform QT analysis"},
+        {"trigger jitter with a missing settings file",
+         true,
+         {"--triggerJitter", "--TJSetting", m_MissingSettings},
+         "Unable to read the settings file "},
+        {"trigger jitter with settings that are not INI text",
+         true,
+         {"--triggerJitter", "--TJSetting", m_NotIni},
+         "(--TJSetting): it cannot be read as INI settings"},
+        {"trigger jitter with settings of another section",
+         true,
+         {"--triggerJitter", "--TJSetting", m_OtherSection},
+         "(--TJSetting): it holds no \"TriggerJitterOptions\" settings"},
+        {"trigger jitter without beats",
+         false,
+         {"--triggerJitter"},
+         "Unable to perform Trigger Jitter: the recording has no beats"},
+        {"rhythm analysis with a missing settings file",
+         true,
+         {"--analyzeRhythm", "--RhythmSetting", m_MissingSettings},
+         "Unable to read the settings file "},
+        {"rhythm analysis with settings that are not INI text",
+         true,
+         {"--analyzeRhythm", "--RhythmSetting", m_NotIni},
+         "(--RhythmSetting): it cannot be read as INI settings"},
+        {"rhythm analysis with a misspelt setting",
+         true,
+         {"--analyzeRhythm", "--RhythmSetting", m_Misspelt},
+         "(--RhythmSetting): RhythmAnalysis.PauseTreshold: there is no such setting"},
+        {"rhythm analysis without beats", false, {"--analyzeRhythm"}, "No beats are present."},
+        {"beat detection with a missing settings file",
+         false,
+         {"--analyzeBeat", "--BeatSettingLong", m_MissingSettings},
+         "Unable to use the beat detection settings file "},
+        {"long analysis of a recording shorter than a day",
+         false,
+         {"--analyzeBeatLong"},
+         "Impossible to perform the multi-day analysis on the given record"},
+        {"a negative number of analysis threads", true, {"--analysisThreads", "-3"}, "Invalid --analysisThreads -3"},
+    });
+}
+
+TEST_F(BatchFailuresTest, AnExportThatCannotBeDoneEndsWithTheErrorResultAndSaysWhyOnStandardError) {
+    WriteInputs();
+    ExpectEachFails({
         {"measures export without measures",
-         beats,
-         {"--exportQTMeasures", cuts.string()},
+         true,
+         {"--exportQTMeasures", m_Cuts.string()},
          "No beat measures to export into "},
+        {"measures export into a missing folder",
+         true,
+         {"--runQT", "--exportQTMeasures", m_Missing.string()},
+         "Problems writing "},
         {"HRV export without intervals",
-         empty,
-         {"--exportHRV", hrv},
+         false,
+         {"--exportHRV", m_Hrv},
          "Unable to export HRV analysis: the recording has no RR intervals to measure"},
+        {"HRV export into a missing folder", true, {"--exportHRV", m_InMissingFolder}, " cannot be written"},
         {"excerpts into a missing folder",
-         beats,
-         {"--cutOutput", (m_Folder / "missing").string(), "--cutSegment", "A:20240115080000:20240115080500"},
+         true,
+         {"--cutOutput", m_Missing.string(), "--cutSegment", "A:20240115080000:20240115080500"},
          "Folder not found."},
         {"excerpts of times that are not dates",
-         beats,
-         {"--cutOutput", cuts.string(), "--cutSegment", "Bad:2024:2025"},
+         true,
+         {"--cutOutput", m_Cuts.string(), "--cutSegment", "Bad:2024:2025"},
          "Invalid 'cutSegment' value Bad:2024:2025: Unable to decode date/time"},
         {"excerpts outside the recording",
-         beats,
-         {"--cutOutput", cuts.string(), "--cutSegment", "Late:20250115080000:20250115080500"},
+         true,
+         {"--cutOutput", m_Cuts.string(), "--cutSegment", "Late:20250115080000:20250115080500"},
          "Invalid 'cutSegment' option."},
-        {"trigger jitter with a missing settings file",
-         beats,
-         {"--triggerJitter", "--TJSetting", missing},
-         "Unable to read the settings file "},
-        {"rhythm analysis with a missing settings file",
-         beats,
-         {"--analyzeRhythm", "--RhythmSetting", missing},
-         "Unable to read the settings file "},
-        {"rhythm analysis without beats", empty, {"--analyzeRhythm"}, "No beats are present."},
-        {"a negative number of analysis threads", beats, {"--analysisThreads", "-3"}, "Invalid --analysisThreads -3"},
+        {"table export without beats", false, {"--exportTable", m_Table}, "The recording has no beats"},
+        {"table export with invalid settings",
+         true,
+         {"--exportTable", m_Table, "--tableSettings", m_NotIni},
+         "Invalid table settings, unable to export table"},
+        {"table export into a missing folder",
+         true,
+         {"--exportTable", m_InMissingFolder},
+         "An error occurred on file writing, unable to expot table"},
+        {"report without settings", true, {"--printReport", m_Pdf}, "'ReportSetting' not set"},
+        {"report into a missing folder",
+         true,
+         {"--printReport", (m_Missing / "report.pdf").string(), "--ReportSetting", m_Report},
+         "Cannot save the PDF file "},
+    });
+}
+
+// A recording to join or a demographics file that cannot be used fails the run with its reason; the run goes on with
+// the recording it opened and saves its session.
+TEST_F(BatchFailuresTest, AFileTheRunGoesOnWithoutEndsWithTheErrorResult) {
+    const fs::path input = WriteRecording("first", true);
+    const fs::path faster = WriteRecording("faster", false, 250);
+    struct SGoesOn {
+        const char* name;
+        std::vector<std::string> options;
+        std::string reason; // on standard error
     };
-    for (const SCase& c : cases) {
+    const SGoesOn cases[] = {
+        {"a recording of another rate to join",
+         {"--merge", faster.string()},
+         "Unable to merge file: " + faster.string() + ", because : Different sample rate"},
+        {"a missing recording to join",
+         {"--merge", (m_Folder / "missing.ecg").string()},
+         "Unable to open file: " + (m_Folder / "missing.ecg").string()},
+        {"a missing demographics file", {"-d", (m_Folder / "missing.ini").string()}, "missing.ini: cannot open file"},
+    };
+    for (const SGoesOn& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments{"--hide", "--input", c.input.string(), "--saveSession"};
+        fs::remove(fs::path(input).replace_extension("ovra"));
+        std::vector<std::string> arguments{"--hide", "--input", input.string(), "--saveSession"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const TS::SProgramRun run = Run(arguments);
         EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("The session was not saved: an operation of the command line failed"), std::string::npos)
-            << run.err;
-        EXPECT_EQ(run.out.find("Operation/s ended"), std::string::npos) << run.out;
-        EXPECT_FALSE(fs::exists(fs::path(c.input).replace_extension("ovra")));
-        EXPECT_EQ(FilesIn(cuts), 0u);
-        EXPECT_FALSE(fs::exists(hrv));
+        EXPECT_NE(run.out.find("Operation/s ended"), std::string::npos) << run.out;
+        EXPECT_TRUE(fs::exists(fs::path(input).replace_extension("ovra")));
     }
 }
 
