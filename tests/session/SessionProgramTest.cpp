@@ -264,6 +264,8 @@ TEST_F(AnalysedSessionTest, ASessionWithAValueItCannotHoldIsRefusedAndKept) {
          "the section \"Beats\", item 11: the position 1e+300 lies outside the recording (0 to 119999)"},
         {"beats out of order", [](SessionRecord& r) { std::swap(r.m_Beats.items[5], r.m_Beats.items[6]); },
          "the section \"Beats\", item 7: it starts at"},
+        {"an episode ending far past the recording", [](SessionRecord& r) { r.m_Rhythms.items[0].end = 1e17; },
+         "the section \"Rhythm annotations\", item 1: the end 1e+17 lies before the start "},
         {"a rhythm code no table knows", [](SessionRecord& r) { r.m_Rhythms.items[0].code = 228; },
          "the section \"Rhythm annotations\", item 1: the rhythm code 228 is one no table knows"},
         {"a label a beat never carries", [](SessionRecord& r) { r.m_Beats.items[3].labels[0].code = kLabelRRp; },
