@@ -6,6 +6,7 @@
 #include "casekeeper/core/QuorvelDatabase.h"
 #include "tests/casekeeper/core/ArchiveFixture.h"
 #include "tests/support/GuiTest.h"
+#include "vcore/TextJoin.h"
 
 #include <gmock/gmock.h>
 
@@ -41,8 +42,8 @@ protected:
         ASSERT_TRUE(database.Open(m_Archive, false));
         const char* names[] = {"Smith", "adams", "Baker"};
         for (int i = 1; i <= 3; ++i) {
-            const fs::path recording = Folder() / ("r" + std::to_string(i) + ".ecg");
-            WriteRecording(recording, {"S-" + std::to_string(i), "Ada", names[i - 1], 7 + i});
+            const fs::path recording = Folder() / Velt::Core::Join({"r", std::to_string(i), ".ecg"});
+            WriteRecording(recording, {Velt::Core::Join({"S-", std::to_string(i)}), "Ada", names[i - 1], 7 + i});
             ASSERT_EQ(database.ImportFile(recording.string(), false, false, false), std::uint32_t(i));
         }
         m_Config = (Folder() / "casekeeper-config").string() + "/";
