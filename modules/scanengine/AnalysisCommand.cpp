@@ -127,11 +127,22 @@ bool CAnalysisCommand::IsRecordConfirmed() {
 bool CAnalysisCommand::RunAnalysis(bool interactive, std::ostream& out) {
     if (!m_pRecording || IsRecordConfirmed())
         return false;
+    Velt::Editing::CChangedDataDetails changes;
+    const std::string status = BeginRun();
+    return EndRun(m_Run.Run(m_pRecording, &changes, status), changes, interactive, out);
+}
+
+std::string CAnalysisCommand::BeginRun() {
     // An empty list with no name: the pages drop the lists they show before the run replaces the annotations.
     Velt::Framework::CAnnotationsVector empty;
     SendData(kDataAnnotationList, &empty);
-    Velt::Editing::CChangedDataDetails changes;
-    const ERunResult result = m_Run.Run(m_pRecording, &changes, AskStatus().ToString());
+    return AskStatus().ToString();
+}
+
+bool CAnalysisCommand::EndRun(ERunResult result, Velt::Editing::CChangedDataDetails& changes, bool interactive,
+                              std::ostream& out) {
+    if (result == ERunResult::NotRun)
+        return false;
     if (result == ERunResult::Failed) {
         const std::string& error = m_Run.LastError();
         if (interactive) {
@@ -151,7 +162,7 @@ bool CAnalysisCommand::RunAnalysis(bool interactive, std::ostream& out) {
             out << text << std::endl;
             std::cerr << text << std::endl;
         }
-    } else if (result == ERunResult::Finished) {
+    } else {
         OnFinished();
     }
     // A module that fails to take the change (the status module records the analysis step) makes the run fail.
@@ -166,12 +177,19 @@ void CAnalysisCommand::Execute() {
         Velt::Platform::MessageBox(m_Texts.question, {}, Velt::Platform::MB_YESNO) != Velt::Platform::IDYES)
         return;
     Velt::Platform::CWaitCursorScope wait;
+    const std::string status = BeginRun();
+    Velt::Editing::CChangedDataDetails changes;
+    ERunResult result = ERunResult::NotRun;
+    CHolter* recording = m_pRecording;
     Velt::Graphics::CProgressDialog dialog(m_Texts.dialogTitle, Velt::Graphics::CProgressDialog::MOD_JOB_PROGRESS, true,
                                            250);
     dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob(
-        [this] { RunAnalysis(true, std::cout); }, "Analyzing Data", [this] { return m_Run.GetProgress(); },
-        [this] { m_Run.Stop(); }, [this] { return m_Run.GetStatusText(); }));
+        [&] { result = m_Run.Run(recording, &changes, status); }, "Analyzing Data",
+        [this] { return m_Run.GetProgress(); }, [this] { m_Run.Stop(); }, [this] { return m_Run.GetStatusText(); }));
     dialog.DoModal();
+    // The run's outcome is told, and its change record sent, once the progress window has closed: the pages that
+    // draw nothing while a job runs then show the new result.
+    EndRun(result, changes, true, std::cout);
 }
 
 } // namespace Velt::ScanEngine

@@ -3,8 +3,10 @@
 // item as the job of the progress dialog with its Stop button, or from the command line on the calling thread. The
 // settings are those of "ScanEngineOptions.ini" in the configuration folder, or of the file "BeatSettingLong" names.
 // The run's change record goes to every module (data id 5) under the module's name, also after a stop, which has
-// put the recording back as it was; a failure says why and sends nothing. The day-by-day analysis and the analysis of
-// the whole recording in one pass are both such commands; they differ in the recordings they take and their texts.
+// put the recording back as it was; a failure says why and sends nothing. In the window the record is sent, and the
+// outcome told, on the user-interface thread once the progress window has closed. The day-by-day analysis and the
+// analysis of the whole recording in one pass are both such commands; they differ in the recordings they take and their
+// texts.
 
 #include "modules/scanengine/AnalysisRun.h"
 
@@ -58,6 +60,12 @@ protected:
     Velt::Editing::CHolterStatus AskStatus();
 
 private:
+    // Before a run: the pages drop what they show; the recording's status text, for the run's change record.
+    std::string BeginRun();
+    // After a run (on the calling thread, the user-interface thread in the window): says how it ended, and sends its
+    // change record unless it failed. True when it finished.
+    bool EndRun(ERunResult result, Velt::Editing::CChangedDataDetails& changes, bool interactive, std::ostream& out);
+
     CAnalysisRun& m_Run;
     SAnalysisTexts m_Texts;
     CHolter* m_pRecording = nullptr;
