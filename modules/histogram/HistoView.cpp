@@ -364,8 +364,12 @@ void CHistoView::OnPaint() {
         UpdateControlsVisibility();
         dc.SetBkMode(TRANSPARENT);
         dc.TextOut(10, 10, "No data to display.");
-    } else {
-        RefreshView();
+    } else if (m_pHolter) {
+        // The graph is a window of its own: it is asked to paint, never painted from inside this paint, which Qt
+        // refuses ("Recursive repaint detected").
+        UpdateControlsVisibility();
+        m_Graph.SetSelectionColor(m_Options.selectedRegionColor);
+        m_Graph.Invalidate(FALSE);
     }
     dc.SelectObject(old);
 }
