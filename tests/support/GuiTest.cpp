@@ -786,6 +786,22 @@ void CGuiTest::Wheel(SPoint p, int notches) {
     }
 }
 
+void CGuiTest::ClickWith(const std::string& modifiers, SPoint p, int button) {
+    std::vector<unsigned long> held;
+    std::stringstream parts(modifiers);
+    for (std::string part; std::getline(parts, part, '+');) {
+        const KeySym sym = XStringToKeysym(part == "ctrl" ? "Control_L" : part == "shift" ? "Shift_L" : "Alt_L");
+        ASSERT_TRUE(part == "ctrl" || part == "shift" || part == "alt") << "no modifier named \"" << part << '"';
+        held.push_back(sym);
+    }
+    for (unsigned long sym : held)
+        SendKey(sym, true);
+    Click(p, button);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        SendKey(*it, false);
+    Settle();
+}
+
 void CGuiTest::SendKey(unsigned long keysym, bool press) {
     const KeyCode code = XKeysymToKeycode(m_pX->X(), keysym);
     ASSERT_NE(code, 0) << "no key for keysym " << keysym;

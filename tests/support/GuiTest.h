@@ -223,6 +223,8 @@ protected:
     // middle.
     void Click(const SWidget& widget);
     void Click(const SItem& item) { Click(item.rect.Centre()); }
+    // A click with modifier keys held down: "shift", "ctrl", "ctrl+shift".
+    void ClickWith(const std::string& modifiers, SPoint p, int button = 1);
     void DoubleClick(SPoint p);
     // Press and release apart: on X11 a context menu opens on the press.
     void Press(SPoint p, int button = 1);

@@ -1,0 +1,199 @@
+// "Run Beat Detection" as a person meets it: the real program on a recording without beats, the command chosen from
+// the menu "Analysis", its progress window, then the pages that rest on typed beats (templates, trends, histograms,
+// measures) showing what they found, a template relabelled and templates merged from the templates page's menu and
+// both undone, and "Run Beat Measures" run on the beats found. What the pages show is judged from the screen (how
+// much of a page is drawn in colours other than its background), what the program holds from its probe and from the
+// sessions it saves.
+
+#include "session/SessionRecord.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Velt::TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BeatDetectionGuiTest : public CGuiTest {
+protected:
+    // Brings a tab forward, scrolling its bar when the tab lies beyond the bar's edge.
+    void ShowTab(const std::string& text) {
+        for (int step = 0; step < 10; ++step) {
+            const SProbe probe = Probe();
+            for (const SWidget* bar : probe.FindAll(SFind::Class("QTabBar"))) {
+                const SItem* item = bar->Item(text);
+                if (!item)
+                    continue;
+                // The bar's scroll buttons lie at its right end, the left one first.
+                const int buttons = bar->rect.x + bar->rect.w - 32;
+                if (item->rect.x >= bar->rect.x && item->rect.Centre().x < buttons) {
+                    Click(*item);
+                    return;
+                }
+                const bool left = item->rect.x < bar->rect.x;
+                Click(SPoint{bar->rect.x + bar->rect.w - (left ? 24 : 8), bar->rect.y + bar->rect.h / 2});
+            }
+        }
+        ADD_FAILURE() << "no tab " << text;
+    }
+
+    // The share of a widget's area, sampled on a grid, drawn in other colours than its most frequent one.
+    double Ink(const SWidget& widget) {
+        std::map<unsigned, int> colours;
+        int samples = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x, ++samples)
+                ++colours[Pixel(widget.rect.At((x + 0.5) / 40, (y + 0.5) / 30))];
+        int background = 0;
+        for (const auto& [colour, n] : colours)
+            background = std::max(background, n);
+        return double(samples - background) / samples;
+    }
+
+    // The page of that window-layer class, shown.
+    SWidget ShownPage(const std::string& tab, const std::string& cwnd) {
+        ShowTab(tab);
+        return WaitForWidget(SFind::Wnd(cwnd));
+    }
+
+    // The item of the popup menu opened last whose text begins so; null when none.
+    static const SItem* ItemStarting(const SProbe& probe, const std::string& start) {
+        const SWindow* popup = probe.Popup();
+        if (popup)
+            for (const SItem& item : popup->items)
+                if (item.text.rfind(start, 0) == 0)
+                    return &item;
+        return nullptr;
+    }
+
+    long Beats(const SProbe& probe, const char* type) { return probe.Count(std::string("annotations.") + type); }
+
+    // Saves the session from the menu and reads it back.
+    Velt::Session::SessionRecord SavedSession(const fs::path& recording) {
+        const fs::path session = fs::path(recording).replace_extension("ovra");
+        fs::remove(session);
+        ChooseMenu({"File", "Save Session"});
+        WaitFor(
+            "the session to be saved",
+            [&](const SProbe& p) { return fs::exists(session) && p.State("modified") == "0"; }, 30000);
+        Velt::Session::SessionRecord record;
+        EXPECT_TRUE(record.ReadFromFile(session.string()));
+        return record;
+    }
+};
+
+TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMeasured) {
+    // Ten minutes of three leads with frequent ventricular beats of three forms, so that there are templates of
+    // ventricular beats to merge.
+    SSyntheticHolterOptions options;
+    options.durationSeconds = 600;
+    options.mix = SEventMix::None();
+    options.mix.vpbPerHour = 360;
+    options.ventricularForms = 3;
+    const fs::path recording = Folder() / "ten.ecg";
+    CSyntheticHolter(options).WriteIshne(recording);
+    StartProgram({"--input", recording.string()});
+    WaitFor(
+        "the recording to open", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 60000);
+    // What the pages that rest on typed beats show of a recording without beats.
+    const std::pair<const char*, const char*> pages[] = {{"Trends", "CTrendGraphs"}, {"Histograms", "CHistoView"}};
+    std::map<std::string, double> before;
+    for (const auto& [tab, cwnd] : pages)
+        before[tab] = Ink(ShownPage(tab, cwnd));
+    ShowTab("Templates");
+    Snapshot("before");
+
+    ChooseMenu({"Analysis", "Run Beat Detection"});
+    WaitForWindow("Beat Detection", 20000);
+    Snapshot("progress");
+    const SProbe detected = WaitFor(
+        "the beats to be detected",
+        [&](const SProbe& p) { return !p.Window("Beat Detection") && Beats(p, "AT_BEAT_NORMAL") > 500; }, 120000);
+    const long normal = Beats(detected, "AT_BEAT_NORMAL");
+    const long ventricular = Beats(detected, "AT_BEAT_PVC");
+    bool bd = false;
+    for (const SWindow& window : detected.windows)
+        for (const SWidget& widget : window.widgets)
+            bd = bd || (widget.name.rfind("StatusPane", 0) == 0 && widget.text.rfind("BD", 0) == 0);
+    EXPECT_TRUE(bd) << "the status bar does not show the beat detection";
+
+    // The templates page shows the templates of the normal beats, and the other pages what they found.
+    const SWidget normalGrid = WaitForWidget(SFind::Wnd("CScrollViewTemplatesType"));
+    Snapshot("templates");
+    EXPECT_GT(Ink(normalGrid), 0.02) << "the templates page shows no templates";
+    for (const auto& [tab, cwnd] : pages) {
+        const SWidget page = ShownPage(tab, cwnd);
+        Snapshot(tab);
+        EXPECT_GT(Ink(page), before[tab] + 0.05) << tab << " shows little more than without beats";
+    }
+
+    // The largest template of ventricular beats relabelled as normal from the templates page's menu, and undone.
+    ShowTab("Templates");
+    Click(WaitForWidget(SFind::Class("QCheckBox").WithText("V")));
+    const SWidget grid = WaitForWidget(SFind::Wnd("CScrollViewTemplatesType"));
+    const auto cell = [&](int index) { return SPoint{grid.rect.x + 12 + index * 72 + 30, grid.rect.y + 33 + 25}; };
+    Click(cell(0));
+    RightClick(cell(0));
+    const SWindow menu = WaitForPopup();
+    Snapshot("template-menu");
+    ASSERT_NE(menu.Item("Relabel Beats As"), nullptr);
+    Click(*menu.Item("Relabel Beats As"));
+    const SProbe submenu = WaitFor("the relabel menu", [&](const SProbe& p) { return ItemStarting(p, "N:"); });
+    Snapshot("relabel-menu");
+    Click(*ItemStarting(submenu, "N:"));
+    const SProbe relabelled =
+        WaitFor("beats relabelled", [&](const SProbe& p) { return Beats(p, "AT_BEAT_PVC") < ventricular; });
+    Snapshot("relabelled");
+    EXPECT_EQ(Beats(relabelled, "AT_BEAT_NORMAL") + Beats(relabelled, "AT_BEAT_PVC"), normal + ventricular);
+    Key("ctrl+z");
+    WaitFor("the relabel undone", [&](const SProbe& p) {
+        return Beats(p, "AT_BEAT_NORMAL") == normal && Beats(p, "AT_BEAT_PVC") == ventricular;
+    });
+
+    // The two largest templates of ventricular beats merged, and undone: the saved sessions hold a template fewer,
+    // then as many as before.
+    const std::size_t templatesBefore = SavedSession(recording).m_Templates.items.size();
+    const SWidget shown = WaitForWidget(SFind::Wnd("CScrollViewTemplatesType"));
+    ASSERT_EQ(shown.rect.y, grid.rect.y) << "the grid of ventricular templates moved";
+    Click(cell(0));
+    ClickWith("shift", cell(1));
+    RightClick(cell(0));
+    const SWindow mergeMenu = WaitForPopup();
+    ASSERT_NE(mergeMenu.Item("Merge Selected Templates"), nullptr);
+    EXPECT_TRUE(mergeMenu.Item("Merge Selected Templates")->enabled) << "two templates are selected";
+    Click(*mergeMenu.Item("Merge Selected Templates"));
+    WaitForNoPopup();
+    Snapshot("merged");
+    EXPECT_EQ(SavedSession(recording).m_Templates.items.size() + 1, templatesBefore);
+    Key("ctrl+z");
+    EXPECT_EQ(SavedSession(recording).m_Templates.items.size(), templatesBefore);
+    EXPECT_EQ(Beats(Probe(), "AT_BEAT_PVC"), ventricular);
+
+    // The beat measures run on the beats found and fill the measures page.
+    const double emptyMeasures = Ink(ShownPage("Measures Table", "CMeasureGrid"));
+    ChooseMenu({"Beat Measures", "Run Beat Measures"});
+    Click(WaitForWidget(SFind::Text("Yes")));
+    WaitFor(
+        "the beat measures",
+        [&](const SProbe& p) {
+            return std::none_of(p.windows.begin(), p.windows.end(),
+                                [](const SWindow& w) { return w.kind == "dialog"; });
+        },
+        120000);
+    EXPECT_FALSE(SavedSession(recording).m_Families.items.empty());
+    const SWidget measures = ShownPage("Measures Table", "CMeasureGrid");
+    Snapshot("measures");
+    EXPECT_GT(Ink(measures), emptyMeasures + 0.05) << "the measures page shows little more than without measures";
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+} // namespace
