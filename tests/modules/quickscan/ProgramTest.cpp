@@ -123,6 +123,60 @@ TEST_F(QuickScanProgramTest, BeatAnalysisComesFirstAndTheSessionHoldsTypedBeatsT
     EXPECT_EQ(StatusCode(session), "BD|RA ");
 }
 
+// Two hours made by the generator as the demo makes its sample, analysed as CaseKeeper asks for it (the beat analysis,
+// then the rhythm analysis), and checked by the generator against its truth list: every beat is found and typed, the
+// counts per class lie near the truth's, and each kind of episode the truth holds is found.
+TEST_F(QuickScanProgramTest, TwoHoursAnalysedAndCheckedByTheGeneratorAgainstItsTruth) {
+    const fs::path generator = m_Program.parent_path() / "holtergen";
+    if (!fs::exists(generator))
+        GTEST_SKIP() << "holtergen is not built";
+    const fs::path input = m_Folder / "two.ecg";
+    const fs::path truth = m_Folder / "two.csv";
+    const fs::path session = m_Folder / "two.ovra";
+    const auto tool = [&](const std::vector<std::string>& arguments) {
+        return Velt::TestSupport::RunProgram(generator, arguments, m_Folder / "config", m_Folder / "run");
+    };
+    const SRun made = tool({"--hours", "2", "--leads", "2", "--rate", "200", "--seed", "2", "--out", input.string(),
+                            "--truth", truth.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    const SRun check = tool({"--check", input.string(), "--truth", truth.string(), "--session", session.string()});
+    ASSERT_EQ(check.exitCode, 0) << check.out << check.err;
+
+    // "  ventricular                  truth 39                     found 39"
+    std::map<std::string, std::pair<int, int>> counts;
+    std::istringstream lines(check.out);
+    for (std::string text; std::getline(lines, text);) {
+        const auto truthAt = text.find(" truth ");
+        const auto foundAt = text.find(" found ");
+        if (text.rfind("  ", 0) != 0 || truthAt == std::string::npos || foundAt == std::string::npos)
+            continue;
+        std::string what = text.substr(2, truthAt - 2);
+        what.erase(what.find_last_not_of(' ') + 1);
+        std::istringstream truthCount(text.substr(truthAt + 7)), foundCount(text.substr(foundAt + 7));
+        int expected = -1, found = -1;
+        std::string rest;
+        if (truthCount >> expected >> rest && rest == "found" && foundCount >> found && foundCount.eof())
+            counts[what] = {expected, found};
+    }
+    const auto near = [&](const std::string& what, double low, double high) {
+        ASSERT_TRUE(counts.count(what)) << what << "\n" << check.out;
+        const auto [expected, found] = counts[what];
+        EXPECT_GE(found, low * expected) << what << "\n" << check.out;
+        EXPECT_LE(found, high * expected) << what << "\n" << check.out;
+    };
+    near("beats", 0.99, 1.01);
+    near("normal (with AF-conducted)", 0.98, 1.01);
+    near("ventricular", 0.8, 1.25);
+    near("supraventricular", 0.5, 2.0);
+    EXPECT_LE(counts["other (unknown, artefact)"].second, 0.005 * counts["beats"].first) << check.out;
+    for (const char* kind : {"couplets", "ventricular runs", "bigeminy", "atrial fibrillation"}) {
+        ASSERT_GT(counts[kind].first, 0) << kind << " is no longer in the truth\n" << check.out;
+        EXPECT_GT(counts[kind].second, 0) << kind << "\n" << check.out;
+    }
+}
+
 // Recordings over 96 hours stay with the day-by-day analysis: the beat analysis refuses them, says why and what to use,
 // ends with the error result and saves nothing.
 TEST_F(QuickScanProgramTest, RecordingOverNinetySixHoursIsRefused) {
