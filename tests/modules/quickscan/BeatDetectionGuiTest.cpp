@@ -1,9 +1,9 @@
 // "Run Beat Detection" as a person meets it: the real program on a recording without beats, the command chosen from
 // the menu "Analysis", its progress window, then the pages that rest on typed beats (templates, trends, histograms,
 // measures) showing what they found, a template relabelled and templates merged from the templates page's menu and
-// both undone, and "Run Beat Measures" run on the beats found. What the pages show is judged from the screen (how
-// much of a page is drawn in colours other than its background), what the program holds from its probe and from the
-// sessions it saves.
+// both undone, and "Run Beat Measures" run on the beats found, its table exported with ST levels. What the pages show
+// is judged from the screen (how much of a page is drawn in colours other than its background), what the program holds
+// from its probe and from the sessions it saves.
 
 #include "session/SessionRecord.h"
 #include "tests/support/GuiTest.h"
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,19 @@ protected:
                 if (item.text.rfind(start, 0) == 0)
                     return &item;
         return nullptr;
+    }
+
+    static std::vector<std::vector<std::string>> CsvRows(const fs::path& path) {
+        std::vector<std::vector<std::string>> rows;
+        std::ifstream in(path, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> cells;
+            std::istringstream cellsOfLine(line);
+            for (std::string cell; std::getline(cellsOfLine, cell, ';');)
+                cells.push_back(cell);
+            rows.push_back(cells);
+        }
+        return rows;
     }
 
     long Beats(const SProbe& probe, const char* type) { return probe.Count(std::string("annotations.") + type); }
@@ -193,6 +207,34 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     const SWidget measures = ShownPage("Measures Table", "CMeasureGrid");
     Snapshot("measures");
     EXPECT_GT(Ink(measures), emptyMeasures + 0.05) << "the measures page shows little more than without measures";
+
+    // The measures table exported from the menu holds an ST level for every family and lead: the ST module beside
+    // the program has the ST points measured.
+    const fs::path exported = Folder() / "measures";
+    fs::create_directories(exported);
+    ChooseMenu({"Beat Measures", "Export Measures"});
+    ChooseFile(exported, "export-chooser");
+    WaitForWidget(SFind::Text("Measures exported successfully"));
+    Snapshot("exported");
+    PressButton("", "OK");
+    std::vector<fs::path> tables;
+    for (const auto& entry : fs::directory_iterator(exported))
+        tables.push_back(entry.path());
+    ASSERT_EQ(tables.size(), 1u) << "one table of the measures' one group";
+    const std::vector<std::vector<std::string>> rows = CsvRows(tables.front());
+    ASSERT_GT(rows.size(), 5u) << tables.front();
+    int stColumns = 0;
+    for (std::size_t column = 0; column < rows[0].size(); ++column) {
+        if (rows[0][column].rfind("ST Elev.", 0) != 0)
+            continue;
+        ++stColumns;
+        for (std::size_t row = 1; row < rows.size(); ++row) {
+            ASSERT_GT(rows[row].size(), column) << tables.front();
+            const std::string& value = rows[row][column];
+            EXPECT_FALSE(value.empty() || value == "-") << rows[0][column] << " of row " << row << " is " << value;
+        }
+    }
+    EXPECT_GE(stColumns, 2) << "an ST level for each lead the measures show";
     EXPECT_EQ(QuitProgram(), 0);
 }
 
