@@ -26,27 +26,6 @@ namespace {
 
 class BeatDetectionGuiTest : public CGuiTest {
 protected:
-    // Brings a tab forward, scrolling its bar when the tab lies beyond the bar's edge.
-    void ShowTab(const std::string& text) {
-        for (int step = 0; step < 10; ++step) {
-            const SProbe probe = Probe();
-            for (const SWidget* bar : probe.FindAll(SFind::Class("QTabBar"))) {
-                const SItem* item = bar->Item(text);
-                if (!item)
-                    continue;
-                // The bar's scroll buttons lie at its right end, the left one first.
-                const int buttons = bar->rect.x + bar->rect.w - 32;
-                if (item->rect.x >= bar->rect.x && item->rect.Centre().x < buttons) {
-                    Click(*item);
-                    return;
-                }
-                const bool left = item->rect.x < bar->rect.x;
-                Click(SPoint{bar->rect.x + bar->rect.w - (left ? 24 : 8), bar->rect.y + bar->rect.h / 2});
-            }
-        }
-        ADD_FAILURE() << "no tab " << text;
-    }
-
     // The share of a widget's area, sampled on a grid, drawn in other colours than its most frequent one.
     double Ink(const SWidget& widget) {
         std::map<unsigned, int> colours;
@@ -62,7 +41,7 @@ protected:
 
     // The page of that window-layer class, shown.
     SWidget ShownPage(const std::string& tab, const std::string& cwnd) {
-        ShowTab(tab);
+        EXPECT_TRUE(ClickTab(tab)) << "no tab " << tab;
         return WaitForWidget(SFind::Wnd(cwnd));
     }
 
@@ -123,7 +102,7 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     std::map<std::string, double> before;
     for (const auto& [tab, cwnd] : pages)
         before[tab] = Ink(ShownPage(tab, cwnd));
-    ShowTab("Templates");
+    EXPECT_TRUE(ClickTab("Templates"));
     Snapshot("before");
 
     ChooseMenu({"Analysis", "Run Beat Detection"});
@@ -151,7 +130,7 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     }
 
     // The largest template of ventricular beats relabelled as normal from the templates page's menu, and undone.
-    ShowTab("Templates");
+    EXPECT_TRUE(ClickTab("Templates"));
     Click(WaitForWidget(SFind::Class("QCheckBox").WithText("V")));
     const SWidget grid = WaitForWidget(SFind::Wnd("CScrollViewTemplatesType"));
     const auto cell = [&](int index) { return SPoint{grid.rect.x + 12 + index * 72 + 30, grid.rect.y + 33 + 25}; };
