@@ -89,6 +89,31 @@ std::vector<STruthRate> TruthRates(const TS::SHolterTruth& truth) {
     return rates;
 }
 
+// The heart rate of each true beat as the report takes it for typed beats (ventricular ones included, as the
+// editing options have it by default): over the intervals of the beats in the ten seconds before it, once the beat is
+// ten seconds into the recording and the intervals add up to more than 5 s (worked out here, apart from the program's
+// code).
+std::vector<STruthRate> TruthBeatRates(const TS::SHolterTruth& truth) {
+    const std::vector<TS::SBeat>& beats = truth.beats;
+    const std::int64_t window = std::int64_t(truth.samplingRate) * 10;
+    std::vector<std::pair<std::int64_t, long>> inWindow; // beat sample, interval in ms
+    std::size_t oldest = 0;
+    long sum = 0;
+    std::vector<STruthRate> rates;
+    for (std::size_t i = 1; i < beats.size(); ++i) {
+        const long ms = std::lround(double(beats[i].sample - beats[i - 1].sample) * 1000.0 / truth.samplingRate);
+        inWindow.emplace_back(beats[i].sample, ms);
+        sum += ms;
+        for (; oldest < inWindow.size() && inWindow[oldest].first < beats[i].sample - window; ++oldest)
+            sum -= inWindow[oldest].second;
+        const std::size_t n = inWindow.size() - oldest;
+        if (beats[i].sample >= window && n > 0 && sum > 5000)
+            rates.push_back(
+                {double(beats[i].sample / truth.samplingRate), int(std::lround(60000.0 / (double(sum) / double(n))))});
+    }
+    return rates;
+}
+
 // The heart-rate row of the summary: minimum and maximum with their moments in seconds from the start (08:00:00).
 struct SRateRow {
     int min = 0, max = 0;
@@ -99,9 +124,12 @@ std::optional<SRateRow> SummaryRateRow(const std::string& text) {
     const std::size_t at = text.find("HR (bpm)");
     if (at == std::string::npos)
         return std::nullopt;
-    int min = 0, max = 0, d1 = 0, h1 = 0, m1 = 0, s1 = 0, d2 = 0, h2 = 0, m2 = 0, s2 = 0;
+    int min = 0, max = 0, d1 = 1, h1 = 0, m1 = 0, s1 = 0, d2 = 1, h2 = 0, m2 = 0, s2 = 0;
+    // Times carry the day only in recordings longer than a day.
     if (std::sscanf(text.c_str() + at, "HR (bpm) %d (D%d %d:%d:%d) %d (D%d %d:%d:%d)", &min, &d1, &h1, &m1, &s1, &max,
-                    &d2, &h2, &m2, &s2) != 10)
+                    &d2, &h2, &m2, &s2) != 10 &&
+        std::sscanf(text.c_str() + at, "HR (bpm) %d (%d:%d:%d) %d (%d:%d:%d)", &min, &h1, &m1, &s1, &max, &h2, &m2,
+                    &s2) != 8)
         return std::nullopt;
     const auto since = [](long day, long h, long m, long sec) {
         return (day - 1) * 86400 + (h * 3600 + m * 60 + sec - 8 * 3600 + 86400) % 86400;
@@ -342,6 +370,8 @@ TEST_F(ReportMakerProgramTest, BeatAndEpisodeCountsOfTypedBeatsAreTheTruths) {
     options.mix.vpbPerHour = 30;
     options.mix.coupletsPerHour = 4;
     options.mix.ventricularRunsPerHour = 3;
+    options.mix.supraventricularRunsPerHour = 2;
+    options.mix.bigeminyPerHour = 1;
     options.mix.pausesPerHour = 3;
     options.mix.afEpisodesPerHour = 1;
     const fs::path input = m_Folder / "typed.ecg";
@@ -370,4 +400,21 @@ TEST_F(ReportMakerProgramTest, BeatAndEpisodeCountsOfTypedBeatsAreTheTruths) {
         << text;
     EXPECT_NE(text.find("Pauses: " + count(TS::EEpisodeKind::Pause) + ","), std::string::npos) << text;
     EXPECT_NE(text.find("Ventricular Couplets: " + count(TS::EEpisodeKind::Couplet)), std::string::npos) << text;
+    EXPECT_NE(text.find("Ventricular Run: " + count(TS::EEpisodeKind::VentricularRun) +
+                        " Supraventricular Run: " + count(TS::EEpisodeKind::SupraventricularRun)),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("V Bigeminy: " + count(TS::EEpisodeKind::Bigeminy)), std::string::npos) << text;
+
+    // The heart-rate extremes of the beats, and where they are.
+    const std::vector<STruthRate> rates = TruthBeatRates(truth);
+    ASSERT_FALSE(rates.empty());
+    const auto [lowest, highest] = std::minmax_element(
+        rates.begin(), rates.end(), [](const STruthRate& a, const STruthRate& b) { return a.bpm < b.bpm; });
+    const std::optional<SRateRow> row = SummaryRateRow(text);
+    ASSERT_TRUE(row.has_value()) << text;
+    EXPECT_NEAR(row->min, lowest->bpm, 1);
+    EXPECT_NEAR(row->max, highest->bpm, 1);
+    EXPECT_TRUE(TruthRateNear(rates, row->min, row->minAt)) << row->min << " bpm at " << row->minAt << " s";
+    EXPECT_TRUE(TruthRateNear(rates, row->max, row->maxAt)) << row->max << " bpm at " << row->maxAt << " s";
 }
