@@ -762,6 +762,13 @@ void CGuiTest::DoubleClick(SPoint p) {
     m_LastClick = std::chrono::steady_clock::now();
 }
 
+void CGuiTest::ControlClick(SPoint p) {
+    const KeySym control = XStringToKeysym("Control_L");
+    SendKey(control, true);
+    Click(p);
+    SendKey(control, false);
+}
+
 void CGuiTest::RightClick(SPoint p) {
     Press(p, 3);
     Release(p, 3);

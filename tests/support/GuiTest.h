@@ -226,6 +226,8 @@ protected:
     // A click with modifier keys held down: "shift", "ctrl", "ctrl+shift".
     void ClickWith(const std::string& modifiers, SPoint p, int button = 1);
     void DoubleClick(SPoint p);
+    // A click with the Control key held down, as a person adds an item to those already chosen.
+    void ControlClick(SPoint p);
     // Press and release apart: on X11 a context menu opens on the press.
     void Press(SPoint p, int button = 1);
     void Release(SPoint p, int button = 1);

@@ -1,0 +1,112 @@
+// Noise regions of the beat detection and of the editor are one kind, as a person meets them on the annotations page:
+// after Run Beat Detection has marked a flat lead as noise and the editor has added a region around a beat, both
+// are checked in the tree (a click, then a click with Control) and deleted together by "Delete Checked Items".
+
+#include "tests/support/GuiTest.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace Velt::TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+class NoiseRegionsGuiTest : public CGuiTest {};
+
+// The items of the tree whose text starts with the words.
+std::vector<SItem> TreeItems(const SWidget& tree, const std::string& start) {
+    std::vector<SItem> found;
+    for (const SItem& item : tree.items)
+        if (item.text.rfind(start, 0) == 0)
+            found.push_back(item);
+    return found;
+}
+
+TEST_F(NoiseRegionsGuiTest, TheDetectorsAndTheEditorsRegionsAreCheckedAndDeletedTogether) {
+    // Four minutes of one lead that goes flat now and then, the first seconds clean.
+    SSyntheticHolterOptions options;
+    options.leads = 1;
+    options.durationSeconds = 240;
+    options.seed = 21;
+    options.mix = SEventMix::None();
+    options.mix.leadOffPerHour = 60;
+    const CSyntheticHolter holter(options);
+    const auto flat = holter.Truth().EpisodesOf(EEpisodeKind::LeadOff);
+    ASSERT_FALSE(flat.empty());
+    ASSERT_GT(flat.front().start, 30 * options.samplingRate) << "the editor's first strip is not clean";
+    const fs::path recording = Folder() / "flat.ecg";
+    holter.WriteIshne(recording);
+
+    StartProgram({"--input", recording.string()});
+    WaitFor(
+        "the recording to open", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 60000);
+    ChooseMenu({"Analysis", "Run Beat Detection"});
+    const SProbe detected = WaitFor(
+        "the beat detection to end",
+        [](const SProbe& p) { return p.Count("annotations.AT_BEAT_NORMAL") > 100 && p.Count("modes.AM_NOISE") > 0; },
+        120000);
+    const long detectorRegions = detected.Count("modes.AM_NOISE");
+    Snapshot("detected");
+
+    // A region around a beat of the editor's first strip: the right button on the beat under the mouse.
+    const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
+    SPoint onBeat{-1, -1};
+    for (double x = 0.1; x < 0.9 && onBeat.x < 0; x += 0.01) {
+        const SPoint point = view.rect.At(x, 0.3);
+        MoveTo(point);
+        const SProbe probe = Probe();
+        const SWidget* shown = probe.Find(SFind::Wnd("CEditableECGView"));
+        if (shown && shown->State("highlighted") == "1")
+            onBeat = point;
+    }
+    ASSERT_GE(onBeat.x, 0) << "no beat under the mouse in the first strip";
+    RightClick(onBeat);
+    const SWindow menu = WaitForPopup();
+    Snapshot("beat-menu");
+    const SItem* around = menu.Item("Add Noise Region Around Beat");
+    ASSERT_NE(around, nullptr);
+    Click(*around);
+    WaitForNoPopup();
+    WaitFor("the editor's region", [&](const SProbe& p) { return p.Count("modes.AM_NOISE") == detectorRegions + 1; });
+
+    // The tree lists the regions under one group, the editor's first; the group's arrow opens it.
+    ShowTab("Annotations Summary");
+    const SWidget tree = WaitForWidget(SFind::Class("QTreeWidget"));
+    const std::vector<SItem> groups = TreeItems(tree, "Noise");
+    ASSERT_EQ(groups.size(), 1u) << "the noise regions are not listed in one group";
+    Click(SPoint{groups.front().rect.x - 10, groups.front().rect.Centre().y});
+    const SProbe expanded = WaitFor("the regions", [&](const SProbe& p) {
+        const SWidget* shown = p.Find(SFind::Class("QTreeWidget"));
+        return shown && shown->items.size() >= tree.items.size() + std::size_t(detectorRegions) + 1;
+    });
+    const SWidget* shown = expanded.Find(SFind::Class("QTreeWidget"));
+    ASSERT_NE(shown, nullptr);
+    std::size_t at = 0;
+    while (at < shown->items.size() && shown->items[at].text.rfind("Noise", 0) != 0)
+        ++at;
+    ASSERT_LT(at + 2, shown->items.size());
+    const SItem editors = shown->items[at + 1];
+    const SItem detectors = shown->items[at + 2];
+    Click(editors);
+    ControlClick(detectors.rect.Centre());
+    Snapshot("checked");
+    RightClick(detectors.rect.Centre());
+    const SWindow deletion = WaitForPopup();
+    Snapshot("delete-menu");
+    const SItem* both = deletion.Item("Delete Checked Items");
+    ASSERT_NE(both, nullptr) << "the two regions were not checked together";
+    Click(*both);
+    WaitForNoPopup();
+    WaitFor("both regions deleted", [&](const SProbe& p) { return p.Count("modes.AM_NOISE") == detectorRegions - 1; });
+    Snapshot("deleted");
+    ChooseMenu({"File", "Save Session"});
+    WaitFor("the session to be saved", [](const SProbe& p) { return p.State("modified") == "0"; });
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+} // namespace
