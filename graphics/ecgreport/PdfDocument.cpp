@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace Velt::Graphics {
 
@@ -55,8 +58,129 @@ void CHaruErrors::ThrowIfAny() const {
 CHaruDocument::CHaruDocument(CHaruErrors& errors) : m_Errors(errors), m_Doc(HPDF_New(HaruErrorHandler, &errors)) {}
 
 CHaruDocument::~CHaruDocument() {
+    // The document's streams read the temporary file until they are freed with it.
     if (m_Doc)
         HPDF_Free(m_Doc);
+    if (m_Kept >= 0)
+        ::close(m_Kept);
+}
+
+namespace {
+
+std::string TemporaryFolder() {
+    std::error_code failure;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
+    return failure ? std::string("/tmp") : folder.string();
+}
+
+// A file without a name in the folder: the system removes it when it is closed, or when the program ends however it
+// ends. Where the file system cannot make one, a named file is made and its name removed at once.
+int OpenNamelessFile(const std::string& folder) {
+    int file = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return file;
+    std::string name = folder + "/velt-pdf-XXXXXX";
+    file = ::mkostemp(name.data(), O_CLOEXEC);
+    if (file >= 0)
+        ::unlink(name.c_str());
+    return file;
+}
+
+} // namespace
+
+HPDF_Stream CHaruDocument::KeepInTemporaryFile(const unsigned char* bytes, std::size_t size) {
+    if (!m_Doc)
+        throw std::logic_error("The PDF document was not made");
+    const auto fail = [](const char* what) {
+        throw std::runtime_error(std::string("Cannot ") + what + " the report's pictures in the temporary folder " +
+                                 TemporaryFolder() + ": " + std::strerror(errno));
+    };
+    if (size > 0xFFFFFFFFu)
+        throw std::runtime_error("A picture of the report is too large for a PDF stream");
+    if (m_Kept < 0 && (m_Kept = OpenNamelessFile(TemporaryFolder())) < 0)
+        fail("make a file for");
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t written = ::pwrite(m_Kept, bytes + done, size - done, m_KeptEnd + off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            fail("keep");
+        }
+        done += std::size_t(written);
+    }
+    SKeptBytes& kept = m_KeptStreams.emplace_back();
+    kept.document = this;
+    kept.offset = m_KeptEnd;
+    kept.size = static_cast<HPDF_UINT>(size);
+    m_KeptEnd += off_t(size);
+    HPDF_Stream stream = HPDF_CallbackReader_New(m_Doc->mmgr, ReadKept, SeekKept, TellKept, SizeOfKept, &kept);
+    if (!stream) {
+        m_KeptStreams.pop_back();
+        m_Errors.ThrowIfAny();
+        throw std::bad_alloc();
+    }
+    return stream;
+}
+
+HPDF_STATUS CHaruDocument::ReadKept(HPDF_Stream stream, HPDF_BYTE* to, HPDF_UINT* size) {
+    auto* kept = static_cast<SKeptBytes*>(stream->attr);
+    const HPDF_UINT wanted = std::min(*size, kept->size - kept->position);
+    HPDF_UINT done = 0;
+    while (done < wanted) {
+        const ssize_t read = ::pread(kept->document->m_Kept, to + done, wanted - done,
+                                     kept->offset + off_t(kept->position) + off_t(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            // The document's error, so that saving fails instead of writing a file with a stream cut short.
+            kept->document->m_KeptReadFailed = true;
+            return HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, read < 0 ? errno : 0);
+        }
+        done += static_cast<HPDF_UINT>(read);
+    }
+    kept->position += done;
+    if (done < *size) {
+        *size = done;
+        return HPDF_STREAM_EOF;
+    }
+    return HPDF_OK;
+}
+
+HPDF_STATUS CHaruDocument::SeekKept(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMode mode) {
+    auto* kept = static_cast<SKeptBytes*>(stream->attr);
+    const long long from = mode == HPDF_SEEK_CUR ? kept->position : mode == HPDF_SEEK_END ? kept->size : 0;
+    const long long to = from + position;
+    if (to < 0 || to > kept->size)
+        return HPDF_SetError(stream->error, HPDF_STREAM_EOF, 0);
+    kept->position = static_cast<HPDF_UINT>(to);
+    return HPDF_OK;
+}
+
+HPDF_INT32 CHaruDocument::TellKept(HPDF_Stream stream) {
+    return static_cast<HPDF_INT32>(static_cast<SKeptBytes*>(stream->attr)->position);
+}
+
+HPDF_UINT32 CHaruDocument::SizeOfKept(HPDF_Stream stream) {
+    return static_cast<SKeptBytes*>(stream->attr)->size;
+}
+
+void* AllocateSystemPages(std::size_t bytes) {
+    constexpr std::size_t kFromTheSystem = std::size_t(1) << 20;
+    void* memory = bytes < kFromTheSystem
+                       ? std::malloc(std::max<std::size_t>(bytes, 1))
+                       : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (!memory || memory == MAP_FAILED)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void FreeSystemPages(void* pointer, std::size_t bytes) noexcept {
+    if (bytes < (std::size_t(1) << 20))
+        std::free(pointer);
+    else if (pointer)
+        ::munmap(pointer, bytes);
 }
 
 void CHaruDocument::SaveTo(const std::string& fileName) {
@@ -69,7 +193,7 @@ void CHaruDocument::SaveTo(const std::string& fileName) {
     if (m_Doc && m_Errors.error == 0)
         HPDF_SaveToFile(m_Doc, partial.string().c_str());
     std::error_code failure;
-    if (!m_Doc || m_Errors.error != 0 || !std::filesystem::is_regular_file(partial, failure) ||
+    if (!m_Doc || m_Errors.error != 0 || m_KeptReadFailed || !std::filesystem::is_regular_file(partial, failure) ||
         (std::filesystem::rename(partial, target, failure), failure)) {
         std::filesystem::remove(partial, failure);
         throw std::runtime_error("Cannot save the PDF file " + fileName + ": " + WhyNotWritten(partial));
@@ -152,14 +276,16 @@ HPDF_STATUS WriteFlateFilter(HPDF_Dict, HPDF_Stream stream) {
 
 } // namespace
 
-void PlaceCompressedPicture(HPDF_Doc doc, HPDF_Page page, int pageHeight, int left, int top,
+void PlaceCompressedPicture(CHaruDocument& pdf, HPDF_Page page, int pageHeight, int left, int top,
                             const SCompressedPicture& picture, const CHaruErrors& errors) {
     if (picture.width <= 0 || picture.height <= 0)
         return;
+    const HPDF_Doc doc = pdf.Get();
     if (!doc || !(doc->compression_mode & HPDF_COMP_IMAGE))
         throw std::logic_error("A compressed picture needs a document that compresses its images");
-    // The image's dictionary as libharu builds it for raw pixels (the same entries in the same order), holding the
-    // deflated bytes, which it then writes as they are.
+    HPDF_Stream kept = pdf.KeepInTemporaryFile(picture.deflated.data(), picture.deflated.size());
+    // The image's dictionary as libharu builds it for raw pixels (the same entries in the same order); its stream
+    // reads the deflated bytes from the temporary file when the file is saved and writes them as they are.
     HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
     HPDF_STATUS status = image ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM;
     if (image) {
@@ -170,11 +296,12 @@ void PlaceCompressedPicture(HPDF_Doc doc, HPDF_Page page, int pageHeight, int le
         status += HPDF_Dict_AddNumber(image, "Width", static_cast<HPDF_INT32>(picture.width));
         status += HPDF_Dict_AddNumber(image, "Height", static_cast<HPDF_INT32>(picture.height));
         status += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
-        if (status == HPDF_OK && !picture.deflated.empty())
-            status = HPDF_Stream_Write(image->stream, picture.deflated.data(),
-                                       static_cast<HPDF_UINT>(picture.deflated.size()));
+        HPDF_Stream_Free(image->stream);
+        image->stream = kept;
         image->filter = HPDF_STREAM_FILTER_NONE;
         image->write_fn = WriteFlateFilter;
+    } else {
+        HPDF_Stream_Free(kept);
     }
     errors.ThrowIfAny();
     if (status != HPDF_OK)
@@ -185,13 +312,14 @@ void PlaceCompressedPicture(HPDF_Doc doc, HPDF_Page page, int pageHeight, int le
     errors.ThrowIfAny();
 }
 
-void PlaceRasterImage(HPDF_Doc doc, HPDF_Page page, int pageHeight, int left, int top, const QImage& source,
+void PlaceRasterImage(CHaruDocument& pdf, HPDF_Page page, int pageHeight, int left, int top, const QImage& source,
                       const CHaruErrors& errors) {
     const SPictureBytes picture = PictureBytes(source);
     if (picture.width <= 0 || picture.height <= 0)
         return;
+    const HPDF_Doc doc = pdf.Get();
     if (doc && (doc->compression_mode & HPDF_COMP_IMAGE)) {
-        PlaceCompressedPicture(doc, page, pageHeight, left, top, CompressPicture(picture), errors);
+        PlaceCompressedPicture(pdf, page, pageHeight, left, top, CompressPicture(picture), errors);
         return;
     }
     HPDF_Image image = HPDF_LoadRawImageFromMem(doc, picture.bytes.data(), static_cast<HPDF_UINT>(picture.width),
@@ -203,7 +331,7 @@ void PlaceRasterImage(HPDF_Doc doc, HPDF_Page page, int pageHeight, int left, in
     errors.ThrowIfAny();
 }
 
-void PlaceRasterBand(HPDF_Doc doc, HPDF_Page page, int pageHeight, const CRect& band,
+void PlaceRasterBand(CHaruDocument& pdf, HPDF_Page page, int pageHeight, const CRect& band,
                      const std::function<void(CDC*, CRect)>& draw, const CHaruErrors& errors) {
     const int width = band.Width(), height = band.Height();
     if (width <= 0 || height <= 0)
@@ -211,7 +339,7 @@ void PlaceRasterBand(HPDF_Doc doc, HPDF_Page page, int pageHeight, const CRect& 
     CImageDC raster(width, height, RGB(255, 255, 255));
     draw(&raster, CRect(0, 0, width, height));
     raster.DeleteDC();
-    PlaceRasterImage(doc, page, pageHeight, band.left, band.top, raster.Picture(), errors);
+    PlaceRasterImage(pdf, page, pageHeight, band.left, band.top, raster.Picture(), errors);
 }
 
 std::string PdfText(const std::string& utf8) {

@@ -1,16 +1,23 @@
 #pragma once
 // The libharu document of a report's PDF file, shared by the ECG report and the Holter report: errors recorded in
-// the C callback and raised once control is back in C++, raster pictures placed as compressed RGB images, invisible
-// text over them (so that the words of a picture can be searched and extracted), and saving through a temporary
-// file that replaces the target only once it is complete.
+// the C callback and raised once control is back in C++, raster pictures placed as compressed RGB images (kept in a
+// temporary file of the document's own until it is saved), invisible text over them (so that the words of a picture
+// can be searched and extracted), and saving through a temporary file that replaces the target only once it is
+// complete.
 
 #include "platform/gdi/DC.h"
 
 #include <hpdf.h>
 
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace Velt::Graphics {
 
@@ -35,10 +42,53 @@ public:
     // missing folder, what the system said) is raised.
     void SaveTo(const std::string& fileName);
 
+    // Keeps the bytes of a stream in the document's temporary file (made in the system's temporary folder on first
+    // use, without a name, so that it goes however the document ends) and returns a stream that libharu reads them
+    // from when the file is saved, so that a report's compressed pictures do not stay in memory until then. Raises
+    // runtime_error naming the folder and the reason when the bytes cannot be written.
+    HPDF_Stream KeepInTemporaryFile(const unsigned char* bytes, std::size_t size);
+
 private:
+    struct SKeptBytes {
+        CHaruDocument* document = nullptr;
+        off_t offset = 0;
+        HPDF_UINT size = 0;
+        HPDF_UINT position = 0;
+    };
+    static HPDF_STATUS ReadKept(HPDF_Stream stream, HPDF_BYTE* to, HPDF_UINT* size);
+    static HPDF_STATUS SeekKept(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMode mode);
+    static HPDF_INT32 TellKept(HPDF_Stream stream);
+    static HPDF_UINT32 SizeOfKept(HPDF_Stream stream);
+
     CHaruErrors& m_Errors;
     HPDF_Doc m_Doc;
+    int m_Kept = -1;
+    off_t m_KeptEnd = 0;
+    bool m_KeptReadFailed = false;
+    std::deque<SKeptBytes> m_KeptStreams;
 };
+
+// Memory for page-sized buffers taken from the system for each buffer and given back when it goes. The buffers of
+// pages made one after another on several threads would otherwise stay with the heaps of those threads, which keep
+// freed memory for their next allocations, so that a long report would hold several pages more than it uses.
+// Small sizes come from the heap; raises std::bad_alloc when the system has no memory for the buffer.
+void* AllocateSystemPages(std::size_t bytes);
+void FreeSystemPages(void* pointer, std::size_t bytes) noexcept;
+template <class T> struct CSystemPagesAllocator {
+    using value_type = T;
+    CSystemPagesAllocator() = default;
+    template <class U> CSystemPagesAllocator(const CSystemPagesAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) { return static_cast<T*>(AllocateSystemPages(count * sizeof(T))); }
+    void deallocate(T* pointer, std::size_t count) noexcept { FreeSystemPages(pointer, count * sizeof(T)); }
+    // A buffer made larger is not filled first: its bytes are written before they are read, and pages of a buffer
+    // sized for the worst case that are never written take no memory.
+    template <class U> void construct(U* pointer) noexcept { ::new (static_cast<void*>(pointer)) U; }
+    template <class U, class... A> void construct(U* pointer, A&&... arguments) {
+        ::new (static_cast<void*>(pointer)) U(std::forward<A>(arguments)...);
+    }
+    template <class U> bool operator==(const CSystemPagesAllocator<U>&) const noexcept { return true; }
+};
+using CPictureBuffer = std::vector<unsigned char, CSystemPagesAllocator<unsigned char>>;
 
 // A picture's pixels as a PDF image holds them: one byte a pixel when every pixel is a grey (most report pages), RGB
 // triples otherwise.
@@ -46,7 +96,7 @@ struct SPictureBytes {
     int width = 0;
     int height = 0;
     bool grey = true;
-    std::vector<unsigned char> bytes;
+    CPictureBuffer bytes;
 };
 SPictureBytes PictureBytes(const QImage& picture);
 
@@ -57,21 +107,22 @@ struct SCompressedPicture {
     int width = 0;
     int height = 0;
     bool grey = true;
-    std::vector<unsigned char> deflated;
+    CPictureBuffer deflated;
 };
 SCompressedPicture CompressPicture(const SPictureBytes& picture);
 
 // Places a compressed picture, its top-left corner at (left, top) in page units downward from the top. The document
-// must compress its images (HPDF_COMP_IMAGE): the bytes go into the file as they are.
-void PlaceCompressedPicture(HPDF_Doc doc, HPDF_Page page, int pageHeight, int left, int top,
+// must compress its images (HPDF_COMP_IMAGE): the bytes go into the file as they are, kept in the document's
+// temporary file until then.
+void PlaceCompressedPicture(CHaruDocument& pdf, HPDF_Page page, int pageHeight, int left, int top,
                             const SCompressedPicture& picture, const CHaruErrors& errors);
 
 // Draws a band into a white raster and places it on the page (user units = raster pixels, y up from pageHeight).
-void PlaceRasterBand(HPDF_Doc doc, HPDF_Page page, int pageHeight, const Velt::Platform::CRect& band,
+void PlaceRasterBand(CHaruDocument& pdf, HPDF_Page page, int pageHeight, const Velt::Platform::CRect& band,
                      const std::function<void(Velt::Platform::CDC*, Velt::Platform::CRect)>& draw,
                      const CHaruErrors& errors);
 // Places a picture already drawn, its top-left corner at (left, top) in page units downward from the top.
-void PlaceRasterImage(HPDF_Doc doc, HPDF_Page page, int pageHeight, int left, int top, const QImage& picture,
+void PlaceRasterImage(CHaruDocument& pdf, HPDF_Page page, int pageHeight, int left, int top, const QImage& picture,
                       const CHaruErrors& errors);
 
 // PDF text in the Windows code page of the standard fonts: Latin-1 characters as they are, others as '?'.

@@ -172,20 +172,20 @@ void PrintReportPDF(const CECG& ecg, Velt::Aecg::CAnnotatedECG* document, CRepor
             const int height = pixels.cy;
             const int index = int(i);
             PlaceRasterBand(
-                doc, pdfPage, height, CRect(p.left, p.top, p.right, y[0]),
+                pdf, pdfPage, height, CRect(p.left, p.top, p.right, y[0]),
                 [&](CDC* dc, CRect band) { PrintReportHeader(dc, band, index, options, bands.ppm, document); }, errors);
             for (const auto& [boxes, from, to] :
                  {std::tuple{&page.UpperCategories, y[0], y[1]}, std::tuple{&page.LowerCategories, y[1], y[2]}})
                 if (!boxes->empty())
                     PlaceRasterBand(
-                        doc, pdfPage, height, CRect(p.left, from, p.right, to),
+                        pdf, pdfPage, height, CRect(p.left, from, p.right, to),
                         [&, boxes = boxes](CDC* dc, CRect band) {
                             PrintReportCategoryRow(dc, band, *boxes, bands.ppm, ecg, document);
                         },
                         errors);
             const CECG* drawn = EcgOfPage(ecg, page, derivedIndex);
             PlaceRasterBand(
-                doc, pdfPage, height, CRect(p.left, y[5], p.right, p.bottom),
+                pdf, pdfPage, height, CRect(p.left, y[5], p.right, p.bottom),
                 [&](CDC* dc, CRect band) { PrintReportFooter(dc, band, index, options, bands.ppm, document); }, errors);
             WriteInvisibleFrameTexts(
                 doc, pdfPage, height, CRect(p.left, p.top, p.right, y[0]), CRect(p.left, y[5], p.right, p.bottom),

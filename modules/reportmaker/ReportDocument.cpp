@@ -591,7 +591,7 @@ bool CReportDocument::WritePdf(const std::string& path) {
         // One picture pixel is 0.24 point: 300 dots per inch.
         HPDF_Page_Concat(page, 0.24f, 0, 0, 0.24f, 0, 0);
         errors.ThrowIfAny();
-        PlaceCompressedPicture(doc, page, pixels.cy, 0, 0, picture, errors);
+        PlaceCompressedPicture(pdf, page, pixels.cy, 0, 0, picture, errors);
         // The page's words over the picture, a line each, down the content area.
         const float size = 3.0f * s;
         int baseline = static_cast<int>(20 * s);
@@ -655,9 +655,12 @@ bool CReportDocument::WritePdf(const std::string& path) {
         }
         if (pending.size() >= kPagesInFlight)
             addOldest();
-        pending.push_back(SPendingPage{PageTexts(p), std::async(std::launch::async, [bytes = PictureBytes(picture)] {
-                                           return CompressPicture(bytes);
-                                       })});
+        // The raw pixels go as soon as they are compressed, not when the page is placed.
+        pending.push_back(
+            SPendingPage{PageTexts(p), std::async(std::launch::async, [raw = PictureBytes(picture)]() mutable {
+                             const SPictureBytes held = std::move(raw);
+                             return CompressPicture(held);
+                         })});
     }
     while (!pending.empty()) {
         if (m_bStopRequested)

@@ -1,6 +1,6 @@
 // A page picture compressed as soon as it is drawn goes into the PDF file as the same bytes as the picture handed
 // to libharu raw, which deflates it only when the file is saved: grey and colour pictures, and sizes that end inside
-// libharu's read pieces and span many of them.
+// libharu's read pieces and span many of them; the compressed pictures wait in a temporary file of the document.
 
 #include "graphics/ecgreport/PdfDocument.h"
 
@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 using namespace Velt::Graphics;
@@ -31,7 +34,7 @@ std::string PdfOf(const QImage& picture, bool compressedFirst, const std::string
     HPDF_Page page = HPDF_AddPage(pdf.Get());
     const int pageHeight = picture.height() + 10;
     if (compressedFirst) {
-        PlaceCompressedPicture(pdf.Get(), page, pageHeight, 3, 4, CompressPicture(PictureBytes(picture)), errors);
+        PlaceCompressedPicture(pdf, page, pageHeight, 3, 4, CompressPicture(PictureBytes(picture)), errors);
     } else {
         const SPictureBytes raw = PictureBytes(picture);
         HPDF_Image image =
@@ -75,4 +78,106 @@ TEST(PdfPicture, CompressedAtOnceGivesTheFileOfTheRawPicture) {
         EXPECT_TRUE(compressed == raw) << "the files differ (" << compressed.size() << " and " << raw.size()
                                        << " bytes)";
     }
+}
+
+namespace {
+
+// The temporary folder for the scope, as the process's own (TMPDIR).
+class CScopedTemporaryFolder {
+public:
+    explicit CScopedTemporaryFolder(const std::string& folder) {
+        if (const char* previous = std::getenv("TMPDIR"))
+            m_Previous = previous;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~CScopedTemporaryFolder() {
+        if (m_Previous.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", m_Previous.c_str(), 1);
+    }
+
+private:
+    std::string m_Previous;
+};
+
+QImage Noise(int width, int height, int seed, bool colour) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    unsigned state = unsigned(seed) * 2654435761u + 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            const int v = (x / 3 + y / 5) % 2 ? 255 : int(state >> 24);
+            picture.setPixel(x, y, colour ? qRgb(v, 255 - v, 128) : qRgb(v, v, v));
+        }
+    return picture;
+}
+
+bool IsEmptyFolder(const std::filesystem::path& folder) {
+    return std::filesystem::is_empty(folder);
+}
+
+} // namespace
+
+// Several pictures of one document wait in its temporary file, which has no name in the temporary folder, and the
+// file they give is that of raw pictures deflated by libharu.
+TEST(PdfPicture, PicturesWaitInANamelessTemporaryFile) {
+    Velt::TestSupport::CTempFolder folder("velt-pdf-kept");
+    Velt::TestSupport::CTempFolder temporary("velt-pdf-kept-tmp");
+    const CScopedTemporaryFolder scoped(temporary.Path().string());
+    const QImage pictures[] = {Noise(300, 200, 1, false), Noise(90, 700, 2, true), Noise(5, 3, 3, false)};
+    std::string files[2];
+    for (const bool kept : {true, false}) {
+        CHaruErrors errors;
+        CHaruDocument pdf(errors);
+        HPDF_SetCompressionMode(pdf.Get(), HPDF_COMP_ALL);
+        for (const QImage& picture : pictures) {
+            HPDF_Page page = HPDF_AddPage(pdf.Get());
+            if (kept) {
+                PlaceCompressedPicture(pdf, page, 800, 3, 4, CompressPicture(PictureBytes(picture)), errors);
+                EXPECT_TRUE(IsEmptyFolder(temporary.Path()));
+            } else {
+                const SPictureBytes raw = PictureBytes(picture);
+                HPDF_Image image =
+                    HPDF_LoadRawImageFromMem(pdf.Get(), raw.bytes.data(), HPDF_UINT(raw.width), HPDF_UINT(raw.height),
+                                             raw.grey ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
+                HPDF_Page_DrawImage(page, image, 3.0f, float(800 - 4 - raw.height), float(raw.width),
+                                    float(raw.height));
+            }
+        }
+        errors.ThrowIfAny();
+        const std::string path = folder.File(kept ? "kept.pdf" : "raw.pdf");
+        pdf.SaveTo(path);
+        files[kept ? 0 : 1] = FileBytes(path);
+    }
+    EXPECT_GT(files[0].size(), 1000u);
+    EXPECT_TRUE(files[0] == files[1]) << "the files differ (" << files[0].size() << " and " << files[1].size()
+                                      << " bytes)";
+    EXPECT_TRUE(IsEmptyFolder(temporary.Path()));
+}
+
+// A temporary folder that takes no more bytes: placing the picture fails with the folder and the reason, and no
+// file is left there.
+TEST(PdfPicture, AFullTemporaryFolderNamesItself) {
+    Velt::TestSupport::CTempFolder temporary("velt-pdf-full-tmp");
+    const CScopedTemporaryFolder scoped(temporary.Path().string());
+    CHaruErrors errors;
+    CHaruDocument pdf(errors);
+    HPDF_SetCompressionMode(pdf.Get(), HPDF_COMP_ALL);
+    HPDF_Page page = HPDF_AddPage(pdf.Get());
+    const SCompressedPicture picture = CompressPicture(PictureBytes(Noise(400, 400, 4, true)));
+    ASSERT_GT(picture.deflated.size(), 8192u);
+    std::string message;
+    {
+        const Velt::TestSupport::CScopedFileSizeLimit full(4096);
+        ASSERT_TRUE(full.Active());
+        try {
+            PlaceCompressedPicture(pdf, page, 500, 0, 0, picture, errors);
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_NE(message.find("temporary folder " + temporary.Path().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_TRUE(IsEmptyFolder(temporary.Path()));
 }
