@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/QuorvelApp.h"
+#include "platform/os/Memory.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Threads.h"
 #include "platform/ui/Application.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    Velt::Platform::GiveLargeBuffersBackWhenFreed();
     std::vector<std::string> words(argv + 1, argv + argc);
     Quorvel::SEarlyOptions early = Quorvel::ParseEarlyCommandLine(words);
     const bool noDisplay =

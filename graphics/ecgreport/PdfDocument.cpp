@@ -200,37 +200,106 @@ void CHaruDocument::SaveTo(const std::string& fileName) {
     }
 }
 
+namespace {
+
+// The picture as rows of 32-bit pixels: a full page raster is large enough not to be copied twice.
+QImage ThirtyTwoBitPixels(const QImage& source) {
+    return source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+               ? source
+               : source.convertToFormat(QImage::Format_RGB32);
+}
+
+bool IsGrey(const QImage& picture) {
+    for (int row = 0; row < picture.height(); ++row) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+        for (int column = 0; column < picture.width(); ++column)
+            if (qRed(pixels[column]) != qGreen(pixels[column]) || qGreen(pixels[column]) != qBlue(pixels[column]))
+                return false;
+    }
+    return true;
+}
+
+// The pixels' bytes as a PDF image holds them, row after row, handed out in pieces of any size.
+class CPixelBytes {
+public:
+    CPixelBytes(const QImage& picture, bool grey) : m_Picture(picture), m_Grey(grey) {}
+    // Writes the next count bytes (no more than there are left).
+    void Next(unsigned char* to, std::size_t count) {
+        while (count > 0) {
+            if (!m_Row)
+                m_Row = reinterpret_cast<const QRgb*>(m_Picture.constScanLine(m_RowIndex));
+            const QRgb pixel = m_Row[m_Column];
+            if (m_Grey) {
+                *to++ = static_cast<unsigned char>(qRed(pixel));
+                --count;
+            } else {
+                // A piece may end inside a pixel's three bytes.
+                for (; count > 0 && m_Channel < 3; --count, ++m_Channel)
+                    *to++ = static_cast<unsigned char>(m_Channel == 0   ? qRed(pixel)
+                                                       : m_Channel == 1 ? qGreen(pixel)
+                                                                        : qBlue(pixel));
+                if (m_Channel < 3)
+                    return;
+                m_Channel = 0;
+            }
+            if (++m_Column == m_Picture.width()) {
+                m_Column = 0;
+                ++m_RowIndex;
+                m_Row = nullptr;
+            }
+        }
+    }
+
+private:
+    const QImage& m_Picture;
+    const bool m_Grey;
+    const QRgb* m_Row = nullptr;
+    int m_RowIndex = 0, m_Column = 0, m_Channel = 0;
+};
+
+// Deflates size bytes that next writes piece by piece. The input goes in pieces of the size libharu reads from its
+// own streams, the end with Z_FINISH, as libharu deflates a stream when it writes the file: the same bytes as if the
+// document had kept the raw picture.
+template <class Next> CPictureBuffer Deflate(std::size_t size, Next next) {
+    z_stream stream{};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::runtime_error("Cannot compress a page picture: zlib cannot start");
+    CPictureBuffer out;
+    out.resize(deflateBound(&stream, static_cast<uLong>(size)));
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    unsigned char piece[HPDF_STREAM_BUF_SIZ];
+    std::size_t done = 0;
+    int result = Z_OK;
+    while (result == Z_OK && done < size) {
+        const std::size_t count = std::min<std::size_t>(HPDF_STREAM_BUF_SIZ, size - done);
+        stream.next_in = next(piece, done, count);
+        stream.avail_in = static_cast<uInt>(count);
+        while (result == Z_OK && stream.avail_in > 0)
+            result = deflate(&stream, Z_NO_FLUSH);
+        done += count;
+    }
+    while (result == Z_OK)
+        result = deflate(&stream, Z_FINISH);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("Cannot compress a page picture: zlib error " + std::to_string(result));
+    return out;
+}
+
+} // namespace
+
 SPictureBytes PictureBytes(const QImage& source) {
     SPictureBytes out;
     out.width = source.width();
     out.height = source.height();
     if (out.width <= 0 || out.height <= 0)
         return out;
-    // Row by row from the image's bytes: a full page raster is large enough not to be copied twice.
-    const QImage picture = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
-                               ? source
-                               : source.convertToFormat(QImage::Format_RGB32);
-    for (int row = 0; out.grey && row < out.height; ++row) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
-        for (int column = 0; column < out.width; ++column)
-            if (qRed(pixels[column]) != qGreen(pixels[column]) || qGreen(pixels[column]) != qBlue(pixels[column])) {
-                out.grey = false;
-                break;
-            }
-    }
-    const std::size_t channels = out.grey ? 1 : 3;
-    out.bytes.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * channels);
-    unsigned char* to = out.bytes.data();
-    for (int row = 0; row < out.height; ++row) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
-        for (int column = 0; column < out.width; ++column) {
-            *to++ = static_cast<unsigned char>(qRed(pixels[column]));
-            if (!out.grey) {
-                *to++ = static_cast<unsigned char>(qGreen(pixels[column]));
-                *to++ = static_cast<unsigned char>(qBlue(pixels[column]));
-            }
-        }
-    }
+    const QImage picture = ThirtyTwoBitPixels(source);
+    out.grey = IsGrey(picture);
+    out.bytes.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * (out.grey ? 1 : 3));
+    CPixelBytes(picture, out.grey).Next(out.bytes.data(), out.bytes.size());
     return out;
 }
 
@@ -239,30 +308,27 @@ SCompressedPicture CompressPicture(const SPictureBytes& picture) {
     out.width = picture.width;
     out.height = picture.height;
     out.grey = picture.grey;
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::runtime_error("Cannot compress a page picture: zlib cannot start");
-    // The input goes in pieces of the size libharu reads from its own streams, the end with Z_FINISH, as libharu
-    // deflates a stream when it writes the file: the same bytes as if the document had kept the raw picture.
-    out.deflated.resize(deflateBound(&stream, static_cast<uLong>(picture.bytes.size())));
-    stream.next_out = out.deflated.data();
-    stream.avail_out = static_cast<uInt>(out.deflated.size());
-    std::size_t done = 0;
-    int result = Z_OK;
-    while (result == Z_OK && done < picture.bytes.size()) {
-        const std::size_t piece = std::min<std::size_t>(HPDF_STREAM_BUF_SIZ, picture.bytes.size() - done);
-        stream.next_in = const_cast<Bytef*>(picture.bytes.data() + done);
-        stream.avail_in = static_cast<uInt>(piece);
-        while (result == Z_OK && stream.avail_in > 0)
-            result = deflate(&stream, Z_NO_FLUSH);
-        done += piece;
-    }
-    while (result == Z_OK)
-        result = deflate(&stream, Z_FINISH);
-    out.deflated.resize(out.deflated.size() - stream.avail_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("Cannot compress a page picture: zlib error " + std::to_string(result));
+    out.deflated = Deflate(picture.bytes.size(), [&](unsigned char*, std::size_t offset, std::size_t) {
+        return const_cast<Bytef*>(picture.bytes.data() + offset);
+    });
+    return out;
+}
+
+SCompressedPicture CompressPicture(const QImage& source) {
+    SCompressedPicture out;
+    out.width = source.width();
+    out.height = source.height();
+    if (out.width <= 0 || out.height <= 0)
+        return out;
+    const QImage picture = ThirtyTwoBitPixels(source);
+    out.grey = IsGrey(picture);
+    CPixelBytes bytes(picture, out.grey);
+    out.deflated =
+        Deflate(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * (out.grey ? 1 : 3),
+                [&](unsigned char* piece, std::size_t, std::size_t count) {
+                    bytes.Next(piece, count);
+                    return piece;
+                });
     return out;
 }
 
@@ -314,14 +380,14 @@ void PlaceCompressedPicture(CHaruDocument& pdf, HPDF_Page page, int pageHeight, 
 
 void PlaceRasterImage(CHaruDocument& pdf, HPDF_Page page, int pageHeight, int left, int top, const QImage& source,
                       const CHaruErrors& errors) {
-    const SPictureBytes picture = PictureBytes(source);
-    if (picture.width <= 0 || picture.height <= 0)
+    if (source.width() <= 0 || source.height() <= 0)
         return;
     const HPDF_Doc doc = pdf.Get();
     if (doc && (doc->compression_mode & HPDF_COMP_IMAGE)) {
-        PlaceCompressedPicture(pdf, page, pageHeight, left, top, CompressPicture(picture), errors);
+        PlaceCompressedPicture(pdf, page, pageHeight, left, top, CompressPicture(source), errors);
         return;
     }
+    const SPictureBytes picture = PictureBytes(source);
     HPDF_Image image = HPDF_LoadRawImageFromMem(doc, picture.bytes.data(), static_cast<HPDF_UINT>(picture.width),
                                                 static_cast<HPDF_UINT>(picture.height),
                                                 picture.grey ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);

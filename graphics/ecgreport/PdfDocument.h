@@ -110,6 +110,8 @@ struct SCompressedPicture {
     CPictureBuffer deflated;
 };
 SCompressedPicture CompressPicture(const SPictureBytes& picture);
+// The same from the picture itself, without a copy of its bytes.
+SCompressedPicture CompressPicture(const QImage& picture);
 
 // Places a compressed picture, its top-left corner at (left, top) in page units downward from the top. The document
 // must compress its images (HPDF_COMP_IMAGE): the bytes go into the file as they are, kept in the document's

@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <deque>
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -570,47 +569,28 @@ bool CReportDocument::WritePdf(const std::string& path) {
     HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
     HPDF_Font font = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
     errors.ThrowIfAny();
+    QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
 
-    // Each page is drawn into one picture, made white again for every page; its pixels are compressed on a thread
-    // of their own while the next pages are drawn, and the page goes into the document, in page order, as soon as
-    // its compressed picture is there. Only the compressed pictures stay until the file is saved.
-    struct SPendingPage {
-        std::vector<std::string> texts;
-        std::future<SCompressedPicture> picture;
-    };
-    std::deque<SPendingPage> pending;
-    // Pages drawn but not yet in the document: their uncompressed pixels are what the report holds beyond the
-    // compressed pages.
-    constexpr std::size_t kPagesInFlight = 3;
-    const auto addOldest = [&] {
-        SPendingPage oldest = std::move(pending.front());
-        pending.pop_front();
-        const SCompressedPicture picture = oldest.picture.get();
+    // Each page is drawn into one picture, made white again for every page, and goes into the document as soon as
+    // it is drawn: its pixels compressed straight from the picture (while the full-disclosure pages ahead are drawn),
+    // the compressed bytes kept in the document's temporary file until the file is saved.
+    const auto addPage = [&](int p) {
+        const SCompressedPicture compressed = CompressPicture(picture);
         HPDF_Page page = HPDF_AddPage(doc);
         HPDF_Page_SetSize(page, a4 ? HPDF_PAGE_SIZE_A4 : HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
         // One picture pixel is 0.24 point: 300 dots per inch.
         HPDF_Page_Concat(page, 0.24f, 0, 0, 0.24f, 0, 0);
         errors.ThrowIfAny();
-        PlaceCompressedPicture(pdf, page, pixels.cy, 0, 0, picture, errors);
+        PlaceCompressedPicture(pdf, page, pixels.cy, 0, 0, compressed, errors);
         // The page's words over the picture, a line each, down the content area.
         const float size = 3.0f * s;
         int baseline = static_cast<int>(20 * s);
-        for (const std::string& line : oldest.texts) {
+        for (const std::string& line : PageTexts(p)) {
             WriteInvisibleText(page, font, size, pixels.cy, static_cast<int>(5 * s), baseline, line);
             baseline += static_cast<int>(size * 1.2f);
         }
         errors.ThrowIfAny();
     };
-    // On the way out (stopped or failed) the compressions still running are waited for: they read nothing of the
-    // document, only their own bytes.
-    struct SWaitForAll {
-        std::deque<SPendingPage>& pages;
-        ~SWaitForAll() {
-            for (SPendingPage& page : pages)
-                if (page.picture.valid())
-                    page.picture.wait();
-        }
-    } waitForAll{pending};
 
     // The full-disclosure pictures, most of a long report's drawing, are drawn a few pages ahead on threads of their
     // own from samples read here; each page takes its picture when its turn comes, so the pages and the file are
@@ -632,14 +612,13 @@ bool CReportDocument::WritePdf(const std::string& path) {
         for (; nextAhead <= m_nLastFullDisclosure && nextAhead < p + aheadPages; ++nextAhead)
             m_DrawnAhead.emplace(
                 nextAhead, std::async(std::launch::async, [size = pixels, s, source = ReadFullDisclosure(nextAhead)] {
-                    CImageDC picture(size.cx, size.cy);
-                    DrawFullDisclosure(&picture, size, s, source);
-                    picture.DeleteDC();
-                    return std::move(picture.Picture());
+                    CImageDC drawn(size.cx, size.cy);
+                    DrawFullDisclosure(&drawn, size, s, source);
+                    drawn.DeleteDC();
+                    return std::move(drawn.Picture());
                 }));
     };
 
-    QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
     for (int p = 1; p <= m_nTotalPages; ++p) {
         if (m_bStopRequested)
             return false;
@@ -653,19 +632,10 @@ bool CReportDocument::WritePdf(const std::string& path) {
             PrintReportPage(&dc, CRect(0, 0, pixels.cx, pixels.cy), p, s);
             dc.DeleteDC();
         }
-        if (pending.size() >= kPagesInFlight)
-            addOldest();
-        // The raw pixels go as soon as they are compressed, not when the page is placed.
-        pending.push_back(
-            SPendingPage{PageTexts(p), std::async(std::launch::async, [raw = PictureBytes(picture)]() mutable {
-                             const SPictureBytes held = std::move(raw);
-                             return CompressPicture(held);
-                         })});
-    }
-    while (!pending.empty()) {
-        if (m_bStopRequested)
-            return false;
-        addOldest();
+        // This page's full-disclosure picture is gone: the next one starts before this page is compressed.
+        if (p + 1 >= m_nFirstFullDisclosure)
+            drawAhead(p + 1);
+        addPage(p);
     }
     if (m_bStopRequested)
         return false;

@@ -17,4 +17,10 @@ void ReturnFreeMemoryToSystem() {
 #endif
 }
 
+void GiveLargeBuffersBackWhenFreed() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 } // namespace Velt::Platform

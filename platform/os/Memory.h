@@ -8,4 +8,11 @@ namespace Velt::Platform {
 // memory would otherwise stay with the process while the rest of the program cannot use it.
 void ReturnFreeMemoryToSystem();
 
+// From now on, every buffer of a megabyte or more is taken from the system for itself and given back as soon as it is
+// freed. Otherwise the C library raises that size each time the program frees a larger buffer (up to 32 MB), keeps
+// later buffers of up to that size in its heap and leaves up to twice that size of freed memory at the heap's top:
+// a long report or analysis, which makes and frees many page- and day-sized buffers, would hold tens of megabytes it
+// no longer uses. Programs call this first thing.
+void GiveLargeBuffersBackWhenFreed();
+
 } // namespace Velt::Platform

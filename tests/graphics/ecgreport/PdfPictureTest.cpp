@@ -72,6 +72,10 @@ TEST(PdfPicture, CompressedAtOnceGivesTheFileOfTheRawPicture) {
         if (c.colour)
             picture.setPixel(c.width / 2, c.height / 2, qRgb(200, 10, 30));
         EXPECT_EQ(PictureBytes(picture).grey, !c.colour);
+        // Compressed straight from the picture (in any pixel format), without a copy of its bytes: the same bytes.
+        const CPictureBuffer fromBytes = CompressPicture(PictureBytes(picture)).deflated;
+        EXPECT_TRUE(CompressPicture(picture).deflated == fromBytes);
+        EXPECT_TRUE(CompressPicture(picture.convertToFormat(QImage::Format_RGB888)).deflated == fromBytes);
         const std::string compressed = PdfOf(picture, true, folder.File("compressed.pdf"));
         const std::string raw = PdfOf(picture, false, folder.File("raw.pdf"));
         EXPECT_GT(compressed.size(), 200u);
