@@ -363,6 +363,10 @@ void CBeatClassifier::Classify(const CBeatQueue& queue, std::vector<CBeatShape>&
         if (!decided && has(0x400))
             Y = V;
     }
+    // A beat a pacemaker spike starts is paced, unless the rules took it for an artefact. The rules alone never give
+    // the paced class, and paced beats (wide, without P waves) came out ventricular.
+    if (q6.paced && Y >= 7)
+        Y = kClassPaced;
     // Vote.
     ++cur.votes[std::size_t(Y)];
     if (cur.votes[std::size_t(Y)] > cur.votes[std::size_t(cur.cls)])

@@ -183,6 +183,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nSamplesToSkip = skip;
     m_bPrimed = false;
     m_nPaceSpikes = 0;
+    m_nLastPaceSpike = 0;
     m_Durations = SDurations(rate);
     m_nSlopeCap = 50000 / rate / 10;
     m_nSlopeBase = 10000 / rate / 10;
@@ -300,11 +301,15 @@ template <bool PaceDetection> VELT_LANE_KERNEL bool CBeatDetectionState::Detecti
                 // A pacemaker spike is one sample wide at the internal rate: its neighbours are as far from it as
                 // the samples two away. The peak of a narrow QRS complex passes the test over two samples as well
                 // (at 90 to 128 samples per second its R wave lasts a few samples), and taking it for a spike
-                // took its detection value and a slope away from every such beat.
+                // took its detection value and a slope away from every such beat. The slopes on either side need
+                // only lie within a factor 2 of each other, not 1.2: the spike sits where the wide QRS it starts
+                // sets off, and the baseline beside it is seldom flat (of a 200 Hz recording the detector keeps every
+                // second sample, and of half the spikes only their smaller, second sample).
                 const int q = std::abs(r[-40] - 2 * x41 + r[-42]), pp = std::abs(p);
-                if (a * 5 < b * 6 && b * 5 < a * 6 && q * 5 < pp * 6 && pp * 5 < q * 6) {
+                if (a < b * 2 && b < a * 2 && q * 5 < pp * 6 && pp * 5 < q * 6) {
                     c.paceSpikeHistory |= 1;
                     ++m_nPaceSpikes;
+                    m_nLastPaceSpike = m_nSampleCounter - kPaceSpikeDelay;
                 }
             }
         }
@@ -649,7 +654,7 @@ void CBeatDetectionState::SetLeadWindows(CBeatShape& shape, int lead) {
 }
 
 void CBeatDetectionState::InitialiseLead(CBeatShape& shape, int lead) {
-    CopyWindow(lead, m_nSampleCounter - 119, shape.wave[std::size_t(lead)]);
+    CopyWindow(lead, m_nSampleCounter - kBeatDelay, shape.wave[std::size_t(lead)]);
     SShapeLead& sl = shape.lead[std::size_t(lead)];
     sl.detectionPeak = m_aBeatPeak[std::size_t(lead)];
     sl.detectionLevel = m_aBeatLevel8[std::size_t(lead)];
@@ -758,7 +763,7 @@ void CBeatDetectionState::AddBeatToShape(int slot) {
         CChannelState& c = *m_Channels[std::size_t(l)];
         if (c.noisy)
             continue;
-        CopyWindow(l, m_nSampleCounter - 119, beat);
+        CopyWindow(l, m_nSampleCounter - kBeatDelay, beat);
         if (shape.cls >= 8) {
             const auto [mn, mx] = std::minmax_element(beat.begin() + 43, beat.begin() + 67);
             c.recentAmplitudes[TapRingIndex()] = *mx - *mn;
@@ -839,6 +844,12 @@ void CBeatDetectionState::EnqueueBeat(int slot) {
     int index = m_Queue.count < CBeatQueue::kSize ? m_Queue.count++ : CBeatQueue::kSize - 1;
     SQueueEntry& e = m_Queue[index];
     e = SQueueEntry{slot, m_nSampleCounter, false, false};
+    // A pacemaker spike near the detection point starts a paced beat: the detection point of a paced beat falls
+    // within a few samples of its spike. Every spike up to 33 samples after the detection point is known by now.
+    if (m_nLastPaceSpike > 0) {
+        const InternalTime before = (m_nSampleCounter - kBeatDelay) - m_nLastPaceSpike;
+        e.paced = before >= -m_Durations.ms50 && before <= m_Durations.ms100;
+    }
     CBeatShape& shape = m_Shapes[std::size_t(slot)];
     if (index > 0) {
         SQueueEntry& before = m_Queue[index - 1];
@@ -880,7 +891,7 @@ void CBeatDetectionState::EnqueueBeat(int slot) {
 
 void CBeatDetectionState::RecordBeat(const SQueueEntry& e) {
     const CBeatShape& shape = m_Shapes[std::size_t(e.shape)];
-    m_pEvents->Record(std::max<std::int64_t>(0, e.time - 119), shape.tid == 0 ? kNoTid : shape.tid);
+    m_pEvents->Record(std::max<std::int64_t>(0, e.time - kBeatDelay), shape.tid == 0 ? kNoTid : shape.tid);
 }
 
 void CBeatDetectionState::Drain(bool force) {
@@ -907,13 +918,13 @@ void CBeatDetectionState::MeasureBeat(int slot, const SQueueEntry& beat) {
         return;
     // The beat's windows; a beat whose samples have left the ring uses its shape's waveform.
     BeatWindows windows{};
-    const InternalTime back = (m_nSampleCounter - 45) - (beat.time - 119);
+    const InternalTime back = (m_nSampleCounter - 45) - (beat.time - kBeatDelay);
     const bool inRing = back + kDetectionPoint < kDetectorRingSize - kLookAhead - 1;
     for (int l = 0; l < m_nLeads; ++l) {
         if (!shape.LeadValid(l))
             continue;
         if (inRing)
-            CopyWindow(l, beat.time - 119, windows[std::size_t(l)]);
+            CopyWindow(l, beat.time - kBeatDelay, windows[std::size_t(l)]);
         else
             windows[std::size_t(l)] = shape.wave[std::size_t(l)];
     }

@@ -68,6 +68,8 @@ struct CChannelState {
 class CBeatDetectionState {
 public:
     static constexpr int kLookAhead = 512; // samples written into the rings ahead of the one being processed
+    // A pacemaker spike is found at tap 41 of the sample at W - kLookAhead, whose time is the sample counter - 45.
+    static constexpr int kPaceSpikeDelay = 45 + 41;
 
     void Reset(const SBeatDetectorSettings& settings, int leads, SamplesPerSecond rate, InternalSamples skip,
                CEventStore* events, BeatDetectorLogger* log);
@@ -168,6 +170,7 @@ private:
     bool m_bTorviTest = true;
     bool m_bPaceDetection = false;
     long m_nPaceSpikes = 0;
+    InternalTime m_nLastPaceSpike = 0; // the time of the last pacemaker spike found on any lead (0: none yet)
     bool m_bAdaptiveNoiseThresholds = true;
     InternalSamples m_nSamplesToSkip = 0;
     bool m_bPrimed = false;

@@ -9,11 +9,15 @@
 
 namespace Velt::Sordel {
 
+// The sample counter when a beat is made is this many samples after its detection point.
+inline constexpr int kBeatDelay = 119;
+
 struct SQueueEntry {
     int shape = -1;        // slot of the beat's shape
-    InternalTime time = 0; // the sample counter when the beat was made, 119 samples after its detection point
+    InternalTime time = 0; // the sample counter when the beat was made, kBeatDelay samples after its detection point
     bool noiseBefore = false;
     bool noiseAfter = false;
+    bool paced = false; // a pacemaker spike came shortly before the detection point (with pace detection on)
 };
 
 struct CBeatQueue {

@@ -437,6 +437,10 @@ std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const st
             if (v[kClassArtefact] >= 2 * (v[kClassVentricular] + v[kClassSupraventricular] + v[kClassNormal]))
                 continue;
         }
+        // Paced templates (their beats started by a pacemaker spike) are joined only with each other: joined with
+        // the ventricular templates they resemble, their beats came out ventricular.
+        if (r.cls == kClassPaced)
+            continue;
         if (r.cls != kClassBigNoise)
             r.cls = kClassToDecide;
     }

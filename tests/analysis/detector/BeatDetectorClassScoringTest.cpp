@@ -90,6 +90,28 @@ void ExpectVentricularFound(const SEc57Result& r) {
     EXPECT_GE(r.PPV(C::N), 0.99);
 }
 
+// Stretches of ventricular pacing among sinus rhythm with ventricular premature beats.
+SSyntheticHolterOptions Paced(int rate) {
+    SSyntheticHolterOptions o = Ectopy(rate, 8);
+    o.mix.pacedEpisodesPerHour = 12;
+    o.mix.vpbPerHour = 60;
+    o.qrsWidth = 0.84;
+    return o;
+}
+
+// Every paced beat is found and none is called normal; at least `se` of them are paced (those whose spike the
+// detector sees, the others are ventricular), and every beat called paced is one.
+void ExpectPacedFound(const SEc57Result& r, double se) {
+    EXPECT_GT(r.Reference(C::Q), 300u);
+    EXPECT_EQ(r.Missed(C::Q), 0u);
+    EXPECT_EQ(r.Count(C::Q, C::N), 0u);
+    EXPECT_GE(r.Se(C::Q), se);
+    EXPECT_GE(r.PPV(C::Q), 0.99);
+    EXPECT_GE(r.Se(C::V), 0.95);
+    EXPECT_GE(r.PPV(C::V), 0.95);
+    EXPECT_GE(r.Se(C::N), 0.99);
+}
+
 const SClassCase kClassCases[] = {
     {"Ventricular", [] { return Ventricular(1); }, false, ExpectVentricularFound},
     // Each ventricular beat in one of four forms (its even, odd or every lead inverted).
@@ -111,24 +133,14 @@ const SClassCase kClassCases[] = {
          EXPECT_EQ(r.Count(C::S, C::N), r.Reference(C::S) - r.Count(C::S, C::S));
          EXPECT_GE(r.Se(C::N), 0.99);
      }},
-    // Paced beats, wide and without P waves, come out ventricular (the detector has no paced class); as paced beats
-    // they do not count against the ventricular beats' positive predictivity.
-    {"Paced",
-     [] {
-         SSyntheticHolterOptions o = Ectopy(500, 8);
-         o.mix.pacedEpisodesPerHour = 12;
-         o.mix.vpbPerHour = 60;
-         o.qrsWidth = 0.84;
-         return o;
-     },
-     true,
-     [](const SEc57Result& r) {
-         EXPECT_GT(r.Reference(C::Q), 300u);
-         EXPECT_EQ(r.Missed(C::Q), 0u);
-         EXPECT_GE(r.Se(C::V), 0.95);
-         EXPECT_GE(r.PPV(C::V), 0.95);
-         EXPECT_GE(r.Se(C::N), 0.99);
-     }},
+    // Paced beats, wide and without P waves, are told from ventricular ones by the pacemaker spike before them. The
+    // detector keeps every second sample of a 200 Hz recording and every third of a 360 Hz one: the generator's spike
+    // (two samples, a large one and a small one of the other sign) is always seen at 200 Hz, and at 360 Hz only where
+    // one of its two samples is kept, which stays so through an episode at 60 beats per minute; of a 500 Hz one,
+    // every fourth sample is kept, and the spike is seldom seen.
+    {"PacedAt200Hz", [] { return Paced(200); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.99); }},
+    {"PacedAt360Hz", [] { return Paced(360); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.5); }},
+    {"PacedAt500Hz", [] { return Paced(500); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.0); }},
 };
 
 class BeatDetectorClassScoring : public testing::TestWithParam<SClassCase> {};

@@ -118,7 +118,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0x09fd2ae670c2bf40ULL},
+     0x4d50e492066ac5e5ULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {

@@ -166,9 +166,8 @@ const SCase kCases[] = {
     {"LongBigeminyAt60BpmNoisyII", [] { return LongBigeminy(60, true); }, false, kNormalAndV},
     {"LongBigeminyAt110BpmNoisyII", [] { return LongBigeminy(110, true); }, false, kNormalAndV},
     // Stretches of ventricular pacing between sinus rhythm with supraventricular and ventricular premature beats,
-    // narrow sinus QRS complexes: the detector has no paced class (paced QRS complexes are wide, without P, and
-    // are written as ventricular), and premature supraventricular beats keep the sinus shape (the rhythm analysis
-    // tells them apart by their timing).
+    // narrow sinus QRS complexes: the beats a pacemaker spike starts are paced, and premature supraventricular beats
+    // keep the sinus shape (the rhythm analysis tells them apart by their timing).
     {"PacedRhythmWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = TwoLeads(200, 900, 4, 75);
@@ -182,7 +181,7 @@ const SCase kCases[] = {
      {{EBeatType::Normal, AT_BEAT_NORMAL},
       {EBeatType::Supraventricular, AT_BEAT_NORMAL},
       {EBeatType::Ventricular, AT_BEAT_PVC},
-      {EBeatType::Paced, AT_BEAT_PVC}}},
+      {EBeatType::Paced, AT_BEAT_PACE}}},
 };
 
 class BeatDetectorRecordingCases : public testing::TestWithParam<SCase> {};

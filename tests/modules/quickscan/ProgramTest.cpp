@@ -233,3 +233,37 @@ TEST_F(QuickScanProgramTest, BeatMeasuresAndHrvExportWorkOnTheTypedBeats) {
     EXPECT_LE(normalIntervals, all - 1 - ectopic);
     EXPECT_GT(normalIntervals, all - 1 - 3 * ectopic);
 }
+
+// Paced beats are typed paced when the settings file turns pace detection on, and ventricular (wide, without P
+// waves) with the settings as they come; the other beats are typed the same either way.
+TEST_F(QuickScanProgramTest, PaceDetectionFromTheSettingsFileTypesPacedBeats) {
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.leads = 2;
+    options.samplingRate = 200;
+    options.durationSeconds = 15 * 60;
+    options.seed = 4;
+    options.qrsWidth = 0.84;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    options.mix.pacedEpisodesPerHour = 12;
+    options.mix.vpbPerHour = 30;
+    const Velt::TestSupport::CSyntheticHolter recording(options);
+    const std::size_t paced = recording.Truth().CountBeats(Velt::TestSupport::EBeatType::Paced);
+    ASSERT_GT(paced, 100u);
+    const fs::path settings = m_Folder / "pace.ini";
+    std::ofstream(settings) << "[BeatDetection]\nDoPaceDetection=1\n";
+    std::map<int, int> types[2];
+    for (const bool pace : {false, true}) {
+        const fs::path input = m_Folder / (pace ? "paced-on.ecg" : "paced-off.ecg");
+        recording.WriteIshne(input);
+        std::vector<std::string> args{"--hide", "--input", input.string(), "--analyzeBeat", "--saveSession"};
+        if (pace)
+            args.insert(args.end(), {"--BeatSettingLong", settings.string()});
+        const SRun run = Run(args);
+        ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+        types[pace] = BeatTypes(ReadSession(fs::path(input).replace_extension("ovra")));
+    }
+    EXPECT_EQ(types[false][AS::AT_BEAT_PACE], 0);
+    EXPECT_EQ(std::size_t(types[true][AS::AT_BEAT_PACE]), paced);
+    EXPECT_EQ(std::size_t(types[false][AS::AT_BEAT_PVC] - types[true][AS::AT_BEAT_PVC]), paced);
+    EXPECT_EQ(types[false][AS::AT_BEAT_NORMAL], types[true][AS::AT_BEAT_NORMAL]);
+}
