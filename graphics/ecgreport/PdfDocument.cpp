@@ -290,16 +290,42 @@ template <class Next> CPictureBuffer Deflate(std::size_t size, Next next) {
 
 } // namespace
 
+namespace {
+
+// A picture's size, whether every pixel is a grey and its rows of 32-bit pixels: what both forms of its bytes start
+// from.
+struct SPixels {
+    int width = 0;
+    int height = 0;
+    bool grey = true;
+    QImage rows;
+    std::size_t ByteCount() const {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (grey ? 1 : 3);
+    }
+};
+
+SPixels PixelsOf(const QImage& source) {
+    SPixels pixels;
+    pixels.width = source.width();
+    pixels.height = source.height();
+    if (pixels.width > 0 && pixels.height > 0) {
+        pixels.rows = ThirtyTwoBitPixels(source);
+        pixels.grey = IsGrey(pixels.rows);
+    }
+    return pixels;
+}
+
+} // namespace
+
 SPictureBytes PictureBytes(const QImage& source) {
+    const SPixels pixels = PixelsOf(source);
     SPictureBytes out;
-    out.width = source.width();
-    out.height = source.height();
-    if (out.width <= 0 || out.height <= 0)
-        return out;
-    const QImage picture = ThirtyTwoBitPixels(source);
-    out.grey = IsGrey(picture);
-    out.bytes.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * (out.grey ? 1 : 3));
-    CPixelBytes(picture, out.grey).Next(out.bytes.data(), out.bytes.size());
+    out.width = pixels.width;
+    out.height = pixels.height;
+    out.grey = pixels.grey;
+    out.bytes.resize(pixels.ByteCount());
+    if (!out.bytes.empty())
+        CPixelBytes(pixels.rows, out.grey).Next(out.bytes.data(), out.bytes.size());
     return out;
 }
 
@@ -315,20 +341,18 @@ SCompressedPicture CompressPicture(const SPictureBytes& picture) {
 }
 
 SCompressedPicture CompressPicture(const QImage& source) {
+    const SPixels pixels = PixelsOf(source);
     SCompressedPicture out;
-    out.width = source.width();
-    out.height = source.height();
-    if (out.width <= 0 || out.height <= 0)
+    out.width = pixels.width;
+    out.height = pixels.height;
+    out.grey = pixels.grey;
+    if (pixels.ByteCount() == 0)
         return out;
-    const QImage picture = ThirtyTwoBitPixels(source);
-    out.grey = IsGrey(picture);
-    CPixelBytes bytes(picture, out.grey);
-    out.deflated =
-        Deflate(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * (out.grey ? 1 : 3),
-                [&](unsigned char* piece, std::size_t, std::size_t count) {
-                    bytes.Next(piece, count);
-                    return piece;
-                });
+    CPixelBytes bytes(pixels.rows, out.grey);
+    out.deflated = Deflate(pixels.ByteCount(), [&](unsigned char* piece, std::size_t, std::size_t count) {
+        bytes.Next(piece, count);
+        return piece;
+    });
     return out;
 }
 
