@@ -153,9 +153,21 @@ const CHolterBase::WindowIndex& CHolterBase::CurrentWindowIndex() const {
     WindowIndex& index = m_WindowIndex;
     if (index.generation == generation && index.edits == edits && index.tree == &m_Annotations.GetTree())
         return index;
+    // Room for exactly the top-level annotations: a week holds about a million.
+    std::size_t count = 0;
+    for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it)
+        ++count;
     index.lowest.clear();
     index.highest.clear();
     index.nodes.clear();
+    if (count > index.nodes.capacity() || count < index.nodes.capacity() / 2) {
+        index.lowest = std::vector<double>();
+        index.highest = std::vector<double>();
+        index.nodes = std::vector<const CECGAnnotationSet::Node*>();
+    }
+    index.lowest.reserve(count);
+    index.highest.reserve(count);
+    index.nodes.reserve(count);
     for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it) {
         double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
         SubtreeBounds(it.node, lowest, highest);

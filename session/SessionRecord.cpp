@@ -14,17 +14,23 @@
 namespace Velt::Session {
 
 template <typename Item> void SessionSection<Item>::Write(std::string& out) const {
-    std::string payload;
-    CByteWriter writer(payload);
-    for (const Item& item : items)
-        item.Write(writer);
-    if (payload.size() > 0xFFFFFFFFu)
-        throw std::runtime_error("Session section too large");
+    // The items go straight after the header, and the payload's length into its place once it is known: a large
+    // section is not held twice.
     CByteWriter header(out);
     header.PutBytes(kSectionMarker);
     header.PutI16(id);
-    header.PutU32(static_cast<std::uint32_t>(payload.size()));
-    out += payload;
+    const std::size_t lengthAt = out.size();
+    header.PutU32(0);
+    const std::size_t payloadAt = out.size();
+    CByteWriter writer(out);
+    for (const Item& item : items)
+        item.Write(writer);
+    const std::size_t length = out.size() - payloadAt;
+    if (length > 0xFFFFFFFFu)
+        throw std::runtime_error("Session section too large");
+    std::string lengthBytes;
+    CByteWriter(lengthBytes).PutU32(static_cast<std::uint32_t>(length));
+    out.replace(lengthAt, lengthBytes.size(), lengthBytes);
     header.PutBytes(kSectionTrailer);
 }
 

@@ -348,9 +348,11 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     AddRecordInformation(record, source);
 
     bool sawBeat = false;
+    std::size_t rrValues = 0;
     CECGAnnotationSet& set = *source.annotations;
     for (auto it = set.begin(); it != set.end(); ++it) {
         const CECGAnnotation& annotation = **it;
+        rrValues += annotation.GetType() == AS::AT_RR_VALUE;
         switch (annotation.GetMode()) {
         case AS::AM_BEAT:
             sawBeat |= AddBeatItem(record.m_Beats, *it.node);
@@ -410,9 +412,12 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
         AddEventStripItem(record, strip);
 
     if (!sawBeat) {
-        const CECGAnnotationSet::AnnotationList values = set.GetAnnotationsOfType(AS::AT_RR_VALUE);
-        for (const CECGAnnotationPtr& rr : values)
-            AddRRItem(record, *rr);
+        // Straight from the set, in its order, without a list of the values beside them (a week holds about a
+        // million), into room for exactly as many items.
+        record.m_RR.items.reserve(record.m_RR.items.size() + rrValues);
+        for (auto it = set.begin(); it != set.end(); ++it)
+            if ((*it)->GetType() == AS::AT_RR_VALUE)
+                AddRRItem(record, **it);
     }
     SortByStart(record);
 }
