@@ -4,6 +4,7 @@
 
 #include <boost/date_time/posix_time/ptime.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,20 +14,31 @@ namespace Velt::Session {
 
 class CByteWriter {
 public:
-    explicit CByteWriter(std::string& out) : m_Out(out) {}
+    explicit CByteWriter(std::string& out) : m_Out(&out) {}
+    // Only counts the bytes it is given, so that a buffer can take room for all of them at once.
+    explicit CByteWriter(std::size_t& count) : m_Count(&count) {}
 
     template <typename T> void Put(T value) {
         static_assert(std::is_arithmetic_v<T>);
+        if (!m_Out) {
+            *m_Count += sizeof(T);
+            return;
+        }
         char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
-        m_Out.append(bytes, sizeof(T));
+        m_Out->append(bytes, sizeof(T));
     }
     void PutU16(std::uint16_t v) { Put(v); }
     void PutI16(std::int16_t v) { Put(v); }
     void PutI32(std::int32_t v) { Put(v); }
     void PutU32(std::uint32_t v) { Put(v); }
     void PutDouble(double v) { Put(v); }
-    void PutBytes(std::string_view bytes) { m_Out.append(bytes.data(), bytes.size()); }
+    void PutBytes(std::string_view bytes) {
+        if (m_Out)
+            m_Out->append(bytes.data(), bytes.size());
+        else
+            *m_Count += bytes.size();
+    }
     // A text with a 16-bit length. A text the length cannot carry is refused rather than cut, so that whatever is
     // written reads back as it was.
     void PutText16(std::string_view text, const char* what);
@@ -34,7 +46,8 @@ public:
     void PutTime(const boost::posix_time::ptime& time, const char* what);
 
 private:
-    std::string& m_Out;
+    std::string* m_Out = nullptr;
+    std::size_t* m_Count = nullptr;
 };
 
 class CByteReader {

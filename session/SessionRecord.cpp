@@ -34,6 +34,14 @@ template <typename Item> void SessionSection<Item>::Write(std::string& out) cons
     header.PutBytes(kSectionTrailer);
 }
 
+template <typename Item> std::size_t SessionSection<Item>::WrittenSize() const {
+    std::size_t count = kSectionMarker.size() + sizeof(std::int16_t) + sizeof(std::uint32_t) + kSectionTrailer.size();
+    CByteWriter counter(count);
+    for (const Item& item : items)
+        item.Write(counter);
+    return count;
+}
+
 template <typename Item> void SessionSection<Item>::ReadPayload(std::string_view payload, float version) {
     CByteReader reader(payload, version);
     while (!reader.AtEnd())
@@ -82,7 +90,16 @@ int SessionRecord::NonEmptySectionCount() const {
 
 std::string SessionRecord::Encode() {
     m_Creator.resize(kCreatorLength, '\0');
-    std::string out(kWrittenVersionText);
+    // Room for the whole file first: a week's RR values alone are megabytes, and a buffer that grows as it goes
+    // would hold up to three times that while its bytes move.
+    std::size_t size = std::string_view(kWrittenVersionText).size() + m_Creator.size() + sizeof(std::int16_t);
+    ForEachSectionInWriteOrder([&](auto& section) {
+        if (!section.items.empty())
+            size += section.WrittenSize();
+    });
+    std::string out;
+    out.reserve(size);
+    out += kWrittenVersionText;
     out += m_Creator;
     CByteWriter(out).PutI16(static_cast<std::int16_t>(NonEmptySectionCount()));
     ForEachSectionInWriteOrder([&](auto& section) {

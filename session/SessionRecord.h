@@ -20,6 +20,8 @@ template <typename Item> struct SessionSection {
 
     // Header, payload and trailer appended to the output.
     void Write(std::string& out) const;
+    // The number of bytes Write appends.
+    std::size_t WrittenSize() const;
     // Decodes the payload's items and appends them; reading stops at the first invalid item.
     void ReadPayload(std::string_view payload, float version);
 
