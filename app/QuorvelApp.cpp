@@ -440,15 +440,21 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
                   << "Reading waveforms and annotations...\n"
                   << std::flush;
         SendNullData(kDataClear);
+        m_bMergesFollow = map.count("merge") != 0;
         const bool opened = OpenRecord(input, demographics, true);
+        m_bMergesFollow = false;
         if (opened)
             SendData(kDataRecording, m_pRecording.get());
         SendNullData(kDataLoadingEnded);
         std::cout << "\n";
         if (!opened)
             return kResultCannotOpen;
-        if (map.count("merge"))
+        if (map.count("merge")) {
             ReportMerge(map["merge"].as<std::vector<std::string>>());
+            // The recordings merged do not make the recording the session beside the first describes.
+            if (!m_PendingMergedSession.empty())
+                ReportFailure("Problem reading session file: " + m_PendingMergedSessionText, MB_OK);
+        }
         po::variables_map* parsed = const_cast<po::variables_map*>(&map);
         SendData(kDataCommandLine, parsed);
         std::cout << "Operation/s ended\n" << std::flush;
@@ -671,6 +677,10 @@ bool CQuorvelApp::OpenRecord(const std::string& path, const std::string& demogra
     m_ArchiveClaim.Claim(path);
     try {
         LoadSessionAndCompleteAnnotations();
+    } catch (const CMergedSessionError& e) {
+        // Told now only when no merge follows that could give the recording the session describes.
+        if (!m_bMergesFollow)
+            ReportFailure(std::string("Problem reading session file: ") + e.what(), MB_OK);
     } catch (const std::runtime_error& e) {
         // The recording stays open with whatever the session had already put into it.
         ReportFailure(std::string("Problem reading session file: ") + e.what(), MB_OK);
@@ -697,6 +707,14 @@ void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
     bool sessionLoaded = false;
     try {
         sessionLoaded = m_pSessions->LoadSessionFile(sessionPath, recording, storedStatus);
+    } catch (const CMergedSessionError& e) {
+        m_UnreadSessions.insert(sessionPath);
+        // Only the first recording's: a recording opened to be merged in is not where the merger's session lies.
+        if (m_PendingMergedSession.empty()) {
+            m_PendingMergedSession = sessionPath;
+            m_PendingMergedSessionText = e.what();
+        }
+        throw;
     } catch (const std::exception&) {
         // A later save would put a nearly empty session in place of the one that could not be read.
         m_UnreadSessions.insert(sessionPath);
@@ -964,6 +982,7 @@ void CQuorvelApp::CloseRecord() {
     m_pRecording.reset();
     m_ArchiveClaim.Release();
     m_UnreadSessions.clear();
+    m_PendingMergedSession.clear();
 }
 
 bool CQuorvelApp::MergeRecord(const std::string& path) {
@@ -991,11 +1010,27 @@ bool CQuorvelApp::MergeRecord(const std::string& path) {
         const COutBoundOn on(*this);
         SendNullData(kDataClear);
         m_pRecording = merger;
+        LoadPendingMergedSession();
         SendData(kDataRecording, m_pRecording.get());
         SendNullData(kDataLoadingEnded);
     }
     std::cout << text << std::endl;
     return true;
+}
+
+void CQuorvelApp::LoadPendingMergedSession() {
+    const std::string path = SessionPathOf(m_pRecording->GetFilePath());
+    if (m_PendingMergedSession != path)
+        return;
+    m_UnreadSessions.erase(path);
+    m_PendingMergedSession.clear();
+    try {
+        LoadSessionAndCompleteAnnotations();
+    } catch (const CMergedSessionError&) {
+        // More recordings are still to be merged: it stays pending, and unread.
+    } catch (const std::runtime_error& e) {
+        ReportFailure(std::string("Problem reading session file: ") + e.what(), MB_OK);
+    }
 }
 
 bool CQuorvelApp::IsRecordConfirmed() {

@@ -109,6 +109,8 @@ public:
     bool AskToSave();
     void CloseRecord();
     bool MergeRecord(const std::string& path);
+    // Reads the session a merged recording left beside its first recording into the merger, once it describes it.
+    void LoadPendingMergedSession();
     bool IsRecordConfirmed();
     bool IsMultidayAnalysisDone();
     bool IsBeatEditingLocked() { return IsRecordConfirmed(); }
@@ -223,6 +225,13 @@ private:
     // Session files that could not be read when their recording was opened: they are never replaced, so that a
     // damaged, newer or foreign session is not lost to a nearly empty one. Emptied when the recording closes.
     std::set<std::string> m_UnreadSessions;
+    // The session of a merged recording beside the first of its recordings, refused by that recording alone, and why:
+    // it is read into the merger once the recordings merged into it make the recording it describes.
+    std::string m_PendingMergedSession;
+    std::string m_PendingMergedSessionText;
+    // While the command line's input opens with recordings to merge after it: a merged recording's session beside it
+    // is then not a failure yet.
+    bool m_bMergesFollow = false;
     // Set by ReportFailure; the open may report from the progress dialog's worker thread.
     std::atomic<bool> m_bRunFailed = false;
 };

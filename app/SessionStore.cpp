@@ -25,6 +25,10 @@ bool CLibrarySessionStore::LoadSessionFile(const std::string& path, Velt::CHolte
         return false;
     case Velt::Session::ELoadResult::OtherRecording:
         throw std::runtime_error("The session file \"" + path + "\" belongs to another recording; it was left unread");
+    case Velt::Session::ELoadResult::MergedRecording:
+        throw CMergedSessionError("The session file \"" + path +
+                                  "\" is that of a merged recording that begins with this one; it was left unread. "
+                                  "Merge the same recordings again (Open&Merge Record, or --merge) to reopen it");
     }
     return false;
 }

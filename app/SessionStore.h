@@ -4,6 +4,7 @@
 // in its place.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace Velt {
@@ -12,11 +13,19 @@ class CHolter;
 
 namespace Quorvel {
 
+// The session beside the first of merged recordings, refused by that recording alone: merging the same recordings
+// again gives the recording it was saved from, which then reads it.
+class CMergedSessionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class ISessionStore {
 public:
     virtual ~ISessionStore() = default;
     // Reads the session into the recording and its status text. False when there is no session file; a file that
-    // exists but cannot be read raises std::runtime_error with the reason.
+    // exists but cannot be read raises std::runtime_error with the reason (CMergedSessionError for the session of a
+    // merged recording that begins with this one).
     virtual bool LoadSessionFile(const std::string& path, Velt::CHolter& recording, std::string& statusText) = 0;
     // Writes the session; false on failure, with the reason in LastError. A failed write must leave any earlier
     // session file as it was.

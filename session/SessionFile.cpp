@@ -35,8 +35,10 @@ CSessionTarget TargetOf(CHolter& recording, std::string* statusText) {
 
 ELoadResult Apply(const SessionRecord& record, CHolter& recording, std::string* statusText, const std::string& what) {
     try {
-        return ApplySession(record, TargetOf(recording, statusText)) ? ELoadResult::Loaded
-                                                                     : ELoadResult::OtherRecording;
+        if (ApplySession(record, TargetOf(recording, statusText)))
+            return ELoadResult::Loaded;
+        return DescribesMergedRecordingStartingWith(record, recording) ? ELoadResult::MergedRecording
+                                                                       : ELoadResult::OtherRecording;
     } catch (const std::exception& e) {
         throw CSessionError("Unable to load " + what + ": " + e.what());
     }

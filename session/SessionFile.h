@@ -28,9 +28,11 @@ void SaveRecordingSession(CHolter& recording, const std::string& sessionPath, co
                           const std::string& creator = kDefaultCreator);
 
 enum class ELoadResult {
-    Loaded,        // the session was applied; the status text was filled
-    NoSessionFile, // there is no file at the path; nothing changed
-    OtherRecording // the file describes another signal (rate, resolution, leads, length); nothing changed
+    Loaded,         // the session was applied; the status text was filled
+    NoSessionFile,  // there is no file at the path; nothing changed
+    OtherRecording, // the file describes another signal (rate, resolution, leads, length); nothing changed
+    MergedRecording // the file is the session of a recording merged from this one and the recordings after it;
+                    // nothing changed (merging the same recordings again gives the recording it describes)
 };
 
 // Loads the session at the path into the recording (annotations, templates, protocol data, event strips,

@@ -1,6 +1,7 @@
 #include "session/SessionReader.h"
 
 #include "aecg/AnnotatedECG.h"
+#include "aecg/FdaDateTime.h"
 #include "aecg/Series.h"
 #include "aecg/aECG_IO.h"
 #include "analysis/TemplatesModifier.h"
@@ -61,6 +62,44 @@ bool RecordInformationMatches(const SessionRecord& record, const CHolter& record
     }
     return matches == 4;
 }
+
+} // namespace
+
+bool DescribesMergedRecordingStartingWith(const SessionRecord& record, const CHolter& recording) {
+    std::optional<std::string> rate, resolution, start;
+    std::optional<std::int32_t> samples, leads;
+    for (const LabelItem& label : record.m_RecordInfo.items) {
+        std::int32_t number = 0;
+        switch (label.code) {
+        case kLabelSamplingRate:
+            rate = label.GetValue();
+            break;
+        case kLabelResolution:
+            resolution = label.GetValue();
+            break;
+        case kLabelDateTime:
+            start = label.GetValue();
+            break;
+        case kLabelSamplesPerLead:
+            if (ParseInt32(label.GetValue(), number))
+                samples = number;
+            break;
+        case kLabelLeads:
+            if (ParseInt32(label.GetValue(), number))
+                leads = number;
+            break;
+        default:
+            break;
+        }
+    }
+    return rate == std::to_string(recording.GetSampleRate()) &&
+           resolution == std::to_string(unsigned(recording.GetResolution())) &&
+           start == Aecg::CFdaDateTime(recording.GetStartTime()).Format("%FDA") && leads &&
+           *leads >= std::int32_t(recording.GetNumberOfLeads()) && samples &&
+           std::int64_t(*samples) > std::int64_t(recording.GetSamplesPerLead());
+}
+
+namespace {
 
 // Everything a load may change, kept so that a load failing part-way gives the recording back as it was.
 class CTargetBackup {

@@ -31,6 +31,11 @@ struct CSessionTarget {
 // before the call, as does an exception from any other step.
 bool ApplySession(const SessionRecord& record, const CSessionTarget& target);
 
+// True when the record information describes a recording made by merging this one with recordings that follow it:
+// the same sampling rate and resolution, the same start, at least its leads and more samples per lead. Such a
+// session is that of the merged recording, which its recordings merged again give back.
+bool DescribesMergedRecordingStartingWith(const SessionRecord& record, const CHolter& recording);
+
 // False when the file cannot be opened; otherwise ApplySession. Damaged files throw before anything changes.
 bool LoadSessionFile(const std::string& path, const CSessionTarget& target);
 // The same from a stream holding a session (the undo snapshot); false when it is not good.

@@ -106,3 +106,43 @@ TEST_F(RecordJoinerProgramTest, MergesTwoConsecutiveRecordingsIntoOneSession) {
     EXPECT_EQ(merged, expected);
     EXPECT_FALSE(fs::exists(fs::path(second).replace_extension("ovra")));
 }
+
+TEST_F(RecordJoinerProgramTest, MergedSessionOpensAgainWhenTheSameRecordingsAreMerged) {
+    const fs::path first = WriteRecording("first.ecg", 0, 120, 3);
+    const fs::path second = WriteRecording("second.ecg", 120, 90, 4);
+    const std::vector<std::string> merge = {"--hide", "--input", first.string(), "--merge", second.string()};
+    std::vector<std::string> save = merge;
+    save.push_back("--saveSession");
+    const TS::SProgramRun saved = Run(save);
+    ASSERT_EQ(saved.exitCode, kExitDone) << saved.out << saved.err;
+
+    // The merged work: one beat of the second recording is taken out, as an edit would, which the beat lists beside
+    // the recordings do not know of.
+    const std::string sessionPath = fs::path(first).replace_extension("ovra").string();
+    Velt::Session::SessionRecord session;
+    ASSERT_TRUE(session.ReadFromFile(sessionPath));
+    auto& beats = session.m_Beats.items;
+    const auto removed =
+        std::find_if(beats.begin(), beats.end(), [](const auto& beat) { return beat.position > 30000; });
+    ASSERT_NE(removed, beats.end());
+    const double removedAt = removed->position;
+    beats.erase(removed);
+    ASSERT_TRUE(session.WriteToFile(sessionPath));
+    const auto [edited, editedSamples] = SavedBeats(first);
+
+    // The first recording alone cannot take the merged session: it is kept, and the message says how to reopen it.
+    const TS::SProgramRun alone = Run({"--hide", "--input", first.string(), "--saveSession"});
+    EXPECT_EQ(alone.exitCode, 254) << alone.out << alone.err;
+    EXPECT_NE(alone.err.find("is that of a merged recording that begins with this one"), std::string::npos)
+        << alone.err;
+    EXPECT_EQ(SavedBeats(first).first, edited);
+
+    // Merged again, the recording reads its session: saved anew, it holds the edit.
+    const TS::SProgramRun reopened = Run(save);
+    EXPECT_EQ(reopened.exitCode, kExitDone) << reopened.out << reopened.err;
+    EXPECT_EQ(reopened.err.find("session"), std::string::npos) << reopened.err;
+    const auto [again, againSamples] = SavedBeats(first);
+    EXPECT_EQ(againSamples, "42000");
+    EXPECT_EQ(again, edited);
+    EXPECT_TRUE(std::none_of(again.begin(), again.end(), [&](const auto& beat) { return beat.first == removedAt; }));
+}
