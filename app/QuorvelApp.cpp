@@ -456,7 +456,13 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
                 ReportFailure("Problem reading session file: " + m_PendingMergedSessionText, MB_OK);
         }
         po::variables_map* parsed = const_cast<po::variables_map*>(&map);
-        SendData(kDataCommandLine, parsed);
+        // One module at a time, in the modules' order: after an operation failed, the others do not run (a
+        // broadcast would serve every module and so report one failure as often as modules share its option).
+        std::vector<std::string> modules;
+        m_pManager->GetRegisteredModules(modules);
+        for (const std::string& module : modules)
+            if (module != Name())
+                SendData(kDataCommandLine, parsed, module);
         std::cout << "Operation/s ended\n" << std::flush;
         if (map.count("saveSession")) {
             // A confirmed record is written only by its confirmation: a run that asked for its session says so.

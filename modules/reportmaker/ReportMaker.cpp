@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <string_view>
 
 namespace po = boost::program_options;
 
@@ -41,6 +42,15 @@ namespace {
 const char* const kNoData = "No data available for printing.\nReport cannot be created!";
 const char* const kSettingsNotSet = "'ReportSetting' not set or not correctly formatted. Report cannot be printed.";
 const char* const kCannotSave = "Cannot save the PDF file!";
+// "Cannot save the PDF file!" and why, said once: the document's own reason may begin with the same words.
+std::string CannotSaveText(const std::string& why, const char* separator) {
+    constexpr std::string_view kSameWords = "Cannot save the PDF file ";
+    const std::string_view reason = std::string_view(why).substr(0, kSameWords.size()) == kSameWords
+                                        ? std::string_view(why).substr(kSameWords.size())
+                                        : std::string_view(why);
+    return std::string(kCannotSave) + separator + std::string(reason);
+}
+
 const char* const kLargeReport =
     "The selected report printing options will generate a large amount of pages.\r\nDo you want to proceed?";
 
@@ -223,13 +233,14 @@ bool CReportMaker::PrintFromCommandLine(const std::string& pdfPath, const std::s
         out << kNoData << std::endl;
         return false;
     }
-    out << "Printing report...." << std::endl;
+    // Progress for the console only: what goes to out is the reason a failed run gives on standard error.
+    std::cout << "Printing report...." << std::endl;
     CountPages();
     try {
         CReportDocument document = MakeDocument();
         document.WritePdf(pdfPath);
     } catch (const std::exception& e) {
-        out << kCannotSave << "\n" << e.what() << std::endl;
+        out << CannotSaveText(e.what(), "\n") << std::endl;
         return false;
     }
     const std::filesystem::path folder = std::filesystem::path(pdfPath).parent_path();
@@ -415,7 +426,7 @@ bool CReportMaker::SavePdf(const std::string& path) {
     }
     // The user is told why, so that another folder or name can be chosen.
     if (!failure.empty())
-        ShowMessage(std::string(kCannotSave) + "\n\n" + failure);
+        ShowMessage(CannotSaveText(failure, "\n\n"));
     m_Options.InitialDirectory = std::filesystem::path(path).parent_path().string();
     return written;
 }

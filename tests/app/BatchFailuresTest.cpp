@@ -50,6 +50,13 @@ protected:
         return path;
     }
 
+    static std::size_t Occurrences(const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+
     static std::size_t FilesIn(const fs::path& folder) {
         std::size_t count = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
@@ -98,7 +105,9 @@ protected:
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
             const TS::SProgramRun run = Run(arguments);
             EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
-            EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+            // Said once, and only the reason: no progress of the run on standard error.
+            EXPECT_EQ(Occurrences(run.err, c.reason), 1u) << run.err;
+            EXPECT_EQ(run.err.find("Printing report"), std::string::npos) << run.err;
             EXPECT_NE(run.err.find("The session was not saved: an operation of the command line failed"),
                       std::string::npos)
                 << run.err;
@@ -167,6 +176,10 @@ TEST_F(BatchFailuresTest, AnAnalysisThatCannotBeDoneEndsWithTheErrorResultAndSay
          false,
          {"--analyzeBeat", "--BeatSettingLong", m_MissingSettings},
          "Unable to use the beat detection settings file "},
+        {"beat detection settings that cannot be used, before a report",
+         true,
+         {"--BeatSettingLong", m_MissingSettings, "--printReport", m_Pdf, "--ReportSetting", m_Report},
+         "Unable to use the beat detection settings file "},
         {"long analysis of a recording shorter than a day",
          false,
          {"--analyzeBeatLong"},
@@ -216,7 +229,7 @@ TEST_F(BatchFailuresTest, AnExportThatCannotBeDoneEndsWithTheErrorResultAndSaysW
         {"report into a missing folder",
          true,
          {"--printReport", (m_Missing / "report.pdf").string(), "--ReportSetting", m_Report},
-         "Cannot save the PDF file "},
+         "Cannot save the PDF file"},
     });
 }
 
