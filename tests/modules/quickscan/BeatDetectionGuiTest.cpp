@@ -1,9 +1,9 @@
 // "Run Beat Detection" as a person meets it: the real program on a recording without beats, the command chosen from
 // the menu "Analysis", its progress window, then the pages that rest on typed beats (templates, trends, histograms,
 // measures) showing what they found, a template relabelled and templates merged from the templates page's menu and
-// both undone, and "Run Beat Measures" run on the beats found, its table exported with ST levels. What the pages show
-// is judged from the screen (how much of a page is drawn in colours other than its background), what the program holds
-// from its probe and from the sessions it saves.
+// both undone, and "Run Beat Measures" run on the beats found, its table exported with ST levels and the ST level
+// plotted on the trends page. What the pages show is judged from the screen (how much of a page is drawn in colours
+// other than its background), what the program holds from its probe and from the sessions it saves.
 
 #include "session/SessionRecord.h"
 #include "tests/support/GuiTest.h"
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +215,37 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
         }
     }
     EXPECT_GE(stColumns, 2) << "an ST level for each lead the measures show";
+
+    // The trends page offers the families' measures once they are made, and plots the ST level chosen by keys in
+    // its list of quantities.
+    const SWidget trends = ShownPage("Trends", "CTrendGraphs");
+    const SProbe withMeasures = Probe();
+    const SWidget* quantity = nullptr;
+    for (const SWidget* combo : withMeasures.FindAll(SFind::Class("QComboBox").WithText("RR")))
+        if (trends.rect.Contains(combo->rect.Centre()))
+            quantity = combo;
+    ASSERT_NE(quantity, nullptr) << "no list of quantities showing RR on the trends page";
+    const std::string st = "ST Elev. Qon+100 (Fam)";
+    Click(*quantity);
+    // The open list's entry of the ST level, where it shows on the screen.
+    const auto shownEntry = [&](const SProbe& p) -> std::optional<SPoint> {
+        for (const SWindow& window : p.windows)
+            for (const SWidget& widget : window.widgets)
+                if (&widget != quantity && widget.cls != "QComboBox")
+                    if (const SItem* entry = widget.Item(st);
+                        entry && !entry->rect.Empty() && widget.rect.Contains(entry->rect.Centre()))
+                        return entry->rect.Centre();
+        return std::nullopt;
+    };
+    const SProbe open = WaitFor("the list of quantities", [&](const SProbe& p) { return shownEntry(p).has_value(); });
+    Snapshot("quantities");
+    Click(*shownEntry(open));
+    WaitFor("the ST level chosen", [&](const SProbe& p) {
+        const SWidget* chosen = p.Find(SFind::Class("QComboBox").WithText(st));
+        return chosen && trends.rect.Contains(chosen->rect.Centre());
+    });
+    Snapshot("st-trend");
+    EXPECT_GT(Ink(trends), before["Trends"] + 0.05) << "the trends page draws no plot of the ST level";
     EXPECT_EQ(QuitProgram(), 0);
 }
 
