@@ -118,14 +118,18 @@ bool InPeriod(const pt::time_duration& time, const pt::time_duration& start, con
     return time >= start || time <= end;
 }
 
+void DeleteHRVAnnotations(CECGAnnotationSet& set) {
+    for (const char* label : kLabels)
+        set.DeleteAnnotations(CAnnotationID(AM_NUMERIC, label));
+}
+
 } // namespace
 
 HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
                                    bool writeAnnotations) {
     HRVParameters result;
     if (writeAnnotations)
-        for (const char* label : kLabels)
-            set.DeleteAnnotations(CAnnotationID(AM_NUMERIC, label));
+        DeleteHRVAnnotations(set);
     const bool hadRR = set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
     const bool rrOnly = set.GetAnnotationsOfMode(AM_BEAT).empty();
     SAccumulator acc;
@@ -178,6 +182,9 @@ void UpdateHRVAnnotations(CHolter* recording) {
     if (!recording)
         return;
     CECGAnnotationSet& set = recording->GetAnnotationSet();
+    // The old HRV annotations go before the range is taken: they have no start and so lead the tree, and a range
+    // that began at one of them would begin at a deleted node.
+    DeleteHRVAnnotations(set);
     std::vector<SRange> ranges;
     if (set.BeginTop() != set.EndTop())
         ranges.push_back({set.BeginTop().node, nullptr});

@@ -51,7 +51,8 @@ struct SRange {
     const CECGAnnotationSet::Node* last = nullptr;
 };
 
-// The measures over all the ranges together; with writeAnnotations the four HRV annotations of the set are replaced.
+// The measures over all the ranges together; with writeAnnotations the four HRV annotations of the set are replaced
+// (they are deleted first, so no range may begin or end at one of them).
 HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
                                    bool writeAnnotations);
 // The measures over the whole recording, written as its four HRV annotations; nothing without a recording.

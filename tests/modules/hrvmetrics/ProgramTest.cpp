@@ -4,6 +4,7 @@
 #include "tests/support/IshneBytes.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SyntheticHolter.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -236,4 +237,30 @@ TEST_F(HrvMetricsProgramTest, FileThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
     EXPECT_NE(run.out.find("Unable to export HRV analysis!\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("successfully"), std::string::npos) << run.out;
+}
+
+// A recording opened with its saved session gets its HRV annotations at once; a beat detection run again and a
+// report that refreshes them must not read the old ones after deleting them.
+TEST_F(HrvMetricsProgramTest, ReportAfterAnAnalysisRunAgainRefreshesTheHrvAnnotations) {
+    for (const char* library : {"QuickScan.so", "RhythmClassifier.so", "ReportMaker.so"})
+        if (!fs::exists(m_Program.parent_path() / library))
+            GTEST_SKIP() << library << " is not built";
+    TS::SSyntheticHolterOptions options;
+    options.durationSeconds = 600;
+    const fs::path input = m_Folder / "recording.ecg";
+    TS::CSyntheticHolter(options).WriteIshne(input);
+    const TS::SProgramRun first =
+        Run({"--hide", "--input", input.string(), "--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_EQ(first.exitCode, kExitDone) << first.out << first.err;
+    ASSERT_TRUE(fs::exists(fs::path(input).replace_extension("ovra")));
+    const fs::path report = m_Folder / "report.pdf";
+    const fs::path settings = m_Folder / "report.ini";
+    std::ofstream(settings) << "[Options]\nAfibList=1\n";
+    const TS::SProgramRun again = Run({"--hide", "--input", input.string(), "--analyzeBeat", "--printReport",
+                                       report.string(), "--ReportSetting", settings.string()});
+    EXPECT_EQ(again.exitCode, kExitDone) << again.out << again.err;
+    EXPECT_NE(again.out.find("Beat detection done\n"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Operation/s ended"), std::string::npos) << again.out << again.err;
+    EXPECT_EQ(again.err.find("runtime error"), std::string::npos) << again.err;
+    EXPECT_GT(fs::exists(report) ? fs::file_size(report) : 0, 1000u);
 }
