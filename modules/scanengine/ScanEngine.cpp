@@ -54,7 +54,7 @@ const SAnalysisTexts kTexts = {"analyzeBeatLong",
                                "Multiday Analysis",
                                "This operation will reset all annotations.\r\nDo you want to proceed?",
                                "Impossible to perform the multi-day analysis on the given record",
-                               "",
+                               ": it lasts 24 hours or less (--analyzeBeat analyses it whole)",
                                "Running analysis....",
                                "Analysis done",
                                "The multi-day analysis did not finish"};

@@ -66,7 +66,9 @@ TEST_F(ScanEngineProgramTest, RecordingOfLessThanOneDayIsRefused) {
     const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--saveSession"});
     EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
     for (const std::string* text : {&run.out, &run.err})
-        EXPECT_NE(text->find("Impossible to perform the multi-day analysis on the given record\n"), std::string::npos)
+        EXPECT_NE(text->find("Impossible to perform the multi-day analysis on the given record: it lasts 24 hours or "
+                             "less (--analyzeBeat analyses it whole)\n"),
+                  std::string::npos)
             << *text;
     EXPECT_EQ(run.out.find("Running analysis...."), std::string::npos);
     EXPECT_FALSE(fs::exists(fs::path(input).replace_extension("ovra")));
