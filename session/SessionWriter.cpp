@@ -113,12 +113,12 @@ bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Nod
     item.position = beat.GetStart();
     if (beat.GetTemplateNumber() != -1)
         item.labels.emplace_back(kLabelTemplateId, std::to_string(beat.GetTemplateNumber()));
-    for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling) {
-        if (child->data->GetType() == AS::AT_RR_VALUE)
-            item.labels.emplace_back(kLabelRR, child->data->GetValueText());
-        else if (child->data->GetType() == AS::AT_HR)
-            item.labels.emplace_back(kLabelHR, child->data->GetValueText());
-    }
+    // The format gives a beat's RR values before its heart rates, whatever order its children have: an RR value
+    // recomputed alone (after moving beats, say) is appended behind the heart rate.
+    for (const auto type : {AS::AT_RR_VALUE, AS::AT_HR})
+        for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling)
+            if (child->data->GetType() == type)
+                item.labels.emplace_back(type == AS::AT_RR_VALUE ? kLabelRR : kLabelHR, child->data->GetValueText());
     section.items.push_back(std::move(item));
     return true;
 }

@@ -6,6 +6,7 @@
 #include "plugins/ishne/ISHNEHolter.h"
 #include "session/SessionFile.h"
 #include "session/SessionRecord.h"
+#include "session/SessionTables.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
@@ -122,4 +123,29 @@ TEST_F(JitterCheckProgramTest, TriggerJitterCorrectsAConfirmedRecordFromTheComma
     EXPECT_EQ(save.exitCode, kExitFailed) << save.out << save.err;
     EXPECT_NE(save.err.find("The session was not saved: the record is confirmed"), std::string::npos) << save.err;
     EXPECT_EQ(TS::ReadFileBytes(fs::path(input).replace_extension("ovra")), before);
+}
+
+// An analysed recording's beats carry heart rates; the correction recomputes their RR values, and the session it
+// saves must still open.
+TEST_F(JitterCheckProgramTest, SessionSavedAfterTheCorrectionOfAnAnalysedRecordOpensAgain) {
+    if (!fs::exists(m_Program.parent_path() / "QuickScan.so"))
+        GTEST_SKIP() << "QuickScan.so is not built";
+    TS::SSyntheticHolterOptions options;
+    options.durationSeconds = 600;
+    const fs::path input = m_Folder / "analysed.ecg";
+    TS::CSyntheticHolter(options).WriteIshne(input);
+    const TS::SProgramRun analysis = Run({"--hide", "--input", input.string(), "--analyzeBeat", "--saveSession"});
+    ASSERT_EQ(analysis.exitCode, kExitDone) << analysis.out << analysis.err;
+    const TS::SProgramRun jitter = Run({"--hide", "--input", input.string(), "--triggerJitter", "--saveSession"});
+    ASSERT_EQ(jitter.exitCode, kExitDone) << jitter.out << jitter.err;
+    Velt::Session::SessionRecord session;
+    ASSERT_TRUE(session.ReadFromFile(fs::path(input).replace_extension("ovra").string()));
+    std::size_t withHeartRate = 0;
+    for (const auto& item : session.m_Beats.items)
+        withHeartRate += std::any_of(item.labels.begin(), item.labels.end(),
+                                     [](const auto& label) { return label.code == Velt::Session::kLabelHR; });
+    EXPECT_GT(withHeartRate, session.m_Beats.items.size() / 2);
+    const TS::SProgramRun reopen = Run({"--hide", "--input", input.string(), "--saveSession"});
+    EXPECT_EQ(reopen.exitCode, kExitDone) << reopen.out << reopen.err;
+    EXPECT_EQ(reopen.err.find("could not be read"), std::string::npos) << reopen.err;
 }
