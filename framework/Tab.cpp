@@ -121,6 +121,12 @@ void CPaneView::OnInitialUpdate() {
     tab->show();
 }
 
+QSize CPaneView::minimumSizeHint() const {
+    if (const CTab* tab = GetTab())
+        return tab->minimumSizeHint();
+    return QWidget::minimumSizeHint();
+}
+
 void CPaneView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (CTab* tab = GetTab())

@@ -71,6 +71,8 @@ public:
     ~CPaneView() override;
 
     void OnInitialUpdate();
+    // As narrow as its pages let it be: the pane's splitter keeps a page its least width.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -31,7 +31,8 @@ constexpr SCatalogueRow kCatalogue[] = {
     {1, "ID", 0, 60, true},
     {2, "Subject Name", 0, 190, true},
     {39, "Visit", 0, 60, false},
-    {3, "Date/Time", 0, 150, true},
+    // Wide enough for a whole date with its milliseconds ("15-Jan-2024 08:00:00.000") in the list's font.
+    {3, "Date/Time", 0, 170, true},
     {4, "Length", 0, 70, true},
     {5, "Leads", 0, 40, true},
     {6, "Hz", 0, 40, true},

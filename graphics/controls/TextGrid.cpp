@@ -1,7 +1,6 @@
 #include "graphics/controls/TextGrid.h"
 
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -36,15 +35,10 @@ QColor ToColour(COLORREF colour) {
 
 QWidget* CTextGrid::CreateWidget(QWidget* parent) {
     auto* frame = new QWidget(parent);
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     m_pLocked = MakeTable(frame);
     m_pRest = MakeTable(frame);
     m_pLocked->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pLocked->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_pLocked);
-    layout->addWidget(m_pRest, 1);
+    m_pLocked->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QObject::connect(m_pRest->verticalScrollBar(), &QScrollBar::valueChanged, m_pLocked->verticalScrollBar(),
                      &QScrollBar::setValue);
     QObject::connect(m_pLocked->verticalScrollBar(), &QScrollBar::valueChanged, m_pRest->verticalScrollBar(),
@@ -191,10 +185,25 @@ void CTextGrid::Refresh() {
             table->setItem(r, at, item);
         }
     }
-    m_pLocked->setFixedWidth(lockedWidth + 2 * m_pLocked->frameWidth());
-    // Placed at once, not at the next turn of the event loop: a picture taken now shows both tables.
-    if (QLayout* layout = m_pLocked->parentWidget()->layout())
-        layout->activate();
+    m_iLockedWidth = locked > 0 ? lockedWidth + 2 * m_pLocked->frameWidth() : 0;
+    PlaceTables();
+}
+
+void CTextGrid::OnSize(UINT, int, int) {
+    PlaceTables();
+}
+
+void CTextGrid::PlaceTables() {
+    if (!m_pLocked || !m_pRest)
+        return;
+    // The fixed columns take their width, but leave the others room to show a few columns; in a grid too narrow
+    // for that they take half and scroll sideways themselves. The tables never lie over each other.
+    const QSize size = m_pLocked->parentWidget()->size();
+    int locked = std::min(m_iLockedWidth, std::max(size.width() - kLeastRestWidth, 0));
+    if (m_iLockedWidth > 0 && locked < std::min(m_iLockedWidth, size.width() / 2))
+        locked = std::min(m_iLockedWidth, size.width() / 2);
+    m_pLocked->setGeometry(0, 0, locked, size.height());
+    m_pRest->setGeometry(locked, 0, std::max(size.width() - locked, 0), size.height());
 }
 
 } // namespace Velt::Graphics

@@ -55,6 +55,7 @@ public:
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
+    void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
 
 private:
     struct SCell {
@@ -68,6 +69,10 @@ private:
     void Refresh();
     void ShowCell(int row, int column);
     void Style(QTableWidgetItem& item, const SCell& cell) const;
+    // The two tables side by side over the grid's width.
+    void PlaceTables();
+    // The least width the scrolling columns keep beside the fixed ones, in pixels.
+    static constexpr int kLeastRestWidth = 120;
 
     std::vector<std::string> m_Headings;
     std::vector<int> m_Widths;
@@ -77,6 +82,7 @@ private:
     ClickCallback m_Click;
     QTableWidget* m_pLocked = nullptr;
     QTableWidget* m_pRest = nullptr;
+    int m_iLockedWidth = 0; // the fixed columns' full width with the table's frame
     bool m_bRedraw = true;
 };
 

@@ -109,23 +109,12 @@ CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOpt
     CRect label;
     if (options.DisplayLabel && !options.bBandRegion && (x1 || x2)) {
         const std::string text = LabelText(annotation, options, templates);
-        const bool vertical = (!x1 || !x2) && mode != AM_BEAT;
-        int width = 0, height = 0;
-        std::vector<int> charHeights;
-        if (vertical) {
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                CRect measure;
-                dc->DrawText(text.substr(i, 1), &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-                width = std::max(width, measure.Width());
-                charHeights.push_back(measure.Height());
-                height = std::max(height, static_cast<int>(i + 1) * measure.Height());
-            }
-        } else {
-            CRect measure;
-            dc->DrawText(text, &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-            width = measure.Width();
-            height = measure.Height();
-        }
+        // Written across, also for a mark with one end only: a label standing one letter under the other cannot
+        // be read.
+        CRect measure;
+        dc->DrawText(text, &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        const int width = measure.Width();
+        const int height = measure.Height();
 
         int left = 0, top = 0, markY = 0;
         if (x1 && x2) {
@@ -142,6 +131,9 @@ CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOpt
             const int x = x1 ? *x1 : *x2;
             markY = x1 ? y1 : y2;
             left = options.DisplayCaliper ? x + 2 : x - width / 2;
+            // A label that would run past the drawing's right edge stands on the mark's other side.
+            if (left + width > g.inset.right)
+                left = x - 2 - width;
             top = markY - f;
         }
         if (HangsFromLowerEnd(mode))
@@ -154,12 +146,7 @@ CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOpt
 
         if (g.inset.PtInRect(CPoint(label.left, label.top))) {
             const COLORREF oldColour = dc->SetTextColor(options.LabelColor);
-            if (!vertical) {
-                dc->TextOut(label.left, label.top, text);
-            } else if (label.bottom <= g.inset.bottom) {
-                for (std::size_t i = 0; i < text.size(); ++i)
-                    dc->TextOut(label.left, label.top + static_cast<int>(i) * (charHeights[i] - 2), text.substr(i, 1));
-            }
+            dc->TextOut(label.left, label.top, text);
             dc->SetTextColor(oldColour);
         }
     }

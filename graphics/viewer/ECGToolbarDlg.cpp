@@ -15,7 +15,10 @@
 #include <boost/serialization/version.hpp>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +81,28 @@ CRect ChildRect(const CWnd& control) {
 void MoveTo(CWnd& control, int x, int y) {
     const CRect r = ChildRect(control);
     control.MoveWindow(x, y, r.Width(), r.Height());
+}
+
+// Widens the combo to show its widest item (a scale a grid preset gave, "1.223 mvolt"), never narrower than its
+// own width; true when its width changed.
+bool FitComboToItems(CComboBox& combo, int& ownWidth) {
+    auto* box = qobject_cast<QComboBox*>(combo.Widget());
+    if (!box)
+        return false;
+    const CRect r = ChildRect(combo);
+    if (ownWidth <= 0)
+        ownWidth = r.Width();
+    int text = 0;
+    for (int i = 0; i < box->count(); ++i)
+        text = std::max(text, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const int needed = box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, 0), box).width();
+    const int width = std::max(ownWidth, needed + 4);
+    if (width == r.Width())
+        return false;
+    combo.MoveWindow(r.left, r.top, width, r.Height());
+    return true;
 }
 
 void SetButtonIcon(CButton& button, const HICON& icon) {
@@ -594,6 +619,9 @@ void CECGToolbarDlg::RefillMVolts() {
     }
     fill(v.MilliVoltsChoices, v.MilliVoltsPerLead, true);
     m_LastMVolts = v.MilliVoltsPerLead;
+    // The buttons beside move with the combo's right edge.
+    if (FitComboToItems(m_ComboMVolts, m_iMVoltsOwnWidth))
+        ReposButtons();
     if (CViewOptions::IsStyleStandard(v.ViewStyle))
         m_PreviousMVolts12x1 = v.MilliVoltsPerLead;
     else if (CViewOptions::IsStyleMultiline(v.ViewStyle))

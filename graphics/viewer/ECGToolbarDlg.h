@@ -178,6 +178,7 @@ private:
     CColorEdit m_HeaderInfo;
     Velt::Platform::CFont m_HeaderFont;
     float m_LastMVolts = -1.0f;
+    int m_iMVoltsOwnWidth = 0; // the millivolt combo's width as made, before it widened for an item
     float m_LastSeconds = -1.0f;
     int m_LastLeadPerColumn = -1;
     bool m_LastRhythmActive;

@@ -96,6 +96,17 @@ void CGraphView::Layout() {
         m_dHighest = std::max<double>(m_dHighest, bin.count);
     if (m_dHighest == 0)
         m_dHighest = 1;
+    // A count too wide for the margin at the smallest readable size widens the margin instead of shrinking
+    // further (a day's bins hold thousands of beats).
+    CImageDC dc(1, 1);
+    CFont font;
+    CFont* old = dc.SelectObject(&MakeFont(font, "Verdana", kSmallestAxisFont, 300));
+    const int needed = dc.GetTextExtent(std::to_string(int(m_dHighest))).cx + 10;
+    dc.SelectObject(old);
+    if (needed > m_fX0) {
+        m_fPlotWidth -= float(needed) - m_fX0;
+        m_fX0 = float(needed);
+    }
 }
 
 int CGraphView::ColumnLeft(int i) const {
@@ -202,6 +213,7 @@ void CGraphView::DrawBars(CDC* dc) {
     DrawAxisArrows(dc);
     const float h = m_fPlotHeight;
     const int base = int(m_fY0 + (h - 1));
+    std::vector<int> tops;
     for (int i = 0; i < int(m_Bins.size()); ++i) {
         CHistogramBin& bin = m_Bins[std::size_t(i)];
         const double t = m_fY0 - (h - 1) * ((bin.count - m_dHighest) / m_dHighest);
@@ -216,12 +228,9 @@ void CGraphView::DrawBars(CDC* dc) {
         bin.barTop = int(m_fY0);
         bin.barRight = ColumnRight(i);
         bin.barBottom = int(m_fHeight);
-        dc->SelectObject(bin.selected ? &m_SelectedCountFont : &m_CountFont);
-        dc->SetTextColor(RGB(0, 0, 0));
-        const CSize extent = dc->GetTextExtent(bin.countText);
-        const int centre = (ColumnLeft(i) + ColumnRight(i)) / 2;
-        dc->TextOut(centre - extent.cx / 2, (bin.count > 0 ? top : base) - 2 - extent.cy, bin.countText);
+        tops.push_back(bin.count > 0 ? top : base);
     }
+    DrawCounts(dc, tops);
     UpdateSelectionBounds();
     int first = -1, last = -1;
     for (int i = 0; i < int(m_Bins.size()); ++i)
@@ -237,6 +246,51 @@ void CGraphView::DrawBars(CDC* dc) {
     dc->SelectObject(oldFont);
     dc->SelectObject(oldBrush);
     dc->SelectObject(oldPen);
+}
+
+void CGraphView::DrawCounts(CDC* dc, const std::vector<int>& tops) {
+    // Each count stands centred over its bar. Where narrow bars would make the counts run into each other, they
+    // are written smaller, and the counts that still would not fit beside a larger one are left out (a bar's
+    // tooltip still tells it).
+    CFont small, smallSelected;
+    CFont* fonts[2] = {&m_CountFont, &m_SelectedCountFont};
+    std::vector<CRect> places(m_Bins.size());
+    const auto measure = [&] {
+        bool overlap = false;
+        for (std::size_t i = 0; i < m_Bins.size(); ++i) {
+            dc->SelectObject(fonts[m_Bins[i].selected ? 1 : 0]);
+            const CSize extent = dc->GetTextExtent(m_Bins[i].countText);
+            const int centre = (ColumnLeft(int(i)) + ColumnRight(int(i))) / 2;
+            const int bottom = tops[i] - 2;
+            places[i] = CRect(centre - extent.cx / 2, bottom - extent.cy, centre - extent.cx / 2 + extent.cx, bottom);
+            overlap = overlap || (i > 0 && places[i].left < places[i - 1].right + 1);
+        }
+        return overlap;
+    };
+    if (measure()) {
+        fonts[0] = &MakeFont(small, "Arial", kSmallestAxisFont, 300);
+        fonts[1] = &MakeFont(smallSelected, "Arial", kSmallestAxisFont, 600);
+        measure();
+    }
+    std::vector<std::size_t> order(m_Bins.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return m_Bins[a].count > m_Bins[b].count; });
+    std::vector<CRect> written;
+    dc->SetTextColor(RGB(0, 0, 0));
+    for (const std::size_t i : order) {
+        CRect room = places[i];
+        room.InflateRect(1, 0);
+        if (std::any_of(written.begin(), written.end(), [&](const CRect& other) {
+                CRect common;
+                return common.IntersectRect(room, other);
+            }))
+            continue;
+        written.push_back(places[i]);
+        dc->SelectObject(fonts[m_Bins[i].selected ? 1 : 0]);
+        dc->TextOut(places[i].left, places[i].top, m_Bins[i].countText);
+    }
 }
 
 void CGraphView::DrawXAxisLabels(CDC* dc) {
@@ -303,7 +357,7 @@ void CGraphView::DrawYAxis(CDC* dc) {
         CFont* old = dc->SelectObject(&font);
         const int width = dc->GetTextExtent(highest).cx;
         dc->SelectObject(old);
-        if (width <= m_fX0 - 10 || height <= 4)
+        if (width <= m_fX0 - 10 || height <= kSmallestAxisFont)
             break;
         font.DeleteObject();
         --height;

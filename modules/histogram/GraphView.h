@@ -64,6 +64,10 @@ private:
     void DrawBars(Velt::Platform::CDC* dc);
     void DrawXAxisLabels(Velt::Platform::CDC* dc);
     void DrawYAxis(Velt::Platform::CDC* dc);
+    // The count over each bar (tops: the bars' tops, the zero line for empty bins).
+    void DrawCounts(Velt::Platform::CDC* dc, const std::vector<int>& tops);
+    // The smallest font height of the axis and count texts that still reads.
+    static constexpr int kSmallestAxisFont = 9;
     void DrawAxisArrows(Velt::Platform::CDC* dc);
     bool Overlaps(int i, const Velt::Platform::CRect& rect) const;
     void SelectUnder(const Velt::Platform::CRect& rect);

@@ -33,15 +33,16 @@ bool Contains(const std::string& text, const char* word) {
 CHRVTableDlg::CHRVTableDlg(std::vector<std::string> lines, CWnd* parent)
     : CDialog(IDD, parent), m_Lines(std::move(lines)) {
     SetDialogFont("MS Shell Dlg", 8);
-    SetDialogSize(396, 388);
+    // Wide enough for the time bins and every measure column beside the vertical scroll bar.
+    SetDialogSize(440, 388);
     SetDialogCaption("HRV");
     MapCommand(IDC_EXPORT, [this] { OnExport(); });
 }
 
 void CHRVTableDlg::BuildDialog() {
     CreateControl(m_Export, "Export", BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 7, 50, 14, IDC_EXPORT);
-    CreateControl(m_Grid, "", WS_CHILD | WS_BORDER, 7, 30, 382, 330, IDC_GRID);
-    CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 339, 367, 50, 14, IDOK);
+    CreateControl(m_Grid, "", WS_CHILD | WS_BORDER, 7, 30, 426, 330, IDC_GRID);
+    CreateControl(m_Ok, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 383, 367, 50, 14, IDOK);
 }
 
 bool CHRVTableDlg::OnInitDialog() {

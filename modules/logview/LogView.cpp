@@ -23,6 +23,8 @@ namespace {
 // The column of the record times, and the room a cell keeps beside its text.
 constexpr int kTimeColumn = 2;
 constexpr int kCellMargins = 12;
+// The least width of the page, in pixels.
+constexpr int kLeastWidth = 260;
 
 } // namespace
 
@@ -45,6 +47,9 @@ bool CLogView::OnInitDialog() {
     m_FilePath.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, m_FieldRect, this,
                       kFilePathId);
     m_FilePath.SetReadOnly(TRUE);
+    // The log's columns (logger, level, time and message at least) need a pane of some width; the pane keeps it.
+    if (QWidget* page = Widget())
+        page->setMinimumWidth(kLeastWidth);
 
     Velt::PluginSystem::CKernel* kernel = nullptr;
     std::string folder;

@@ -64,6 +64,7 @@ void CExportMeasuresModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
 
 CMeasureGrid::CMeasureGrid() : CGraphicModule("Measures Table", "MeasureGrid") {
     MapNotify(kGroupComboId, CBN_SELCHANGE, [this] { OnGroupChanged(); });
+    MapCommand(kExportButtonId, [this] { ExportInteractively(); });
     m_Grid.SetLockedColumns(kFixedColumns);
     m_Grid.SetHintCallback([this](int column, int row) { return CellHint(column, row); });
     m_Grid.SetClickCallback([this](int column, int row) { OnCellClicked(column, row); });
@@ -120,6 +121,11 @@ void CMeasureGrid::SaveOptions() const {
 bool CMeasureGrid::OnInitDialog() {
     LoadOptions();
     m_Groups.Create("", WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 15, 100, 35), this, kGroupComboId);
+    // The page's own export button, beside the group list; shown while there are measures to export.
+    m_Export.Create("Export Measures", WS_CHILD, CRect(120, 10, 220, 40), this, kExportButtonId);
+    m_ControlFont.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    m_Export.SetFont(&m_ControlFont);
+    m_Groups.SetFont(&m_ControlFont);
     m_Grid.Create("", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, kBand, 400, 300), this, kGridId);
     const CRect client = GetClientRect();
     OnSize(0, client.Width(), client.Height());
@@ -133,8 +139,37 @@ void CMeasureGrid::OnSize(UINT, int cx, int cy) {
 
 void CMeasureGrid::OnPaint() {
     CPaintDC dc(this);
+    // The grid's tables are filled outside the paint: tables that grow and move while the page paints are drawn
+    // where they stood, over the pane beside the page.
+    if (m_bRebuild || !m_PendingRows.empty())
+        SetTimer(kRefreshTimer, 0, nullptr);
+    if (m_Grid.IsWindow() && m_Grid.Rows() == 0 && !m_bRebuild)
+        dc.TextOut(10, 10, "No data to display.");
+}
+
+void CMeasureGrid::OnShowWindow(BOOL show, UINT) {
+    if (show)
+        Refresh();
+}
+
+void CMeasureGrid::OnTimer(UINT_PTR id) {
+    if (id != kRefreshTimer)
+        return;
+    KillTimer(kRefreshTimer);
+    Refresh();
+}
+
+void CMeasureGrid::RefreshIfShown() {
+    // A page in front shows a change at once; one behind its tab catches up when it is brought forward.
+    if (IsWindowVisible())
+        Refresh();
+    Invalidate();
+}
+
+void CMeasureGrid::Refresh() {
     if (m_bRebuild) {
         FillGrid();
+        Invalidate();
     } else if (!m_PendingRows.empty() && m_pHolter && std::size_t(m_iGroup) < m_pHolter->GetFamiliesGroups().size()) {
         // Rows of families an edit changed, now that the measures of the edit are in.
         const CFamiliesGroup& group = *m_pHolter->GetFamiliesGroups()[std::size_t(m_iGroup)];
@@ -144,8 +179,6 @@ void CMeasureGrid::OnPaint() {
                     FillFamilyRow(std::size_t(position));
     }
     m_PendingRows.clear();
-    if (m_Grid.IsWindow() && m_Grid.Rows() == 0)
-        dc.TextOut(10, 10, "No data to display.");
 }
 
 void CMeasureGrid::OnGroupChanged() {
@@ -154,6 +187,12 @@ void CMeasureGrid::OnGroupChanged() {
 }
 
 void CMeasureGrid::FillGrid() {
+    FillTable();
+    if (m_Export.IsWindow())
+        m_Export.ShowWindow(m_Grid.Rows() > 0 ? SW_SHOW : SW_HIDE);
+}
+
+void CMeasureGrid::FillTable() {
     m_bRebuild = false;
     m_PendingRows.clear();
     if (!m_Grid.IsWindow())
@@ -314,7 +353,7 @@ void CMeasureGrid::ReceiveData(const char* sender, unsigned int uiDataId, boost:
     case DataIds::kDataClear:
         m_pHolter = nullptr;
         m_bRebuild = true;
-        Invalidate();
+        RefreshIfShown();
         break;
     case DataIds::kDataRecording:
         try {
@@ -322,7 +361,7 @@ void CMeasureGrid::ReceiveData(const char* sender, unsigned int uiDataId, boost:
             Velt::Framework::CastData(data, recording);
             m_pHolter = recording;
             m_bRebuild = true;
-            Invalidate();
+            RefreshIfShown();
         } catch (const std::exception&) {
             // another payload: ignored
         }
@@ -347,7 +386,7 @@ void CMeasureGrid::ReceiveData(const char* sender, unsigned int uiDataId, boost:
         } catch (const std::exception&) {
             m_bRebuild = true;
         }
-        Invalidate();
+        RefreshIfShown();
         break;
     }
     case DataIds::kDataAnnotationList:
@@ -356,7 +395,7 @@ void CMeasureGrid::ReceiveData(const char* sender, unsigned int uiDataId, boost:
     case DataIds::kDataOptionsChanged:
         LoadOptions();
         m_bRebuild = true;
-        Invalidate();
+        RefreshIfShown();
         break;
     case DataIds::kDataCommandLine: {
         po::variables_map* map = nullptr;

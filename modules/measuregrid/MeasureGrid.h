@@ -6,6 +6,7 @@
 #include "framework/GraphicModule.h"
 #include "graphics/controls/TextGrid.h"
 #include "modules/measuregrid/MeasuresTable.h"
+#include "platform/gdi/Font.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ListCtrl.h"
 
@@ -42,6 +43,7 @@ class CMeasureGrid : public Velt::Framework::CGraphicModule {
 public:
     static constexpr unsigned kGridId = 6001;
     static constexpr unsigned kGroupComboId = 6012;
+    static constexpr unsigned kExportButtonId = 6013;
 
     CMeasureGrid();
     ~CMeasureGrid() override;
@@ -55,6 +57,12 @@ public:
 
     bool OnInitDialog() override;
     void OnPaint() override;
+    void OnShowWindow(Velt::Platform::BOOL show, Velt::Platform::UINT status) override;
+    void OnTimer(Velt::Platform::UINT_PTR id) override;
+    // Fills the grid anew, or writes the rows an edit changed, as the page's data asks.
+    void Refresh();
+    void RefreshIfShown();
+    static constexpr Velt::Platform::UINT_PTR kRefreshTimer = 1;
     void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
 
     // Writes every group's file into the folder; false when a file failed (each said so on out).
@@ -85,6 +93,7 @@ public:
 
 private:
     void OnGroupChanged();
+    void FillTable();
     bool IsEditingLocked();
     // The family review from the row's family on the column's lead; the rows of the families the user edited and
     // kept are written again after every module was told.
@@ -103,6 +112,8 @@ private:
     // Families (by bin start) whose rows an edit changed; written again at the next paint.
     std::set<double> m_PendingRows;
     Velt::Platform::CComboBox m_Groups;
+    Velt::Platform::CButton m_Export;
+    Velt::Platform::CFont m_ControlFont; // Arial 12 of the button and the list
     CTableViewOptions m_Options;
     CExportMeasuresModule m_ExportModule{this};
     Velt::Framework::CMultiCommandModule m_Commands;

@@ -293,8 +293,10 @@ void CPrintPreviewDlg::FitToWorkArea() {
     const CRect picture = clientRect(m_Picture);
     CRect window;
     GetWindowRect(&window);
-    // The window is sized by its client area; its frame and title bar come on top.
-    const int frame = window.Height() - GetClientRect().Height();
+    // The window is sized by its client area; its frame and title bar come on top. Before the window is first
+    // shown the window manager has not framed it yet, so at least a title bar and two dialog frames are kept.
+    const int frame = std::max(int(window.Height() - GetClientRect().Height()),
+                               GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME) + 8);
     const int margin = picture.top, below = GetClientRect().Height() - picture.bottom;
     const int height = work.Height() - frame - below - margin;
     if (work.IsRectEmpty() || height < 100)

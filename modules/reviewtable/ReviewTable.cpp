@@ -510,9 +510,16 @@ void CReviewTable::UpdateControlsVisibility() {
     }
     if (m_List.IsWindow())
         m_List.ShowLists(shown);
-    const bool lead = shown && m_Data.MeasuresAvailable() && m_pRecording && !m_pRecording->GetFamiliesGroups().empty();
-    if (m_LeadCombo.IsWindow())
-        m_LeadCombo.ShowWindow(lead ? SW_SHOW : SW_HIDE);
+    if (m_LeadCombo.IsWindow() && m_LeadCombo.IsWindowVisible() != LeadComboShown()) {
+        m_LeadCombo.ShowWindow(LeadComboShown() ? SW_SHOW : SW_HIDE);
+        // The legend and the lists make room for the combo, or take its place.
+        LayoutControls();
+    }
+}
+
+bool CReviewTable::LeadComboShown() const {
+    return m_pRecording && !m_bRebuildNeeded && m_Data.HasRRIntervals() && m_Data.MeasuresAvailable() &&
+           !m_pRecording->GetFamiliesGroups().empty();
 }
 
 void CReviewTable::LayoutControls() {
@@ -527,11 +534,11 @@ void CReviewTable::LayoutControls() {
     else
         last = CRect(r.left + 110, r.top + 2, r.left + 210, r.top + 22);
     m_ExportButton.MoveWindow(last.left, last.top, 100, 20);
-    if (m_LeadCombo.IsWindowVisible()) {
+    if (LeadComboShown()) {
         CRect combo(last.right + 10, last.top, last.right + 110, last.top + 20);
         if (r.right < combo.right)
             combo = CRect(r.left + 5, last.top + 25, r.left + 105, last.top + 45);
-        m_LeadCombo.MoveWindow(combo.left, combo.top, 100, 200);
+        m_LeadCombo.MoveWindow(combo.left, combo.top, combo.Width(), combo.Height());
         last = combo;
     }
     m_iLegendLeft = last.right + 5;

@@ -102,6 +102,8 @@ public:
     int SelectedColumn() const { return m_iSelectedColumn; }
 
     void UpdateControlsVisibility();
+    // The lead combo shows when the table has measure columns to choose a lead for.
+    bool LeadComboShown() const;
     void LayoutControls();
 
     CTableData& Data() { return m_Data; }

@@ -511,10 +511,15 @@ void CRhythmList::DrawLegend(CDC& dc) {
     int y = m_Legend.y;
     for (const SRow& r : rows) {
         row(m_Legend.x, y, r);
-        y += 10;
+        y += LegendRowStep();
     }
     if (!reduced)
         row(m_Legend.x + dc.GetTextExtent("V related rhythms").cx + 25, m_Legend.y, {"AVB", RGB(0, 0, 0)});
+}
+
+int CRhythmList::LegendRowStep() const {
+    // The legend's lines stand one under the other without touching.
+    return std::max(10, QFontMetrics(m_Font.ToQFont()).height());
 }
 
 void CRhythmList::OnSize(UINT, int, int) {
@@ -541,6 +546,8 @@ void CRhythmList::LayoutControls() {
         return;
     }
     int top = area.top + 50;
+    // The selector row stays in the first row; rows that wrap go below it and move the plot down.
+    const int selectorsTop = top;
     const int L = plot.left;
     int optionsX = L + 269, optionsY = top - 35;
     if (clientWidth - 10 < L + 319) {
@@ -556,18 +563,20 @@ void CRhythmList::LayoutControls() {
     }
     // The legend follows the zoom buttons when it fits, else it takes a row of its own.
     // Measured without a device context: the page may lay itself out before it is ever painted.
-    const int legendWidth = QFontMetrics(m_Font.ToQFont()).horizontalAdvance("Pause/Prolonged RR/Brady") + 160;
+    const QFontMetrics metrics(m_Font.ToQFont());
+    const int legendWidth = metrics.horizontalAdvance("Pause/Prolonged RR/Brady") + 160;
+    const int legendHeight = kLegendRows * LegendRowStep();
     int legendX = zoomX + 35 + 25, legendY = top - 50;
     if (legendX + legendWidth > clientWidth) {
         legendX = 5;
         legendY = top;
-        top += 50;
+        top += std::max(50, legendHeight + 5);
     }
     m_Legend = CPoint(legendX, legendY + 3);
-    m_TrendText.MoveWindow(L, top - 25, 70, 20);
-    m_Trend.MoveWindow(L + 65, top - 30, 70, 20);
-    m_RhythmText.MoveWindow(L + 141, top - 25, 70, 20);
-    m_Categories.MoveWindow(L + 179, top - 30, 85, 20);
+    m_TrendText.MoveWindow(L, selectorsTop - 25, 70, 20);
+    m_Trend.MoveWindow(L + 65, selectorsTop - 30, 70, 20);
+    m_RhythmText.MoveWindow(L + 141, selectorsTop - 25, 70, 20);
+    m_Categories.MoveWindow(L + 179, selectorsTop - 30, 85, 20);
     m_OptionsButton.MoveWindow(optionsX, optionsY, 50, 30);
     if (m_bLong) {
         m_Zoom.MoveWindow(zoomX, top - 24, 25, 25);

@@ -139,6 +139,9 @@ private:
     void LayoutControls();
     void UpdateBars();
     void DrawLegend(Velt::Platform::CDC& dc);
+    // The height of one line of the legend; it has kLegendRows of them.
+    int LegendRowStep() const;
+    static constexpr int kLegendRows = 5;
     void OnZoom();
     void OnZoom24h();
     void OnHideButtons();

@@ -379,8 +379,12 @@ void CStripEditor::NewRecording(CHolter* recording) {
     if (recording && recording->GetNumberOfLeads() > 0) {
         // A layout of more leads than the recording has would leave empty rows.
         Graphics::CViewOptions& view = *m_ViewOptions.RhythmViewOptions();
+        const int leadsBefore = view.LeadPerColumn;
         view.LeadPerColumn = std::min(view.LeadPerColumn, recording->GetNumberOfLeads());
         view.FirstLead = 0;
+        // The toolbar's lead count shows the layout drawn, not the one asked for before ("12 leads" over three).
+        if (view.LeadPerColumn != leadsBefore)
+            m_ViewOptions.NotifyChange(-1, Graphics::CT_OPTIONS);
     }
     if (!m_Navigation.SetWindowStart(0, false)) {
         m_pRecording = nullptr;
@@ -544,6 +548,10 @@ bool CStripEditor::OnInitDialog() {
     m_Listener =
         m_ViewOptions.ConnectForChanges([this](Graphics::CHANGE_TYPE change) { OnViewOptionsChanged(change); });
     AddToolbarButtons();
+    // The pane keeps the page wide enough for the toolbar's combos, however far the panes beside it are widened.
+    constexpr int kLeastPageWidth = 300;
+    if (QWidget* page = Widget())
+        page->setMinimumWidth(kLeastPageWidth);
     m_OptionsModule.SetPage(this);
     LayOut();
     return true;

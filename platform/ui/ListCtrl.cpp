@@ -65,6 +65,9 @@ QWidget* CListCtrl::CreateWidget(QWidget* parent) {
     QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this] { NotifyParent(NM_DBLCLK); });
     tree->header()->setSectionsClickable(true);
     tree->header()->setSortIndicatorShown(false);
+    // Every column keeps the width it is given, the last one too: stretched to the list's width, a wide last column
+    // (a detail or message column made to hold long texts) would be cut back and its texts end in "...".
+    tree->header()->setStretchLastSection(false);
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [this](int column) {
         m_iClickedColumn = column;
         NotifyParent(LVN_COLUMNCLICK);

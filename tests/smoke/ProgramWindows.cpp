@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
@@ -201,6 +202,29 @@ void CProgramUnderTest::OpenRecording() {
     Velt::Platform::ProcessEventsUntil([&] { return triggered; }, 60000);
     if (!m_pApp->CurrentRecording())
         throw std::runtime_error("the recording did not open: " + m_Recording.string());
+}
+
+void CProgramUnderTest::OpenRecording(const fs::path& recording) {
+    m_Recording = recording;
+    OpenRecording();
+}
+
+std::vector<std::pair<std::string, QWidget*>> CProgramUnderTest::Pages() const {
+    std::vector<std::pair<std::string, QWidget*>> pages;
+    for (QTabWidget* tabs : MainWindow().findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            pages.emplace_back(tabs->tabText(i).toStdString(), tabs->widget(i));
+    return pages;
+}
+
+void CProgramUnderTest::ShowPage(QWidget& page) const {
+    for (QTabWidget* tabs : MainWindow().findChildren<QTabWidget*>())
+        if (const int index = tabs->indexOf(&page); index >= 0)
+            tabs->tabBar()->setCurrentIndex(index);
+    // The page paints (and fills itself) and its deferred work runs.
+    QElapsedTimer clock;
+    clock.start();
+    Velt::Platform::ProcessEventsUntil([&] { return clock.elapsed() > 200; }, 1000);
 }
 
 bool PressButtonWithText(QWidget& window, const std::string& text) {

@@ -67,7 +67,13 @@ public:
     // Opens the recording through File > Open Record (the chooser answered with its path); the loading progress
     // window is watched like any other.
     void OpenRecording();
+    // Opens that recording instead (with the session beside it, when there is one).
+    void OpenRecording(const std::filesystem::path& recording);
     const std::filesystem::path& RecordingPath() const { return m_Recording; }
+    // The pages of the main window's panes: each page's widget with its tab's title, in tab order.
+    std::vector<std::pair<std::string, QWidget*>> Pages() const;
+    // Brings the page's tab forward, as a click on the tab does, and lets the page settle.
+    void ShowPage(QWidget& page) const;
 
 private:
     std::filesystem::path m_Folder;

@@ -9,10 +9,15 @@
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Wnd.h"
 #include "tests/smoke/ProgramWindows.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SyntheticHolter.h"
 #include "tests/support/WindowChecks.h"
 
+#include <QDockWidget>
+#include <QMainWindow>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -46,8 +51,9 @@ TEST_F(WindowTextsTest, EveryTextFitsItsControlInEveryLanguage) {
         std::vector<std::string> problems;
         const LookAt look = [&](QWidget& window, QWidget&, const std::string& name) {
             ForEachPage(window, [&](const std::string& page) {
-                for (const std::string& problem : TextsThatDoNotFit(window))
-                    problems.push_back(std::string(language.name) + ", " + name + page + ": " + problem);
+                for (const auto& check : {TextsThatDoNotFit, ListTextsThatDoNotFit, ControlsThatOverlap})
+                    for (const std::string& problem : check(window))
+                        problems.push_back(std::string(language.name) + ", " + name + page + ": " + problem);
             });
         };
         for (const ERecording state : {ERecording::None, ERecording::Open}) {
@@ -67,6 +73,43 @@ TEST_F(WindowTextsTest, EveryTextFitsItsControlInEveryLanguage) {
             problems.push_back(problem);
         EXPECT_EQ(JoinLines(problems), "") << language.name;
     }
+}
+
+TEST_F(WindowTextsTest, EveryPageOfAnAnalysedRecordingFitsItsTextsAndNoControlLiesOverAnother) {
+    // Two hours with atrial fibrillation and pauses, analysed by a batch run (typed beats, templates, episodes,
+    // beat measures), its session beside it.
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.durationSeconds = 2 * 3600;
+    options.mix.afEpisodesPerHour = 1;
+    options.mix.pausesPerHour = 2;
+    fs::create_directories(m_Folder / "batch");
+    const fs::path recording = m_Folder / "analysed.ecg";
+    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(recording);
+    const SProgramRun batch = RunProgram(
+        fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
+        {"--hide", "--input", recording.string(), "--analyzeBeat", "--analyzeRhythm", "--runQT", "--saveSession"},
+        m_Folder / "batch", m_Folder / "batch");
+    ASSERT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+
+    CProgramUnderTest program(m_Folder / "pages");
+    program.OpenRecording(recording);
+    // The size of the screens the program is used on (offscreen, the window may be larger than the screen); the
+    // frame shows maximised on the small offscreen screen at first.
+    program.MainWindow().showNormal();
+    program.MainWindow().resize(1280, 1000);
+    // The side pane as wide as a first start on such a screen makes it.
+    for (QDockWidget* dock : program.MainWindow().findChildren<QDockWidget*>())
+        program.MainWindow().resizeDocks({dock}, {300}, Qt::Horizontal);
+    const auto pages = program.Pages();
+    EXPECT_GE(pages.size(), 8u) << "the editor, the templates and the review pages";
+    std::vector<std::string> problems;
+    for (const auto& [title, page] : pages) {
+        program.ShowPage(*page);
+        for (const auto& check : {TextsThatDoNotFit, ListTextsThatDoNotFit, ControlsThatOverlap})
+            for (const std::string& problem : check(*page))
+                problems.push_back(title + " (" + std::to_string(page->width()) + " wide): " + problem);
+    }
+    EXPECT_EQ(JoinLines(problems), "") << "main window " << program.MainWindow().width();
 }
 
 } // namespace

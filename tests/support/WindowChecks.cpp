@@ -3,15 +3,21 @@
 #include "platform/ui/Controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -28,6 +34,8 @@ namespace {
 
 // A pixel of slack for rounding in the style's own arithmetic.
 constexpr int kSlack = 1;
+// How far (in pixels) two controls may run into each other before it shows.
+constexpr int kOverlapSlack = 3;
 // How far (in pixels) a window may stand from where centring puts it.
 constexpr int kCentreTolerance = 2;
 
@@ -168,6 +176,116 @@ std::vector<std::string> ListTextsThatDoNotFit(const QWidget& window) {
                 if (!text.isEmpty() && cell > has + kSlack)
                     problems.push_back(describe("cell " + std::to_string(row) + "," + std::to_string(column), text,
                                                 cell, has));
+            }
+        }
+    }
+    for (const QListWidget* list : window.findChildren<QListWidget*>()) {
+        if (!list->isVisibleTo(&window))
+            continue;
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const int has = list->viewport()->width();
+        for (int row = 0; row < list->count(); ++row) {
+            const QListWidgetItem* item = list->item(row);
+            const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text()) + margins;
+            if (!item->text().isEmpty() && needed > has + kSlack)
+                problems.push_back(describe("item " + std::to_string(row), item->text(), needed, has));
+        }
+    }
+    return problems;
+}
+
+namespace {
+
+// Where a control shows something: a text label only where its text stands (its rectangle may run on blank),
+// any other control over its whole rectangle; in its parent's coordinates.
+QRect InkRect(const QWidget& control) {
+    const QRect whole = control.geometry();
+    const auto* label = qobject_cast<const QLabel*>(&control);
+    if (!label || label->text().isEmpty() || label->wordWrap() || label->textFormat() == Qt::RichText)
+        return whole;
+    const int width =
+        std::min(LinesSize(QFontMetrics(label->font()), label->text()).width() + 2 * label->margin(), whole.width());
+    QRect ink = whole;
+    if (label->alignment() & Qt::AlignRight)
+        ink.setLeft(whole.right() - width + 1);
+    else if (label->alignment() & Qt::AlignHCenter)
+        ink = QRect(whole.center().x() - width / 2, whole.top(), width, whole.height());
+    else
+        ink.setWidth(width);
+    return ink;
+}
+
+} // namespace
+
+std::vector<std::string> ControlsThatOverlap(const QWidget& window) {
+    std::vector<std::string> problems;
+    const auto isControl = [](const QWidget* w) {
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QGroupBox*>(w) ||
+               qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w) ||
+               qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+               (qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QScrollBar*>(w)) ||
+               Velt::Platform::CWnd::FromWidget(w) != nullptr;
+    };
+    const auto name = [](const QWidget* w) {
+        std::string text = w->metaObject()->className();
+        if (const Velt::Platform::CWnd* wnd = Velt::Platform::CWnd::FromWidget(w))
+            text += " " + std::to_string(wnd->GetDlgCtrlID());
+        QString shown;
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            shown = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            shown = button->text();
+        else if (const auto* box = qobject_cast<const QGroupBox*>(w))
+            shown = box->title();
+        if (!shown.isEmpty())
+            text += " \"" + shown.toStdString() + "\"";
+        const QRect r = w->geometry();
+        return text + " (" + std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " +
+               std::to_string(r.x()) + "," + std::to_string(r.y()) + ")";
+    };
+    // Inside a scroll area's viewport, or a control's own inner parts, widgets may lie as they like.
+    const auto insideAControl = [&](const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p && p != &window; p = p->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea*>(p) || qobject_cast<const QComboBox*>(p) ||
+                qobject_cast<const QAbstractButton*>(p))
+                return true;
+        return false;
+    };
+    for (const QWidget* parent : window.findChildren<QWidget*>()) {
+        if (!parent->isVisibleTo(&window) || insideAControl(parent))
+            continue;
+        std::vector<const QWidget*> shown;
+        for (const QObject* object : parent->children()) {
+            const auto* w = qobject_cast<const QWidget*>(object);
+            if (w && !w->isWindow() && w->isVisibleTo(&window) && isControl(w) && !w->geometry().isEmpty())
+                shown.push_back(w);
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const QRect a = InkRect(*shown[i]);
+            // A window that only holds controls (a toolbar) may reach past its parent's edge where it shows
+            // nothing; its controls are checked against it in turn.
+            const bool holdsControls =
+                std::any_of(shown[i]->children().begin(), shown[i]->children().end(), [&](const QObject* child) {
+                    const auto* c = qobject_cast<const QWidget*>(child);
+                    return c && !c->isWindow() && isControl(c);
+                });
+            const bool plainWindow = !qobject_cast<const QAbstractButton*>(shown[i]) &&
+                                     !qobject_cast<const QAbstractScrollArea*>(shown[i]) &&
+                                     !qobject_cast<const QComboBox*>(shown[i]);
+            if (!(holdsControls && plainWindow) &&
+                !parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(shown[i]->geometry()))
+                problems.push_back(name(shown[i]) + " out of " + name(parent));
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const QRect b = InkRect(*shown[j]);
+                const QRect common = a.intersected(b);
+                if (common.width() <= kOverlapSlack || common.height() <= kOverlapSlack)
+                    continue;
+                // A group box frames the controls that stand within it (a button may sit on its title line).
+                if (qobject_cast<const QGroupBox*>(shown[i]) && a.contains(b.center()))
+                    continue;
+                if (qobject_cast<const QGroupBox*>(shown[j]) && b.contains(a.center()))
+                    continue;
+                problems.push_back(name(shown[i]) + " over " + name(shown[j]));
             }
         }
     }

@@ -77,8 +77,9 @@ protected:
         ProcessEventsUntil([] { return false; }, 100);
         for (const std::string& p : PlacementProblems(window, owner))
             m_Problems.push_back(name + ": " + p);
-        for (const std::string& p : TextsThatDoNotFit(window))
-            m_Problems.push_back(name + ": " + p);
+        for (const auto& check : {TextsThatDoNotFit, ListTextsThatDoNotFit, ControlsThatOverlap})
+            for (const std::string& p : check(window))
+                m_Problems.push_back(name + ": " + p);
         if (SaveSnapshot(window.grab().toImage(), "smoke-casekeeper-" + name).empty())
             m_Problems.push_back(name + ": no snapshot written");
     }

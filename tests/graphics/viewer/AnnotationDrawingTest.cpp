@@ -136,13 +136,14 @@ TEST_F(AnnotationDrawingTest, LabelTextsFollowModeTemplateAndSecondaryLabel) {
     EXPECT_EQ(Draw(dc, beat, nullptr, nullptr, &templates).Width(), width("Beat"));
     EXPECT_EQ(Draw(dc, Annotation(AT_UBEAT_NORMAL, 1000, 1100)).Width(), width("*"));
 
-    // A marker with a start only is labelled vertically, one character under the other.
+    // A marker with a start only is labelled across, on one line beside the mark, as every other label.
     CECGAnnotation marker{Velt::CAnnotationID(AM_MARKER, "Mark")};
     marker.SetStart(2000);
     marker.SetLeadID(CLeadID(Lead::LEAD_II, ""));
-    const CRect vertical = Draw(dc, marker);
-    EXPECT_GT(vertical.Height(), vertical.Width());
-    EXPECT_EQ(vertical.left, 400 + 2) << "beside the mark";
+    const CRect across = Draw(dc, marker);
+    EXPECT_EQ(across.Width(), width("Mark"));
+    EXPECT_EQ(across.Height(), dc.GetTextExtent("Mark").cy) << "one line, not one letter under the other";
+    EXPECT_EQ(across.left, 400 + 2) << "beside the mark";
 }
 
 TEST_F(AnnotationDrawingTest, LeadlessNoiseSpansTheWholeInsetAndDisabledKindsDrawNothing) {

@@ -10,6 +10,8 @@
 #include "tests/smoke/XvfbServer.h"
 #include "tests/support/WindowChecks.h"
 
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -31,6 +33,11 @@ TEST(HrvTableSmokeTest, TableDialogShowsCentredWithItsTextsInside) {
     std::vector<std::string> problems;
     CScopedDialogAnswerer answer([&](CDialog& d) {
         problems = ShownWindowProblems(*d.Widget(), owner.Widget(), "smoke-hrv-table");
+        // Every column shows beside the other (the last one, RMSSD, not behind the vertical scroll bar).
+        for (const QTableWidget* table : d.Widget()->findChildren<QTableWidget*>())
+            if (table->horizontalScrollBar()->maximum() > 0)
+                problems.push_back("a table scrolls sideways: " +
+                                   std::to_string(table->horizontalScrollBar()->maximum()) + " px hidden");
         d.ClickButton(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);

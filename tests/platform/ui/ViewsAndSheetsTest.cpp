@@ -6,6 +6,10 @@
 #include "platform/ui/View.h"
 
 #include <QScrollBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace Velt::Platform;
@@ -207,6 +211,38 @@ TEST_F(ViewsTest, ListTellsItsParentWhenAColumnBorderDragEnds) {
     EXPECT_EQ(owner.drags, 1);
     list.ClickColumn(1); // a click is no drag
     EXPECT_EQ(owner.drags, 1);
+}
+
+// The selected row is drawn in the highlight colours, with grid lines and without: a style sheet for the lines
+// must not leave it blank (white text on white).
+TEST_F(ViewsTest, SelectedRowShowsTheHighlightWithAndWithoutGridLines) {
+    for (const DWORD grid : {DWORD(0), LVS_EX_GRIDLINES}) {
+        SCOPED_TRACE(grid ? "grid lines" : "no grid lines");
+        CListOwner owner;
+        ASSERT_TRUE(owner.Create("", WS_VISIBLE, CRect(0, 0, 300, 200), nullptr));
+        CListCtrl list;
+        ASSERT_TRUE(list.Create("", WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 250, 150), &owner, 300));
+        list.SetExtendedStyle(LVS_EX_FULLROWSELECT | grid);
+        list.InsertColumn(0, "Name", LVCFMT_LEFT, 200);
+        list.InsertItem(0, "first");
+        list.InsertItem(1, "second");
+        list.ClickItem(1);
+        auto* tree = qobject_cast<QTreeWidget*>(list.Widget());
+        ASSERT_NE(tree, nullptr);
+        const QImage picture = tree->viewport()->grab().toImage();
+        const QRect row = tree->visualItemRect(tree->topLevelItem(1));
+        const QColor inside = picture.pixelColor(row.left() + 150, row.center().y());
+        // The highlight of a focused list or of one without the focus.
+        int distance = 1000;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor highlight = tree->palette().color(group, QPalette::Highlight);
+            distance = std::min(distance, std::abs(inside.red() - highlight.red()) +
+                                              std::abs(inside.green() - highlight.green()) +
+                                              std::abs(inside.blue() - highlight.blue()));
+        }
+        EXPECT_LT(distance, 40) << inside.name().toStdString();
+        SaveSnapshot(picture, grid ? "list-selected-row-grid" : "list-selected-row");
+    }
 }
 
 TEST_F(ViewsTest, PrintDialogIsAnsweredAndFailsLoudlyWithoutAnswerer) {

@@ -14,10 +14,13 @@
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -586,6 +589,19 @@ TEST_F(ECGContainerWndTest, PaperGridAdjustsTheMillivoltsAndTheToolbarShowsThem)
         char text[32];
         std::snprintf(text, sizeof text, "%g mvolt%s", static_cast<double>(milliVolts), milliVolts < 2 ? "" : "s");
         EXPECT_EQ(Selected(Toolbar().MVoltsCombo()), text);
+        // The closed combo shows the whole value, and the buttons beside it stand clear of it.
+        auto* box = qobject_cast<QComboBox*>(Toolbar().MVoltsCombo().Widget());
+        ASSERT_NE(box, nullptr);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->currentText())) << text;
+        for (const auto& button : Toolbar().Buttons()) {
+            if (button->m_Button.Widget()->x() > box->x()) {
+                EXPECT_GE(button->m_Button.Widget()->x(), box->geometry().right()) << button->m_ToolTip;
+            }
+        }
     }
     // A paint that changes nothing tells nobody.
     told.clear();
