@@ -9,6 +9,7 @@
 #include "framework/CommandLineFailure.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
+#include "graphics/controls/GraphicsIcons.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "logging/Logger.h"
 #include "model/Holter.h"
@@ -80,6 +81,12 @@ CExcerptWriter::CExcerptWriter() : CCommandModule("AAA_Cutter_RecordExport") {
     m_uiToolbarButtonPosition = static_cast<unsigned>(-2);
     m_bToolbarButtonSeparatorBefore = true;
     m_bToolbarButtonSeparatorAfter = false;
+    // The toolbar button's pictures: scissors over a trace, and their pale grey form while disabled.
+    constexpr int kButtonSize = 26;
+    for (const bool disabled : {false, true})
+        if (const Velt::Graphics::HICON icon = Velt::Graphics::LoadPageIcon(Velt::Graphics::EPageIcon::CutAndExport,
+                                                                            kButtonSize, kButtonSize, disabled))
+            (disabled ? m_bmpToolbarButtonDisabled : m_bmpToolbarButton).Attach(*icon);
 }
 
 void CExcerptWriter::OnRegister() {

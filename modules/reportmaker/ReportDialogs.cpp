@@ -1,6 +1,7 @@
 #include "modules/reportmaker/ReportDialogs.h"
 
 #include "framework/DataIds.h"
+#include "graphics/controls/GraphicsIcons.h"
 #include "graphics/dialogs/InputDlg.h"
 #include "graphics/optionpages/DlgDemographics.h"
 #include "platform/os/Paths.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <unistd.h>
 
 namespace Velt::ReportMaker {
@@ -407,7 +409,7 @@ void CPrintReportDialog::BuildDialog() {
     CreateControl(m_CenterId, "", WS_BORDER | WS_TABSTOP, 54, 32, 203, 12, ID_CENTER);
     CreateControl(m_Review, "Review...", BS_PUSHBUTTON, 15, 48, 70, 13, ID_REVIEW);
     CreateControl(m_Demographics, "Demographics...", BS_PUSHBUTTON, 15, 63, 70, 13, ID_DEMOGRAPHICS);
-    CreateControl(m_Preview, "Preview", BS_PUSHBUTTON, 262, 68, 50, 24, ID_PREVIEW);
+    CreateControl(m_Preview, "", BS_PUSHBUTTON, 275, 68, 24, 24, ID_PREVIEW);
     CreateControl(m_RRGroup, "RR Average Plot", BS_GROUPBOX, 15, 83, 116, 65, ID_RR_GROUP);
     CreateControl(m_DrawRR, "Draw RR Average Plot", BS_AUTOCHECKBOX | WS_TABSTOP, 21, 96, 105, 10, ID_DRAW_RR);
     CreateControl(m_WindowLabel, "Window:", SS_LEFT, 46, 111, 29, 8, 0);
@@ -420,8 +422,8 @@ void CPrintReportDialog::BuildDialog() {
                   ID_DRAW_RHYTHMS);
     CreateControl(m_OnlyExisting, "Show only existing rhythms", BS_AUTOCHECKBOX | WS_TABSTOP, 157, 110, 98, 10,
                   ID_ONLY_EXISTING);
-    CreateControl(m_Print, "Print", BS_PUSHBUTTON, 262, 95, 50, 24, ID_PRINT);
-    CreateControl(m_SavePdf, "Save PDF", BS_PUSHBUTTON, 262, 123, 50, 24, ID_SAVE_PDF);
+    CreateControl(m_Print, "", BS_PUSHBUTTON, 275, 95, 24, 24, ID_PRINT);
+    CreateControl(m_SavePdf, "", BS_PUSHBUTTON, 275, 123, 24, 24, ID_SAVE_PDF);
     CreateControl(m_ListGroup, "Rhythms List", BS_GROUPBOX, 16, 150, 241, 43, ID_LIST_GROUP);
     CreateControl(m_Afib, "List of AFib", BS_AUTOCHECKBOX | WS_TABSTOP, 21, 161, 80, 10, ID_AFIB);
     CreateControl(m_VT, "List of VT", BS_AUTOCHECKBOX | WS_TABSTOP, 109, 161, 70, 10, ID_VT);
@@ -480,6 +482,23 @@ bool CPrintReportDialog::OnInitDialog() {
     m_Leads.SetCurSel(-1);
     m_PrintFull.SetCheck(0);
     m_PrintFull.EnableWindow(m_bFullDisclosureOffered);
+    // The three output buttons show pictures; their names are their tooltips.
+    using Velt::Graphics::EPageIcon;
+    const std::tuple<CButton*, EPageIcon, const char*> outputs[] = {
+        {&m_Preview, EPageIcon::PrintPreview, "Print Preview"},
+        {&m_Print, EPageIcon::Print, "Print"},
+        {&m_SavePdf, EPageIcon::SavePdf, "Save PDF"}};
+    m_pTips = std::make_unique<CToolTipCtrl>();
+    if (!m_pTips->Create(this))
+        m_pTips.reset();
+    for (const auto& [button, icon, tip] : outputs) {
+        if (!Velt::Graphics::HasButtonIcon(*button))
+            Velt::Graphics::SetButtonIcon(*button, Velt::Graphics::LoadPageIcon(icon, 24, 24));
+        if (m_pTips)
+            m_pTips->AddTool(button, tip);
+    }
+    if (m_pTips)
+        m_pTips->Activate(TRUE);
     return true;
 }
 

@@ -151,6 +151,7 @@ public:
     Velt::Platform::CComboBox m_Language, m_Leads;
     Velt::Platform::CEdit m_CenterId, m_Window;
     Velt::Platform::CButton m_Review, m_Demographics, m_Preview, m_Print, m_SavePdf;
+    std::unique_ptr<Velt::Platform::CToolTipCtrl> m_pTips;
     Velt::Platform::CButton m_RRGroup, m_DrawRR, m_Extrema, m_Std, m_RhythmsGroup, m_DrawRhythms, m_OnlyExisting;
     Velt::Platform::CButton m_ListGroup, m_Afib, m_VT, m_Pause, m_SVT, m_VRun, m_SRun;
     Velt::Platform::CButton m_FullGroup, m_PrintFull, m_Apply, m_Cancel;

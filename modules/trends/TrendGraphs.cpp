@@ -6,6 +6,7 @@
 #include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
+#include "graphics/controls/GraphicsIcons.h"
 #include "graphics/optionpages/ScatterPlotOptionsDlg.h"
 #include "model/AnnotationTypes.h"
 #include "model/BeatsFamily.h"
@@ -182,7 +183,6 @@ void CTrendGraphs::CreateControls() {
         m_YList.AddString(item);
     for (const char* item : {"-5", "-4", "-3", "-2", "-1", "1", "2", "3", "4", "5"})
         m_LagList.AddString(item);
-    // Buttons: the icons of the selection tools are short texts here.
     const CRect r(0, 0, 25, 25);
     // The two selection tools work as a pair of push-like switches: the page keeps one of them checked.
     const DWORD radio = child | BS_AUTOCHECKBOX | BS_PUSHLIKE;
@@ -197,7 +197,17 @@ void CTrendGraphs::CreateControls() {
     m_Zoom.Create("Z", check, r, this, kZoomId);
     m_Average.Create("A", check, r, this, kAverageId);
     m_HideBeats.Create("H", check, r, this, kHideBeatsId);
-    m_HideButtons.Create("-", check, CRect(0, 0, 20, 13), this, kHideButtonsId);
+    m_HideButtons.Create("", check, CRect(0, 0, 20, 13), this, kHideButtonsId);
+    using Velt::Graphics::EPageIcon;
+    const std::pair<CButton*, EPageIcon> icons[] = {{&m_RectSelection, EPageIcon::RectangleSelection},
+                                                    {&m_FreeSelection, EPageIcon::FreeSelection},
+                                                    {&m_ResetSelection, EPageIcon::ResetSelection},
+                                                    {&m_InvertSelection, EPageIcon::InvertSelection},
+                                                    {&m_Zoom, EPageIcon::ZoomGraph},
+                                                    {&m_Average, EPageIcon::ShowAverage},
+                                                    {&m_HideBeats, EPageIcon::HideDots}};
+    for (const auto& [button, icon] : icons)
+        Velt::Graphics::SetButtonIcon(*button, Velt::Graphics::LoadPageIcon(icon, 16, 16));
 }
 
 bool CTrendGraphs::OnInitDialog() {
@@ -1103,7 +1113,14 @@ void CTrendGraphs::UpdateControls() {
         }
         m_pTips->UpdateTipText(m_pOptions->HideToolBar ? "Display buttons" : "Hide buttons", &m_HideButtons);
     }
-    m_HideButtons.SetWindowText(m_pOptions->HideToolBar ? "+" : "-");
+    const bool hidden = m_pOptions->HideToolBar;
+    if (hidden != m_bShowIconShown || !Velt::Graphics::HasButtonIcon(m_HideButtons)) {
+        m_bShowIconShown = hidden;
+        Velt::Graphics::SetButtonIcon(m_HideButtons,
+                                      Velt::Graphics::LoadGraphicsIcon(hidden ? Velt::Graphics::Icon::kIconShowButton
+                                                                              : Velt::Graphics::Icon::kIconHideButton,
+                                                                       10, 8));
+    }
 }
 
 CRect CTrendGraphs::GetGraphRect() const {

@@ -191,6 +191,7 @@ private:
     int m_iLag = 0;
     bool m_bXIsTime = true;
     bool m_bQuantityChanged = true;
+    bool m_bShowIconShown = false; // the hide button shows the picture that brings the buttons back
     int m_iPairBeat = 2;
     CLeadID m_MeasureLead;
     int m_iPeriod = 0;

@@ -64,7 +64,8 @@ TEST_F(ReportGuiTest, ProgressWindowShowsThePagesAndStopWritesNoFile) {
         return box && box->checked;
     });
     Snapshot("report-dialog");
-    PressButton("Report Options", "Save PDF");
+    // Save PDF is the picture button with that tooltip.
+    Click(WaitForWidget(SFind::Id(6001).In("Report Options")));
     WaitForSettledWindow("Save PDF");
     PressButton("Save PDF", "OK");
     const fs::path pdf = Folder() / "stopped.pdf";
