@@ -165,7 +165,9 @@ CQuorvelApp::CQuorvelApp(std::vector<std::string> words, std::unique_ptr<ISessio
       m_pSessions(sessions ? std::move(sessions) : std::make_unique<CLibrarySessionStore>()),
       m_StartProcess(
           [](const std::vector<std::string>& arguments) { return Velt::Platform::StartProcess(arguments).bStarted; }),
-      m_CaseKeeperProgram(Velt::Platform::ExecutableFolder() / "CaseKeeper") {}
+      m_CaseKeeperProgram(Velt::Platform::ExecutableFolder() / "CaseKeeper") {
+    Velt::Platform::SetMessageBoxCaption(kProductName);
+}
 
 CQuorvelApp::~CQuorvelApp() {
     m_pMainFrame.reset();

@@ -2,6 +2,7 @@
 
 #include "casekeeper/app/PatientsListDlg.h"
 #include "platform/os/Paths.h"
+#include "platform/os/UserPrompt.h"
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/program_options.hpp>
@@ -56,7 +57,9 @@ std::string SettleConfigFolder(const std::optional<std::string>& given) {
     return text;
 }
 
-CPatientsListApp::CPatientsListApp(std::vector<std::string> words) : m_Words(std::move(words)) {}
+CPatientsListApp::CPatientsListApp(std::vector<std::string> words) : m_Words(std::move(words)) {
+    Velt::Platform::SetMessageBoxCaption("CaseKeeper");
+}
 
 int CPatientsListApp::Run(const std::function<void(CPatientsListDlg&)>& prepare) {
     m_ConfigFolder = SettleConfigFolder(ParseConfigFolder(m_Words));

@@ -41,6 +41,21 @@ int DefaultButton(unsigned type) {
     return kind < 6 ? buttons[kind][index] : IDOK;
 }
 
+namespace {
+std::string& DefaultCaption() {
+    static std::string caption;
+    return caption;
+}
+} // namespace
+
+void SetMessageBoxCaption(std::string caption) {
+    DefaultCaption() = std::move(caption);
+}
+
+const std::string& MessageBoxCaption() {
+    return DefaultCaption();
+}
+
 int MessageBox(const std::string& text, const std::string& caption, unsigned type) {
     return UserPrompter().MessageBox(text, caption, type);
 }

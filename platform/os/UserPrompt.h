@@ -47,6 +47,11 @@ IUserPrompter* SetUserPrompter(IUserPrompter* prompter);
 // The default button of a message-box type (what batch mode answers).
 int DefaultButton(unsigned type);
 
+// The caption a message box shown without one carries on the screen: the program's name as the program sets it at
+// start (empty until then). The console and the answerers get the caption as it was given.
+void SetMessageBoxCaption(std::string caption);
+const std::string& MessageBoxCaption();
+
 // Shows a message box through the prompter in force.
 int MessageBox(const std::string& text, const std::string& caption = {}, unsigned type = MB_OK);
 

@@ -65,8 +65,9 @@ int CQtUserPrompter::MessageBox(const std::string& text, const std::string& capt
     RunOnGuiThread([&] {
         // Shown over the window the user works in, and centred on it.
         QWidget* owner = DefaultOwnerWindow();
-        QMessageBox box(IconOf(type), DecodeText(caption), DecodeText(text), QMessageBox::NoButton,
-                        owner ? owner : QApplication::activeWindow());
+        // Without a caption of its own the box is titled with the program's name, not the executable's.
+        QMessageBox box(IconOf(type), DecodeText(caption.empty() ? MessageBoxCaption() : caption), DecodeText(text),
+                        QMessageBox::NoButton, owner ? owner : QApplication::activeWindow());
         const std::vector<ButtonSpec> buttons = ButtonsOf(type);
         const int def = DefaultButton(type);
         for (const ButtonSpec& b : buttons) {

@@ -2,6 +2,11 @@
 
 #include "plugins/kernel/Kernel.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+
+#include <algorithm>
 #include <utility>
 
 namespace Velt::PluginSystem {
@@ -26,9 +31,10 @@ void CAboutDlg::SetButton(int number, const std::string& caption, ButtonCallback
 }
 
 void CAboutDlg::BuildDialog() {
-    CreateControl(m_NameText, "", SS_LEFT, 10, 8, 180, 10, IDC_SOFTWARE_NAME);
-    CreateControl(m_VersionLabel, "Version", SS_LEFT, 10, 20, 30, 8, IDC_STATIC);
-    CreateControl(m_VersionText, "", SS_LEFT, 42, 20, 148, 8, IDC_SOFTWARE_VERSION);
+    CreateControl(m_IconPicture, "", SS_LEFT, 10, 6, 21, 20, IDC_SOFTWARE_ICON);
+    CreateControl(m_NameText, "", SS_LEFT, 38, 8, 152, 10, IDC_SOFTWARE_NAME);
+    CreateControl(m_VersionLabel, "Version", SS_LEFT, 38, 20, 30, 8, IDC_STATIC);
+    CreateControl(m_VersionText, "", SS_LEFT, 70, 20, 120, 8, IDC_SOFTWARE_VERSION);
     CreateControl(m_NotesEdit, "", ES_MULTILINE | ES_READONLY, 10, 32, 240, 50, IDC_SOFTWARE_NOTES);
     CreateControl(m_PluginsLabel, "Loaded plug-ins", SS_LEFT, 10, 88, 120, 8, IDC_STATIC);
     CreateControl(m_PluginsEdit, "", ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL, 10, 98, 240,
@@ -44,12 +50,28 @@ bool CAboutDlg::OnInitDialog() {
     m_VersionText.SetWindowText(m_Version);
     m_NotesEdit.SetWindowText(m_Notes);
     m_PluginsEdit.SetWindowText(m_Plugins);
+    ShowSoftwareIcon();
     CButton* controls[] = {&m_Button1, &m_Button2};
     for (std::size_t i = 0; i < m_Buttons.size(); ++i) {
         controls[i]->SetWindowText(m_Buttons[i].caption);
         controls[i]->ShowWindow(m_Buttons[i].callback ? SW_SHOW : SW_HIDE);
     }
     return true;
+}
+
+void CAboutDlg::ShowSoftwareIcon() {
+    // The software's icon is the one its windows carry: that of the window the box belongs to, else the
+    // application's. A box without an icon id shows none.
+    auto* picture = qobject_cast<QLabel*>(m_IconPicture.Widget());
+    if (!picture || m_IconId == 0)
+        return;
+    const QWidget* owner = Widget() ? Widget()->parentWidget() : nullptr;
+    QIcon icon = owner ? owner->window()->windowIcon() : QIcon();
+    if (icon.isNull())
+        icon = QApplication::windowIcon();
+    const int edge = std::min(picture->width(), picture->height());
+    if (!icon.isNull() && edge > 0)
+        picture->setPixmap(icon.pixmap(edge, edge));
 }
 
 INT_PTR CAboutDlg::DoModal() {

@@ -24,6 +24,7 @@ public:
         IDC_PLUGINS_INFO = 1104,
         IDC_BUTTON1 = 1111,
         IDC_BUTTON2 = 1112,
+        IDC_SOFTWARE_ICON = 1113,
     };
     using ButtonCallback = std::function<void()>;
 
@@ -59,13 +60,14 @@ private:
         bool bEndFirst = false;
     };
     void OnButton(std::size_t index);
+    void ShowSoftwareIcon();
 
     Velt::Platform::UINT m_IconId = 0;
     std::string m_Name, m_Version, m_Notes, m_Plugins;
     std::array<SButton, 2> m_Buttons;
     ButtonCallback m_AfterEnd;
 
-    Velt::Platform::CStatic m_NameText, m_VersionLabel, m_VersionText, m_PluginsLabel;
+    Velt::Platform::CStatic m_IconPicture, m_NameText, m_VersionLabel, m_VersionText, m_PluginsLabel;
     Velt::Platform::CEdit m_NotesEdit, m_PluginsEdit;
     Velt::Platform::CButton m_Button1, m_Button2, m_Ok;
 };

@@ -34,24 +34,25 @@ CPluginInfo::CPluginInfo(bool loadingAllowed, const std::string& lastFolder, CWn
     : CDialog(IDD_PLUGININFO, parent), m_Kernel(kernel), m_LastFolder(lastFolder), m_bLoadingAllowed(loadingAllowed) {
     SetDialogCaption(kCaption);
     SetDialogFont("MS Sans Serif", 8);
-    SetDialogSize(386, 147);
+    SetDialogSize(445, 147);
     MapNotify(IDC_PLUGIN_LIST, LBN_SELCHANGE, [this] { OnLbnSelchangePluginList(); });
     MapCommand(IDC_LOAD, [this] { OnLoad(); });
     MapCommand(IDC_LOAD_DIRECTORY, [this] { OnLoadDirectory(); });
 }
 
 void CPluginInfo::BuildDialog() {
-    CreateControl(m_CountGroup, "Available Plugins ", BS_GROUPBOX, 2, 2, 153, 123, IDC_PLUGIN_COUNT);
-    CreateControl(m_PluginList, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 6, 13, 145, 109, IDC_PLUGIN_LIST);
-    CreateControl(m_InformationGroup, "Plugin Information", BS_GROUPBOX, 158, 2, 226, 123, IDC_STATIC);
-    CreateControl(m_NameEdit, "", ES_READONLY | ES_AUTOHSCROLL, 161, 12, 219, 12, IDC_PLUGIN_NAME);
-    CreateControl(m_FileEdit, "", ES_READONLY | ES_MULTILINE, 161, 26, 219, 23, IDC_PLUGIN_FILE);
-    CreateControl(m_DescriptionEdit, "", ES_READONLY | ES_MULTILINE, 161, 50, 219, 58, IDC_PLUGIN_DESCRIPTION);
-    CreateControl(m_AuthorLabel, "Created by:", 0, 204, 111, 37, 8, IDC_STATIC);
-    CreateControl(m_AuthorEdit, "", ES_READONLY | ES_AUTOHSCROLL, 247, 110, 133, 12, IDC_PLUGIN_AUTHOR);
+    // The list is wide enough for the plug-ins' long names ("VELT Continuous ECG Annotation XML output plugin").
+    CreateControl(m_CountGroup, "Available Plugins ", BS_GROUPBOX, 2, 2, 212, 123, IDC_PLUGIN_COUNT);
+    CreateControl(m_PluginList, "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 6, 13, 204, 109, IDC_PLUGIN_LIST);
+    CreateControl(m_InformationGroup, "Plugin Information", BS_GROUPBOX, 217, 2, 226, 123, IDC_STATIC);
+    CreateControl(m_NameEdit, "", ES_READONLY | ES_AUTOHSCROLL, 220, 12, 219, 12, IDC_PLUGIN_NAME);
+    CreateControl(m_FileEdit, "", ES_READONLY | ES_MULTILINE, 220, 26, 219, 23, IDC_PLUGIN_FILE);
+    CreateControl(m_DescriptionEdit, "", ES_READONLY | ES_MULTILINE, 220, 50, 219, 58, IDC_PLUGIN_DESCRIPTION);
+    CreateControl(m_AuthorLabel, "Created by:", 0, 263, 111, 37, 8, IDC_STATIC);
+    CreateControl(m_AuthorEdit, "", ES_READONLY | ES_AUTOHSCROLL, 306, 110, 133, 12, IDC_PLUGIN_AUTHOR);
     CreateControl(m_Load, "Load", BS_PUSHBUTTON | WS_TABSTOP, 4, 128, 61, 16, IDC_LOAD);
     CreateControl(m_LoadDirectory, "Load Directory", BS_PUSHBUTTON | WS_TABSTOP, 91, 128, 61, 16, IDC_LOAD_DIRECTORY);
-    CreateControl(m_Close, "Close", BS_DEFPUSHBUTTON | WS_TABSTOP, 321, 128, 61, 16, IDOK);
+    CreateControl(m_Close, "Close", BS_DEFPUSHBUTTON | WS_TABSTOP, 380, 128, 61, 16, IDOK);
 }
 
 void CPluginInfo::DoDataExchange(CDataExchange* dx) {
@@ -83,6 +84,11 @@ bool CPluginInfo::OnInitDialog() {
         m_LoadDirectory.ShowWindow(SW_HIDE);
     }
     UpdateData(FALSE);
+    // The first plug-in's details show from the start, so that the panel is never empty while there are plug-ins.
+    if (m_PluginList.GetCount() > 0) {
+        m_PluginList.SetCurSel(0);
+        OnLbnSelchangePluginList();
+    }
     return true;
 }
 

@@ -59,7 +59,12 @@ TEST_F(PluginInfoTest, ListsThePluginsAndShowsTheSelectedOne) {
         EXPECT_FALSE(Visible(shown, CPluginInfo::IDC_LOAD)) << "loading was not allowed";
         EXPECT_FALSE(Visible(shown, CPluginInfo::IDC_LOAD_DIRECTORY));
         EXPECT_TRUE(Visible(shown, IDOK));
+        // The first plug-in is shown from the start: the panel is never empty while there are plug-ins.
+        EXPECT_EQ(shown.m_PluginList.GetCurSel(), 0);
+        EXPECT_EQ(shown.GetDlgItemText(CPluginInfo::IDC_PLUGIN_NAME), "Test reader plugin  V. 1.2");
+        EXPECT_EQ(shown.GetDlgItemText(CPluginInfo::IDC_PLUGIN_AUTHOR), "Velt tests");
 
+        Select(shown, 1);
         Select(shown, 0);
         EXPECT_EQ(shown.GetDlgItemText(CPluginInfo::IDC_PLUGIN_NAME), "Test reader plugin  V. 1.2");
         EXPECT_EQ(shown.GetDlgItemText(CPluginInfo::IDC_PLUGIN_FILE), reader);
