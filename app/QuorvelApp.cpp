@@ -5,6 +5,7 @@
 #include "app/ArchiveItemUpdate.h"
 #include "app/CommandLine.h"
 #include "app/ConfigurationFolder.h"
+#include "app/CrashReport.h"
 #include "app/Demographics.h"
 #include "app/EditingOptionsDlg.h"
 #include "app/MainFrame.h"
@@ -204,6 +205,10 @@ std::optional<int> CQuorvelApp::InitInstance() {
         ShowMessage(problem, MB_OK | MB_ICONERROR);
         return kResultException;
     }
+    // A crash report goes into the configuration folder; a batch run's own folder is removed by the next run, so
+    // its report goes into the folder above it.
+    const std::filesystem::path folder = std::filesystem::path(m_ConfigurationPath).parent_path(); // no last "/"
+    SetCrashReportFolder(m_bPerRunFolder ? folder.parent_path() : folder);
     m_Options.Load(m_ConfigurationPath);
     // Every editing operation of the pages re-analyses rhythms and templates through the analysis engine.
     Velt::Sordel::InstallDefaultEditingEngine();

@@ -2,6 +2,8 @@
 // person), runs the start-up and the command line, and then the message loop of a windowed run.
 
 #include "app/CommandLine.h"
+#include "app/CrashReport.h"
+#include "app/ProductInfo.h"
 #include "app/QuorvelApp.h"
 #include "platform/os/Memory.h"
 #include "platform/os/Paths.h"
@@ -22,6 +24,13 @@
 int main(int argc, char** argv) {
     Velt::Platform::GiveLargeBuffersBackWhenFreed();
     std::vector<std::string> words(argv + 1, argv + argc);
+    // A windowed run that crashed starts the program again only to say where its crash report is.
+    if (const std::string report = Quorvel::CrashReportAskedFor(words); !report.empty()) {
+        QApplication application(argc, argv);
+        Velt::Platform::CQtUserPrompter::Install();
+        Quorvel::ShowCrashReportMessage(report);
+        return 0;
+    }
     Quorvel::SEarlyOptions early = Quorvel::ParseEarlyCommandLine(words);
     const bool noDisplay =
         Velt::Platform::GetEnvironment("DISPLAY").empty() && Velt::Platform::GetEnvironment("WAYLAND_DISPLAY").empty();
@@ -37,6 +46,7 @@ int main(int argc, char** argv) {
     }
     if (early.hide)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Quorvel::InstallCrashReport(Quorvel::kNameVersion, !early.hide);
 
     // The threads of the process before Qt starts any of its own.
     const std::size_t threadsBefore = Velt::Platform::ThreadCount();

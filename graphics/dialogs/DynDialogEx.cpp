@@ -56,8 +56,22 @@ std::unique_ptr<CWnd> MakeControl(DLGITEMTEMPLATECONTROLS type) {
         return std::make_unique<CProgressCtrl>();
     case SLIDER:
         return std::make_unique<CSliderCtrl>();
+    case HOTKEY:
+        return std::make_unique<CHotKeyCtrl>();
     case LISTCTRL:
         return std::make_unique<CListCtrl>();
+    case TREECTRL:
+        return std::make_unique<CTreeCtrl>();
+    case TABCTRL:
+        return std::make_unique<CTabCtrl>();
+    case ANIMATE:
+        return std::make_unique<CAnimateCtrl>();
+    case RICHEDIT:
+        return std::make_unique<CRichEditCtrl>();
+    case IPADRESS:
+        return std::make_unique<CIPAddressCtrl>();
+    case COMBOBOXEX:
+        return std::make_unique<CComboBoxEx>();
     case DATETIMEPICKER:
         return std::make_unique<CDateTimeCtrl>();
     case MONTHCALENDER:

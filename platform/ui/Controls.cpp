@@ -9,10 +9,12 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -23,6 +25,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <algorithm>
 
 namespace Velt::Platform {
@@ -1212,6 +1215,166 @@ void CToolTipCtrl::Activate(BOOL active) {
     for (const auto& [tool, text] : m_Texts)
         if (tool->Widget())
             tool->Widget()->setToolTip(m_bActive ? DecodeText(text) : QString());
+}
+
+// ---- hot-key field, animation, rich edit, IP address ----
+
+namespace {
+
+// The Qt key of a virtual-key code; 0 when none has it.
+int QtKeyFromVirtual(WORD virtualKey) {
+    for (int key = Qt::Key_Space; key <= Qt::Key_AsciiTilde; ++key)
+        if (VirtualKeyFromQt(key, false) == virtualKey)
+            return key;
+    for (int key = Qt::Key_Escape; key <= Qt::Key_F35; ++key)
+        if (VirtualKeyFromQt(key, false) == virtualKey)
+            return key;
+    return 0;
+}
+
+} // namespace
+
+QWidget* CHotKeyCtrl::CreateWidget(QWidget* parent) {
+    auto* edit = new QKeySequenceEdit(parent);
+    return edit;
+}
+
+void CHotKeyCtrl::SetHotKey(WORD virtualKey, WORD modifiers) {
+    auto* edit = qobject_cast<QKeySequenceEdit*>(Widget());
+    if (!edit)
+        return;
+    const int key = QtKeyFromVirtual(virtualKey);
+    if (!key) {
+        edit->clear();
+        return;
+    }
+    int combination = key;
+    if (modifiers & HOTKEYF_SHIFT)
+        combination |= Qt::SHIFT;
+    if (modifiers & HOTKEYF_CONTROL)
+        combination |= Qt::CTRL;
+    if (modifiers & HOTKEYF_ALT)
+        combination |= Qt::ALT;
+    edit->setKeySequence(QKeySequence(combination));
+}
+
+void CHotKeyCtrl::GetHotKey(WORD& virtualKey, WORD& modifiers) const {
+    virtualKey = modifiers = 0;
+    const auto* edit = qobject_cast<const QKeySequenceEdit*>(Widget());
+    if (!edit || edit->keySequence().isEmpty())
+        return;
+    const QKeyCombination combination = edit->keySequence()[0];
+    virtualKey = static_cast<WORD>(VirtualKeyFromQt(combination.key(), false));
+    const Qt::KeyboardModifiers held = combination.keyboardModifiers();
+    modifiers = static_cast<WORD>(((held & Qt::ShiftModifier) ? HOTKEYF_SHIFT : 0) |
+                                  ((held & Qt::ControlModifier) ? HOTKEYF_CONTROL : 0) |
+                                  ((held & Qt::AltModifier) ? HOTKEYF_ALT : 0));
+}
+
+QWidget* CAnimateCtrl::CreateWidget(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+bool CAnimateCtrl::Open(const std::string& file) {
+    auto* label = qobject_cast<QLabel*>(Widget());
+    if (!label)
+        return false;
+    auto* movie = new QMovie(DecodeText(file), QByteArray(), label);
+    if (!movie->isValid()) {
+        delete movie;
+        return false;
+    }
+    if (QMovie* old = label->movie())
+        old->deleteLater();
+    label->setMovie(movie);
+    movie->jumpToFrame(0);
+    return true;
+}
+
+bool CAnimateCtrl::Play(UINT, UINT, UINT) {
+    const auto* label = qobject_cast<const QLabel*>(Widget());
+    if (!label || !label->movie())
+        return false;
+    label->movie()->start();
+    return true;
+}
+
+bool CAnimateCtrl::Stop() {
+    const auto* label = qobject_cast<const QLabel*>(Widget());
+    if (!label || !label->movie())
+        return false;
+    label->movie()->stop();
+    return true;
+}
+
+bool CAnimateCtrl::IsPlaying() const {
+    const auto* label = qobject_cast<const QLabel*>(Widget());
+    return label && label->movie() && label->movie()->state() == QMovie::Running;
+}
+
+QWidget* CRichEditCtrl::CreateWidget(QWidget* parent) {
+    auto* edit = new QTextEdit(parent);
+    edit->setAcceptRichText(false);
+    return edit;
+}
+
+void CRichEditCtrl::SetWindowText(const std::string& text) {
+    if (auto* edit = qobject_cast<QTextEdit*>(Widget()))
+        edit->setPlainText(DecodeText(text));
+}
+
+std::string CRichEditCtrl::GetWindowText() const {
+    const auto* edit = qobject_cast<const QTextEdit*>(Widget());
+    return edit ? edit->toPlainText().toStdString() : std::string();
+}
+
+void CRichEditCtrl::SetReadOnly(BOOL readOnly) {
+    if (auto* edit = qobject_cast<QTextEdit*>(Widget()))
+        edit->setReadOnly(readOnly != 0);
+}
+
+QWidget* CIPAddressCtrl::CreateWidget(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    // Four fields of up to three digits; each is checked against 255 when read.
+    edit->setInputMask(QStringLiteral("009.009.009.009;_"));
+    return edit;
+}
+
+void CIPAddressCtrl::SetAddress(DWORD address) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget()))
+        edit->setText(QStringLiteral("%1.%2.%3.%4")
+                          .arg((address >> 24) & 0xFF)
+                          .arg((address >> 16) & 0xFF)
+                          .arg((address >> 8) & 0xFF)
+                          .arg(address & 0xFF));
+}
+
+int CIPAddressCtrl::GetAddress(DWORD& address) const {
+    address = 0;
+    const auto* edit = qobject_cast<const QLineEdit*>(Widget());
+    if (!edit)
+        return 0;
+    const QStringList fields = edit->text().split('.');
+    int filled = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QString field = i < fields.size() ? fields[i].trimmed() : QString();
+        const unsigned value = field.isEmpty() ? 0u : std::min(field.toUInt(), 255u);
+        filled += field.isEmpty() ? 0 : 1;
+        address = (address << 8) | value;
+    }
+    return filled;
+}
+
+void CIPAddressCtrl::ClearAddress() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget()))
+        edit->clear();
+}
+
+BOOL CIPAddressCtrl::IsBlank() const {
+    DWORD address = 0;
+    return GetAddress(address) == 0;
 }
 
 } // namespace Velt::Platform

@@ -320,6 +320,65 @@ protected:
     virtual void OnSelect() { NotifyParent(MCN_SELECT); }
 };
 
+// A hot-key field: the user presses a key with its modifiers and the field shows it ("Ctrl+Shift+F5"). The key is
+// a virtual-key code, the modifiers HOTKEYF_ bits.
+inline constexpr WORD HOTKEYF_SHIFT = 0x01;
+inline constexpr WORD HOTKEYF_CONTROL = 0x02;
+inline constexpr WORD HOTKEYF_ALT = 0x04;
+class CHotKeyCtrl : public CWnd {
+public:
+    void SetHotKey(WORD virtualKey, WORD modifiers);
+    // The key and its modifiers (0, 0 when none).
+    void GetHotKey(WORD& virtualKey, WORD& modifiers) const;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+// An animation: shows the frames of an animated picture file (GIF, MNG) one after the other.
+class CAnimateCtrl : public CWnd {
+public:
+    // False when the file holds no animation that can be read.
+    bool Open(const std::string& file);
+    bool Play(UINT from = 0, UINT to = static_cast<UINT>(-1), UINT repeat = static_cast<UINT>(-1));
+    bool Stop();
+    bool IsPlaying() const;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+// An edit field of several lines whose text may carry formatting; read and written as plain text here.
+class CRichEditCtrl : public CWnd {
+public:
+    void SetWindowText(const std::string& text) override;
+    std::string GetWindowText() const override;
+    void SetReadOnly(BOOL readOnly = TRUE);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+// Four fields of 0 to 255 for an IPv4 address; the address as one 32-bit number, the first field highest.
+class CIPAddressCtrl : public CWnd {
+public:
+    void SetAddress(DWORD address);
+    // The number of fields that are filled in (0 to 4), and the address with 0 for an empty field.
+    int GetAddress(DWORD& address) const;
+    void ClearAddress();
+    BOOL IsBlank() const;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    bool PaintsItself() const override { return false; }
+};
+
+// A combo box whose items may carry an image beside their text; without images it is a combo box.
+class CComboBoxEx : public CComboBox {};
+
 // Tooltips for the controls of a window: a text per tool window, shown by Qt when the mouse rests on it.
 class CToolTipCtrl {
 public:

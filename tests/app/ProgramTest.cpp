@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +174,47 @@ TEST_F(ProgramTest, StartUpRemovesTheFoldersOfKilledRuns) {
     EXPECT_EQ(Run({"--hide"}).exitCode, 1);
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(live / "QuorvelOptions.txt"));
+}
+
+// A batch run that crashes writes its crash report (version, signal, backtrace) into the program's configuration
+// folder (not its own per-run folder, which the next run removes) and says where on standard error.
+TEST_F(ProgramTest, CrashOfABatchRunIsReportedInTheConfigurationFolder) {
+    if (!HasIshneReader())
+        GTEST_SKIP() << "the ISHNE reader is not built";
+    // A day and an hour: the long analysis runs for a while, and the crash comes while it does.
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.leads = 1;
+    options.samplingRate = 128;
+    options.durationSeconds = 25 * 3600;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    const fs::path input = m_Folder / "day.ecg";
+    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
+    Velt::TestSupport::CChildProgram program(
+        m_Program, {"--hide", "--input", input.string(), "--analyzeBeatLong"},
+        {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "QT_QPA_PLATFORM=offscreen", "DISPLAY"},
+        m_Folder / "run");
+    ASSERT_GT(program.Pid(), 0);
+    for (int i = 0; i < 600 && program.IsRunning() &&
+                    ReadAll(m_Folder / "run" / "stdout.txt").find("Running") == std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(program.IsRunning()) << "the analysis ended before the crash";
+    ::kill(program.Pid(), SIGSEGV);
+    const SRun run = program.Wait(std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, -1) << "the program ends with the signal";
+
+    const fs::path folder = m_Folder / "config" / "Velt" / "Qenda";
+    std::vector<fs::path> reports;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().rfind("crash-", 0) == 0)
+            reports.push_back(entry.path());
+    ASSERT_EQ(reports.size(), 1u) << run.err;
+    EXPECT_EQ(reports[0].parent_path(), folder);
+    const std::string report = ReadAll(reports[0]);
+    EXPECT_EQ(report.rfind("Qenda v3.2.0 stopped unexpectedly: signal 11 (SIGSEGV", 0), 0u) << report;
+    EXPECT_NE(report.find("\nBacktrace:\n"), std::string::npos);
+    EXPECT_GT(std::count(report.begin(), report.end(), '\n'), 5) << "a backtrace of several frames";
+    EXPECT_NE(run.err.find("The crash report is in " + reports[0].string()), std::string::npos) << run.err;
 }
 
 TEST_F(ProgramTest, WithoutADisplayRunsHiddenInsteadOfWaiting) {

@@ -268,9 +268,16 @@ long SProbe::Count(const std::string& name) const {
 
 // ---- the X server connection of the test ----
 
+// A window listed a moment ago may be gone when its properties are read (a program that ends): the request
+// fails and reads nothing, instead of Xlib's default handler ending the test.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 class CXSession {
 public:
     explicit CXSession(const std::string& display) : m_pDisplay(XOpenDisplay(display.c_str())) {
+        XSetErrorHandler(IgnoreXError);
         if (m_pDisplay)
             m_Root = DefaultRootWindow(m_pDisplay);
     }
@@ -502,6 +509,10 @@ int CGuiTest::QuitProgram(int timeoutMs) {
 
 bool CGuiTest::ProgramRunning() {
     return m_pProgram && m_pProgram->IsRunning();
+}
+
+int CGuiTest::ProgramPid() const {
+    return m_pProgram ? static_cast<int>(m_pProgram->Pid()) : -1;
 }
 
 std::string CGuiTest::ProgramErrorOutput() const {

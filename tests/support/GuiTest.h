@@ -186,6 +186,8 @@ protected:
     // Waits for the program to end by itself; its exit code, -1 when it did not end in time.
     int WaitForExit(int timeoutMs = 30000);
     bool ProgramRunning();
+    // The running program's process id (to send it a signal); -1 when none runs.
+    int ProgramPid() const;
     // The program's standard error so far and the Qt warnings in it (each a line).
     std::string ProgramErrorOutput() const;
     std::vector<std::string> QtWarnings() const;

@@ -691,6 +691,68 @@ TEST(DynDialog, ControlsGrowTheDialogAndExchangeTheirValues) {
     EXPECT_EQ(dlg.GetNumberOfConrols(), 6);             // with the OK and Cancel buttons
 }
 
+TEST(DynDialog, EveryControlClassOfTheTableIsMadeWithItsKindOfWindow) {
+    EnsureApplication();
+    struct SCase {
+        const char* className;
+        DLGITEMTEMPLATECONTROLS type;
+        const char* qtClass; // what a person meets
+    };
+    const SCase cases[] = {
+        {"msctls_hotkey32", HOTKEY, "QKeySequenceEdit"},
+        {"SysTreeView32", TREECTRL, "QTreeWidget"},
+        {"SysTabControl32", TABCTRL, "QTabBar"},
+        {"SysAnimate32", ANIMATE, "QLabel"},
+        {"RICHEDIT", RICHEDIT, "QTextEdit"},
+        {"SysIPAddress32", IPADRESS, "QLineEdit"},
+        {"ComboBoxEx32", COMBOBOXEX, "QComboBox"},
+    };
+    CDynDialogEx dlg;
+    std::vector<UINT> ids;
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CDynDialogItemEx::GetClassTypeByName(c.className), c.type) << c.className;
+        ids.push_back(dlg.AddDlgControl(c.className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0));
+    }
+    CScopedAnswerer boxes([](const std::string&, const std::string&, unsigned) { return IDOK; });
+    CScopedDialogAnswerer answer([&](CDialog& d) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].className);
+            CWnd* control = d.GetDlgItem(static_cast<int>(ids[i]));
+            ASSERT_NE(control, nullptr);
+            ASSERT_NE(control->Widget(), nullptr);
+            EXPECT_TRUE(control->Widget()->inherits(cases[i].qtClass)) << control->Widget()->metaObject()->className();
+            EXPECT_TRUE(control->IsWindowVisible());
+            EXPECT_GT(control->GetClientRect().Width(), 100) << "placed at its rectangle";
+        }
+        // The controls work as their kinds do: a key with modifiers, an address, a text, a tree item.
+        auto* hotKey = dynamic_cast<CHotKeyCtrl*>(d.GetDlgItem(static_cast<int>(ids[0])));
+        ASSERT_NE(hotKey, nullptr);
+        hotKey->SetHotKey(0x74, HOTKEYF_CONTROL | HOTKEYF_SHIFT); // F5
+        WORD key = 0, modifiers = 0;
+        hotKey->GetHotKey(key, modifiers);
+        EXPECT_EQ(key, 0x74);
+        EXPECT_EQ(modifiers, HOTKEYF_CONTROL | HOTKEYF_SHIFT);
+        auto* address = dynamic_cast<CIPAddressCtrl*>(d.GetDlgItem(static_cast<int>(ids[5])));
+        ASSERT_NE(address, nullptr);
+        EXPECT_TRUE(address->IsBlank());
+        address->SetAddress(0xC0A80A01);
+        DWORD value = 0;
+        EXPECT_EQ(address->GetAddress(value), 4);
+        EXPECT_EQ(value, 0xC0A80A01u);
+        auto* rich = dynamic_cast<CRichEditCtrl*>(d.GetDlgItem(static_cast<int>(ids[4])));
+        ASSERT_NE(rich, nullptr);
+        rich->SetWindowText("two\nlines");
+        EXPECT_EQ(rich->GetWindowText(), "two\nlines");
+        auto* animation = dynamic_cast<CAnimateCtrl*>(d.GetDlgItem(static_cast<int>(ids[3])));
+        ASSERT_NE(animation, nullptr);
+        EXPECT_FALSE(animation->Open("/nonexistent/clip.gif"));
+        EXPECT_FALSE(animation->Play());
+        d.ClickButton(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(boxes.Calls(), 0) << boxes.LastText();
+}
+
 TEST(DynDialog, UnknownClassIsRefusedWithAMessage) {
     EnsureApplication();
     CDynDialogEx dlg;

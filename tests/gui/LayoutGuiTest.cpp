@@ -1,0 +1,224 @@
+// The window's pieces as a person meets them in the real program: every page of a recording analysed with typed
+// beats, templates, episodes and beat measures (a PNG of each), the pictures on the icon buttons, the about box,
+// the caption of a message box, and a crash, which is reported in the configuration folder and said in a window.
+
+#include "tests/support/GuiTest.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Velt::TestSupport;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LayoutGuiTest : public CGuiTest {
+protected:
+    // Two hours with atrial fibrillation and pauses, analysed by a batch run of the program (beats typed,
+    // templates, rhythm episodes, beat measures), its session beside it.
+    fs::path AnalysedRecording() {
+        SSyntheticHolterOptions options;
+        options.durationSeconds = 2 * 3600;
+        options.mix.afEpisodesPerHour = 1;
+        options.mix.pausesPerHour = 2;
+        const fs::path recording = Folder() / "analysed.ecg";
+        CSyntheticHolter(options).WriteIshne(recording);
+        fs::create_directories(Folder() / "batch");
+        const SProgramRun batch = RunProgram(
+            fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
+            {"--hide", "--input", recording.string(), "--analyzeBeat", "--analyzeRhythm", "--runQT", "--saveSession"},
+            Folder() / "batch", Folder() / "batch");
+        EXPECT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+        return recording;
+    }
+
+    static std::string FileName(std::string text) {
+        for (char& c : text)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '-';
+        return text;
+    }
+
+    // The crash reports below a folder.
+    static std::vector<fs::path> CrashReports(const fs::path& folder) {
+        std::vector<fs::path> reports;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->path().filename().string().rfind("crash-", 0) == 0)
+                reports.push_back(it->path());
+        return reports;
+    }
+};
+
+TEST_F(LayoutGuiTest, EveryPageOfAnAnalysedRecordingShowsItsControlsInPlace) {
+    const fs::path recording = AnalysedRecording();
+    ASSERT_FALSE(HasFailure());
+    StartProgram({"--input", recording.string()});
+    const SProbe opened = WaitFor(
+        "the analysed recording", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 60000);
+    std::vector<std::string> tabs;
+    for (const SWidget* bar : opened.FindAll(SFind::Class("QTabBar").In("Qenda")))
+        for (const SItem& item : bar->items)
+            tabs.push_back(item.text);
+    for (const char* page : {"Strip Editor", "Annotations Summary", "Templates", "Trends", "Rhythms", "Histograms",
+                             "Table", "Measures Table"})
+        EXPECT_NE(std::find(tabs.begin(), tabs.end(), page), tabs.end()) << "no page " << page;
+    for (const std::string& tab : tabs) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(ClickTab(tab));
+        const SProbe shown = Probe();
+        Snapshot("page-" + FileName(tab));
+        const SWidget* page = shown.Find(SFind::Name(tab));
+        ASSERT_NE(page, nullptr);
+        if (tab == "Strip Editor") {
+            // A first start on a three-lead recording: the lead count shown is the one drawn.
+            const SWidget* leads = shown.Find(SFind::Id(260).In("Qenda"));
+            ASSERT_NE(leads, nullptr) << "no lead count on the editor's toolbar";
+            EXPECT_EQ(leads->text, "3 leads");
+        }
+        if (tab == "Table") {
+            for (const SWidget* combo : shown.FindAll(SFind::Class("QComboBox"))) {
+                if (page->rect.Contains(combo->rect.Centre())) {
+                    EXPECT_LE(combo->rect.h, 30) << "a closed combo box is one line high";
+                }
+            }
+        }
+        if (tab == "Measures Table") {
+            const SWidget* button = shown.Find(SFind::Id(6013));
+            ASSERT_NE(button, nullptr) << "the page's own Export Measures button";
+            EXPECT_EQ(button->text, "Export Measures");
+        }
+        if (tab == "Trends") {
+            // The selection and view tools show pictures, not letters standing in for them.
+            for (const int id : {6028, 6029, 6044, 6048, 6051, 6053}) {
+                const SWidget* tool = shown.Find(SFind::Id(id));
+                ASSERT_NE(tool, nullptr) << id;
+                EXPECT_EQ(tool->text, "") << id;
+            }
+        }
+    }
+    // The Cut and Export command has its picture on the main toolbar.
+    bool cut = false;
+    const SProbe last = Probe();
+    for (const SWidget* button : last.FindAll(SFind::Class("QToolButton")))
+        cut = cut || button->tip == "Cut and Export Record" || button->text == "Cut and Export Record";
+    EXPECT_TRUE(cut) << "no Cut and Export Record button on the toolbar";
+    EXPECT_EQ(QuitProgram(), 0);
+
+    // With the log shown as a pane of its own, the log keeps room for its columns and the editor for its toolbar.
+    StartProgram({"--logger", "--input", recording.string()});
+    const SProbe withLog = WaitFor(
+        "the analysed recording with the log",
+        [&](const SProbe& p) { return p.State("recording") == recording.string() && p.Find(SFind::Name("Logger")); },
+        60000);
+    Snapshot("with-logger");
+    const SWidget* log = withLog.Find(SFind::Name("Logger"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_GE(log->rect.w, 250) << "the log's columns need room";
+    const SWidget* editor = withLog.Find(SFind::Name("Strip Editor"));
+    ASSERT_NE(editor, nullptr);
+    for (const SWidget* button : withLog.FindAll(SFind::Class("QPushButton").In("Qenda")))
+        if (button->rect.x >= editor->rect.x && button->rect.y >= editor->rect.y &&
+            button->rect.y < editor->rect.y + 60) {
+            EXPECT_LE(button->rect.x + button->rect.w, editor->rect.x + editor->rect.w)
+                << "a toolbar button cut off: " << button->tip;
+        }
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+TEST_F(LayoutGuiTest, AboutBoxShowsTheIconAndAMessageWithoutCaptionIsTitledWithTheProductName) {
+    const fs::path recording = MakeRecording("short.ecg", 10 * 60);
+    StartProgram({"--input", recording.string()});
+    WaitFor(
+        "the recording to open", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 60000);
+
+    ChooseMenu({"Help", "About..."});
+    const SWindow about = WaitForWindow("About Qenda");
+    Snapshot("about");
+    const SWidget* icon = about.Find(SFind::Id(1113));
+    ASSERT_NE(icon, nullptr) << "no icon in the about box";
+    // The icon's blue square shows where the box has its plain grey.
+    int coloured = 0;
+    for (int dy = 4; dy < icon->rect.h - 4; dy += 4)
+        for (int dx = 4; dx < icon->rect.w - 4; dx += 4) {
+            const unsigned pixel = Pixel({icon->rect.x + dx, icon->rect.y + dy});
+            const int r = int(pixel >> 16) & 0xFF, g = int(pixel >> 8) & 0xFF, b = int(pixel) & 0xFF;
+            coloured += (b - r > 40 || b - g > 40) ? 1 : 0;
+        }
+    EXPECT_GT(coloured, 4) << "the icon place is empty";
+    PressButton("About Qenda", "OK");
+
+    // The report command says there is nothing to print; its box has no caption of its own.
+    ChooseMenu({"File", "Print Report"});
+    const SProbe asked = WaitFor("a message titled Qenda", [](const SProbe& p) {
+        for (const SWindow& w : p.windows)
+            if (w.title == "Qenda")
+                return true;
+        return false;
+    });
+    Snapshot("message-caption");
+    Key("Return");
+    WaitFor("the message to close", [](const SProbe& p) {
+        for (const SWindow& w : p.windows)
+            if (w.title == "Qenda")
+                return false;
+        return true;
+    });
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+TEST_F(LayoutGuiTest, CrashIsReportedInTheConfigurationFolderAndSaidInAWindow) {
+    StartProgram();
+    const int pid = ProgramPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGSEGV);
+    for (int i = 0; i < 300 && ProgramRunning(); ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(ProgramRunning()) << "the crashed program did not end";
+
+    const std::vector<fs::path> reports = CrashReports(ConfigHome());
+    ASSERT_EQ(reports.size(), 1u) << "one report in the configuration folder";
+    EXPECT_TRUE(fs::exists(reports[0].parent_path() / "Ver.txt")) << "the program's own folder: " << reports[0];
+    std::stringstream text;
+    text << std::ifstream(reports[0]).rdbuf();
+    EXPECT_NE(text.str().find("Qenda v3.2.0 stopped unexpectedly: signal 11 (SIGSEGV"), std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("Backtrace:\n"), std::string::npos);
+    EXPECT_NE(ProgramErrorOutput().find("The crash report is in " + reports[0].string()), std::string::npos)
+        << ProgramErrorOutput();
+
+    // The program started again only to say so, in a message box titled with the product's name.
+    bool said = false;
+    for (int i = 0; i < 200 && !said; ++i) {
+        for (const SXWindow& w : XWindows())
+            said = said || w.title == "Qenda";
+        if (!said)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(said) << "no message about the crash";
+    Snapshot("crash-message");
+    Key("Return");
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = true;
+        for (const SXWindow& w : XWindows())
+            gone = gone && w.title != "Qenda";
+        if (!gone)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(gone) << "the message does not close with Return";
+}
+
+} // namespace
