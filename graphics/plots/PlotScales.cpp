@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Velt::Graphics {
 
@@ -195,6 +196,13 @@ void CPlotBase::DrawXScale(CDC* dc) {
         const float t = static_cast<float>(seconds / 10);
         const int k = LabelSkip(dc->GetTextExtent("D5 - 24:24:24").cx, (NPixelX / 10 - 5) * 1.2, NPixelX);
         const bool dayPrefix = XMax > kMillisecondsPerDay || RangeMax > kMillisecondsPerDay;
+        // The labels the skip leaves, with their ticks; written once every place is known, so that a label moved
+        // in from the window's edge never runs into its neighbour.
+        struct SLabel {
+            std::string text;
+            int left, width, tick;
+        };
+        std::vector<SLabel> labels;
         for (int l = 0; l <= 10; ++l) {
             const float offset = l * t;
             const float u = static_cast<float>(offset + s0);
@@ -217,11 +225,26 @@ void CPlotBase::DrawXScale(CDC* dc) {
                 left = 0;
             if (left + width > WndWidth)
                 left = static_cast<int>(WndWidth) - width;
-            if ((l % (k + 1) == 0 && l + k < 10) || l == 10) {
-                WriteScaleLabel(dc, left, axisRow + 8, text);
-                DrawLine(dc, x, axisRow, x, axisRow + 6);
-            }
+            if ((l % (k + 1) == 0 && l + k < 10) || l == 10)
+                labels.push_back({text, left, width, x});
             gridLine(x);
+        }
+        // The last label always stands; one that would touch the label kept before it is left out, and where the
+        // last would touch the one before, that one goes.
+        constexpr int kGap = 4;
+        std::vector<const SLabel*> kept;
+        for (const SLabel& label : labels) {
+            while (!kept.empty() && kept.back()->left + kept.back()->width + kGap > label.left) {
+                if (&label != &labels.back())
+                    break;
+                kept.pop_back();
+            }
+            if (kept.empty() || kept.back()->left + kept.back()->width + kGap <= label.left)
+                kept.push_back(&label);
+        }
+        for (const SLabel* label : kept) {
+            WriteScaleLabel(dc, label->left, axisRow + 8, label->text);
+            DrawLine(dc, label->tick, axisRow, label->tick, axisRow + 6);
         }
     }
     dc->SelectObject(oldFont);

@@ -126,4 +126,37 @@ TEST_F(PlotScalesTest, TimeAxisBeyondADayPrefixesEveryLabelWithItsDay) {
     SaveSnapshot(Paint(plot), "plot-time-axis-two-days");
 }
 
+TEST_F(PlotScalesTest, TimeLabelsKeepApartAtEveryWidthAndTheLastStays) {
+    struct SCase {
+        double span;
+        const char* last;
+    };
+    // Two hours, and a day and ten minutes (each label with its day).
+    for (const SCase& c : {SCase{7200000, "10:00:00"}, SCase{87000000, "D2 - 08:10:00"}}) {
+        for (int width = 160; width <= 1000; width += 40) {
+            SCOPED_TRACE(std::to_string(int(c.span)) + " ms over " + std::to_string(width) + " px");
+            CWnd owner;
+            CTestPlotBase narrow;
+            MakePlot(narrow, owner, width, 300);
+            narrow.SetTimeOnX(true);
+            narrow.SetStartTime(COleDateTime(2024, 1, 15, 8, 0, 0));
+            narrow.SetAxisValue(0, c.span, "X");
+            narrow.SetAxisValue(0, 10, "Y");
+            Paint(narrow);
+            CImageDC dc(10, 10);
+            dc.SelectObject(&narrow.AxisFont);
+            const int row = static_cast<int>(narrow.GetY0() + narrow.GetNPixelY()) + 8;
+            std::vector<SPlotScaleLabel> x;
+            for (const SPlotScaleLabel& label : narrow.GetScaleLabels())
+                if (label.y == row)
+                    x.push_back(label);
+            ASSERT_FALSE(x.empty());
+            EXPECT_EQ(x.back().text, c.last);
+            for (std::size_t i = 1; i < x.size(); ++i)
+                EXPECT_LT(x[i - 1].x + dc.GetTextExtent(x[i - 1].text).cx, x[i].x)
+                    << x[i - 1].text << " runs into " << x[i].text;
+        }
+    }
+}
+
 } // namespace
