@@ -37,14 +37,16 @@ const SLeadDirection kMainQrs = Normalised(0.75, 0.55, -0.35);
 const SLeadDirection kLateQrs = Normalised(-0.35, -0.6, -0.5);
 const SLeadDirection kRepolarisation = Normalised(0.65, 0.6, 0.15);
 const SLeadDirection kVentricularFocus = Normalised(-0.55, 0.55, 0.65); // right-ventricular outflow origin
-const SLeadDirection kPacedFocus = Normalised(-0.45, -0.7, 0.4);        // right-ventricular apex: superior axis
+// A focus whose beats spread down and back: tall in the inferior leads (about 1.7 mV in II), negative in V1.
+const SLeadDirection kInferiorVentricularFocus = Normalised(0.15, 0.95, -0.35);
+const SLeadDirection kPacedFocus = Normalised(-0.45, -0.7, 0.4); // right-ventricular apex: superior axis
 
 // QT shortens with the RR interval (Bazett, QTc 400 ms); the T wave peaks about 110 ms before the end of QT.
 double TPeak(double rr) {
     return 0.40 * std::sqrt(rr) - 0.11;
 }
 
-std::vector<SWave> Waves(EBeatType type, double rr, double qrsWidth, double tWaveGain) {
+std::vector<SWave> Waves(EBeatType type, double rr, double qrsWidth, double tWaveGain, bool inferiorVentricularAxis) {
     const double tPeak = TPeak(rr);
     std::vector<SWave> waves;
     switch (type) {
@@ -61,12 +63,14 @@ std::vector<SWave> Waves(EBeatType type, double rr, double qrsWidth, double tWav
         waves.push_back({0.030 * qrsWidth, 0.010 * qrsWidth, 0.012 * qrsWidth, 0.40, kLateQrs});
         waves.push_back({tPeak, 0.065, 0.042, 0.32 * tWaveGain, kRepolarisation});
         break;
-    case EBeatType::Ventricular:
+    case EBeatType::Ventricular: {
+        const SLeadDirection& focus = inferiorVentricularAxis ? kInferiorVentricularFocus : kVentricularFocus;
         waves.push_back({-0.030, 0.030, 0.030, 0.55, kMainQrs});
-        waves.push_back({0.0, 0.034, 0.034, 1.65, kVentricularFocus});
+        waves.push_back({0.0, 0.034, 0.034, 1.65, focus});
         waves.push_back({0.060, 0.030, 0.030, 0.45, kLateQrs});
-        waves.push_back({tPeak + 0.07, 0.075, 0.055, -0.55, kVentricularFocus});
+        waves.push_back({tPeak + 0.07, 0.075, 0.055, -0.55, focus});
         break;
+    }
     case EBeatType::Paced:
         waves.push_back({0.0, 0.036, 0.036, 1.45, kPacedFocus});
         waves.push_back({0.065, 0.030, 0.030, 0.40, kMainQrs});
@@ -121,7 +125,8 @@ SLeadDirection LeadDirection(std::int16_t code) {
     }
 }
 
-CBeatShapes::CBeatShapes(int samplingRate, std::span<const std::int16_t> leadCodes, double qrsWidth, double tWaveGain)
+CBeatShapes::CBeatShapes(int samplingRate, std::span<const std::int16_t> leadCodes, double qrsWidth, double tWaveGain,
+                         bool inferiorVentricularAxis)
     : m_iLeads(static_cast<int>(leadCodes.size())),
       m_iBefore(static_cast<int>(std::ceil(kBeforeSeconds * samplingRate))),
       m_iLength(m_iBefore + static_cast<int>(std::ceil(kAfterSeconds * samplingRate)) + 1) {
@@ -129,7 +134,8 @@ CBeatShapes::CBeatShapes(int samplingRate, std::span<const std::int16_t> leadCod
     m_Shapes.assign(static_cast<std::size_t>(kBeatTypes * kRrBands * m_iLeads * m_iLength), 0.0F);
     for (int type = 0; type < kBeatTypes; ++type) {
         for (int band = 0; band < kRrBands; ++band) {
-            const std::vector<SWave> waves = Waves(static_cast<EBeatType>(type), kBandRr[band], qrsWidth, tWaveGain);
+            const std::vector<SWave> waves =
+                Waves(static_cast<EBeatType>(type), kBandRr[band], qrsWidth, tWaveGain, inferiorVentricularAxis);
             for (int lead = 0; lead < m_iLeads; ++lead) {
                 const SLeadDirection direction = LeadDirection(leadCodes[static_cast<std::size_t>(lead)]);
                 float* shape =

@@ -294,7 +294,7 @@ struct CSyntheticHolter::SImpl {
 
     explicit SImpl(const SSyntheticHolterOptions& o)
         : options(o), shapes(o.samplingRate, o.leadCodes.empty() ? DefaultLeadCodes(o.leads) : o.leadCodes, o.qrsWidth,
-                             o.tWaveGain) {}
+                             o.tWaveGain, o.inferiorVentricularAxis) {}
 
     double Sample(double seconds) const { return seconds * options.samplingRate; }
     std::int64_t SampleOf(double seconds) const { return std::llround(Sample(seconds)); }

@@ -141,7 +141,10 @@ struct SSyntheticHolterOptions {
     int bigeminyMaxCycles = 15;       // 10000, at random between the two
     int ventricularForms = 1; // 1 to 4: each ventricular beat takes one of that many forms at random (multiform):
                               // the standard one, and the same with the even, the odd or every lead inverted
-    bool sampleCountPerLead = false; // the ISHNE samples-block size field holds the per-lead count
+    bool inferiorVentricularAxis = false; // ventricular beats tall in II (about 1.7 mV, a discordant T of about
+                                          // 0.5 mV) and negative in V1 (-0.9 mV); else about 0.7 mV in II with a
+                                          // T of 0.1 mV, and 1.5 mV in V1
+    bool sampleCountPerLead = false;      // the ISHNE samples-block size field holds the per-lead count
 
     // Throws std::invalid_argument naming the first value out of range.
     void Validate() const;
