@@ -5,6 +5,7 @@
 #include "analysis/detector/DetectorMedian.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -456,6 +457,10 @@ template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(in
 }
 
 void CBeatDetectionState::AtDetectionPoint() {
+    const CChannelState& peakLead = *m_Channels[std::size_t(m_nCandidateLead)];
+    m_bCandidateBroadQrs =
+        !peakLead.noisy &&
+        std::popcount(peakLead.risingSlopes) + std::popcount(peakLead.fallingSlopes) >= m_Durations.ms100;
     if (m_bAnyLeadQrsLike || m_nMatchedShape >= 0) {
         if (m_nCandidatesWithoutActivity < 32)
             m_nCandidatesWithoutActivity = 0;
@@ -516,10 +521,18 @@ void CBeatDetectionState::AtBeat() {
     if (slot >= 0) {
         AddBeatToShape(slot);
     } else {
+        // A wave soon after a beat and under half its size is a late wave of that beat (its T wave). A broad
+        // premature ventricular beat that starts in the T wave of a narrow (normal or supraventricular) beat has a
+        // far smaller detection peak than that beat even when it is taller; it is kept when its peak lead rose and
+        // fell steeply for about 100 ms about it and its peak is at least a quarter of the beat's (a T wave's is
+        // smaller, however tall the T wave is).
+        const int peak = m_Channels[std::size_t(m_nCandidateLead)]->detectionPeak;
+        const int previousPeak =
+            m_nPrevious >= 0 ? m_Shapes[std::size_t(m_nPrevious)].lead[std::size_t(m_nCandidateLead)].detectionPeak : 0;
         if (m_nPrevious >= 0 && m_Shapes[std::size_t(m_nPrevious)].cls > 7 &&
-            m_nSampleCounter - m_nLastBeatTime < m_Durations.ms400 &&
-            m_Channels[std::size_t(m_nCandidateLead)]->detectionPeak * 2 <
-                m_Shapes[std::size_t(m_nPrevious)].lead[std::size_t(m_nCandidateLead)].detectionPeak) {
+            m_nSampleCounter - m_nLastBeatTime < m_Durations.ms400 && peak * 2 < previousPeak &&
+            !(m_bCandidateBroadQrs && peak * 4 >= previousPeak &&
+              m_Shapes[std::size_t(m_nPrevious)].cls >= kClassSupraventricular)) {
             ClearCandidate(); // a late wave of the beat before
             return;
         }

@@ -192,6 +192,7 @@ private:
     int m_nMatchedShape = -1;
     int m_nCandidatesWithoutActivity = 0; // up to 32, then 33 until the dominant shape renews the slope thresholds
     int m_nNewShapeClass = kClassNormal;  // the class a new shape made of the candidate starts with
+    bool m_bCandidateBroadQrs = false;    // the candidate's peak lead rose and fell steeply for 100 ms about it
     // The beat's per-lead values kept at its detection point, 6 samples after the candidate peak.
     std::array<int, kMaxDetectorLeads> m_aBeatLevel8{};
     std::array<std::uint16_t, kMaxDetectorLeads> m_aBeatRising{}, m_aBeatFalling{};

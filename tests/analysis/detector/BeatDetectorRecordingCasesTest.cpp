@@ -44,14 +44,23 @@ SSyntheticHolterOptions Bigeminy(std::uint64_t seed, double heartRate) {
     return o;
 }
 
-// Runs of 100 to 300 bigeminy cycles, one after the other, with white noise of 150 uV on lead II when asked.
-SSyntheticHolterOptions LongBigeminy(double heartRate, bool noisyLead) {
+enum class ENoisyLead { None, II, V1, OnlyII };
+
+// Runs of 100 to 300 bigeminy cycles, one after the other, with white noise of 150 uV on lead II or V1 when asked,
+// or lead II alone. The ventricular beats are small in II and tall in V1, or, when tall in II, about 1.7 mV there
+// with a discordant T wave (at 100 and 110 beats per minute they start in the sinus beat's T wave).
+SSyntheticHolterOptions LongBigeminy(double heartRate, ENoisyLead noisy, bool tallInII = false) {
     SSyntheticHolterOptions o = TwoLeads(360, 600, 1, heartRate);
+    o.inferiorVentricularAxis = tallInII;
     o.mix.bigeminyPerHour = 100;
     o.bigeminyMinCycles = 100;
     o.bigeminyMaxCycles = 300;
-    if (noisyLead)
+    if (noisy == ENoisyLead::II)
         o.leadNoiseMicrovolts = {150, 8};
+    else if (noisy == ENoisyLead::V1)
+        o.leadNoiseMicrovolts = {8, 150};
+    else if (noisy == ENoisyLead::OnlyII)
+        o.leads = 1;
     return o;
 }
 
@@ -160,11 +169,19 @@ const SCase kCases[] = {
     {"BigeminyAt80Bpm", [] { return Bigeminy(3, 80); }, false, kNormalAndV},
     {"BigeminyAt100Bpm", [] { return Bigeminy(2, 100); }, false, kNormalAndV},
     // Long runs of bigeminy at 60 to 110 beats per minute, and with lead II noisy.
-    {"LongBigeminyAt60Bpm", [] { return LongBigeminy(60, false); }, false, kNormalAndV},
-    {"LongBigeminyAt85Bpm", [] { return LongBigeminy(85, false); }, false, kNormalAndV},
-    {"LongBigeminyAt110Bpm", [] { return LongBigeminy(110, false); }, false, kNormalAndV},
-    {"LongBigeminyAt60BpmNoisyII", [] { return LongBigeminy(60, true); }, false, kNormalAndV},
-    {"LongBigeminyAt110BpmNoisyII", [] { return LongBigeminy(110, true); }, false, kNormalAndV},
+    {"LongBigeminyAt60Bpm", [] { return LongBigeminy(60, ENoisyLead::None); }, false, kNormalAndV},
+    {"LongBigeminyAt85Bpm", [] { return LongBigeminy(85, ENoisyLead::None); }, false, kNormalAndV},
+    {"LongBigeminyAt110Bpm", [] { return LongBigeminy(110, ENoisyLead::None); }, false, kNormalAndV},
+    {"LongBigeminyAt60BpmNoisyII", [] { return LongBigeminy(60, ENoisyLead::II); }, false, kNormalAndV},
+    {"LongBigeminyAt110BpmNoisyII", [] { return LongBigeminy(110, ENoisyLead::II); }, false, kNormalAndV},
+    // Ventricular beats tall in II, with both leads clean, with V1 noisy and lead II clean, and with lead II alone.
+    {"LongBigeminyAt85BpmTallInII", [] { return LongBigeminy(85, ENoisyLead::None, true); }, false, kNormalAndV},
+    {"LongBigeminyAt60BpmNoisyV1", [] { return LongBigeminy(60, ENoisyLead::V1, true); }, false, kNormalAndV},
+    {"LongBigeminyAt85BpmNoisyV1", [] { return LongBigeminy(85, ENoisyLead::V1, true); }, false, kNormalAndV},
+    {"LongBigeminyAt100BpmNoisyV1", [] { return LongBigeminy(100, ENoisyLead::V1, true); }, false, kNormalAndV},
+    {"LongBigeminyAt110BpmNoisyV1", [] { return LongBigeminy(110, ENoisyLead::V1, true); }, false, kNormalAndV},
+    {"LongBigeminyAt85BpmLeadIIOnly", [] { return LongBigeminy(85, ENoisyLead::OnlyII, true); }, false, kNormalAndV},
+    {"LongBigeminyAt110BpmLeadIIOnly", [] { return LongBigeminy(110, ENoisyLead::OnlyII, true); }, false, kNormalAndV},
     // Stretches of ventricular pacing between sinus rhythm with supraventricular and ventricular premature beats,
     // narrow sinus QRS complexes: the beats a pacemaker spike starts are paced, and premature supraventricular beats
     // keep the sinus shape (the rhythm analysis tells them apart by their timing).
