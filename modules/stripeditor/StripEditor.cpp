@@ -728,7 +728,12 @@ bool CStripEditor::IsPageActive() const {
 
 void CStripEditor::OnSize(UINT, int, int) {
     LayOut();
-    Display(true);
+    // The main window can be resized while a progress window's job changes the recording on its own thread: the
+    // page, which copies the recording's annotations, is drawn once the job has ended.
+    if (ProgressWindowShown())
+        DisplayLater();
+    else
+        Display(true);
 }
 
 CRect CStripEditor::EcgArea() const {

@@ -182,6 +182,8 @@ public:
     // The window's marker in the context view (client pixels) and the context view's pixels per sample.
     const Velt::Platform::CRect& OverviewMarker() const { return m_OverviewMarker; }
     double OverviewScale() const { return m_dOverviewScale; }
+    // The stretch of the recording the context view shows, copied with its annotations at the last full display.
+    const CHolterECGPtr& Overview() const { return m_pOverview; }
     const CEditableECGView::LabelTypes& InfoToDisplay() const { return m_OrigInfoToDisplay; }
     bool IsBeatEditingLocked();
     bool IsRecordConfirmed();
