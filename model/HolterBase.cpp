@@ -147,24 +147,28 @@ void SubtreeBounds(const CECGAnnotationSet::Node* node, double& lowest, double& 
 
 } // namespace
 
-const CHolterBase::WindowIndex& CHolterBase::CurrentWindowIndex() const {
+const CHolterBase::WindowIndex* CHolterBase::CurrentWindowIndex() const {
     const std::uint64_t generation = AnnotationPositionGeneration().load(std::memory_order_relaxed);
     const std::size_t edits = m_Annotations.GetTree().Edits();
     WindowIndex& index = m_WindowIndex;
-    if (index.generation == generation && index.edits == edits && index.tree == &m_Annotations.GetTree())
-        return index;
-    // Room for exactly the top-level annotations: a week holds about a million.
-    std::size_t count = 0;
-    for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it)
-        ++count;
-    index.lowest.clear();
-    index.highest.clear();
-    index.nodes.clear();
-    if (count > index.nodes.capacity() || count < index.nodes.capacity() / 2) {
+    const bool unchanged =
+        index.generation == generation && index.edits == edits && index.tree == &m_Annotations.GetTree();
+    if (unchanged && index.made)
+        return &index;
+    if (!unchanged) {
         index.lowest = std::vector<double>();
         index.highest = std::vector<double>();
         index.nodes = std::vector<const CECGAnnotationSet::Node*>();
+        index.made = false;
+        index.generation = generation;
+        index.edits = edits;
+        index.tree = &m_Annotations.GetTree();
+        return nullptr;
     }
+    // Room for exactly the top-level annotations.
+    std::size_t count = 0;
+    for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it)
+        ++count;
     index.lowest.reserve(count);
     index.highest.reserve(count);
     index.nodes.reserve(count);
@@ -175,10 +179,8 @@ const CHolterBase::WindowIndex& CHolterBase::CurrentWindowIndex() const {
         index.highest.push_back(highest);
         index.nodes.push_back(it.node);
     }
-    index.generation = generation;
-    index.edits = edits;
-    index.tree = &m_Annotations.GetTree();
-    return index;
+    index.made = true;
+    return &index;
 }
 
 void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
@@ -190,15 +192,21 @@ void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
     const double s = chunk.GetStartSample(), e = chunk.GetEndSample();
     // A subtree whose positions all lie outside [s, e] cannot be in the window by any rule, so only the others
     // are tested one by one.
-    const WindowIndex& index = CurrentWindowIndex();
-    for (std::size_t i = 0; i < index.nodes.size(); ++i) {
-        if (index.lowest[i] > e || index.highest[i] < s)
-            continue;
-        const auto* node = index.nodes[i];
-        if (!InWindow(node, s, e))
-            continue;
+    const auto take = [&](const CECGAnnotationSet::Node* node, double lowest, double highest) {
+        if (lowest > e || highest < s || !InWindow(node, s, e))
+            return;
         set->AppendSubtreeCopy(node);
         chunk.GetSourceAnnotations().push_back(CECGAnnotationSet::iterator(const_cast<CECGAnnotationSet::Node*>(node)));
+    };
+    if (const WindowIndex* index = CurrentWindowIndex()) {
+        for (std::size_t i = 0; i < index->nodes.size(); ++i)
+            take(index->nodes[i], index->lowest[i], index->highest[i]);
+    } else {
+        for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it) {
+            double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+            SubtreeBounds(it.node, lowest, highest);
+            take(it.node, lowest, highest);
+        }
     }
     for (auto it = set->begin(); it != set->end(); ++it)
         (*it)->Shift(-s);

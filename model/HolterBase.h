@@ -92,14 +92,19 @@ protected:
 
 private:
     // Position bounds of each top-level subtree, so that a window read tests only the subtrees that can reach it.
+    // The state of the annotations it was made for (or, before it is made, that of the last read).
     struct WindowIndex {
         std::uint64_t generation = ~0ull;
         std::size_t edits = ~std::size_t(0);
         const void* tree = nullptr;
+        bool made = false;
         std::vector<double> lowest, highest;
         std::vector<const CECGAnnotationSet::Node*> nodes;
     };
-    const WindowIndex& CurrentWindowIndex() const;
+    // The index, or null for the first read since the annotations changed: a single read (as a batch run makes
+    // after its analysis) costs one pass over them either way, and only reads that follow one another, as a person
+    // scrolling makes, are worth the index's memory (a week's analysis has about a million annotations).
+    const WindowIndex* CurrentWindowIndex() const;
     mutable WindowIndex m_WindowIndex;
 
     // Kept here as well, so that the times are known while the document library is not linked.

@@ -144,10 +144,18 @@ TEST_F(HolterAnnotations, ExtentsParentsAndModesDecide) {
     EXPECT_EQ(again->GetAnnotationSet(0)->TopLevelCount(), 4u);
 }
 
-// Reads are answered from a summary of the tree's positions; every kind of change must show in the next read.
+// Reads that follow one another are answered from a summary of the tree's positions, made by the second read after
+// a change (the first passes over the tree); every kind of change must show in the next read, and every read of an
+// unchanged tree gives the same annotations.
 TEST_F(HolterAnnotations, ChangesAfterAReadShowInTheNextRead) {
     auto beat = Add(AT_BEAT_NORMAL, 5000);
     auto rhythm = Add(AT_AFIB, 10, 20);
+    const auto Copied = [this](unsigned start, unsigned count) {
+        const auto first = HolterAnnotations::Copied(start, count);
+        EXPECT_EQ(HolterAnnotations::Copied(start, count), first);
+        EXPECT_EQ(HolterAnnotations::Copied(start, count), first);
+        return first;
+    };
     EXPECT_TRUE(Copied(100, 100).empty());
     beat->SetStart(150);
     EXPECT_EQ(Copied(100, 100).size(), 1u);
