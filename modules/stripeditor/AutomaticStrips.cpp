@@ -10,6 +10,7 @@
 #include <boost/serialization/map.hpp>
 #include <boost/serialization/nvp.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -171,9 +172,16 @@ std::vector<SStripCandidate> BuildAutomaticStripCandidates(CHolterBase& recordin
     const int rate = int(recording.GetSampleRate());
     if (rate <= 0)
         return candidates;
-    for (ANNOTATION_TYPE type : options.SelectedRhythms()) {
+    // One walk over the annotations gathers the episodes of every selected type, each type's in tree order.
+    const std::vector<ANNOTATION_TYPE> selected = options.SelectedRhythms();
+    std::vector<CECGAnnotationSet::AnnotationList> episodesOfType(selected.size());
+    for (const CECGAnnotationPtr& annotation : recording.GetAnnotationSet())
+        if (const auto at = std::find(selected.begin(), selected.end(), annotation->GetType()); at != selected.end())
+            episodesOfType[std::size_t(at - selected.begin())].push_back(annotation);
+    for (std::size_t t = 0; t < selected.size(); ++t) {
+        const ANNOTATION_TYPE type = selected[t];
         SRhythmCategory category = RhythmCategory(type);
-        const CECGAnnotationSet::AnnotationList episodes = recording.GetAnnotationSet().GetAnnotationsOfType(type);
+        const CECGAnnotationSet::AnnotationList& episodes = episodesOfType[t];
         const CECGAnnotation* best = nullptr;
         double bestMeasure = -1;
         for (const CECGAnnotationPtr& episode : episodes) {
