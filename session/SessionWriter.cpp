@@ -111,6 +111,12 @@ bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Nod
     BeatItem item;
     item.code = std::uint16_t(BeatTypeToCode(beat.GetType()));
     item.position = beat.GetStart();
+    // Room for exactly the labels written: a day holds a hundred thousand beats, and labels grown one by one
+    // would leave a quarter of their room unused.
+    std::size_t labels = beat.GetTemplateNumber() != -1 ? 1 : 0;
+    for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling)
+        labels += child->data->GetType() == AS::AT_RR_VALUE || child->data->GetType() == AS::AT_HR;
+    item.labels.reserve(labels);
     if (beat.GetTemplateNumber() != -1)
         item.labels.emplace_back(kLabelTemplateId, std::to_string(beat.GetTemplateNumber()));
     // The format gives a beat's RR values before its heart rates, whatever order its children have: an RR value
@@ -350,6 +356,11 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     bool sawBeat = false;
     std::size_t rrValues = 0;
     CECGAnnotationSet& set = *source.annotations;
+    // Room for exactly the beats first, so that the list never holds twice its size while it grows.
+    std::size_t beats = 0;
+    for (auto it = set.begin(); it != set.end(); ++it)
+        beats += (*it)->GetMode() == AS::AM_BEAT;
+    record.m_Beats.items.reserve(record.m_Beats.items.size() + beats);
     for (auto it = set.begin(); it != set.end(); ++it) {
         const CECGAnnotation& annotation = **it;
         rrValues += annotation.GetType() == AS::AT_RR_VALUE;
