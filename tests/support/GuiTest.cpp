@@ -954,21 +954,8 @@ void CGuiTest::PressButton(const std::string& windowTitle, const std::string& te
 }
 
 void CGuiTest::ShowTab(const std::string& text) {
-    for (int step = 0; step < 10; ++step) {
-        const SProbe probe = Probe();
-        for (const SWidget* bar : probe.FindAll(SFind::Class("QTabBar"))) {
-            const SItem* item = bar->Item(text);
-            if (!item)
-                continue;
-            if (item->rect.x >= bar->rect.x && item->rect.x + item->rect.w <= bar->rect.x + bar->rect.w) {
-                Click(*item);
-                return;
-            }
-            // The bar's scroll buttons lie at its right end.
-            Click(SPoint{bar->rect.x + bar->rect.w - 8, bar->rect.y + bar->rect.h / 2});
-        }
-    }
-    ADD_FAILURE() << "no tab " << text;
+    if (!ClickTab(text))
+        ADD_FAILURE() << "no tab " << text;
 }
 
 } // namespace Velt::TestSupport

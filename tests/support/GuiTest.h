@@ -252,7 +252,7 @@ protected:
     bool ClickTab(const std::string& text);
     // Clicks the button with this text in the window whose title contains the given text.
     void PressButton(const std::string& windowTitle, const std::string& text, int timeoutMs = 10000);
-    // Brings the tab with this text forward by a click, scrolling its bar when the tab lies beyond the bar's edge.
+    // ClickTab, failing the test when no tab bar has the tab.
     void ShowTab(const std::string& text);
 
 private:
