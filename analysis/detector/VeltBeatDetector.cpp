@@ -7,6 +7,7 @@
 #include "model/ECGAnnotationSet.h"
 #include "model/Holter.h"
 #include "model/TemplateECG.h"
+#include "model/editing/RRAnnotations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,20 +454,9 @@ void CVeltBeatDetector::WriteAnnotations() {
             break;
         }
     });
-    // RR values of the beats, in milliseconds at the source rate.
-    const double rate = double(m_Input.GetInternalRate() * scale);
-    double previous = -1;
-    for (auto it = m_pOutput->BeginTop(); it != m_pOutput->EndTop(); ++it) {
-        const auto& a = *it;
-        if (a->GetMode() != AM_BEAT || a->GetType() == AT_BEAT_CALIB)
-            continue;
-        if (previous >= 0) {
-            auto rr = m_pOutput->AddAnnotationOfType(AT_RR_VALUE, CECGAnnotationSet::iterator(it.node));
-            rr->SetStart(a->GetStart());
-            rr->GetValue().SetInteger(int((a->GetStart() - previous) * 1000.0 / rate), "ms");
-        }
-        previous = a->GetStart();
-    }
+    // RR values of the beats, in milliseconds at the source rate, by the rule the editing keeps: a beat inside a noise
+    // region, or with a noise region between it and the beat before, has none (the interval is not a heart beat's).
+    Editing::ComputeRRAnnotations(m_pOutput, int(std::lround(double(m_Input.GetInternalRate() * scale))));
 }
 
 } // namespace Velt::Sordel

@@ -64,22 +64,22 @@ std::uint64_t Digest(const CECGAnnotationSet& set, int shapes) {
 
 const SPinnedCase kPinnedCases[] = {
     {"ThreeLeads200HzDefaults", [] { return Noisy(3, 200, 40, 11); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0x03cd40a0635c8527ULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0xad38b782c03611faULL},
     {"TwoLeads360HzCalibration",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 360, 25, 12);
          o.mix.calibrationSeconds = 6;
          return o;
      },
-     [](CVeltBeatDetectorOptions&) {}, 0x157f764636b7fe22ULL},
+     [](CVeltBeatDetectorOptions&) {}, 0xe2884811bf1a5270ULL},
     {"OneLead128HzLeastNoiseDetection", [] { return Noisy(1, 128, 25, 13); },
      [](CVeltBeatDetectorOptions& o) {
          o.SetOption("ChnlMask", 1);
          o.SetOption("NoiseDetectorSensitivity", 0);
      },
-     0x682137e7940fb5cbULL},
+     0x5928a850f3f70fd0ULL},
     {"TwoLeads250HzMiddleNoiseDetection", [] { return Noisy(2, 250, 25, 14); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0xd9006384afa8bfa3ULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0xb8160bf7e128ce76ULL},
     {"EightLeads500HzCustomNoiseFixedThresholds",
      [] {
          SSyntheticHolterOptions o = Noisy(8, 500, 15, 15);
@@ -93,7 +93,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetAdaptiveNoiseThresholds(false);
          o.SetDiff2Mode(1);
      },
-     0x3dfa1a1bb506a897ULL},
+     0x35d606750824a97bULL},
     {"ThreeLeads180HzDiff2ModeZero",
      [] {
          SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
@@ -106,7 +106,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0x2708701d2b4b45e6ULL},
+     0x250a333ebc28a3ceULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
@@ -118,7 +118,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0x4d50e492066ac5e5ULL},
+     0x5da443eb3506cf50ULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -266,4 +269,53 @@ TEST_F(QuickScanProgramTest, PaceDetectionFromTheSettingsFileTypesPacedBeats) {
     EXPECT_EQ(std::size_t(types[true][AS::AT_BEAT_PACE]), paced);
     EXPECT_EQ(std::size_t(types[false][AS::AT_BEAT_PVC] - types[true][AS::AT_BEAT_PVC]), paced);
     EXPECT_EQ(types[false][AS::AT_BEAT_NORMAL], types[true][AS::AT_BEAT_NORMAL]);
+}
+
+// A lead that goes flat for 100 s: the beat detection marks the stretch as noise, and the interval across it is no
+// beat's RR value (the beat after it has none), so neither the RR maximum nor the lowest heart rate comes from it.
+TEST_F(QuickScanProgramTest, NoRRValueAcrossAFlatStretchMarkedAsNoise) {
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.leads = 1;
+    options.samplingRate = 200;
+    options.durationSeconds = 10 * 60;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    const fs::path input = m_Folder / "flat.ecg";
+    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
+    {
+        // The samples of seconds 200 to 300 set to 0, after the header (its ECG block offset at byte 22).
+        std::fstream file(input, std::ios::in | std::ios::out | std::ios::binary);
+        std::int32_t offset = 0;
+        file.seekg(22);
+        file.read(reinterpret_cast<char*>(&offset), sizeof offset);
+        ASSERT_EQ(offset, 522);
+        const std::string zeros(2 * 200 * 100, '\0');
+        file.seekp(offset + 2 * 200 * 200);
+        file.write(zeros.data(), std::streamsize(zeros.size()));
+        ASSERT_TRUE(file.good());
+    }
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeat", "--saveSession"});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    const Velt::Session::SessionRecord session = ReadSession(fs::path(input).replace_extension("ovra"));
+    double noiseEnd = -1;
+    for (const auto& noise : session.m_Noise.items)
+        if (noise.start <= 200 * 200 + 400 && noise.end >= 300 * 200 - 400)
+            noiseEnd = noise.end;
+    ASSERT_GT(noiseEnd, 0) << "no noise region over the flat stretch";
+    int longest = 0;
+    bool firstAfter = true;
+    for (const auto& beat : session.m_Beats.items) {
+        std::optional<int> rr;
+        for (const auto& label : beat.labels)
+            if (label.code == Velt::Session::kLabelRR)
+                rr = std::stoi(label.GetValue());
+        if (rr)
+            longest = std::max(longest, *rr);
+        if (beat.position > noiseEnd && firstAfter) {
+            firstAfter = false;
+            EXPECT_FALSE(rr) << "the beat at " << beat.position << " has the RR value " << *rr;
+        }
+    }
+    EXPECT_FALSE(firstAfter);
+    EXPECT_GT(longest, 500);
+    EXPECT_LT(longest, 2000);
 }
