@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,23 +54,28 @@ TEST_F(NoiseRegionsGuiTest, TheDetectorsAndTheEditorsRegionsAreCheckedAndDeleted
     const long detectorRegions = detected.Count("modes.AM_NOISE");
     Snapshot("detected");
 
-    // A region around a beat of the editor's first strip: the right button on the beat under the mouse.
+    // A region around a beat of the editor's first strip: the right button on a beat under the mouse (an extreme
+    // value's span over a beat is passed over: its menu is that of the span).
     const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
-    SPoint onBeat{-1, -1};
-    for (double x = 0.1; x < 0.9 && onBeat.x < 0; x += 0.01) {
+    std::optional<SItem> around;
+    for (double x = 0.1; x < 0.9 && !around; x += 0.01) {
         const SPoint point = view.rect.At(x, 0.3);
         MoveTo(point);
         const SProbe probe = Probe();
         const SWidget* shown = probe.Find(SFind::Wnd("CEditableECGView"));
-        if (shown && shown->State("highlighted") == "1")
-            onBeat = point;
+        if (!shown || shown->State("highlighted") != "1")
+            continue;
+        RightClick(point);
+        const SWindow menu = WaitForPopup();
+        if (const SItem* item = menu.Item("Add Noise Region Around Beat")) {
+            Snapshot("beat-menu");
+            around = *item;
+        } else {
+            Key("Escape");
+            WaitForNoPopup();
+        }
     }
-    ASSERT_GE(onBeat.x, 0) << "no beat under the mouse in the first strip";
-    RightClick(onBeat);
-    const SWindow menu = WaitForPopup();
-    Snapshot("beat-menu");
-    const SItem* around = menu.Item("Add Noise Region Around Beat");
-    ASSERT_NE(around, nullptr);
+    ASSERT_TRUE(around) << "no beat under the mouse in the first strip";
     Click(*around);
     WaitForNoPopup();
     WaitFor("the editor's region", [&](const SProbe& p) { return p.Count("modes.AM_NOISE") == detectorRegions + 1; });
