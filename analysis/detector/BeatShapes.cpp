@@ -247,6 +247,65 @@ int CTidTable::Root(int tid) const {
     return tid;
 }
 
+int CTidTable::ClassOfVotes(const std::array<std::uint32_t, 16>& votes) const {
+    const int cls = ClassByVotes(votes);
+    return m_bTreatSasN && cls == kClassSupraventricular ? kClassNormal : cls;
+}
+
+void CTidTable::StartTallies() {
+    m_Tallies.assign(std::size_t(m_nCount) + 1, SGroupTally{});
+    for (int t = 1; t <= m_nCount; ++t) {
+        SGroupTally& g = m_Tallies[std::size_t(t)];
+        g.beats = m_Records[std::size_t(t)].beatCount;
+        g.votes = m_Records[std::size_t(t)].votes;
+    }
+}
+
+// What joining the group rooted at root into the group rooted at into does to the latter's class (the class its
+// summed votes give): it keeps it (also when either side has no votes to decide by); or the joining group, being at
+// least as large, carries it to a class that more than half of the joined group's votes are for; or the join would
+// retype it otherwise.
+CTidTable::EJoinFit CTidTable::Fit(int root, int into) const {
+    const SGroupTally &a = m_Tallies[std::size_t(root)], &g = m_Tallies[std::size_t(into)];
+    std::uint64_t votesA = 0, votesG = 0;
+    for (std::size_t c = 0; c < 16; ++c)
+        votesA += a.votes[c], votesG += g.votes[c];
+    if (votesA == 0 || votesG == 0)
+        return EJoinFit::Keeps;
+    std::array<std::uint32_t, 16> sum = g.votes;
+    for (std::size_t c = 0; c < 16; ++c)
+        sum[c] += a.votes[c];
+    const int joined = ClassOfVotes(sum);
+    if (joined == ClassOfVotes(g.votes))
+        return EJoinFit::Keeps;
+    std::uint64_t forJoined = sum[std::size_t(joined)];
+    if (m_bTreatSasN && joined == kClassNormal)
+        forJoined += sum[kClassSupraventricular];
+    return a.beats >= g.beats && 2 * forJoined > votesA + votesG ? EJoinFit::Carries : EJoinFit::Retypes;
+}
+
+void CTidTable::JoinInto(int root, int into) {
+    m_Records[std::size_t(root)].parent = std::int16_t(into);
+    SGroupTally &a = m_Tallies[std::size_t(root)], &g = m_Tallies[std::size_t(into)];
+    g.beats += a.beats;
+    for (std::size_t c = 0; c < 16; ++c)
+        g.votes[c] += a.votes[c];
+}
+
+// The group a template joins: the best of the comparable ones, or, when joining that one would retype it, the best
+// of those it would not. Where there is none, the template stays a group of its own. (Every template of a class 'to
+// decide' is compared with every other: without this, one template whose beats voted ventricular by a small margin
+// could turn a group of clearly normal beats ventricular, depending on which similar group it happened to score
+// best with.)
+template <typename Best> int CTidTable::Choose(const std::vector<SJoinCandidate>& candidates, const Best& best) {
+    const int first = best(EJoinFit::Retypes);
+    if (first == 0 || std::find_if(candidates.begin(), candidates.end(), [first](const SJoinCandidate& c) {
+                          return c.tid == first;
+                      })->fit != EJoinFit::Retypes)
+        return first;
+    return best(EJoinFit::Carries);
+}
+
 void CTidTable::JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>& upper,
                                const std::array<int, kMaxDetectorLeads>& lower) {
     struct SSignature {
@@ -255,6 +314,7 @@ void CTidTable::JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>
         std::array<int, kMaxDetectorLeads> waves;
     };
     std::vector<SSignature> representatives;
+    std::vector<SJoinCandidate> candidates;
     int members = 0;
     for (int t = 1; t <= m_nCount; ++t)
         if (m_Records[std::size_t(t)].cls == cls && m_Records[std::size_t(t)].parent == 0)
@@ -271,8 +331,7 @@ void CTidTable::JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>
                            s.rising[std::size_t(l)], s.falling[std::size_t(l)]);
             s.waves[std::size_t(l)] = WaveCount(s.rising[std::size_t(l)], s.falling[std::size_t(l)]);
         }
-        int bestScore = -1, bestTid = 0;
-        std::uint32_t bestBeats = 0;
+        candidates.clear();
         for (const SSignature& rep : representatives) {
             const STidRecord& q = m_Records[std::size_t(rep.tid)];
             int score = 0;
@@ -290,18 +349,26 @@ void CTidTable::JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>
                     any = true;
                 }
             }
-            if (!comparable || !any)
-                continue;
-            if (bestTid != 0 && q.beatCount > bestBeats)
-                score += 2;
-            if (score > bestScore) {
-                bestScore = score;
-                bestTid = rep.tid;
-                bestBeats = q.beatCount;
-            }
+            if (comparable && any)
+                candidates.push_back({rep.tid, score, Fit(t, rep.tid)});
         }
-        if (bestTid != 0)
-            r.parent = std::int16_t(bestTid);
+        // The best-scoring representative, a bonus of 2 going to one with more beats than the best so far.
+        auto best = [&](EJoinFit worst) {
+            int bestScore = -1, bestTid = 0;
+            std::uint32_t bestBeats = 0;
+            for (const SJoinCandidate& c : candidates) {
+                if (c.fit > worst)
+                    continue;
+                const std::uint32_t beats = m_Records[std::size_t(c.tid)].beatCount;
+                const int score = c.score + (bestTid != 0 && beats > bestBeats ? 2 : 0);
+                if (score > bestScore)
+                    bestScore = score, bestTid = c.tid, bestBeats = beats;
+            }
+            return bestTid;
+        };
+        const int into = Choose(candidates, best);
+        if (into != 0)
+            JoinInto(t, into);
         else
             representatives.push_back(s);
     }
@@ -326,6 +393,7 @@ void CTidTable::JoinClassByWaves(int cls, int pass, const std::function<void(con
         std::array<SWaveSignature, kMaxDetectorLeads> sig;
     };
     std::vector<SRep> representatives;
+    std::vector<SJoinCandidate> candidates;
     for (int t : members) {
         SRep me{t, {}};
         const STidRecord& r = m_Records[std::size_t(t)];
@@ -335,14 +403,23 @@ void CTidTable::JoinClassByWaves(int cls, int pass, const std::function<void(con
             if (overflow && log)
                 log("did not use all waves in tid " + std::to_string(t));
         }
-        int best = -1, bestTid = 0;
+        candidates.clear();
         for (const SRep& rep : representatives) {
             const int score = CompareWaveSignatures(me.sig.data(), rep.sig.data(), m_nLeads, pass, cls);
-            if (score > 0 && (best < 0 || score < best))
-                best = score, bestTid = rep.tid;
+            if (score > 0)
+                candidates.push_back({rep.tid, score, Fit(t, rep.tid)});
         }
-        if (bestTid != 0)
-            m_Records[std::size_t(t)].parent = std::int16_t(bestTid);
+        // The representative with the smallest distance (the first of equal ones).
+        auto best = [&](EJoinFit worst) {
+            int bestScore = -1, bestTid = 0;
+            for (const SJoinCandidate& c : candidates)
+                if (c.fit <= worst && (bestScore < 0 || c.score < bestScore))
+                    bestScore = c.score, bestTid = c.tid;
+            return bestTid;
+        };
+        const int into = Choose(candidates, best);
+        if (into != 0)
+            JoinInto(t, into);
         else
             representatives.push_back(me);
     }
@@ -444,6 +521,7 @@ std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const st
         if (r.cls != kClassBigNoise)
             r.cls = kClassToDecide;
     }
+    StartTallies();
     int groups = n;
     auto pass = [&](int number, int lastClass) {
         if (log)

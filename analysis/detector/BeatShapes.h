@@ -166,6 +166,22 @@ public:
     int GetBigNoiseTid() const { return m_nBigNoise; }
 
 private:
+    // The beats and summed votes of each group being joined, by its root.
+    struct SGroupTally {
+        std::uint32_t beats = 0;
+        std::array<std::uint32_t, 16> votes{};
+    };
+    enum class EJoinFit { Keeps, Carries, Retypes };
+    // A group a template can join: its root, the score of the comparison and what the join does to its class.
+    struct SJoinCandidate {
+        int tid, score;
+        EJoinFit fit;
+    };
+    void StartTallies();
+    int ClassOfVotes(const std::array<std::uint32_t, 16>& votes) const;
+    EJoinFit Fit(int root, int into) const;
+    void JoinInto(int root, int into);
+    template <typename Best> static int Choose(const std::vector<SJoinCandidate>& candidates, const Best& best);
     void JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>& upper,
                         const std::array<int, kMaxDetectorLeads>& lower);
     void JoinClassByWaves(int cls, int pass, const std::function<void(const std::string&)>& log);
@@ -182,6 +198,7 @@ private:
     int m_nTarget = 100;
     bool m_bTreatSasN = true;
     int m_nBigNoise = 0;
+    std::vector<SGroupTally> m_Tallies;
 };
 
 } // namespace Velt::Sordel

@@ -170,6 +170,34 @@ TEST_P(BeatDetectorClassScoring, ScoresEachClassBeatByBeat) {
     c.check(r);
 }
 
+// A noisy three-lead recording with atrial fibrillation: one template of conducted beats voted ventricular by a small
+// margin (its beats split their votes between V, S and N). Joined to a small group of normal templates it turned
+// that whole group ventricular (some 400 normal beats called V instead of some 50); the join leaves that group normal.
+TEST(BeatDetectorClassScoring, ATemplateVotedVentricularByASmallMarginTurnsNoNormalGroupVentricular) {
+    SSyntheticHolterOptions o = NoisyRecording(3, 180, 30, 14);
+    o.mix.muscleNoisePerHour = 40;
+    CSyntheticRecording rec(o);
+    CVeltBeatDetectorOptions options;
+    options.SetDoTemplates(0);
+    options.SetOption("ChnlMask", 7);
+    options.SetOption("NoiseDetectorSensitivity", 3);
+    options.SetNoiseDetectorMask(63);
+    options.SetDiff2Mode(0);
+    CVeltBeatDetector detector(&options);
+    CECGAnnotationSet out;
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    std::vector<SEc57Beat> detected;
+    for (const SDetected& d : Beats(out))
+        detected.push_back({std::int64_t(d.sample), Ec57ClassOfAnnotation(d.type)});
+    const SEc57Result r =
+        Ec57Compare(Ec57Reference(rec.Generator().Truth()), detected, rec.Generator().Truth().samplingRate);
+    RecordProperty("NormalCalledV", std::to_string(r.Count(C::N, C::V)));
+    EXPECT_GT(r.Reference(C::N), 2000u);
+    EXPECT_LT(r.Count(C::N, C::V), 80u);
+    EXPECT_GE(r.Se(C::V), 0.9);
+    EXPECT_GE(r.PPV(C::V), 0.45);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorClassScoring, testing::ValuesIn(kClassCases),
                          [](const testing::TestParamInfo<SClassCase>& param) { return std::string(param.param.name); });
 

@@ -378,6 +378,46 @@ TEST(TidTable, JoinsSimilarTemplatesAndClassesThemByTheirVotes) {
     EXPECT_EQ(log.front(), "starting joining templates pass, 2 target count");
 }
 
+// Two similar templates, the first voted normal: whether the final join puts the second into the first's group, and
+// the class the first one's beats end with. A join may turn a group to another class only when the template joining
+// it is at least as large and more than half of the joined votes are for that class.
+TEST(TidTable, AJoinRetypesAGroupOnlyByALargerTemplateWithAClearMajority) {
+    struct SRow {
+        const char* what;
+        std::uint32_t beats1, normal1, beats2, ventricular2, supraventricular2, normal2;
+        bool joined;
+        int cls1;
+    } rows[] = {
+        {"a larger template voted ventricular carries a small normal group", 78, 76, 240, 200, 0, 10, true, 8},
+        {"votes split between V, S and N leave the normal group alone", 78, 76, 240, 136, 77, 27, false, 15},
+        {"a smaller template never retypes a larger group", 100, 5, 20, 20, 0, 0, false, 15},
+        {"a template the join keeps normal joins", 78, 76, 20, 5, 0, 15, true, 15},
+        {"a template without votes joins and takes the group's class", 78, 76, 300, 0, 0, 0, true, 15},
+    };
+    for (const SRow& row : rows) {
+        CTidTable table;
+        table.Init(1, 100, 8, 100, true, 0);
+        for (int t = 1; t <= 2; ++t) {
+            ASSERT_EQ(table.NewTid(), t);
+            CBeatShape shape;
+            shape.tid = std::uint16_t(t);
+            shape.invalidLeads = 0;
+            shape.wave[0] = QrsWindow(1);
+            shape.beatCount = int(t == 1 ? row.beats1 : row.beats2);
+            shape.votes[15] = t == 1 ? row.normal1 : row.normal2;
+            if (t == 2) {
+                shape.votes[8] = row.ventricular2;
+                shape.votes[13] = row.supraventricular2;
+            }
+            table.Save(shape, true, 1);
+        }
+        int runs = 0;
+        const auto map = table.Join(true, 0, {10}, {-10}, runs);
+        EXPECT_EQ(map[1] == map[2], row.joined) << row.what;
+        EXPECT_EQ(table.Record(map[1]).cls, row.cls1) << row.what;
+    }
+}
+
 TEST(TidTable, ATemplateWithoutVotesEndsVentricular) {
     CTidTable table;
     table.Init(1, 100, 8, 100, false, 10);

@@ -37,22 +37,7 @@ struct SPinnedCase {
 };
 
 SSyntheticHolterOptions Noisy(int leads, int rate, double minutes, std::uint64_t seed) {
-    SSyntheticHolterOptions o;
-    o.leads = leads;
-    o.samplingRate = rate;
-    o.durationSeconds = minutes * 60;
-    o.seed = seed;
-    o.mix = SEventMix::Typical();
-    o.mix.muscleNoisePerHour = 12;
-    o.mix.oneLeadNoisePerHour = 12;
-    o.mix.leadOffPerHour = 6;
-    o.mix.saturationPerHour = 6;
-    o.mix.baselineWanderPerHour = 6;
-    o.mix.vpbPerHour = 120;
-    o.mix.coupletsPerHour = 6;
-    o.mix.ventricularRunsPerHour = 4;
-    o.mix.afEpisodesPerHour = 2;
-    return o;
+    return NoisyRecording(leads, rate, minutes, seed);
 }
 
 std::uint64_t Digest(const CECGAnnotationSet& set, int shapes) {
@@ -106,7 +91,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0x250a333ebc28a3ceULL},
+     0x143279a375408893ULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);

@@ -52,6 +52,27 @@ private:
     std::vector<std::int16_t> m_Interleaved;
 };
 
+// A recording with every kind of trouble the detector meets: muscle noise on all leads and on one, lead-off,
+// saturation, baseline wander, ventricular premature beats, couplets and runs, and atrial fibrillation.
+inline SSyntheticHolterOptions NoisyRecording(int leads, int rate, double minutes, std::uint64_t seed) {
+    SSyntheticHolterOptions o;
+    o.leads = leads;
+    o.samplingRate = rate;
+    o.durationSeconds = minutes * 60;
+    o.seed = seed;
+    o.mix = SEventMix::Typical();
+    o.mix.muscleNoisePerHour = 12;
+    o.mix.oneLeadNoisePerHour = 12;
+    o.mix.leadOffPerHour = 6;
+    o.mix.saturationPerHour = 6;
+    o.mix.baselineWanderPerHour = 6;
+    o.mix.vpbPerHour = 120;
+    o.mix.coupletsPerHour = 6;
+    o.mix.ventricularRunsPerHour = 4;
+    o.mix.afEpisodesPerHour = 2;
+    return o;
+}
+
 // The generator's recording that tells each read to a listener (which may stop the run or fail the read).
 class CWatchedRecording : public CSyntheticRecording {
 public:
