@@ -143,6 +143,16 @@ const SClassCase kClassCases[] = {
     {"PacedAt500Hz", [] { return Paced(500); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.0); }},
 };
 
+// Runs the detector on the recording and scores its beats against the generator's truth.
+void Score(CSyntheticRecording& rec, CVeltBeatDetectorOptions& options, CECGAnnotationSet& out, SEc57Result& r) {
+    CVeltBeatDetector detector(&options);
+    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    std::vector<SEc57Beat> detected;
+    for (const SDetected& d : Beats(out))
+        detected.push_back({std::int64_t(d.sample), Ec57ClassOfAnnotation(d.type)});
+    r = Ec57Compare(Ec57Reference(rec.Generator().Truth()), detected, rec.Generator().Truth().samplingRate);
+}
+
 class BeatDetectorClassScoring : public testing::TestWithParam<SClassCase> {};
 
 TEST_P(BeatDetectorClassScoring, ScoresEachClassBeatByBeat) {
@@ -151,14 +161,9 @@ TEST_P(BeatDetectorClassScoring, ScoresEachClassBeatByBeat) {
     CVeltBeatDetectorOptions options;
     options.SetDoTemplates(0);
     options.SetDoPaceDetection(c.paceDetection ? 1 : 0);
-    CVeltBeatDetector detector(&options);
     CECGAnnotationSet out;
-    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
-    std::vector<SEc57Beat> detected;
-    for (const SDetected& d : Beats(out))
-        detected.push_back({std::int64_t(d.sample), Ec57ClassOfAnnotation(d.type)});
-    const SEc57Result r =
-        Ec57Compare(Ec57Reference(rec.Generator().Truth()), detected, rec.Generator().Truth().samplingRate);
+    SEc57Result r;
+    ASSERT_NO_FATAL_FAILURE(Score(rec, options, out, r));
     for (C cls : {C::N, C::S, C::V, C::Q}) {
         const std::string name = std::string("NSVFQ").substr(std::size_t(cls), 1);
         RecordProperty("Se" + name, std::to_string(r.Se(cls)));
@@ -183,14 +188,9 @@ TEST(BeatDetectorClassScoring, ATemplateVotedVentricularByASmallMarginTurnsNoNor
     options.SetOption("NoiseDetectorSensitivity", 3);
     options.SetNoiseDetectorMask(63);
     options.SetDiff2Mode(0);
-    CVeltBeatDetector detector(&options);
     CECGAnnotationSet out;
-    ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
-    std::vector<SEc57Beat> detected;
-    for (const SDetected& d : Beats(out))
-        detected.push_back({std::int64_t(d.sample), Ec57ClassOfAnnotation(d.type)});
-    const SEc57Result r =
-        Ec57Compare(Ec57Reference(rec.Generator().Truth()), detected, rec.Generator().Truth().samplingRate);
+    SEc57Result r;
+    ASSERT_NO_FATAL_FAILURE(Score(rec, options, out, r));
     RecordProperty("NormalCalledV", std::to_string(r.Count(C::N, C::V)));
     EXPECT_GT(r.Reference(C::N), 2000u);
     EXPECT_LT(r.Count(C::N, C::V), 80u);
