@@ -16,11 +16,14 @@ namespace fs = std::filesystem;
 namespace po = boost::program_options;
 
 std::optional<std::string> ParseConfigFolder(const std::vector<std::string>& words) {
+    // Names are taken only as written in full, as the main program takes them: a shortened word ("--configF") is
+    // one more unknown option, not the configuration folder.
+    constexpr int style = po::command_line_style::default_style & ~po::command_line_style::allow_guessing;
     po::options_description input("Input options", 80);
     input.add_options()("configFolder", po::value<std::string>(), "Path to configuration folder");
     try {
         po::variables_map values;
-        po::store(po::command_line_parser(words).options(input).allow_unregistered().run(), values);
+        po::store(po::command_line_parser(words).options(input).style(style).allow_unregistered().run(), values);
         if (values.count("configFolder"))
             return values["configFolder"].as<std::string>();
     } catch (const std::exception&) {

@@ -102,6 +102,10 @@ TEST(CaseKeeperCommandLineTest, TakesTheConfigurationFolderAndIgnoresEverythingE
         {{"--configFolder=/tmp/b", "--unknown", "x"}, "/tmp/b"},
         {{"--hide"}, std::nullopt},
         {{"--configFolder"}, std::nullopt}, // a missing value: as if nothing was given
+        // Shortened names are unknown options, as on the main program's command line.
+        {{"--configF", "/tmp/c"}, std::nullopt},
+        {{"--config=/tmp/d"}, std::nullopt},
+        {{"--c=/tmp/e", "--configFolder=/tmp/f"}, "/tmp/f"},
         {{}, std::nullopt},
     };
     for (const auto& c : cases)
