@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
 
 #include <string>
 
@@ -60,6 +62,14 @@ bool CReportDialog::OnInitDialog() {
     m_Table.InsertColumn(0, "N", LVCFMT_CENTER, 40);
     m_Table.InsertColumn(1, "Status", LVCFMT_LEFT, 120);
     m_Table.InsertColumn(2, "Detail", LVCFMT_LEFT, 1400);
+    // A detail (a recording's path, an error's reason) is read without scrolling sideways: the Detail column takes
+    // the table's remaining width, a longer text is shortened in its middle (the item number before and the file
+    // name or the reason after stay), and the whole text shows as the cell's tooltip.
+    if (auto* tree = qobject_cast<QTreeWidget*>(m_Table.Widget())) {
+        tree->setTextElideMode(Qt::ElideMiddle);
+        tree->header()->setStretchLastSection(true);
+        m_Table.SetColumnWidth(2, 1);
+    }
     m_iFilter = m_Results.ErrorCount != 0 ? kFilterErrors : kFilterAll;
     FillTable();
     UpdateData(FALSE);
@@ -79,6 +89,9 @@ void CReportDialog::FillTable() {
         const int row = m_Table.InsertItem(m_Table.GetItemCount(), number);
         m_Table.SetItemText(row, 1, status);
         m_Table.SetItemText(row, 2, detail);
+        if (auto* tree = qobject_cast<QTreeWidget*>(m_Table.Widget()))
+            if (QTreeWidgetItem* item = tree->topLevelItem(row))
+                item->setToolTip(2, QString::fromStdString(detail));
         m_ClipboardText += number + "\t" + status + "\t" + detail + "\r\n";
     }
 }

@@ -173,7 +173,8 @@ std::vector<std::string> ListTextsThatDoNotFit(const QWidget& window) {
                 const QRect rect = tree->visualRect(tree->model()->index(row, column));
                 const int has = rect.isValid() ? rect.width() : width;
                 const int cell = QFontMetrics(item->font(column)).horizontalAdvance(text) + cellMargins;
-                if (!text.isEmpty() && cell > has + kSlack)
+                // A cell shortened on purpose shows its whole text as its tooltip.
+                if (!text.isEmpty() && cell > has + kSlack && item->toolTip(column) != text)
                     problems.push_back(describe("cell " + std::to_string(row) + "," + std::to_string(column), text,
                                                 cell, has));
             }

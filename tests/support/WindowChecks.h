@@ -19,7 +19,7 @@ std::vector<std::string> TextsThatDoNotFit(const QWidget& window);
 // headings shown, hidden ones left out), and every item of its list boxes, that is narrower than its text needs in
 // its font with the style's margins: the heading, cell or item a person sees cut or ending in "...". One line per
 // such text ("heading "<text>": needs W, has W", "cell r,c "<text>": ..." or "item r "<text>": ..."); empty when
-// every text fits.
+// every text fits. A cell whose tooltip is its whole text counts as fitting.
 std::vector<std::string> ListTextsThatDoNotFit(const QWidget& window);
 
 // Every control inside the window (buttons, group boxes, texts, edits, combo boxes, lists and tables, sliders,
