@@ -876,10 +876,17 @@ void CPatientsListDlg::RunJobs(const std::vector<CArchiveJob>& jobs) {
 
 bool CPatientsListDlg::EditDemographics(Aecg::CAnnotatedECG& document, const std::string& okText,
                                         const std::string& cancelText) {
+    // The sheet as the main program shows it, titled and with its own button captions ("Save & Close", "Close")
+    // unless the caller names others ("Update" after an import): an empty text would leave a button blank.
     Graphics::CDlgDemographicsOptions options;
+    options.m_caption = "Demographics";
     options.m_parent = this;
-    options.m_okText = okText;
-    options.m_cancelText = cancelText;
+    options.m_startEditable = true;
+    options.m_keepDuration = true;
+    if (!okText.empty())
+        options.m_okText = okText;
+    if (!cancelText.empty())
+        options.m_cancelText = cancelText;
     Graphics::CDlgDemographics dialog(options, document);
     return dialog.DoModal() == IDOK && dialog.IsChanged();
 }

@@ -1,11 +1,15 @@
-// CaseKeeper as a person meets it under faults: the real program on an X server of the test's own with a window
-// manager, driven by real clicks. Settings changed in the window survive a kill of the program; an archive it
-// cannot lock opens read-only with a word instead of ending the program; items whose recording or item file went
-// behind the archive's back stay listed with the problem, and their commands say why they cannot run.
+// CaseKeeper as a person meets it: the real program on an X server of the test's own with a window manager, driven
+// by real clicks and keys. A cardiologist's office day: an archive made in the window, a folder of recordings
+// imported and analysed, its results read, the list sorted and filtered, a patient's name edited, recordings
+// analysed again and one deleted, and everything still there after a restart. Under faults: settings changed in the
+// window survive a kill of the program; an archive it cannot lock opens read-only with a word instead of ending the
+// program; items whose recording or item file went behind the archive's back stay listed with the problem, and their
+// commands say why they cannot run.
 #include "casekeeper/core/Options.h"
 #include "casekeeper/core/QuorvelDatabase.h"
 #include "tests/casekeeper/core/ArchiveFixture.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/ProgramRun.h"
 #include "vcore/TextJoin.h"
 
 #include <gmock/gmock.h>
@@ -21,11 +25,15 @@ using TestSupport::SFind;
 using TestSupport::SItem;
 using TestSupport::SProbe;
 using TestSupport::SWidget;
+using TestSupport::SWindow;
 
 constexpr const char* kTitle = "Qenda CaseKeeper";
 // The window's controls: the recordings list and the start-up check box.
 constexpr int kListId = 539;
 constexpr int kShowAtStartupId = 1056;
+// The results dialog's table, the demographics sheet's name box.
+constexpr int kResultsTableId = 1009;
+constexpr int kSubjectNameId = 701;
 
 class CaseKeeperGuiTest : public TestSupport::CGuiTest {
 protected:
@@ -118,14 +126,184 @@ protected:
                     text = label->text;
         Snapshot(step);
         Key("Return");
-        WaitFor("the message closed",
-                [&](const SProbe& p) { return std::none_of(p.windows.begin(), p.windows.end(), isMessage); });
+        // Gone, though another message may follow it at once.
+        WaitFor("the message closed", [&](const SProbe& p) {
+            return std::none_of(p.windows.begin(), p.windows.end(), [&](const TestSupport::SWindow& w) {
+                const SWidget* label = isMessage(w) ? w.Find(SFind::Name("qt_msgbox_label")) : nullptr;
+                return label && label->text == text;
+            });
+        });
         return text;
+    }
+
+    // Selects a row by a click on its first cell; with add, a ctrl-click adds it to those chosen.
+    TestSupport::SPoint ClickRow(std::size_t row, bool add = false) {
+        const SProbe probe = Probe();
+        const SWidget* list = probe.Find(SFind::Id(kListId).In(kTitle));
+        EXPECT_TRUE(list);
+        if (list)
+            for (const SItem& item : list->items)
+                if (item.row == int(row) && item.column == 0) {
+                    if (add)
+                        ControlClick(item.rect.Centre());
+                    else
+                        Click(item.rect.Centre());
+                    return item.rect.Centre();
+                }
+        ADD_FAILURE() << "no row " << row;
+        return {};
+    }
+    // The context menu of the rows chosen, by a right click on the row (chosen first by a click or a ctrl-click).
+    SWindow RowMenu(std::size_t row, bool add = false) {
+        RightClick(ClickRow(row, add));
+        return WaitForPopup();
+    }
+    // Runs a context menu command that asks twice (Yes is the default answer).
+    void ConfirmTwice(const SWindow& menu, const std::string& command, const std::string& step) {
+        ASSERT_TRUE(menu.Item(command)) << command;
+        Click(*menu.Item(command));
+        EXPECT_THAT(AnswerMessage(step + "-asked"), HasSubstr("Are you sure"));
+        EXPECT_THAT(AnswerMessage(step + "-confirmed"), HasSubstr("Do you confirm"));
     }
 
     std::string m_Archive;
     std::string m_Config;
 };
+
+TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsAndFindsThemAfterARestart) {
+    // Three recordings of the day, made by the test generator as a recorder's software would leave them.
+    const fs::path office = Folder() / "office";
+    fs::create_directories(office);
+    const struct {
+        const char* file;
+        const char* minutes;
+        const char* seed;
+        const char* start;
+    } recordings[] = {{"patient1.ecg", "10", "2", "2026-03-02 08:10:00"},
+                      {"patient2.ecg", "15", "3", "2026-03-01 09:30:00"},
+                      {"patient3.ecg", "20", "4", "2026-03-03 07:45:00"}};
+    for (const auto& r : recordings) {
+        const TestSupport::SProgramRun run = TestSupport::RunProgram(
+            fs::path(std::getenv("VELT_BIN_DIR")) / "holtergen",
+            {"--minutes", r.minutes, "--seed", r.seed, "--start", r.start, "--out", (office / r.file).string(),
+             "--truth", (Folder() / (std::string(r.file) + ".csv")).string()},
+            ConfigHome(), Folder());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    // A configuration of its own: no archive known yet.
+    m_Config = (Folder() / "office-config").string() + "/";
+    const fs::path archive = Folder() / "Archive";
+    fs::create_directories(archive);
+    Start();
+
+    // A new archive, by the selector's last entry and the folder chooser.
+    Click(WaitForWidget(SFind::Id(1054).In(kTitle)));
+    const SProbe selector = WaitFor("the selector's list", [](const SProbe& p) {
+        const SWidget* list = p.Find(SFind::Class("QComboBoxListView"));
+        return list && list->Item("<Create new archive...>");
+    });
+    Click(*selector.Find(SFind::Class("QComboBoxListView"))->Item("<Create new archive...>"));
+    ChooseFile(archive, "archive-folder");
+    WaitFor("the import buttons enabled", [](const SProbe& p) {
+        const SWidget* button = p.Find(SFind::Text("Import Records").In(kTitle));
+        return button && button->enabled;
+    });
+
+    // The folder of recordings, analysed after the import (the dialog's default).
+    PressButton(kTitle, "Import Records");
+    const SWidget grid = WaitForWidget(SFind::Wnd("CPropertyGrid").In("Import Records"));
+    // The grid's second row is "Input folder": a click on its value shows the chooser button at the row's end.
+    const int inputRow = grid.rect.y + 25;
+    Click({grid.rect.x + grid.rect.w * 3 / 4, inputRow});
+    Click({grid.rect.x + grid.rect.w - 9, inputRow});
+    ChooseFile(office, "input-folder");
+    Snapshot("import-dialog");
+    PressButton("Import Records", "OK");
+    const SWindow results = WaitForWindow("Importing results", 120000);
+    EXPECT_EQ(results.Find(SFind::Id(1012))->text, "Total processed: 6");
+    EXPECT_EQ(results.Find(SFind::Id(1011))->text, "Failed: 0");
+    // Every detail is read without scrolling sideways: its cell ends inside the table, and the whole text shows as
+    // the cell's tooltip.
+    const SWidget* table = results.Find(SFind::Id(kResultsTableId));
+    ASSERT_TRUE(table);
+    const SItem* imported = nullptr;
+    for (const SItem& item : table->items)
+        if (item.column == 2) {
+            EXPECT_LE(item.rect.x + item.rect.w, table->rect.x + table->rect.w) << item.text;
+            if (!imported && item.text.rfind("IMPORTED: ", 0) == 0)
+                imported = &item;
+        }
+    ASSERT_TRUE(imported);
+    EXPECT_THAT(imported->text, HasSubstr((office / "patient").string()));
+    MoveTo(imported->rect.Centre());
+    WaitFor("the detail's tooltip", [&](const SProbe& p) {
+        return std::any_of(p.windows.begin(), p.windows.end(), [&](const TestSupport::SWindow& w) {
+            return w.kind == "tooltip" && w.text == imported->text;
+        });
+    });
+    Snapshot("import-results-detail");
+    PressButton("Importing results", "OK");
+    EXPECT_THAT(Column("Status", 3), ElementsAre("UNCONFIRMED", "UNCONFIRMED", "UNCONFIRMED"));
+
+    // Found by date, then by the quick filter.
+    Click(HeaderOf("Date/Time"));
+    WaitFor("sorted by date", [&](const SProbe&) {
+        return Column("Date/Time", 3) == std::vector<std::string>{"01-Mar-2026 09:30:00.000",
+                                                                  "02-Mar-2026 08:10:00.000",
+                                                                  "03-Mar-2026 07:45:00.000"};
+    });
+    Snapshot("sorted-by-date");
+    Click(WaitForWidget(SFind::Id(1004).In(kTitle)));
+    Type("syn-4");
+    EXPECT_THAT(Column("ID", 1), ElementsAre("SYN-4"));
+    Snapshot("filtered");
+    Key("ctrl+a");
+    Key("BackSpace");
+    EXPECT_THAT(Column("ID", 3), ElementsAre("SYN-3", "SYN-2", "SYN-4"));
+
+    // The first patient's name, in the demographics sheet the main program shows too.
+    const SWindow menu = RowMenu(0);
+    ASSERT_TRUE(menu.Item("Modify Demographics"));
+    Click(*menu.Item("Modify Demographics"));
+    const SWindow sheet = WaitForWindow("Demographics");
+    EXPECT_EQ(sheet.title, "Demographics");
+    // Its buttons say what they do, as in the main program.
+    const SWidget* save = sheet.Find(SFind::Class("QPushButton").WithText("Save & Close"));
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(sheet.Find(SFind::Class("QPushButton").WithText("Close")));
+    Click(WaitForWidget(SFind::Id(kSubjectNameId).In("Demographics")));
+    Key("ctrl+a");
+    Type("Maria Rossi");
+    Snapshot("demographics-edited");
+    Click(*save);
+    WaitFor("the new name listed", [&](const SProbe&) { return Column("Subject Name", 3)[0] == "Maria Rossi"; });
+
+    // Two recordings analysed again, the third deleted.
+    ClickRow(0);
+    const SWindow twoChosen = RowMenu(1, true);
+    EXPECT_FALSE(twoChosen.Item("Modify Demographics"));
+    ConfirmTwice(twoChosen, "Analyze Record/s", "analyze");
+    const SWindow analysis = WaitForWindow("Analysis results", 120000);
+    EXPECT_EQ(analysis.Find(SFind::Id(1010))->text, "Successful: 2");
+    Snapshot("analysis-results");
+    PressButton("Analysis results", "OK");
+    const std::vector<std::string> deleted = Column("N", 3);
+    ConfirmTwice(RowMenu(2), "Delete Record/s", "delete");
+    EXPECT_THAT(Column("N", 2), ElementsAre(deleted[0], deleted[1]));
+    EXPECT_FALSE(fs::exists(archive / ("data_" + deleted[2])));
+    Snapshot("deleted");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+
+    // After a restart the archive opens by itself, sorted as it was left, with the new name.
+    Start();
+    EXPECT_THAT(Column("N", 2), ElementsAre(deleted[0], deleted[1]));
+    EXPECT_THAT(Column("Subject Name", 2), ElementsAre("Maria Rossi", "Synthetic Holter"));
+    EXPECT_THAT(Column("Date/Time", 2), ElementsAre("01-Mar-2026 09:30:00.000", "02-Mar-2026 08:10:00.000"));
+    Snapshot("restarted");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
 
 TEST_F(CaseKeeperGuiTest, SettingsChangedInTheWindowSurviveAKillOfTheProgram) {
     Start();
