@@ -1,39 +1,55 @@
 #include "aecg/aECG_IO.h"
 
-#include "aecg/TagSaxHandler.h"
 #include "aecg/TagWriter.h"
+#include "aecg/XmlReading.h"
+#include "platform/os/SharedLibrary.h"
 #include "vcore/TextJoin.h"
 
 #include <boost/algorithm/string/erase.hpp>
 #include <boost/algorithm/string/replace.hpp>
-#include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
-#include <memory>
+#include <filesystem>
 
 namespace Velt::Aecg {
 
-using namespace xercesc;
-
 namespace {
+
 const char* const kDefaultWriterIdentity = "Velt aECG writer";
+
+struct SXmlReader {
+    ReadXmlFunction read = nullptr;
+    std::string error; // why there is none
+};
+
+// The reading library, loaded from beside this library by the first read and kept for the rest of the process.
+const SXmlReader& XmlReader() {
+    static const SXmlReader reader = [] {
+        SXmlReader loaded;
+        const std::filesystem::path file =
+            Platform::CSharedLibrary::PathOfAddress(reinterpret_cast<const void*>(&XmlReader)).parent_path() /
+            kXmlReaderLibrary;
+        Platform::CSharedLibrary library;
+        if (!library.LoadFile(file)) {
+            loaded.error = "the XML reader cannot be loaded: " + library.LastError();
+            return loaded;
+        }
+        loaded.read = library.Function<ReadXmlFunction>(kReadXmlFunctionName);
+        if (!loaded.read) {
+            loaded.error = "the XML reader " + file.string() + " cannot be used: " + library.LastError();
+            return loaded;
+        }
+        library.KeepLoaded();
+        return loaded;
+    }();
+    return reader;
 }
+
+} // namespace
 
 CaECG_IO::CaECG_IO(CAnnotatedECG* document, const char* writerIdentity)
-    : m_Document(document), m_WriterIdentity(writerIdentity ? writerIdentity : kDefaultWriterIdentity) {
-    XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale);
-}
+    : m_Document(document), m_WriterIdentity(writerIdentity ? writerIdentity : kDefaultWriterIdentity) {}
 
-CaECG_IO::~CaECG_IO() {
-    XMLPlatformUtils::Terminate();
-}
+CaECG_IO::~CaECG_IO() = default;
 
 bool CaECG_IO::WriteXML(std::string* out) {
     if (out == nullptr)
@@ -63,67 +79,24 @@ bool CaECG_IO::ReadXMLFromMemory(const std::string& text, bool keepHeaderComment
 
 bool CaECG_IO::Read(const void* source, const std::string& name, bool fromMemory, bool keepHeaderComment,
                     CTagValidationObserver* observer) {
-    const std::string where =
+    SXmlReading reading;
+    reading.where =
         fromMemory ? std::string("Error during parsing: xmlString'") : Core::Join({"Error during parsing: '", name});
     if (m_Document != nullptr)
         m_Document->Clear();
-    std::unique_ptr<CTagSaxHandler> handler;
-    try {
-        handler = std::make_unique<CTagSaxHandler>();
-    } catch (const std::exception& error) {
-        m_LastError = Core::Join({where, "'\n Exception message is:\n", error.what()});
+    const SXmlReader& reader = XmlReader();
+    if (!reader.read) {
+        m_LastError = Core::Join({reading.where, "'\n Exception message is:\n", reader.error});
         return false;
     }
-    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader(XMLPlatformUtils::fgMemoryManager));
-    SecurityManager security;
-    security.setEntityExpansionLimit(100);
-    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-    reader->setFeature(XMLUni::fgXercesSchema, false);
-    reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-    // Outside documents never make the parser fetch or include anything.
-    reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
-    reader->setContentHandler(handler.get());
-    reader->setErrorHandler(handler.get());
-    reader->setLexicalHandler(handler.get());
-    if (keepHeaderComment && m_Document != nullptr)
-        handler->SetHeaderComment(&m_Document->m_SecondHeaderText);
-    handler->SetDocument(m_Document);
-    if (observer != nullptr) {
-        handler->SetObserver(observer);
-        observer->Begin(m_Document);
-    }
-
-    bool result = false;
-    try {
-        if (fromMemory) {
-            const auto& text = *static_cast<const std::string*>(source);
-            MemBufInputSource input(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "myxml (in memory)",
-                                    false);
-            reader->parse(input);
-        } else {
-            XMLCh* path = XMLString::transcode(name.c_str());
-            std::unique_ptr<XMLCh, void (*)(XMLCh*)> owned(path, [](XMLCh* p) { XMLString::release(&p); });
-            LocalFileInputSource input(path);
-            reader->parse(input);
-        }
-        result = true;
-    } catch (const OutOfMemoryException&) {
-        m_LastError = "CaECG_IO::ReadXML\nOut Of Memory Exception\n";
-    } catch (const XMLException& error) {
-        m_LastError = Core::Join({where, "'\n Exception message is:\n", ToUtf8(error.getMessage()), "\n"});
-    } catch (const SAXParseException& error) {
-        m_LastError = where + "'\n Exception message is:\n" + ToUtf8(error.getMessage()) + "\n";
-    } catch (const std::exception& error) {
-        m_LastError = where + "'\n Exception message is:\n" + error.what();
-    } catch (...) {
-        m_LastError = Core::Join({where, "'\n Exception message is:\n Unexpected exception"});
-    }
-    if (observer != nullptr)
-        observer->End();
-    reader.reset();
-    handler.reset();
-    return result;
+    if (fromMemory)
+        reading.text = static_cast<const std::string*>(source);
+    else
+        reading.file = name;
+    reading.document = m_Document;
+    reading.keepHeaderComment = keepHeaderComment;
+    reading.observer = observer;
+    return reader.read(reading, m_LastError);
 }
 
 } // namespace Velt::Aecg

@@ -36,7 +36,7 @@ public:
 // failure gives false and the last-error text.
 class CaECG_IO {
 public:
-    // The document is not owned. Initialises the XML library (the library counts the pairs).
+    // The document is not owned. Writing needs no XML library; the first read loads the reading library.
     explicit CaECG_IO(CAnnotatedECG* document, const char* writerIdentity = nullptr);
     virtual ~CaECG_IO();
     CaECG_IO(const CaECG_IO&) = delete;

@@ -160,6 +160,9 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::CreateStatusPanes() {
+    // A frame nobody sees has no status bar (its panes would measure their texts in the window's fonts).
+    if (Configuration().m_bNeverShown)
+        return;
     QStatusBar* bar = statusBar();
     auto* message = new CStatusPane(0, bar);
     message->setObjectName("StatusPaneMessage");
@@ -306,6 +309,8 @@ bool CMainFrame::AskModifierState(const char* module) {
 }
 
 void CMainFrame::UpdateStatusBar() {
+    if (m_Panes.empty())
+        return;
     SetPane(kPaneMessage, m_StatusMessage, {});
     if (m_pHolter) {
         const SPaneText recording = RecordingPaneText(m_pHolter->GetStartTime(), m_pHolter->GetEndTime());

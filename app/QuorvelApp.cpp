@@ -318,6 +318,9 @@ void CQuorvelApp::PublishAnnotationEditingOptions() {
 void CQuorvelApp::CreateMainFrame() {
     Velt::Framework::CMainFrameCfg cfg;
     using Velt::Framework::CMenuSpec;
+    // A batch run loads every module as a windowed run does, but builds nothing of the window's own.
+    if (!m_bWindowShown)
+        cfg.SetNeverShown();
     cfg.AddStatusBar();
     cfg.SetIcon(ProgramIcon());
     std::vector<CMenuSpec> file{CMenuSpec::Item(ID_FILE_OPEN, "Open Record")};

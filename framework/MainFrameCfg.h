@@ -49,6 +49,9 @@ public:
     // second button with the same id keeps the first tooltip.
     void AddToolbarButton(unsigned int id, const char* tooltip);
     void AddStatusBar() { m_bStatusBar = true; }
+    // A frame that is never shown (a batch run): its modules and commands are loaded and registered as in a shown
+    // frame, but it builds no menu bar, toolbar or status bar for them, none of which anyone would see.
+    void SetNeverShown() { m_bNeverShown = true; }
     void DisableFloatOfFloatingModule() { m_bFloatingMayFloat = false; }
 
     // Each appends a library file name unless its list already holds it; lists load in order.
@@ -78,6 +81,7 @@ public:
     std::map<unsigned int, std::string> m_ButtonTooltips;
     bool m_bFloatingMayFloat = true;
     bool m_bStatusBar = false;
+    bool m_bNeverShown = false;
     std::vector<std::string> m_LeftModules;
     std::vector<std::string> m_RightModules;
     std::vector<std::string> m_FloatingModules;

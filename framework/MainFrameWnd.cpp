@@ -107,7 +107,7 @@ void CMainFrameWnd::PlaceFirstTime() {
         return;
     const QRect work = screen->availableGeometry();
     QSize size(work.width() * 9 / 10, work.height() * 9 / 10);
-    if (m_Cfg.m_bHasMenu)
+    if (HasMenuBar())
         size.setWidth(std::min(std::max(size.width(), menuBar()->sizeHint().width()), work.width()));
     QRect frame(QPoint(0, 0), size);
     frame.moveCenter(work.center());
@@ -144,16 +144,20 @@ void CMainFrameWnd::OnCreateClient() {
 }
 
 void CMainFrameWnd::OnCreate() {
-    BuildHostMenu();
-    if (m_Cfg.m_bStatusBar) {
-        m_pStatusBar = new QStatusBar(this);
-        setStatusBar(m_pStatusBar);
+    // A frame that is never shown leaves out what only a person could use; building a menu bar or a toolbar would
+    // also load the image format plug-ins, for the style's icon of their extension button.
+    if (!m_Cfg.m_bNeverShown) {
+        BuildHostMenu();
+        if (m_Cfg.m_bStatusBar) {
+            m_pStatusBar = new QStatusBar(this);
+            setStatusBar(m_pStatusBar);
+        }
+        m_pToolBar = new QToolBar("Toolbar", this);
+        m_pToolBar->setObjectName("Toolbar");
+        m_pToolBar->setMovable(true);
+        addToolBar(Qt::TopToolBarArea, m_pToolBar);
+        BuildHostToolbar();
     }
-    m_pToolBar = new QToolBar("Toolbar", this);
-    m_pToolBar->setObjectName("Toolbar");
-    m_pToolBar->setMovable(true);
-    addToolBar(Qt::TopToolBarArea, m_pToolBar);
-    BuildHostToolbar();
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
 
     m_pFloatingView = new CFloatingView(this);
@@ -179,6 +183,8 @@ void CMainFrameWnd::OnCreate() {
         right->SetTabSelected(m_Options.m_sRightPaneTabSelected);
 
     LoadCommandLibraries();
+    if (m_Cfg.m_bNeverShown)
+        return; // no item or button to keep up to date
 
     m_pIdleTimer = new QTimer(this);
     // No idle update while a dialog runs modally (a progress window's job may be changing the recording that the
@@ -190,8 +196,16 @@ void CMainFrameWnd::OnCreate() {
     m_pIdleTimer->start(250);
 }
 
+bool CMainFrameWnd::HasMenuBar() const {
+    return m_Cfg.m_bHasMenu && !m_Cfg.m_bNeverShown;
+}
+
+bool CMainFrameWnd::HasToolbarButtons() const {
+    return m_pToolBar && m_Cfg.IsToolbarInitialized();
+}
+
 void CMainFrameWnd::BuildHostMenu() {
-    if (!m_Cfg.m_bHasMenu)
+    if (!HasMenuBar())
         return;
     QMenuBar* bar = menuBar();
     std::function<void(QMenu*, const std::vector<CMenuSpec>&)> fill = [&](QMenu* menu,
@@ -228,7 +242,7 @@ void CMainFrameWnd::BuildHostMenu() {
 }
 
 void CMainFrameWnd::BuildHostToolbar() {
-    if (!m_Cfg.IsToolbarInitialized())
+    if (!HasToolbarButtons())
         return;
     const QSize buttonSize(m_Cfg.m_iButtonWidth, m_Cfg.m_iButtonHeight);
     if (buttonSize.isValid() && !buttonSize.isEmpty())
@@ -347,10 +361,10 @@ void CMainFrameWnd::RegisterCommand(CCommandModule* module) {
         throw std::logic_error("Ops... no more space for commands");
     CCommand* command = module;
     m_Commands[id] = command;
-    if (m_Cfg.m_bHasMenu && !std::string(command->GetMenuName()).empty() &&
+    if (HasMenuBar() && !std::string(command->GetMenuName()).empty() &&
         !std::string(command->GetMenuItemName()).empty())
         AddMenuItem(id, command);
-    if (m_Cfg.IsToolbarInitialized() && !command->GetToolbarButtonBitmap()->Image().isNull())
+    if (HasToolbarButtons() && !command->GetToolbarButtonBitmap()->Image().isNull())
         AddToolbarButton(id, command);
 }
 
@@ -640,10 +654,17 @@ void CMainFrameWnd::DestroyWindow() {
 }
 
 void CMainFrameWnd::RecalcLayout() {
-    if (!m_pFloatingView || !m_pToolBar)
+    if (!m_pFloatingView)
         return;
     const unsigned int pos = m_pFloatingView->GetDockPos();
     m_pSplitter->setVisible(pos == 0 || !m_bMaximized);
+    if (m_pToolBar)
+        PlaceToolbar();
+    if (m_pFloatingView->HasPages())
+        m_pFloatingView->ApplyLayout();
+}
+
+void CMainFrameWnd::PlaceToolbar() {
     // The toolbar lies flat along the top wherever the pane is docked. Beside a pane at the top or bottom it could
     // stand upright on the left only in a dock bar as tall as the pages; here the left side runs down beside the
     // pane too, which it would squeeze, and whether the toolbar fitted depended on the moment the pages were
@@ -651,8 +672,6 @@ void CMainFrameWnd::RecalcLayout() {
     if (toolBarArea(m_pToolBar) != Qt::TopToolBarArea || !m_pToolBar->isVisible())
         addToolBar(Qt::TopToolBarArea, m_pToolBar);
     m_pToolBar->setOrientation(Qt::Horizontal);
-    if (m_pFloatingView->HasPages())
-        m_pFloatingView->ApplyLayout();
 }
 
 void CMainFrameWnd::OnFloatingViewMessage(unsigned int message) {

@@ -82,6 +82,7 @@ public:
     const CCommand* FindCommand(const std::string& name) const;
     QAction* GetMenuAction(unsigned int id) const;
     QAction* GetToolbarAction(unsigned int id) const;
+    // Null in a frame that is never shown (CMainFrameCfg::SetNeverShown).
     QToolBar* GetToolBar() const { return m_pToolBar; }
     QSplitter* GetSplitter() const { return m_pSplitter; }
     CFloatingView* GetFloatingView() const { return m_pFloatingView; }
@@ -106,8 +107,11 @@ private:
     void OnCreateClient();
     void OnCreate();
     void PlaceFirstTime();
+    bool HasMenuBar() const;
+    bool HasToolbarButtons() const;
     void BuildHostMenu();
     void BuildHostToolbar();
+    void PlaceToolbar();
     void LoadCommandLibraries();
     void DeleteColumn(int index);
     void AddMenuItem(unsigned int id, CCommand* command);
