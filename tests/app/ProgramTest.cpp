@@ -337,6 +337,51 @@ TEST_F(ProgramTest, OpensAnIshneRecordingInBatchModeAndSavesItsSession) {
     EXPECT_EQ(again.out.find("Unable to save session file!"), std::string::npos) << again.out;
 }
 
+// A batch run maps the XML parser (Xerces-C, with the network and cryptography libraries the system's build of it
+// links) only when it reads an annotated-ECG document: here the demographics a session keeps. Help and an analysis
+// without a session read none; the run that opens the session its analysis wrote reads one.
+TEST_F(ProgramTest, BatchRunsLoadTheXmlParserOnlyToReadADocument) {
+    if (!HasIshneReader())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    const fs::path input = WriteShortRecording();
+    const fs::path run = m_Folder / "run";
+    // The libraries a run loaded, as the system's loader lists them (one file per process).
+    const auto loaded = [&](const std::vector<std::string>& arguments, int& exitCode) {
+        Velt::TestSupport::CChildProgram child(m_Program, arguments,
+                                               {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(),
+                                                "QT_QPA_PLATFORM=offscreen", "DISPLAY", "WAYLAND_DISPLAY",
+                                                "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (run / "loader").string()},
+                                               run);
+        exitCode = child.Wait(std::chrono::seconds(120)).exitCode;
+        std::string libraries;
+        for (const auto& entry : fs::directory_iterator(run))
+            if (entry.path().filename().string().rfind("loader.", 0) == 0) {
+                libraries += ReadAll(entry.path());
+                fs::remove(entry.path());
+            }
+        return libraries;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int exitCode;
+        bool readsADocument;
+    } cases[] = {
+        {"help", {"--hide", "--help"}, 253, false},
+        {"analysis without a session", {"--hide", "--input", input.string(), "--saveSession"}, 1, false},
+        {"the same beside the session it wrote", {"--hide", "--input", input.string(), "--saveSession"}, 1, true},
+    };
+    for (const auto& c : cases) {
+        int exitCode = -1;
+        const std::string libraries = loaded(c.arguments, exitCode);
+        EXPECT_EQ(exitCode, c.exitCode) << c.what;
+        ASSERT_NE(libraries.find("VFrameWork.so"), std::string::npos) << c.what << ": no loader list\n" << libraries;
+        EXPECT_EQ(libraries.find("libxerces-c") != std::string::npos, c.readsADocument) << c.what;
+        EXPECT_EQ(libraries.find("AecgXmlReader.so") != std::string::npos, c.readsADocument) << c.what;
+    }
+    EXPECT_TRUE(fs::is_regular_file(m_Folder / "short.ovra"));
+}
+
 // A session beside the recording that cannot be read is kept as it is: the run says so, saves nothing and ends with
 // the error result. Each damaged session is the smallest that shows one way of being unreadable.
 TEST_F(ProgramTest, SessionThatCannotBeReadIsKeptAndNothingIsSaved) {

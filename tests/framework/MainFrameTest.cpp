@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QWidgetAction>
 
@@ -204,6 +205,51 @@ TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
     EXPECT_EQ(shot.pixelColor(inRight).rgb(),
               QColor(Velt::Platform::GetRValue(page), Velt::Platform::GetGValue(page), Velt::Platform::GetBValue(page))
                   .rgb());
+}
+
+// A frame that is never shown (a batch run) loads the same pages and commands and registers every module, but builds
+// no menu bar, toolbar or status bar for them; a command still runs by its id.
+TEST_F(MainFrameTest, NeverShownFrameRegistersEverythingAndBuildsNoMenuToolbarOrStatusBar) {
+    CMainFrameCfg cfg = Config();
+    cfg.SetNeverShown();
+    frame = std::make_unique<CMainFrameWnd>("Velt", configFolder.string(), manager, cfg);
+    CMainFrameWnd& f = *frame;
+
+    ASSERT_EQ(f.GetColumnCount(), 2);
+    EXPECT_EQ(TabTitles(f.GetColumn(0)), (Texts{"HistoView"}));
+    EXPECT_EQ(TabTitles(f.GetColumn(1)), (Texts{"StripView", "TemplateView"}));
+    EXPECT_EQ(TabTitles(f.GetFloatingView()), (Texts{"LogView"}));
+    for (const char* module : {"20_LogView", "25_TemplateViewOptions", "30_FakeCommandModule"})
+        EXPECT_TRUE(manager.IsModuleRegistered(module)) << module;
+    EXPECT_TRUE(Logged("Loading multi-command module: ViewCommandsMulti.so"));
+
+    EXPECT_EQ(f.menuWidget(), nullptr);
+    EXPECT_EQ(f.findChild<QMenuBar*>(), nullptr);
+    EXPECT_EQ(f.GetToolBar(), nullptr);
+    EXPECT_EQ(f.findChild<QToolBar*>(), nullptr);
+    EXPECT_EQ(f.findChild<QStatusBar*>(), nullptr);
+
+    const CCommand* command = f.FindCommand("30_FakeCommandModule");
+    ASSERT_NE(command, nullptr);
+    const unsigned id = f.GetCommandId(command);
+    EXPECT_GE(id, CMainFrameWnd::kFirstCommandId);
+    EXPECT_EQ(f.GetMenuAction(id), nullptr);
+    EXPECT_EQ(f.GetToolbarAction(id), nullptr);
+    std::vector<std::string> journal;
+    Testing::CRecordingModule listener("Listener", &journal);
+    listener.m_OnReceive = [&](Testing::CRecordingModule&, const char*, unsigned data, boost::any& payload) {
+        if (data == 200) {
+            std::string library;
+            CastData(payload, library);
+            journal.push_back("library " + library);
+        }
+    };
+    manager.RegisterModule(&listener);
+    f.OnModuleCommand(id);
+    manager.UnRegisterModule("Listener", false);
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(), "library FakeCommandModule");
+    f.RecalcLayout(); // places the panes without a toolbar
 }
 
 TEST_F(MainFrameTest, RestoresItsLayoutFromTheOptionsFile) {
