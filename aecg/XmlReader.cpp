@@ -19,7 +19,7 @@
 using namespace xercesc;
 
 extern "C" __attribute__((visibility("default"))) bool VeltAecgReadXml(const Velt::Aecg::SXmlReading& reading,
-                                                                         std::string& error) {
+                                                                       std::string& error) {
     using namespace Velt::Aecg;
     using Velt::Core::Join;
     const std::string& where = reading.where;

@@ -23,9 +23,10 @@
 #include "tests/support/SyntheticHolter.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPageLayout>
 #include <QPrinter>
-#include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -155,6 +156,7 @@ protected:
     }
 
     std::vector<std::string> BaseWords() const { return {"--hide", "--configFolder", (m_Folder / "cfg").string()}; }
+    std::vector<std::string> ShownWords() const { return {"--configFolder", (m_Folder / "cfg").string()}; }
 
     // beforeStart runs on the constructed application before its start-up (to register a module of the test).
     void Start(std::vector<std::string> words, const std::function<void(CQuorvelApp&)>& beforeStart = {}) {
@@ -184,13 +186,14 @@ protected:
     }
 
     // Opens a short synthetic ISHNE recording through the kernel; false when the reader plug-in is not built.
+    // Hidden, as a batch run, unless shown is set: then the frame has its menu bar, toolbar and status bar.
     bool StartWithRecording(const std::vector<std::string>& extra = {},
-                            const std::function<void(CQuorvelApp&)>& beforeStart = {}) {
+                            const std::function<void(CQuorvelApp&)>& beforeStart = {}, bool shown = false) {
         const char* bin = std::getenv("VELT_BIN_DIR");
         if (!bin || !fs::exists(fs::path(bin) / "Plugins" / "IshneReader.so"))
             return false;
         WriteRecording(m_Folder / "rec.ecg", 0);
-        auto words = BaseWords();
+        auto words = shown ? ShownWords() : BaseWords();
         words.insert(words.end(),
                      {"--plugins", (fs::path(bin) / "Plugins").string(), "--input", (m_Folder / "rec.ecg").string()});
         words.insert(words.end(), extra.begin(), extra.end());
@@ -266,8 +269,9 @@ TEST_F(ApplicationTest, HiddenStartPublishesTheSharedObjectsAndEndsDone) {
 // print dialog starts with.
 TEST_F(ApplicationTest, LandscapeChosenThroughTheApplicationStartsTheNextPrintDialog) {
     Start(BaseWords());
-    Velt::Platform::SetDefaultPrinterSource(
-        [] { return Velt::Platform::CPrinterDefaults{"Ward printer", Velt::Platform::DMORIENT_PORTRAIT}; });
+    Velt::Platform::SetDefaultPrinterSource([] {
+        return Velt::Platform::CPrinterDefaults{"Ward printer", Velt::Platform::DMORIENT_PORTRAIT};
+    });
     EXPECT_EQ(Velt::Graphics::SetOrientationLandscape(m_App.get()), 1);
     Velt::Platform::CPrintDialog dialog(Velt::Platform::FALSE);
     std::optional<QPageLayout::Orientation> shown;
@@ -477,7 +481,7 @@ TEST_F(ApplicationTest, MergeJoinsALaterRecordingAndRefusesAnotherRate) {
 }
 
 TEST_F(ApplicationTest, MainWindowShowsTheProductTheRecordingAndItsStatus) {
-    if (!StartWithRecording())
+    if (!StartWithRecording({}, {}, true))
         GTEST_SKIP() << "the ISHNE reader plug-in is not built";
     Quorvel::CMainFrame* frame = m_App->MainFrame();
     ASSERT_NE(frame, nullptr);
@@ -509,6 +513,7 @@ TEST_F(ApplicationTest, MainWindowShowsTheProductTheRecordingAndItsStatus) {
     EXPECT_EQ(frame->PaneTip(Quorvel::kPaneStatus), "Status: CONFIRMED");
     const std::string confirmed = frame->windowTitle().toStdString();
     EXPECT_NE(confirmed.find(" *** CONFIRMED RECORD ***"), std::string::npos) << confirmed;
+    frame->hide();
 }
 
 TEST_F(ApplicationTest, StatusAndModifierPaneTexts) {
@@ -557,6 +562,10 @@ TEST_F(ApplicationTest, BatchStartDrawsNoWindowPicturesAndStartsNoThread) {
     Quorvel::CMainFrame* frame = m_App->MainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->Configuration().IsToolbarInitialized());
+    // Nor does it build the window's menu bar, toolbar or status bar.
+    EXPECT_EQ(frame->menuWidget(), nullptr);
+    EXPECT_EQ(frame->GetToolBar(), nullptr);
+    EXPECT_EQ(frame->findChild<QStatusBar*>(), nullptr);
     EXPECT_LE(Velt::Platform::ThreadCount(), threads);
     EXPECT_FALSE(frame->windowIcon().isNull());
     EXPECT_EQ(frame->windowIcon().availableSizes().size(), 7);
@@ -565,7 +574,8 @@ TEST_F(ApplicationTest, BatchStartDrawsNoWindowPicturesAndStartsNoThread) {
 
 TEST_F(ApplicationTest, CommandsFollowTheRecordingTheAnalysisAndTheInstalledPrograms) {
     CMergerProbe merger;
-    if (!StartWithRecording({}, [&](CQuorvelApp& app) { app.Manager().RegisterModule(&merger); }))
+    if (!StartWithRecording(
+            {}, [&](CQuorvelApp& app) { app.Manager().RegisterModule(&merger); }, true))
         GTEST_SKIP() << "the ISHNE reader plug-in is not built";
     QWidget& frame = *m_App->MainFrame();
     EXPECT_TRUE(MenuHasItem(frame, "Open&Merge Record"));
@@ -588,15 +598,21 @@ TEST_F(ApplicationTest, CommandsFollowTheRecordingTheAnalysisAndTheInstalledProg
     m_App->Manager().UnRegisterModule(&scanEngine);
     EXPECT_FALSE(IsEnabled(*m_App, Quorvel::ID_EDITING_SETTINGS));
 
+    // The shown program asks before it lets the edited recording go.
+    Velt::Platform::CScopedAnswerer answerer(
+        [](const std::string&, const std::string&, unsigned) { return Velt::Platform::IDYES; });
     m_App->AskToSave();
     EXPECT_FALSE(IsEnabled(*m_App, Quorvel::ID_OPEN_AND_MERGE)); // nothing to merge into
     EXPECT_TRUE(IsEnabled(*m_App, Quorvel::ID_EDITING_SETTINGS));
     m_App->Manager().UnRegisterModule(&merger);
+    frame.hide();
 }
 
 TEST_F(ApplicationTest, MergingIsNotOfferedWithoutTheMergingModule) {
-    Start(BaseWords());
+    Start(ShownWords());
+    ASSERT_TRUE(MenuHasItem(*m_App->MainFrame(), "Open Record"));
     EXPECT_FALSE(MenuHasItem(*m_App->MainFrame(), "Open&Merge Record"));
+    m_App->MainFrame()->hide();
 }
 
 TEST_F(ApplicationTest, ShortcutKeysOfTheMainWindowReachTheirFeatures) {

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace Velt::Framework;
@@ -129,6 +130,23 @@ protected:
 
     bool Logged(const std::string& text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
 
+    // The libraries whose test command announced itself to the other modules (data id 200) while run ran.
+    Texts LibrariesHeard(const std::function<void()>& run) {
+        Texts libraries;
+        Testing::CRecordingModule listener("Listener", nullptr);
+        listener.m_OnReceive = [&](Testing::CRecordingModule&, const char*, unsigned id, boost::any& data) {
+            if (id == 200) {
+                std::string library;
+                CastData(data, library);
+                libraries.push_back(library);
+            }
+        };
+        manager.RegisterModule(&listener);
+        run();
+        manager.UnRegisterModule("Listener", false);
+        return libraries;
+    }
+
     fs::path configFolder;
     Texts log;
     Testing::CCollectingHandler handler{&log};
@@ -167,19 +185,8 @@ TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
     EXPECT_TRUE(Logged("Loading graphic page: TemplateView.dll"));
 
     // The command reaches every module through the manager; its update follows a shared object.
-    std::vector<std::string> journal;
-    Testing::CRecordingModule listener("Listener", &journal);
-    listener.m_OnReceive = [&](Testing::CRecordingModule&, const char*, unsigned id, boost::any& data) {
-        if (id == 200) {
-            std::string library;
-            CastData(data, library);
-            journal.push_back("library " + library);
-        }
-    };
-    manager.RegisterModule(&listener);
     const unsigned id = f.GetToolBar()->actions()[7]->data().toUInt();
-    f.GetToolbarAction(id)->trigger();
-    EXPECT_EQ(journal.back(), "library FakeCommandModule");
+    EXPECT_EQ(LibrariesHeard([&] { f.GetToolbarAction(id)->trigger(); }), (Texts{"FakeCommandModule"}));
     EXPECT_EQ(f.OnToolTipText(id), "Run FakeCommandModule");
 
     manager.PublishSharedObject(Velt::Framework::Test::kFakeCommandDisabled, true);
@@ -188,7 +195,6 @@ TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
     manager.PublishSharedObject(Velt::Framework::Test::kFakeCommandDisabled, false);
     f.UpdateCommandUI();
     EXPECT_TRUE(f.GetToolbarAction(id)->isEnabled());
-    manager.UnRegisterModule("Listener", false);
 
     f.SetWindowTextA("recording.ecg");
     EXPECT_EQ(f.windowTitle().toStdString(), "Velt - recording.ecg");
@@ -235,20 +241,7 @@ TEST_F(MainFrameTest, NeverShownFrameRegistersEverythingAndBuildsNoMenuToolbarOr
     EXPECT_GE(id, CMainFrameWnd::kFirstCommandId);
     EXPECT_EQ(f.GetMenuAction(id), nullptr);
     EXPECT_EQ(f.GetToolbarAction(id), nullptr);
-    std::vector<std::string> journal;
-    Testing::CRecordingModule listener("Listener", &journal);
-    listener.m_OnReceive = [&](Testing::CRecordingModule&, const char*, unsigned data, boost::any& payload) {
-        if (data == 200) {
-            std::string library;
-            CastData(payload, library);
-            journal.push_back("library " + library);
-        }
-    };
-    manager.RegisterModule(&listener);
-    f.OnModuleCommand(id);
-    manager.UnRegisterModule("Listener", false);
-    ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.back(), "library FakeCommandModule");
+    EXPECT_EQ(LibrariesHeard([&] { f.OnModuleCommand(id); }), (Texts{"FakeCommandModule"}));
     f.RecalcLayout(); // places the panes without a toolbar
 }
 
