@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -431,6 +432,26 @@ void DrawSignal(CDC* dc, CRect rect, const std::int16_t* first, const std::int16
     dc->SelectObject(oldPen);
     if (clipToWorking)
         dc->RestoreDC(saved);
+}
+
+SSignalRows SignalRows(CRect rect, const std::int16_t* first, const std::int16_t* end, double pixelsPerCount,
+                       int yOffset, const CSignalOptions* options) {
+    const CSignalOptions defaults;
+    const CSignalOptions& o = options ? *options : defaults;
+    constexpr SSignalRows kAll{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    if (!first || end <= first)
+        return {};
+    if (o.SignalStyle != 0 || o.WriteNumAfterNSample >= 1 || !std::isfinite(pixelsPerCount))
+        return kAll;
+    const auto [lowest, highest] = std::minmax_element(first, end);
+    const int baseline = static_cast<int>(rect.top + (rect.bottom - rect.top) * 0.5) - yOffset;
+    const double a = baseline - *lowest * pixelsPerCount, b = baseline - *highest * pixelsPerCount;
+    // A wide pen reaches half its width past the line's ends; a whole width and a pixel more leave room for the
+    // rounding of the points and of the pen's outline.
+    const double margin = std::max(o.PenWidth, 1) + 1.0;
+    const double top = std::floor(std::min(a, b) - margin), bottom = std::ceil(std::max(a, b) + margin) + 1.0;
+    constexpr double kLimit = 1.0e9;
+    return {static_cast<int>(std::clamp(top, -kLimit, kLimit)), static_cast<int>(std::clamp(bottom, -kLimit, kLimit))};
 }
 
 std::vector<POINT> CalibrationPulsePoints(CRect rect, const CGridOptions& grid, float xPaperSpeed, float yPaperSpeed,

@@ -43,6 +43,17 @@ void DrawSignal(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, const std::
                 double pixelsPerSample, double pixelsPerCount, int xShift, int yOffset, const CSignalOptions* options,
                 std::int16_t invalidSample, const Velt::Platform::CRect* working);
 
+// The rows [top, bottom) that DrawSignal with the same arguments can set: those of the trace's highest to lowest
+// sample widened by its pen on both sides (an invalid sample counts as a value, which only widens them). Empty
+// (top == bottom) without samples; all rows for traces with sample numbers or circles, which reach the baseline and
+// beyond. Drawing that parts a picture into bands leaves out the traces whose rows miss a band.
+struct SSignalRows {
+    int top = 0;
+    int bottom = 0;
+};
+SSignalRows SignalRows(Velt::Platform::CRect rect, const std::int16_t* first, const std::int16_t* end,
+                       double pixelsPerCount, int yOffset, const CSignalOptions* options);
+
 // The calibration pulse of a report strip (1 mV high, 200 ms wide, on a thick pen in the trace colour) over a block
 // matrix's rectangle, standing one thick square left of the rightmost thick line with its base one thick square
 // above the lowest; it moves left by thick squares until it fits.

@@ -8,6 +8,7 @@
 #include "graphics/options/SignalOptions.h"
 #include "graphics/report/ECGStrip.h"
 #include "graphics/report/FormattedText.h"
+#include "graphics/report/PictureBands.h"
 #include "model/Holter.h"
 #include "model/HolterECG.h"
 #include "model/TextFormat.h"
@@ -25,8 +26,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <future>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -333,9 +336,8 @@ void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
         page =
             CHolterReportPage(m_Options.Language, request.Bitmap.Image().isNull() ? nullptr : &request.Bitmap, nullptr);
     } else if (p >= m_nFirstFullDisclosure && p <= m_nLastFullDisclosure && m_nFirstFullDisclosure > 0) {
-        if (const auto ahead = m_DrawnAhead.find(p); ahead != m_DrawnAhead.end()) {
-            bitmap.Attach(ahead->second.get());
-            m_DrawnAhead.erase(ahead);
+        if (m_nFullDisclosurePage == p) {
+            bitmap.Attach(m_FullDisclosure);
         } else {
             CImageDC picture(size.cx, size.cy);
             DrawFullDisclosurePage(&picture, size, s, p);
@@ -429,7 +431,8 @@ void CReportDocument::DrawFullDisclosurePage(CDC* dc, CSize size, float s, int p
     DrawFullDisclosure(dc, size, s, ReadFullDisclosure(p));
 }
 
-void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFullDisclosureSource& source) {
+void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFullDisclosureSource& source,
+                                         const CRect* band) {
     const int n = source.leads;
     const int W = size.cx, H = size.cy;
     const int top = static_cast<int>(2 * s);
@@ -494,8 +497,15 @@ void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFu
             continue;
         const std::size_t to = std::min(channel.size(), from + 60 * rate + 1);
         const double resolution = (*chunk)[0]->GetResolution();
+        const double pixelsPerCount = double(line.Height()) / (2.0 * resolution);
+        if (band) {
+            const SSignalRows rows =
+                SignalRows(line, channel.data() + from, channel.data() + to, pixelsPerCount, 0, &signal);
+            if (rows.bottom <= band->top || rows.top >= band->bottom)
+                continue;
+        }
         DrawSignal(dc, line, channel.data() + from, channel.data() + to, double(strips.Width()) / (60.0 * rate),
-                   double(line.Height()) / (2.0 * resolution), 0, 0, &signal, channel.GetInvalidSample(), &strips);
+                   pixelsPerCount, 0, 0, &signal, channel.GetInvalidSample(), &strips);
     }
     dc->MoveTo(strips.left, strips.top);
     dc->LineTo(strips.left, strips.bottom);
@@ -569,13 +579,28 @@ bool CReportDocument::WritePdf(const std::string& path) {
     HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
     HPDF_Font font = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
     errors.ThrowIfAny();
-    QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
 
-    // Each page is drawn into one picture, made white again for every page, and goes into the document as soon as
-    // it is drawn: its pixels compressed straight from the picture (while the full-disclosure pages ahead are drawn),
-    // the compressed bytes kept in the document's temporary file until the file is saved.
-    const auto addPage = [&](int p) {
-        const SCompressedPicture compressed = CompressPicture(picture);
+    // Each page is drawn here into the one page picture; a thread of its own copies the page's pixels out as the
+    // PDF image holds them (one byte a pixel for grey pages) and compresses them while the next pages are drawn.
+    // The pages go into the document in their order, each as soon as it is compressed, the compressed bytes kept in
+    // the document's temporary file until the file is saved. The full-disclosure pictures, most of a long report's
+    // drawing, are drawn in bands on several threads at once, the next one while this page's pixels are copied. So
+    // the report holds the page picture, one full-disclosure picture and the pixels of pages being compressed (as
+    // many bytes as two grey pages, one page of any kind at least), all reused or given back page after page; the
+    // pages and the file are those of drawing and compressing one page after another.
+    const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const std::size_t greyPage = static_cast<std::size_t>(pixels.cx) * static_cast<std::size_t>(pixels.cy);
+    QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
+    struct SPage {
+        std::vector<std::string> texts;
+        std::size_t bytes = 0;
+        std::future<SCompressedPicture> compressed;
+    };
+    std::deque<SPage> compressing;
+    std::size_t compressingBytes = 0;
+    const auto placeOldest = [&] {
+        SPage& done = compressing.front();
+        const SCompressedPicture compressed = done.compressed.get();
         HPDF_Page page = HPDF_AddPage(doc);
         HPDF_Page_SetSize(page, a4 ? HPDF_PAGE_SIZE_A4 : HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
         // One picture pixel is 0.24 point: 300 dots per inch.
@@ -585,46 +610,40 @@ bool CReportDocument::WritePdf(const std::string& path) {
         // The page's words over the picture, a line each, down the content area.
         const float size = 3.0f * s;
         int baseline = static_cast<int>(20 * s);
-        for (const std::string& line : PageTexts(p)) {
+        for (const std::string& line : done.texts) {
             WriteInvisibleText(page, font, size, pixels.cy, static_cast<int>(5 * s), baseline, line);
             baseline += static_cast<int>(size * 1.2f);
         }
         errors.ThrowIfAny();
+        compressingBytes -= done.bytes;
+        compressing.pop_front();
     };
-
-    // The full-disclosure pictures, most of a long report's drawing, are drawn a few pages ahead on threads of their
-    // own from samples read here; each page takes its picture when its turn comes, so the pages and the file are
-    // those of drawing one page after another.
-    const int aheadPages = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
-    int nextAhead = std::max(m_nFirstFullDisclosure, 1);
-    struct SDropAhead {
-        std::map<int, std::future<QImage>>& pictures;
-        ~SDropAhead() {
-            for (auto& [page, picture] : pictures)
-                if (picture.valid())
-                    picture.wait();
-            pictures.clear();
+    struct SForget {
+        CReportDocument& document;
+        ~SForget() {
+            document.m_FullDisclosure = QImage();
+            document.m_nFullDisclosurePage = -1;
         }
-    } dropAhead{m_DrawnAhead};
-    const auto drawAhead = [&](int p) {
-        if (m_nFirstFullDisclosure < 1)
+    } forget{*this};
+    const auto drawFullDisclosure = [&](int p) {
+        if (m_nFirstFullDisclosure < 1 || p < m_nFirstFullDisclosure || p > m_nLastFullDisclosure)
             return;
-        for (; nextAhead <= m_nLastFullDisclosure && nextAhead < p + aheadPages; ++nextAhead)
-            m_DrawnAhead.emplace(
-                nextAhead, std::async(std::launch::async, [size = pixels, s, source = ReadFullDisclosure(nextAhead)] {
-                    CImageDC drawn(size.cx, size.cy);
-                    DrawFullDisclosure(&drawn, size, s, source);
-                    drawn.DeleteDC();
-                    return std::move(drawn.Picture());
-                }));
+        const SFullDisclosureSource source = ReadFullDisclosure(p);
+        m_nFullDisclosurePage = -1;
+        // Drawn over the last one, which no one holds any more.
+        if (m_FullDisclosure.isNull() || !m_FullDisclosure.isDetached())
+            m_FullDisclosure = QImage(pixels.cx, pixels.cy, QImage::Format_RGB32);
+        m_FullDisclosure.fill(Qt::white);
+        DrawInBands(m_FullDisclosure, bands,
+                    [&](CDC* dc, const CRect& band) { DrawFullDisclosure(dc, pixels, s, source, &band); });
+        m_nFullDisclosurePage = p;
     };
 
+    drawFullDisclosure(1);
     for (int p = 1; p <= m_nTotalPages; ++p) {
         if (m_bStopRequested)
             return false;
         m_nCurrentPage = p;
-        if (p >= m_nFirstFullDisclosure)
-            drawAhead(p);
         picture.fill(Qt::white);
         {
             CDC dc;
@@ -632,11 +651,31 @@ bool CReportDocument::WritePdf(const std::string& path) {
             PrintReportPage(&dc, CRect(0, 0, pixels.cx, pixels.cy), p, s);
             dc.DeleteDC();
         }
-        // This page's full-disclosure picture is gone: the next one starts before this page is compressed.
-        if (p + 1 >= m_nFirstFullDisclosure)
-            drawAhead(p + 1);
-        addPage(p);
+        SPage drawn;
+        drawn.texts = PageTexts(p);
+        // Room for the pixels of this page, as if it were grey.
+        while (!compressing.empty() && compressingBytes + greyPage > 2 * greyPage)
+            placeOldest();
+        std::promise<std::size_t> copied;
+        std::future<std::size_t> pictureFree = copied.get_future();
+        drawn.compressed = std::async(std::launch::async, [&picture, copied = std::move(copied)]() mutable {
+            SPictureBytes bytes;
+            try {
+                bytes = PictureBytes(picture);
+            } catch (...) {
+                copied.set_value(0);
+                throw;
+            }
+            copied.set_value(bytes.bytes.size());
+            return CompressPicture(bytes);
+        });
+        compressing.push_back(std::move(drawn));
+        drawFullDisclosure(p + 1);
+        compressing.back().bytes = pictureFree.get();
+        compressingBytes += compressing.back().bytes;
     }
+    while (!compressing.empty())
+        placeOldest();
     if (m_bStopRequested)
         return false;
     m_nPhase = 2;

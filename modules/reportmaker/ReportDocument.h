@@ -16,8 +16,6 @@
 
 #include <atomic>
 #include <functional>
-#include <future>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,8 +107,9 @@ private:
         boost::posix_time::ptime start;
     };
     SFullDisclosureSource ReadFullDisclosure(int page) const;
+    // With a band, the traces whose rows miss it are left out (the context's drawing is clipped to the band).
     static void DrawFullDisclosure(Velt::Platform::CDC* dc, Velt::Platform::CSize size, float s,
-                                   const SFullDisclosureSource& source);
+                                   const SFullDisclosureSource& source, const Velt::Platform::CRect* band = nullptr);
     void DrawFullDisclosurePage(Velt::Platform::CDC* dc, Velt::Platform::CSize size, float s, int page);
     Velt::Platform::CSize Paper() const;
     // The item and the page of it that report page p shows; false when p is no item page.
@@ -134,8 +133,10 @@ private:
     int m_nLastFullDisclosure = -1;
     // When the report was printed, shown in every page's footer.
     boost::posix_time::ptime m_PrintTime;
-    // Full-disclosure pictures a PDF output has drawn ahead, by page; PrintReportPage takes its page's from here.
-    std::map<int, std::future<QImage>> m_DrawnAhead;
+    // The full-disclosure picture a PDF output has drawn ahead for page m_nFullDisclosurePage; PrintReportPage shows
+    // it for that page, and the next one is drawn over it.
+    QImage m_FullDisclosure;
+    int m_nFullDisclosurePage = -1;
     std::atomic<int> m_nPhase{-1};
     std::atomic<int> m_nCurrentPage{0};
     std::atomic<bool> m_bStopRequested{false};

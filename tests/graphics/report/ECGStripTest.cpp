@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace Velt::Platform;
@@ -210,3 +213,61 @@ TEST_F(ECGStripTest, ReportCalibrationPulseStandsOneThickSquareInsideTheGrid) {
 }
 
 } // namespace
+
+TEST_F(ECGStripTest, SignalRowsHoldEveryRowTheTraceSets) {
+    // Spikes far past the strip, a flat line, invalid samples, the column strokes of a squeezed trace, a thin pen and
+    // a wide one, a shifted baseline: every inked row lies within the rows given, and they are no wider than the
+    // trace's range and its pen.
+    struct SCase {
+        const char* name;
+        std::vector<std::int16_t> samples;
+        double pixelsPerSample;
+        double pixelsPerCount;
+        int penWidth;
+        int yOffset;
+    };
+    const SCase cases[] = {
+        {"spikes", {0, 0, 90, -70, 0, 5, 0}, 12.0, 1.0, 3, 0},
+        {"flat", std::vector<std::int16_t>(40, 4), 2.0, 1.0, 3, 0},
+        {"inverted scale", {0, 20, -30, 0}, 20.0, -1.5, 4, 10},
+        {"gaps", {10, kInvalid, kInvalid, 25, -25, kInvalid, 3}, 10.0, 1.0, 3, 0},
+        {"columns", std::vector<std::int16_t>{0, 40, -40, 10, 0, 30, -30, 0, 50, -50, 0, 0, 0, 0, 0, 0}, 0.1, 1.0, 3,
+         0},
+        {"thin", {0, 40, -40, 0}, 20.0, 1.0, 1, -20},
+    };
+    for (const SCase& c : cases) {
+        CSignalOptions options;
+        options.PenWidth = c.penWidth;
+        const CRect rect(0, 100, 80, 160);
+        CImageDC dc(80, 300);
+        DrawSignal(&dc, rect, c.samples.data(), c.samples.data() + c.samples.size(), c.pixelsPerSample,
+                   c.pixelsPerCount, 0, c.yOffset, &options, kInvalid, nullptr);
+        const SSignalRows rows = SignalRows(rect, c.samples.data(), c.samples.data() + c.samples.size(),
+                                            c.pixelsPerCount, c.yOffset, &options);
+        int inked = 0;
+        for (int x = 0; x < 80; ++x)
+            for (const int y : InkedRows(dc, x)) {
+                ++inked;
+                EXPECT_TRUE(y >= rows.top && y < rows.bottom) << c.name << ": row " << y << " at x " << x;
+            }
+        EXPECT_GT(inked, 0) << c.name;
+        std::vector<std::int16_t> valid;
+        std::copy_if(c.samples.begin(), c.samples.end(), std::back_inserter(valid),
+                     [](std::int16_t v) { return v != kInvalid; });
+        const auto [low, high] = std::minmax_element(valid.begin(), valid.end());
+        const bool gaps = valid.size() < c.samples.size();
+        if (!gaps) {
+            EXPECT_LE(rows.bottom - rows.top, std::abs((*high - *low) * c.pixelsPerCount) + 2 * c.penWidth + 4)
+                << c.name;
+        }
+    }
+    // No samples: no rows; sample numbers reach the baseline and their text: all rows.
+    const std::vector<std::int16_t> some{1, 2, 3};
+    const SSignalRows none = SignalRows(CRect(0, 0, 10, 10), some.data(), some.data(), 1.0, 0, nullptr);
+    EXPECT_EQ(none.top, none.bottom);
+    CSignalOptions numbered;
+    numbered.WriteNumAfterNSample = 1;
+    const SSignalRows all = SignalRows(CRect(0, 0, 10, 10), some.data(), some.data() + 3, 1.0, 0, &numbered);
+    EXPECT_LT(all.top, -1000000);
+    EXPECT_GT(all.bottom, 1000000);
+}

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -41,6 +43,36 @@ protected:
     Testing::SReportPlan m_Plan;
     std::unique_ptr<Testing::CBeatsOnlyRecording> m_Recording;
     TestSupport::CTempFolder m_Folder{"reportmaker-document"};
+};
+
+// Three leads (II, V1, V5) of a known wave with spikes that reach over several rows of a full-disclosure page, and a
+// stretch of invalid samples in each lead.
+class CTracedRecording : public CHolter {
+public:
+    explicit CTracedRecording(int seconds) : CHolter("TRACED", "") {
+        SetSampleRate(200);
+        SetResolution(200);
+        SetNumberOfLeads(3);
+        SetStartTime(boost::posix_time::time_from_string("2024-03-01 10:59:30"));
+        SetEndTime(GetStartTime() + boost::posix_time::seconds(seconds));
+        SetSamplesPerLead(DurationToSamples(GetPeriod()));
+    }
+    CHolterECGPtr GetChunck(unsigned start, unsigned count) override {
+        CHolterECGPtr chunk = CreateChunk(start, count);
+        const LeadSpecification::LEAD_SPECIFICATION leads[] = {LeadSpecification::LEAD_II, LeadSpecification::LEAD_V1,
+                                                               LeadSpecification::LEAD_V5};
+        for (unsigned lead = 0; lead < 3; ++lead) {
+            auto* channel = chunk->AddChannel(leads[lead], 200, int(GetSampleRate()), count);
+            for (unsigned i = start; i < start + count; ++i) {
+                const bool spike = i % (157 + 40 * lead) < 4;
+                const bool invalid = i % 30000 >= 12000 + 1000 * lead && i % 30000 < 12500 + 1000 * lead;
+                channel->push_back(
+                    invalid ? channel->GetInvalidSample()
+                            : std::int16_t(150 * std::sin(i / 9.0 + lead) + (spike ? (lead == 1 ? -2600 : 3000) : 0)));
+            }
+        }
+        return chunk;
+    }
 };
 
 } // namespace
@@ -82,7 +114,8 @@ TEST_F(ReportDocumentTest, PdfHoldsThePagesOnThePaperAskedWithTheRecordingsStati
         options.PageSizeA4 = a4;
         options.AfibList = options.PauseList = true;
         options.CenterID = "Ward 3";
-        CReportDocument document(*m_Recording, options, {"Synthetic analysis", true, true, false, false, 0, {}, {}, {}});
+        CReportDocument document(*m_Recording, options,
+                                 {"Synthetic analysis", true, true, false, false, 0, {}, {}, {}});
         const std::string path = m_Folder.File(a4 ? "a4.pdf" : "letter.pdf");
         document.WritePdf(path);
         EXPECT_EQ(Testing::PdfPageCount(path), 3);
@@ -102,6 +135,46 @@ TEST_F(ReportDocumentTest, PdfHoldsThePagesOnThePaperAskedWithTheRecordingsStati
             Testing::CommandOutput("qpdf --check '" + path + "'", &status);
             EXPECT_EQ(status, 0) << "qpdf --check rejects " << path;
         }
+    }
+}
+
+// The file's page pictures, drawn and compressed on several threads (the full-disclosure ones in bands at once), are
+// to the pixel the pages drawn one by one.
+TEST_F(ReportDocumentTest, PdfPagesAreThePagesDrawnOneByOne) {
+    if (!Testing::HaveTool("pdfimages"))
+        GTEST_SKIP() << "poppler-utils (pdfimages) are not installed";
+    CTracedRecording recording(2400);
+    CReportMakerOptions options;
+    options.FullDisclosure = 3;
+    options.showRRAvrPlot = options.showRhythmsPlot = false;
+    CReportDocument document(recording, options, {});
+    ASSERT_EQ(document.FirstFullDisclosurePage(), 2);
+    ASSERT_EQ(document.TotalPageCount(), 3);
+    const std::string path = m_Folder.File("traced.pdf");
+    ASSERT_TRUE(document.WritePdf(path));
+    int status = -1;
+    Testing::CommandOutput("pdfimages -png '" + path + "' '" + m_Folder.File("page") + "'", &status);
+    ASSERT_EQ(status, 0);
+    for (int p = 1; p <= document.TotalPageCount(); ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%03d.png", p - 1);
+        const QImage stored(QString::fromStdString(m_Folder.File(name)));
+        Platform::CImageDC drawn(2478, 3507);
+        document.PrintReportPage(&drawn, Platform::CRect(0, 0, 2478, 3507), p, 2478 / 210.0f);
+        drawn.DeleteDC();
+        ASSERT_EQ(stored.format(), QImage::Format_Grayscale8) << "page " << p;
+        ASSERT_EQ(stored.size(), drawn.Picture().size()) << "page " << p;
+        int differing = 0, inked = 0;
+        for (int y = 0; y < stored.height(); ++y) {
+            const uchar* grey = stored.constScanLine(y);
+            const auto* rgb = reinterpret_cast<const QRgb*>(drawn.Picture().constScanLine(y));
+            for (int x = 0; x < stored.width(); ++x) {
+                differing += grey[x] != qRed(rgb[x]) || qRed(rgb[x]) != qGreen(rgb[x]) || qRed(rgb[x]) != qBlue(rgb[x]);
+                inked += grey[x] < 128;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "page " << p;
+        EXPECT_GT(inked, p == 1 ? 10000 : 100000) << "page " << p << " holds its drawing";
     }
 }
 
@@ -193,9 +266,9 @@ TEST_F(ReportDocumentTest, AnalysisSettingsListTheOptionValuesOfTheStepsDone) {
     const std::string measured = "- Measured leads: " + label(0) + "  " + label(1) + "  VM(ALL)\t- ";
     for (const std::string& expected : {detection, measured})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-    for (const char* expected : { "- Prematurity index: 20%\t- ",
-                                 ": 140%\t- ", ": 2.5 s\n", ": 40 bpm, ", ": 10.0 s\n", ": 100 bpm, ",
-                                 ": 5.0 s\t- ", ": 120 bpm, ", "- Atrial Fibrillation, ", ": 30 s\n", ": 300 s\n", "- ST\n", ": Qonset + 80 ms\t", ": 3\n", ": 20 s\t", ": 100 uV\n"})
+    for (const char* expected : {"- Prematurity index: 20%\t- ", ": 140%\t- ", ": 2.5 s\n", ": 40 bpm, ", ": 10.0 s\n",
+                                 ": 100 bpm, ", ": 5.0 s\t- ", ": 120 bpm, ", "- Atrial Fibrillation, ", ": 30 s\n",
+                                 ": 300 s\n", "- ST\n", ": Qonset + 80 ms\t", ": 3\n", ": 20 s\t", ": 100 uV\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
