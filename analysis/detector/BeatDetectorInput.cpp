@@ -59,6 +59,29 @@ VELT_WIDE_FUNCTION void ScaleSamplesWide(const std::int16_t* in, std::size_t ste
     ScaleSamples(in, step, count, scale, out);
 }
 
+// A pacemaker spike lasts a sample or two of the recording; of a recording at three or more times the internal rate,
+// keeping only the first sample of each run of `step` loses it whenever it falls between two kept samples, and the
+// beat it starts is not seen to be paced. Where a run holds a spike, a sample that stands out from both of its
+// neighbours by more than a millivolt (the size the spike rule asks for), the most outstanding one is kept in its
+// place. A QRS complex never turns that sharply within one sample.
+void KeepPaceSpikes(const std::int16_t* in, std::size_t size, std::size_t step, int count, double scale,
+                    std::int16_t* out) {
+    const double least = 100.0 / scale; // one millivolt in source counts
+    for (int k = 0; k < count; ++k) {
+        const std::size_t first = std::size_t(k) * step;
+        std::size_t spike = 0;
+        int most = 0;
+        for (std::size_t j = first + 1; j < first + step && j + 1 < size; ++j) {
+            const int a = in[j] - in[j - 1], b = in[j] - in[j + 1];
+            const int jump = std::min(std::abs(a), std::abs(b));
+            if ((a > 0) == (b > 0) && jump > least && jump > most)
+                most = jump, spike = j;
+        }
+        if (spike != 0)
+            out[k] = ToDetectorUnits(double(in[spike]) * scale);
+    }
+}
+
 } // namespace
 
 CBackgroundWork::~CBackgroundWork() {
@@ -188,6 +211,7 @@ int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSett
     m_fScale = 1.0F;
     m_nSampleRateScale = 1;
     m_bWideInstructions = WideInstructionsAvailable();
+    m_bKeepPaceSpikes = false;
     m_nPulseCount = 0;
     m_nPulseAmplitude = 0;
     m_nAnalysisStart = 0;
@@ -216,6 +240,8 @@ int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSett
     if (m_nSampleRateScale == 0)
         return 3;
     m_nInternalRate = int(rate) / m_nSampleRateScale;
+    // At two times the internal rate one of a spike's two samples is always kept.
+    m_bKeepPaceSpikes = settings.DoPaceDetection != 0 && m_nSampleRateScale > 2;
     m_nSamplesPerMinute = m_nInternalRate * 60;
     log.Log(kInfo, "INIT", "Holter Sample Rate %d; Internal Sample Rate %d - SampleRateScale %d", int(rate),
             m_nInternalRate, m_nSampleRateScale);
@@ -332,6 +358,8 @@ int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<cons
             got = to > first ? int(std::min<std::size_t>((to - first + step - 1) / step, std::size_t(spm))) : 0;
             (m_bWideInstructions ? ScaleSamplesWide : ScaleSamplesBaseline)(channel->data() + first, step, got, scale,
                                                                             out);
+            if (m_bKeepPaceSpikes)
+                KeepPaceSpikes(channel->data() + first, channel->size() - first, step, got, scale, out);
         }
         if (got != spm) {
             log.Log(kWarning, "READING",

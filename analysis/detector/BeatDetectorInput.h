@@ -150,6 +150,7 @@ private:
     InternalSamples m_nSamplesPerMinute = 0;
     int m_nSampleRateScale = 1;       // source samples per internal sample
     bool m_bWideInstructions = false; // the conversion's loop with AVX2 (same results)
+    bool m_bKeepPaceSpikes = false;   // pace detection on, more than two source samples per internal sample
     Units10uV m_nPulseAmplitude = 0;
     int m_nPulseCount = 0;
     std::array<InternalTime, kPulseRing> m_aPulses{};

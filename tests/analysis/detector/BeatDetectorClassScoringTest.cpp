@@ -99,6 +99,16 @@ SSyntheticHolterOptions Paced(int rate) {
     return o;
 }
 
+// Ventricular ectopy at five times the usual amplitude, with tall, steep QRS complexes.
+SSyntheticHolterOptions TallVentricular(int rate) {
+    SSyntheticHolterOptions o = Ventricular(1);
+    o.samplingRate = rate;
+    o.beatGain = 1.6;
+    o.qrsWidth = 0.8;
+    o.signalGain = 5;
+    return o;
+}
+
 // Every paced beat is found and none is called normal; at least `se` of them are paced (those whose spike the
 // detector sees, the others are ventricular), and every beat called paced is one.
 void ExpectPacedFound(const SEc57Result& r, double se) {
@@ -134,13 +144,26 @@ const SClassCase kClassCases[] = {
          EXPECT_GE(r.Se(C::N), 0.99);
      }},
     // Paced beats, wide and without P waves, are told from ventricular ones by the pacemaker spike before them. The
-    // detector keeps every second sample of a 200 Hz recording and every third of a 360 Hz one: the generator's spike
-    // (two samples, a large one and a small one of the other sign) is always seen at 200 Hz, and at 360 Hz only where
-    // one of its two samples is kept, which stays so through an episode at 60 beats per minute; of a 500 Hz one,
-    // every fourth sample is kept, and the spike is seldom seen.
+    // detector keeps every second sample of a 200 Hz recording, every third of a 360 Hz one, every fourth at 500 Hz
+    // and every eighth at 1000 Hz; the generator's spike is two samples, a large one and a small one of the other
+    // sign: at 200 Hz one of them is always kept, at the higher rates the input keeps the spike in place of the
+    // run's first sample.
     {"PacedAt200Hz", [] { return Paced(200); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.99); }},
-    {"PacedAt360Hz", [] { return Paced(360); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.5); }},
-    {"PacedAt500Hz", [] { return Paced(500); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.0); }},
+    {"PacedAt360Hz", [] { return Paced(360); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.99); }},
+    {"PacedAt500Hz", [] { return Paced(500); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.99); }},
+    {"PacedAt1000Hz", [] { return Paced(1000); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.99); }},
+    // With pace detection on, tall steep QRS complexes (five times the usual size) at 360 and 500 Hz are never
+    // taken for spikes.
+    {"TallVentricularAt360HzWithPaceDetection", [] { return TallVentricular(360); }, true,
+     [](const SEc57Result& r) {
+         ExpectVentricularFound(r);
+         EXPECT_EQ(r.Detected(C::Q), 0u);
+     }},
+    {"TallVentricularAt500HzWithPaceDetection", [] { return TallVentricular(500); }, true,
+     [](const SEc57Result& r) {
+         ExpectVentricularFound(r);
+         EXPECT_EQ(r.Detected(C::Q), 0u);
+     }},
 };
 
 // Runs the detector on the recording and scores its beats against the generator's truth.
