@@ -20,6 +20,8 @@ CSessionSource SourceOf(CHolter& recording, const std::string& statusText) {
     source.templates = &recording.GetTemplates();
     source.protocolData = &recording.GetProtocolData();
     source.families = &recording.GetFamiliesGroups();
+    // The record is written at once, while the recording stands as it is.
+    source.rrValuesFromAnnotations = true;
     return source;
 }
 

@@ -13,32 +13,44 @@
 
 namespace Velt::Session {
 
-template <typename Item> void SessionSection<Item>::Write(std::string& out) const {
-    // The items go straight after the header, and the payload's length into its place once it is known: a large
-    // section is not held twice.
-    CByteWriter header(out);
-    header.PutBytes(kSectionMarker);
-    header.PutI16(id);
-    const std::size_t lengthAt = out.size();
-    header.PutU32(0);
-    const std::size_t payloadAt = out.size();
-    CByteWriter writer(out);
+namespace {
+
+// What a section's frame adds to its payload: the marker, the id, the length and the trailer.
+constexpr std::size_t kSectionFrameBytes =
+    kSectionMarker.size() + sizeof(std::int16_t) + sizeof(std::uint32_t) + kSectionTrailer.size();
+// The size of the pieces a sink is handed.
+constexpr std::size_t kSessionPieceBytes = std::size_t(1) << 20;
+
+} // namespace
+
+template <typename Item> void SessionSection<Item>::ForEachItem(const std::function<void(const Item&)>& put) const {
     for (const Item& item : items)
-        item.Write(writer);
-    const std::size_t length = out.size() - payloadAt;
+        put(item);
+    if (streamed)
+        streamed(put);
+}
+
+template <typename Item> void SessionSection<Item>::Write(std::string& out, const SessionPieceSink& sink) const {
+    // The payload's length is counted first, so that the items can go on to the sink as they are written.
+    const std::size_t length = WrittenSize() - kSectionFrameBytes;
     if (length > 0xFFFFFFFFu)
         throw std::runtime_error("Session section too large");
-    std::string lengthBytes;
-    CByteWriter(lengthBytes).PutU32(static_cast<std::uint32_t>(length));
-    out.replace(lengthAt, lengthBytes.size(), lengthBytes);
-    header.PutBytes(kSectionTrailer);
+    CByteWriter writer(out);
+    writer.PutBytes(kSectionMarker);
+    writer.PutI16(id);
+    writer.PutU32(static_cast<std::uint32_t>(length));
+    ForEachItem([&](const Item& item) {
+        item.Write(writer);
+        if (sink && out.size() >= kSessionPieceBytes)
+            sink(out);
+    });
+    writer.PutBytes(kSectionTrailer);
 }
 
 template <typename Item> std::size_t SessionSection<Item>::WrittenSize() const {
-    std::size_t count = kSectionMarker.size() + sizeof(std::int16_t) + sizeof(std::uint32_t) + kSectionTrailer.size();
+    std::size_t count = kSectionFrameBytes;
     CByteWriter counter(count);
-    for (const Item& item : items)
-        item.Write(counter);
+    ForEachItem([&](const Item& item) { item.Write(counter); });
     return count;
 }
 
@@ -82,31 +94,42 @@ template <typename F> bool SessionRecord::OfferToSlot(std::int16_t id, F&& f) {
 int SessionRecord::NonEmptySectionCount() const {
     int count = 0;
     const_cast<SessionRecord*>(this)->ForEachSectionInWriteOrder([&](auto& section) {
-        if (!section.items.empty())
+        if (!section.Empty())
             ++count;
     });
     return count;
 }
 
 std::string SessionRecord::Encode() {
-    m_Creator.resize(kCreatorLength, '\0');
     // Room for the whole file first: a week's RR values alone are megabytes, and a buffer that grows as it goes
     // would hold up to three times that while its bytes move.
-    std::size_t size = std::string_view(kWrittenVersionText).size() + m_Creator.size() + sizeof(std::int16_t);
+    std::size_t size = std::string_view(kWrittenVersionText).size() + kCreatorLength + sizeof(std::int16_t);
     ForEachSectionInWriteOrder([&](auto& section) {
-        if (!section.items.empty())
+        if (!section.Empty())
             size += section.WrittenSize();
     });
     std::string out;
     out.reserve(size);
+    EncodeTo(out, {});
+    return out;
+}
+
+void SessionRecord::CheckItems() {
+    ForEachSectionInWriteOrder([&](auto& section) {
+        if (!section.Empty())
+            section.WrittenSize();
+    });
+}
+
+void SessionRecord::EncodeTo(std::string& out, const SessionPieceSink& sink) {
+    m_Creator.resize(kCreatorLength, '\0');
     out += kWrittenVersionText;
     out += m_Creator;
     CByteWriter(out).PutI16(static_cast<std::int16_t>(NonEmptySectionCount()));
     ForEachSectionInWriteOrder([&](auto& section) {
-        if (!section.items.empty())
-            section.Write(out);
+        if (!section.Empty())
+            section.Write(out, sink);
     });
-    return out;
 }
 
 bool SessionRecord::WriteToStream(std::ostream& out) {
@@ -150,15 +173,25 @@ void RemoveStaleSaveFiles(const std::string& path) noexcept {
 }
 
 void SessionRecord::WriteToFileOrThrow(const std::string& path) {
-    // Encoding first: an item that refuses to be written must not cost the user the session already on disk.
-    const std::string bytes = Encode();
-    ReplaceFileContents(path, bytes);
+    // Every item is counted first: one that refuses to be written throws before the temporary file is made, and the
+    // session already on disk stays in any case. The bytes then go to the file in pieces, so that a week's session
+    // is never held whole beside the annotations it is written from.
+    CheckItems();
+    CPartialFile partial{std::filesystem::path(path)};
+    std::string piece;
+    EncodeTo(piece, [&partial](std::string& bytes) {
+        partial.Write(bytes);
+        bytes.clear();
+    });
+    partial.Write(piece);
+    partial.Commit();
 }
 
 bool SessionRecord::WriteToFile(const std::string& path) {
-    const std::string bytes = Encode();
+    // Refusals of items pass out; only a failure of the file itself gives false.
+    CheckItems();
     try {
-        ReplaceFileContents(path, bytes);
+        WriteToFileOrThrow(path);
         return true;
     } catch (const std::runtime_error&) {
         return false;

@@ -15,18 +15,30 @@
 
 namespace Velt::Session {
 
+// Called with the bytes written so far whenever they have grown to a piece worth handing on; it may take them
+// (and leave the buffer empty) or leave them where they are.
+using SessionPieceSink = std::function<void(std::string&)>;
+
 template <typename Item> struct SessionSection {
     explicit SessionSection(std::int16_t sectionId) : id(sectionId) {}
 
-    // Header, payload and trailer appended to the output.
-    void Write(std::string& out) const;
+    // Header, payload and trailer appended to the output, which is handed to the sink (when given) as it grows.
+    void Write(std::string& out, const SessionPieceSink& sink = {}) const;
     // The number of bytes Write appends.
     std::size_t WrittenSize() const;
     // Decodes the payload's items and appends them; reading stops at the first invalid item.
     void ReadPayload(std::string_view payload, float version);
+    // Neither listed nor streamed items.
+    bool Empty() const { return items.empty() && !streamed; }
+    // Calls put with every item, listed ones first.
+    void ForEachItem(const std::function<void(const Item&)>& put) const;
 
     const std::int16_t id;
     std::vector<Item> items;
+    // Items written after the listed ones straight from where they live, so that a large section (a week holds
+    // about a million RR values) needs no list of its own: calls put with each of them in order, the same ones
+    // every time it is called. Only for writing; a section read from a file lists its items.
+    std::function<void(const std::function<void(const Item&)>& put)> streamed;
 };
 
 class SessionRecord {
@@ -78,6 +90,11 @@ public:
     int NonEmptySectionCount() const;
 
 private:
+    // The whole file appended to out, which is handed to the sink (when given) as it grows, so that a large file
+    // need not be held whole.
+    void EncodeTo(std::string& out, const SessionPieceSink& sink);
+    // Counts every item's bytes, which throws the item writers' refusals.
+    void CheckItems();
     template <typename F> void ForEachSectionInWriteOrder(F&& f);
     template <typename F> bool OfferToSlot(std::int16_t id, F&& f);
 };

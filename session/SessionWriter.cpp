@@ -90,6 +90,14 @@ void AddDemographics(SessionRecord& record, const CHolter& recording) {
     } while (at < text.size());
 }
 
+// The item of an RR value; one out of range is refused.
+RRItem RRItemOf(const CECGAnnotation& rr) {
+    const double number = rr.GetValue().GetNumber();
+    if (!std::isfinite(number) || std::fabs(number) > 2147483647.0)
+        throw std::runtime_error("An RR value out of range cannot be saved");
+    return RRItem{rr.GetStart(), std::int32_t(number)};
+}
+
 } // namespace
 
 std::int32_t StoredDurationSeconds(const boost::posix_time::ptime& start, const boost::posix_time::ptime& end) {
@@ -184,10 +192,7 @@ bool AddAlarmItem(SessionRecord& record, const CECGAnnotation& alarm, bool main)
 }
 
 void AddRRItem(SessionRecord& record, const CECGAnnotation& rr) {
-    const double number = rr.GetValue().GetNumber();
-    if (!std::isfinite(number) || std::fabs(number) > 2147483647.0)
-        throw std::runtime_error("An RR value out of range cannot be saved");
-    record.m_RR.items.push_back(RRItem{rr.GetStart(), std::int32_t(number)});
+    record.m_RR.items.push_back(RRItemOf(rr));
 }
 
 void AddTemplateItem(SessionRecord& record, const CTemplateECG& templ) {
@@ -319,6 +324,23 @@ bool StartsBefore(double a, double b) {
     return std::isnan(b) || a < b;
 }
 
+// Whether the set's RR values, in its order, are in time order already (so that sorting them changes nothing);
+// their values are checked on the way, so that one out of range is refused while the record is built.
+bool RRValuesInTimeOrder(const CECGAnnotationSet& set) {
+    bool first = true;
+    double previous = 0;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        if ((*it)->GetType() != AS::AT_RR_VALUE)
+            continue;
+        const double position = RRItemOf(**it).position;
+        if (!first && StartsBefore(position, previous))
+            return false;
+        previous = position;
+        first = false;
+    }
+    return true;
+}
+
 // The sections of annotations in time order, as a load gives them back (equal starts keep the walk's order), also
 // when the recording's set was not in time order: the reader refuses items out of order.
 void SortByStart(SessionRecord& record) {
@@ -422,13 +444,19 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     for (const CECGAnnotation& strip : recording.GetStrips())
         AddEventStripItem(record, strip);
 
-    if (!sawBeat) {
+    if (!sawBeat && rrValues > 0 && source.rrValuesFromAnnotations && RRValuesInTimeOrder(set)) {
+        record.m_RR.streamed = [&set](const std::function<void(const RRItem&)>& put) {
+            for (auto it = set.begin(); it != set.end(); ++it)
+                if ((*it)->GetType() == AS::AT_RR_VALUE)
+                    put(RRItemOf(**it));
+        };
+    } else if (!sawBeat) {
         // Straight from the set, in its order, without a list of the values beside them (a week holds about a
         // million), into room for exactly as many items.
         record.m_RR.items.reserve(record.m_RR.items.size() + rrValues);
         for (auto it = set.begin(); it != set.end(); ++it)
             if ((*it)->GetType() == AS::AT_RR_VALUE)
-                AddRRItem(record, **it);
+                record.m_RR.items.push_back(RRItemOf(**it));
     }
     SortByStart(record);
 }

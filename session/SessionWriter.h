@@ -20,6 +20,10 @@ struct CSessionSource {
     const CProtocolData* protocolData = nullptr;
     // The recording's groups of beat families (GetFamiliesGroups).
     const CFamiliesGroupList::Groups* families = nullptr;
+    // The RR values of a recording without beats are not listed in the record but written from the annotations
+    // when the record is written (in the set's order when that is time order), so that a week's million values are
+    // not held twice; the annotations must then outlive the record unchanged.
+    bool rrValuesFromAnnotations = false;
 };
 
 void BuildSessionRecord(SessionRecord& record, const std::string& creator, const CSessionSource& source);

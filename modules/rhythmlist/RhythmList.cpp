@@ -332,7 +332,9 @@ void CRhythmList::ReceiveData(const char*, unsigned int uiDataId, boost::any& da
         } catch (const std::exception&) {
             return;
         }
-        if (m_bRebuild)
+        // The trend of a week is some twenty megabytes: it is built when the page shows (OnPaint), not for a
+        // selection the page is not there to show, so that a batch run, which never shows it, never builds it.
+        if (m_bRebuild && IsWindowVisible())
             BuildTrend();
         if (!m_pHolter || m_pHolter->GetSampleRate() == 0)
             return;
@@ -672,9 +674,12 @@ int CRhythmList::SelectEpisodes(const std::vector<CRhythmBar>& hits) {
 }
 
 void CRhythmList::ResetSelection() {
+    m_Selected.clear();
+    // A hidden page builds its trend and bars when it shows.
+    if (!IsWindowVisible())
+        return;
     if (m_bRebuild)
         BuildTrend();
-    m_Selected.clear();
     UpdateBars();
 }
 
