@@ -99,7 +99,10 @@ ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionP
     std::string bytes(size, '\0');
     if (!in.read(bytes.data(), std::streamsize(size)) || in.gcount() != std::streamsize(size))
         throw CSessionError("Unable to read " + what + ": it changed while it was read");
-    return Apply(Decode(bytes, what), recording, statusText, what);
+    const SessionRecord record = Decode(bytes, what);
+    // The record holds copies of what it read: the file's bytes go before the annotations are made.
+    std::string().swap(bytes);
+    return Apply(record, recording, statusText, what);
 }
 
 std::string SaveSessionImage(CHolter& recording, const std::string& statusText) {

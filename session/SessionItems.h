@@ -76,6 +76,8 @@ struct EventStripItem {
 };
 
 struct RRItem {
+    // Every item takes as many bytes in a file.
+    static constexpr std::size_t kWrittenBytes = sizeof(double) + sizeof(std::int32_t);
     double position = -9.0;
     std::int32_t value = -9;
     void Write(CByteWriter& out) const;

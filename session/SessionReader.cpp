@@ -394,11 +394,18 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
         AddEventStrip(recording, item);
 
     CECGAnnotationSet& own = recording.GetAnnotationSet();
-    for (const RRItem& item : record.m_RR.items) {
-        CECGAnnotation rr{CAnnotationID(AS::AT_RR_VALUE)};
-        rr.SetStart(item.position);
-        rr.SetValue(std::to_string(item.value) + " ms");
-        own.AddAnnotationCopy(rr);
+    if (!record.m_RR.items.empty()) {
+        // The RR values of a multiday analysis are most of its session (a week holds about a million), so they lie
+        // side by side in one list that their annotations share (each holds the list, which goes with the last of
+        // them) rather than each taking an allocation and a control block of its own.
+        const auto list = std::make_shared<std::vector<CECGAnnotation>>();
+        list->reserve(record.m_RR.items.size());
+        for (const RRItem& item : record.m_RR.items) {
+            CECGAnnotation& rr = list->emplace_back(CAnnotationID(AS::AT_RR_VALUE));
+            rr.SetStart(item.position);
+            rr.GetValue().SetInteger(item.value, "ms");
+            own.GetTree().append_child(nullptr, CECGAnnotationPtr(list, &rr));
+        }
     }
     for (const RhythmItem& item : record.m_HREvents.items) {
         const AS::ANNOTATION_TYPE type = RhythmCodeToType(item.code);

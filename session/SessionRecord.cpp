@@ -56,6 +56,10 @@ template <typename Item> std::size_t SessionSection<Item>::WrittenSize() const {
 
 template <typename Item> void SessionSection<Item>::ReadPayload(std::string_view payload, float version) {
     CByteReader reader(payload, version);
+    // Items of one size take room for all of them at once: a list that grows as it goes holds up to half as much
+    // again as its items while they move.
+    if constexpr (requires { Item::kWrittenBytes; })
+        items.reserve(items.size() + payload.size() / Item::kWrittenBytes);
     while (!reader.AtEnd())
         items.emplace_back().Read(reader);
 }

@@ -7,7 +7,9 @@
 #include "model/ECGAnnotationSet.h"
 
 #include <any>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,30 @@ namespace Velt::Editing {
 // A beat that counts for RR, heart rate and beat-to-beat: mode 2 and neither an artefact nor a calibration pulse.
 bool IsValidBeatType(AnnotationSpecification::ANNOTATION_TYPE type);
 bool IsValidBeat(const CECGAnnotation& annotation);
+
+// A text that the copies of a change record share rather than copy (a week's session image is megabytes, and
+// the record passes through messages and the undo list). It is never changed in place, only replaced.
+class CSharedText {
+public:
+    CSharedText() = default;
+    CSharedText(std::string text) : m_pText(std::make_shared<const std::string>(std::move(text))) {}
+    CSharedText& operator=(std::string text) {
+        m_pText = std::make_shared<const std::string>(std::move(text));
+        return *this;
+    }
+    const std::string& Text() const {
+        static const std::string empty;
+        return m_pText ? *m_pText : empty;
+    }
+    operator const std::string&() const { return Text(); }
+    bool empty() const { return Text().empty(); }
+    std::size_t size() const { return Text().size(); }
+    void clear() { m_pText.reset(); }
+    bool operator==(std::string_view other) const { return Text() == other; }
+
+private:
+    std::shared_ptr<const std::string> m_pText;
+};
 
 class CChangesObject {
 public:
@@ -77,7 +103,7 @@ public:
     bool m_bNotUndoable = false;
     bool m_bHasSnapshot = false;
     bool m_bSnapshotHasFamilies = false;
-    std::string m_sSnapshot;
+    CSharedText m_sSnapshot;
     bool m_bStopped = false;
     // The settings an analysis step ran with, as INI text, for the recording's processing history; empty when the
     // step used the shared settings of the program.

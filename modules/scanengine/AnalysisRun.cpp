@@ -148,7 +148,7 @@ ERunResult CAnalysisRun::Run(CHolter* recording, Editing::CChangedDataDetails* c
     try {
         if (changes) {
             Session::StoreFullState(*changes, *recording, statusText);
-            image = &changes->m_sSnapshot;
+            image = &changes->m_sSnapshot.Text();
         } else {
             ownImage = Session::SaveSessionImage(*recording, statusText);
             image = &ownImage;

@@ -574,3 +574,71 @@ TEST(SessionBulkChange, AChangeThatFailsHalfWayLeavesTheRecordingAsItWasAndOneTh
     EXPECT_THROW(ChangeAllOrNothing(recording, Editing::CChangedDataDetails{}, [&] { ran = true; }), std::logic_error);
     EXPECT_FALSE(ran);
 }
+
+// A week's RR values are written from the annotations rather than from a list of the record's own, in pieces when
+// they go to a file; the bytes are those of the listed record, whose values are sorted, also when the set is out of
+// time order, and they load back as they were.
+TEST(SessionRoundTrip, RRValuesWrittenFromTheAnnotationsGiveTheBytesOfTheListedRecord) {
+    struct SCase {
+        const char* name;
+        std::function<double(int)> start;
+    };
+    const SCase cases[] = {
+        {"in order", [](int i) { return 100.0 + 140.0 * i; }},
+        {"equal starts", [](int i) { return 100.0 + 140.0 * (i / 2); }},
+        {"out of order", [](int i) { return i == 7 ? 5.0 : 100.0 + 140.0 * i; }},
+    };
+    const Velt::TestSupport::CTempFolder folder("velt-session-rr");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestHolter recording;
+        // More than a piece of a megabyte.
+        for (int i = 0; i < 120000; ++i) {
+            auto rr = recording.GetAnnotationSet().AddAnnotationOfType(AS::AT_RR_VALUE);
+            rr->SetStart(c.start(i));
+            rr->SetValue(std::to_string(600 + i % 400) + " ms");
+        }
+        SessionRecord listed;
+        CSessionSource source;
+        source.recording = &recording;
+        BuildSessionRecord(listed, kDefaultCreator, source);
+        ASSERT_EQ(listed.m_RR.items.size(), 120000u);
+        const std::string bytes = listed.Encode();
+
+        const std::string path = (folder.Path() / "rec.ovra").string();
+        SaveRecordingSession(recording, path, "");
+        std::ifstream in(path, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(written == bytes);
+        EXPECT_TRUE(SaveSessionImage(recording, "") == bytes);
+
+        CTestHolter loaded;
+        ASSERT_EQ(LoadRecordingSession(loaded, path, nullptr), ELoadResult::Loaded);
+        ASSERT_EQ(loaded.GetAnnotationSet().Size(), listed.m_RR.items.size());
+        std::size_t i = 0;
+        for (auto it = loaded.GetAnnotationSet().begin(); it != loaded.GetAnnotationSet().end(); ++it, ++i) {
+            EXPECT_EQ((*it)->GetStart(), listed.m_RR.items[i].position);
+            EXPECT_EQ((*it)->GetValueText(), std::to_string(listed.m_RR.items[i].value) + " ms");
+        }
+    }
+}
+
+TEST(SessionRoundTrip, AnRRValueOutOfRangeFailsTheSaveAndKeepsTheFile) {
+    const Velt::TestSupport::CTempFolder folder("velt-session-rr-range");
+    const std::string path = (folder.Path() / "rec.ovra").string();
+    CTestHolter recording;
+    auto rr = recording.GetAnnotationSet().AddAnnotationOfType(AS::AT_RR_VALUE);
+    rr->SetStart(100);
+    rr->SetValue("800 ms");
+    SaveRecordingSession(recording, path, "");
+    const auto before = std::filesystem::file_size(path);
+    rr->SetValue("4000000000 ms");
+    try {
+        SaveRecordingSession(recording, path, "");
+        FAIL() << "saved";
+    } catch (const CSessionError& e) {
+        EXPECT_NE(std::string(e.what()).find("An RR value out of range cannot be saved"), std::string::npos);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    EXPECT_THROW(SaveSessionImage(recording, ""), CSessionError);
+}

@@ -116,6 +116,8 @@ TEST(ChangedDataDetails, CopiesAreIndependentAndResetClearsEverything) {
     record.m_sSnapshot = "snapshot";
     record.m_bHasSnapshot = true;
     const CChangedDataDetails copy = record;
+    // The snapshot (a session image of megabytes) is shared by the copies, not copied.
+    EXPECT_EQ(copy.m_sSnapshot.Text().data(), record.m_sSnapshot.Text().data());
     record.Reset();
     EXPECT_TRUE(record.m_vDeleted.empty());
     EXPECT_FALSE(record.HasShiftedBeat());
