@@ -2,6 +2,8 @@
 // recording opened through its reader plug-in with the session beside it, the work, the session or the report
 // written, the exit), and its peak memory (largest resident set) and processor time are the operating system's own
 // accounting of that process; the time is its wall time. The cases:
+// - the start-up alone (help printed by a hidden run): every module loaded, the frame that is never shown built, no
+//   recording; its peak is the base every batch run starts from;
 // - the multiday analysis of 72 hours and of a week (three leads at 200 Hz), each without a session beside the
 //   recording and with the session of an earlier analysis there (the counter old_session_pct: what it adds to the
 //   peak), and the peak's growth per recorded day from 72 hours to the week (MB_per_day);
@@ -161,6 +163,16 @@ void Report(benchmark::State& state, const SRun& run) {
     state.counters["cpu_s"] = run.cpuSeconds;
 }
 
+void BM_BatchStartUp(benchmark::State& state) {
+    SRun run;
+    for (auto _ : state) {
+        run = Run("Quorvel", {"--hide", "--help"}, Recordings().Environment());
+        if (run.exitCode != 253)
+            state.SkipWithError("the help was not printed");
+        Report(state, run);
+    }
+}
+
 void BM_MultidayAnalysis(benchmark::State& state, int hours, bool oldSession) {
     CRecordings& recordings = Recordings();
     const fs::path recording = recordings.Recording(hours);
@@ -217,6 +229,7 @@ void Configure(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 }
 
+BENCHMARK(BM_BatchStartUp)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDays, 72, false)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDaysBesideOldSession, 72, true)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, Week, 168, false)->Apply(Configure);
