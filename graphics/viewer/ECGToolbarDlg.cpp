@@ -9,6 +9,7 @@
 #include "model/Rounding.h"
 #include "platform/gdi/Colour.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/PrintDialog.h"
 #include "vcore/Serializer.h"
 
@@ -159,6 +160,9 @@ bool CECGToolbarDlg::OnCreate(CWnd* parent) {
     MapUpdateCommandUI(IDC_COMBO_MVOLTS, [this](CCmdUI* ui) { OnUpdateCbnMvolts(ui); });
     MapUpdateCommandUI(IDC_SLIDER_SHIFT, [this](CCmdUI* ui) { OnUpdateSlider(ui); });
     MapCommandRange(kFirstRoutedId, kLastRoutedId, [this](UINT id) { OnButtonCommand(id); });
+    m_MoreButton.Create("\u00BB", WS_CHILD | BS_PUSHBUTTON, CRect(0, 0, 0, 0), this, ID_MORE_BUTTONS);
+    m_pToolTip->AddTool(&m_MoreButton, "More buttons");
+    MapCommand(ID_MORE_BUTTONS, [this] { OnMoreButtons(); });
     MapUpdateCommandUIRange(kFirstRoutedId, kLastRoutedId, [this](CCmdUI* ui) { OnButtonCommandUpdate(ui); });
 
     auto builtIn = [this](int icon, unsigned tip, void (CECGToolbarDlg::*click)(),
@@ -412,6 +416,27 @@ void CECGToolbarDlg::OnButtonCommand(unsigned id) {
 void CECGToolbarDlg::OnButtonCommandUpdate(CCmdUI* cmdUI) {
     if (CECGToolbarButton* button = FindButton(cmdUI->m_nID); button && button->m_OnUpdate)
         button->m_OnUpdate(cmdUI);
+}
+
+void CECGToolbarDlg::OnMoreButtons() {
+    CMenu menu;
+    menu.CreatePopupMenu();
+    std::size_t k = 0;
+    for (const auto& button : m_Buttons) {
+        if (button->m_ID == ID_SINGLE_MULTI_LINE || k++ < m_iButtonsShown)
+            continue;
+        // The entry shows what the button would: its update handler says whether it is enabled and checked.
+        CCmdUI state(button->m_ID);
+        if (button->m_OnUpdate)
+            button->m_OnUpdate(&state);
+        menu.AppendMenu(MF_STRING | (state.IsEnabled() ? 0u : MF_GRAYED) | (state.GetCheck() ? MF_CHECKED : 0u),
+                        button->m_ID, button->m_ToolTip);
+    }
+    CRect place;
+    m_MoreButton.GetWindowRect(&place);
+    const UINT chosen = UINT(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTALIGN, place.right, place.bottom, this));
+    if (chosen != 0)
+        OnButtonCommand(chosen);
 }
 
 // ---- texts ----
@@ -899,12 +924,24 @@ void CECGToolbarDlg::ReposButtons() {
     int pitch = kButtonPitch;
     if (buttons > 0 && edge + 3 + pitch * buttons > right)
         pitch = std::max(kNarrowestButton + 2, (right - edge - 3) / buttons);
+    // Still too many: the row ends with a button whose menu offers the others.
+    int shown = buttons;
+    if (edge + 3 + pitch * buttons > right)
+        shown = std::max(0, (right - edge - 3) / pitch - 1);
     int k = 0;
     for (const auto& button : m_Buttons) {
         if (button->m_ID == ID_SINGLE_MULTI_LINE)
             continue;
         button->m_Button.MoveWindow(edge + 3 + pitch * k, anchor.top - 8, pitch - 2, 36);
+        button->m_Button.ShowWindow(k < shown ? SW_SHOW : SW_HIDE);
         ++k;
+    }
+    m_iButtonsShown = std::size_t(shown);
+    if (shown < buttons) {
+        m_MoreButton.MoveWindow(edge + 3 + pitch * shown, anchor.top - 8, pitch - 2, 36);
+        m_MoreButton.ShowWindow(SW_SHOW);
+    } else {
+        m_MoreButton.ShowWindow(SW_HIDE);
     }
     ReposSlider();
 }
@@ -912,7 +949,9 @@ void CECGToolbarDlg::ReposButtons() {
 void CECGToolbarDlg::ReposSlider() {
     if (!IsWindow())
         return;
-    const CRect anchor = m_Buttons.empty() ? ChildRect(m_ComboMVolts) : ChildRect(m_Buttons.back()->m_Button);
+    const CRect anchor = Shown(m_MoreButton) ? ChildRect(m_MoreButton)
+                         : m_Buttons.empty() ? ChildRect(m_ComboMVolts)
+                                             : ChildRect(m_Buttons.back()->m_Button);
     const CRect client = GetClientRect();
     int left = anchor.right + 3;
     if (Shown(m_SliderShift)) {

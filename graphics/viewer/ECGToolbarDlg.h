@@ -61,6 +61,8 @@ public:
         kFirstHostButtonId = 1074,
         kFirstRoutedId = 1024,
         kLastRoutedId = 1224,
+        // The button that offers, as a menu, the buttons a narrow toolbar has no room for.
+        ID_MORE_BUTTONS = 1230,
     };
     static constexpr int kHeight = 40;
     // The distance between the host's and the toolbar's buttons, and the narrowest a button gets in a narrow window.
@@ -98,6 +100,7 @@ public:
     Velt::Platform::CSpinButtonCtrl& SecondsSpin() { return m_SpinSeconds; }
     Velt::Platform::CSpinButtonCtrl& MVoltsSpin() { return m_SpinMVolts; }
     CCustomDrawSliderCtrl& ShiftSlider() { return m_SliderShift; }
+    Velt::Platform::CButton& MoreButton() { return m_MoreButton; }
     CColorEdit& HeaderInfo() { return m_HeaderInfo; }
     CECGToolbarButton* FindButton(unsigned id) const;
     const std::vector<std::unique_ptr<CECGToolbarButton>>& Buttons() const { return m_Buttons; }
@@ -149,6 +152,8 @@ protected:
     void OnPrintButton();
     void OnButtonCommand(unsigned id);
     void OnButtonCommandUpdate(Velt::Platform::CCmdUI* cmdUI);
+    // The menu of the buttons that do not fit: each runs as its button does.
+    void OnMoreButtons();
 
 private:
     CViewOptions& View() { return *m_Options.ActiveViewOptions(); }
@@ -175,6 +180,8 @@ private:
     std::string m_ConfigPath;
     std::vector<std::unique_ptr<CECGToolbarButton>> m_Buttons;
     CCustomDrawSliderCtrl m_SliderShift;
+    Velt::Platform::CButton m_MoreButton;
+    std::size_t m_iButtonsShown = 0; // the buttons in the row (not counting the single/multi-line one)
     CColorEdit m_HeaderInfo;
     Velt::Platform::CFont m_HeaderFont;
     float m_LastMVolts = -1.0f;

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace Velt::TestSupport;
 
@@ -213,6 +216,59 @@ TEST_F(EditorGuiTest, StripPickedByHandIsAnEditThatTheExitSaves) {
     const SProbe again =
         WaitFor("the recording with its strip", [](const SProbe& p) { return p.Count("strips") == 1; });
     EXPECT_EQ(again.State("modified"), "0");
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+// With the log beside it at a 1280-pixel screen the editor's toolbar has no room for all its buttons: those in the
+// row lie inside the editor, and the row's last button offers the others as a menu whose entries work as the buttons
+// do.
+TEST_F(EditorGuiTest, EveryToolbarButtonIsReachableWhenTheLogNarrowsTheEditor) {
+    m_Recording = MakeRecording("short.ecg", 10 * 60);
+    StartProgram({"--logger", "--input", m_Recording.string()});
+    const SProbe opened = WaitFor("the recording with the log", [&](const SProbe& p) {
+        return p.State("recording") == m_Recording.string() && p.Find(SFind::Name("Logger"));
+    });
+    Snapshot("with-logger");
+    const SWidget* container = opened.Find(SFind::Wnd("CECGContainerWnd"));
+    ASSERT_NE(container, nullptr);
+    const int right = container->rect.x + container->rect.w;
+    std::vector<std::string> inRow;
+    for (const SWidget* button : opened.FindAll(SFind::Class("QPushButton").In("Qenda"))) {
+        if (button->id < 1024 || button->id > 1230 || !container->rect.Contains(button->rect.Centre()))
+            continue;
+        EXPECT_LE(button->rect.x + button->rect.w, right) << "cut by the editor's edge: " << button->tip;
+        inRow.push_back(button->tip);
+    }
+    const SWidget more = WaitForWidget(SFind::Id(1230).In("Qenda"));
+    EXPECT_LE(more.rect.x + more.rect.w, right);
+    Click(more);
+    const SWindow menu = WaitForPopup();
+    Snapshot("more-buttons");
+    // Every button the editor adds is in the row or in the menu.
+    for (const char* tip : {"Change lead", "Go to last item in selection", "Edit Settings", "View Selected Strip",
+                            "Hide Rhythm Annotations and Info", "Events & Beats Review", "Mimic Template Layout"}) {
+        const bool shown =
+            std::find(inRow.begin(), inRow.end(), tip) != inRow.end() ||
+            std::find(inRow.begin(), inRow.end(),
+                      std::string(tip) == "Events & Beats Review" ? "Events && Beats Review" : tip) != inRow.end();
+        EXPECT_TRUE(shown || menu.Item(tip)) << "neither in the row nor in the menu: " << tip;
+    }
+    const SItem* hide = menu.Item("Hide Rhythm Annotations and Info");
+    ASSERT_NE(hide, nullptr);
+    EXPECT_TRUE(hide->enabled);
+    EXPECT_FALSE(hide->checked);
+    ASSERT_NE(menu.Item("View Selected Strip"), nullptr);
+    EXPECT_FALSE(menu.Item("View Selected Strip")->enabled) << "no strip is selected yet";
+    Click(*hide);
+    WaitForNoPopup();
+    // The menu shows the button's state as the button would.
+    Click(more);
+    const SWindow again = WaitForPopup();
+    Snapshot("hidden-rhythms");
+    ASSERT_NE(again.Item("Hide Rhythm Annotations and Info"), nullptr);
+    EXPECT_TRUE(again.Item("Hide Rhythm Annotations and Info")->checked);
+    Key("Escape");
+    WaitForNoPopup();
     EXPECT_EQ(QuitProgram(), 0);
 }
 
