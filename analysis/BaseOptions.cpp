@@ -1,6 +1,7 @@
 #include "analysis/BaseOptions.h"
 
 #include "model/IniFile.h"
+#include "platform/os/ErrorText.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -169,23 +170,30 @@ bool ReplaceFileWithText(const std::string& path, const std::string& text) {
     return ReplaceFileWithTextResult(path, text) == EReplaceResult::Replaced;
 }
 
-EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text) {
+EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text, std::string* reason) {
+    const auto fail = [reason](EReplaceResult result) {
+        if (reason)
+            *reason = Velt::Platform::LastSystemErrorText();
+        return result;
+    };
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out)
-            return EReplaceResult::CannotOpen;
+            return fail(EReplaceResult::CannotOpen);
         out << text;
         out.flush();
         if (!out) {
+            const EReplaceResult failed = fail(EReplaceResult::CannotWrite);
             out.close();
             std::remove(temporary.c_str());
-            return EReplaceResult::CannotWrite;
+            return failed;
         }
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const EReplaceResult failed = fail(EReplaceResult::CannotWrite);
         std::remove(temporary.c_str());
-        return EReplaceResult::CannotWrite;
+        return failed;
     }
     return EReplaceResult::Replaced;
 }

@@ -93,8 +93,10 @@ private:
 // the previous content as it was and no partial file; false when the text could not be written.
 bool ReplaceFileWithText(const std::string& path, const std::string& text);
 // The same, saying why it failed: the file beside it could not be made (a missing folder, no right to write there),
-// or the text could not be written into it or put in the file's place.
+// or the text could not be written into it or put in the file's place; reason, when given, gets the system's text
+// of the failure ("No such file or directory").
 enum class EReplaceResult { Replaced, CannotOpen, CannotWrite };
-EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text);
+EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text,
+                                         std::string* reason = nullptr);
 
 } // namespace Velt::Sordel

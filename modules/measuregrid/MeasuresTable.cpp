@@ -247,7 +247,7 @@ CTextMatrix BuildGroupTable(const CHolter& recording, const CFamiliesGroup& grou
     return table;
 }
 
-bool WriteCsv(const CTextMatrix& table, const std::string& path) {
+bool WriteCsv(const CTextMatrix& table, const std::string& path, std::string* reason) {
     std::string text;
     for (const auto& row : table) {
         for (const std::string& cell : row)
@@ -255,7 +255,7 @@ bool WriteCsv(const CTextMatrix& table, const std::string& path) {
         text += "\r\n";
     }
     // Written beside the file and put in its place whole: a failed write leaves no partial file.
-    return Sordel::ReplaceFileWithText(path, text);
+    return Sordel::ReplaceFileWithTextResult(path, text, reason) == Sordel::EReplaceResult::Replaced;
 }
 
 std::string GroupFileName(const std::string& folder, const std::string& recordingPath, const std::string& group) {

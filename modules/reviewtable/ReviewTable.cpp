@@ -370,11 +370,12 @@ bool CReviewTable::ExportFromCommandLine(const std::string& csvPath, const std::
     // The measure columns show the lead the page shows first.
     m_Data.SetMeasureLead(m_Data.GetComboLead(0));
     m_Data.BuildTable();
-    const bool written = m_Data.HasData() && m_Data.WriteCsv(csvPath);
+    std::string reason;
+    const bool written = m_Data.HasData() && m_Data.WriteCsv(csvPath, &reason);
     if (!m_Data.HasData())
         out << "The recording has no beats, unable to export table" << std::endl;
     else if (!written)
-        out << "An error occurred on file writing, unable to expot table" << std::endl;
+        out << "An error occurred on file writing, unable to expot table: " << csvPath << ": " << reason << std::endl;
     // The bins, periods and day change of a settings file stay in the page's option file.
     exported.columnVis = userColumns;
     *m_pCurrentOptions = exported;
@@ -808,10 +809,12 @@ void CReviewTable::OnExport() {
     m_pCurrentOptions->lastExportDir = browser.directory().string();
     // Kept at once, so that the next export opens in the same folder.
     SaveOptions();
-    if (m_Data.WriteCsv(browser.begin()->string()))
+    const std::string path = browser.begin()->string();
+    std::string reason;
+    if (m_Data.WriteCsv(path, &reason))
         MessageBox("Table successfully exported!", {}, MB_OK | MB_ICONINFORMATION);
     else
-        MessageBox("Unable to export Table!", {}, MB_OK | MB_ICONERROR);
+        MessageBox("Unable to export Table!\n" + path + ": " + reason, {}, MB_OK | MB_ICONERROR);
 }
 
 } // namespace Velt::ReviewTable

@@ -149,8 +149,9 @@ public:
     std::vector<CECGAnnotationPtr> GetCellAnnotations(int row, int listColumn) const;
     std::vector<SFoundFamily> BeatsMatchingMeasureCell(int row, int listColumn) const;
 
-    // Every cell followed by ";", every line by CR LF; false when the file cannot be written.
-    bool WriteCsv(const std::string& path) const;
+    // Every cell followed by ";", every line by CR LF; false when the file cannot be written, with the system's text
+    // of why in reason when given.
+    bool WriteCsv(const std::string& path, std::string* reason = nullptr) const;
 
 private:
     void ReadBeats();

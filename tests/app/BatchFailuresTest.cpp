@@ -93,7 +93,7 @@ protected:
         const char* name;
         bool withBeats; // on the recording with beats or on the one without
         std::vector<std::string> options;
-        const char* reason; // on standard error
+        std::string reason; // on standard error
     };
 
     // Each command line ends with the error result and its reason, saves no session and writes no output.
@@ -224,7 +224,8 @@ TEST_F(BatchFailuresTest, AnExportThatCannotBeDoneEndsWithTheErrorResultAndSaysW
         {"table export into a missing folder",
          true,
          {"--exportTable", m_InMissingFolder},
-         "An error occurred on file writing, unable to expot table"},
+         "An error occurred on file writing, unable to expot table: " + m_InMissingFolder +
+             ": No such file or directory\n"},
         {"report without settings", true, {"--printReport", m_Pdf}, "'ReportSetting' not set"},
         {"report into a missing folder",
          true,
