@@ -184,15 +184,33 @@ std::string CScrollViewTemplatesType::GetSelectionText() const {
     return text.empty() ? text : "Selected Templates: " + text;
 }
 
-std::string CScrollViewTemplatesType::HeaderText() const {
+std::string CScrollViewTemplatesType::HeaderText(bool countOnly) const {
     long long beats = 0;
     for (const auto& entry : m_vTemplates)
         beats += entry.first->m_nBeatCount;
     std::string text = std::string("Templates ") + AS::GetAnnotationTypeLabel(unsigned(m_eViewType)) + ": " +
                        std::to_string(beats) + " Beats in " + std::to_string(GetTemplateCount()) + " Templates";
-    if (const std::string selection = GetSelectionText(); !selection.empty())
+    if (countOnly) {
+        const std::size_t selected = GetSelectedTemplates().size();
+        if (selected > 0)
+            text += " [" + std::to_string(selected) + " Selected]";
+    } else if (const std::string selection = GetSelectionText(); !selection.empty()) {
         text += " [" + selection + "]";
+    }
     return text;
+}
+
+void CScrollViewTemplatesType::ProbeState(Velt::Platform::ProbeValues& values) const {
+    values.emplace_back("header", m_sHeaderShown);
+    values.emplace_back("headerWidth", std::to_string(m_iHeaderWidth));
+    // Where each template shown lies in the view ("left,top,width,height") and whether it is selected.
+    for (int i = m_iFirstShown; i < std::min(GetTemplateCount(), m_iFirstShown + PageSize()); ++i) {
+        const CRect cell = CellRect(i - m_iFirstShown);
+        values.emplace_back("cell" + std::to_string(i - m_iFirstShown),
+                            std::to_string(cell.left) + "," + std::to_string(cell.top) + "," +
+                                std::to_string(cell.Width()) + "," + std::to_string(cell.Height()) +
+                                (m_vTemplates[std::size_t(i)].second ? ",selected" : ""));
+    }
 }
 
 std::string CScrollViewTemplatesType::FooterText() const {
@@ -256,7 +274,13 @@ void CScrollViewTemplatesType::OnDraw(CDC* dc) {
     }
     const COLORREF gridColour =
         m_pOptions ? COLORREF(m_pOptions->ActiveGridOptions()->rgbGridColor) : RGB(128, 128, 128);
-    Velt::Graphics::DrawTextA(dc, CPoint(client.left, client.top + 5), std::string(), HeaderText(), gridColour, true);
+    // The header's box is its text's width and 5 pixels; a list of selected templates too long for the view gives
+    // way to their count.
+    m_sHeaderShown = HeaderText();
+    if (dc->GetTextExtent(m_sHeaderShown).cx + 5 > client.Width())
+        m_sHeaderShown = HeaderText(true);
+    m_iHeaderWidth = int(dc->GetTextExtent(m_sHeaderShown).cx) + 5;
+    Velt::Graphics::DrawTextA(dc, CPoint(client.left, client.top + 5), std::string(), m_sHeaderShown, gridColour, true);
     const std::string footer = FooterText();
     dc->TextOut(client.right - dc->GetTextExtent(footer).cx - 10, client.bottom - kFooter, footer);
     if (oldFont)

@@ -74,7 +74,9 @@ public:
     Velt::Platform::CRect CellRect(int position) const;
     int PageSize() const { return m_iRows * m_iColumns; }
     int GetFirstShown() const { return m_iFirstShown; }
-    std::string HeaderText() const;
+    // "Templates N: 703 Beats in 37 Templates", with the selected templates in brackets; with countOnly the
+    // brackets say how many are selected, for a view too narrow for their list.
+    std::string HeaderText(bool countOnly = false) const;
     std::string FooterText() const;
     // The menu a right click shows with the current selection (empty when none would show).
     void BuildContextMenu(Velt::Platform::CMenu& menu, Velt::Platform::CMenu& relabel) const;
@@ -86,6 +88,7 @@ public:
     Velt::Platform::BOOL OnMouseWheel(Velt::Platform::UINT flags, short delta, Velt::Platform::CPoint point) override;
     void OnLButtonDown(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
     void OnRButtonDown(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
+    void ProbeState(Velt::Platform::ProbeValues& values) const override;
 
     boost::signals2::signal<void(ANNOTATION_TYPE)> OnGridClicked;
     boost::signals2::signal<void(Velt::Framework::CAnnotationsVector*)> OnTemplateBeatsRequested;
@@ -119,6 +122,8 @@ private:
     int m_iComplexType;
     Velt::Platform::CFont m_Font;
     const Velt::Core::CShortCutKeys* m_pKeys = nullptr;
+    std::string m_sHeaderShown; // the header as last drawn, and its box's width
+    int m_iHeaderWidth = 0;
 };
 
 } // namespace Velt::TemplateView

@@ -1,0 +1,125 @@
+// The templates page as a reviewer works it on an analysed recording: a template relabelled through its menu, two
+// picked with Control and merged, the merge undone, the page's header inside the page whatever is selected.
+
+#include "tests/support/GuiTest.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SyntheticHolter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace Velt::TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TemplatesGuiTest : public CGuiTest {
+protected:
+    // Two hours with ectopic beats and muscle noise (beats of odd shapes), analysed by a batch run (beats typed,
+    // templates), the session beside it.
+    fs::path AnalysedRecording() {
+        SSyntheticHolterOptions options;
+        options.durationSeconds = 2 * 3600;
+        options.mix.vpbPerHour = 60;
+        options.mix.muscleNoisePerHour = 12;
+        options.mix.oneLeadNoisePerHour = 12;
+        const fs::path recording = Folder() / "analysed.ecg";
+        CSyntheticHolter(options).WriteIshne(recording);
+        fs::create_directories(Folder() / "batch");
+        const SProgramRun batch =
+            RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
+                       {"--hide", "--input", recording.string(), "--analyzeBeat", "--saveSession"}, Folder() / "batch",
+                       Folder() / "batch");
+        EXPECT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+        return recording;
+    }
+
+    static const SWidget* Grid(const SProbe& probe) { return probe.Find(SFind::Wnd("CScrollViewTemplatesType")); }
+
+    // The templates the grid shows.
+    static int Cells(const SProbe& probe) {
+        const SWidget* grid = Grid(probe);
+        int cells = 0;
+        while (grid && !grid->State("cell" + std::to_string(cells)).empty())
+            ++cells;
+        return cells;
+    }
+
+    // The middle of a shown template on the screen.
+    static SPoint Cell(const SWidget& grid, int index) {
+        int x = 0, y = 0, w = 0, h = 0;
+        std::sscanf(grid.State("cell" + std::to_string(index)).c_str(), "%d,%d,%d,%d", &x, &y, &w, &h);
+        return {grid.rect.x + x + w / 2, grid.rect.y + y + h / 2};
+    }
+};
+
+TEST_F(TemplatesGuiTest, RelabelMergeAndUndoThroughThePagesMenus) {
+    const fs::path recording = AnalysedRecording();
+    ASSERT_FALSE(HasFailure());
+    StartProgramOn(recording);
+    ShowTab("Templates");
+    const SProbe shown = WaitFor("the normal templates", [](const SProbe& p) { return Cells(p) >= 3; });
+    Snapshot("templates");
+    const SWidget grid = *Grid(shown);
+    const int before = Cells(shown);
+    const long normal = shown.Count("annotations.AT_BEAT_NORMAL");
+    const long ventricular = shown.Count("annotations.AT_BEAT_PVC");
+
+    // The second template relabelled as ventricular: its beats leave the normal ones.
+    RightClick(Cell(grid, 1));
+    const SWindow menu = WaitForPopup();
+    const SItem* relabel = menu.Item("Relabel Beats As");
+    ASSERT_NE(relabel, nullptr);
+    Click(*relabel);
+    const SWindow types = WaitForPopup();
+    Snapshot("relabel-menu");
+    const SItem* toV = types.Item("V: Ventricular");
+    ASSERT_NE(toV, nullptr);
+    Click(*toV);
+    WaitForNoPopup();
+    const SProbe relabelled = WaitFor("the template's beats typed ventricular", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") > ventricular && Cells(p) == before - 1;
+    });
+    EXPECT_EQ(relabelled.Count("annotations.AT_BEAT_NORMAL") + relabelled.Count("annotations.AT_BEAT_PVC"),
+              normal + ventricular);
+    EXPECT_EQ(relabelled.State("modified"), "1");
+    Snapshot("relabelled");
+
+    // Two templates picked, the second with Control: the header names the choice and stays inside the page.
+    Click(Cell(grid, 0));
+    ControlClick(Cell(grid, 1));
+    const SProbe picked = WaitFor("two templates selected", [](const SProbe& p) {
+        const SWidget* g = Grid(p);
+        return g && g->State("cell0").find("selected") != std::string::npos &&
+               g->State("cell1").find("selected") != std::string::npos;
+    });
+    Snapshot("two-selected");
+    const SWidget* header = Grid(picked);
+    EXPECT_NE(header->State("header").find("Selected"), std::string::npos) << header->State("header");
+    EXPECT_LE(std::atoi(header->State("headerWidth").c_str()), header->rect.w)
+        << "the header runs past the page: " << header->State("header");
+
+    RightClick(Cell(grid, 1));
+    const SWindow second = WaitForPopup();
+    const SItem* merge = second.Item("Merge Selected Templates");
+    ASSERT_NE(merge, nullptr);
+    ASSERT_TRUE(merge->enabled);
+    Click(*merge);
+    WaitForNoPopup();
+    WaitFor("one template fewer", [&](const SProbe& p) { return Cells(p) == before - 2; });
+    Snapshot("merged");
+
+    Key("ctrl+z");
+    WaitFor("the merge undone", [&](const SProbe& p) { return Cells(p) == before - 1; });
+    Snapshot("merge-undone");
+    EXPECT_EQ(Probe().Count("annotations.AT_BEAT_PVC"), relabelled.Count("annotations.AT_BEAT_PVC"));
+    ChooseMenu({"File", "Exit"});
+    PressButton("Qenda", "No");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+} // namespace
