@@ -2,6 +2,7 @@
 
 #include "model/IniFile.h"
 #include "platform/os/ErrorText.h"
+#include "platform/os/UserPrompt.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -9,6 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -212,6 +216,51 @@ void CBaseOptions::ToText(std::string& out, const CBaseOptions& reference, bool 
             stream << key << ": " << value << "\n";
     }
     out = stream.str();
+}
+
+std::string SettingsFileProblem(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return {};
+    // A pipe or a device would block or never end.
+    if (!std::filesystem::is_regular_file(status))
+        return "it is not a regular file";
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return Velt::Platform::LastSystemErrorText();
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad())
+        return Velt::Platform::LastSystemErrorText();
+    boost::property_tree::ptree tree;
+    if (!Velt::ParseIniText(content.str(), tree))
+        return "it cannot be read as INI settings";
+    return {};
+}
+
+std::string UnusableSettingsFileText(const std::string& path, const std::string& why) {
+    return "The settings file " + path + " cannot be used: " + why;
+}
+
+bool SettingsFileCanBeRewritten(const std::string& path) {
+    const std::string why = SettingsFileProblem(path);
+    if (why.empty())
+        return true;
+    static std::mutex lock;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (said.insert(path).second)
+        std::cerr << UnusableSettingsFileText(path, why)
+                  << "; the default settings are used and the file is left as it is" << std::endl;
+    return false;
+}
+
+void WarnOfUnusableSettingsFile(const std::string& path) {
+    if (const std::string why = SettingsFileProblem(path); !why.empty())
+        Velt::Platform::MessageBox(UnusableSettingsFileText(path, why) +
+                                       ".\nThe dialog shows the default settings; OK writes them over the file.",
+                                   {}, Velt::Platform::MB_OK | Velt::Platform::MB_ICONWARNING);
 }
 
 } // namespace Velt::Sordel

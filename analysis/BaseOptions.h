@@ -99,4 +99,18 @@ enum class EReplaceResult { Replaced, CannotOpen, CannotWrite };
 EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text,
                                          std::string* reason = nullptr);
 
+// Why a settings file that is there cannot be read as INI settings: the system's reason when it cannot be opened
+// or read, "it is not a regular file", or "it cannot be read as INI settings"; nothing when it can be read, or when
+// there is no such file (the defaults are then written afresh).
+std::string SettingsFileProblem(const std::string& path);
+// "The settings file <path> cannot be used: <why>", for a message that goes on to say what happens instead.
+std::string UnusableSettingsFileText(const std::string& path, const std::string& why);
+// Before the program's own settings file is read and written back with its values checked: false, having said on
+// standard error (once a run for each file) that the defaults are used and the file is left as it is, when it is
+// there but cannot be read, so that a file the user can still mend or replace is never overwritten.
+bool SettingsFileCanBeRewritten(const std::string& path);
+// Before a dialog shows the settings of the program's own file: when the file is there but cannot be read, a message
+// names it and the reason and says that the dialog shows the default settings, which OK writes over the file.
+void WarnOfUnusableSettingsFile(const std::string& path);
+
 } // namespace Velt::Sordel

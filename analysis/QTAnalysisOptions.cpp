@@ -1,5 +1,7 @@
 #include "analysis/QTAnalysisOptions.h"
 
+#include "analysis/BaseOptions.h"
+
 #include "model/HolterBase.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -222,11 +224,8 @@ bool CQTAnalysisOptions::LoadFromFile(const std::string& path) {
 bool CQTAnalysisOptions::SaveToFile(const std::string& path) const {
     std::string text;
     QTAnalysisOptionsToText(text, *this);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file << text;
-    return bool(file.flush());
+    // Put in the file's place whole: a write that fails half-way leaves the file as it was.
+    return ReplaceFileWithText(path, text);
 }
 
 std::string CheckBeatMeasureOptions(const CQTAnalysisOptions& options, bool stSettings) {

@@ -2,6 +2,7 @@
 
 #include "modules/beatbybeat/STReportPages.h"
 
+#include "analysis/BaseOptions.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -100,8 +101,10 @@ void CBeatByBeat::OnRegister() {
     m_Measures.SetFamiliesMeasures(CommMngr()->FindSharedObject(Shared::kFamiliesMeasuresManager).value_or(nullptr));
     // The option file is made with the defaults when there is none, and keeps what it holds otherwise.
     Sordel::CQTAnalysisOptions options;
-    options.LoadFromFile(m_Measures.GetOptionsFile());
-    options.SaveToFile(m_Measures.GetOptionsFile());
+    if (Sordel::SettingsFileCanBeRewritten(m_Measures.GetOptionsFile())) {
+        options.LoadFromFile(m_Measures.GetOptionsFile());
+        options.SaveToFile(m_Measures.GetOptionsFile());
+    }
     m_Measures.LoadOptions(m_Measures.GetOptionsFile());
 }
 

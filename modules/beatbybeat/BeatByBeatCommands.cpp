@@ -5,6 +5,7 @@
 #include "modules/beatbybeat/FamiliesReviewer.h"
 #include "modules/beatbybeat/FamilyReview.h"
 
+#include "analysis/BaseOptions.h"
 #include "framework/CmdUI.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
@@ -56,8 +57,10 @@ void CBeatToBeatOptionsModule::OnRegister() {
     m_sOptionsFile = ConfigurationOptionsFile(CommMngr());
     // A missing file is made with the defaults.
     Sordel::CQTAnalysisOptions options;
-    options.LoadFromFile(m_sOptionsFile);
-    options.SaveToFile(m_sOptionsFile);
+    if (Sordel::SettingsFileCanBeRewritten(m_sOptionsFile)) {
+        options.LoadFromFile(m_sOptionsFile);
+        options.SaveToFile(m_sOptionsFile);
+    }
 }
 
 void CBeatToBeatOptionsModule::ReceiveData(const char*, unsigned int, boost::any&) {
@@ -66,6 +69,7 @@ void CBeatToBeatOptionsModule::ReceiveData(const char*, unsigned int, boost::any
 
 void CBeatToBeatOptionsModule::Execute() {
     Sordel::CQTAnalysisOptions loaded;
+    Sordel::WarnOfUnusableSettingsFile(m_sOptionsFile);
     loaded.LoadFromFile(m_sOptionsFile);
     CHolter* recording = m_Run.Measures().Recording();
     Sordel::CQTAnalysisOptions* shared = m_Run.SharedOptions();
@@ -88,7 +92,10 @@ void CBeatToBeatOptionsModule::Execute() {
     // the run used.
     if (!used && shared)
         page.GetOptions(*shared);
-    loaded.SaveToFile(m_sOptionsFile);
+    if (!loaded.SaveToFile(m_sOptionsFile))
+        // Closing the sheet with OK must not look like success when the settings were not kept.
+        Velt::Platform::MessageBox("The beat measures settings could not be written to " + m_sOptionsFile + ".", {},
+                                   Velt::Platform::MB_OK | Velt::Platform::MB_ICONWARNING);
     m_Run.Measures().LoadOptions(m_sOptionsFile);
 }
 

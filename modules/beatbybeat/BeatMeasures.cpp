@@ -1,5 +1,6 @@
 #include "modules/beatbybeat/BeatMeasures.h"
 
+#include "analysis/BaseOptions.h"
 #include "analysis/beattobeat/BeatFamilyAnalyzer.h"
 #include "framework/CommandLineRun.h"
 #include "model/ECGAnnotationSet.h"
@@ -162,7 +163,7 @@ void CBeatMeasures::OnRecordingClosed() {
         m_Options.GetPeriod(i).SetStart(Sordel::kUndefinedPeriodTime);
         m_Options.GetPeriod(i).SetEnd(Sordel::kUndefinedPeriodTime);
     }
-    if (!m_sOptionsFile.empty())
+    if (!m_sOptionsFile.empty() && Sordel::SettingsFileCanBeRewritten(m_sOptionsFile))
         saved.SaveToFile(m_sOptionsFile);
 }
 

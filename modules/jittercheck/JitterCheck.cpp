@@ -2,6 +2,7 @@
 
 #include "modules/jittercheck/TriggerJitterOptionsDialog.h"
 
+#include "analysis/BaseOptions.h"
 #include "framework/CommandLineRun.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
@@ -83,8 +84,10 @@ void CJitterCheck::OnRegister() {
     if (!CommMngr())
         return;
     m_sSettingsPath = SettingsPathIn(ConfigurationPathOf(CommMngr()));
-    m_Options.LoadFromIniFile(m_sSettingsPath);
-    m_Options.SaveToIniFile(m_sSettingsPath);
+    if (Sordel::SettingsFileCanBeRewritten(m_sSettingsPath)) {
+        m_Options.LoadFromIniFile(m_sSettingsPath);
+        m_Options.SaveToIniFile(m_sSettingsPath);
+    }
 }
 
 bool CJitterCheck::IsRecordConfirmed() {
@@ -204,8 +207,10 @@ void CTriggerJitterOptionsModule::OnRegister() {
         return;
     m_sSettingsPath = SettingsPathIn(ConfigurationPathOf(CommMngr()));
     Jitter::CTriggerJitterOptions scratch;
-    scratch.LoadFromIniFile(m_sSettingsPath);
-    scratch.SaveToIniFile(m_sSettingsPath);
+    if (Sordel::SettingsFileCanBeRewritten(m_sSettingsPath)) {
+        scratch.LoadFromIniFile(m_sSettingsPath);
+        scratch.SaveToIniFile(m_sSettingsPath);
+    }
 }
 
 void CTriggerJitterOptionsModule::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
@@ -217,6 +222,7 @@ void CTriggerJitterOptionsModule::ReceiveData(const char*, unsigned int uiDataId
 
 void CTriggerJitterOptionsModule::Execute() {
     Jitter::CTriggerJitterOptions options;
+    Sordel::WarnOfUnusableSettingsFile(m_sSettingsPath);
     options.LoadFromIniFile(m_sSettingsPath);
     CTriggerJitterOptionsDialog dialog(options, m_pRecording);
     if (dialog.DoModal() != Velt::Platform::IDOK)

@@ -3,6 +3,7 @@
 #include "modules/scanengine/RhythmOptionsPropertyPage.h"
 #include "modules/scanengine/ToolbarImages.h"
 
+#include "analysis/BaseOptions.h"
 #include "framework/AnnotationSelection.h"
 #include "framework/CommandLineRun.h"
 #include "framework/DataIds.h"
@@ -113,7 +114,8 @@ void CRhythmClassifierBase::OnRegister() {
         return;
     m_State.settingsPath = SettingsPathIn(ConfigurationPathOf(CommMngr()));
     m_Options.LoadFromIniFile(m_State.settingsPath);
-    SaveRhythmOptions(m_Options, m_State.settingsPath);
+    if (Sordel::SettingsFileCanBeRewritten(m_State.settingsPath))
+        SaveRhythmOptions(m_Options, m_State.settingsPath);
     SendData(kDataLogger, &m_Analysis.GetLogger());
     m_pShortCuts = CommMngr()->FindSharedObject(Shared::kShortCutKeysMap).value_or(nullptr);
     if (m_pShortCuts && *Feature())
@@ -426,7 +428,8 @@ void CArrhythmiaAnalysisOnlyRhythmModule::OnRegister() {
         return;
     Sordel::CVELTRhythmAnalysisOptions scratch;
     scratch.LoadFromIniFile(m_State.settingsPath);
-    SaveRhythmOptions(scratch, m_State.settingsPath);
+    if (Sordel::SettingsFileCanBeRewritten(m_State.settingsPath))
+        SaveRhythmOptions(scratch, m_State.settingsPath);
 }
 
 void CArrhythmiaAnalysisOnlyRhythmModule::ProvideData(const char*, unsigned int uiDataId, boost::any& data) {
@@ -580,7 +583,8 @@ void CArrhythmiaAnalysisOptionsModule::OnRegister() {
     m_sSettingsPath = SettingsPathIn(ConfigurationPathOf(CommMngr()));
     Sordel::CVELTRhythmAnalysisOptions options;
     options.LoadFromIniFile(m_sSettingsPath);
-    SaveRhythmOptions(options, m_sSettingsPath);
+    if (Sordel::SettingsFileCanBeRewritten(m_sSettingsPath))
+        SaveRhythmOptions(options, m_sSettingsPath);
 }
 
 void CArrhythmiaAnalysisOptionsModule::ReceiveData(const char*, unsigned int uiDataId, boost::any& data) {
@@ -592,6 +596,7 @@ void CArrhythmiaAnalysisOptionsModule::ReceiveData(const char*, unsigned int uiD
 
 void CArrhythmiaAnalysisOptionsModule::Execute() {
     Sordel::CVELTRhythmAnalysisOptions options;
+    Sordel::WarnOfUnusableSettingsFile(m_sSettingsPath);
     options.LoadFromIniFile(m_sSettingsPath);
     Sordel::CRhythmOptionsPropertyPage page(options, false, false);
     Sordel::CVELTRhythmAnalysisOptions* shared =

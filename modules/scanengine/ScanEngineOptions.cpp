@@ -1,5 +1,6 @@
 #include "modules/scanengine/ScanEngineOptions.h"
 
+#include "analysis/BaseOptions.h"
 #include "model/IniFile.h"
 
 #include <charconv>
@@ -49,6 +50,8 @@ bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions
 }
 
 void NormaliseOptionsFile(const std::string& path) {
+    if (!Sordel::SettingsFileCanBeRewritten(path))
+        return;
     Sordel::CVeltBeatDetectorOptions detector;
     Sordel::CVELTRhythmAnalysisOptions rhythm;
     detector.LoadFromIniFile(path);

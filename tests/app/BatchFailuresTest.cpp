@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -281,4 +282,30 @@ TEST_F(BatchFailuresTest, ExcerptsThatCanBeCutAreWrittenAndAMissingOneFailsTheRu
     EXPECT_NE(run.err.find("Some segments were not exported"), std::string::npos) << run.err;
     ASSERT_EQ(FilesIn(cuts), 1u);
     EXPECT_EQ(fs::directory_iterator(cuts)->path().filename().string().rfind("First_", 0), 0u);
+}
+
+// A settings file of the program's own that is there but cannot be read is named with the reason on standard error,
+// once, and left as it is (the run goes on with the defaults), never overwritten with them.
+TEST_F(BatchFailuresTest, AnOwnSettingsFileThatCannotBeReadIsNamedAndKept) {
+    const fs::path input = WriteRecording("beats", true);
+    const fs::path config = m_Folder / "own-config";
+    fs::create_directories(config);
+    const std::string notIni = "this line is no key and value\n";
+    for (const char* name :
+         {"JitterCheckOptions.ini", "RhythmClassifierOptions.ini", "BeatByBeatOptions.ini", "ScanEngineOptions.ini"})
+        std::ofstream(config / name, std::ios::binary) << notIni;
+    const TS::SProgramRun run =
+        Run({"--hide", "--input", input.string(), "--configFolder", config.string(), "--analyzeRhythm", "--runQT"});
+    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    for (const char* name :
+         {"JitterCheckOptions.ini", "RhythmClassifierOptions.ini", "BeatByBeatOptions.ini", "ScanEngineOptions.ini"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(config / name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), notIni);
+        EXPECT_EQ(Occurrences(run.err, "The settings file " + (config / name).string() +
+                                           " cannot be used: it cannot be read as INI settings; the default settings "
+                                           "are used and the file is left as it is\n"),
+                  1u)
+            << run.err;
+    }
 }
