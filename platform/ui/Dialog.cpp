@@ -2,6 +2,7 @@
 #include "platform/ui/ModalDepth.h"
 
 #include "platform/gdi/Font.h"
+#include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 
@@ -128,8 +129,11 @@ void CDialog::BuildContent() {
     BuildDialog();
     // What the layout set (caption, font, size) is in force only now that it has run.
     Widget()->setFont(DialogFont());
+    // A dialog without a caption of its own is titled as the program's messages are, not with the executable's name.
     if (!m_Caption.empty())
         SetWindowText(m_Caption);
+    else if (!MessageBoxCaption().empty())
+        SetWindowText(MessageBoxCaption());
 }
 
 bool CDialog::CreateDialogWindow(CWnd* parent) {

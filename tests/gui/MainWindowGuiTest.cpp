@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -125,6 +127,46 @@ TEST_F(MainWindowGuiTest, ShortcutKeysPageNamesEveryKey) {
     for (const std::string& name : names)
         EXPECT_EQ(name.find('#'), std::string::npos) << name;
     PressButton("ShortCut Keys", "Cancel");
+}
+
+// A settings file of the program's own that cannot be read is not overwritten at the start; its options dialog says
+// so, naming the file and the reason, before it shows the defaults, and a Cancel leaves the file as it was.
+TEST_F(MainWindowGuiTest, AnOptionsFileThatCannotBeReadIsNamedByItsDialogAndKept) {
+    const std::string notIni = "this line is no key and value\n";
+    const std::filesystem::path file = ConfigFolder() / "RhythmClassifierOptions.ini";
+    std::filesystem::create_directories(ConfigFolder());
+    std::ofstream(file, std::ios::binary) << notIni;
+    StartProgram();
+    ChooseMenu({"Options", "Rhythm Analysis"});
+    const SProbe warned = WaitFor("the message about the file", [&](const SProbe& p) {
+        for (const SWindow& w : p.windows)
+            for (const SWidget& widget : w.widgets)
+                if (widget.text.find(file.string()) != std::string::npos)
+                    return true;
+        return false;
+    });
+    Snapshot("unusable-file");
+    bool named = false;
+    for (const SWindow& w : warned.windows)
+        for (const SWidget& widget : w.widgets)
+            named = named || widget.text.find("cannot be used: it cannot be read as INI settings") != std::string::npos;
+    EXPECT_TRUE(named) << "the message does not say why";
+    Key("Return");
+    // The sheet, which has no caption of its own, is titled with the program's name as its messages are.
+    const SProbe shown = WaitFor("the sheet with the defaults",
+                                 [](const SProbe& p) { return p.Find(SFind::Text("Reset to defaults")) != nullptr; });
+    Snapshot("defaults-shown");
+    const SWindow* sheet = nullptr;
+    for (const SWindow& w : shown.windows)
+        if (w.Find(SFind::Text("Reset to defaults")))
+            sheet = &w;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title, "Qenda");
+    Key("Escape");
+    WaitFor("the sheet closed", [](const SProbe& p) { return !p.Find(SFind::Text("Reset to defaults")); });
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), notIni);
+    EXPECT_EQ(QuitProgram(), 0);
 }
 
 } // namespace
