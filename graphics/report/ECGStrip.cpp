@@ -4,9 +4,17 @@
 #include "model/Rounding.h"
 #include "vcore/VeltColorref.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -248,10 +256,101 @@ void AntiAliasedLine(CDC* dc, CPoint a, CPoint b, COLORREF colour) {
     }
 }
 
-// Collects connected points and draws them as one polyline per run (a run ends where the trace moves).
+// The pixels a wide pen's stroke of one segment sets, by the segment's step (the difference of its ends). Both ends
+// are whole pixels and the context moves its pictures by whole pixels at most, so a step's stroke is the same pixels
+// wherever the segment lies: each step is stroked once, into a small picture of its own, and kept for every trace
+// drawn with that pen. Steps beyond the reach have no stamp (their segments are stroked as they come).
+class CStrokeStamps {
+public:
+    static constexpr int kReach = 48;
+    CStrokeStamps(UINT style, int width) : m_Style(style), m_Width(width) {}
+    // How far a stroke reaches past the ends of its segment, at most.
+    int Margin() const { return m_Width + 2; }
+    // The pixels of the step as offsets from the segment's start; null when it has none.
+    const std::vector<POINT>* Stamp(int dx, int dy) {
+        if (std::abs(dx) > kReach || std::abs(dy) > kReach)
+            return nullptr;
+        std::atomic<const std::vector<POINT>*>& slot = m_Stamps[(dy + kReach) * (2 * kReach + 1) + dx + kReach];
+        if (const std::vector<POINT>* stamp = slot.load(std::memory_order_acquire))
+            return stamp->empty() ? nullptr : stamp;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!slot.load(std::memory_order_relaxed)) {
+            m_Kept.push_back(Stroke(dx, dy));
+            slot.store(&m_Kept.back(), std::memory_order_release);
+        }
+        const std::vector<POINT>* stamp = slot.load(std::memory_order_relaxed);
+        return stamp->empty() ? nullptr : stamp;
+    }
+
+private:
+    // Empty when the stroke reaches the small picture's edge (a pen this shape of stamp cannot hold).
+    std::vector<POINT> Stroke(int dx, int dy) const {
+        const int margin = Margin();
+        const int width = std::abs(dx) + 2 * margin + 1, height = std::abs(dy) + 2 * margin + 1;
+        const CPoint start(margin + std::max(0, -dx), margin + std::max(0, -dy));
+        CImageDC picture(width, height);
+        // Clipped, as the traces are drawn.
+        picture.IntersectClipRect(0, 0, width, height);
+        CPen pen(m_Style, m_Width, RGB(0, 0, 0));
+        CPen* old = picture.SelectObject(&pen);
+        picture.MoveTo(start.x, start.y);
+        picture.LineTo(start.x + dx, start.y + dy);
+        picture.SelectObject(old);
+        picture.DeleteDC();
+        std::vector<POINT> pixels;
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.Picture().constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                if ((row[x] & 0xFFFFFFu) == 0xFFFFFFu)
+                    continue;
+                if (x == 0 || y == 0 || x == width - 1 || y == height - 1)
+                    return {};
+                pixels.push_back({x - start.x, y - start.y});
+            }
+        }
+        return pixels;
+    }
+
+    const UINT m_Style;
+    const int m_Width;
+    std::mutex m_Mutex;
+    std::array<std::atomic<const std::vector<POINT>*>, (2 * kReach + 1) * (2 * kReach + 1)> m_Stamps{};
+    std::deque<std::vector<POINT>> m_Kept;
+};
+
+// The stamps of a pen, made once for the program.
+CStrokeStamps& StampsOf(UINT style, int width) {
+    static std::mutex mutex;
+    static std::map<std::pair<UINT, int>, std::unique_ptr<CStrokeStamps>> stamps;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<CStrokeStamps>& kept = stamps[{style, width}];
+    if (!kept)
+        kept = std::make_unique<CStrokeStamps>(style, width);
+    return *kept;
+}
+
+// The stamps for a trace drawn with the options' wide solid pen into a picture, copied over what is there, where the
+// context moves by whole pixels; null where the segments must be stroked (thin pens are fast as they are).
+CStrokeStamps* StampsFor(CDC* dc, const CSignalOptions& o) {
+    if (o.bAntiAliased || o.PenWidth <= 1 || (o.PenStyle & PS_STYLE_MASK) != PS_SOLID || !dc->Image() ||
+        dc->GetROP2() != R2_COPYPEN)
+        return nullptr;
+    const QPainter* painter = dc->Painter();
+    if (!painter || painter->opacity() < 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    const QTransform t = painter->worldTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()))
+        return nullptr;
+    return &StampsOf(static_cast<UINT>(o.PenStyle), o.PenWidth);
+}
+
+// Collects connected points and draws them as one polyline per run (a run ends where the trace moves). With stamps,
+// a run's pixels are the union of its segments' stamps, set row by row with a one-pixel pen of the trace's colour:
+// the pixels of stroking its segments one after another.
 class CTraceRuns {
 public:
-    CTraceRuns(CDC* dc, bool antiAliased, COLORREF colour) : m_dc(dc), m_antiAliased(antiAliased), m_colour(colour) {}
+    CTraceRuns(CDC* dc, bool antiAliased, COLORREF colour, CStrokeStamps* stamps = nullptr)
+        : m_dc(dc), m_antiAliased(antiAliased), m_colour(colour), m_stamps(stamps) {}
     ~CTraceRuns() { Flush(); }
     void MoveTo(CPoint p) {
         Flush();
@@ -266,17 +365,126 @@ public:
     void Flush() {
         if (!m_run.empty())
             m_hadPoint = true;
-        if (!m_antiAliased && m_run.size() >= 2)
-            m_dc->Polyline(m_run.data(), static_cast<int>(m_run.size()));
+        if (!m_antiAliased && m_run.size() >= 2) {
+            if (m_stamps)
+                Stamp();
+            else
+                m_dc->Polyline(m_run.data(), static_cast<int>(m_run.size()));
+        }
         m_run.clear();
     }
 
 private:
+    // Sets the run's pixels through its stamps, piece by piece: each piece a stretch of segments whose box (within
+    // the clip) holds few enough pixels to be marked in a small buffer. Pixels of two pieces or of a stamp and a
+    // stroke may coincide, which sets them twice in the one colour.
+    void Stamp() {
+        CRect clip;
+        if (m_dc->GetClipBox(&clip) == NULLREGION)
+            return;
+        m_runs.clear();
+        m_counts.clear();
+        m_stroked.clear();
+        m_strokedCounts.clear();
+        const int margin = m_stamps->Margin();
+        std::size_t first = 1;
+        while (first < m_run.size()) {
+            CRect box(m_run[first - 1].x, m_run[first - 1].y, m_run[first - 1].x, m_run[first - 1].y);
+            std::size_t last = first;
+            for (; last < m_run.size(); ++last) {
+                const POINT& p = m_run[last];
+                const CRect grown(std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+                                  std::max(box.bottom, p.y));
+                if (last > first && Cells(grown, clip, margin).Area() > kMostCells)
+                    break;
+                box = grown;
+            }
+            StampPiece(first, last, Cells(box, clip, margin));
+            first = last;
+        }
+        if (!m_counts.empty()) {
+            CPen thin(PS_SOLID, 1, m_colour);
+            CPen* wide = m_dc->SelectObject(&thin);
+            m_dc->PolyPolyline(m_runs.data(), m_counts.data(), static_cast<int>(m_counts.size()));
+            m_dc->SelectObject(wide);
+        }
+        if (!m_strokedCounts.empty())
+            m_dc->PolyPolyline(m_stroked.data(), m_strokedCounts.data(), static_cast<int>(m_strokedCounts.size()));
+    }
+
+    static constexpr long long kMostCells = 1LL << 18;
+    // The pixels a piece's strokes can set within the clip: its points' box widened by the pen's reach.
+    struct SCells {
+        long long left, top, right, bottom; // inclusive
+        long long Area() const { return right < left || bottom < top ? 0 : (right - left + 1) * (bottom - top + 1); }
+    };
+    static SCells Cells(const CRect& box, const CRect& clip, int margin) {
+        return {
+            std::max<long long>(static_cast<long long>(box.left) - margin, clip.left),
+            std::max<long long>(static_cast<long long>(box.top) - margin, clip.top),
+            std::min<long long>(static_cast<long long>(box.right) + margin, static_cast<long long>(clip.right) - 1),
+            std::min<long long>(static_cast<long long>(box.bottom) + margin, static_cast<long long>(clip.bottom) - 1)};
+    }
+
+    // Marks the stamps of segments [first, last) in the cells and adds the rows' stretches of marked pixels.
+    void StampPiece(std::size_t first, std::size_t last, const SCells& cells) {
+        const bool any = cells.Area() > 0;
+        const int w = any ? static_cast<int>(cells.right - cells.left + 1) : 0;
+        const int h = any ? static_cast<int>(cells.bottom - cells.top + 1) : 0;
+        const int x0 = static_cast<int>(cells.left), y0 = static_cast<int>(cells.top);
+        m_cells.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        m_rowFrom.assign(static_cast<std::size_t>(h), w);
+        m_rowTo.assign(static_cast<std::size_t>(h), -1);
+        for (std::size_t i = first; i < last; ++i) {
+            const POINT a = m_run[i - 1], b = m_run[i];
+            if (a.x == b.x && a.y == b.y)
+                continue; // a segment of no length draws nothing
+            const std::vector<POINT>* stamp = m_stamps->Stamp(b.x - a.x, b.y - a.y);
+            if (!stamp) {
+                m_stroked.push_back(a);
+                m_stroked.push_back(b);
+                m_strokedCounts.push_back(2);
+                continue;
+            }
+            if (!any)
+                continue;
+            for (const POINT& q : *stamp) {
+                const int x = a.x + q.x - x0, y = a.y + q.y - y0;
+                if (x < 0 || y < 0 || x >= w || y >= h)
+                    continue; // outside the clip
+                const auto row = static_cast<std::size_t>(y);
+                m_cells[row * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 1;
+                m_rowFrom[row] = std::min(m_rowFrom[row], x);
+                m_rowTo[row] = std::max(m_rowTo[row], x);
+            }
+        }
+        // Each stretch of marked pixels along a row as a level line one past its last pixel (a line leaves that out).
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* row = m_cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            const int to = m_rowTo[static_cast<std::size_t>(y)];
+            for (int x = m_rowFrom[static_cast<std::size_t>(y)]; x <= to; ++x) {
+                if (!row[x])
+                    continue;
+                const int start = x;
+                while (x + 1 <= to && row[x + 1])
+                    ++x;
+                m_runs.push_back({start + x0, y + y0});
+                m_runs.push_back({x + 1 + x0, y + y0});
+                m_counts.push_back(2);
+            }
+        }
+    }
+
     CDC* m_dc;
     bool m_antiAliased;
     COLORREF m_colour;
+    CStrokeStamps* m_stamps;
     bool m_hadPoint = false;
     std::vector<POINT> m_run;
+    std::vector<unsigned char> m_cells;
+    std::vector<int> m_rowFrom, m_rowTo;
+    std::vector<POINT> m_runs, m_stroked;
+    std::vector<DWORD> m_counts, m_strokedCounts;
 };
 
 void DrawColumns(CDC* dc, const CRect& rect, const std::int16_t* first, std::size_t count, double pps, int x0,
@@ -374,7 +582,7 @@ void DrawSignal(CDC* dc, CRect rect, const std::int16_t* first, const std::int16
         if (o.SignalStyle == 0 && samplesPerPixel >= o.SamplesPerPixelLimit) {
             DrawColumns(dc, rect, first, count, pixelsPerSample, x0, baseline, pixelsPerCount, invalidSample);
         } else if (o.SignalStyle == 0) {
-            CTraceRuns trace(dc, o.bAntiAliased, o.rgbColor);
+            CTraceRuns trace(dc, o.bAntiAliased, o.rgbColor, StampsFor(dc, o));
             for (std::size_t c = 0; c < count; ++c) {
                 const int x = xOf(c), y = yOf(first[c]);
                 if (clip && x < rect.left) {

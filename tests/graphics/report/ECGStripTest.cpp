@@ -271,3 +271,65 @@ TEST_F(ECGStripTest, SignalRowsHoldEveryRowTheTraceSets) {
     EXPECT_LT(all.top, -1000000);
     EXPECT_GT(all.bottom, 1000000);
 }
+
+TEST_F(ECGStripTest, WidePenTraceIsTheStrokeOfEachSegment) {
+    // A walk with spikes, some of them one step taller than any stamp; at 4 samples a pixel many samples share a
+    // column. The trace stays inside its rectangle, so its points are the samples' own and the strokes of the
+    // segments between them, one after another, are what it must set: with each pen shape, moved by a viewport
+    // origin and clipped.
+    std::vector<std::int16_t> samples;
+    std::int16_t v = 0;
+    for (int i = 0; i < 2000; ++i) {
+        v = static_cast<std::int16_t>(v + ((i * 7919) % 13) - 6);
+        v = std::clamp<std::int16_t>(v, -60, 60);
+        samples.push_back(i % 331 == 5 ? std::int16_t(150) : i % 97 == 3 ? std::int16_t(v + 40) : v);
+    }
+    struct SCase {
+        const char* name;
+        int penStyle;
+        int penWidth;
+        CPoint origin;
+        bool clipped;
+    };
+    const SCase cases[] = {
+        {"round, 3 pixels", PS_SOLID, 3, {0, 0}, false},
+        {"round, 2 pixels, moved", PS_SOLID, 2, {7, -3}, false},
+        {"flat ends, 6 pixels, clipped", int(PS_GEOMETRIC | PS_ENDCAP_FLAT), 6, {0, 0}, true},
+        {"square ends, mitred, 4 pixels, moved and clipped",
+         int(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_MITER),
+         4,
+         {-5, 11},
+         true},
+    };
+    const CRect rect(10, 10, 510, 410);
+    const double perSample = 0.25, perCount = 1.0;
+    for (const SCase& c : cases) {
+        CSignalOptions options;
+        options.PenStyle = c.penStyle;
+        options.PenWidth = c.penWidth;
+        options.rgbColor = RGB(20, 40, 200);
+        CImageDC traced(540, 440), stroked(540, 440);
+        for (CImageDC* dc : {&traced, &stroked}) {
+            dc->SetViewportOrg(c.origin.x, c.origin.y);
+            if (c.clipped)
+                dc->IntersectClipRect(60, 150, 400, 260);
+        }
+        DrawSignal(&traced, rect, samples.data(), samples.data() + samples.size(), perSample, perCount, 0, 0, &options,
+                   kInvalid, nullptr);
+        std::vector<POINT> points;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            points.push_back({static_cast<int>(std::floor(rect.left + double(i) * perSample + 0.5)),
+                              static_cast<int>(std::floor(210 - samples[i] * perCount + 0.5))});
+        CPen pen(c.penStyle, c.penWidth, options.rgbColor);
+        stroked.SelectObject(&pen);
+        stroked.Polyline(points.data(), static_cast<int>(points.size()));
+        traced.DeleteDC();
+        stroked.DeleteDC();
+        int inked = 0;
+        for (int y = 0; y < 440; ++y)
+            for (int x = 0; x < 540; ++x)
+                inked += stroked.Picture().pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(inked, c.clipped ? 2000 : 8000) << c.name;
+        EXPECT_TRUE(traced.Picture() == stroked.Picture()) << c.name;
+    }
+}
