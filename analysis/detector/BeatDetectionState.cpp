@@ -486,34 +486,45 @@ void CBeatDetectionState::AtDetectionPoint() {
             ClearCandidate();
             return;
         }
-        m_nBeatNoisyLeads = 0;
-        for (int l = 0; l < m_nLeads; ++l) {
-            const CChannelState& c = *m_Channels[std::size_t(l)];
-            if (c.noisy) {
-                m_nBeatNoisyLeads |= std::uint8_t(1u << l);
-                continue;
+        KeepBeatFeatures();
+    } else {
+        // The candidate still becomes a beat 23 samples on: the shape made of it takes its own slope patterns and
+        // levels, not those the last active candidate left (a broad ventricular beat whose lead shows only its
+        // fall made a shape with the patterns of the narrow beat before it, which the following narrow beats then
+        // matched).
+        KeepBeatFeatures();
+        if (m_nCandidatesWithoutActivity < 32) {
+            if (++m_nCandidatesWithoutActivity == 32) {
+                for (auto& c : m_Channels) {
+                    c->upperSlopeThreshold = std::min(c->upperSlopeThreshold, 20);
+                    c->lowerSlopeThreshold = std::max(c->lowerSlopeThreshold, -20);
+                }
+                for (int s = 0; s < int(m_Shapes.size()); ++s)
+                    if (m_Shapes[std::size_t(s)].tid != 0 && s != m_nDominant)
+                        SetPatterns(s);
+                m_nCandidatesWithoutActivity = 33;
             }
-            m_aBeatLevel8[std::size_t(l)] = c.detectionLevel / 8;
-            m_aBeatRising[std::size_t(l)] = c.risingSlopes;
-            m_aBeatFalling[std::size_t(l)] = c.fallingSlopes;
-            m_aBeatPeak[std::size_t(l)] = c.detectionPeak;
-        }
-        m_nNewShapeClass = (m_nSampleCounter < m_nExpectedNormalFrom + 6 &&
-                            m_Classifier.RR().normal.deviation < m_Classifier.RR().normal.mean / 2)
-                               ? kClassSupraventricular
-                               : kClassNormal;
-    } else if (m_nCandidatesWithoutActivity < 32) {
-        if (++m_nCandidatesWithoutActivity == 32) {
-            for (auto& c : m_Channels) {
-                c->upperSlopeThreshold = std::min(c->upperSlopeThreshold, 20);
-                c->lowerSlopeThreshold = std::max(c->lowerSlopeThreshold, -20);
-            }
-            for (int s = 0; s < int(m_Shapes.size()); ++s)
-                if (m_Shapes[std::size_t(s)].tid != 0 && s != m_nDominant)
-                    SetPatterns(s);
-            m_nCandidatesWithoutActivity = 33;
         }
     }
+}
+
+void CBeatDetectionState::KeepBeatFeatures() {
+    m_nBeatNoisyLeads = 0;
+    for (int l = 0; l < m_nLeads; ++l) {
+        const CChannelState& c = *m_Channels[std::size_t(l)];
+        if (c.noisy) {
+            m_nBeatNoisyLeads |= std::uint8_t(1u << l);
+            continue;
+        }
+        m_aBeatLevel8[std::size_t(l)] = c.detectionLevel / 8;
+        m_aBeatRising[std::size_t(l)] = c.risingSlopes;
+        m_aBeatFalling[std::size_t(l)] = c.fallingSlopes;
+        m_aBeatPeak[std::size_t(l)] = c.detectionPeak;
+    }
+    m_nNewShapeClass = (m_nSampleCounter < m_nExpectedNormalFrom + 6 &&
+                        m_Classifier.RR().normal.deviation < m_Classifier.RR().normal.mean / 2)
+                           ? kClassSupraventricular
+                           : kClassNormal;
 }
 
 void CBeatDetectionState::AtBeat() {
@@ -525,14 +536,16 @@ void CBeatDetectionState::AtBeat() {
         // premature ventricular beat that starts in the T wave of a narrow (normal or supraventricular) beat has a
         // far smaller detection peak than that beat even when it is taller; it is kept when its peak lead rose and
         // fell steeply for about 100 ms about it and its peak is at least a quarter of the beat's (a T wave's is
-        // smaller, however tall the T wave is).
+        // smaller, however tall the T wave is), or when it swings to both sides of the beat's baseline (a T wave
+        // stays on its own side).
         const int peak = m_Channels[std::size_t(m_nCandidateLead)]->detectionPeak;
         const int previousPeak =
             m_nPrevious >= 0 ? m_Shapes[std::size_t(m_nPrevious)].lead[std::size_t(m_nCandidateLead)].detectionPeak : 0;
-        if (m_nPrevious >= 0 && m_Shapes[std::size_t(m_nPrevious)].cls > 7 &&
-            m_nSampleCounter - m_nLastBeatTime < m_Durations.ms400 && peak * 2 < previousPeak &&
-            !(m_bCandidateBroadQrs && peak * 4 >= previousPeak &&
-              m_Shapes[std::size_t(m_nPrevious)].cls >= kClassSupraventricular)) {
+        if (SoonAfterBeat(m_nSampleCounter, kClassVentricular, m_Durations.ms400) && peak * 2 < previousPeak &&
+            !(m_Shapes[std::size_t(m_nPrevious)].cls >= kClassSupraventricular &&
+              ((m_bCandidateBroadQrs && peak * 4 >= previousPeak) ||
+               CrossesBaseline(m_nCandidateLead, m_nSampleCounter, m_aBeatRising[std::size_t(m_nCandidateLead)],
+                               m_aBeatFalling[std::size_t(m_nCandidateLead)])))) {
             ClearCandidate(); // a late wave of the beat before
             return;
         }
@@ -549,11 +562,69 @@ void CBeatDetectionState::AtBeat() {
     ClearCandidate();
 }
 
+bool CBeatDetectionState::SoonAfterBeat(InternalTime beatTime, int lowestClass, InternalSamples within) const {
+    return m_nPrevious >= 0 && m_Shapes[std::size_t(m_nPrevious)].cls >= lowestClass &&
+           beatTime - m_nLastBeatTime < within;
+}
+
+bool CBeatDetectionState::OneSided(const CBeatShape& shape) const {
+    bool any = false;
+    for (int l = 0; l < m_nLeads; ++l) {
+        if (!shape.LeadValid(l) || m_Channels[std::size_t(l)]->noisy)
+            continue;
+        const SShapeLead& sl = shape.lead[std::size_t(l)];
+        if (sl.rising != 0 && sl.falling != 0)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+bool CBeatDetectionState::CrossesBaseline(int lead, InternalTime beatTime, std::uint16_t rising,
+                                          std::uint16_t falling) const {
+    const CBeatShape& previous = m_Shapes[std::size_t(m_nPrevious)];
+    if (!previous.LeadValid(lead))
+        return false;
+    // The previous beat's window as the signal now holds it: the candidate's detection point lies `delta` samples
+    // after the beat's, within the window (the candidate comes at most 600 ms after the beat).
+    const int delta = int(beatTime - m_nLastBeatTime);
+    std::array<std::int16_t, kShapeWindow> w{};
+    CopyWindow(lead, m_nLastBeatTime - kBeatDelay, w);
+    std::array<int, 30> before{};
+    for (int i = 0; i < 30; ++i)
+        before[std::size_t(i)] = w[std::size_t(18 + i)];
+    const int baseline = DetectorMedian(before.data(), before.size());
+    const auto& shape = previous.wave[std::size_t(lead)];
+    const auto [low, high] = std::minmax_element(shape.begin() + 43, shape.begin() + 67);
+    const int amplitude = *high - *low;
+    int above = INT_MIN, below = INT_MAX;
+    const int from = kDetectionPoint + delta - 10, to = std::min(kDetectionPoint + delta + 10, kShapeWindow - 1);
+    for (int i = from; i <= to; ++i) {
+        above = std::max(above, w[std::size_t(i)] - baseline);
+        below = std::min(below, w[std::size_t(i)] - baseline);
+    }
+    const int steep = std::popcount(unsigned(rising | falling));
+    return amplitude > 0 && steep > m_Durations.ms25 && above * 4 >= amplitude && -below * 8 >= amplitude;
+}
+
 int CBeatDetectionState::MatchShapes() {
-    if (m_bTorviTest && !m_bAnyLeadQrsLike)
-        return -1;
     if (m_nSamplesSincePeak > 12)
         return -1;
+    // Without a lead that rose and fell within the last 16 samples, a candidate that shows slopes in some lead and
+    // swings to both sides of the baseline less than 600 ms after a narrow beat may still match a shape that itself
+    // shows slopes of one direction alone and is ventricular, or an artefact or supraventricular one (not yet or
+    // wrongly voted). That is a broad, smooth ventricular beat whose rise stays under the slope threshold: each such
+    // beat once made a shape of its own, judged by the rules for a new shape (and voted an artefact), and the beats
+    // of a bigeminy never came to one shape.
+    bool oneSidedOnly = false;
+    if (m_bTorviTest && !m_bAnyLeadQrsLike) {
+        bool slopes = false;
+        for (const auto& c : m_Channels)
+            slopes = slopes || (!c->noisy && (c->risingSlopes | c->fallingSlopes) != 0);
+        if (!slopes)
+            return -1;
+        oneSidedOnly = true;
+    }
     const int w = m_nSamplesSincePeak == 6 ? 2 : ((m_nSamplesSincePeak == 5 || m_nSamplesSincePeak == 7) ? 1 : 0);
     // The leads' side of the comparison, gathered once for all shapes.
     std::array<int, kMaxDetectorLeads> hi{}, lo{};
@@ -580,6 +651,7 @@ int CBeatDetectionState::MatchShapes() {
         if (c.noisy)
             noisy |= std::uint8_t(1u << l);
     }
+    int crossing = -1; // not known yet
     const bool premature = m_nSampleCounter < m_nExpectedNormalFrom;
     const std::int64_t rr = m_nSampleCounter - m_nLastBeatTime + 23;
     int found = -1;
@@ -601,6 +673,22 @@ int CBeatDetectionState::MatchShapes() {
                 // Until the slot takes a new shape.
                 m_MatchableBits[std::size_t(b)] &= std::uint8_t(~(1u << (s % kSlotLanes)));
                 continue;
+            }
+            if (oneSidedOnly) {
+                if (!OneSided(shape))
+                    continue;
+                if (shape.cls != kClassVentricular && shape.cls != kClassArtefact &&
+                    shape.cls != kClassSupraventricular)
+                    continue;
+                if (crossing < 0) {
+                    // The beat it would become, 23 samples on.
+                    const InternalTime beatTime = m_nSampleCounter + 23;
+                    const CChannelState& c = *m_Channels[std::size_t(m_nCandidateLead)];
+                    crossing = SoonAfterBeat(beatTime, kClassSupraventricular, m_Durations.ms600) &&
+                               CrossesBaseline(m_nCandidateLead, beatTime, c.risingSlopes, c.fallingSlopes);
+                }
+                if (crossing == 0)
+                    continue;
             }
             if (s == m_nDominant && m_nSampleCounter < m_nDominantMatchFrom)
                 continue;

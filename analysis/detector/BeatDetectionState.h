@@ -137,7 +137,20 @@ private:
     void ClearCandidate();
     void EnterNoise();
     int MatchShapes();
+    // Whether the wave about the detection point of a beat made at `beatTime` swings in `lead` to both sides of the
+    // baseline before the previous beat (above it by a quarter of that beat's QRS amplitude in the lead, below it by
+    // an eighth), and the lead set slope bits (`rising`, `falling`) for more than 25 ms. A T wave, however tall,
+    // stays on its own side; a broad ventricular beat that starts in the T wave crosses it.
+    bool CrossesBaseline(int lead, InternalTime beatTime, std::uint16_t rising, std::uint16_t falling) const;
+    // Whether a beat made at `beatTime` comes less than `within` samples after the last beat, whose shape has a
+    // class of at least `lowestClass`.
+    bool SoonAfterBeat(InternalTime beatTime, int lowestClass, InternalSamples within) const;
+    // Whether no lead compared (valid in the shape, not noisy now) shows both rising and falling slopes in the shape.
+    bool OneSided(const CBeatShape& shape) const;
     void AtDetectionPoint();
+    // The candidate's per-lead values at its detection point, which the shape made of it takes, and the class a new
+    // shape of it starts with.
+    void KeepBeatFeatures();
     void AtBeat();
     int NewShape();
     void AddBeatToShape(int slot);

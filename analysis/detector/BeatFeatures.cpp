@@ -233,7 +233,10 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
         if (p + q > 50 && dp + dq > 50 && ((p > 2 * q && dq > 2 * dp) || (q > 2 * p && dp > 2 * dq)))
             cur.featureFlags |= 0x400;
         const int h = std::max(sl.detectionLevel + dl.detectionPeak / 4, 20);
-        if (sl.detectionPeak > h)
+        // A beat broader than the dominant one has a far smaller detection peak than its size: it is as large when
+        // its QRS amplitude reaches half the dominant's. (A broad ventricular beat in a lead where it is a smooth
+        // wave was taken for a small wave near a normal beat, an artefact.)
+        if (sl.detectionPeak > h || (cur.width > dom->width + 2 && 2 * (p + q) >= dp + dq))
             cur.featureFlags |= 0x800;
         if (std::abs(p - dp) <= std::max(std::abs(dp) / 2, 30) && std::abs(q - dq) <= std::max(std::abs(dq) / 2, 30))
             cur.featureFlags |= 0x4;

@@ -182,6 +182,12 @@ const SCase kCases[] = {
     {"LongBigeminyAt110BpmNoisyV1", [] { return LongBigeminy(110, ENoisyLead::V1, true); }, false, kNormalAndV},
     {"LongBigeminyAt85BpmLeadIIOnly", [] { return LongBigeminy(85, ENoisyLead::OnlyII, true); }, false, kNormalAndV},
     {"LongBigeminyAt110BpmLeadIIOnly", [] { return LongBigeminy(110, ENoisyLead::OnlyII, true); }, false, kNormalAndV},
+    // The generator's own ventricular beats, small in II (a broad, smooth wave of about 0.7 mV that starts in the sinus
+    // beat's T wave), with V1 noisy and lead II clean, and with lead II alone: in II the beat's rise is too shallow
+    // for a slope, its detection peak an eighth of a sinus beat's.
+    {"LongBigeminyAt60BpmLeadIIOnlySmallInII", [] { return LongBigeminy(60, ENoisyLead::OnlyII); }, false, kNormalAndV},
+    {"LongBigeminyAt85BpmNoisyV1SmallInII", [] { return LongBigeminy(85, ENoisyLead::V1); }, false, kNormalAndV},
+    {"LongBigeminyAt85BpmLeadIIOnlySmallInII", [] { return LongBigeminy(85, ENoisyLead::OnlyII); }, false, kNormalAndV},
     // Stretches of ventricular pacing between sinus rhythm with supraventricular and ventricular premature beats,
     // narrow sinus QRS complexes: the beats a pacemaker spike starts are paced, and premature supraventricular beats
     // keep the sinus shape (the rhythm analysis tells them apart by their timing).
