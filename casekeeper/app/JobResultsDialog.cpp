@@ -2,11 +2,14 @@
 
 #include "platform/os/UserPrompt.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <string>
 
 namespace Velt::CaseKeeper {
@@ -15,6 +18,49 @@ using namespace Platform;
 
 namespace {
 constexpr UINT kDetailsGroupId = 1017;
+constexpr int kDetailColumn = 2;
+
+// The Detail column's cells show their whole text on as many lines as it needs, broken between words and, in a path
+// longer than the column, anywhere: a detail (a recording's path, an error's reason after it) reads without
+// scrolling sideways. The column's width is fixed before the rows come, so each row's height is known.
+class CWrappedDetailDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        painter->save();
+        painter->setPen(
+            item.palette.color((item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(item.font);
+        painter->drawText(TextRect(option.rect), kFlags, text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const auto* view = qobject_cast<const QTreeView*>(option.widget);
+        if (!view)
+            return size;
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QRect cell(0, 0, view->header()->sectionSize(index.column()), size.height());
+        const QRect text = TextRect(cell);
+        const int height =
+            QFontMetrics(item.font).boundingRect(text.left(), 0, text.width(), 1 << 20, kFlags, item.text).height();
+        size.setHeight(std::max(size.height(), height + cell.height() - text.height()));
+        return size;
+    }
+
+private:
+    static constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere;
+    static QRect TextRect(const QRect& cell) { return cell.adjusted(4, 2, -4, -2); }
+};
 } // namespace
 
 CReportDialog::CReportDialog(CJobResults results, std::string title, std::string information, CWnd* parent)
@@ -62,13 +108,16 @@ bool CReportDialog::OnInitDialog() {
     m_Table.InsertColumn(0, "N", LVCFMT_CENTER, 40);
     m_Table.InsertColumn(1, "Status", LVCFMT_LEFT, 120);
     m_Table.InsertColumn(2, "Detail", LVCFMT_LEFT, 1400);
-    // A detail (a recording's path, an error's reason) is read without scrolling sideways: the Detail column takes
-    // the table's remaining width, a longer text is shortened in its middle (the item number before and the file
-    // name or the reason after stay), and the whole text shows as the cell's tooltip.
+    // The Detail column takes what the table leaves beside the other two and the vertical scroll bar, and wraps its
+    // texts into that width (a row as high as its detail needs); the whole detail is the cell's tooltip too.
     if (auto* tree = qobject_cast<QTreeWidget*>(m_Table.Widget())) {
-        tree->setTextElideMode(Qt::ElideMiddle);
-        tree->header()->setStretchLastSection(true);
-        m_Table.SetColumnWidth(2, 1);
+        tree->setUniformRowHeights(false);
+        tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        tree->setItemDelegateForColumn(kDetailColumn, new CWrappedDetailDelegate(tree));
+        const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+        const int room =
+            tree->width() - 2 * tree->frameWidth() - scrollBar - m_Table.GetColumnWidth(0) - m_Table.GetColumnWidth(1);
+        m_Table.SetColumnWidth(kDetailColumn, std::max(room, 80));
     }
     m_iFilter = m_Results.ErrorCount != 0 ? kFilterErrors : kFilterAll;
     FillTable();
@@ -88,10 +137,10 @@ void CReportDialog::FillTable() {
         const std::string detail = m_Results.DetailText(i);
         const int row = m_Table.InsertItem(m_Table.GetItemCount(), number);
         m_Table.SetItemText(row, 1, status);
-        m_Table.SetItemText(row, 2, detail);
+        m_Table.SetItemText(row, kDetailColumn, detail);
         if (auto* tree = qobject_cast<QTreeWidget*>(m_Table.Widget()))
             if (QTreeWidgetItem* item = tree->topLevelItem(row))
-                item->setToolTip(2, QString::fromStdString(detail));
+                item->setToolTip(kDetailColumn, QString::fromStdString(detail));
         m_ClipboardText += number + "\t" + status + "\t" + detail + "\r\n";
     }
 }

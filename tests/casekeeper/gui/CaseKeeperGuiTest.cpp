@@ -222,8 +222,8 @@ TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsA
     const SWindow results = WaitForWindow("Importing results", 120000);
     EXPECT_EQ(results.Find(SFind::Id(1012))->text, "Total processed: 6");
     EXPECT_EQ(results.Find(SFind::Id(1011))->text, "Failed: 0");
-    // Every detail is read without scrolling sideways: its cell ends inside the table, and the whole text shows as
-    // the cell's tooltip.
+    // Every detail is read without scrolling sideways: its cell ends inside the table, a long one goes on over
+    // more lines than a short one, and the whole text shows as the cell's tooltip.
     const SWidget* table = results.Find(SFind::Id(kResultsTableId));
     ASSERT_TRUE(table);
     const SItem* imported = nullptr;
@@ -234,6 +234,11 @@ TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsA
                 imported = &item;
         }
     ASSERT_TRUE(imported);
+    // A line's height: a row of the recordings list behind.
+    const SProbe behind = Probe();
+    const SWidget* list = behind.Find(SFind::Id(kListId).In(kTitle));
+    ASSERT_TRUE(list && !list->items.empty());
+    EXPECT_GE(imported->rect.h, 2 * list->items.front().rect.h) << imported->text;
     EXPECT_THAT(imported->text, HasSubstr((office / "patient").string()));
     MoveTo(imported->rect.Centre());
     WaitFor("the detail's tooltip", [&](const SProbe& p) {
