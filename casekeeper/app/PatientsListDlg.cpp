@@ -192,8 +192,16 @@ bool CPatientsListDlg::OnInitDialog() {
     m_KernelOptions.Load(m_KernelOptionsPath);
     if (m_pOptions->LoggerActive)
         ConfigureLogging();
+    // The window keeps its designed size as its least, and its maximise box works: the list grows and the bottom
+    // buttons keep their distance to the lower edge (OnSize), from the client area remembered before it is shown.
+    Widget()->setMinimumSize(Widget()->size());
+    Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    Widget()->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    GetClientRect(&m_PreviousClient);
+    // Maximised when it shows, by the modal loop: shown here already, the window would be neither modal nor
+    // maximised.
     if (m_pOptions->Maximized)
-        ShowWindow(SW_SHOWMAXIMIZED);
+        Widget()->setWindowState(Widget()->windowState() | Qt::WindowMaximized);
     // One icon at several sizes: the big and the small one, and the one shown while the window is minimised.
     Widget()->setWindowIcon(ProgramIcon());
     m_List.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
@@ -201,7 +209,6 @@ bool CPatientsListDlg::OnInitDialog() {
     m_ToBeUpdated.ShowWindow(SW_HIDE);
     RebuildColumns();
     m_ShowAtStartup.SetCheck(m_pOptions->ShowAtStartup ? BST_CHECKED : BST_UNCHECKED);
-    GetClientRect(&m_PreviousClient);
     PostMessage(kDeferredStart);
     return true;
 }

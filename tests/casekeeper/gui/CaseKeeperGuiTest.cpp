@@ -334,6 +334,61 @@ TEST_F(CaseKeeperGuiTest, SettingsChangedInTheWindowSurviveAKillOfTheProgram) {
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+TEST_F(CaseKeeperGuiTest, TheMaximiseBoxGrowsTheListKeepsTheButtonsAtTheBottomAndIsKeptForTheNextStart) {
+    // How far the list's right and bottom edges and the Close button's bottom lie from the window's edges.
+    struct SMargins {
+        int listRight = 0, listBottom = 0, closeBottom = 0, width = 0;
+        bool operator==(const SMargins&) const = default;
+    };
+    const auto margins = [](const SProbe& p) {
+        SMargins m;
+        const SWindow* window = p.Window(kTitle);
+        const SWidget* list = p.Find(SFind::Id(kListId).In(kTitle));
+        const SWidget* close = p.Find(SFind::Text("Close").In(kTitle));
+        if (!window || !list || !close)
+            return m;
+        const TestSupport::SRect& w = window->rect;
+        m.listRight = w.x + w.w - (list->rect.x + list->rect.w);
+        m.listBottom = w.y + w.h - (list->rect.y + list->rect.h);
+        m.closeBottom = w.y + w.h - (close->rect.y + close->rect.h);
+        m.width = w.w;
+        return m;
+    };
+    // The window manager maximises and restores a window on a double click on its title bar.
+    const auto title = [](const SProbe& p) {
+        const SWindow* window = p.Window(kTitle);
+        return window ? TestSupport::SPoint{window->rect.Centre().x, (window->frame.y + window->rect.y) / 2}
+                      : TestSupport::SPoint{};
+    };
+    Start();
+    const SProbe designed = WaitFor("the list", [&](const SProbe&) { return Column("N", 3)[0] == "1"; });
+    const SMargins normal = margins(designed);
+    DoubleClick(title(designed));
+    const SProbe maximised = WaitFor("the window maximised", [&](const SProbe& p) {
+        return margins(p).width >= 1280 - 8 && Column("N", 3)[0] == "1";
+    });
+    SMargins big = margins(maximised);
+    EXPECT_EQ(big.listRight, normal.listRight);
+    EXPECT_EQ(big.listBottom, normal.listBottom);
+    EXPECT_EQ(big.closeBottom, normal.closeBottom);
+    Snapshot("maximised");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+
+    Start();
+    const SProbe again = WaitFor("maximised at the start", [&](const SProbe& p) {
+        return margins(p).width >= 1280 - 8 && p.Window(kTitle)->modal;
+    });
+    big.width = margins(again).width;
+    EXPECT_EQ(margins(again), big);
+    Snapshot("started-maximised");
+    DoubleClick(title(again));
+    WaitFor("the window restored", [&](const SProbe& p) { return margins(p) == normal; });
+    Snapshot("restored");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_F(CaseKeeperGuiTest, AnArchiveItCannotLockOpensReadOnlyWithAWord) {
     // The lock file leads nowhere: no user can take the lock.
     const fs::path lock = fs::path(m_Archive) / "options" / kArchiveLockName;
