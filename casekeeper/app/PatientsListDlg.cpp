@@ -846,6 +846,19 @@ void CPatientsListDlg::OnImportRecords() {
     m_pOptions->bRemoveRecordAfertImport = dialog.m_RemoveOriginal;
     m_pOptions->bRunAnalisysAfertImport = dialog.m_RunAnalysis;
     SaveOptionsIfChanged();
+    // A folder that cannot be listed (none chosen, a removed disk, no right to read it) is said so with the reason,
+    // instead of a report of nothing found.
+    if (folder.empty()) {
+        MessageBox("No folder to import from: choose one as \"Input folder\".", {}, MB_OK | MB_ICONERROR);
+        return;
+    }
+    std::error_code unreadable;
+    const std::filesystem::directory_iterator listing(folder, unreadable);
+    if (unreadable) {
+        MessageBox("Unable to import from the folder " + folder + ": " + unreadable.message(), {},
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
 
     // A name ending in the extension, its dot matched as a dot.
     std::string escaped;

@@ -389,6 +389,34 @@ TEST_F(CaseKeeperGuiTest, TheMaximiseBoxGrowsTheListKeepsTheButtonsAtTheBottomAn
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+TEST_F(CaseKeeperGuiTest, AFolderImportFromAFolderThatCannotBeListedSaysWhyAndImportsNothing) {
+    // The folder last imported from has gone (a disk taken away), or none was ever chosen.
+    const std::string gone = (Folder() / "usb-disk" / "holter").string();
+    const struct {
+        std::string folder;
+        std::vector<std::string> words;
+    } cases[] = {{gone, {gone, "No such file or directory"}}, {"", {"No folder to import from"}}};
+    for (const auto& c : cases) {
+        COptions options;
+        options.Load(m_Config);
+        options.LastAccessDirectory = c.folder;
+        options.Save(m_Config);
+        Start();
+        EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+        PressButton(kTitle, "Import Records");
+        WaitForWindow("Import Records");
+        PressButton("Import Records", "OK");
+        const std::string said = AnswerMessage(c.folder.empty() ? "no-folder" : "folder-gone");
+        for (const std::string& word : c.words)
+            EXPECT_THAT(said, HasSubstr(word)) << c.folder;
+        const SProbe after = Probe();
+        EXPECT_FALSE(after.Window("Importing results")) << c.folder;
+        EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+        PressButton(kTitle, "Close");
+        EXPECT_EQ(WaitForExit(), 0);
+    }
+}
+
 TEST_F(CaseKeeperGuiTest, AnArchiveItCannotLockOpensReadOnlyWithAWord) {
     // The lock file leads nowhere: no user can take the lock.
     const fs::path lock = fs::path(m_Archive) / "options" / kArchiveLockName;
