@@ -161,8 +161,9 @@ void CPatientsListDlg::BuildDialog() {
     SetDialogSize(582, 267);
     SetDialogCaption("Patients List");
     CreateControl(m_ArchiveLabel, kArchiveLabelText, SS_LEFT, 7, 8, 60, 9, 0xFFFF);
-    CreateControl(m_ArchiveSelector, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 6, 330, 12,
-                  kArchiveSelectorId);
+    // Without WS_VSCROLL: the window layer would lay a scroll bar of the control over the drop-down arrow, so that
+    // a click on the arrow did nothing (the drop-down list scrolls by itself).
+    CreateControl(m_ArchiveSelector, "", CBS_DROPDOWNLIST | WS_TABSTOP, 70, 6, 330, 12, kArchiveSelectorId);
     CreateControl(m_QuickFilterLabel, kQuickFilterLabelText, SS_LEFT, 7, 25, 190, 9, 0xFFFF);
     CreateControl(m_QuickFilter, "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 200, 23, 200, 12, kQuickFilterId);
     CreateControl(m_ToBeUpdated, "(*) TBU: To Be Updated", SS_RIGHT, 470, 25, 105, 9, kToBeUpdatedId);

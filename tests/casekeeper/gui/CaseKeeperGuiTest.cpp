@@ -196,8 +196,10 @@ TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsA
     fs::create_directories(archive);
     Start();
 
-    // A new archive, by the selector's last entry and the folder chooser.
-    Click(WaitForWidget(SFind::Id(1054).In(kTitle)));
+    // A new archive, by the selector's last entry (its list opened by the arrow at its right end) and the folder
+    // chooser.
+    const SWidget selectorBox = WaitForWidget(SFind::Id(1054).In(kTitle));
+    Click({selectorBox.rect.x + selectorBox.rect.w - 7, selectorBox.rect.Centre().y});
     const SProbe selector = WaitFor("the selector's list", [](const SProbe& p) {
         const SWidget* list = p.Find(SFind::Class("QComboBoxListView"));
         return list && list->Item("<Create new archive...>");
