@@ -25,6 +25,10 @@ public:
     virtual bool OnInitDialog() { return true; }
     // Called when the page becomes the active tab of its pane.
     virtual void OnSetActive() {}
+    // Whether the page's window is made also in a frame that is never shown. A page is registered and gets every
+    // message either way; one whose work without a screen (report pages, command-line exports, files it writes)
+    // still takes what its window sets up keeps its window there, the others make it only when asked for it.
+    virtual bool NeedsWindowWhenNeverShown() const { return false; }
 
     // The tab title: the full name, also when the module name was cut.
     const std::string& GetTitle() const { return m_sTitle; }

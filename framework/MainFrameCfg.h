@@ -50,7 +50,8 @@ public:
     void AddToolbarButton(unsigned int id, const char* tooltip);
     void AddStatusBar() { m_bStatusBar = true; }
     // A frame that is never shown (a batch run): its modules and commands are loaded and registered as in a shown
-    // frame, but it builds no menu bar, toolbar or status bar for them, none of which anyone would see.
+    // frame, but it builds no menu bar, toolbar or status bar for them, none of which anyone would see, and no
+    // window for a page that does not need one to work unseen (CGraphicModule::NeedsWindowWhenNeverShown).
     void SetNeverShown() { m_bNeverShown = true; }
     void DisableFloatOfFloatingModule() { m_bFloatingMayFloat = false; }
 

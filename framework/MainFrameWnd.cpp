@@ -287,6 +287,9 @@ void CMainFrameWnd::RegisterGraphicPages(const std::vector<std::string>& librari
             Log(Velt::Logging::FINER, __FILE__, __LINE__, "Unknown exception while loading graphic page " + library);
         }
     }
+    // A frame that is never shown leaves out the windows of the pages that do their work without one.
+    if (m_Cfg.m_bNeverShown)
+        std::erase_if(pages, [](const CGraphicModule* page) { return !page->NeedsWindowWhenNeverShown(); });
     if (pane)
         pane->LoadPages(pages);
 }

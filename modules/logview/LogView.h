@@ -29,6 +29,8 @@ public:
     void ProvideData(const char*, unsigned int, boost::any&) override {}
 
     bool OnInitDialog() override;
+    // The window starts the log file of the run, which a batch run writes as well.
+    bool NeedsWindowWhenNeverShown() const override { return true; }
     void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
 
     Velt::Logging::CLogHandler* ListHandler() const { return m_pListHandler; }

@@ -76,6 +76,8 @@ public:
 
     // ---- the window ----
     bool OnInitDialog() override;
+    // The report's strips are laid out with the view options the window reads from the page's settings file.
+    bool NeedsWindowWhenNeverShown() const override { return true; }
     void OnSetActive() override;
     void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
     void OnPaint() override;

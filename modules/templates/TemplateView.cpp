@@ -183,7 +183,10 @@ void CTemplateView::OnRegister() {
 
 // ---- window life ----
 
-bool CTemplateView::OnInitDialog() {
+void CTemplateView::LoadSettings() {
+    if (m_bSettingsLoaded)
+        return;
+    m_bSettingsLoaded = true;
     // Without a configuration folder the page keeps its settings for the session only: no file is read or written
     // in whatever folder the process happens to run in.
     m_sOptionsPath.clear();
@@ -196,7 +199,10 @@ bool CTemplateView::OnInitDialog() {
         LoadTemplateViewSettings(m_sOptionsPath, m_Settings);
     ApplySharedDisplayOptions();
     PrepareCellOptions();
+}
 
+bool CTemplateView::OnInitDialog() {
+    LoadSettings();
     m_Toolbar.OnCreate(this);
     // The cells take their leads and seconds from the template settings: only the millivolts are the user's.
     m_Toolbar.ShowLeadsCombo(false);

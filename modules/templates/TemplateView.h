@@ -166,6 +166,9 @@ private:
         std::unique_ptr<Velt::Platform::CButton> check;
     };
     void CreateGroupControls();
+    // Reads the page's settings file and takes the shared display options, once: when the window is made, or when
+    // a report asks for the pages of a page that has no window.
+    void LoadSettings();
     void RebuildTemplateLeads();
     void PrepareCellOptions();
     void SendChange(Velt::Editing::CChangedDataDetails& changes);
@@ -198,6 +201,7 @@ private:
     Velt::Framework::CMultiCommandModule m_Commands;
     AdjustDialog m_AdjustDialog;
     bool m_bWindowCreated = false;
+    bool m_bSettingsLoaded = false;
 };
 
 } // namespace Velt::TemplateView

@@ -70,6 +70,8 @@ std::vector<std::pair<std::string, int>> CTemplateView::ListReportItems() {
 void CTemplateView::PrepareReportItem(Velt::Framework::CItemToPrint& item) {
     if (item.ItemId < 0 || item.ItemId > 9)
         return;
+    // The pages are laid out (and then drawn) with the page's settings, also where it has no window.
+    LoadSettings();
     m_ReportChunks[item.ItemId].clear();
     const ANNOTATION_TYPE group = GetGroupOfReportIndex(item.ItemId);
     const int n = m_pTemplates ? int(m_pTemplates->GetTemplatesOfGroup(int(group)).size()) : 0;

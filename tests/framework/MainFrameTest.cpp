@@ -214,19 +214,41 @@ TEST_F(MainFrameTest, ShowsLibraryPagesAndCommandsAndWritesASnapshot) {
 }
 
 // A frame that is never shown (a batch run) loads the same pages and commands and registers every module, but builds
-// no menu bar, toolbar or status bar for them; a command still runs by its id.
+// no menu bar, toolbar or status bar for them, and no window for a page that works without one; such a page still
+// gets its messages and answers, and makes its window when asked for it. A command still runs by its id.
 TEST_F(MainFrameTest, NeverShownFrameRegistersEverythingAndBuildsNoMenuToolbarOrStatusBar) {
     CMainFrameCfg cfg = Config();
     cfg.SetNeverShown();
     frame = std::make_unique<CMainFrameWnd>("Velt", configFolder.string(), manager, cfg);
     CMainFrameWnd& f = *frame;
 
-    ASSERT_EQ(f.GetColumnCount(), 2);
-    EXPECT_EQ(TabTitles(f.GetColumn(0)), (Texts{"HistoView"}));
-    EXPECT_EQ(TabTitles(f.GetColumn(1)), (Texts{"StripView", "TemplateView"}));
+    // Only the page that needs its window has one (and a tab); the left pane, left without pages, is gone.
+    ASSERT_EQ(f.GetColumnCount(), 1);
+    EXPECT_EQ(TabTitles(f.GetColumn(0)), Texts{});
     EXPECT_EQ(TabTitles(f.GetFloatingView()), (Texts{"LogView"}));
-    for (const char* module : {"20_LogView", "25_TemplateViewOptions", "30_FakeCommandModule"})
+    for (const char* module : {"20_HistoView", "20_StripView", "20_TemplateView", "20_LogView",
+                               "25_TemplateViewOptions", "30_FakeCommandModule"})
         EXPECT_TRUE(manager.IsModuleRegistered(module)) << module;
+    Testing::CRecordingModule tester("Tester", nullptr);
+    manager.RegisterModule(&tester);
+    const auto page = [&](const char* name) {
+        CGraphicModule* found = nullptr;
+        manager.AskData("Tester", 2, &found, name);
+        return found;
+    };
+    for (const char* windowless : {"20_HistoView", "20_StripView", "20_TemplateView"}) {
+        ASSERT_NE(page(windowless), nullptr) << windowless;
+        EXPECT_FALSE(page(windowless)->IsWindow()) << windowless;
+    }
+    ASSERT_NE(page("20_LogView"), nullptr);
+    EXPECT_TRUE(page("20_LogView")->IsWindow());
+    manager.SendData("Tester", MP_IMMEDIATE, 7, 0, "20_TemplateView");
+    std::string text;
+    manager.AskData("Tester", 1, &text, "20_TemplateView");
+    EXPECT_EQ(text, "Page TemplateView: 7 from Tester");
+    EXPECT_NE(page("20_TemplateView")->PageWidget(), nullptr);
+    EXPECT_TRUE(page("20_TemplateView")->IsWindow());
+    manager.UnRegisterModule("Tester", false);
     EXPECT_TRUE(Logged("Loading multi-command module: ViewCommandsMulti.so"));
 
     EXPECT_EQ(f.menuWidget(), nullptr);

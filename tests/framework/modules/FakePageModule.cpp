@@ -51,6 +51,8 @@ public:
         m_Commands.Add(&m_Command);
     }
     CMultiCommandModule* GetMultiCommandModule() override { return &m_Commands; }
+    // The copy named after the log page stands for a page whose work without a screen takes its window.
+    bool NeedsWindowWhenNeverShown() const override { return GetTitle() == "LogView"; }
     void OnRegister() override {}
     void OnUnregister() override {}
     // Shows the last data identifier it received.
@@ -58,12 +60,16 @@ public:
         m_Text = "Page " + GetTitle() + ": " + std::to_string(id) + " from " + sender;
         Invalidate();
     }
-    // Answers identifier 1 with its text.
+    // Answers identifier 1 with its text, identifier 2 with itself.
     void ProvideData(const char*, unsigned id, boost::any& data) override {
         std::string* out = nullptr;
+        CGraphicModule** page = nullptr;
         if (id == 1) {
             CastData(data, out);
             *out = m_Text;
+        } else if (id == 2) {
+            CastData(data, page);
+            *page = this;
         }
     }
     void OnPaint() override {

@@ -5,8 +5,10 @@
 
 #include "analysis/TemplateWaveformGenerator.h"
 #include "analysis/VeltBeatDetectorOptions.h"
+#include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
 #include "framework/ItemToPrint.h"
+#include "framework/SharedObjects.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
@@ -245,6 +247,40 @@ TEST_F(TemplateViewPageTest, ReportPagesOfEachGroup) {
     past.PageIndex = 1;
     m_pPage->DrawReportPage(past);
     EXPECT_TRUE(past.Bitmap.Image().isNull());
+}
+
+// A page without a window (a batch run makes none) lays out and draws its report pages with the settings of its file in
+// the configuration folder, as the window would have read them.
+TEST_F(TemplateViewPageTest, ReportOfAPageWithoutWindowTakesTheSettingsFile) {
+    Velt::TestSupport::CTempFolder folder("templateview-unseen");
+    STemplateViewSettings stored;
+    stored.ComplexType = kPQRST;
+    ASSERT_TRUE(SaveTemplateViewSettings((folder.Path() / "TemplateView.txt").string(), stored));
+    Velt::Framework::CCommunicationManager manager;
+    manager.PublishSharedObject(Velt::Framework::SharedObjects::kConfigurationPath, folder.Path().string() + "/");
+    CTemplateView unseen;
+    manager.RegisterModule(&unseen);
+    boost::any recording(static_cast<Velt::CHolter*>(m_pRecording.get()));
+    unseen.ReceiveData("test", DataIds::kDataRecording, recording);
+
+    Velt::Framework::CItemToPrint item;
+    item.ItemId = 0;
+    unseen.PrepareReportItem(item);
+    EXPECT_FALSE(unseen.IsWindow());
+    EXPECT_EQ(unseen.Settings().ComplexType, kPQRST);
+    EXPECT_EQ(item.PageCount, 1);
+    // Two templates to a row (the whole complex): the four normal templates fill two rows of the page.
+    item.Right = 1800;
+    item.Bottom = 2400;
+    item.PixelsPerMm = 10;
+    unseen.DrawReportPage(item);
+    EXPECT_FALSE(item.Bitmap.Image().isNull());
+    EXPECT_EQ(std::count_if(item.Texts.begin(), item.Texts.end(),
+                            [](const std::string& text) {
+                                return text.rfind("N", 0) == 0 && text.find(':') != std::string::npos;
+                            }),
+              4);
+    manager.UnRegisterModule(unseen.Name(), false);
 }
 
 TEST_F(TemplateViewPageTest, SettingsDialogChoosesTemplateLeads) {
