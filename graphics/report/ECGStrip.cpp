@@ -435,6 +435,7 @@ private:
         m_cells.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
         m_rowFrom.assign(static_cast<std::size_t>(h), w);
         m_rowTo.assign(static_cast<std::size_t>(h), -1);
+        const int margin = m_stamps->Margin();
         for (std::size_t i = first; i < last; ++i) {
             const POINT a = m_run[i - 1], b = m_run[i];
             if (a.x == b.x && a.y == b.y)
@@ -446,7 +447,9 @@ private:
                 m_strokedCounts.push_back(2);
                 continue;
             }
-            if (!any)
+            // A segment whose stroke lies wholly outside the clip (a band's, say) sets nothing.
+            if (!any || std::max(a.x, b.x) + margin < x0 || std::min(a.x, b.x) - margin >= x0 + w ||
+                std::max(a.y, b.y) + margin < y0 || std::min(a.y, b.y) - margin >= y0 + h)
                 continue;
             for (const POINT& q : *stamp) {
                 const int x = a.x + q.x - x0, y = a.y + q.y - y0;
@@ -651,9 +654,14 @@ SSignalRows SignalRows(CRect rect, const std::int16_t* first, const std::int16_t
         return {};
     if (o.SignalStyle != 0 || o.WriteNumAfterNSample >= 1 || !std::isfinite(pixelsPerCount))
         return kAll;
-    const auto [lowest, highest] = std::minmax_element(first, end);
+    // Plain comparisons, which the compiler does many at a time: a page asks this of every row for every band.
+    int low = *first, high = *first;
+    for (const std::int16_t* v = first; v != end; ++v) {
+        low = std::min<int>(low, *v);
+        high = std::max<int>(high, *v);
+    }
     const int baseline = static_cast<int>(rect.top + (rect.bottom - rect.top) * 0.5) - yOffset;
-    const double a = baseline - *lowest * pixelsPerCount, b = baseline - *highest * pixelsPerCount;
+    const double a = baseline - low * pixelsPerCount, b = baseline - high * pixelsPerCount;
     // A wide pen reaches half its width past the line's ends; a whole width and a pixel more leave room for the
     // rounding of the points and of the pen's outline.
     const double margin = std::max(o.PenWidth, 1) + 1.0;
