@@ -222,18 +222,36 @@ bool IsGrey(const QImage& picture) {
 // The pixels' bytes as a PDF image holds them, row after row, handed out in pieces of any size.
 class CPixelBytes {
 public:
-    CPixelBytes(const QImage& picture, bool grey) : m_Picture(picture), m_Grey(grey) {}
+    CPixelBytes(const QImage& picture, bool grey) : m_Picture(picture), m_Width(picture.width()), m_Grey(grey) {}
     // Writes the next count bytes (no more than there are left).
     void Next(unsigned char* to, std::size_t count) {
         while (count > 0) {
             if (!m_Row)
                 m_Row = reinterpret_cast<const QRgb*>(m_Picture.constScanLine(m_RowIndex));
-            const QRgb pixel = m_Row[m_Column];
             if (m_Grey) {
-                *to++ = static_cast<unsigned char>(qRed(pixel));
-                --count;
+                const int n =
+                    static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(m_Width - m_Column)));
+                const QRgb* from = m_Row + m_Column;
+                for (int i = 0; i < n; ++i)
+                    to[i] = static_cast<unsigned char>(qRed(from[i]));
+                to += n;
+                count -= static_cast<std::size_t>(n);
+                m_Column += n;
+            } else if (m_Channel == 0 && count >= 3) {
+                // Whole pixels of this row at once.
+                const int n =
+                    static_cast<int>(std::min<std::size_t>(count / 3, static_cast<std::size_t>(m_Width - m_Column)));
+                const QRgb* from = m_Row + m_Column;
+                for (int i = 0; i < n; ++i) {
+                    *to++ = static_cast<unsigned char>(qRed(from[i]));
+                    *to++ = static_cast<unsigned char>(qGreen(from[i]));
+                    *to++ = static_cast<unsigned char>(qBlue(from[i]));
+                }
+                count -= 3 * static_cast<std::size_t>(n);
+                m_Column += n;
             } else {
                 // A piece may end inside a pixel's three bytes.
+                const QRgb pixel = m_Row[m_Column];
                 for (; count > 0 && m_Channel < 3; --count, ++m_Channel)
                     *to++ = static_cast<unsigned char>(m_Channel == 0   ? qRed(pixel)
                                                        : m_Channel == 1 ? qGreen(pixel)
@@ -241,8 +259,9 @@ public:
                 if (m_Channel < 3)
                     return;
                 m_Channel = 0;
+                ++m_Column;
             }
-            if (++m_Column == m_Picture.width()) {
+            if (m_Column == m_Width) {
                 m_Column = 0;
                 ++m_RowIndex;
                 m_Row = nullptr;
@@ -252,6 +271,7 @@ public:
 
 private:
     const QImage& m_Picture;
+    const int m_Width;
     const bool m_Grey;
     const QRgb* m_Row = nullptr;
     int m_RowIndex = 0, m_Column = 0, m_Channel = 0;
