@@ -183,6 +183,10 @@ const CHolterBase::WindowIndex* CHolterBase::CurrentWindowIndex() const {
     return &index;
 }
 
+void CHolterBase::ReleaseWindowIndex() const {
+    m_WindowIndex = WindowIndex();
+}
+
 void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
     CECGAnnotationSet* set = chunk.GetAnnotationSet(0);
     if (!set)

@@ -61,6 +61,9 @@ public:
 
     CECGAnnotationSet& GetAnnotationSet() { return m_Annotations; }
     const CECGAnnotationSet& GetAnnotationSet() const { return m_Annotations; }
+    // Lets go of the index that window reads keep of the annotations (a week's is some 17 MB), for a caller that
+    // replaces them whole; the next read scans them again.
+    void ReleaseWindowIndex() const;
     // The aECG document; null while the document library is not linked.
     Aecg::CAnnotatedECG* GetAnnotatedECG() const { return m_pAnnotatedECG.get(); }
     CTemplatesContainer& GetTemplates() { return m_Templates; }

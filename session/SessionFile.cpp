@@ -21,7 +21,7 @@ CSessionSource SourceOf(CHolter& recording, const std::string& statusText) {
     source.protocolData = &recording.GetProtocolData();
     source.families = &recording.GetFamiliesGroups();
     // The record is written at once, while the recording stands as it is.
-    source.rrValuesFromAnnotations = true;
+    source.itemsFromAnnotations = true;
     return source;
 }
 

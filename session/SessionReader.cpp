@@ -361,6 +361,7 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
     CHolter& recording = *target.recording;
     CECGAnnotationSet& set = *target.annotations;
     set.Clear();
+    recording.ReleaseWindowIndex();
     recording.GetAlarms().Clear();
 
     ApplySoftwareLabels(record, target);

@@ -30,9 +30,10 @@ template <typename Item> void SessionSection<Item>::ForEachItem(const std::funct
         streamed(put);
 }
 
-template <typename Item> void SessionSection<Item>::Write(std::string& out, const SessionPieceSink& sink) const {
+template <typename Item>
+void SessionSection<Item>::Write(std::string& out, std::size_t writtenSize, const SessionPieceSink& sink) const {
     // The payload's length is counted first, so that the items can go on to the sink as they are written.
-    const std::size_t length = WrittenSize() - kSectionFrameBytes;
+    const std::size_t length = writtenSize - kSectionFrameBytes;
     if (length > 0xFFFFFFFFu)
         throw std::runtime_error("Session section too large");
     CByteWriter writer(out);
@@ -104,35 +105,35 @@ int SessionRecord::NonEmptySectionCount() const {
     return count;
 }
 
+std::vector<std::size_t> SessionRecord::SectionSizes() {
+    std::vector<std::size_t> sizes;
+    ForEachSectionInWriteOrder([&](auto& section) { sizes.push_back(section.Empty() ? 0 : section.WrittenSize()); });
+    return sizes;
+}
+
 std::string SessionRecord::Encode() {
     // Room for the whole file first: a week's RR values alone are megabytes, and a buffer that grows as it goes
     // would hold up to three times that while its bytes move.
+    const std::vector<std::size_t> sizes = SectionSizes();
     std::size_t size = std::string_view(kWrittenVersionText).size() + kCreatorLength + sizeof(std::int16_t);
-    ForEachSectionInWriteOrder([&](auto& section) {
-        if (!section.Empty())
-            size += section.WrittenSize();
-    });
+    for (const std::size_t section : sizes)
+        size += section;
     std::string out;
     out.reserve(size);
-    EncodeTo(out, {});
+    EncodeTo(out, sizes, {});
     return out;
 }
 
-void SessionRecord::CheckItems() {
-    ForEachSectionInWriteOrder([&](auto& section) {
-        if (!section.Empty())
-            section.WrittenSize();
-    });
-}
-
-void SessionRecord::EncodeTo(std::string& out, const SessionPieceSink& sink) {
+void SessionRecord::EncodeTo(std::string& out, const std::vector<std::size_t>& sizes, const SessionPieceSink& sink) {
     m_Creator.resize(kCreatorLength, '\0');
     out += kWrittenVersionText;
     out += m_Creator;
     CByteWriter(out).PutI16(static_cast<std::int16_t>(NonEmptySectionCount()));
+    std::size_t index = 0;
     ForEachSectionInWriteOrder([&](auto& section) {
         if (!section.Empty())
-            section.Write(out, sink);
+            section.Write(out, sizes[index], sink);
+        ++index;
     });
 }
 
@@ -178,12 +179,16 @@ void RemoveStaleSaveFiles(const std::string& path) noexcept {
 
 void SessionRecord::WriteToFileOrThrow(const std::string& path) {
     // Every item is counted first: one that refuses to be written throws before the temporary file is made, and the
-    // session already on disk stays in any case. The bytes then go to the file in pieces, so that a week's session
-    // is never held whole beside the annotations it is written from.
-    CheckItems();
+    // session already on disk stays in any case.
+    WriteCounted(path, SectionSizes());
+}
+
+void SessionRecord::WriteCounted(const std::string& path, const std::vector<std::size_t>& sizes) {
+    // The bytes go to the file in pieces, so that a week's session is never held whole beside the annotations it is
+    // written from.
     CPartialFile partial{std::filesystem::path(path)};
     std::string piece;
-    EncodeTo(piece, [&partial](std::string& bytes) {
+    EncodeTo(piece, sizes, [&partial](std::string& bytes) {
         partial.Write(bytes);
         bytes.clear();
     });
@@ -193,9 +198,9 @@ void SessionRecord::WriteToFileOrThrow(const std::string& path) {
 
 bool SessionRecord::WriteToFile(const std::string& path) {
     // Refusals of items pass out; only a failure of the file itself gives false.
-    CheckItems();
+    const std::vector<std::size_t> sizes = SectionSizes();
     try {
-        WriteToFileOrThrow(path);
+        WriteCounted(path, sizes);
         return true;
     } catch (const std::runtime_error&) {
         return false;

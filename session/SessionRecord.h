@@ -22,8 +22,9 @@ using SessionPieceSink = std::function<void(std::string&)>;
 template <typename Item> struct SessionSection {
     explicit SessionSection(std::int16_t sectionId) : id(sectionId) {}
 
-    // Header, payload and trailer appended to the output, which is handed to the sink (when given) as it grows.
-    void Write(std::string& out, const SessionPieceSink& sink = {}) const;
+    // Header, payload and trailer appended to the output, which is handed to the sink (when given) as it grows;
+    // writtenSize is what WrittenSize gives (counted once by the caller: streamed items are made anew each time).
+    void Write(std::string& out, std::size_t writtenSize, const SessionPieceSink& sink = {}) const;
     // The number of bytes Write appends.
     std::size_t WrittenSize() const;
     // Decodes the payload's items and appends them; reading stops at the first invalid item.
@@ -90,11 +91,13 @@ public:
     int NonEmptySectionCount() const;
 
 private:
-    // The whole file appended to out, which is handed to the sink (when given) as it grows, so that a large file
-    // need not be held whole.
-    void EncodeTo(std::string& out, const SessionPieceSink& sink);
-    // Counts every item's bytes, which throws the item writers' refusals.
-    void CheckItems();
+    // The written sizes of the sections in write order (0 for an empty one). Counting runs every item's writer, so
+    // it throws their refusals.
+    std::vector<std::size_t> SectionSizes();
+    // The whole file of the counted sections appended to out, which is handed to the sink (when given) as it grows,
+    // so that a large file need not be held whole.
+    void EncodeTo(std::string& out, const std::vector<std::size_t>& sizes, const SessionPieceSink& sink);
+    void WriteCounted(const std::string& path, const std::vector<std::size_t>& sizes);
     template <typename F> void ForEachSectionInWriteOrder(F&& f);
     template <typename F> bool OfferToSlot(std::int16_t id, F&& f);
 };

@@ -113,9 +113,14 @@ std::int32_t StoredDurationSeconds(const boost::posix_time::ptime& start, const 
 }
 
 bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Node& node) {
-    const CECGAnnotation& beat = *node.data;
-    if (beat.GetMode() != AS::AM_BEAT)
+    if (node.data->GetMode() != AS::AM_BEAT)
         return false;
+    section.items.push_back(BeatItemOf(node));
+    return true;
+}
+
+BeatItem BeatItemOf(const CECGAnnotationSet::Node& node) {
+    const CECGAnnotation& beat = *node.data;
     BeatItem item;
     item.code = std::uint16_t(BeatTypeToCode(beat.GetType()));
     item.position = beat.GetStart();
@@ -133,8 +138,7 @@ bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Nod
         for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling)
             if (child->data->GetType() == type)
                 item.labels.emplace_back(type == AS::AT_RR_VALUE ? kLabelRR : kLabelHR, child->data->GetValueText());
-    section.items.push_back(std::move(item));
-    return true;
+    return item;
 }
 
 bool AddRhythmItem(SessionRecord& record, const CECGAnnotationSet::Node& node) {
@@ -341,6 +345,22 @@ bool RRValuesInTimeOrder(const CECGAnnotationSet& set) {
     return true;
 }
 
+// Whether the set's beats, in its order, are in time order already.
+bool BeatsInTimeOrder(const CECGAnnotationSet& set) {
+    bool first = true;
+    double previous = 0;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        if ((*it)->GetMode() != AS::AM_BEAT)
+            continue;
+        const double position = (*it)->GetStart();
+        if (!first && StartsBefore(position, previous))
+            return false;
+        previous = position;
+        first = false;
+    }
+    return true;
+}
+
 // The sections of annotations in time order, as a load gives them back (equal starts keep the walk's order), also
 // when the recording's set was not in time order: the reader refuses items out of order.
 void SortByStart(SessionRecord& record) {
@@ -382,13 +402,27 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     std::size_t beats = 0;
     for (auto it = set.begin(); it != set.end(); ++it)
         beats += (*it)->GetMode() == AS::AM_BEAT;
-    record.m_Beats.items.reserve(record.m_Beats.items.size() + beats);
+    // Or no list at all: the beats' items (a day's are some ten megabytes with their labels) are made one by one as
+    // the record is written.
+    const bool streamBeats =
+        beats > 0 && source.itemsFromAnnotations && record.m_Beats.items.empty() && BeatsInTimeOrder(set);
+    if (streamBeats) {
+        sawBeat = true;
+        record.m_Beats.streamed = [&set](const std::function<void(const BeatItem&)>& put) {
+            for (auto it = set.begin(); it != set.end(); ++it)
+                if ((*it)->GetMode() == AS::AM_BEAT)
+                    put(BeatItemOf(*it.node));
+        };
+    } else {
+        record.m_Beats.items.reserve(record.m_Beats.items.size() + beats);
+    }
     for (auto it = set.begin(); it != set.end(); ++it) {
         const CECGAnnotation& annotation = **it;
         rrValues += annotation.GetType() == AS::AT_RR_VALUE;
         switch (annotation.GetMode()) {
         case AS::AM_BEAT:
-            sawBeat |= AddBeatItem(record.m_Beats, *it.node);
+            if (!streamBeats)
+                sawBeat |= AddBeatItem(record.m_Beats, *it.node);
             break;
         case AS::AM_RHYTHM:
             AddRhythmItem(record, *it.node);
@@ -444,7 +478,8 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     for (const CECGAnnotation& strip : recording.GetStrips())
         AddEventStripItem(record, strip);
 
-    if (!sawBeat && rrValues > 0 && source.rrValuesFromAnnotations && RRValuesInTimeOrder(set)) {
+    if (!sawBeat && rrValues > 0 && source.itemsFromAnnotations && record.m_RR.items.empty() &&
+        RRValuesInTimeOrder(set)) {
         record.m_RR.streamed = [&set](const std::function<void(const RRItem&)>& put) {
             for (auto it = set.begin(); it != set.end(); ++it)
                 if ((*it)->GetType() == AS::AT_RR_VALUE)

@@ -20,10 +20,10 @@ struct CSessionSource {
     const CProtocolData* protocolData = nullptr;
     // The recording's groups of beat families (GetFamiliesGroups).
     const CFamiliesGroupList::Groups* families = nullptr;
-    // The RR values of a recording without beats are not listed in the record but written from the annotations
-    // when the record is written (in the set's order when that is time order), so that a week's million values are
-    // not held twice; the annotations must then outlive the record unchanged.
-    bool rrValuesFromAnnotations = false;
+    // The beats, and the RR values of a recording without beats, are not listed in the record but written from the
+    // annotations when the record is written (when the set's order is their time order), so that a day's beats or a
+    // week's RR values are not held twice; the annotations must then outlive the record unchanged.
+    bool itemsFromAnnotations = false;
 };
 
 void BuildSessionRecord(SessionRecord& record, const std::string& creator, const CSessionSource& source);
@@ -34,6 +34,8 @@ bool SaveSessionFile(const std::string& path, const std::string& creator, const 
 
 // The item writers; each returns true when it appended an item.
 bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Node& beat);
+// The item of a beat (mode AM_BEAT) with its template number, RR values and heart rates.
+BeatItem BeatItemOf(const CECGAnnotationSet::Node& beat);
 bool AddRhythmItem(SessionRecord& record, const CECGAnnotationSet::Node& rhythm);
 bool AddHeartRateEventItem(SessionRecord& record, const CECGAnnotation& value);
 bool AddNoiseItem(SessionRecord& record, const CECGAnnotation& noise);

@@ -236,8 +236,7 @@ struct SDayRRValues {
     std::shared_ptr<const std::vector<SJoinBeat>> beats;
     std::shared_ptr<const Editing::CNoiseRegionIndex> noise;
     std::vector<SRRValue> values;
-    std::vector<CECGAnnotationPtr> annotations;        // one for each value, in the same order, once made
-    std::shared_ptr<std::vector<CECGAnnotation>> made; // what they point into
+    std::shared_ptr<std::vector<CECGAnnotation>> made; // the annotations of the values, in the same order, once made
     std::exception_ptr error;
     std::atomic<bool> done{false};
 
@@ -302,27 +301,26 @@ struct SDayRRValues {
 
     // The annotations of the values are most of the joined result, so they lie side by side in one list of the day
     // and share its ownership (each annotation of the result holds the list, which goes with the last of them)
-    // rather than each taking an allocation and a control block of its own. Room taken on the run's thread
+    // rather than each taking an allocation and a control block of its own; the result's pointers to them are made
+    // as they go into the set, so that no list of pointers is held beside them. Room taken on the run's thread
     // (ReserveAnnotations) keeps them out of the day threads' heaps, which would scatter them among what the days
     // left there.
     void ReserveAnnotations() {
-        annotations.reserve(values.size());
         made = std::make_shared<std::vector<CECGAnnotation>>();
         made->reserve(values.size());
     }
     void MakeAnnotations() {
         if (!made)
             ReserveAnnotations();
-        const std::shared_ptr<std::vector<CECGAnnotation>> list = std::move(made);
-        // The annotations must stay where they are made: the list never grows past its room.
-        list->reserve(values.size());
+        made->clear();
+        made->reserve(values.size());
         for (const SRRValue& value : values) {
-            CECGAnnotation& annotation = list->emplace_back(CAnnotationID(AS::AT_RR_VALUE));
+            CECGAnnotation& annotation = made->emplace_back(CAnnotationID(AS::AT_RR_VALUE));
             annotation.GetValue().SetInteger(value.milliseconds, "ms");
             annotation.SetStart(value.start);
-            annotations.emplace_back(list, &annotation);
         }
     }
+    bool AnnotationsMade() const { return made && made->size() == values.size(); }
     static bool StartLess(const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }
 };
 
@@ -450,10 +448,8 @@ public:
         for (const auto& day : m_Days) {
             if (day->error)
                 std::rethrow_exception(day->error);
-            if (day->annotations.size() != day->values.size()) {
-                day->annotations.clear();
+            if (!day->AnnotationsMade())
                 day->MakeAnnotations();
-            }
             count += day->values.size();
             for (const SRRValue& value : day->values) {
                 inOrder = inOrder && !(last && RRStartLess(value, *last));
@@ -475,22 +471,30 @@ public:
         // An episode that both days found becomes one, whose values are taken again over its whole length from the
         // values in start order, those with one start by value (whole milliseconds, as the annotations read back).
         // A pause that both days found is the same pause twice; two pauses in a row only touch and stay two.
-        std::vector<SRRValue> rr;
-        const auto values = [&]() -> const std::vector<SRRValue>& {
-            if (rr.empty() && count > 0) {
-                rr.reserve(count);
-                for (const auto& day : m_Days)
-                    rr.insert(rr.end(), day->values.begin(), day->values.end());
-                if (!std::is_sorted(rr.begin(), rr.end(), RRLess))
-                    std::sort(rr.begin(), rr.end(), RRLess);
+        // Each day's values are in start order by now, so the share of each day that lies over the episode is found
+        // by halving; together, sorted, they are the part of the sorted whole that the episode's values are taken
+        // from, and the whole is never gathered (for a week that is megabytes beside the annotations).
+        std::vector<SRRValue> over;
+        const auto valuesOver = [&](const CECGAnnotation& episode) -> const std::vector<SRRValue>& {
+            over.clear();
+            for (const auto& day : m_Days) {
+                const std::vector<SRRValue>& v = day->values;
+                const auto from = std::lower_bound(v.begin(), v.end(), episode.GetStart(),
+                                                   [](const SRRValue& r, double at) { return r.start < at; });
+                const auto to = std::upper_bound(v.begin(), v.end(), episode.GetEnd(),
+                                                 [](double at, const SRRValue& r) { return at < r.start; });
+                if (from < to)
+                    over.insert(over.end(), from, to);
             }
-            return rr;
+            if (!std::is_sorted(over.begin(), over.end(), RRLess))
+                std::sort(over.begin(), over.end(), RRLess);
+            return over;
         };
         m_Found.SortByTime();
         for (const auto type : kKeptEventTypes)
             for (const auto& episode : MergeOverlapping(m_Found, &IsRhythmOfType, type, type != AS::AT_PAUSE))
-                RecomputeEpisodeValues(m_Found, episode, values(), m_dRate);
-        std::vector<SRRValue>().swap(rr);
+                RecomputeEpisodeValues(m_Found, episode, valuesOver(*episode), m_dRate);
+        std::vector<SRRValue>().swap(over);
 
         auto found = m_Found.BeginTop();
         const auto takeFound = [&] {
@@ -501,16 +505,15 @@ public:
         };
         CECGAnnotationSet::tree_type& tree = set.GetTree();
         for (const auto& day : m_Days) {
+            const std::shared_ptr<std::vector<CECGAnnotation>> list = std::move(day->made);
             for (std::size_t i = 0; i < day->values.size(); ++i) {
                 // An episode or noise region goes before the values that do not start before it.
                 while (found != m_Found.EndTop() && !StartBefore(day->values[i].start, (*found)->GetStart()))
                     takeFound();
-                tree.append_child(nullptr, day->annotations[i]);
-                day->annotations[i].reset();
+                tree.append_child(nullptr, CECGAnnotationPtr(list, &(*list)[i]));
             }
-            // Made on this thread, the day's lists leave their room to the result's next nodes.
+            // Made on this thread, the day's values leave their room to the result's next nodes.
             std::vector<SRRValue>().swap(day->values);
-            std::vector<CECGAnnotationPtr>().swap(day->annotations);
         }
         m_Days.clear();
         while (found != m_Found.EndTop())
@@ -826,6 +829,7 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
     recording->GetTemplates().clear();
     recording->GetFamiliesGroups().clear();
     set.Clear();
+    recording->ReleaseWindowIndex();
     // What the old annotations held goes back to the system: the days' threads allocate from arenas of their own.
     Platform::ReturnFreeMemoryToSystem();
     LoadOptionsFile();

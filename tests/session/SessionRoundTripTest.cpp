@@ -575,26 +575,34 @@ TEST(SessionBulkChange, AChangeThatFailsHalfWayLeavesTheRecordingAsItWasAndOneTh
     EXPECT_FALSE(ran);
 }
 
-// A week's RR values are written from the annotations rather than from a list of the record's own, in pieces when
-// they go to a file; the bytes are those of the listed record, whose values are sorted, also when the set is out of
-// time order, and they load back as they were.
-TEST(SessionRoundTrip, RRValuesWrittenFromTheAnnotationsGiveTheBytesOfTheListedRecord) {
+// A day's beats, and a week's RR values, are written from the annotations rather than from lists of the record's
+// own, in pieces when they go to a file; the bytes are those of the listed record, whose items are sorted, also when
+// the set is out of time order, and they load back as they were.
+TEST(SessionRoundTrip, ItemsWrittenFromTheAnnotationsGiveTheBytesOfTheListedRecord) {
     struct SCase {
         const char* name;
+        bool beats;
+        int count; // more than a piece of a megabyte either way
         std::function<double(int)> start;
     };
     const SCase cases[] = {
-        {"in order", [](int i) { return 100.0 + 140.0 * i; }},
-        {"equal starts", [](int i) { return 100.0 + 140.0 * (i / 2); }},
-        {"out of order", [](int i) { return i == 7 ? 5.0 : 100.0 + 140.0 * i; }},
+        {"RR values in order", false, 120000, [](int i) { return 100.0 + 140.0 * i; }},
+        {"RR values with equal starts", false, 120000, [](int i) { return 100.0 + 140.0 * (i / 2); }},
+        {"RR values out of order", false, 120000, [](int i) { return i == 7 ? 5.0 : 100.0 + 140.0 * i; }},
+        {"beats in order", true, 30000, [](int i) { return 100.0 + 160.0 * i; }},
+        {"beats out of order", true, 30000, [](int i) { return i == 7 ? 5.0 : 100.0 + 160.0 * i; }},
     };
-    const Velt::TestSupport::CTempFolder folder("velt-session-rr");
+    const Velt::TestSupport::CTempFolder folder("velt-session-streamed");
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         CTestHolter recording;
-        // More than a piece of a megabyte.
-        for (int i = 0; i < 120000; ++i) {
-            auto rr = recording.GetAnnotationSet().AddAnnotationOfType(AS::AT_RR_VALUE);
+        CECGAnnotationSet& set = recording.GetAnnotationSet();
+        for (int i = 0; i < c.count; ++i) {
+            if (c.beats) {
+                AddBeat(set, i % 9 == 0 ? AS::AT_BEAT_PVC : AS::AT_BEAT_NORMAL, c.start(i), i % 9 == 0 ? 2 : -1);
+                continue;
+            }
+            auto rr = set.AddAnnotationOfType(AS::AT_RR_VALUE);
             rr->SetStart(c.start(i));
             rr->SetValue(std::to_string(600 + i % 400) + " ms");
         }
@@ -602,7 +610,7 @@ TEST(SessionRoundTrip, RRValuesWrittenFromTheAnnotationsGiveTheBytesOfTheListedR
         CSessionSource source;
         source.recording = &recording;
         BuildSessionRecord(listed, kDefaultCreator, source);
-        ASSERT_EQ(listed.m_RR.items.size(), 120000u);
+        ASSERT_EQ((c.beats ? listed.m_Beats.items.size() : listed.m_RR.items.size()), std::size_t(c.count));
         const std::string bytes = listed.Encode();
 
         const std::string path = (folder.Path() / "rec.ovra").string();
@@ -614,12 +622,17 @@ TEST(SessionRoundTrip, RRValuesWrittenFromTheAnnotationsGiveTheBytesOfTheListedR
 
         CTestHolter loaded;
         ASSERT_EQ(LoadRecordingSession(loaded, path, nullptr), ELoadResult::Loaded);
-        ASSERT_EQ(loaded.GetAnnotationSet().Size(), listed.m_RR.items.size());
         std::size_t i = 0;
-        for (auto it = loaded.GetAnnotationSet().begin(); it != loaded.GetAnnotationSet().end(); ++it, ++i) {
+        for (auto it = loaded.GetAnnotationSet().BeginTop(); it != loaded.GetAnnotationSet().EndTop(); ++it, ++i) {
+            ASSERT_LT(i, std::size_t(c.count));
+            if (c.beats) {
+                EXPECT_EQ((*it)->GetStart(), listed.m_Beats.items[i].position);
+                continue;
+            }
             EXPECT_EQ((*it)->GetStart(), listed.m_RR.items[i].position);
             EXPECT_EQ((*it)->GetValueText(), std::to_string(listed.m_RR.items[i].value) + " ms");
         }
+        EXPECT_EQ(i, std::size_t(c.count));
     }
 }
 
