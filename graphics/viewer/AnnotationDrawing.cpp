@@ -298,10 +298,11 @@ void DrawAnnotationSet(CDC* dc, const CECGAnnotationSet* set, const CAnnModesOpt
                        const CShortDataChannel* channel, CRect rect, double pixelsPerSample, double pixelsPerCount,
                        int first, int last, const std::vector<CECGAnnotation*>* selection,
                        const COLORREF* selectedColour, const CTemplatesContainer* templates,
-                       const std::vector<CRect>* occupied) {
+                       std::vector<CRect>* occupied) {
     if (!dc || !set || !options)
         return;
-    std::vector<CRect> labels = occupied ? *occupied : std::vector<CRect>();
+    std::vector<CRect> own;
+    std::vector<CRect>& labels = occupied ? *occupied : own;
     const int leadCode = channel ? channel->GetLeadID().GetSpec() : LeadSpecification::LEAD_NOT_PRESENT;
     for (auto it = set->begin(); it != set->end(); ++it) {
         const CECGAnnotation* annotation = it->get();

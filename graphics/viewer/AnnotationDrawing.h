@@ -15,12 +15,14 @@ namespace Velt::Graphics {
 
 // Draws every annotation of the set that belongs to the channel's lead (or, for a null channel, every annotation
 // without a lead), parents before children. first and last are the sample indexes drawn at the rectangle's left and
-// right; a selected annotation is shaded in selectedColour; occupied holds label rectangles to keep clear of.
+// right; a selected annotation is shaded in selectedColour; occupied holds label rectangles to keep clear of, and
+// gets the rectangles of the labels drawn, so that the annotations drawn next (those without a lead over a lead's
+// own) keep clear of these too.
 void DrawAnnotationSet(Velt::Platform::CDC* dc, const Velt::CECGAnnotationSet* set, const CAnnModesOptions* options,
                        const Velt::CShortDataChannel* channel, Velt::Platform::CRect rect, double pixelsPerSample,
                        double pixelsPerCount, int first, int last, const std::vector<Velt::CECGAnnotation*>* selection,
                        const Velt::Platform::COLORREF* selectedColour, const Velt::CTemplatesContainer* templates,
-                       const std::vector<Velt::Platform::CRect>* occupied);
+                       std::vector<Velt::Platform::CRect>* occupied);
 
 // Draws one annotation and returns the rectangle its label takes (empty when it has none). colourOverride, when
 // given, shades the annotation as selected.

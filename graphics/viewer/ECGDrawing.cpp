@@ -80,6 +80,7 @@ struct CPass {
     double* pixelsPerSample;
     double* pixelsPerCount;
     const CTemplatesContainer* templates;
+    std::vector<CRect>* labelsDrawn = nullptr;
     // The scales of every lead come from the first channel.
     const Channel* firstChannel = nullptr;
     int rate = 0;
@@ -94,9 +95,14 @@ struct CPass {
     }
     const Channel* ChannelAt(std::size_t index) const { return index < ecg.size() ? ecg[index].get() : nullptr; }
     void Annotations(const Channel* channel, const CRect& area, double h, double v, int first, int last,
-                     const std::vector<CRect>* occupied) {
+                     std::vector<CRect>* occupied) {
+        std::vector<CRect> own;
+        std::vector<CRect>& labels = occupied ? *occupied : own;
+        const std::size_t before = labels.size();
         DrawAnnotationSet(dc, annotations, &o.AnnOptions, channel, area, h, v, first, last, selection,
-                          &o.SelectedAnnotationColor, templates, occupied);
+                          &o.SelectedAnnotationColor, templates, &labels);
+        if (labelsDrawn)
+            labelsDrawn->insert(labelsDrawn->end(), labels.begin() + std::ptrdiff_t(before), labels.end());
     }
     // The label of a lead as a callout in the grid colour; returns the rectangle it takes.
     CRect Label(const CRect& labelRect, const std::vector<std::string>& lines, const std::string& title = {}) {
@@ -577,7 +583,8 @@ bool Drawable(const CViewOptions& view) {
 
 void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRect rect,
              const std::vector<CECGAnnotation*>* selection, CECGDrawOptions& options, bool rhythm,
-             double* pixelsPerSample, double* pixelsPerCount, bool erase, const CTemplatesContainer* templates) {
+             double* pixelsPerSample, double* pixelsPerCount, bool erase, const CTemplatesContainer* templates,
+             std::vector<CRect>* labelsDrawn) {
     if (!dc || !ecg)
         return;
     // Every window here paints through an image of its own, so a drawing into an image never shows half done: it
@@ -609,6 +616,7 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
     const std::vector<CECGAnnotation*> selected = selection ? *selection : std::vector<CECGAnnotation*>();
     CPass pass{&memory, *ecg,   annotations,     rect,           selection ? &selected : nullptr,
                options, rhythm, pixelsPerSample, pixelsPerCount, templates};
+    pass.labelsDrawn = labelsDrawn;
     if (!ecg->empty() && ecg->front()) {
         pass.firstChannel = ecg->front().get();
         pass.rate = pass.firstChannel->GetSampleRate();

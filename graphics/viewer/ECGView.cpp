@@ -195,8 +195,9 @@ void CECGView::Paint(CDC& target) {
     double xScale = 0, yScale = 0;
     const int shift = view.HorizontalShift;
     view.HorizontalShift = 0; // the shift moves only the superimposed ECG
+    m_LabelsDrawn.clear();
     DrawECG(&dc, current, GetCurrentAnnotations(), m_ECGRect, &m_Selection, draw, rhythm, &xScale, &yScale,
-            m_bBackground, m_pTemplates);
+            m_bBackground, m_pTemplates, &m_LabelsDrawn);
     view.HorizontalShift = shift;
 
     if (second) {
@@ -301,6 +302,23 @@ void CECGView::ProbeState(Velt::Platform::ProbeValues& values) const {
     values.emplace_back("milliVoltsPerLead", std::to_string(view.MilliVoltsPerLead));
     values.emplace_back("firstLead", std::to_string(view.FirstLead));
     values.emplace_back("leadPerColumn", std::to_string(view.LeadPerColumn));
+    // The annotation labels of the last paint and the pairs of them that overlap (both a pixel smaller, as labels are
+    // kept apart), "left,top,right,bottom" each.
+    int overlaps = 0;
+    std::string labels;
+    for (std::size_t i = 0; i < m_LabelsDrawn.size(); ++i) {
+        const CRect& a = m_LabelsDrawn[i];
+        labels += (labels.empty() ? "" : " ") + std::to_string(a.left) + "," + std::to_string(a.top) + "," +
+                  std::to_string(a.right) + "," + std::to_string(a.bottom);
+        for (std::size_t j = i + 1; j < m_LabelsDrawn.size(); ++j) {
+            CRect one = a, other = m_LabelsDrawn[j], common;
+            one.DeflateRect(1, 1);
+            other.DeflateRect(1, 1);
+            overlaps += common.IntersectRect(one, other) ? 1 : 0;
+        }
+    }
+    values.emplace_back("labels", labels);
+    values.emplace_back("labelOverlaps", std::to_string(overlaps));
 }
 
 void CECGView::OnContextMenu(CWnd*, CPoint point) {

@@ -58,6 +58,8 @@ public:
     void OnInitialUpdate() override;
     void OnRButtonUp(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
     // The scales and the first lead the view shows.
+    // The rectangles of the annotation labels the last paint drew.
+    const std::vector<Velt::Platform::CRect>& LabelsDrawn() const { return m_LabelsDrawn; }
     void ProbeState(Velt::Platform::ProbeValues& values) const override;
 
     boost::signals2::signal<void(unsigned)> m_ClickSignal;
@@ -88,6 +90,7 @@ protected:
     Velt::CECG* m_pDerivedECG = nullptr;
     Velt::CECG* m_pSecondDerivedECG = nullptr;
     Velt::CTemplatesContainer* m_pTemplates = nullptr;
+    std::vector<Velt::Platform::CRect> m_LabelsDrawn;
     CChangeListenerConnection m_Listener;
     Velt::Platform::CMenu m_PopupMenu;
     std::string m_UpperRightText;

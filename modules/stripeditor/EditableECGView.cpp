@@ -33,6 +33,20 @@ using Velt::Graphics::CViewOptions;
 
 namespace {
 
+// The box an RR value's texts take, one line each.
+CRect IntervalLabelRect(const CIntervalLabel& label, int lineHeight) {
+    const int left = label.m_iCentre - label.m_iWidth / 2;
+    return CRect(left, label.m_iTop, left + label.m_iWidth, label.m_iTop + lineHeight * int(label.m_Texts.size()));
+}
+
+// Two labels meet when they share more than their edges (both compared a pixel smaller, as the annotations' labels).
+bool LabelsMeet(CRect a, CRect b) {
+    a.DeflateRect(1, 1);
+    b.DeflateRect(1, 1);
+    CRect common;
+    return common.IntersectRect(a, b);
+}
+
 struct BeatName {
     const char* letter;
     const char* name;
@@ -304,6 +318,7 @@ void CEditableECGView::DrawIntervalLabels(CDC* dc) {
     TEXTMETRIC metrics;
     dc->GetTextMetrics(&metrics);
     const int lineHeight = std::max(1, int(metrics.tmHeight));
+    m_iIntervalLineHeight = lineHeight;
 
     // In the standard layout the first lead's name stands at the top left: labels there move below it.
     const CViewOptions& view = *m_Options.ActiveViewOptions();
@@ -369,6 +384,15 @@ void CEditableECGView::DrawIntervalLabels(CDC* dc) {
             label.m_iTop += 21;
         else if (leadNameShown && label.m_iCentre - label.m_iWidth / 2 < 200)
             label.m_iTop += 21;
+        // A beat label that moved down below the lead's name can stand there too: the value goes below it.
+        for (int moves = 0; moves < 4; ++moves) {
+            const CRect box = IntervalLabelRect(label, lineHeight);
+            const auto met = std::find_if(LabelsDrawn().begin(), LabelsDrawn().end(),
+                                          [&box](const CRect& beatLabel) { return LabelsMeet(box, beatLabel); });
+            if (met == LabelsDrawn().end())
+                break;
+            label.m_iTop = met->bottom + 1;
+        }
         afterArtefact = false;
         m_IntervalLabels.push_back(std::move(label));
     }
@@ -801,6 +825,21 @@ bool CEditableECGView::RecordingSampleAt(CPoint point, double& sample) {
 
 void CEditableECGView::ProbeState(Velt::Platform::ProbeValues& values) const {
     CECGView::ProbeState(values);
+    // The RR values shown that meet a beat's label or another value.
+    int overlaps = 0;
+    if (m_bIntervalLabelsShown) {
+        std::vector<CRect> boxes;
+        for (const CIntervalLabel& label : m_IntervalLabels)
+            if (label.m_bVisible)
+                boxes.push_back(IntervalLabelRect(label, m_iIntervalLineHeight));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            for (const CRect& beatLabel : LabelsDrawn())
+                overlaps += LabelsMeet(boxes[i], beatLabel) ? 1 : 0;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                overlaps += LabelsMeet(boxes[i], boxes[j]) ? 1 : 0;
+        }
+    }
+    values.emplace_back("intervalLabelOverlaps", std::to_string(overlaps));
     values.emplace_back("windowStart", std::to_string(static_cast<long long>(m_dWindowStart)));
     values.emplace_back("windowStartTime", m_WindowStartTime.is_not_a_date_time()
                                                ? ""

@@ -230,6 +230,7 @@ private:
     std::string m_strToolTip;
     std::vector<CIntervalLabel> m_IntervalLabels;
     bool m_bIntervalLabelsShown = false;
+    int m_iIntervalLineHeight = 1;
 };
 
 // The beat types' letters ("N") and full names ("Normal") of the menus.

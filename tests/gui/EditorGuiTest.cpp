@@ -3,6 +3,7 @@
 // strip picked by hand for the report.
 
 #include "tests/support/GuiTest.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace Velt::TestSupport;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -270,6 +272,34 @@ TEST_F(EditorGuiTest, EveryToolbarButtonIsReachableWhenTheLogNarrowsTheEditor) {
     Key("Escape");
     WaitForNoPopup();
     EXPECT_EQ(QuitProgram(), 0);
+}
+
+// On an analysed recording each beat's label and the RR values between the beats stand apart, also where a page
+// starts between two beats (the interval coming in from the left ends at the first beat shown).
+TEST_F(EditorGuiTest, BeatLabelsAndRRValuesNeverLieOverEachOther) {
+    m_Recording = MakeRecording("short.ecg", 10 * 60);
+    fs::create_directories(Folder() / "batch");
+    const SProgramRun batch = RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
+                                         {"--hide", "--input", m_Recording.string(), "--analyzeBeat", "--saveSession"},
+                                         Folder() / "batch", Folder() / "batch");
+    ASSERT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+    StartProgramOn(m_Recording);
+    const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
+    Click(view.rect.At(0.5, 0.9));
+    for (const char* key : {"Page_Down", "Right", "Right", "Right"}) {
+        SCOPED_TRACE(key);
+        const long start = WindowStart();
+        Key(key);
+        const SProbe moved = WaitFor("the strip moved with its labels", [&](const SProbe& p) {
+            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+            return v && std::strtol(v->State("windowStart").c_str(), nullptr, 10) != start &&
+                   !v->State("labels").empty();
+        });
+        Snapshot(std::string("labels-") + key);
+        const SWidget* shown = moved.Find(SFind::Wnd("CEditableECGView"));
+        EXPECT_EQ(shown->State("labelOverlaps"), "0") << shown->State("labels");
+        EXPECT_EQ(shown->State("intervalLabelOverlaps"), "0");
+    }
 }
 
 } // namespace
