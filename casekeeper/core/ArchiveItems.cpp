@@ -259,7 +259,7 @@ std::string MissingRecordingProblem(const std::string& fileName) {
 }
 
 bool ImportRecording(CQuorvelDBItem& item, const std::string& recordingPath, bool move, std::string* reason,
-                     const std::string& requestFile) {
+                     const std::string& requestFile, std::vector<std::string>* readerNotes) {
     if (item.m_bValid || !IsFolderEmpty(item) || item.m_DBItemFolderPath.empty()) {
         SetReason(reason, "the item folder " + item.m_DBItemFolderPath + " is not free");
         return false;
@@ -272,6 +272,9 @@ bool ImportRecording(CQuorvelDBItem& item, const std::string& recordingPath, boo
         item.m_DBItem_ECGFileName = fs::path(recording->GetFilePath()).filename().string();
         sources = recording->GetRelatedFiles();
         sources.insert(recording->GetFilePath());
+        if (readerNotes)
+            for (const CReadingMessage& message : recording->GetReadingProcessInfo())
+                readerNotes->push_back(message.text);
         // The recording is released here, with every file it held open.
     }
     std::vector<std::pair<fs::path, fs::path>> transfers;

@@ -81,9 +81,10 @@ bool RefreshFromRecording(CQuorvelDBItem& item);
 // it to the item (ImportMarkerName) before the first file arrives, and goes once the item is complete. With move,
 // the files leave their folder only after that, so an interrupted import never divides a recording between its
 // folder and the archive. On failure the item folder is emptied again, the request removed, and the sources are
-// untouched.
+// untouched. What the reader found suspect in the recording (a file cut short, a checksum that does not match) goes
+// into readerNotes, when asked: the recording is imported, but the office must know it may be damaged.
 bool ImportRecording(CQuorvelDBItem& item, const std::string& recordingPath, bool move, std::string* reason = nullptr,
-                     const std::string& requestFile = {});
+                     const std::string& requestFile = {}, std::vector<std::string>* readerNotes = nullptr);
 
 // What keeps an item folder from being listed as a whole item, as the list shows it: "DAMAGED: " and what is wrong
 // with its item file (missing, empty, unreadable, naming no recording of the folder), or "MISSING: " when the

@@ -160,11 +160,15 @@ void CQuorvelDatabase::ImportRecordJob(const SJobFile& job) {
         // Only a request this process wrote itself may take the recording's files away from their folder.
         const bool move = ReadFlag(job.members, "delete") && job.bWrittenHere;
         std::string reason;
-        if (!ImportRecording(GetItem(number), recording, move, &reason, job.path))
+        std::vector<std::string> readerNotes;
+        if (!ImportRecording(GetItem(number), recording, move, &reason, job.path, &readerNotes))
             throw std::runtime_error(recording + ": Unable to import record: " + reason);
         m_CurrentItem = number;
         m_ImportedItems[job.path] = number;
-        m_JobResults.Add(number, CJobResults::kSuccess, "IMPORTED: " + recording);
+        std::string detail = "IMPORTED: " + recording;
+        for (const std::string& note : readerNotes)
+            detail += " (" + note + ")";
+        m_JobResults.Add(number, CJobResults::kSuccess, detail);
         MarkChanged();
         SaveSession();
         if (ReadFlag(job.members, "analyze")) {

@@ -43,6 +43,23 @@ TEST_F(ImportTest, ImportsThreeRecordingsIntoTheirOwnItemFolders) {
     EXPECT_THAT(Numbers(other), ElementsAre(1u, 2u, 3u));
 }
 
+TEST_F(ImportTest, ARecordingCutShortIsImportedWithWhatTheReaderFoundInItsResult) {
+    CQuorvelDatabase database("instance-A", false);
+    ASSERT_TRUE(database.Open(m_Archive, true));
+    // The header gives 30 s; the file ends after 2 s of samples (a copy broken off, say).
+    const std::string path = Recording("cut.ecg", {"S-1", "Ada", "Smith", 8, 30});
+    const auto full = fs::file_size(path);
+    const auto samples = std::uintmax_t(30) * 100 * sizeof(std::int16_t);
+    fs::resize_file(path, full - samples + std::uintmax_t(2) * 100 * sizeof(std::int16_t));
+
+    ASSERT_EQ(database.ImportFile(path, false, false, false), 1u);
+    EXPECT_EQ(database.GetItem(1).m_LengthInMillSec, 2000);
+    EXPECT_THAT(Details(database),
+                ElementsAre("OK IMPORTED: " + path +
+                            " (The file holds 200 of the 3000 samples per lead its header gives: the recording is "
+                            "cut short)"));
+}
+
 TEST_F(ImportTest, RefusesADuplicateUnlessToldOtherwise) {
     CQuorvelDatabase database("instance-A", false);
     ASSERT_TRUE(database.Open(m_Archive, false));
