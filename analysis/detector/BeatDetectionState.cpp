@@ -197,6 +197,8 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nDrainCountdown = m_Durations.twoSeconds;
     m_nWritePosition = kLookAhead;
     m_nLastBeatTime = m_nDominantMatchFrom = m_nExpectedNormalFrom = 0;
+    m_nOneSidedUntil = 0;
+    m_BaselineBefore = {};
     m_Queue.Clear();
     m_nBeatsEntered = m_nBeatsCounted = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
@@ -563,8 +565,8 @@ void CBeatDetectionState::AtBeat() {
 }
 
 bool CBeatDetectionState::SoonAfterBeat(InternalTime beatTime, int lowestClass, InternalSamples within) const {
-    return m_nPrevious >= 0 && m_Shapes[std::size_t(m_nPrevious)].cls >= lowestClass &&
-           beatTime - m_nLastBeatTime < within;
+    return beatTime - m_nLastBeatTime < within && m_nPrevious >= 0 &&
+           m_Shapes[std::size_t(m_nPrevious)].cls >= lowestClass;
 }
 
 bool CBeatDetectionState::OneSided(const CBeatShape& shape) const {
@@ -581,19 +583,23 @@ bool CBeatDetectionState::OneSided(const CBeatShape& shape) const {
 }
 
 bool CBeatDetectionState::CrossesBaseline(int lead, InternalTime beatTime, std::uint16_t rising,
-                                          std::uint16_t falling) const {
+                                          std::uint16_t falling) {
     const CBeatShape& previous = m_Shapes[std::size_t(m_nPrevious)];
-    if (!previous.LeadValid(lead))
+    if (!previous.LeadValid(lead) || std::popcount(unsigned(rising | falling)) <= m_Durations.ms25)
         return false;
     // The previous beat's window as the signal now holds it: the candidate's detection point lies `delta` samples
     // after the beat's, within the window (the candidate comes at most 600 ms after the beat).
     const int delta = int(beatTime - m_nLastBeatTime);
     std::array<std::int16_t, kShapeWindow> w{};
     CopyWindow(lead, m_nLastBeatTime - kBeatDelay, w);
-    std::array<int, 30> before{};
-    for (int i = 0; i < 30; ++i)
-        before[std::size_t(i)] = w[std::size_t(18 + i)];
-    const int baseline = DetectorMedian(before.data(), before.size());
+    // The baseline before the beat, once per beat and lead (the candidate's samples are looked at up to 13 times).
+    if (m_BaselineBefore.time != m_nLastBeatTime || m_BaselineBefore.lead != lead) {
+        std::array<int, 30> before{};
+        for (int i = 0; i < 30; ++i)
+            before[std::size_t(i)] = w[std::size_t(18 + i)];
+        m_BaselineBefore = {m_nLastBeatTime, lead, DetectorMedian(before.data(), before.size())};
+    }
+    const int baseline = m_BaselineBefore.value;
     const auto& shape = previous.wave[std::size_t(lead)];
     const auto [low, high] = std::minmax_element(shape.begin() + 43, shape.begin() + 67);
     const int amplitude = *high - *low;
@@ -603,13 +609,10 @@ bool CBeatDetectionState::CrossesBaseline(int lead, InternalTime beatTime, std::
         above = std::max(above, w[std::size_t(i)] - baseline);
         below = std::min(below, w[std::size_t(i)] - baseline);
     }
-    const int steep = std::popcount(unsigned(rising | falling));
-    return amplitude > 0 && steep > m_Durations.ms25 && above * 4 >= amplitude && -below * 8 >= amplitude;
+    return amplitude > 0 && above * 4 >= amplitude && -below * 8 >= amplitude;
 }
 
 int CBeatDetectionState::MatchShapes() {
-    if (m_nSamplesSincePeak > 12)
-        return -1;
     // Without a lead that rose and fell within the last 16 samples, a candidate that shows slopes in some lead and
     // swings to both sides of the baseline less than 600 ms after a narrow beat may still match a shape that itself
     // shows slopes of one direction alone and is ventricular, or an artefact or supraventricular one (not yet or
@@ -618,10 +621,14 @@ int CBeatDetectionState::MatchShapes() {
     // of a bigeminy never came to one shape.
     bool oneSidedOnly = false;
     if (m_bTorviTest && !m_bAnyLeadQrsLike) {
-        bool slopes = false;
-        for (const auto& c : m_Channels)
-            slopes = slopes || (!c->noisy && (c->risingSlopes | c->fallingSlopes) != 0);
-        if (!slopes)
+        // The beat it would become, 23 samples on, less than 600 ms after the last beat (a narrow one).
+        if (m_nSampleCounter >= m_nOneSidedUntil)
+            return -1;
+        const InternalTime beatTime = m_nSampleCounter + 23;
+        if (!SoonAfterBeat(beatTime, kClassSupraventricular, m_Durations.ms600))
+            return -1;
+        const CChannelState& c = *m_Channels[std::size_t(m_nCandidateLead)];
+        if (c.noisy || !CrossesBaseline(m_nCandidateLead, beatTime, c.risingSlopes, c.fallingSlopes))
             return -1;
         oneSidedOnly = true;
     }
@@ -651,7 +658,6 @@ int CBeatDetectionState::MatchShapes() {
         if (c.noisy)
             noisy |= std::uint8_t(1u << l);
     }
-    int crossing = -1; // not known yet
     const bool premature = m_nSampleCounter < m_nExpectedNormalFrom;
     const std::int64_t rr = m_nSampleCounter - m_nLastBeatTime + 23;
     int found = -1;
@@ -679,15 +685,6 @@ int CBeatDetectionState::MatchShapes() {
                     continue;
                 if (shape.cls != kClassVentricular && shape.cls != kClassArtefact &&
                     shape.cls != kClassSupraventricular)
-                    continue;
-                if (crossing < 0) {
-                    // The beat it would become, 23 samples on.
-                    const InternalTime beatTime = m_nSampleCounter + 23;
-                    const CChannelState& c = *m_Channels[std::size_t(m_nCandidateLead)];
-                    crossing = SoonAfterBeat(beatTime, kClassSupraventricular, m_Durations.ms600) &&
-                               CrossesBaseline(m_nCandidateLead, beatTime, c.risingSlopes, c.fallingSlopes);
-                }
-                if (crossing == 0)
                     continue;
             }
             if (s == m_nDominant && m_nSampleCounter < m_nDominantMatchFrom)
@@ -974,6 +971,7 @@ void CBeatDetectionState::EnqueueBeat(int slot) {
     if (shape.cls > 6) {
         m_nPrevious = slot;
         m_nLastBeatTime = m_nSampleCounter;
+        m_nOneSidedUntil = m_nLastBeatTime + m_Durations.ms600 - 23;
         if (shape.cls > 8 && (shape.beatCount > 0 || slot == m_nPrevious || slot == m_nDominant))
             m_nExpectedNormalFrom = m_nSampleCounter +
                                     std::min(m_Classifier.RR().normal.mean -

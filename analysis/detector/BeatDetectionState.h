@@ -141,7 +141,7 @@ private:
     // baseline before the previous beat (above it by a quarter of that beat's QRS amplitude in the lead, below it by
     // an eighth), and the lead set slope bits (`rising`, `falling`) for more than 25 ms. A T wave, however tall,
     // stays on its own side; a broad ventricular beat that starts in the T wave crosses it.
-    bool CrossesBaseline(int lead, InternalTime beatTime, std::uint16_t rising, std::uint16_t falling) const;
+    bool CrossesBaseline(int lead, InternalTime beatTime, std::uint16_t rising, std::uint16_t falling);
     // Whether a beat made at `beatTime` comes less than `within` samples after the last beat, whose shape has a
     // class of at least `lowestClass`.
     bool SoonAfterBeat(InternalTime beatTime, int lowestClass, InternalSamples within) const;
@@ -214,6 +214,7 @@ private:
     InternalSamples m_nDrainCountdown = 0;
     int m_nWritePosition = kLookAhead;
     InternalTime m_nLastBeatTime = 0;
+    InternalTime m_nOneSidedUntil = 0; // the last beat time + 600 ms - 23: a later candidate matches no one-sided shape
     InternalTime m_nDominantMatchFrom = 0;  // the dominant shape matches again only from here
     InternalTime m_nExpectedNormalFrom = 0; // the earliest time of the next normal beat
     // Queue and shapes.
@@ -235,6 +236,12 @@ private:
     std::vector<std::uint8_t> m_LeadsPass; // a bit per slot
     std::vector<int> m_LeadsScore;
     bool m_bWideMatching = false;
+    // The baseline before the last beat in one lead, as CrossesBaseline last found it.
+    struct SBaselineBefore {
+        InternalTime time = -1;
+        int lead = -1;
+        int value = 0;
+    } m_BaselineBefore;
     int m_nDominant = -1;
     int m_nPrevious = -1; // the shape of the last beat of class 7 or above
     std::vector<std::unique_ptr<CChannelState>> m_Channels;
