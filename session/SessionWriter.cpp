@@ -328,37 +328,35 @@ bool StartsBefore(double a, double b) {
     return std::isnan(b) || a < b;
 }
 
-// Whether the set's RR values, in its order, are in time order already (so that sorting them changes nothing);
-// their values are checked on the way, so that one out of range is refused while the record is built.
-bool RRValuesInTimeOrder(const CECGAnnotationSet& set) {
+// Whether the annotations picked, in the set's order, are in time order already (so that sorting their items
+// changes nothing); position gives an annotation's item position, and may refuse the annotation by throwing.
+template <typename Picks, typename Position>
+bool InTimeOrder(const CECGAnnotationSet& set, Picks&& picks, Position&& position) {
     bool first = true;
     double previous = 0;
     for (auto it = set.begin(); it != set.end(); ++it) {
-        if ((*it)->GetType() != AS::AT_RR_VALUE)
+        if (!picks(**it))
             continue;
-        const double position = RRItemOf(**it).position;
-        if (!first && StartsBefore(position, previous))
+        const double at = position(**it);
+        if (!first && StartsBefore(at, previous))
             return false;
-        previous = position;
+        previous = at;
         first = false;
     }
     return true;
 }
 
-// Whether the set's beats, in its order, are in time order already.
+// The RR values' values are checked on the way, so that one out of range is refused while the record is built.
+bool RRValuesInTimeOrder(const CECGAnnotationSet& set) {
+    return InTimeOrder(
+        set, [](const CECGAnnotation& a) { return a.GetType() == AS::AT_RR_VALUE; },
+        [](const CECGAnnotation& a) { return RRItemOf(a).position; });
+}
+
 bool BeatsInTimeOrder(const CECGAnnotationSet& set) {
-    bool first = true;
-    double previous = 0;
-    for (auto it = set.begin(); it != set.end(); ++it) {
-        if ((*it)->GetMode() != AS::AM_BEAT)
-            continue;
-        const double position = (*it)->GetStart();
-        if (!first && StartsBefore(position, previous))
-            return false;
-        previous = position;
-        first = false;
-    }
-    return true;
+    return InTimeOrder(
+        set, [](const CECGAnnotation& a) { return a.GetMode() == AS::AM_BEAT; },
+        [](const CECGAnnotation& a) { return a.GetStart(); });
 }
 
 // The sections of annotations in time order, as a load gives them back (equal starts keep the walk's order), also
