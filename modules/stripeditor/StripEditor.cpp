@@ -219,6 +219,8 @@ bool CStripEditor::IsBeatEditingLocked() {
 }
 
 void CStripEditor::OnRegister() {
+    // The strips a recording brings are laid out with the settings, also by a page that never makes its window.
+    LoadSettings();
     if (IsRecordConfirmed())
         SetTitle(kViewerTitle);
     m_pShortCutKeys = Shared(Keys::kShortCutKeysMap);
@@ -489,14 +491,16 @@ void CStripEditor::DisplayWhenIdle(unsigned generation) {
 
 // ---- the window ----
 
-bool CStripEditor::OnInitDialog() {
+void CStripEditor::LoadSettings() {
+    if (m_bSettingsLoaded)
+        return;
+    m_bSettingsLoaded = true;
     if (CommMngr()) {
         try {
             GetSharedObject(Keys::kConfigurationPath, m_sConfigurationPath);
         } catch (const std::exception&) {
         }
     }
-    m_pView->SetEditingLocked(IsBeatEditingLocked());
     ReadOptionsFile();
     m_bReviewModeCopy = m_bReviewMeasuresMode;
     m_bMimicTemplateLayout = false;
@@ -524,6 +528,12 @@ bool CStripEditor::OnInitDialog() {
     overview.DisplayTimeline = 0;
     overview.bShowDateTime = false;
     overview.bDisplayLabels = false;
+    ApplySharedDisplayOptions();
+}
+
+bool CStripEditor::OnInitDialog() {
+    m_pView->SetEditingLocked(IsBeatEditingLocked());
+    LoadSettings();
 
     // The page's own font: its template's 8-point sans serif.
     LOGFONT font = CFont::FromStock(SYSTEM_FONT)->LogFont();
@@ -532,8 +542,6 @@ bool CStripEditor::OnInitDialog() {
     font.lfWeight = 400;
     SetFaceName(font, "MS Sans Serif");
     m_PageFont.CreateFontIndirect(&font);
-
-    ApplySharedDisplayOptions();
     CreateBottomRow();
 
     if (!m_pContainer->Create(this, true, false, true, IDC_CONTAINER,

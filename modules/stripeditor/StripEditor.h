@@ -76,8 +76,6 @@ public:
 
     // ---- the window ----
     bool OnInitDialog() override;
-    // The report's strips are laid out with the view options the window reads from the page's settings file.
-    bool NeedsWindowWhenNeverShown() const override { return true; }
     void OnSetActive() override;
     void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
     void OnPaint() override;
@@ -172,6 +170,9 @@ public:
     CAutomaticStripOptionsModule& AutomaticStripOptions() { return m_AutomaticStripsModule; }
     std::string OptionsFilePath() const;
     void ReadOptionsFile();
+    // Reads the settings file and takes the shared display options, once: when the page is registered, or when its
+    // window is made for a page that never was.
+    void LoadSettings();
     void SaveOptions();
 
     // ---- state, for the page's own use and for tests ----
@@ -263,6 +264,7 @@ private:
     CHolterECGPtr m_pOverview;
     CHolterECGPtr m_pDisplayedPage;
     bool m_bDisplayPending = false;
+    bool m_bSettingsLoaded = false;
     // Counts the recordings the page was given and let go of: a redraw asked for an earlier one is dropped.
     unsigned m_nDisplayGeneration = 0;
     Velt::Platform::CRect m_OverviewMarker;

@@ -9,16 +9,20 @@
 #include "modules/stripeditor/DlgSelectedStrips.h"
 #include "modules/stripeditor/DlgStripDetails.h"
 #include "modules/stripeditor/StripEditor.h"
+#include "modules/stripeditor/StripEditorOptionsFile.h"
 #include "modules/stripeditor/StripReportPages.h"
 
+#include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
 #include "framework/ItemToPrint.h"
+#include "framework/SharedObjects.h"
 #include "model/AnnotationTypes.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/model/TestRecording.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -424,4 +428,26 @@ TEST(StripDialogs, AutomaticSelectionDialogWritesOnlyOnOk) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(empty.m_RhythmsToPrint.empty());
     EXPECT_FALSE(empty.m_bPrintVTemplates);
+}
+
+// A page that never makes its window (a batch run makes none) reads its settings file when it is registered: the
+// strips a recording brings and the report's strip pages are laid out with them.
+TEST(StripEditorWithoutWindow, ReadsItsSettingsFileWhenRegistered) {
+    EnsureApplication();
+    TestSupport::CTempFolder folder("stripeditor-unseen");
+    bool centre = false, overview = true, review = false;
+    float seconds = -1, millivolts = -1;
+    Graphics::CECGViewOptions view;
+    view.RhythmViewOptions()->SecondsPerLead = 30;
+    Graphics::CECGDrawOptions context;
+    std::vector<std::pair<ANNOTATION_TYPE, bool>> info{{AT_RR_VALUE, true}};
+    ASSERT_TRUE(WriteStripEditorOptions(StripEditorOptionsPath(folder.Path().string()),
+                                        {centre, view, overview, context, info, review, seconds, millivolts}));
+    Framework::CCommunicationManager manager;
+    manager.PublishSharedObject(Framework::SharedObjects::kConfigurationPath, folder.Path().string() + "/");
+    CStripEditor page;
+    manager.RegisterModule(&page);
+    EXPECT_FALSE(page.IsWindow());
+    EXPECT_EQ(page.ViewOptions().RhythmViewOptions()->SecondsPerLead, 30);
+    manager.UnRegisterModule(&page, false);
 }
