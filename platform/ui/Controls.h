@@ -162,6 +162,8 @@ public:
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     bool PaintsItself() const override { return false; }
+    // WS_VSCROLL on a combo box scrolls its drop-down list, which Qt's list does when its entries need it.
+    bool ScrollsItself() const override { return true; }
 };
 
 class CListBox : public CWnd {

@@ -894,7 +894,7 @@ void CWnd::ShowScrollBar(int bar, BOOL show) {
         ShowScrollBar(SB_VERT, show);
         return;
     }
-    if ((bar != SB_HORZ && bar != SB_VERT) || !m_pWidget)
+    if ((bar != SB_HORZ && bar != SB_VERT) || !m_pWidget || ScrollsItself())
         return;
     ScrollState& s = m_Scroll[bar];
     if (!s.pBar && show) {

@@ -303,3 +303,40 @@ TEST_F(EditorGuiTest, BeatLabelsAndRRValuesNeverLieOverEachOther) {
 }
 
 } // namespace
+
+// The lists on the editor's toolbar open by the arrow at their right end, and the entry chosen there rescales the
+// strip.
+TEST_F(EditorGuiTest, ToolbarListsOpenByTheirArrowAndTheChosenEntryRescalesTheStrip) {
+    StartOnRecording();
+    const struct {
+        int id;
+        const char* state;
+    } lists[] = {{261, "secondsPerLead"}, {262, "milliVoltsPerLead"}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.state);
+        const std::string before = WaitForWidget(SFind::Wnd("CEditableECGView")).State(list.state);
+        const SWidget box = WaitForWidget(SFind::Id(list.id).In("Qenda"));
+        Click({box.rect.x + box.rect.w - 6, box.rect.Centre().y});
+        const SProbe opened = WaitFor("the list open", [](const SProbe& p) {
+            const SWidget* view = p.Find(SFind::Class("QComboBoxListView"));
+            return view && !view->items.empty();
+        });
+        Snapshot(std::string("open-") + list.state);
+        const SWidget* view = opened.Find(SFind::Class("QComboBoxListView"));
+        ASSERT_NE(view, nullptr) << "a click on the arrow of " << box.text << " opens no list";
+        const SItem* other = nullptr;
+        for (const SItem& item : view->items)
+            if (!other && item.text != box.text && view->rect.Contains(item.rect.Centre()))
+                other = &item;
+        ASSERT_NE(other, nullptr) << "the list offers nothing but " << box.text;
+        const std::string chosen = other->text;
+        Click(*other);
+        WaitFor("the strip rescaled", [&](const SProbe& p) {
+            const SWidget* strip = p.Find(SFind::Wnd("CEditableECGView"));
+            const SWidget* shown = p.Find(SFind::Id(list.id).In("Qenda"));
+            return strip && shown && strip->State(list.state) != before && shown->text == chosen;
+        });
+        Snapshot(std::string("chosen-") + list.state);
+    }
+    EXPECT_EQ(QuitProgram(), 0);
+}
