@@ -160,6 +160,8 @@ public:
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnKeyDown(UINT nChar, UINT repeat, UINT flags) override;
     void OnKeyUp(UINT nChar, UINT repeat, UINT flags) override;
+    // Escape closes the bar, not a dialog below it.
+    UINT OnGetDlgCode() override { return Velt::Platform::DLGC_WANTALLKEYS; }
     void OnSysKeyDown(UINT nChar);
     void OnSysKeyUp(UINT nChar);
     void OnTimer(UINT_PTR id) override;

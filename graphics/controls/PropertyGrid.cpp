@@ -155,6 +155,8 @@ CPropertyGrid::CPropertyGrid()
         // No text: the edit was cancelled, the value stays and nothing is announced.
         if (!w) {
             DeleteEditControl();
+            if (IsWindow())
+                SetFocus();
             return LRESULT(0);
         }
         return OnEditChanged(*reinterpret_cast<const std::string*>(w));
@@ -1163,9 +1165,16 @@ void CPropertyGrid::OnKeyDown(UINT nChar, UINT, UINT) {
     case VK_DOWN:
         FocusNextItem();
         break;
+    case VK_ESCAPE:
+        DeleteEditControl();
+        break;
     default:
         break;
     }
+}
+
+UINT CPropertyGrid::OnGetDlgCode() {
+    return m_control && m_control->IsWindow() && m_control->IsWindowVisible() ? DLGC_WANTALLKEYS : 0;
 }
 
 void CPropertyGrid::OnChar(UINT nChar, UINT, UINT) {

@@ -236,6 +236,8 @@ public:
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnKeyDown(UINT nChar, UINT repeat, UINT flags) override;
     void OnChar(UINT nChar, UINT repeat, UINT flags) override;
+    // Escape ends an edit in progress; with none it is the dialog's.
+    UINT OnGetDlgCode() override;
 
 protected:
     void InitControl();

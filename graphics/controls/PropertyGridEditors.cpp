@@ -126,7 +126,11 @@ void CPropertyGridCombo::OnKeyDown(UINT nChar, UINT, UINT) {
             owner->SendMessage(PGM_LIST_CHOSEN, static_cast<WPARAM>(m_nSelected), 0);
         return;
     case VK_ESCAPE:
-        DestroyWindow();
+        // The owner closes the list and takes the focus back, so that a second Escape cancels the dialog.
+        if (CWnd* owner = GetOwner())
+            owner->SendMessage(PGM_EDIT_ENDED, 0, 0);
+        else
+            DestroyWindow();
         return;
     case VK_LEFT:
     case VK_UP:

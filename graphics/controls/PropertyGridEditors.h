@@ -42,6 +42,8 @@ public:
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnKeyDown(UINT nChar, UINT repeat, UINT flags) override;
+    // The open list takes Escape to close itself, not the dialog.
+    UINT OnGetDlgCode() override { return Velt::Platform::DLGC_WANTALLKEYS; }
     void OnKillFocus(CWnd* newWnd) override;
 
 private:

@@ -108,6 +108,8 @@ inline constexpr UINT VK_CONTROL = 0x11;
 inline constexpr UINT VK_MENU = 0x12;
 inline constexpr UINT VK_PAUSE = 0x13;
 inline constexpr UINT VK_ESCAPE = 0x1B;
+// What a window in a dialog asks of the keyboard: every key, Escape and Return too, instead of the dialog's use.
+inline constexpr UINT DLGC_WANTALLKEYS = 0x0004;
 inline constexpr UINT VK_SPACE = 0x20;
 inline constexpr UINT VK_PRIOR = 0x21;
 inline constexpr UINT VK_NEXT = 0x22;

@@ -465,5 +465,43 @@ TEST_F(CaseKeeperGuiTest, ItemsChangedBehindTheArchivesBackShowTheirProblemAndTh
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+// Escape cancels the import dialog while its grid has the focus; with a list of the grid open, the first Escape
+// closes the list and the second the dialog.
+TEST_F(CaseKeeperGuiTest, EscapeInTheImportGridClosesAnOpenListFirstAndThenCancelsTheDialog) {
+    Start();
+    EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+    for (const bool openList : {false, true}) {
+        SCOPED_TRACE(openList ? "with the Filter list open" : "with the grid focused");
+        PressButton(kTitle, "Import Records");
+        const SWidget grid = WaitForWidget(SFind::Wnd("CPropertyGrid").In("Import Records"));
+        // Rows: the "Import" section, "Input folder", "Include sub-folders", "Filter".
+        const int filterRow = grid.rect.y + 59;
+        if (openList) {
+            Click({grid.rect.x + grid.rect.w * 3 / 4, filterRow});
+            WaitForWidget(SFind::Wnd("CPropertyGridCombo").In("Import Records"));
+            Snapshot("filter-list-open");
+            Key("Escape");
+            WaitFor("the list closed", [](const SProbe& p) {
+                return p.Window("Import Records") && !p.Find(SFind::Wnd("CPropertyGridCombo"));
+            });
+            Snapshot("filter-list-closed");
+        } else {
+            Click({grid.rect.x + grid.rect.w / 4, filterRow});
+            WaitFor("the grid focused", [](const SProbe& p) {
+                const SWidget* g = p.Find(SFind::Wnd("CPropertyGrid").In("Import Records"));
+                return g && g->focus;
+            });
+            Snapshot("grid-focused");
+        }
+        Key("Escape");
+        WaitFor("the dialog cancelled", [](const SProbe& p) { return !p.Window("Import Records"); });
+        ASSERT_FALSE(HasFailure());
+        EXPECT_FALSE(Probe().Window("Importing results"));
+    }
+    EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 } // namespace
 } // namespace Velt::CaseKeeper::Test
