@@ -92,16 +92,19 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
     return text;
 }
 
-// A path shortened to a pixel width with an ellipsis in its middle, keeping the file name.
+// A path shortened to a pixel width with an ellipsis in its middle, keeping the file name; a file name too long
+// for the width keeps its end.
 std::string CompactPath(CDC& dc, const std::string& path, int width) {
     std::string text = path.substr(0, 1023);
     if (dc.GetTextExtent(text).cx <= width)
         return text;
     const size_t slash = text.find_last_of('/');
-    const std::string tail = slash == std::string::npos ? text : text.substr(slash);
+    std::string tail = slash == std::string::npos ? text : text.substr(slash);
     std::string head = slash == std::string::npos ? std::string() : text.substr(0, slash);
     while (!head.empty() && dc.GetTextExtent(head + "..." + tail).cx > width)
         head.pop_back();
+    while (head.empty() && tail.size() > 1 && dc.GetTextExtent("..." + tail).cx > width)
+        tail.erase(0, 1);
     return head + "..." + tail;
 }
 
@@ -872,7 +875,10 @@ void CPropertyGrid::DrawItem(CDC& dc, int w, int x, int y, CItem& item) {
         text = m_strUndefined;
     } else {
         text = GetValueText(item);
-        if (item.m_type == PGIT_FILE || item.m_type == PGIT_FOLDER)
+        // A path keeps its file name; so does a read-only one shown as text, which no editor opens to read.
+        const bool path = item.m_type == PGIT_FILE || item.m_type == PGIT_FOLDER ||
+                          (item.m_type == PGIT_STRING && !item.m_editable && text.find('/') != std::string::npos);
+        if (path)
             text = CompactPath(dc, text, right - textLeft);
         if (item.m_type == PGIT_COLOR) {
             CRect swatch(textLeft, y + 3, textLeft + h, y + h - 2);
@@ -883,8 +889,17 @@ void CPropertyGrid::DrawItem(CDC& dc, int w, int x, int y, CItem& item) {
         }
     }
     CRect valueRect(textLeft, y, right, y + h);
+    item.m_shortened =
+        !item.m_value.undefined && (text != GetValueText(item) || dc.GetTextExtent(text).cx > valueRect.Width());
+    item.m_shown = text;
     dc.DrawText(text, &valueRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     dc.SelectObject(&m_fntNormal);
+}
+
+void CPropertyGrid::ProbeState(Velt::Platform::ProbeValues& values) const {
+    for (const CSection& s : m_sections)
+        for (const CItem& item : s.m_items)
+            values.emplace_back(item.m_name, item.m_shown);
 }
 
 // ---- mouse ----
@@ -906,6 +921,13 @@ void CPropertyGrid::OnMouseMove(UINT, CPoint point) {
     } else if (!m_control) {
         SetCursor(LoadCursor(nullptr, std::abs(point.x - m_gutter_width) <= 2 ? IDC_SIZEWE : IDC_ARROW));
     }
+    // A value shortened to fit shows whole as the tooltip of its row.
+    std::string tip;
+    for (CSection& s : m_sections)
+        for (CItem& item : s.m_items)
+            if (item.m_shortened && item.m_rcValue.PtInRect(point))
+                tip = GetValueText(item);
+    m_tips.UpdateTipText(tip, this);
 }
 
 void CPropertyGrid::OnLButtonDown(UINT, CPoint point) {

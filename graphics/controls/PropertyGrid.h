@@ -92,6 +92,9 @@ public:
         CValues m_validated;
         CRect m_rcName;
         CRect m_rcValue;
+        // The value as last drawn, and whether it had to be shortened to fit.
+        std::string m_shown;
+        bool m_shortened = false;
 
         bool IsModified() const;
         void ValidateChanges();
@@ -234,6 +237,8 @@ public:
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
+    // Every row's value as drawn, by its name.
+    void ProbeState(Velt::Platform::ProbeValues& values) const override;
     void OnKeyDown(UINT nChar, UINT repeat, UINT flags) override;
     void OnChar(UINT nChar, UINT repeat, UINT flags) override;
     // Escape ends an edit in progress; with none it is the dialog's.
@@ -281,6 +286,7 @@ private:
     int m_line_height = 16;
     CRect m_rect_button;
     std::unique_ptr<CWnd> m_control;
+    Velt::Platform::CToolTipCtrl m_tips;
     std::unique_ptr<CWnd> m_retired; // an editor closed while its own handler may still run
     bool m_button_pushed = false;
     bool m_button_depressed = false;

@@ -16,6 +16,7 @@
 
 using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 namespace Velt::CaseKeeper::Test {
@@ -499,6 +500,42 @@ TEST_F(CaseKeeperGuiTest, EscapeInTheImportGridClosesAnOpenListFirstAndThenCance
         EXPECT_FALSE(Probe().Window("Importing results"));
     }
     EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// The single import names its recording in a read-only row: a long path keeps its file name in sight, shortened in
+// the middle, and shows whole as the row's tooltip.
+TEST_F(CaseKeeperGuiTest, TheSingleImportShowsTheEndOfALongInputPathAndTheWholeAsATooltip) {
+    const fs::path folder = Folder() / "holter-recordings-of-the-cardiology-outpatient-clinic" / "second-quarter";
+    fs::create_directories(folder);
+    // A file name that fits stands whole after the ellipsis; one wider than the row keeps its end.
+    const struct {
+        std::string name;
+        std::string end;
+    } cases[] = {{"ada-lovelace.ecg", "/ada-lovelace.ecg"},
+                 {"ada-lovelace-first-day-of-a-seven-day-recording-in-march.ecg", "-in-march.ecg"}};
+    Start();
+    EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path recording = folder / c.name;
+        WriteRecording(recording, {"S-9", "Ada", "Lovelace", 12});
+        PressButton(kTitle, "Import Single Record");
+        ChooseFile(recording);
+        const SWidget grid = WaitForWidget(SFind::Wnd("CPropertyGrid").In("Import Record"));
+        const std::string shown = grid.State("Input file");
+        EXPECT_LT(shown.size(), recording.string().size()) << "the path fits; it proves nothing";
+        EXPECT_THAT(shown, AllOf(HasSubstr("..."), EndsWith(c.end)));
+        MoveTo({grid.rect.x + grid.rect.w * 3 / 4, grid.rect.y + 25});
+        WaitFor("the whole path as the tooltip", [&](const SProbe& p) {
+            const SWidget* g = p.Find(SFind::Wnd("CPropertyGrid").In("Import Record"));
+            return g && g->tip == recording.string();
+        });
+        Snapshot("input-file");
+        PressButton("Import Record", "Cancel");
+        WaitFor("the dialog closed", [](const SProbe& p) { return !p.Window("Import Record"); });
+    }
     PressButton(kTitle, "Close");
     EXPECT_EQ(WaitForExit(), 0);
 }
