@@ -377,7 +377,9 @@ void CQuorvelApp::CreateMainFrame() {
     }
     m_pMainFrame = std::make_unique<CMainFrame>(*this, m_ConfigurationPath, cfg);
     // The key table's dialog is not part of the program yet: the module dispatches keys but has no menu item.
-    m_ShortCutKeysModule.SetOtherWindowActive([this] { return QApplication::activeWindow() != m_pMainFrame.get(); });
+    // An open popup menu owns the keyboard (its own keys, Escape) even though the main window stays the active one.
+    m_ShortCutKeysModule.SetOtherWindowActive(
+        [this] { return QApplication::activePopupWidget() || QApplication::activeWindow() != m_pMainFrame.get(); });
     m_pMainFrame->RegisterCommand(&m_ShortCutKeysModule);
     m_pMainFrame->RegisterCommand(&m_ConfirmModule);
     for (Velt::Framework::CCommandModule* layout :

@@ -41,6 +41,19 @@ protected:
         });
     }
 
+    // The program on a short recording whose beats a batch run found and saved with its session.
+    SWidget StartOnAnalysedRecording() {
+        m_Recording = MakeRecording("short.ecg", 10 * 60);
+        fs::create_directories(Folder() / "batch");
+        const SProgramRun batch =
+            RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
+                       {"--hide", "--input", m_Recording.string(), "--analyzeBeat", "--saveSession"},
+                       Folder() / "batch", Folder() / "batch");
+        EXPECT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+        StartProgramOn(m_Recording);
+        return WaitForWidget(SFind::Wnd("CEditableECGView"));
+    }
+
     std::filesystem::path m_Recording;
 };
 
@@ -277,15 +290,14 @@ TEST_F(EditorGuiTest, EveryToolbarButtonIsReachableWhenTheLogNarrowsTheEditor) {
 // On an analysed recording each beat's label and the RR values between the beats stand apart, also where a page
 // starts between two beats (the interval coming in from the left ends at the first beat shown).
 TEST_F(EditorGuiTest, BeatLabelsAndRRValuesNeverLieOverEachOther) {
-    m_Recording = MakeRecording("short.ecg", 10 * 60);
-    fs::create_directories(Folder() / "batch");
-    const SProgramRun batch = RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
-                                         {"--hide", "--input", m_Recording.string(), "--analyzeBeat", "--saveSession"},
-                                         Folder() / "batch", Folder() / "batch");
-    ASSERT_EQ(batch.exitCode, 1) << batch.out << batch.err;
-    StartProgramOn(m_Recording);
-    const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
+    const SWidget view = StartOnAnalysedRecording();
+    if (HasFailure())
+        return;
+    // A click gives the strip the keyboard; the menu it opens is closed before the keys move the strip.
     Click(view.rect.At(0.5, 0.9));
+    WaitForPopup();
+    Key("Escape");
+    WaitForNoPopup();
     for (const char* key : {"Page_Down", "Right", "Right", "Right"}) {
         SCOPED_TRACE(key);
         const long start = WindowStart();
@@ -300,6 +312,57 @@ TEST_F(EditorGuiTest, BeatLabelsAndRRValuesNeverLieOverEachOther) {
         EXPECT_EQ(shown->State("labelOverlaps"), "0") << shown->State("labels");
         EXPECT_EQ(shown->State("intervalLabelOverlaps"), "0");
     }
+}
+
+// While a menu is open the keys are the menu's: a beat key pressed over the beat's own menu leaves the beat as it is,
+// Escape closes the menu, and only then does the key relabel the beat.
+TEST_F(EditorGuiTest, BeatKeysWaitWhileTheBeatMenuIsOpen) {
+    const SWidget view = StartOnAnalysedRecording();
+    if (HasFailure())
+        return;
+    const int ventricular = Probe().Count("annotations.AT_BEAT_PVC");
+    // The middle label of the strip: the beat under it is the one clicked.
+    const SProbe painted = WaitFor("the beats labelled", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && !v->State("labels").empty();
+    });
+    const std::string labels = painted.Find(SFind::Wnd("CEditableECGView"))->State("labels");
+    std::vector<long> edges;
+    for (const char* c = labels.c_str(); *c;) {
+        char* end = nullptr;
+        edges.push_back(std::strtol(c, &end, 10));
+        c = *end ? end + 1 : end;
+    }
+    ASSERT_GE(edges.size(), 8u) << "no beat labels on the strip";
+    const std::size_t middle = edges.size() / 4 / 2 * 4;
+    const SPoint beat{view.rect.x + static_cast<int>((edges[middle] + edges[middle + 2]) / 2), view.rect.At(0, 0.3).y};
+    MoveTo(beat);
+    WaitFor("the beat under the mouse highlighted", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("highlighted") == "1";
+    });
+    Click(beat);
+    WaitForPopup();
+    Snapshot("beat-menu");
+    Key("v");
+    Snapshot("key-over-menu");
+    const SProbe over = Probe();
+    EXPECT_NE(over.Popup(), nullptr) << "the key closed the menu";
+    EXPECT_EQ(over.Count("annotations.AT_BEAT_PVC"), ventricular) << "the key relabelled the beat behind the menu";
+    Key("Escape");
+    WaitForNoPopup();
+    EXPECT_EQ(Probe().Count("annotations.AT_BEAT_PVC"), ventricular);
+    // The closed menu took the highlight with it: the mouse moved over the beat picks it again.
+    MoveTo(SPoint{beat.x + 1, beat.y});
+    WaitFor("the beat highlighted again", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("highlighted") == "1";
+    });
+    Key("v");
+    WaitFor("the beat relabelled",
+            [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1; });
+    Snapshot("relabelled");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
 } // namespace
