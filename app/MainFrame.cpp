@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QStatusBar>
 #include <QThread>
 
@@ -56,13 +57,19 @@ const std::pair<unsigned, int> kPaneWidths[] = {
 };
 
 // A pane that asks for its width but gives way when the window is narrower, down to what its text needs: an empty
-// pane gives way entirely, one with a text never cuts it.
+// pane gives way entirely, one with a text never cuts it. The message pane (no width of its own) takes the room the
+// others leave; a message longer than that room ends in an ellipsis and is shown whole as the pane's tooltip.
 class CStatusPane : public QLabel {
 public:
     CStatusPane(int width, QWidget* parent) : QLabel(parent), m_Width(width) {
         setSizePolicy(width > 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Fixed);
         setTextFormat(Qt::PlainText);
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    void Show(const QString& text, const QString& tip) {
+        setText(text);
+        m_Tip = tip;
+        UpdateTip();
     }
     // The pane's own width, or more when this machine's font needs more for the text (the blanks that pad the
     // texts do not count).
@@ -74,12 +81,37 @@ public:
         return {m_Width > 0 && !text().trimmed().isEmpty() ? Needed() : 0, QLabel::minimumSizeHint().height()};
     }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        UpdateTip();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (!Cut()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        painter.drawText(Room(), static_cast<int>(alignment()),
+                         fontMetrics().elidedText(text().trimmed(), Qt::ElideRight, Room().width()));
+    }
+
 private:
     int Needed() const {
         return fontMetrics().horizontalAdvance(text().trimmed()) + 2 * frameWidth() + 2 * margin() + 8;
     }
+    QRect Room() const { return contentsRect().adjusted(margin(), margin(), -margin(), -margin()); }
+    // Whether the text is wider than the pane (only the message pane gives way that far).
+    bool Cut() const { return m_Width == 0 && fontMetrics().horizontalAdvance(text().trimmed()) > Room().width(); }
+    void UpdateTip() {
+        const QString tip = !m_Tip.isEmpty() ? m_Tip : Cut() ? text().trimmed() : QString();
+        if (tip != toolTip())
+            setToolTip(tip);
+    }
 
     int m_Width;
+    QString m_Tip;
 };
 
 // Offers every key pressed in the program to the shortcut keys before any window sees it.
@@ -178,9 +210,7 @@ void CMainFrame::CreateStatusPanes() {
 }
 
 void CMainFrame::SetPane(unsigned indicator, const std::string& text, const std::string& tip) {
-    QLabel* pane = m_Panes.at(indicator);
-    pane->setText(QString::fromStdString(text));
-    pane->setToolTip(QString::fromStdString(tip));
+    static_cast<CStatusPane*>(m_Panes.at(indicator))->Show(QString::fromStdString(text), QString::fromStdString(tip));
 }
 
 std::string CMainFrame::PaneText(unsigned indicator) const {

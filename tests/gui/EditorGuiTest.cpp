@@ -365,6 +365,40 @@ TEST_F(EditorGuiTest, BeatKeysWaitWhileTheBeatMenuIsOpen) {
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
+// The status bar's message pane takes the room the fixed panes leave; a selection's name longer than that ends in
+// an ellipsis, and the pane's tooltip shows it whole.
+TEST_F(EditorGuiTest, ALongStatusMessageIsShownWholeAsThePanesTooltip) {
+    StartOnAnalysedRecording();
+    if (HasFailure())
+        return;
+    const SProbe tree = WaitFor("the ventricular beats in the annotation tree", [](const SProbe& p) {
+        const SWidget* t = p.Find(SFind::Wnd("CAnnotationsTree"));
+        return t && t->Item("V: 3");
+    });
+    Click(*tree.Find(SFind::Wnd("CAnnotationsTree"))->Item("V: 3"));
+    const SProbe named = WaitFor("the selection's name in the status bar", [](const SProbe& p) {
+        const SWidget* pane = p.Find(SFind::Name("StatusPaneMessage"));
+        return pane && pane->text.find("of 3") != std::string::npos;
+    });
+    Snapshot("message");
+    const SWidget message = *named.Find(SFind::Name("StatusPaneMessage"));
+    const SWidget* recording = named.Find(SFind::Name("StatusPane1001"));
+    ASSERT_NE(recording, nullptr);
+    EXPECT_GE(recording->rect.w, 300) << "the recording pane gave way to the message";
+    EXPECT_LE(message.rect.x + message.rect.w, recording->rect.x);
+    EXPECT_GE(message.rect.x + message.rect.w, recording->rect.x - 8) << "the message pane leaves room unused";
+    // The pane is narrower than the name at this window's width.
+    EXPECT_EQ(message.tip, message.text);
+
+    MoveTo(message.rect.Centre());
+    WaitFor("the message's tooltip", [&](const SProbe& p) {
+        return std::any_of(p.windows.begin(), p.windows.end(),
+                           [&](const SWindow& w) { return w.kind == "tooltip" && w.text == message.text; });
+    });
+    Snapshot("tooltip");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
 } // namespace
 
 // The lists on the editor's toolbar open by the arrow at their right end, and the entry chosen there rescales the
