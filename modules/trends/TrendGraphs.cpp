@@ -433,6 +433,12 @@ void CTrendGraphs::RebuildSeries() {
     FillLeadAndPeriodLists();
     if (!m_pHolter)
         return;
+    // The series (megabytes a recorded day) are only ever drawn: a page without a window, as in a batch run, leaves
+    // them to be built when it is drawn.
+    if (!m_View.IsWindow()) {
+        m_iRebuildNeeded = 1;
+        return;
+    }
     bool multiday = false;
     try {
         multiday = AskRegisteredModule<Velt::Editing::CHolterStatus>(DataIds::kDataStatus, Names::kStatusModuleName)
