@@ -808,6 +808,11 @@ void CQuorvelApp::ReadRecord(const std::string& path) {
         progress.SetSingleJOB(Velt::Graphics::CProgressDialog::JobPair([this, path] { OpenRecord(path, "", true); },
                                                                        "Reading waveforms and annotations"));
         SendNullData(kDataClear);
+        m_bOpenRunning = true;
+        struct SOpenEnds {
+            bool& running;
+            ~SOpenEnds() { running = false; }
+        } ends{m_bOpenRunning};
         progress.DoModal();
     } else {
         SendNullData(kDataClear);
@@ -977,6 +982,11 @@ bool CQuorvelApp::AskToSave() {
 }
 
 void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::string>>& values) const {
+    if (m_bOpenRunning) {
+        values.emplace_back("recording", "");
+        values.emplace_back("opening", "1");
+        return;
+    }
     values.emplace_back("recording", m_pRecording ? m_pRecording->GetFilePath() : "");
     if (!m_pRecording)
         return;
@@ -988,6 +998,8 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
     for (auto top = annotations.BeginTop(); top != annotations.EndTop(); ++top) {
         ++counts[std::string("annotations.") + Velt::AnnotationSpecification::GetAnnotationTypeName((*top)->GetType())];
         ++counts[std::string("modes.") + Velt::AnnotationSpecification::GetAnnotationModeName((*top)->GetMode())];
+        if ((*top)->GetAnnotationID().IsCustom())
+            ++counts["custom." + (*top)->GetAnnotationID().GetLabel()];
     }
     for (const auto& [type, count] : counts)
         values.emplace_back(type, std::to_string(count));

@@ -169,7 +169,9 @@ public:
     CConfirmStatusModule& ConfirmModule() { return m_ConfirmModule; }
     // What a test that drives the program from outside reads of it: the open recording, whether it holds edits not
     // yet saved, its strips kept for the report, and its top-level annotations counted by type
-    // ("annotations.AT_BEAT_NORMAL") and by mode ("modes.AM_NOISE").
+    // ("annotations.AT_BEAT_NORMAL"), by mode ("modes.AM_NOISE") and, for custom ones, by label ("custom.RMSSD").
+    // While an open runs on the progress dialog's worker it names no recording: that recording is still being
+    // filled on the worker's thread.
     void AddTestProbeState(std::vector<std::pair<std::string, std::string>>& values) const;
 
 private:
@@ -216,6 +218,8 @@ private:
     CApplicationLayoutModule_Invert m_LayoutInvert;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     bool m_bCalledFromPatientList = false;
+    // Set on this thread while the progress dialog runs an open on its worker.
+    bool m_bOpenRunning = false;
     bool m_bConfigFolderGiven = false;
     bool m_bWindowShown = true;
     ProcessStarter m_StartProcess;

@@ -3,6 +3,8 @@
 // over a restart, and the shortcut keys named as the keyboard names them.
 
 #include "tests/support/GuiTest.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,56 @@ using namespace Velt::TestSupport;
 namespace {
 
 class MainWindowGuiTest : public CGuiTest {};
+
+// A recording opened again through File > Open Record, its session beside it: while the open runs the program
+// names no recording (its annotations are still coming in, on another thread); once it names it, it holds every
+// annotation it held when it was started on it, the HRV measures and noise regions among them.
+TEST_F(MainWindowGuiTest, ARecordingOpenedAgainHoldsWhatItHeldAtTheStart) {
+    SSyntheticHolterOptions options;
+    options.durationSeconds = 8 * 3600;
+    const std::filesystem::path recording = Folder() / "analysed.ecg";
+    CSyntheticHolter(options).WriteIshne(recording);
+    std::filesystem::create_directories(Folder() / "batch");
+    const SProgramRun batch =
+        RunProgram(std::filesystem::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
+                   {"--hide", "--input", recording.string(), "--analyzeBeat", "--analyzeRhythm", "--saveSession"},
+                   Folder() / "batch", Folder() / "batch");
+    ASSERT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+    const SProbe started = StartProgramOn(recording);
+    ASSERT_EQ(started.Count("custom.RMSSD"), 1);
+    ASSERT_GT(started.Count("modes.AM_NOISE"), 0);
+
+    ChooseMenu({"File", "Open Record"});
+    ChooseFile(recording);
+    // Every probe that names the recording must find all of it in.
+    std::vector<std::string> partial;
+    const auto differences = [&](const SProbe& p) {
+        std::string text;
+        for (const auto& [name, value] : started.state)
+            if (name.rfind("annotations.", 0) == 0 || name.rfind("modes.", 0) == 0 || name.rfind("custom.", 0) == 0)
+                if (p.State(name) != value)
+                    text += " " + name + "=" + p.State(name) + " (" + value + ")";
+        return text;
+    };
+    const SProbe reopened = WaitFor(
+        "the recording open again",
+        [&](const SProbe& p) {
+            if (p.State("recording") != recording.string())
+                return false;
+            if (const std::string text = differences(p); !text.empty()) {
+                partial.push_back(text);
+                return false;
+            }
+            return !p.Window("Loading");
+        },
+        60000);
+    Snapshot("opened-again");
+    EXPECT_EQ(differences(reopened), "");
+    EXPECT_TRUE(partial.empty()) << partial.size()
+                                 << " probes named the recording while it was still coming in:" << partial.front();
+    EXPECT_EQ(QuitProgram(), 0);
+    EXPECT_TRUE(QtWarnings().empty()) << ProgramErrorOutput();
+}
 
 TEST_F(MainWindowGuiTest, OpensARecordingThroughTheMenuAndEndsThroughFileExit) {
     const auto recording = MakeRecording("short.ecg", 10 * 60);
