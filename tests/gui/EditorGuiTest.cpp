@@ -44,12 +44,7 @@ protected:
     // The program on a short recording whose beats a batch run found and saved with its session.
     SWidget StartOnAnalysedRecording() {
         m_Recording = MakeRecording("short.ecg", 10 * 60);
-        fs::create_directories(Folder() / "batch");
-        const SProgramRun batch =
-            RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
-                       {"--hide", "--input", m_Recording.string(), "--analyzeBeat", "--saveSession"},
-                       Folder() / "batch", Folder() / "batch");
-        EXPECT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+        AnalyseInBatch(m_Recording, {"--analyzeBeat", "--saveSession"});
         StartProgramOn(m_Recording);
         return WaitForWidget(SFind::Wnd("CEditableECGView"));
     }

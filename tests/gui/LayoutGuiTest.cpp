@@ -35,12 +35,7 @@ protected:
         options.mix.pausesPerHour = 2;
         const fs::path recording = Folder() / "analysed.ecg";
         CSyntheticHolter(options).WriteIshne(recording);
-        fs::create_directories(Folder() / "batch");
-        const SProgramRun batch = RunProgram(
-            fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
-            {"--hide", "--input", recording.string(), "--analyzeBeat", "--analyzeRhythm", "--runQT", "--saveSession"},
-            Folder() / "batch", Folder() / "batch");
-        EXPECT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+        AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--runQT", "--saveSession"});
         return recording;
     }
 

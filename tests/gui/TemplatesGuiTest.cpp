@@ -29,12 +29,7 @@ protected:
         options.mix.oneLeadNoisePerHour = 12;
         const fs::path recording = Folder() / "analysed.ecg";
         CSyntheticHolter(options).WriteIshne(recording);
-        fs::create_directories(Folder() / "batch");
-        const SProgramRun batch =
-            RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel",
-                       {"--hide", "--input", recording.string(), "--analyzeBeat", "--saveSession"}, Folder() / "batch",
-                       Folder() / "batch");
-        EXPECT_EQ(batch.exitCode, 1) << batch.out << batch.err;
+        AnalyseInBatch(recording, {"--analyzeBeat", "--saveSession"});
         return recording;
     }
 

@@ -419,14 +419,20 @@ fs::path CGuiTest::MakeAnalysedRecording(const std::string& name, const std::vec
     options.durationSeconds = 86400 + 600;
     const fs::path path = m_Folder / name;
     CSyntheticHolter(options).WriteIshne(path);
+    std::vector<std::string> arguments{"--analyzeBeatLong", "--saveSession"};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    AnalyseInBatch(path, arguments);
+    return path;
+}
+
+void CGuiTest::AnalyseInBatch(const fs::path& recording, const std::vector<std::string>& arguments) {
     const fs::path batch = m_Folder / "batch";
     fs::create_directories(batch);
-    std::vector<std::string> arguments{"--hide", "--input", path.string(), "--analyzeBeatLong", "--saveSession"};
-    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    const SProgramRun run = RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel", arguments, batch, batch);
+    std::vector<std::string> all{"--hide", "--input", recording.string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const SProgramRun run = RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel", all, batch, batch);
     // The program's result when every operation was done.
-    EXPECT_EQ(run.exitCode, 1) << "the batch analysis of " << path << " failed:\n" << run.out << run.err;
-    return path;
+    EXPECT_EQ(run.exitCode, 1) << "the batch analysis of " << recording << " failed:\n" << run.out << run.err;
 }
 
 fs::path CGuiTest::ConfigFolder() const {

@@ -169,6 +169,9 @@ protected:
     // fresh) with extra arguments; its path. The run's failure fails the test.
     std::filesystem::path MakeAnalysedRecording(const std::string& name,
                                                 const std::vector<std::string>& extraArguments = {});
+    // Runs the program in batch on the recording (--hide --input recording, then the arguments) with a configuration
+    // of its own, so that ConfigHome stays fresh; the run's failure fails the test.
+    void AnalyseInBatch(const std::filesystem::path& recording, const std::vector<std::string>& arguments);
     // Starts Quorvel with these arguments (the module and plug-in folders are the build's, the configuration folder
     // is ConfigHome()) and waits until its main window shows and the probe answers.
     void StartProgram(const std::vector<std::string>& arguments = {});
