@@ -66,6 +66,11 @@ TEST_F(MainWindowGuiTest, ARecordingOpenedAgainHoldsWhatItHeldAtTheStart) {
     EXPECT_EQ(differences(reopened), "");
     EXPECT_TRUE(partial.empty()) << partial.size()
                                  << " probes named the recording while it was still coming in:" << partial.front();
+    // The file chooser and the progress window have gone and the main window has the input again before it is quit
+    // through its menu (a click on the menu bar while the focus is still moving can be lost).
+    WaitFor(
+        "the main window alone and active",
+        [](const SProbe& p) { return p.windows.size() == 1 && p.windows.front().active; }, 60000);
     EXPECT_EQ(QuitProgram(), 0);
     EXPECT_TRUE(QtWarnings().empty()) << ProgramErrorOutput();
 }
