@@ -917,9 +917,22 @@ void CGuiTest::ChooseFile(const fs::path& path, const std::string& step, int tim
             if (const SWidget* name = w.Find(SFind::Name("fileNameEdit"))) {
                 if (!step.empty())
                     Snapshot(step);
-                Click(*name);
-                Key("ctrl+a");
-                Type(path.string());
+                // The chooser's completer pops up while the name is typed; under load it can take keys meant for
+                // the field, so the name is typed again until the field holds all of it.
+                const auto holdsPath = [&](const SProbe& p) {
+                    for (const SWindow& chooser : p.windows)
+                        if (chooser.cls == "QFileDialog")
+                            if (const SWidget* field = chooser.Find(SFind::Name("fileNameEdit")))
+                                return field->text == path.string();
+                    return false;
+                };
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    Click(*name);
+                    Key("ctrl+a");
+                    Type(path.string());
+                    if (holdsPath(Probe()))
+                        break;
+                }
                 Key("Return");
                 return;
             }
