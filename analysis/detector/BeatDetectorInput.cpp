@@ -326,8 +326,13 @@ int CBeatDetectorInput::ReadMinute(int minute, std::int16_t* half, BeatDetectorL
         return ConvertMinute(half, channels, std::size_t(first), std::size_t(spm) * std::size_t(scale), log);
     }
     CHolterECGPtr chunk;
-    if (minute < m_nMinuteCount && first < m_pHolter->GetSamplesPerLead())
-        chunk = m_pHolter->GetChunck(unsigned(first), unsigned(spm * scale));
+    if (minute < m_nMinuteCount && first < m_pHolter->GetSamplesPerLead()) {
+        // A pace spike is told by both of its neighbours: where spikes are kept, the first sample of the next minute
+        // comes along, so that a spike in the minute's last sample is seen too. It is only looked at, never kept.
+        const long long length = static_cast<long long>(spm) * scale;
+        const long long extra = m_bKeepPaceSpikes && first + length < m_pHolter->GetSamplesPerLead() ? 1 : 0;
+        chunk = m_pHolter->GetChunck(unsigned(first), unsigned(length + extra));
+    }
     if (!chunk || chunk->empty() || !chunk->GetLead(0) || chunk->GetLead(0)->empty()) {
         log.Log(kWarning, "READING", "No data availabe in the holter for requested minute");
         return 0;

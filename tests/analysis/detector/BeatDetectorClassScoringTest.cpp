@@ -12,9 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Velt;
 using namespace Velt::Sordel;
@@ -57,6 +63,8 @@ struct SClassCase {
     std::function<SSyntheticHolterOptions()> recording;
     bool paceDetection;
     std::function<void(const SEc57Result&)> check;
+    // Single-sample pacing spikes in the last source sample of a minute (CSpikesAtMinuteEnds).
+    bool spikesAtMinuteEnds = false;
 };
 
 void PrintTo(const SClassCase& c, std::ostream* out) {
@@ -152,6 +160,11 @@ const SClassCase kClassCases[] = {
     {"PacedAt360Hz", [] { return Paced(360); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.99); }},
     {"PacedAt500Hz", [] { return Paced(500); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.99); }},
     {"PacedAt1000Hz", [] { return Paced(1000); }, true, [](const SEc57Result& r) { ExpectPacedFound(r, 0.99); }},
+    // The input reads a minute at a time; a spike in a minute's last sample is told by its neighbour in the next one.
+    {"PacedAt360HzSpikesAtMinuteEnds", [] { return Paced(360); }, true,
+     [](const SEc57Result& r) { ExpectPacedFound(r, 1.0); }, true},
+    {"PacedAt500HzSpikesAtMinuteEnds", [] { return Paced(500); }, true,
+     [](const SEc57Result& r) { ExpectPacedFound(r, 1.0); }, true},
     // With pace detection on, tall steep QRS complexes (five times the usual size) at 360 and 500 Hz are never
     // taken for spikes.
     {"TallVentricularAt360HzWithPaceDetection", [] { return TallVentricular(360); }, true,
@@ -173,20 +186,92 @@ void Score(CSyntheticRecording& rec, CVeltBeatDetectorOptions& options, CECGAnno
     std::vector<SEc57Beat> detected;
     for (const SDetected& d : Beats(out))
         detected.push_back({std::int64_t(d.sample), Ec57ClassOfAnnotation(d.type)});
-    r = Ec57Compare(Ec57Reference(rec.Generator().Truth()), detected, rec.Generator().Truth().samplingRate);
+    std::vector<SEc57Beat> reference;
+    for (SEc57Beat b : Ec57Reference(rec.Generator().Truth()))
+        if ((b.sample -= rec.FirstSample()) >= 0)
+            reference.push_back(b);
+    r = Ec57Compare(reference, detected, rec.Generator().Truth().samplingRate);
 }
+
+// The generator's paced recording, begun where the most pacing spikes fall in the last source sample of a minute,
+// each spike a single sample, as a pacemaker's spike recorded at 360 Hz or more often is: the generator's spike, a
+// large sample and a small one of the other sign after it, loses the small one to the level of the sample after it.
+// The input stage reads a minute at a time; such a spike stands out only against its neighbour in the next minute.
+class CSpikesAtMinuteEnds : public CSyntheticRecording {
+public:
+    explicit CSpikesAtMinuteEnds(const SSyntheticHolterOptions& o) : CSyntheticRecording(o, 200, Start(o)) {
+        const std::int64_t minute = Minute(Generator().Truth());
+        for (std::int64_t spike : Spikes(Generator().Truth())) {
+            if ((spike -= FirstSample()) <= 0)
+                continue;
+            m_Small.push_back(spike + 1);
+            m_nAtMinuteEnds += int(spike % minute == minute - 1);
+        }
+    }
+
+    int SpikesAtMinuteEnds() const { return m_nAtMinuteEnds; }
+
+    CHolterECGPtr GetChunck(unsigned start, unsigned count) override {
+        CHolterECGPtr chunk = CSyntheticRecording::GetChunck(start, count);
+        const std::int64_t end = std::int64_t(start) + std::int64_t(chunk->GetLead(0)->size());
+        for (const std::int64_t small : m_Small) {
+            if (small < start || small >= end)
+                continue;
+            const CHolterECGPtr after =
+                small + 1 < end ? chunk : CSyntheticRecording::GetChunck(unsigned(small + 1), 1);
+            const std::size_t at = std::size_t(small + 1 - std::int64_t(after->GetStartSample()));
+            for (unsigned l = 0; l < chunk->size(); ++l)
+                if (at < after->GetLead(l)->size())
+                    (*chunk->GetLead(l))[std::size_t(small - start)] = (*after->GetLead(l))[at];
+        }
+        return chunk;
+    }
+
+private:
+    static std::int64_t Minute(const SHolterTruth& truth) { return 60LL * truth.samplingRate; }
+    // The large samples of the spikes, 60 ms before their beats.
+    static std::vector<std::int64_t> Spikes(const SHolterTruth& truth) {
+        std::vector<std::int64_t> spikes;
+        for (const SBeat& b : truth.beats)
+            if (b.type == EBeatType::Paced)
+                spikes.push_back(b.sample - std::lround(0.060 * truth.samplingRate));
+        return spikes;
+    }
+    // The generator's sample that puts the most spikes in a minute's last sample.
+    static std::int64_t Start(const SSyntheticHolterOptions& o) {
+        const CSyntheticHolter plan(o);
+        const std::int64_t minute = Minute(plan.Truth());
+        std::map<std::int64_t, int> votes;
+        for (std::int64_t spike : Spikes(plan.Truth()))
+            ++votes[(spike + 1) % minute];
+        const auto best = std::max_element(votes.begin(), votes.end(),
+                                           [](const auto& x, const auto& y) { return x.second < y.second; });
+        return best == votes.end() ? 0 : best->first;
+    }
+
+    std::vector<std::int64_t> m_Small; // the spikes' small samples
+    int m_nAtMinuteEnds = 0;
+};
 
 class BeatDetectorClassScoring : public testing::TestWithParam<SClassCase> {};
 
 TEST_P(BeatDetectorClassScoring, ScoresEachClassBeatByBeat) {
     const SClassCase& c = GetParam();
-    CSyntheticRecording rec(c.recording());
+    std::unique_ptr<CSyntheticRecording> rec;
+    if (c.spikesAtMinuteEnds) {
+        auto spikes = std::make_unique<CSpikesAtMinuteEnds>(c.recording());
+        RecordProperty("SpikesAtMinuteEnds", spikes->SpikesAtMinuteEnds());
+        EXPECT_GE(spikes->SpikesAtMinuteEnds(), 4);
+        rec = std::move(spikes);
+    } else {
+        rec = std::make_unique<CSyntheticRecording>(c.recording());
+    }
     CVeltBeatDetectorOptions options;
     options.SetDoTemplates(0);
     options.SetDoPaceDetection(c.paceDetection ? 1 : 0);
     CECGAnnotationSet out;
     SEc57Result r;
-    ASSERT_NO_FATAL_FAILURE(Score(rec, options, out, r));
+    ASSERT_NO_FATAL_FAILURE(Score(*rec, options, out, r));
     for (C cls : {C::N, C::S, C::V, C::Q}) {
         const std::string name = std::string("NSVFQ").substr(std::size_t(cls), 1);
         RecordProperty("Se" + name, std::to_string(r.Se(cls)));

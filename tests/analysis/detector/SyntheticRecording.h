@@ -7,34 +7,42 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace Velt::TestSupport {
 
+// The recording may begin later than the generator's, at its sample `firstSample`; a read beyond its end gives the
+// samples up to the end.
 class CSyntheticRecording : public CHolter {
 public:
-    explicit CSyntheticRecording(const SSyntheticHolterOptions& options, unsigned short resolution = 200)
-        : CHolter("SYNTHETIC", ""), m_Gen(options) {
+    explicit CSyntheticRecording(const SSyntheticHolterOptions& options, unsigned short resolution = 200,
+                                 std::int64_t firstSample = 0)
+        : CHolter("SYNTHETIC", ""), m_Gen(options), m_nFirst(firstSample) {
         const SHolterTruth& truth = m_Gen.Truth();
+        const std::int64_t samples = truth.samplesPerLead - firstSample;
         SetSampleRate(unsigned(truth.samplingRate));
         // Counts per millivolt of the generator's resolution.
         SetResolution(resolution);
         SetNumberOfLeads(truth.leads);
-        SetSamplesPerLead(int(truth.samplesPerLead));
+        SetSamplesPerLead(int(samples));
         const auto start = boost::posix_time::ptime(
             boost::gregorian::date(truth.start.year, truth.start.month, truth.start.day),
             boost::posix_time::time_duration(truth.start.hour, truth.start.minute, truth.start.second));
         SetStartTime(start);
-        SetEndTime(start + boost::posix_time::milliseconds(truth.samplesPerLead * 1000 / truth.samplingRate));
+        SetEndTime(start + boost::posix_time::milliseconds(samples * 1000 / truth.samplingRate));
     }
 
     CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
+        sampleCount = unsigned(
+            std::clamp<std::int64_t>(GetSamplesPerLead() - std::int64_t(startSample), 0, std::int64_t(sampleCount)));
         CHolterECGPtr chunk = CreateChunk(startSample, sampleCount);
         const int leads = m_Gen.Leads();
         m_Interleaved.resize(std::size_t(sampleCount) * std::size_t(leads));
-        m_Gen.Render(startSample, sampleCount, m_Interleaved);
+        m_Gen.Render(m_nFirst + startSample, sampleCount, m_Interleaved);
         for (int lead = 0; lead < leads; ++lead) {
             auto* channel = chunk->AddChannel(LeadSpecification::LEAD_SPECIFICATION(LeadSpecification::LEAD_I + lead),
                                               GetResolution(), int(GetSampleRate()), sampleCount);
@@ -46,9 +54,12 @@ public:
     }
 
     const CSyntheticHolter& Generator() const { return m_Gen; }
+    // The generator's sample at which the recording begins.
+    std::int64_t FirstSample() const { return m_nFirst; }
 
 private:
     CSyntheticHolter m_Gen;
+    std::int64_t m_nFirst = 0;
     std::vector<std::int16_t> m_Interleaved;
 };
 
