@@ -310,6 +310,23 @@ public:
         return list;
     }
 
+    // A number-valued property of a window; 0 when it has none.
+    long Cardinal(Window window, const char* property) const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long value = 0;
+        if (XGetWindowProperty(m_pDisplay, window, AtomNamed(property), 0, 1, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            if (format == 32 && count == 1)
+                value = reinterpret_cast<long*>(data)[0];
+            XFree(data);
+        }
+        return value;
+    }
+
     std::string Title(Window window) const {
         Atom type = 0;
         int format = 0;
@@ -361,6 +378,8 @@ void CGuiTest::SetUp() {
         if (entry.path().filename().string().rfind("gui-" + TestName() + "-", 0) == 0)
             fs::remove(entry.path(), ignored);
 
+    // A program that hands over to another and closes leaves that one to this process.
+    AdoptOrphans();
     m_pServer = std::make_unique<CXvfbServer>(kScreenWidth, kScreenHeight);
     ASSERT_FALSE(m_pServer->Display().empty()) << m_pServer->Error();
     m_pX = std::make_unique<CXSession>(m_pServer->Display());
@@ -473,6 +492,48 @@ void CGuiTest::StartOtherProgram(const std::string& program, const std::vector<s
             return window && !window->widgets.empty();
         },
         120000);
+}
+
+int CGuiTest::WaitForHandover(const std::string& program, int timeoutMs) {
+    if (!m_pProgram) {
+        ADD_FAILURE() << "no program runs to hand over to " << program;
+        return -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_pProgram->IsRunning() && std::chrono::steady_clock::now() < deadline)
+        Pause(20ms);
+    if (m_pProgram->IsRunning()) {
+        const fs::path shot = Snapshot("waiting-for-the-handover-to-" + program);
+        ADD_FAILURE() << "the program did not close within " << timeoutMs << " ms to hand over to " << program
+                      << " (screen: " << shot.string() << ")";
+        return -1;
+    }
+    const int exitCode = m_pProgram->Wait(0ms).exitCode;
+    const auto named = [&](const std::string& name) {
+        return name.size() == program.size() &&
+               std::equal(name.begin(), name.end(), program.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (;;) {
+        for (const SXWindow& window : XWindows())
+            if (window.pid > 0 && (named(window.instance) || named(window.className))) {
+                auto next = std::make_unique<CChildProgram>(static_cast<pid_t>(window.pid), *m_pProgram);
+                // Its window may still be listed a moment after it ended: that one is not taken over.
+                if (!next->IsRunning())
+                    continue;
+                m_pProgram = std::move(next);
+                return exitCode;
+            }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        Pause(40ms);
+    }
+    const fs::path shot = Snapshot("waiting-for-a-window-of-" + program);
+    ADD_FAILURE() << "no window of " << program << " came within " << timeoutMs
+                  << " ms after the program closed (screen: " << shot.string() << "); its standard error:\n"
+                  << m_pProgram->ErrorOutput();
+    return -1;
 }
 
 void CGuiTest::KillProgram() {
@@ -676,6 +737,7 @@ std::vector<SXWindow> CGuiTest::XWindows() const {
             XFree(hint.res_name);
             XFree(hint.res_class);
         }
+        w.pid = m_pX->Cardinal(id, "_NET_WM_PID");
         XWindowAttributes attributes{};
         Window child = 0;
         int x = 0, y = 0;

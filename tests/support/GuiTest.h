@@ -148,7 +148,8 @@ struct SXWindow {
     std::string title;
     std::string instance; // WM_CLASS: instance and class names
     std::string className;
-    SRect rect; // the client area on the screen
+    SRect rect;   // the client area on the screen
+    long pid = 0; // the process that shows it (_NET_WM_PID), 0 when it does not say
 };
 
 class CXSession;
@@ -179,6 +180,13 @@ protected:
     // mainWindowTitle shows and the probe answers.
     void StartOtherProgram(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& mainWindowTitle);
+    // The program hands the user over to another program of the build and closes, as CaseKeeper does when it opens a
+    // recording in Quorvel and Quorvel when it returns to CaseKeeper. Waits until the program has ended by itself
+    // and a window of the other one (program: its file name, the window's X class) shows; from then on the other is
+    // the program of the test (the probe, WaitForExit, the Qt warnings at the end), as it inherited the probe and
+    // the standard error. The exit code of the program that ended; -1, failing the test, when it did not end or no
+    // window came within the time.
+    int WaitForHandover(const std::string& program, int timeoutMs = 120000);
     // Ends the program at once (SIGKILL), as a crash or a kill does.
     void KillProgram();
     // Starts Quorvel on the recording (--input) and waits until it is open; the probe that found it open.

@@ -72,6 +72,9 @@ CChildProgram::CChildProgram(const fs::path& program, const std::vector<std::str
         m_bEnded = true;
 }
 
+CChildProgram::CChildProgram(pid_t orphan, const CChildProgram& startedBy)
+    : m_Pid(orphan), m_Out(startedBy.m_Out), m_Err(startedBy.m_Err) {}
+
 CChildProgram::~CChildProgram() {
     Kill();
 }
@@ -112,6 +115,10 @@ SProgramRun CChildProgram::Wait(std::chrono::milliseconds timeLimit) {
 
 std::string CChildProgram::ErrorOutput() const {
     return ReadFileBytes(m_Err);
+}
+
+void AdoptOrphans() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 SProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& configHome,

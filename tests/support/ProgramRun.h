@@ -23,6 +23,9 @@ class CChildProgram {
 public:
     CChildProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment, const std::filesystem::path& runFolder);
+    // A program that another one started and left running when it ended, now a child of this process (see
+    // AdoptOrphans): it writes to the same outputs as the one that started it, whose files it inherited.
+    CChildProgram(pid_t orphan, const CChildProgram& startedBy);
     ~CChildProgram();
     CChildProgram(const CChildProgram&) = delete;
     CChildProgram& operator=(const CChildProgram&) = delete;
@@ -46,6 +49,10 @@ private:
     std::filesystem::path m_Out;
     std::filesystem::path m_Err;
 };
+
+// Makes this process the parent of every program that a program it started leaves running when it ends (a
+// program that hands the user over to another and closes), so that the test can wait for their ends too.
+void AdoptOrphans();
 
 // Runs program with arguments (an argument vector, never a shell string). XDG_CONFIG_HOME is configHome; the
 // captured outputs are written to runFolder/stdout.txt and runFolder/stderr.txt (the folder must exist). A program

@@ -540,5 +540,113 @@ TEST_F(CaseKeeperGuiTest, TheSingleImportShowsTheEndOfALongInputPathAndTheWholeA
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+// A recording imported and analysed in CaseKeeper, opened in the main program, edited there (a beat relabelled, the
+// patient's name, the recording confirmed), saved and left: CaseKeeper comes back by itself and lists what was
+// saved, and the other recordings of the archive as they were.
+TEST_F(CaseKeeperGuiTest, ARecordingOpenedInTheMainProgramComesBackWithWhatWasSavedThere) {
+    const fs::path recording = Folder() / "holter" / "patient.ecg";
+    fs::create_directories(recording.parent_path());
+    const TestSupport::SProgramRun made =
+        TestSupport::RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "holtergen",
+                                {"--minutes", "10", "--seed", "2", "--start", "2026-03-04 08:10:00", "--out",
+                                 recording.string(), "--truth", (Folder() / "patient.csv").string()},
+                                ConfigHome(), Folder());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    // The beat counts beside the default columns.
+    {
+        COptions options;
+        options.Load(m_Config);
+        for (CPatientListColumn& column : options.Columns)
+            if (column.Label == "# N" || column.Label == "# V")
+                column.bVisible = true;
+        options.Save(m_Config);
+    }
+    Start();
+    const std::vector<std::string> before = Column("Subject Name", 3);
+
+    PressButton(kTitle, "Import Single Record");
+    ChooseFile(recording, "chooser");
+    WaitForWidget(SFind::Wnd("CPropertyGrid").In("Import Record"));
+    Snapshot("import-dialog");
+    PressButton("Import Record", "OK");
+    WaitForWindow("Demographics");
+    Snapshot("demographics");
+    PressButton("Demographics", "Update");
+    Snapshot("after-update");
+    WaitFor(
+        "four recordings",
+        [&](const SProbe& p) {
+            const SWidget* list = p.Find(SFind::Id(kListId).In(kTitle));
+            return list && RowCount(*list) == 4 && !p.Window("Demographics");
+        },
+        120000);
+    Snapshot("imported");
+    const std::vector<std::string> status = Column("Status", 4);
+    const std::vector<std::string> beats = Column("# N", 4);
+    const std::vector<std::string> ventricular = Column("# V", 4);
+    ClickRow(3);
+    PressButton(kTitle, "Open Selected Record/s");
+    EXPECT_EQ(WaitForHandover("Quorvel"), 0);
+    const fs::path archived = fs::path(m_Archive) / "data_4" / "patient.ecg";
+    const SProbe opened = WaitFor(
+        "the recording open", [&](const SProbe& p) { return p.State("recording") == archived.string(); }, 120000);
+    Snapshot("opened");
+
+    // The last beat of the strip relabelled ventricular by its key, with the mouse over it.
+    const long pvc = opened.Count("annotations.AT_BEAT_PVC");
+    const SProbe painted = WaitFor("the beats labelled", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && !v->State("labels").empty();
+    });
+    const SWidget* view = painted.Find(SFind::Wnd("CEditableECGView"));
+    ASSERT_TRUE(view);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    const std::string labels = view->State("labels");
+    ASSERT_EQ(std::sscanf(labels.c_str() + labels.rfind(' ') + 1, "%d,%d,%d,%d", &left, &top, &right, &bottom), 4)
+        << labels;
+    const TestSupport::SPoint beat{view->rect.x + (left + right) / 2, view->rect.At(0, 0.3).y};
+    MoveTo(beat);
+    WaitFor("the beat under the mouse highlighted", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("highlighted") == "1";
+    });
+    Key("v");
+    WaitFor("the beat relabelled", [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == pvc + 1; });
+    Snapshot("relabelled");
+
+    // The patient's name in the demographics sheet.
+    ChooseMenu({"File", "Record Demographics"});
+    Click(WaitForWidget(SFind::Id(kSubjectNameId).In("Demographics")));
+    Key("ctrl+a");
+    Type("Maria Rossi");
+    Snapshot("name-typed");
+    PressButton("Demographics", "Save & Close");
+    WaitFor("the sheet closed", [](const SProbe& p) { return !p.Window("Demographics"); });
+
+    // Saved, confirmed, and left by the File menu.
+    ChooseMenu({"File", "Save Session"});
+    WaitFor("saved", [](const SProbe& p) { return p.State("modified") == "0"; });
+    ChooseMenu({"File", "Confirm Record"});
+    AnswerMessage("confirmed");
+    WaitFor("the confirmed title", [](const SProbe& p) {
+        const SWindow* main = p.Window("Qenda");
+        return main && main->title.find("CONFIRMED RECORD") != std::string::npos;
+    });
+    ChooseMenu({"File", "Exit"});
+
+    // CaseKeeper comes back by itself with what was saved; the other recordings are as they were.
+    EXPECT_EQ(WaitForHandover("CaseKeeper"), 0);
+    const std::vector<std::string> names = Column("Subject Name", 4);
+    Snapshot("back");
+    EXPECT_THAT(names, ElementsAre(before[0], before[1], before[2], "Maria Rossi"));
+    EXPECT_THAT(Column("Status", 4), ElementsAre(status[0], status[1], status[2], "CONFIRMED"));
+    EXPECT_THAT(Column("# N", 4), ElementsAre(beats[0], beats[1], beats[2], std::to_string(std::stoi(beats[3]) - 1)));
+    EXPECT_THAT(Column("# V", 4), ElementsAre(ventricular[0], ventricular[1], ventricular[2],
+                                              std::to_string(std::stoi(ventricular[3]) + 1)));
+    EXPECT_TRUE(fs::exists(archived));
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 } // namespace
 } // namespace Velt::CaseKeeper::Test
