@@ -648,5 +648,52 @@ TEST_F(CaseKeeperGuiTest, ARecordingOpenedInTheMainProgramComesBackWithWhatWasSa
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+// Two recordings opened together in the main program, each renamed without saving: the first is saved when the
+// program asks on the way to the next, the second is not when the close box of the window asks; the CaseKeeper that
+// comes back lists the first with its new name and the second as it was.
+TEST_F(CaseKeeperGuiTest, RecordingsLeftInTheMainProgramWithoutSavingKeepWhatThePersonAnsweredWhenAsked) {
+    Start();
+    EXPECT_THAT(Column("Subject Name", 3), ElementsAre("Ada Smith", "Ada adams", "Ada Baker"));
+    ClickRow(0);
+    ClickRow(1, true);
+    PressButton(kTitle, "Open Selected Record/s");
+    EXPECT_EQ(WaitForHandover("Quorvel"), 0);
+    const struct {
+        const char* item;
+        const char* name;
+    } steps[] = {{"data_1", "Maria Rossi"}, {"data_2", "Anna Bianchi"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.item);
+        const fs::path recording = fs::path(m_Archive) / step.item / (std::string("r") + step.item[5] + ".ecg");
+        WaitFor(
+            "the recording open", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 120000);
+        ChooseMenu({"File", "Record Demographics"});
+        Click(WaitForWidget(SFind::Id(kSubjectNameId).In("Demographics")));
+        Key("ctrl+a");
+        Type(step.name);
+        PressButton("Demographics", "Save & Close");
+        WaitFor("the sheet closed", [](const SProbe& p) { return !p.Window("Demographics"); });
+        Snapshot("renamed");
+        if (step.item == steps[0].item) {
+            ChooseMenu({"File", "Go to next selectd record"});
+            EXPECT_THAT(AnswerMessage("asked-on-the-way"), HasSubstr("save the data"));
+        } else {
+            const SProbe probe = Probe();
+            const SWindow* main = probe.Window("Qenda");
+            ASSERT_TRUE(main);
+            Click({main->frame.x + main->frame.w - 10, (main->frame.y + main->rect.y) / 2});
+            const SWidget no = WaitForWidget(SFind::Class("QPushButton").WithText("No"));
+            Snapshot("asked-at-the-close");
+            Click(no);
+        }
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_EQ(WaitForHandover("CaseKeeper"), 0);
+    EXPECT_THAT(Column("Subject Name", 3), ElementsAre("Maria Rossi", "Ada adams", "Ada Baker"));
+    Snapshot("back");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 } // namespace
 } // namespace Velt::CaseKeeper::Test
