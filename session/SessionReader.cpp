@@ -258,6 +258,11 @@ void ApplyDemographics(const SessionRecord& record, CHolter& recording) {
     Aecg::CAnnotatedECG* document = recording.GetAnnotatedECG();
     if (!found || document == nullptr)
         return;
+    // Demographics that are the text the recording's own document writes hold nothing it does not hold already
+    // (a session of a recording whose demographics were not edited since): the document stays as it is, and reading
+    // them, which maps the XML parser and the libraries it brings into the process, is left undone.
+    if (std::string own; DemographicsText(recording, own) && own == text)
+        return;
     // Parsed from memory: the patient's data never pass through a shared temporary folder.
     Aecg::CAnnotatedECG copy(*document);
     Aecg::CaECG_IO io(&copy);

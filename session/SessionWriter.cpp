@@ -75,13 +75,8 @@ void AddRecordInformation(SessionRecord& record, const CSessionSource& source) {
 }
 
 void AddDemographics(SessionRecord& record, const CHolter& recording) {
-    const Aecg::CAnnotatedECG* document = recording.GetAnnotatedECG();
-    if (document == nullptr)
-        return;
-    Aecg::CAnnotatedECG copy(*document);
-    Aecg::CaECG_IO io(&copy);
     std::string text;
-    if (!io.WriteXML(&text))
+    if (!DemographicsText(recording, text))
         return;
     std::size_t at = 0;
     do {
@@ -89,6 +84,19 @@ void AddDemographics(SessionRecord& record, const CHolter& recording) {
         at += kDemographicsChunk;
     } while (at < text.size());
 }
+
+} // namespace
+
+bool DemographicsText(const CHolter& recording, std::string& text) {
+    const Aecg::CAnnotatedECG* document = recording.GetAnnotatedECG();
+    if (document == nullptr)
+        return false;
+    Aecg::CAnnotatedECG copy(*document);
+    Aecg::CaECG_IO io(&copy);
+    return io.WriteXML(&text);
+}
+
+namespace {
 
 // The item of an RR value; one out of range is refused.
 RRItem RRItemOf(const CECGAnnotation& rr) {

@@ -32,6 +32,10 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
 // written; refusals of items (runtime_error) pass out before the file is touched.
 bool SaveSessionFile(const std::string& path, const std::string& creator, const CSessionSource& source);
 
+// The demographics as a session keeps them: the XML text of the recording's aECG document. False when the
+// recording has no document.
+bool DemographicsText(const CHolter& recording, std::string& text);
+
 // The item writers; each returns true when it appended an item.
 bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Node& beat);
 // The item of a beat (mode AM_BEAT) with its template number, RR values and heart rates.

@@ -338,12 +338,17 @@ TEST_F(ProgramTest, OpensAnIshneRecordingInBatchModeAndSavesItsSession) {
 }
 
 // A batch run maps the XML parser (Xerces-C, with the network and cryptography libraries the system's build of it
-// links) only when it reads an annotated-ECG document: here the demographics a session keeps. Help and an analysis
-// without a session read none; the run that opens the session its analysis wrote reads one.
+// links) only when it reads an annotated-ECG document: here the demographics a session keeps, when they are not what
+// the recording's own document holds. Help, an analysis without a session and one beside a session of the same
+// demographics read none; demographics edited since (by a demographics file) are read, and kept. Each run beside a
+// session writes it again byte for byte.
 TEST_F(ProgramTest, BatchRunsLoadTheXmlParserOnlyToReadADocument) {
     if (!HasIshneReader())
         GTEST_SKIP() << "the ISHNE reader plug-in is not built";
     const fs::path input = WriteShortRecording();
+    const fs::path session = m_Folder / "short.ovra";
+    const fs::path edits = m_Folder / "demographics.ini";
+    std::ofstream(edits) << "[FIXED-INPUT]\nSUBJECTLASTNAME=Edited-Name\n";
     const fs::path run = m_Folder / "run";
     // The libraries a run loaded, as the system's loader lists them (one file per process).
     const auto loaded = [&](const std::vector<std::string>& arguments, int& exitCode) {
@@ -361,25 +366,35 @@ TEST_F(ProgramTest, BatchRunsLoadTheXmlParserOnlyToReadADocument) {
             }
         return libraries;
     };
+    const std::vector<std::string> save{"--hide", "--input", input.string(), "--saveSession"};
+    std::vector<std::string> edit = save;
+    edit.insert(edit.end(), {"--demographics", edits.string()});
     const struct {
         const char* what;
         std::vector<std::string> arguments;
         int exitCode;
         bool readsADocument;
+        bool sessionKept; // the session it found written again as it was
     } cases[] = {
-        {"help", {"--hide", "--help"}, 253, false},
-        {"analysis without a session", {"--hide", "--input", input.string(), "--saveSession"}, 1, false},
-        {"the same beside the session it wrote", {"--hide", "--input", input.string(), "--saveSession"}, 1, true},
+        {"help", {"--hide", "--help"}, 253, false, false},
+        {"analysis without a session", save, 1, false, false},
+        {"the same beside the session it wrote", save, 1, false, true},
+        {"demographics edited by a file", edit, 1, false, false},
+        {"a run beside the session of the edited demographics", save, 1, true, true},
     };
     for (const auto& c : cases) {
+        const std::string before = fs::exists(session) ? ReadAll(session) : std::string();
         int exitCode = -1;
         const std::string libraries = loaded(c.arguments, exitCode);
         EXPECT_EQ(exitCode, c.exitCode) << c.what;
         ASSERT_NE(libraries.find("VFrameWork.so"), std::string::npos) << c.what << ": no loader list\n" << libraries;
         EXPECT_EQ(libraries.find("libxerces-c") != std::string::npos, c.readsADocument) << c.what;
         EXPECT_EQ(libraries.find("AecgXmlReader.so") != std::string::npos, c.readsADocument) << c.what;
+        if (c.sessionKept) {
+            EXPECT_TRUE(ReadAll(session) == before) << c.what << ": the session changed";
+        }
     }
-    EXPECT_TRUE(fs::is_regular_file(m_Folder / "short.ovra"));
+    EXPECT_NE(ReadAll(session).find("Edited-Name"), std::string::npos);
 }
 
 // A session beside the recording that cannot be read is kept as it is: the run says so, saves nothing and ends with
