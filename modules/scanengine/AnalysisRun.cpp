@@ -139,6 +139,9 @@ ERunResult CAnalysisRun::Run(CHolter* recording, Editing::CChangedDataDetails* c
     m_nProgress = 0;
     m_bStopRequested = false;
     SetStatus({});
+    // The analysis replaces the annotations whole: the index that window reads built over the old ones (a week's is
+    // some 17 MB) goes before the recording's state is kept, which would otherwise be made beside it.
+    recording->ReleaseWindowIndex();
     // The recording as it was, for a run that does not finish: the session image the change record keeps for undo
     // (or one of the run's own), which holds the old annotations, templates and families in a small part of their
     // memory, so that they are let go while the new ones are made. Only a recording whose image cannot be made is
