@@ -235,8 +235,13 @@ void CBeatClassifier::Classify(const CBeatQueue& queue, std::vector<CBeatShape>&
                 add(N, -4), bit(0, 17);
             if (prev.cls == N && cur.onset + RR - prev.offset < d.ms200)
                 add(X, 2), bit(0, 18);
-            if (RR < d.ms300 && cur.lead[std::size_t(cur.largestLead)].detectionPeak <
-                                    prev.lead[std::size_t(prev.largestLead)].detectionPeak / 2)
+            // Smaller than the beat before: a broader beat than the dominant one is so only when its QRS amplitude
+            // is under half the beat's too (its detection peak is far smaller than its size).
+            const SShapeLead &cl = cur.lead[std::size_t(cur.largestLead)],
+                             &pl = prev.lead[std::size_t(prev.largestLead)];
+            if (RR < d.ms300 && cl.detectionPeak < pl.detectionPeak / 2 &&
+                !(cur.width > dom.width + 2 &&
+                  2 * (cl.positiveAmplitude + cl.negativeAmplitude) >= pl.positiveAmplitude + pl.negativeAmplitude))
                 add(X, 2), bit(0, 19);
             if (cur.energy < prev.energy / 2)
                 add(X, 1), bit(0, 20);
@@ -377,9 +382,12 @@ void CBeatClassifier::Classify(const CBeatQueue& queue, std::vector<CBeatShape>&
 void CBeatClassifier::UpdateRRStatistics(const CBeatQueue& queue, int cls, InternalSamples rr) {
     if (queue[5].noiseAfter || rr >= 360)
         return;
-    if ((cls == kClassPaced || cls > 12) && rr - m_RR.normal.mean < m_RR.normal.mean)
+    // An interval across a beat removed as an artefact that is half as long again as the mean spans two intervals of
+    // the rhythm: the removed beat was a beat.
+    const auto spansTwo = [&](const SRunningRR& r) { return queue[6].afterRemoved && 2 * rr > 3 * r.mean; };
+    if ((cls == kClassPaced || cls > 12) && rr - m_RR.normal.mean < m_RR.normal.mean && !spansTwo(m_RR.normal))
         m_RR.normal.Add(rr);
-    if (cls >= 7 && rr - m_RR.all.mean < m_RR.all.mean)
+    if (cls >= 7 && rr - m_RR.all.mean < m_RR.all.mean && !spansTwo(m_RR.all))
         m_RR.all.Add(rr);
 }
 

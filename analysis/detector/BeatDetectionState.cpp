@@ -346,9 +346,49 @@ void CBeatDetectionState::FollowCandidate(int bestLead, int bestPeak) {
         m_nCandidateLead = bestLead;
         if (m_nMatchedShape < 0)
             m_nSamplesSincePeak = 0;
+    } else if (m_nSamplesSincePeak == 100 && bestPeak > m_nPeakFloor / 4) {
+        // A broad wave soon after a narrow beat whose peak a detection level raised by the beats before left under
+        // the floor: a ventricular beat that starts in the beat's T wave (at high rates the level stays high).
+        if (const int since = LowWaveAfterBeat(bestLead, bestPeak); since > 0) {
+            m_nCandidatePeak = bestPeak;
+            m_nCandidateLead = bestLead;
+            m_nSamplesSincePeak = since;
+        }
     }
     if (m_nSamplesSincePeak <= 29 && m_nMatchedShape < 0 && m_nCandidatePeak == 0)
         ClearCandidate();
+}
+
+int CBeatDetectionState::LowWaveAfterBeat(int lead, int peak) {
+    const CChannelState& c = *m_Channels[std::size_t(lead)];
+    const int level = c.detectionLevel / 8;
+    if (peak <= std::clamp(2 * m_nPeakFloor - level, m_nPeakFloor / 4, m_nPeakFloor))
+        return 0;
+    // The detection values of the last 8 samples against the level now, from the lead's recent tap-41 samples (the
+    // newest first): the wave has passed its peak, and stayed at or above the level for at least the second
+    // difference's step (a broad wave, not a spike of noise).
+    auto x = [&](std::size_t back) { return int(c.recentSamples[(TapRingIndex() + 16 - back) & 15]); };
+    int run = 0, longest = 0, top = 0, topValue = INT_MIN;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const int v = std::abs(x(k) + x(k + 8) - 2 * x(k + 4)) - level;
+        if (k == 0 && v >= peak)
+            return 0;
+        run = v >= 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+        if (v > topValue) {
+            topValue = v;
+            top = int(k);
+        }
+    }
+    if (longest < 4)
+        return 0;
+    // Its detection point comes before 6 samples have passed, where the candidate's features are kept.
+    const int since = std::clamp(top, 1, 5);
+    const InternalTime beatTime = m_nSampleCounter + 29 - since;
+    if (!SoonAfterBeat(beatTime, kClassSupraventricular, m_Durations.ms600) ||
+        !CrossesBaseline(lead, beatTime, c.risingSlopes, c.fallingSlopes))
+        return 0;
+    return since;
 }
 
 void CBeatDetectionState::EnterNoise() {
@@ -1004,10 +1044,13 @@ void CBeatDetectionState::Drain(bool force) {
         UpdateShapeRhythm();
         m_Classifier.Classify(m_Queue, m_Shapes, m_nDominant, m_nSampleCounter);
         RecordBeat(e);
-        if (m_Shapes[std::size_t(e.shape)].cls < 7)
+        if (m_Shapes[std::size_t(e.shape)].cls < 7) {
             m_Queue.Remove(6);
-        else
+            if (m_Queue.count > 6)
+                m_Queue[6].afterRemoved = true;
+        } else {
             m_Queue.Remove(0);
+        }
     }
 }
 

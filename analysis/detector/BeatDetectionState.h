@@ -135,6 +135,10 @@ private:
     // The candidate after the leads' step, given the first lead with the largest detection peak and that peak.
     void FollowCandidate(int bestLead, int bestPeak);
     void ClearCandidate();
+    // Whether the wave whose detection peak in `lead` is `peak`, under the floor, is a broad wave that has passed its
+    // peak and swings to both sides of the baseline less than 600 ms after a narrow beat: the samples since its peak
+    // (1 to 5), or 0.
+    int LowWaveAfterBeat(int lead, int peak);
     void EnterNoise();
     int MatchShapes();
     // Whether the wave about the detection point of a beat made at `beatTime` swings in `lead` to both sides of the

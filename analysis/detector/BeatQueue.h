@@ -17,7 +17,8 @@ struct SQueueEntry {
     InternalTime time = 0; // the sample counter when the beat was made, kBeatDelay samples after its detection point
     bool noiseBefore = false;
     bool noiseAfter = false;
-    bool paced = false; // a pacemaker spike came shortly before the detection point (with pace detection on)
+    bool paced = false;        // a pacemaker spike came shortly before the detection point (with pace detection on)
+    bool afterRemoved = false; // the beat before it was removed from the queue as an artefact
 };
 
 struct CBeatQueue {

@@ -188,6 +188,12 @@ const SCase kCases[] = {
     {"LongBigeminyAt60BpmLeadIIOnlySmallInII", [] { return LongBigeminy(60, ENoisyLead::OnlyII); }, false, kNormalAndV},
     {"LongBigeminyAt85BpmNoisyV1SmallInII", [] { return LongBigeminy(85, ENoisyLead::V1); }, false, kNormalAndV},
     {"LongBigeminyAt85BpmLeadIIOnlySmallInII", [] { return LongBigeminy(85, ENoisyLead::OnlyII); }, false, kNormalAndV},
+    {"LongBigeminyAt100BpmNoisyV1SmallInII", [] { return LongBigeminy(100, ENoisyLead::V1); }, false, kNormalAndV},
+    {"LongBigeminyAt100BpmLeadIIOnlySmallInII", [] { return LongBigeminy(100, ENoisyLead::OnlyII); }, false,
+     kNormalAndV},
+    {"LongBigeminyAt110BpmNoisyV1SmallInII", [] { return LongBigeminy(110, ENoisyLead::V1); }, false, kNormalAndV},
+    {"LongBigeminyAt110BpmLeadIIOnlySmallInII", [] { return LongBigeminy(110, ENoisyLead::OnlyII); }, false,
+     kNormalAndV},
     // Stretches of ventricular pacing between sinus rhythm with supraventricular and ventricular premature beats,
     // narrow sinus QRS complexes: the beats a pacemaker spike starts are paced, and premature supraventricular beats
     // keep the sinus shape (the rhythm analysis tells them apart by their timing).
