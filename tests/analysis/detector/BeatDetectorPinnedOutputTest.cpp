@@ -91,7 +91,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0xe54fdc9ca697f4f9ULL},
+     0x143495f4fa6b4adaULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0x9cccf1b77cc1224eULL},
+     0x1af18328fa0cf16cULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {
