@@ -1296,8 +1296,9 @@ bool CWnd::HandleEvent(QEvent* event) {
         auto* ke = static_cast<QKeyEvent*>(event);
         Remember(ke->modifiers(), static_cast<Qt::MouseButtons>(g_buttons.load()));
         const UINT vk = VirtualKeyFromQt(ke->key(), ke->modifiers() & Qt::KeypadModifier);
-        // Left unhandled, Escape goes on to the dialog, which cancels.
-        if (vk == VK_ESCAPE && qobject_cast<QDialog*>(m_pWidget->window()) && !(OnGetDlgCode() & DLGC_WANTALLKEYS))
+        // Left unhandled, Escape and Return go on to the dialog: Escape cancels, Return presses the default button.
+        if ((vk == VK_ESCAPE || vk == VK_RETURN) && qobject_cast<QDialog*>(m_pWidget->window()) &&
+            !(OnGetDlgCode() & DLGC_WANTALLKEYS))
             return false;
         const UINT repeat = static_cast<UINT>(std::max(ke->count(), 1));
         const UINT flags = ke->isAutoRepeat() ? 0x4000u : 0u;

@@ -220,8 +220,8 @@ public:
     virtual BOOL OnMouseWheel(UINT /*flags*/, short /*delta*/, CPoint /*point*/) { return FALSE; }
     virtual void OnKeyDown(UINT /*nChar*/, UINT /*repeat*/, UINT /*flags*/) {}
     virtual void OnKeyUp(UINT /*nChar*/, UINT /*repeat*/, UINT /*flags*/) {}
-    // In a dialog, Escape goes to the dialog (its Cancel) unless the focused self-drawing window asks for it
-    // with DLGC_WANTALLKEYS, as an open list or an edit in progress does.
+    // In a dialog, Escape and Return go to the dialog (its Cancel and its default button) unless the focused
+    // self-drawing window asks for them with DLGC_WANTALLKEYS, as an open list or an edit in progress does.
     virtual UINT OnGetDlgCode() { return 0; }
     virtual void OnChar(UINT /*nChar*/, UINT /*repeat*/, UINT /*flags*/) {}
     virtual void OnTimer(UINT_PTR /*id*/) {}

@@ -49,6 +49,34 @@ protected:
         return WaitForWidget(SFind::Wnd("CEditableECGView"));
     }
 
+    // The middle beat of the strip (under the middle label), where the mouse picks it.
+    SPoint MiddleBeat(const SWidget& view) {
+        const SProbe painted = WaitFor("the beats labelled", [](const SProbe& p) {
+            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+            return v && !v->State("labels").empty();
+        });
+        const std::string labels = painted.Find(SFind::Wnd("CEditableECGView"))->State("labels");
+        std::vector<long> edges;
+        for (const char* c = labels.c_str(); *c;) {
+            char* end = nullptr;
+            edges.push_back(std::strtol(c, &end, 10));
+            c = *end ? end + 1 : end;
+        }
+        EXPECT_GE(edges.size(), 8u) << "no beat labels on the strip";
+        if (edges.size() < 8)
+            return view.rect.Centre();
+        const std::size_t middle = edges.size() / 4 / 2 * 4;
+        return {view.rect.x + static_cast<int>((edges[middle] + edges[middle + 2]) / 2), view.rect.At(0, 0.3).y};
+    }
+    // Moves the mouse over the beat until the strip highlights it.
+    void HoverBeat(SPoint beat) {
+        MoveTo(beat);
+        WaitFor("the beat under the mouse highlighted", [](const SProbe& p) {
+            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+            return v && v->State("highlighted") == "1";
+        });
+    }
+
     std::filesystem::path m_Recording;
 };
 
@@ -316,26 +344,10 @@ TEST_F(EditorGuiTest, BeatKeysWaitWhileTheBeatMenuIsOpen) {
     if (HasFailure())
         return;
     const int ventricular = Probe().Count("annotations.AT_BEAT_PVC");
-    // The middle label of the strip: the beat under it is the one clicked.
-    const SProbe painted = WaitFor("the beats labelled", [](const SProbe& p) {
-        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-        return v && !v->State("labels").empty();
-    });
-    const std::string labels = painted.Find(SFind::Wnd("CEditableECGView"))->State("labels");
-    std::vector<long> edges;
-    for (const char* c = labels.c_str(); *c;) {
-        char* end = nullptr;
-        edges.push_back(std::strtol(c, &end, 10));
-        c = *end ? end + 1 : end;
-    }
-    ASSERT_GE(edges.size(), 8u) << "no beat labels on the strip";
-    const std::size_t middle = edges.size() / 4 / 2 * 4;
-    const SPoint beat{view.rect.x + static_cast<int>((edges[middle] + edges[middle + 2]) / 2), view.rect.At(0, 0.3).y};
-    MoveTo(beat);
-    WaitFor("the beat under the mouse highlighted", [](const SProbe& p) {
-        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-        return v && v->State("highlighted") == "1";
-    });
+    const SPoint beat = MiddleBeat(view);
+    if (HasFailure())
+        return;
+    HoverBeat(beat);
     Click(beat);
     WaitForPopup();
     Snapshot("beat-menu");
@@ -348,15 +360,62 @@ TEST_F(EditorGuiTest, BeatKeysWaitWhileTheBeatMenuIsOpen) {
     WaitForNoPopup();
     EXPECT_EQ(Probe().Count("annotations.AT_BEAT_PVC"), ventricular);
     // The closed menu took the highlight with it: the mouse moved over the beat picks it again.
-    MoveTo(SPoint{beat.x + 1, beat.y});
-    WaitFor("the beat highlighted again", [](const SProbe& p) {
-        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-        return v && v->State("highlighted") == "1";
-    });
+    HoverBeat(SPoint{beat.x + 1, beat.y});
     Key("v");
     WaitFor("the beat relabelled",
             [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1; });
     Snapshot("relabelled");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// In the beat's Adjust Detection Position dialog the keys move the detection point while the strip has the keyboard;
+// Return then presses OK, as in any dialog, and the beat moved is an edit of the recording. Escape there cancels.
+TEST_F(EditorGuiTest, ReturnInTheAdjustDialogPressesOKWhileItsStripHasTheKeyboard) {
+    const SWidget view = StartOnAnalysedRecording();
+    if (HasFailure())
+        return;
+    const SPoint beat = MiddleBeat(view);
+    if (HasFailure())
+        return;
+    const std::string title = "Adjust Detection Position";
+    const auto openDialog = [&] {
+        HoverBeat(beat);
+        RightClick(beat);
+        const SWindow menu = WaitForPopup();
+        const SItem* adjust = menu.Item(title);
+        EXPECT_NE(adjust, nullptr) << "the beat's menu offers no " << title;
+        if (!adjust)
+            return SWidget{};
+        Click(*adjust);
+        WaitForWindow(title);
+        const SWidget strip = WaitForWidget(SFind::Wnd("CECGView").In(title));
+        Click(strip.rect.At(0.3, 0.5));
+        WaitFor("the dialog's strip has the keyboard", [&](const SProbe& p) {
+            const SWidget* s = p.Find(SFind::Wnd("CECGView").In(title));
+            return s && s->focus;
+        });
+        return strip;
+    };
+    const auto closed = [&](const SProbe& p) { return p.Window(title) == nullptr; };
+
+    openDialog();
+    if (HasFailure())
+        return;
+    Key("Right");
+    Snapshot("moved-in-dialog");
+    Key("Escape");
+    WaitFor("Escape cancelled the dialog", closed);
+    EXPECT_EQ(Probe().State("modified"), "0") << "a cancelled move changed the recording";
+
+    openDialog();
+    if (HasFailure())
+        return;
+    Key("Right");
+    Key("Right");
+    Key("Return");
+    WaitFor("Return pressed OK", closed);
+    WaitFor("the moved beat is an edit", [](const SProbe& p) { return p.State("modified") == "1"; });
+    Snapshot("moved-beat");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
