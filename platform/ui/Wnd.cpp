@@ -5,6 +5,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/PaintDC.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -886,6 +887,10 @@ CWnd* CWnd::GetCapture() {
 
 QScrollBar* CWnd::WindowScrollBar(int bar) const {
     return (bar == SB_HORZ || bar == SB_VERT) ? m_Scroll[bar].pBar : nullptr;
+}
+
+bool CWnd::ScrollsItself() const {
+    return qobject_cast<const QAbstractScrollArea*>(m_pWidget.data()) != nullptr;
 }
 
 void CWnd::ShowScrollBar(int bar, BOOL show) {

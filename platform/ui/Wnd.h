@@ -244,9 +244,9 @@ protected:
     // Self-drawing windows paint through OnEraseBkgnd and OnPaint into their surface; windows over Qt's own
     // widgets (dialogs, controls) let Qt paint.
     virtual bool PaintsItself() const { return true; }
-    // Windows whose widget scrolls by itself (a combo box's drop-down list) take WS_HSCROLL and WS_VSCROLL as that
-    // scrolling and get no window scroll bars laid over them.
-    virtual bool ScrollsItself() const { return false; }
+    // Windows whose widget scrolls by itself (Qt's lists, tables and multi-line edits; a combo box's drop-down list)
+    // take WS_HSCROLL and WS_VSCROLL as that scrolling and get no window scroll bars laid over them.
+    virtual bool ScrollsItself() const;
     // Lets a derived class see every Qt event first; true when it consumed the event.
     virtual bool PreTranslateEvent(QEvent* /*event*/) { return false; }
 

@@ -226,4 +226,38 @@ TEST_F(MainWindowGuiTest, AnOptionsFileThatCannotBeReadIsNamedByItsDialogAndKept
     EXPECT_EQ(QuitProgram(), 0);
 }
 
+// The About box lists the loaded plug-ins in a box of its own; every scroll bar it shows there is the box's, and a
+// click on its arrow moves the list.
+TEST_F(MainWindowGuiTest, EveryScrollBarOfTheAboutBoxPlugInListMovesTheList) {
+    StartProgram();
+    ChooseMenu({"Help", "About..."});
+    const SWindow about = WaitForWindow("About");
+    Snapshot("about");
+    const SWidget* list = nullptr;
+    for (const SWidget& w : about.widgets)
+        if (w.cls == "QPlainTextEdit" && w.text.find("IshneReader") != std::string::npos)
+            list = &w;
+    ASSERT_NE(list, nullptr) << "the About box names no plug-in";
+    std::vector<SWidget> bars;
+    for (const SWidget& w : about.widgets)
+        if (w.cls == "QScrollBar" && list->rect.Contains(w.rect.Centre()))
+            bars.push_back(w);
+    ASSERT_FALSE(bars.empty()) << "the list of plug-ins, wider than its box, shows no scroll bar";
+    for (const SWidget& bar : bars) {
+        SCOPED_TRACE(bar.rect.w > bar.rect.h ? "horizontal" : "vertical");
+        const std::string before = bar.State("value");
+        // The arrow at the bar's far end (right or bottom).
+        Click(bar.rect.w > bar.rect.h ? bar.rect.At(0.99, 0.5) : bar.rect.At(0.5, 0.99));
+        WaitFor("the list moved by the bar", [&](const SProbe& p) {
+            for (const SWidget* w : p.FindAll(SFind::Class("QScrollBar").In("About")))
+                if (w->rect.x == bar.rect.x && w->rect.y == bar.rect.y && w->State("value") != before)
+                    return true;
+            return false;
+        });
+    }
+    Snapshot("scrolled");
+    PressButton("About", "OK");
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
 } // namespace

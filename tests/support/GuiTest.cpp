@@ -90,6 +90,9 @@ void ReadWidget(const QJsonObject& o, SWidget& w) {
     const QJsonObject state = o.value("state").toObject();
     for (auto it = state.begin(); it != state.end(); ++it)
         w.state[it.key().toStdString()] = it.value().toString().toStdString();
+    // A slider's or scroll bar's position.
+    if (o.contains("value"))
+        w.state["value"] = std::to_string(o.value("value").toInt());
 }
 
 bool Matches(const SWidget& w, const SFind& what) {

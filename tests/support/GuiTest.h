@@ -88,6 +88,7 @@ struct SWidget {
     bool checkable = false;
     bool checked = false;
     std::vector<SItem> items;
+    // What the window layer tells of it (ProbeState), and "value" of a slider or scroll bar.
     std::map<std::string, std::string> state;
     // The item whose text (without '&' marks and the shortcut after a tab) is text; null when none.
     const SItem* Item(std::string_view text) const;
@@ -126,6 +127,7 @@ struct SWindow : SWidget {
 
 struct SProbe {
     int request = 0;
+    // What the window layer tells of it (ProbeState), and "value" of a slider or scroll bar.
     std::map<std::string, std::string> state;
     std::vector<SWindow> windows; // the program's visible top-level windows
     // The first window whose title contains the text; null when none.
