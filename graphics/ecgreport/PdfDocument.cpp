@@ -209,13 +209,20 @@ QImage ThirtyTwoBitPixels(const QImage& source) {
                : source.convertToFormat(QImage::Format_RGB32);
 }
 
+// Whether every pixel of the row is a grey: red, green and blue alike (the top byte, alpha, is left out). The bits
+// of every pixel are gathered first and looked at once for the row, which the compiler does many pixels at a time.
+bool IsGreyRow(const QRgb* pixels, int width) {
+    QRgb differ = 0;
+    for (int column = 0; column < width; ++column)
+        differ |= (pixels[column] ^ (pixels[column] >> 8)) & 0xFFFFu;
+    return differ == 0;
+}
+
 bool IsGrey(const QImage& picture) {
-    for (int row = 0; row < picture.height(); ++row) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
-        for (int column = 0; column < picture.width(); ++column)
-            if (qRed(pixels[column]) != qGreen(pixels[column]) || qGreen(pixels[column]) != qBlue(pixels[column]))
-                return false;
-    }
+    const int width = picture.width(), height = picture.height();
+    for (int row = 0; row < height; ++row)
+        if (!IsGreyRow(reinterpret_cast<const QRgb*>(picture.constScanLine(row)), width))
+            return false;
     return true;
 }
 
@@ -338,14 +345,31 @@ SPixels PixelsOf(const QImage& source) {
 } // namespace
 
 SPictureBytes PictureBytes(const QImage& source) {
-    const SPixels pixels = PixelsOf(source);
     SPictureBytes out;
-    out.width = pixels.width;
-    out.height = pixels.height;
-    out.grey = pixels.grey;
-    out.bytes.resize(pixels.ByteCount());
-    if (!out.bytes.empty())
-        CPixelBytes(pixels.rows, out.grey).Next(out.bytes.data(), out.bytes.size());
+    out.width = source.width();
+    out.height = source.height();
+    if (out.width <= 0 || out.height <= 0)
+        return out;
+    const QImage rows = ThirtyTwoBitPixels(source);
+    const auto width = static_cast<std::size_t>(out.width);
+    // Most pages are grey: their bytes are copied as each row is found grey, in the one pass over the pixels; the
+    // first pixel off grey starts the copy again as RGB triples.
+    out.bytes.resize(width * static_cast<std::size_t>(out.height));
+    for (int row = 0; row < out.height; ++row) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(rows.constScanLine(row));
+        if (!IsGreyRow(pixels, out.width)) {
+            out.grey = false;
+            break;
+        }
+        unsigned char* to = out.bytes.data() + static_cast<std::size_t>(row) * width;
+        for (std::size_t column = 0; column < width; ++column)
+            to[column] = static_cast<unsigned char>(qRed(pixels[column]));
+    }
+    if (!out.grey) {
+        out.bytes = CPictureBuffer();
+        out.bytes.resize(3 * width * static_cast<std::size_t>(out.height));
+        CPixelBytes(rows, false).Next(out.bytes.data(), out.bytes.size());
+    }
     return out;
 }
 

@@ -263,28 +263,33 @@ void AntiAliasedLine(CDC* dc, CPoint a, CPoint b, COLORREF colour) {
 class CStrokeStamps {
 public:
     static constexpr int kReach = 48;
+    // A stretch of a stamp's pixels along one row: offsets from the segment's start, both ends included.
+    struct SSpan {
+        int dy, dxFrom, dxTo;
+    };
+    using CStamp = std::vector<SSpan>;
     CStrokeStamps(UINT style, int width) : m_Style(style), m_Width(width) {}
     // How far a stroke reaches past the ends of its segment, at most.
     int Margin() const { return m_Width + 2; }
-    // The pixels of the step as offsets from the segment's start; null when it has none.
-    const std::vector<POINT>* Stamp(int dx, int dy) {
+    // The pixels of the step as stretches along rows, top to bottom; null when it has none.
+    const CStamp* Stamp(int dx, int dy) {
         if (std::abs(dx) > kReach || std::abs(dy) > kReach)
             return nullptr;
-        std::atomic<const std::vector<POINT>*>& slot = m_Stamps[(dy + kReach) * (2 * kReach + 1) + dx + kReach];
-        if (const std::vector<POINT>* stamp = slot.load(std::memory_order_acquire))
+        std::atomic<const CStamp*>& slot = m_Stamps[(dy + kReach) * (2 * kReach + 1) + dx + kReach];
+        if (const CStamp* stamp = slot.load(std::memory_order_acquire))
             return stamp->empty() ? nullptr : stamp;
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (!slot.load(std::memory_order_relaxed)) {
             m_Kept.push_back(Stroke(dx, dy));
             slot.store(&m_Kept.back(), std::memory_order_release);
         }
-        const std::vector<POINT>* stamp = slot.load(std::memory_order_relaxed);
+        const CStamp* stamp = slot.load(std::memory_order_relaxed);
         return stamp->empty() ? nullptr : stamp;
     }
 
 private:
     // Empty when the stroke reaches the small picture's edge (a pen this shape of stamp cannot hold).
-    std::vector<POINT> Stroke(int dx, int dy) const {
+    CStamp Stroke(int dx, int dy) const {
         const int margin = Margin();
         const int width = std::abs(dx) + 2 * margin + 1, height = std::abs(dy) + 2 * margin + 1;
         const CPoint start(margin + std::max(0, -dx), margin + std::max(0, -dy));
@@ -297,7 +302,7 @@ private:
         picture.LineTo(start.x + dx, start.y + dy);
         picture.SelectObject(old);
         picture.DeleteDC();
-        std::vector<POINT> pixels;
+        CStamp spans;
         for (int y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(picture.Picture().constScanLine(y));
             for (int x = 0; x < width; ++x) {
@@ -305,17 +310,20 @@ private:
                     continue;
                 if (x == 0 || y == 0 || x == width - 1 || y == height - 1)
                     return {};
-                pixels.push_back({x - start.x, y - start.y});
+                if (!spans.empty() && spans.back().dy == y - start.y && spans.back().dxTo == x - start.x - 1)
+                    ++spans.back().dxTo;
+                else
+                    spans.push_back({y - start.y, x - start.x, x - start.x});
             }
         }
-        return pixels;
+        return spans;
     }
 
     const UINT m_Style;
     const int m_Width;
     std::mutex m_Mutex;
-    std::array<std::atomic<const std::vector<POINT>*>, (2 * kReach + 1) * (2 * kReach + 1)> m_Stamps{};
-    std::deque<std::vector<POINT>> m_Kept;
+    std::array<std::atomic<const CStamp*>, (2 * kReach + 1) * (2 * kReach + 1)> m_Stamps{};
+    std::deque<CStamp> m_Kept;
 };
 
 // The stamps of a pen, made once for the program.
@@ -344,14 +352,49 @@ CStrokeStamps* StampsFor(CDC* dc, const CSignalOptions& o) {
     return &StampsOf(static_cast<UINT>(o.PenStyle), o.PenWidth);
 }
 
+// The buffers of a trace's runs. A thread keeps the last ones it used for its next trace: a page draws thousands of
+// traces, and buffers of this size made and given back for each cost the system more than drawing the trace.
+struct STraceBuffers {
+    std::vector<POINT> run;
+    std::vector<unsigned char> cells;
+    std::vector<int> rowFrom, rowTo;
+    std::vector<POINT> runs, stroked;
+    std::vector<DWORD> counts, strokedCounts;
+    // Buffers grown this large by an uncommonly long trace are not kept.
+    bool WorthKeeping() const {
+        const std::size_t bytes = (run.capacity() + runs.capacity() + stroked.capacity()) * sizeof(POINT) +
+                                  cells.capacity() + (rowFrom.capacity() + rowTo.capacity()) * sizeof(int) +
+                                  (counts.capacity() + strokedCounts.capacity()) * sizeof(DWORD);
+        return bytes <= (std::size_t(4) << 20);
+    }
+};
+
+std::unique_ptr<STraceBuffers>& KeptTraceBuffers() {
+    thread_local std::unique_ptr<STraceBuffers> kept;
+    return kept;
+}
+
+std::unique_ptr<STraceBuffers> TakeTraceBuffers() {
+    std::unique_ptr<STraceBuffers>& kept = KeptTraceBuffers();
+    return kept ? std::move(kept) : std::make_unique<STraceBuffers>();
+}
+
 // Collects connected points and draws them as one polyline per run (a run ends where the trace moves). With stamps,
 // a run's pixels are the union of its segments' stamps, set row by row with a one-pixel pen of the trace's colour:
 // the pixels of stroking its segments one after another.
 class CTraceRuns {
 public:
     CTraceRuns(CDC* dc, bool antiAliased, COLORREF colour, CStrokeStamps* stamps = nullptr)
-        : m_dc(dc), m_antiAliased(antiAliased), m_colour(colour), m_stamps(stamps) {}
-    ~CTraceRuns() { Flush(); }
+        : m_dc(dc), m_antiAliased(antiAliased), m_colour(colour), m_stamps(stamps) {
+        m_run.clear();
+    }
+    ~CTraceRuns() {
+        Flush();
+        if (!KeptTraceBuffers() && m_buffers->WorthKeeping())
+            KeptTraceBuffers() = std::move(m_buffers);
+    }
+    CTraceRuns(const CTraceRuns&) = delete;
+    CTraceRuns& operator=(const CTraceRuns&) = delete;
     void MoveTo(CPoint p) {
         Flush();
         m_run.push_back(p);
@@ -440,7 +483,7 @@ private:
             const POINT a = m_run[i - 1], b = m_run[i];
             if (a.x == b.x && a.y == b.y)
                 continue; // a segment of no length draws nothing
-            const std::vector<POINT>* stamp = m_stamps->Stamp(b.x - a.x, b.y - a.y);
+            const CStrokeStamps::CStamp* stamp = m_stamps->Stamp(b.x - a.x, b.y - a.y);
             if (!stamp) {
                 m_stroked.push_back(a);
                 m_stroked.push_back(b);
@@ -451,14 +494,16 @@ private:
             if (!any || std::max(a.x, b.x) + margin < x0 || std::min(a.x, b.x) - margin >= x0 + w ||
                 std::max(a.y, b.y) + margin < y0 || std::min(a.y, b.y) - margin >= y0 + h)
                 continue;
-            for (const POINT& q : *stamp) {
-                const int x = a.x + q.x - x0, y = a.y + q.y - y0;
-                if (x < 0 || y < 0 || x >= w || y >= h)
+            for (const CStrokeStamps::SSpan& span : *stamp) {
+                const int y = a.y + span.dy - y0;
+                const int from = std::max(a.x + span.dxFrom - x0, 0), to = std::min(a.x + span.dxTo - x0, w - 1);
+                if (y < 0 || y >= h || from > to)
                     continue; // outside the clip
                 const auto row = static_cast<std::size_t>(y);
-                m_cells[row * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 1;
-                m_rowFrom[row] = std::min(m_rowFrom[row], x);
-                m_rowTo[row] = std::max(m_rowTo[row], x);
+                std::fill_n(m_cells.data() + row * static_cast<std::size_t>(w) + static_cast<std::size_t>(from),
+                            to - from + 1, static_cast<unsigned char>(1));
+                m_rowFrom[row] = std::min(m_rowFrom[row], from);
+                m_rowTo[row] = std::max(m_rowTo[row], to);
             }
         }
         // Each stretch of marked pixels along a row as a level line one past its last pixel (a line leaves that out).
@@ -483,11 +528,12 @@ private:
     COLORREF m_colour;
     CStrokeStamps* m_stamps;
     bool m_hadPoint = false;
-    std::vector<POINT> m_run;
-    std::vector<unsigned char> m_cells;
-    std::vector<int> m_rowFrom, m_rowTo;
-    std::vector<POINT> m_runs, m_stroked;
-    std::vector<DWORD> m_counts, m_strokedCounts;
+    std::unique_ptr<STraceBuffers> m_buffers = TakeTraceBuffers();
+    std::vector<POINT>& m_run = m_buffers->run;
+    std::vector<unsigned char>& m_cells = m_buffers->cells;
+    std::vector<int>&m_rowFrom = m_buffers->rowFrom, &m_rowTo = m_buffers->rowTo;
+    std::vector<POINT>&m_runs = m_buffers->runs, &m_stroked = m_buffers->stroked;
+    std::vector<DWORD>&m_counts = m_buffers->counts, &m_strokedCounts = m_buffers->strokedCounts;
 };
 
 void DrawColumns(CDC* dc, const CRect& rect, const std::int16_t* first, std::size_t count, double pps, int x0,
@@ -575,10 +621,19 @@ void DrawSignal(CDC* dc, CRect rect, const std::int16_t* first, const std::int16
     if (usable) {
         // Compared with an int limit only, so a count beyond 10^18 samples per pixel may stand at 10^18.
         const std::int64_t samplesPerPixel = AddHalfAndTruncate(std::min(1.0 / pixelsPerSample, 1e18));
-        auto xOf = [&](std::size_t c) {
-            return AddHalfAndTruncateToInt((double(c) + o.SampleOffset) * pixelsPerSample + x0);
+        // Where every position of the trace lies well inside an int (x grows with the sample, y is bounded by the
+        // sample type's range), the rounding needs no range checks: the same values at a fraction of the cost, which
+        // counts for traces of thousands of samples.
+        constexpr double kSafe = 1.0e9;
+        const double xFirst = double(o.SampleOffset) * pixelsPerSample + x0;
+        const double xLast = (double(count - 1) + o.SampleOffset) * pixelsPerSample + x0;
+        const double yReach = std::abs(double(baseline)) + 32768.0 * std::abs(pixelsPerCount);
+        const bool inRange = std::abs(xFirst) < kSafe && std::abs(xLast) < kSafe && yReach < kSafe;
+        const auto round = [inRange](double v) {
+            return inRange ? static_cast<int>(v + 0.5) : AddHalfAndTruncateToInt(v);
         };
-        auto yOf = [&](int v) { return AddHalfAndTruncateToInt(baseline - v * pixelsPerCount); };
+        auto xOf = [&](std::size_t c) { return round((double(c) + o.SampleOffset) * pixelsPerSample + x0); };
+        auto yOf = [&](int v) { return round(baseline - v * pixelsPerCount); };
         const bool clip = o.bNoClip == 0;
         const int numberEvery = o.WriteNumAfterNSample;
 
