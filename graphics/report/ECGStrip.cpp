@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
@@ -286,8 +288,46 @@ public:
         const CStamp* stamp = slot.load(std::memory_order_relaxed);
         return stamp->empty() ? nullptr : stamp;
     }
+    // Whether the upright segments of one column, joined end to end, set the pixels of the one upright segment from
+    // their lowest to their highest point (where that is no longer than the reach): the stamp of an upright step is
+    // the same pixels either way up, and the union of the stamps of any two steps it parts into. Found once for the
+    // pen from the stamps themselves; a trace has several joined samples in most columns.
+    bool UprightStepsJoin() {
+        std::call_once(m_JoinFound, [this] { m_Join = FindWhetherUprightStepsJoin(); });
+        return m_Join;
+    }
 
 private:
+    using CPixels = std::vector<std::pair<int, int>>; // (y, x), sorted
+    static CPixels PixelsOf(const CStamp& stamp, int x, int y) {
+        CPixels pixels;
+        for (const SSpan& span : stamp)
+            for (int dx = span.dxFrom; dx <= span.dxTo; ++dx)
+                pixels.emplace_back(y + span.dy, x + dx);
+        std::sort(pixels.begin(), pixels.end());
+        pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+        return pixels;
+    }
+    bool FindWhetherUprightStepsJoin() {
+        for (int d = 1; d <= kReach; ++d) {
+            const CStamp* down = Stamp(0, d);
+            const CStamp* up = Stamp(0, -d);
+            if (!down || !up || PixelsOf(*down, 0, 0) != PixelsOf(*up, 0, d))
+                return false;
+        }
+        for (int d1 = 1; d1 < kReach; ++d1)
+            for (int d2 = 1; d1 + d2 <= kReach; ++d2) {
+                CPixels parts = PixelsOf(*Stamp(0, d1), 0, 0);
+                const CPixels second = PixelsOf(*Stamp(0, d2), 0, d1);
+                parts.insert(parts.end(), second.begin(), second.end());
+                std::sort(parts.begin(), parts.end());
+                parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+                if (parts != PixelsOf(*Stamp(0, d1 + d2), 0, 0))
+                    return false;
+            }
+        return true;
+    }
+
     // Empty when the stroke reaches the small picture's edge (a pen this shape of stamp cannot hold).
     CStamp Stroke(int dx, int dy) const {
         const int margin = Margin();
@@ -324,6 +364,8 @@ private:
     std::mutex m_Mutex;
     std::array<std::atomic<const CStamp*>, (2 * kReach + 1) * (2 * kReach + 1)> m_Stamps{};
     std::deque<CStamp> m_Kept;
+    std::once_flag m_JoinFound;
+    bool m_Join = false;
 };
 
 // The stamps of a pen, made once for the program.
@@ -360,6 +402,7 @@ struct STraceBuffers {
     std::vector<int> rowFrom, rowTo;
     std::vector<POINT> runs, stroked;
     std::vector<DWORD> counts, strokedCounts;
+    bool cellsClear = true;
     // Buffers grown this large by an uncommonly long trace are not kept.
     bool WorthKeeping() const {
         const std::size_t bytes = (run.capacity() + runs.capacity() + stroked.capacity()) * sizeof(POINT) +
@@ -456,6 +499,21 @@ private:
     }
 
     static constexpr long long kMostCells = 1LL << 18;
+    // Marks count cells from there: a stamp's stretches are a few pixels long, too short for a call to memset.
+    static void SetCells(unsigned char* cells, int count) {
+        constexpr std::uint32_t kFour = 0x01010101u;
+        if (count >= 8) {
+            std::memset(cells, 1, static_cast<std::size_t>(count));
+        } else if (count >= 4) {
+            std::memcpy(cells, &kFour, 4);
+            std::memcpy(cells + count - 4, &kFour, 4);
+        } else if (count >= 2) {
+            std::memcpy(cells, &kFour, 2);
+            std::memcpy(cells + count - 2, &kFour, 2);
+        } else {
+            cells[0] = 1;
+        }
+    }
     // The pixels a piece's strokes can set within the clip: its points' box widened by the pen's reach.
     struct SCells {
         long long left, top, right, bottom; // inclusive
@@ -475,14 +533,68 @@ private:
         const int w = any ? static_cast<int>(cells.right - cells.left + 1) : 0;
         const int h = any ? static_cast<int>(cells.bottom - cells.top + 1) : 0;
         const int x0 = static_cast<int>(cells.left), y0 = static_cast<int>(cells.top);
-        m_cells.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        // The cells are all clear between pieces (each row is cleared once read), so only the ones a larger piece
+        // adds need clearing; after a piece cut short by an error every cell is cleared again.
+        const std::size_t area = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (!m_buffers->cellsClear)
+            m_cells.assign(std::max(area, m_cells.size()), 0);
+        else if (m_cells.size() < area)
+            m_cells.resize(area, 0);
+        m_buffers->cellsClear = false;
         m_rowFrom.assign(static_cast<std::size_t>(h), w);
         m_rowTo.assign(static_cast<std::size_t>(h), -1);
+        unsigned char* const marks = m_cells.data();
+        int* const rowFrom = m_rowFrom.data();
+        int* const rowTo = m_rowTo.data();
         const int margin = m_stamps->Margin();
+        const auto mark = [&](const CStrokeStamps::CStamp& stamp, POINT a, POINT b) {
+            // A segment whose stroke lies wholly outside the clip (a band's, say) sets nothing.
+            if (!any || std::max(a.x, b.x) + margin < x0 || std::min(a.x, b.x) - margin >= x0 + w ||
+                std::max(a.y, b.y) + margin < y0 || std::min(a.y, b.y) - margin >= y0 + h)
+                return;
+            for (const CStrokeStamps::SSpan& span : stamp) {
+                const int y = a.y + span.dy - y0;
+                const int from = std::max(a.x + span.dxFrom - x0, 0), to = std::min(a.x + span.dxTo - x0, w - 1);
+                if (y < 0 || y >= h || from > to)
+                    continue; // outside the clip
+                unsigned char* const row = marks + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+                SetCells(row + from, to - from + 1);
+                rowFrom[y] = std::min(rowFrom[y], from);
+                rowTo[y] = std::max(rowTo[y], to);
+            }
+        };
+        // Upright segments of one column joined end to end, marked as the one segment they cover.
+        const bool join = m_stamps->UprightStepsJoin();
+        bool upright = false;
+        int column = 0, low = 0, high = 0;
+        const auto markUpright = [&] {
+            if (upright && high > low)
+                mark(*m_stamps->Stamp(0, high - low), {column, low}, {column, high});
+            upright = false;
+        };
+        const POINT* const run = m_run.data();
         for (std::size_t i = first; i < last; ++i) {
-            const POINT a = m_run[i - 1], b = m_run[i];
+            const POINT a = run[i - 1], b = run[i];
             if (a.x == b.x && a.y == b.y)
                 continue; // a segment of no length draws nothing
+            if (join && a.x == b.x) {
+                const int from = std::min(a.y, b.y), to = std::max(a.y, b.y);
+                if (upright && a.x == column && a.y >= low && a.y <= high &&
+                    std::max(high, to) - std::min(low, from) <= CStrokeStamps::kReach) {
+                    low = std::min(low, from);
+                    high = std::max(high, to);
+                    continue;
+                }
+                markUpright();
+                if (to - from <= CStrokeStamps::kReach) {
+                    upright = true;
+                    column = a.x;
+                    low = from;
+                    high = to;
+                    continue;
+                }
+            }
+            markUpright();
             const CStrokeStamps::CStamp* stamp = m_stamps->Stamp(b.x - a.x, b.y - a.y);
             if (!stamp) {
                 m_stroked.push_back(a);
@@ -490,27 +602,20 @@ private:
                 m_strokedCounts.push_back(2);
                 continue;
             }
-            // A segment whose stroke lies wholly outside the clip (a band's, say) sets nothing.
-            if (!any || std::max(a.x, b.x) + margin < x0 || std::min(a.x, b.x) - margin >= x0 + w ||
-                std::max(a.y, b.y) + margin < y0 || std::min(a.y, b.y) - margin >= y0 + h)
-                continue;
-            for (const CStrokeStamps::SSpan& span : *stamp) {
-                const int y = a.y + span.dy - y0;
-                const int from = std::max(a.x + span.dxFrom - x0, 0), to = std::min(a.x + span.dxTo - x0, w - 1);
-                if (y < 0 || y >= h || from > to)
-                    continue; // outside the clip
-                const auto row = static_cast<std::size_t>(y);
-                std::fill_n(m_cells.data() + row * static_cast<std::size_t>(w) + static_cast<std::size_t>(from),
-                            to - from + 1, static_cast<unsigned char>(1));
-                m_rowFrom[row] = std::min(m_rowFrom[row], from);
-                m_rowTo[row] = std::max(m_rowTo[row], to);
-            }
+            mark(*stamp, a, b);
         }
+        markUpright();
         // Each stretch of marked pixels along a row as a level line one past its last pixel (a line leaves that out).
+        // A trace's rows are mostly clear between its stretches: clear cells are passed over eight at a time.
         for (int y = 0; y < h; ++y) {
-            const unsigned char* row = m_cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-            const int to = m_rowTo[static_cast<std::size_t>(y)];
-            for (int x = m_rowFrom[static_cast<std::size_t>(y)]; x <= to; ++x) {
+            unsigned char* row = m_cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            const int from = m_rowFrom[static_cast<std::size_t>(y)], to = m_rowTo[static_cast<std::size_t>(y)];
+            for (int x = from; x <= to; ++x) {
+                std::uint64_t eight = 0;
+                while (x + 8 <= to + 1 && (std::memcpy(&eight, row + x, 8), eight == 0))
+                    x += 8;
+                if (x > to)
+                    break;
                 if (!row[x])
                     continue;
                 const int start = x;
@@ -520,7 +625,10 @@ private:
                 m_runs.push_back({x + 1 + x0, y + y0});
                 m_counts.push_back(2);
             }
+            if (from <= to)
+                std::fill(row + from, row + to + 1, static_cast<unsigned char>(0));
         }
+        m_buffers->cellsClear = true;
     }
 
     CDC* m_dc;

@@ -584,11 +584,15 @@ bool CReportDocument::WritePdf(const std::string& path) {
     // PDF image holds them (one byte a pixel for grey pages) and compresses them while the next pages are drawn.
     // The pages go into the document in their order, each as soon as it is compressed, the compressed bytes kept in
     // the document's temporary file until the file is saved. The full-disclosure pictures, most of a long report's
-    // drawing, are drawn in bands on several threads at once, the next one while this page's pixels are copied. So
-    // the report holds the page picture, one full-disclosure picture and the pixels of pages being compressed (as
-    // many bytes as two grey pages, one page of any kind at least), all reused or given back page after page; the
-    // pages and the file are those of drawing and compressing one page after another.
+    // drawing, are drawn in bands on several threads at once (threads kept for the report, which keep their fonts
+    // from page to page), the next one while this page's pixels are copied. So the report holds the page picture,
+    // one full-disclosure picture and the pixels of pages being compressed (as many bytes as three grey pages, one
+    // page of any kind at least), all reused or given back page after page; the pages and the file are those of
+    // drawing and compressing one page after another. Compressing a page takes longer than drawing it: three pages
+    // compress at once, so that the drawing seldom waits.
     const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    constexpr std::size_t kPagesCompressing = 3;
+    CBandThreads bandThreads(bands - 1);
     const std::size_t greyPage = static_cast<std::size_t>(pixels.cx) * static_cast<std::size_t>(pixels.cy);
     QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
     struct SPage {
@@ -633,9 +637,19 @@ bool CReportDocument::WritePdf(const std::string& path) {
         // Drawn over the last one, which no one holds any more.
         if (m_FullDisclosure.isNull() || !m_FullDisclosure.isDetached())
             m_FullDisclosure = QImage(pixels.cx, pixels.cy, QImage::Format_RGB32);
-        m_FullDisclosure.fill(Qt::white);
-        DrawInBands(m_FullDisclosure, bands,
-                    [&](CDC* dc, const CRect& band) { DrawFullDisclosure(dc, pixels, s, source, &band); });
+        // Each band whitens its own rows first (the picture made its own here, once).
+        uchar* const bits = m_FullDisclosure.bits();
+        const qsizetype stride = m_FullDisclosure.bytesPerLine();
+        DrawInBands(
+            m_FullDisclosure, bands,
+            [&](CDC* dc, const CRect& band) {
+                for (int row = band.top; row < band.bottom; ++row) {
+                    auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
+                    std::fill(line, line + pixels.cx, QRgb(0xFFFFFFFFu));
+                }
+                DrawFullDisclosure(dc, pixels, s, source, &band);
+            },
+            &bandThreads);
         m_nFullDisclosurePage = p;
     };
 
@@ -644,7 +658,7 @@ bool CReportDocument::WritePdf(const std::string& path) {
         if (m_bStopRequested)
             return false;
         m_nCurrentPage = p;
-        picture.fill(Qt::white);
+        // Every page starts by whitening its whole sheet.
         {
             CDC dc;
             dc.AttachImage(&picture);
@@ -654,7 +668,7 @@ bool CReportDocument::WritePdf(const std::string& path) {
         SPage drawn;
         drawn.texts = PageTexts(p);
         // Room for the pixels of this page, as if it were grey.
-        while (!compressing.empty() && compressingBytes + greyPage > 2 * greyPage)
+        while (!compressing.empty() && compressingBytes + greyPage > kPagesCompressing * greyPage)
             placeOldest();
         std::promise<std::size_t> copied;
         std::future<std::size_t> pictureFree = copied.get_future();

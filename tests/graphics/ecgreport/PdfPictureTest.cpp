@@ -55,11 +55,14 @@ TEST(PdfPicture, CompressedAtOnceGivesTheFileOfTheRawPicture) {
         const char* name;
         int width, height;
         bool colour;
+        QPoint off; // the pixel off grey, from the picture's middle
     };
-    const SCase cases[] = {{"small grey", 37, 5, false},
-                           {"grey across many pieces", 700, 900, false},
-                           {"colour across many pieces", 640, 300, true},
-                           {"one pixel", 1, 1, true}};
+    const SCase cases[] = {{"small grey", 37, 5, false, {}},
+                           {"grey across many pieces", 700, 900, false, {}},
+                           {"colour across many pieces", 640, 300, true, {}},
+                           {"colour in the last pixel only", 300, 41, true, {149, 20}},
+                           {"colour in the first pixel only", 300, 41, true, {-150, -20}},
+                           {"one pixel", 1, 1, true, {}}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         QImage picture(c.width, c.height, QImage::Format_RGB32);
@@ -70,8 +73,21 @@ TEST(PdfPicture, CompressedAtOnceGivesTheFileOfTheRawPicture) {
                 picture.setPixel(x, y, qRgb(v, v, v));
             }
         if (c.colour)
-            picture.setPixel(c.width / 2, c.height / 2, qRgb(200, 10, 30));
-        EXPECT_EQ(PictureBytes(picture).grey, !c.colour);
+            picture.setPixel(c.width / 2 + c.off.x(), c.height / 2 + c.off.y(), qRgb(200, 10, 30));
+        // The bytes the PDF image holds: the grey of each pixel, or its red, green and blue, row after row.
+        const SPictureBytes bytes = PictureBytes(picture);
+        EXPECT_EQ(bytes.grey, !c.colour);
+        ASSERT_EQ(bytes.bytes.size(), std::size_t(c.width) * std::size_t(c.height) * (c.colour ? 3 : 1));
+        std::size_t at = 0;
+        bool same = true;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                same = same && bytes.bytes[at++] == qRed(pixel);
+                if (c.colour)
+                    same = same && bytes.bytes[at++] == qGreen(pixel) && bytes.bytes[at++] == qBlue(pixel);
+            }
+        EXPECT_TRUE(same);
         // Compressed straight from the picture (in any pixel format), without a copy of its bytes: the same bytes.
         const CPictureBuffer fromBytes = CompressPicture(PictureBytes(picture)).deflated;
         EXPECT_TRUE(CompressPicture(picture).deflated == fromBytes);

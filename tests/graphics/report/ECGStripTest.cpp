@@ -274,15 +274,21 @@ TEST_F(ECGStripTest, SignalRowsHoldEveryRowTheTraceSets) {
 
 TEST_F(ECGStripTest, WidePenTraceIsTheStrokeOfEachSegment) {
     // A walk with spikes, some of them one step taller than any stamp; at 4 samples a pixel many samples share a
-    // column. The trace stays inside its rectangle, so its points are the samples' own and the strokes of the
-    // segments between them, one after another, are what it must set: with each pen shape, moved by a viewport
-    // origin and clipped.
+    // column, climbing and falling within it. Two steep ramps: one whose columns span more than a stamp reaches
+    // (20 a sample), one whose columns span a little less (11 a sample). The trace stays inside its rectangle, so its
+    // points are the samples' own and the strokes of the segments between them, one after another, are what it must
+    // set: with each pen shape, moved by a viewport origin and clipped.
     std::vector<std::int16_t> samples;
     std::int16_t v = 0;
     for (int i = 0; i < 2000; ++i) {
         v = static_cast<std::int16_t>(v + ((i * 7919) % 13) - 6);
         v = std::clamp<std::int16_t>(v, -60, 60);
-        samples.push_back(i % 331 == 5 ? std::int16_t(150) : i % 97 == 3 ? std::int16_t(v + 40) : v);
+        if (i >= 1500 && i < 1520)
+            samples.push_back(static_cast<std::int16_t>(-190 + (i - 1500) * 20));
+        else if (i >= 1600 && i < 1630)
+            samples.push_back(static_cast<std::int16_t>(160 - (i - 1600) * 11));
+        else
+            samples.push_back(i % 331 == 5 ? std::int16_t(150) : i % 97 == 3 ? std::int16_t(v + 40) : v);
     }
     struct SCase {
         const char* name;

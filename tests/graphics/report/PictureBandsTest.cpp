@@ -70,34 +70,47 @@ TEST_F(PictureBandsTest, BandsGiveThePictureOfOneDrawing) {
     CImageDC whole(600, 540);
     DrawScene(&whole, nullptr);
     whole.DeleteDC();
-    for (const int bands : {1, 2, 7, 60}) {
-        QImage banded(600, 540, QImage::Format_RGB32);
-        banded.fill(Qt::white);
-        std::atomic<int> calls{0};
-        DrawInBands(banded, bands, [&](CDC* dc, const CRect& band) {
-            ++calls;
-            DrawScene(dc, &band);
-        });
-        EXPECT_EQ(calls.load(), bands) << bands;
-        EXPECT_TRUE(banded == whole.Picture()) << bands << " bands";
-    }
+    // With threads of its own, and with threads kept for several pictures: fewer than the bands, so that they take
+    // band after band, and the same threads drawing one picture after another.
+    CBandThreads kept(3);
+    for (CBandThreads* threads : {static_cast<CBandThreads*>(nullptr), &kept})
+        for (const int bands : {1, 2, 7, 60}) {
+            QImage banded(600, 540, QImage::Format_RGB32);
+            banded.fill(Qt::white);
+            std::atomic<int> calls{0};
+            DrawInBands(
+                banded, bands,
+                [&](CDC* dc, const CRect& band) {
+                    ++calls;
+                    DrawScene(dc, &band);
+                },
+                threads);
+            EXPECT_EQ(calls.load(), bands) << bands;
+            EXPECT_TRUE(banded == whole.Picture()) << bands << " bands" << (threads ? ", kept threads" : "");
+        }
 }
 
 TEST_F(PictureBandsTest, AFailingBandIsThrownOnceEveryBandHasEnded) {
-    QImage picture(50, 40, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    std::atomic<int> ended{0};
-    EXPECT_THROW(DrawInBands(picture, 4,
-                             [&](CDC* dc, const CRect& band) {
-                                 if (band.top == 10)
-                                     throw std::runtime_error("no room for the band");
-                                 dc->FillSolidRect(0, 0, 50, 40, RGB(0, 0, 0));
-                                 ++ended;
-                             }),
-                 std::runtime_error);
-    EXPECT_EQ(ended.load(), 3);
-    // Each band filled only its own rows.
-    EXPECT_EQ(picture.pixel(5, 5), qRgb(0, 0, 0));
-    EXPECT_EQ(picture.pixel(5, 15), qRgb(255, 255, 255));
-    EXPECT_EQ(picture.pixel(5, 35), qRgb(0, 0, 0));
+    // With threads of its own and with kept threads, which then draw the next picture as before.
+    CBandThreads kept(2);
+    for (CBandThreads* threads : {static_cast<CBandThreads*>(nullptr), &kept, &kept}) {
+        QImage picture(50, 40, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        std::atomic<int> ended{0};
+        EXPECT_THROW(DrawInBands(
+                         picture, 4,
+                         [&](CDC* dc, const CRect& band) {
+                             if (band.top == 10)
+                                 throw std::runtime_error("no room for the band");
+                             dc->FillSolidRect(0, 0, 50, 40, RGB(0, 0, 0));
+                             ++ended;
+                         },
+                         threads),
+                     std::runtime_error);
+        EXPECT_EQ(ended.load(), 3);
+        // Each band filled only its own rows.
+        EXPECT_EQ(picture.pixel(5, 5), qRgb(0, 0, 0));
+        EXPECT_EQ(picture.pixel(5, 15), qRgb(255, 255, 255));
+        EXPECT_EQ(picture.pixel(5, 35), qRgb(0, 0, 0));
+    }
 }
