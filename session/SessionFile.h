@@ -41,13 +41,18 @@ enum class ELoadResult {
 // as it was. Temporary files that killed saves left beside the session are removed first.
 ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionPath, std::string* statusText);
 
-// The session as bytes in memory, and back: the undo command's snapshots.
+// The session as bytes in memory, and back: the undo command's snapshots. The load also takes an image as
+// KeepSessionImage deflated it; a damaged one throws CSessionError and changes nothing.
 std::string SaveSessionImage(CHolter& recording, const std::string& statusText);
 ELoadResult LoadSessionImage(CHolter& recording, const std::string& image, std::string* statusText);
+// The session image deflated as it is made (a third of its size for a week's analysis), for states kept in memory
+// until an undo brings them back.
+std::string KeepSessionImage(CHolter& recording, const std::string& statusText);
 
 // Keeps the recording's whole state in a change record before a bulk change replaces it, so that undo can bring it
 // back: the session image of the recording (annotations, templates, beat families, protocol data) with the status
-// text. Throws CSessionError when the image cannot be made; the record is then left as it was.
+// text, deflated (KeepSessionImage); LoadSessionImage brings it back. Throws CSessionError when the image cannot be
+// made; the record is then left as it was.
 void StoreFullState(Editing::CChangedDataDetails& details, CHolter& recording, const std::string& statusText);
 
 // Runs a bulk change all or nothing: when change throws, the recording is put back as the full state in details

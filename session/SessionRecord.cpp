@@ -124,6 +124,13 @@ std::string SessionRecord::Encode() {
     return out;
 }
 
+void SessionRecord::EncodeInPieces(const SessionPieceSink& sink) {
+    const std::vector<std::size_t> sizes = SectionSizes();
+    std::string piece;
+    EncodeTo(piece, sizes, sink);
+    sink(piece);
+}
+
 void SessionRecord::EncodeTo(std::string& out, const std::vector<std::size_t>& sizes, const SessionPieceSink& sink) {
     m_Creator.resize(kCreatorLength, '\0');
     out += kWrittenVersionText;

@@ -48,6 +48,9 @@ public:
 
     // The whole file in memory. Throws the item writers' refusals before anything leaves the record.
     std::string Encode();
+    // The whole file handed to the sink in pieces as it is made (each piece about a megabyte, the sink empties it), so
+    // that a large file need not be held whole. Throws the item writers' refusals before the sink sees anything.
+    void EncodeInPieces(const SessionPieceSink& sink);
     // Writes the file; false, writing nothing, when the stream is not good on entry.
     bool WriteToStream(std::ostream& out);
     // Replaces the file without ever leaving a cut one: the bytes go to a temporary file beside it, which is

@@ -575,6 +575,65 @@ TEST(SessionBulkChange, AChangeThatFailsHalfWayLeavesTheRecordingAsItWasAndOneTh
     EXPECT_FALSE(ran);
 }
 
+// A kept full state is the session image deflated: an hour's beats keep in a fraction of their image and come back
+// as they were, and a kept state that is cut or damaged, or claims more than it holds, is refused with the recording
+// left as it stands.
+TEST(SessionBulkChange, AKeptStateIsDeflatedAndADamagedOneChangesNothing) {
+    CTestHolter recording;
+    Fill(recording);
+    for (int i = 0; i < 4500; ++i)
+        AddBeat(recording.GetAnnotationSet(), AS::AT_BEAT_NORMAL, 20000.0 + 160 * i, 1);
+    const std::string before = SaveSessionImage(recording, "s");
+    Editing::CChangedDataDetails details;
+    StoreFullState(details, recording, "s");
+    const std::string kept = details.m_sSnapshot;
+    EXPECT_LT(kept.size(), before.size() / 3);
+    // It loads as the image itself does.
+    ASSERT_EQ(LoadSessionImage(recording, before, nullptr), ELoadResult::Loaded);
+    const std::string loaded = SaveSessionImage(recording, "s");
+    recording.GetAnnotationSet().Clear();
+    std::string status;
+    ASSERT_EQ(LoadSessionImage(recording, kept, &status), ELoadResult::Loaded);
+    EXPECT_EQ(status, "s");
+    EXPECT_TRUE(SaveSessionImage(recording, "s") == loaded);
+
+    constexpr std::size_t kSizeAt = 14; // after the tag
+    const auto withSize = [&](std::uint64_t size) {
+        std::string bytes = kept;
+        for (int i = 0; i < 8; ++i)
+            bytes[kSizeAt + i] = char((size >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string flipped = kept;
+    flipped[kept.size() / 2] = char(~flipped[kept.size() / 2]);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } damaged[] = {
+        {"cut in its header", kept.substr(0, 20), "cut"},
+        {"cut in its deflated bytes", kept.substr(0, kept.size() - 10), "damaged"},
+        {"a byte changed", flipped, "damaged"},
+        {"one byte more claimed", withSize(before.size() + 1), "damaged"},
+        {"one byte less claimed", withSize(before.size() - 1), "damaged"},
+        {"far more claimed than it can hold", withSize(std::uint64_t(1) << 60), "claims more than it holds"},
+    };
+    CTestHolter other;
+    Fill(other);
+    const std::string otherBefore = SaveSessionImage(other, "t");
+    for (const auto& c : damaged) {
+        std::string text = "t";
+        try {
+            LoadSessionImage(other, c.bytes, &text);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const CSessionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(text, "t") << c.what;
+        EXPECT_TRUE(SaveSessionImage(other, "t") == otherBefore) << c.what;
+    }
+}
+
 // A day's beats, and a week's RR values, are written from the annotations rather than from lists of the record's
 // own, in pieces when they go to a file; the bytes are those of the listed record, whose items are sorted, also when
 // the set is out of time order, and they load back as they were.
