@@ -91,7 +91,7 @@ template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks,
 } // namespace
 
 CNoiseLanes::CNoiseLanes()
-    : m_Samples(std::size_t(R + kNoiseBlock + 16), V{}), m_bWide(WideInstructionsAvailable()),
+    : m_Samples(std::size_t(4 * (R + kNoiseBlock + 16)), V{}), m_bWide(WideInstructionsAvailable()),
       m_Diffs(m_Samples.size(), V{}) {}
 
 void CNoiseLanes::UseWideInstructions(bool use) {
@@ -179,20 +179,48 @@ bool CNoiseLanes::Plan(const NoiseDetectorBank* const* banks, int count) {
 void CNoiseLanes::Gather(const NoiseDetectorBank* const* banks, int leads) {
     const int size = m_nHigh - m_nLow + 1;
     const int start = Wrap(m_nOrigin + m_nLow);
-    for (int l = 0; l < leads; ++l) {
-        const std::int16_t* ring = nullptr;
-        for (int place = 0; place < 6 && !ring; ++place)
+    std::array<const std::int16_t*, kLanes> rings{};
+    for (int l = 0; l < leads; ++l)
+        for (int place = 0; place < 6 && !rings[std::size_t(l)]; ++place)
             if (m_aPresent[std::size_t(place)])
-                ring = (*banks[l])[std::size_t(place)]->m_pRing;
-        const std::int16_t* from = ring + start;
-        for (int k = 0; k < size; ++k)
-            m_Samples[std::size_t(k)][l] = from[k];
+                rings[std::size_t(l)] = (*banks[l])[std::size_t(place)]->m_pRing;
+    // The samples the last block gathered from the same rings that this block's span holds again are still in
+    // place, one position after the other from m_nBase: a ring changes only ahead of the newest sample the noise
+    // detectors read, and comes round to a position again only a ring's length later (the blocks between gathered
+    // without a break). Only the positions beyond them are gathered; the span moves on in m_Samples until it would
+    // run past its end, and then goes back to its start.
+    int kept = 0;
+    if (m_nGatheredStart >= 0 && rings == m_aGatheredRings) {
+        const int shift = Wrap(start - m_nGatheredStart);
+        if (shift < m_nGatheredSize)
+            kept = std::min(m_nGatheredSize - shift, size);
+        if (kept > 0) {
+            m_nBase += shift;
+            if (std::size_t(m_nBase + size) > m_Samples.size()) {
+                std::copy_n(m_Samples.begin() + m_nBase, kept, m_Samples.begin());
+                m_nBase = 0;
+            }
+        }
     }
+    if (kept == 0)
+        m_nBase = 0;
+    for (int l = 0; l < leads; ++l) {
+        const std::int16_t* from = rings[std::size_t(l)] + start;
+        V* to = m_Samples.data() + m_nBase;
+        for (int k = kept; k < size; ++k)
+            to[k][l] = from[k];
+    }
+    m_nGatheredStart = start;
+    m_nGatheredSize = size;
+    m_aGatheredRings = rings;
+    for (int& first : m_aFirst)
+        first += m_nBase;
 }
 
 void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds) {
     count = std::clamp(count, 0, kNoiseBlock);
     if (!Fits(banks, leads)) {
+        Restart();
         for (int l = 0; l < leads; ++l)
             StepNoiseBank(*banks[l], count, holds[l]);
         return;
@@ -204,10 +232,13 @@ void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int cou
             StepKindsWide(banks, leads, count);
         else
             StepKindsBaseline(banks, leads, count);
-    } else if (std::any_of(m_aPresent.begin(), m_aPresent.end(), [](bool p) { return p; })) {
-        for (int l = 0; l < leads; ++l)
-            StepNoiseBank(*banks[l], count, holds[l]);
-        return;
+    } else {
+        Restart();
+        if (std::any_of(m_aPresent.begin(), m_aPresent.end(), [](bool p) { return p; })) {
+            for (int l = 0; l < leads; ++l)
+                StepNoiseBank(*banks[l], count, holds[l]);
+            return;
+        }
     }
     for (int l = 0; l < leads; ++l)
         for (int i = 0; i < count; ++i)
@@ -470,8 +501,10 @@ VELT_LANE_KERNEL void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* ban
         staySum[l] = 128 * unit * d.m_nOffLevel;
         rise[l] = unit * d.m_nStep;
         fall[l] = d.m_nFall;
-        for (int k = 0; k < 128; ++k)
-            m_Levels[std::size_t(k)][l] = d.m_aLevels[k];
+        // The levels are in the lanes already where the last block left them and nothing stepped the detector since.
+        if (m_aLevelsOf[std::size_t(l)] != &d || m_aLevelsRead[std::size_t(l)] != d.m_nRead)
+            for (int k = 0; k < 128; ++k)
+                m_Levels[std::size_t(k)][l] = d.m_aLevels[k];
     }
     int levelIndex = At<Diff2NoiseDetector>(banks, 0, 5).m_nLevelIndex;
     const V* x = &m_Samples[std::size_t(m_aFirst[5])];
@@ -518,6 +551,8 @@ VELT_LANE_KERNEL void CNoiseLanes::StepDiff2(const NoiseDetectorBank* const* ban
         for (int k = 0; k < 128; ++k)
             d.m_aLevels[k] = m_Levels[std::size_t(k)][l];
         d.m_nRead = Wrap(m_aRead[5] + count);
+        m_aLevelsOf[std::size_t(l)] = &d;
+        m_aLevelsRead[std::size_t(l)] = d.m_nRead;
     }
 }
 

@@ -22,6 +22,12 @@ public:
     // Steps the banks of `leads` leads (1 to kLanes) by `count` samples (1 to kNoiseBlock); holds[l][i] becomes the
     // largest hold count of lead l's detectors after their step i, as StepNoiseBank gives it.
     void Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds);
+    // Forgets what the last block left in the lanes for the next one to go on from (the samples gathered, the
+    // second-derivative detectors' levels): for banks made again.
+    void Restart() {
+        m_nGatheredStart = -1;
+        m_aLevelsOf.fill(nullptr);
+    }
     // Whether the steps use AVX2 where the processor has it (the default); the results are the same either way.
     void UseWideInstructions(bool use);
     bool UsesWideInstructions() const { return m_bWide; }
@@ -59,6 +65,10 @@ private:
     std::array<int, 6> m_aFirst{};              // the gathered position of each place's first step
     int m_nOrigin = 0, m_nLow = 0, m_nHigh = 0; // the gathered span, in ring positions from the origin
     std::vector<VLanes> m_Samples;
+    // The last gathered span: the ring position of its first sample (-1: none to go on from), its length, the
+    // leads' rings and where it begins in m_Samples.
+    int m_nGatheredStart = -1, m_nGatheredSize = 0, m_nBase = 0;
+    std::array<const std::int16_t*, kLanes> m_aGatheredRings{};
     bool m_bWide = false;
     std::array<VLanes, kNoiseBlock> m_Holds{};
     // The hold counts of the paired kinds, a vector of four or eight lanes per step (lead l in lane l and in the
@@ -67,6 +77,10 @@ private:
     // |x(k) - x(k - 1)| of the gathered samples (from position 1 on), for the paired variation detectors.
     std::vector<VLanes> m_Diffs;
     std::array<VLanes, 128> m_Levels{};
+    // The second-derivative detectors whose levels m_Levels holds, as the last block left them, and their read
+    // positions then.
+    std::array<const Diff2NoiseDetector*, kLanes> m_aLevelsOf{};
+    std::array<int, kLanes> m_aLevelsRead{};
     std::array<VLanes, kNoiseBlock> m_Turns{}; // the second-derivative detector's turning points of the block
 };
 
