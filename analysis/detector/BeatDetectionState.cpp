@@ -214,6 +214,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nJoiningRuns = 0;
     const int mask = settings.GetNoiseDetectorMask();
     m_Channels.clear();
+    m_NoiseLanes.Restart(); // the rings are made again
     for (int l = 0; l < m_nLeads; ++l) {
         auto c = std::make_unique<CChannelState>();
         c->readyFrom = skip + 94;
@@ -272,18 +273,55 @@ void CBeatDetectionState::ClearCandidate() {
         c->detectionPeak = 0;
 }
 
-template <bool PaceDetection> VELT_LANE_KERNEL bool CBeatDetectionState::DetectionFunction(CChannelState& c) {
+// The size of the second difference x(41) + x(49) - 2 x(45) and the slope x(41) - x(45) of `count` samples in a
+// row, whose tap 0 is at at[0], at[1], ...: a loop without a branch, which the compiler runs side by side.
+VELT_LANE_KERNEL void DetectionInputs(const std::int16_t* __restrict at, int count, int* __restrict d2,
+                                      int* __restrict slope) {
+    for (int i = 0; i < count; ++i) {
+        const int x41 = at[i - 41], x45 = at[i - 45], x49 = at[i - 49];
+        d2[i] = std::abs(x41 + x49 - 2 * x45);
+        slope[i] = x41 - x45;
+    }
+}
+
+void DetectionInputsBaseline(const std::int16_t* at, int count, int* d2, int* slope) {
+    DetectionInputs(at, count, d2, slope);
+}
+
+VELT_WIDE_FUNCTION void DetectionInputsWide(const std::int16_t* at, int count, int* d2, int* slope) {
+    DetectionInputs(at, count, d2, slope);
+}
+
+void CBeatDetectionState::PrepareDetectionInputs(int count) {
+    // Tap 0 of the block's samples: they follow each other in the ring's copy of itself, where the write position
+    // wraps within the block.
+    const int tap0 = m_nWritePosition - kLookAhead + kDetectorRingSize;
+    for (auto& cp : m_Channels) {
+        CChannelState& c = *cp;
+        (m_bWideMatching ? DetectionInputsWide : DetectionInputsBaseline)(
+            c.ring.data() + tap0, count, c.blockSecondDifferences.data(), c.blockSlopes.data());
+    }
+}
+
+template <bool PaceDetection>
+VELT_LANE_KERNEL bool CBeatDetectionState::DetectionFunction(CChannelState& c, [[maybe_unused]] int index) {
     // Tap k of a lead: the sample k positions before the one kLookAhead behind the write position, r[-k] from the
     // ring's copy of itself.
     const int tap0 = m_nWritePosition - kLookAhead + kDetectorRingSize;
     {
         const std::int16_t* r = c.ring.data() + tap0;
-        const int x41 = r[-41], x45 = r[-45], x49 = r[-49];
-        int d2 = x41 + x49 - 2 * x45;
+        const int x41 = r[-41];
         c.recentSamples[TapRingIndex()] = std::int16_t(x41);
         c.risingSlopes = std::uint16_t(c.risingSlopes << 1);
         c.fallingSlopes = std::uint16_t(c.fallingSlopes << 1);
-        if constexpr (PaceDetection) {
+        int d2 = 0, slope = 0;
+        if constexpr (!PaceDetection) {
+            d2 = c.blockSecondDifferences[std::size_t(index)];
+            slope = c.blockSlopes[std::size_t(index)];
+        } else {
+            const int x45 = r[-45], x49 = r[-49];
+            d2 = x41 + x49 - 2 * x45;
+            slope = x41 - x45;
             c.paceSpikeHistory = std::uint16_t(c.paceSpikeHistory << 1);
             // The pace value of 4 samples earlier, overwritten below.
             const int p4 = c.recentPaceValues[PaceRingIndex()];
@@ -316,13 +354,13 @@ template <bool PaceDetection> VELT_LANE_KERNEL bool CBeatDetectionState::Detecti
                 }
             }
         }
-        const int slope = x41 - x45;
         if (slope > c.upperSlopeThreshold)
             c.risingSlopes |= 1;
         else if (slope < c.lowerSlopeThreshold)
             c.fallingSlopes |= 1;
         c.qrsLike = c.risingSlopes && c.fallingSlopes && !c.noisy;
-        const int v = std::abs(d2) - c.detectionLevel / 8;
+        // The level never falls below 0 (it starts there and falls only while above it): an eighth of it is a shift.
+        const int v = (PaceDetection ? std::abs(d2) : d2) - (c.detectionLevel >> 3);
         if (v >= 0)
             c.detectionLevel += 5;
         else if (c.detectionLevel > 0)
@@ -417,12 +455,14 @@ void CBeatDetectionState::ProcessBlock(int count) {
         }
         m_NoiseLanes.Step(banks.data(), leads, count, holds.data());
     }
-    if (m_bPaceDetection)
+    if (m_bPaceDetection) {
         for (int i = 0; i < count; ++i)
             Step<true>(i);
-    else
+    } else {
+        PrepareDetectionInputs(count);
         for (int i = 0; i < count; ++i)
             Step<false>(i);
+    }
 }
 
 // Inlined into the block's loop: a call per sample costs as much as a lead's noise step.
@@ -446,7 +486,7 @@ template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(in
             --c.noiseHold;
         all = all && c.noisy;
         // 2. The lead's detection function (which reads only the lead's own state, as it stands after its noise).
-        anyActive = DetectionFunction<PaceDetection>(c) || anyActive;
+        anyActive = DetectionFunction<PaceDetection>(c, index) || anyActive;
         if (c.detectionPeak > bestPeak) {
             bestPeak = c.detectionPeak;
             bestLead = lead;

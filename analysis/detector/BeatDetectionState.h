@@ -63,6 +63,10 @@ struct CChannelState {
     }
     // The noise bank's hold counts for the samples of the block being processed.
     std::array<InternalSamples, kNoiseBlock> blockNoiseHolds{};
+    // Without pace detection, the size of the detection function's second difference and the 4-sample slope of
+    // the samples of the block being processed, worked out for the whole block before its steps.
+    std::array<int, kNoiseBlock> blockSecondDifferences{};
+    std::array<int, kNoiseBlock> blockSlopes{};
 };
 
 class CBeatDetectionState {
@@ -130,8 +134,11 @@ private:
     // One sample's step; `index` is its place in the block (for the noise bank's hold counts). With pace detection
     // on or off, chosen once per block.
     template <bool PaceDetection> void Step(int index);
-    // One lead's step of the detection function; whether the lead looks like a QRS complex now.
-    template <bool PaceDetection> bool DetectionFunction(CChannelState& c);
+    // One lead's step of the detection function for the block's sample `index`; whether the lead looks like a QRS
+    // complex now.
+    template <bool PaceDetection> bool DetectionFunction(CChannelState& c, int index);
+    // The block's second differences and slopes of every lead (without pace detection).
+    void PrepareDetectionInputs(int count);
     // The candidate after the leads' step, given the first lead with the largest detection peak and that peak.
     void FollowCandidate(int bestLead, int bestPeak);
     void ClearCandidate();
