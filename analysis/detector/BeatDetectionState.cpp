@@ -373,7 +373,8 @@ VELT_LANE_KERNEL bool CBeatDetectionState::DetectionFunction(CChannelState& c, [
     return c.qrsLike;
 }
 
-void CBeatDetectionState::FollowCandidate(int bestLead, int bestPeak) {
+// Inlined into the step: a call per sample costs more than the candidate's common path.
+VELT_LANE_KERNEL void CBeatDetectionState::FollowCandidate(int bestLead, int bestPeak) {
     // The leads in order, each taking the candidate over with a larger peak: the first lead of the largest one does
     // (if it is larger than the candidate's). A noisy candidate lead hands the candidate to that lead in any case.
     if (m_nSamplesSincePeak <= 29 && m_Channels[std::size_t(m_nCandidateLead)]->noisy) {
@@ -397,7 +398,8 @@ void CBeatDetectionState::FollowCandidate(int bestLead, int bestPeak) {
         ClearCandidate();
 }
 
-int CBeatDetectionState::LowWaveAfterBeat(int lead, int peak) {
+// Out of the step, which asks for it seldom.
+__attribute__((noinline)) int CBeatDetectionState::LowWaveAfterBeat(int lead, int peak) {
     const CChannelState& c = *m_Channels[std::size_t(lead)];
     const int level = c.detectionLevel / 8;
     if (peak <= std::clamp(2 * m_nPeakFloor - level, m_nPeakFloor / 4, m_nPeakFloor))

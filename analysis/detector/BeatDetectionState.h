@@ -10,6 +10,7 @@
 #include "analysis/detector/BeatFeatures.h"
 #include "analysis/detector/BeatQueue.h"
 #include "analysis/detector/BeatShapes.h"
+#include "analysis/detector/DetectorLanes.h"
 #include "analysis/detector/DetectorUnits.h"
 #include "analysis/detector/EventStore.h"
 #include "analysis/detector/NoiseDetector.h"
@@ -133,14 +134,14 @@ private:
     }
     // One sample's step; `index` is its place in the block (for the noise bank's hold counts). With pace detection
     // on or off, chosen once per block.
-    template <bool PaceDetection> void Step(int index);
+    template <bool PaceDetection> VELT_LANE_KERNEL void Step(int index);
     // One lead's step of the detection function for the block's sample `index`; whether the lead looks like a QRS
     // complex now.
-    template <bool PaceDetection> bool DetectionFunction(CChannelState& c, int index);
+    template <bool PaceDetection> VELT_LANE_KERNEL bool DetectionFunction(CChannelState& c, int index);
     // The block's second differences and slopes of every lead (without pace detection).
     void PrepareDetectionInputs(int count);
     // The candidate after the leads' step, given the first lead with the largest detection peak and that peak.
-    void FollowCandidate(int bestLead, int bestPeak);
+    VELT_LANE_KERNEL void FollowCandidate(int bestLead, int bestPeak);
     void ClearCandidate();
     // Whether the wave whose detection peak in `lead` is `peak`, under the floor, is a broad wave that has passed its
     // peak and swings to both sides of the baseline less than 600 ms after a narrow beat: the samples since its peak
