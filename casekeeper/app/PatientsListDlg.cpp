@@ -23,9 +23,11 @@
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/regex.hpp>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -500,6 +502,25 @@ void CPatientsListDlg::FillList(int selectItem) {
             m_List.SetFocus();
         }
     }
+    UpdateCutCellTips();
+}
+
+void CPatientsListDlg::UpdateCutCellTips(int column) {
+    auto* tree = qobject_cast<QTreeWidget*>(m_List.Widget());
+    if (!tree)
+        return;
+    // The text stands between the item view's margins on either side.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const int first = column < 0 ? 0 : column;
+    const int last = column < 0 ? tree->columnCount() - 1 : column;
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = tree->topLevelItem(row);
+        for (int c = first; c <= last; ++c) {
+            const QString text = item->text(c);
+            const bool cut = QFontMetrics(item->font(c)).horizontalAdvance(text) + margins > tree->columnWidth(c);
+            item->setToolTip(c, cut ? text : QString());
+        }
+    }
 }
 
 void CPatientsListDlg::UpdateSortMarks() {
@@ -628,6 +649,8 @@ void CPatientsListDlg::ConnectRightClicks() {
         const QPoint global = tree->viewport()->mapToGlobal(at);
         Guarded([&] { OnListRightClick(CPoint(global.x(), global.y())); });
     });
+    QObject::connect(tree->header(), &QHeaderView::sectionResized, tree,
+                     [this](int column, int, int) { UpdateCutCellTips(column); });
     tree->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(tree->header(), &QWidget::customContextMenuRequested, tree,
                      [this] { Guarded([this] { OnHeaderRightClick(); }); });

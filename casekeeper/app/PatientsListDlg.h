@@ -135,8 +135,12 @@ private:
     // that a program that is killed or crashes loses no setting.
     void SaveOptionsIfChanged();
     void OnDeferredStart();
-    // Right clicks in the list and on its header reach OnListRightClick and OnHeaderRightClick.
+    // Right clicks in the list and on its header reach OnListRightClick and OnHeaderRightClick; a column whose
+    // width changes has its cells' tooltips brought up to date.
     void ConnectRightClicks();
+    // Each cell of the column (every column: -1) that its column cuts short shows its whole text as its tooltip,
+    // the others none.
+    void UpdateCutCellTips(int column = -1);
     void ChooseArchiveFolder(bool create);
     void ImportOneFile(const std::string& path, bool removeSource, bool analyze);
     void ShowJobResults(const std::string& title, const std::string& information);

@@ -14,6 +14,10 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
@@ -65,6 +69,42 @@ protected:
     }
 
     void Start() { StartOtherProgram("CaseKeeper", {"--configFolder=" + m_Config}, kTitle); }
+    // A recording of the test generator, as a recorder's software would leave it ("--minutes", "10", "--seed", "2",
+    // "--start", "2026-03-02 08:10:00"); its truth list goes into the test's folder.
+    void MakeHolter(const fs::path& recording, std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--out", recording.string(), "--truth",
+                                           (Folder() / (recording.filename().string() + ".csv")).string()});
+        const TestSupport::SProgramRun run = TestSupport::RunProgram(
+            fs::path(std::getenv("VELT_BIN_DIR")) / "holtergen", arguments, ConfigHome(), Folder());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    // The folder import of the window's "Import Records" with the filter of that entry of its list (counted from 0),
+    // analysed after the import (the dialog's default); the results window once it shows.
+    SWindow ImportFolder(const fs::path& folder, int filter = 0) {
+        PressButton(kTitle, "Import Records");
+        const SWidget grid = WaitForWidget(SFind::Wnd("CPropertyGrid").In("Import Records"));
+        // Rows: the "Import" section, "Input folder", "Include sub-folders", "Filter". A click on a value shows the
+        // folder's chooser button at the row's end, or opens the filter's list.
+        const int inputRow = grid.rect.y + 25;
+        Click({grid.rect.x + grid.rect.w * 3 / 4, inputRow});
+        Click({grid.rect.x + grid.rect.w - 9, inputRow});
+        ChooseFile(folder, "input-folder");
+        if (filter > 0) {
+            // The first click ends the edit of the folder's row, the second opens the list.
+            for (int click = 0; click < 3 && !Probe().Find(SFind::Wnd("CPropertyGridCombo").In("Import Records"));
+                 ++click) {
+                Click({grid.rect.x + grid.rect.w * 3 / 4, grid.rect.y + 59});
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            WaitForWidget(SFind::Wnd("CPropertyGridCombo").In("Import Records"));
+            for (int i = 0; i < filter; ++i)
+                Key("Down");
+            Key("Return");
+        }
+        Snapshot("import-dialog");
+        PressButton("Import Records", "OK");
+        return WaitForWindow("Importing results", 120000);
+    }
     // The list's cells of one column (by its title), row by row, once the list holds rows.
     std::vector<std::string> Column(const std::string& title, std::size_t rows) {
         const SProbe probe = WaitFor("the recordings list", [&](const SProbe& p) {
@@ -183,14 +223,8 @@ TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsA
     } recordings[] = {{"patient1.ecg", "10", "2", "2026-03-02 08:10:00"},
                       {"patient2.ecg", "15", "3", "2026-03-01 09:30:00"},
                       {"patient3.ecg", "20", "4", "2026-03-03 07:45:00"}};
-    for (const auto& r : recordings) {
-        const TestSupport::SProgramRun run = TestSupport::RunProgram(
-            fs::path(std::getenv("VELT_BIN_DIR")) / "holtergen",
-            {"--minutes", r.minutes, "--seed", r.seed, "--start", r.start, "--out", (office / r.file).string(),
-             "--truth", (Folder() / (std::string(r.file) + ".csv")).string()},
-            ConfigHome(), Folder());
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-    }
+    for (const auto& r : recordings)
+        MakeHolter(office / r.file, {"--minutes", r.minutes, "--seed", r.seed, "--start", r.start});
     // A configuration of its own: no archive known yet.
     m_Config = (Folder() / "office-config").string() + "/";
     const fs::path archive = Folder() / "Archive";
@@ -213,16 +247,7 @@ TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsA
     });
 
     // The folder of recordings, analysed after the import (the dialog's default).
-    PressButton(kTitle, "Import Records");
-    const SWidget grid = WaitForWidget(SFind::Wnd("CPropertyGrid").In("Import Records"));
-    // The grid's second row is "Input folder": a click on its value shows the chooser button at the row's end.
-    const int inputRow = grid.rect.y + 25;
-    Click({grid.rect.x + grid.rect.w * 3 / 4, inputRow});
-    Click({grid.rect.x + grid.rect.w - 9, inputRow});
-    ChooseFile(office, "input-folder");
-    Snapshot("import-dialog");
-    PressButton("Import Records", "OK");
-    const SWindow results = WaitForWindow("Importing results", 120000);
+    const SWindow results = ImportFolder(office);
     EXPECT_EQ(results.Find(SFind::Id(1012))->text, "Total processed: 6");
     EXPECT_EQ(results.Find(SFind::Id(1011))->text, "Failed: 0");
     // Every detail is read without scrolling sideways: its cell ends inside the table, a long one goes on over
@@ -546,12 +571,7 @@ TEST_F(CaseKeeperGuiTest, TheSingleImportShowsTheEndOfALongInputPathAndTheWholeA
 TEST_F(CaseKeeperGuiTest, ARecordingOpenedInTheMainProgramComesBackWithWhatWasSavedThere) {
     const fs::path recording = Folder() / "holter" / "patient.ecg";
     fs::create_directories(recording.parent_path());
-    const TestSupport::SProgramRun made =
-        TestSupport::RunProgram(fs::path(std::getenv("VELT_BIN_DIR")) / "holtergen",
-                                {"--minutes", "10", "--seed", "2", "--start", "2026-03-04 08:10:00", "--out",
-                                 recording.string(), "--truth", (Folder() / "patient.csv").string()},
-                                ConfigHome(), Folder());
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    MakeHolter(recording, {"--minutes", "10", "--seed", "2", "--start", "2026-03-04 08:10:00"});
     // The beat counts beside the default columns.
     {
         COptions options;
@@ -691,6 +711,103 @@ TEST_F(CaseKeeperGuiTest, RecordingsLeftInTheMainProgramWithoutSavingKeepWhatThe
     EXPECT_EQ(WaitForHandover("CaseKeeper"), 0);
     EXPECT_THAT(Column("Subject Name", 3), ElementsAre("Maria Rossi", "Ada adams", "Ada Baker"));
     Snapshot("back");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// An office's recordings of every kind the archive takes: a quarter of an hour and a day and two hours of ISHNE, an
+// excerpt of the suite's compressed format, an ISHNE file cut short (its header promises more than it holds) and a
+// file that is no recording at all. Imported by folder, one filter after the other: the results name the file that
+// failed and why, and the recording cut short. Listed by length, every cell readable (a cut one shows its whole text
+// as its tooltip); the quarter of an hour and the excerpt analysed again, the recording cut short deleted, and all as
+// it was left after a restart.
+TEST_F(CaseKeeperGuiTest, RecordingsOfEveryKindAreImportedListedAnalysedAgainAndDeleted) {
+    const fs::path office = Folder() / "office";
+    fs::create_directories(office);
+    MakeHolter(office / "rossi.ecg", {"--minutes", "15", "--seed", "5", "--start", "2026-03-05 08:00:00"});
+    MakeHolter(office / "two-days.ecg",
+               {"--hours", "26", "--leads", "1", "--rate", "128", "--seed", "6", "--start", "2026-03-02 09:00:00"});
+    MakeHolter(Folder() / "whole.ecg", {"--minutes", "30", "--seed", "7", "--start", "2026-03-04 14:00:00"});
+    AnalyseInBatch(Folder() / "whole.ecg",
+                   {"--cutOutput", office.string(), "--cutSegment", "Afternoon:20260304140500:20260304141500"});
+    MakeHolter(office / "cut-short.ecg", {"--minutes", "15", "--seed", "8", "--start", "2026-03-06 10:00:00"});
+    fs::resize_file(office / "cut-short.ecg", fs::file_size(office / "cut-short.ecg") * 2 / 5);
+    std::ofstream(office / "broken.ecg") << "this is not a recording\n";
+    ASSERT_FALSE(HasFailure());
+    Start();
+    EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+
+    // The ISHNE files first: the one that is no recording fails, saying so; the one cut short says it is.
+    const SWindow results = ImportFolder(office);
+    EXPECT_EQ(results.Find(SFind::Id(1011))->text, "Failed: 1");
+    const SWidget* failures = results.Find(SFind::Id(kResultsTableId));
+    ASSERT_TRUE(failures);
+    const SItem* failure =
+        failures->Item((office / "broken.ecg").string() +
+                       ": Unable to import record: Unsupported file: " + (office / "broken.ecg").string());
+    EXPECT_TRUE(failure) << failures->items.back().text;
+    Snapshot("ishne-results");
+    // Among all the lines, further down, the import of the recording cut short says so.
+    Click(WaitForWidget(SFind::Text("All").In("Importing results")));
+    const auto noted = [](const SProbe& p) {
+        const SWidget* table = p.Find(SFind::Id(kResultsTableId).In("Importing results"));
+        return table && std::any_of(table->items.begin(), table->items.end(), [](const SItem& item) {
+                   return item.text.find("cut-short.ecg (The file holds") != std::string::npos &&
+                          item.text.find("the recording is cut short") != std::string::npos;
+               });
+    };
+    for (int notch = 0; notch < 12 && !noted(Probe()); ++notch)
+        Wheel(failures->rect.Centre(), -1);
+    EXPECT_TRUE(noted(Probe()));
+    Snapshot("cut-short-noted");
+    PressButton("Importing results", "OK");
+    // The compressed excerpt by the filter's second entry.
+    const SWindow compressed = ImportFolder(office, 1);
+    EXPECT_EQ(compressed.Find(SFind::Id(1010))->text, "Successful: 2");
+    PressButton("Importing results", "OK");
+
+    // Longest first, by two clicks on the heading.
+    Click(HeaderOf("Length"));
+    Click(HeaderOf("Length"));
+    WaitFor("the longest first", [&](const SProbe&) { return Column("ID", 7)[0] == "SYN-6"; });
+    EXPECT_THAT(Column("ID", 7), ElementsAre("SYN-6", "SYN-5", "SYN-7", "SYN-8", "S-1", "S-2", "S-3"));
+    EXPECT_THAT(Column("Length", 7)[0], ::testing::StartsWith("1d 2h"));
+    Snapshot("by-length");
+    // Every cell its column cuts short shows its whole text when the mouse rests on it: the length of the recording
+    // cut short, the type of the excerpt.
+    for (const auto& [row, title] : {std::pair<std::size_t, const char*>{3, "Length"}, {2, "Type"}}) {
+        SCOPED_TRACE(title);
+        const SProbe probe = Probe();
+        const SWidget* list = probe.Find(SFind::Id(kListId).In(kTitle));
+        ASSERT_TRUE(list);
+        const auto cell = std::find_if(list->items.begin(), list->items.end(), [&](const SItem& item) {
+            return item.row == int(row) && item.column == ColumnOf(probe, title);
+        });
+        ASSERT_NE(cell, list->items.end());
+        MoveTo(cell->rect.Centre());
+        WaitFor("the whole text as the tooltip", [&](const SProbe& p) {
+            return std::any_of(p.windows.begin(), p.windows.end(),
+                               [&](const SWindow& w) { return w.kind == "tooltip" && w.text == cell->text; });
+        });
+        Snapshot(std::string("tooltip-") + title);
+    }
+
+    // The quarter of an hour and the excerpt analysed again; the recording cut short deleted.
+    ClickRow(1);
+    ConfirmTwice(RowMenu(2, true), "Analyze Record/s", "analyze");
+    const SWindow analysis = WaitForWindow("Analysis results", 120000);
+    EXPECT_EQ(analysis.Find(SFind::Id(1010))->text, "Successful: 2");
+    PressButton("Analysis results", "OK");
+    ConfirmTwice(RowMenu(3), "Delete Record/s", "delete");
+    EXPECT_THAT(Column("ID", 6), ElementsAre("SYN-6", "SYN-5", "SYN-7", "S-1", "S-2", "S-3"));
+    Snapshot("deleted");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+
+    Start();
+    EXPECT_THAT(Column("ID", 6), ElementsAre("SYN-6", "SYN-5", "SYN-7", "S-1", "S-2", "S-3"));
+    EXPECT_THAT(Column("Status", 6)[2], "UNCONFIRMED");
+    Snapshot("restarted");
     PressButton(kTitle, "Close");
     EXPECT_EQ(WaitForExit(), 0);
 }
