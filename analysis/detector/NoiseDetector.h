@@ -61,7 +61,8 @@ protected:
             return (*trail)[std::size_t(unsigned(m_nRead - back) & unsigned(kTrailLength - 1))];
         };
         const bool keep = trail && oldest - newest < kTrailLength;
-        const bool follows = keep && trailRead >= 0 && m_nRead == (trailRead + 1) % kDetectorRingSize;
+        const bool follows =
+            keep && trailRead >= 0 && m_nRead == (trailRead + 1 == kDetectorRingSize ? 0 : trailRead + 1);
         if (trail)
             trailRead = keep ? m_nRead : -1;
         State s = start(Behind(oldest));

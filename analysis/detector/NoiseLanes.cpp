@@ -81,7 +81,10 @@ template <typename W> VELT_LANE_KERNEL W TurningDifference(W x0, W x4, W x8) {
 }
 // The ring position of any position, counted round the ring.
 inline int Wrap(int p) {
-    return ((p % R) + R) % R;
+    // Most positions lie within a ring's length of the ring: no division for them.
+    if (p >= 0)
+        return p < R ? p : (p < 2 * R ? p - R : p % R);
+    return p >= -R ? p + R : ((p % R) + R) % R;
 }
 
 template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks, int lead, int place) {
@@ -101,6 +104,19 @@ void CNoiseLanes::UseWideInstructions(bool use) {
 bool CNoiseLanes::Fits(const NoiseDetectorBank* const* banks, int leads) {
     if (leads < 1 || leads > kLanes)
         return false;
+    // The detectors of the last block fit again as long as nothing but the lanes stepped them since (the lanes leave
+    // their read positions and level places alike): only the read positions are new.
+    std::array<const NoiseDetector*, 6 * kLanes> detectors{};
+    for (int l = 0; l < leads; ++l)
+        for (int place = 0; place < 6; ++place)
+            detectors[std::size_t(6 * l + place)] = (*banks[l])[std::size_t(place)].get();
+    if (leads == m_nFittedLeads && detectors == m_aFitted) {
+        for (int place = 0; place < 6; ++place)
+            if (m_aPresent[std::size_t(place)])
+                m_aRead[std::size_t(place)] = (*banks[0])[std::size_t(place)]->m_nRead;
+        return true;
+    }
+    m_nFittedLeads = 0;
     std::array<const std::int16_t*, kLanes> rings{};
     for (int place = 0; place < 6; ++place) {
         const auto kind = NoiseDetector::EKind(place + 1);
@@ -141,6 +157,8 @@ bool CNoiseLanes::Fits(const NoiseDetectorBank* const* banks, int leads) {
             }
         }
     }
+    m_aFitted = detectors;
+    m_nFittedLeads = leads;
     return true;
 }
 

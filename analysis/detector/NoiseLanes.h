@@ -27,6 +27,7 @@ public:
     void Restart() {
         m_nGatheredStart = -1;
         m_aLevelsOf.fill(nullptr);
+        m_nFittedLeads = 0;
     }
     // Whether the steps use AVX2 where the processor has it (the default); the results are the same either way.
     void UseWideInstructions(bool use);
@@ -60,6 +61,9 @@ private:
     void StepSat(const NoiseDetectorBank* const* banks, int leads, int count);
     template <bool TurnsFirst> void StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count);
 
+    // The detectors (six places of each lead) the lanes took last, and their leads (0: none).
+    std::array<const NoiseDetector*, 6 * kLanes> m_aFitted{};
+    int m_nFittedLeads = 0;
     std::array<bool, 6> m_aPresent{};           // the bank's place holds a detector (not a null one)
     std::array<int, 6> m_aRead{};               // the read position of each place's detectors at the block's start
     std::array<int, 6> m_aFirst{};              // the gathered position of each place's first step
