@@ -94,6 +94,21 @@ protected:
     }
 };
 
+// A push button that Return presses while it has the focus, as Space does, rather than the dialog's default button.
+class CPushWidget : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 // A radio button grouped by WS_GROUP rather than by Qt's parent-wide exclusivity.
 class CRadioWidget : public QRadioButton {
 public:
@@ -249,7 +264,7 @@ QWidget* CButton::CreateWidget(QWidget* parent) {
         button = new CRadioWidget((m_dwStyle & BS_TYPEMASK) == BS_AUTORADIOBUTTON, parent);
         break;
     default: {
-        auto* push = new QPushButton(parent);
+        auto* push = new CPushWidget(parent);
         push->setAutoDefault(false);
         push->setDefault((m_dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         button = push;

@@ -205,6 +205,50 @@ TEST_F(EditorGuiTest, GoToTakesTheTypedTimeAsItStands) {
     Snapshot("moved");
 }
 
+// In the GoTo dialog Return presses the button that has the keyboard: Cancel, reached by Tab, leaves the strip where
+// it was; Return in the time box presses OK, the dialog's default button.
+TEST_F(EditorGuiTest, ReturnInTheGoToDialogPressesTheButtonThatHasTheKeyboard) {
+    StartOnRecording(16 * 3600 + 600); // 08:00 to past midnight
+    const SWidget goTo = WaitForWidget(SFind::Id(19010).In("Qenda"));
+    const auto typeTime = [&] {
+        Click(goTo);
+        const SWindow dialog = WaitForWindow("GoTo Dialog");
+        const SWidget* picker = dialog.Find(SFind::Class("QDateTimeEdit"));
+        EXPECT_TRUE(picker && picker->items.size() >= 6u) << "the box shows no parts of its time";
+        if (!picker || picker->items.size() < 6u)
+            return;
+        Click(picker->items[3]);
+        Type("23:55:50");
+    };
+    const auto cancelFocused = [](const SProbe& p) {
+        const SWidget* cancel = p.Find(SFind::Text("Cancel").In("GoTo Dialog"));
+        return cancel && cancel->focus;
+    };
+    const auto closed = [](const SProbe& p) { return p.Window("GoTo Dialog") == nullptr; };
+
+    typeTime();
+    if (HasFailure())
+        return;
+    for (int tabs = 0; tabs < 6 && !cancelFocused(Probe()); ++tabs)
+        Key("Tab");
+    ASSERT_TRUE(cancelFocused(Probe())) << "Tab never reaches Cancel";
+    Snapshot("cancel-focused");
+    Key("Return");
+    WaitFor("Return on Cancel closed the dialog", closed);
+    EXPECT_EQ(WindowStart(), 0) << "Return on Cancel moved the strip";
+
+    typeTime();
+    if (HasFailure())
+        return;
+    Key("Return");
+    WaitFor("Return in the time box pressed OK", [&](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return closed(p) && v && v->State("windowStartTime").find("23:55:50") != std::string::npos;
+    });
+    Snapshot("moved");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
 // A paper-grid preset changes the strip's scale while it is painted; the windows that follow the scale repaint
 // afterwards, never inside the strip's own paint.
 TEST_F(EditorGuiTest, GridPresetRescalesTheStripWithoutARepaintInsideItsPaint) {
