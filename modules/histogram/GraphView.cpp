@@ -230,7 +230,7 @@ void CGraphView::DrawBars(CDC* dc) {
         bin.barBottom = int(m_fHeight);
         tops.push_back(bin.count > 0 ? top : base);
     }
-    DrawCounts(dc, tops);
+    DrawCounts(dc, tops, base);
     UpdateSelectionBounds();
     int first = -1, last = -1;
     for (int i = 0; i < int(m_Bins.size()); ++i)
@@ -248,10 +248,10 @@ void CGraphView::DrawBars(CDC* dc) {
     dc->SelectObject(oldPen);
 }
 
-void CGraphView::DrawCounts(CDC* dc, const std::vector<int>& tops) {
+void CGraphView::DrawCounts(CDC* dc, const std::vector<int>& tops, int base) {
     // Each count stands centred over its bar. Where narrow bars would make the counts run into each other, they
-    // are written smaller, and the counts that still would not fit beside a larger one are left out (a bar's
-    // tooltip still tells it).
+    // are written smaller, and the counts that still would not fit beside a larger one, or that would run into a
+    // taller bar beside their own, are left out (a bar's tooltip still tells it).
     CFont small, smallSelected;
     CFont* fonts[2] = {&m_CountFont, &m_SelectedCountFont};
     std::vector<CRect> places(m_Bins.size());
@@ -277,20 +277,39 @@ void CGraphView::DrawCounts(CDC* dc, const std::vector<int>& tops) {
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [this](std::size_t a, std::size_t b) { return m_Bins[a].count > m_Bins[b].count; });
+    m_BarRects.clear();
+    for (std::size_t i = 0; i < m_Bins.size(); ++i)
+        if (m_Bins[i].count > 0)
+            m_BarRects.emplace_back(ColumnLeft(int(i)), tops[i], ColumnRight(int(i)), base);
     std::vector<CRect> written;
     dc->SetTextColor(RGB(0, 0, 0));
     for (const std::size_t i : order) {
         CRect room = places[i];
         room.InflateRect(1, 0);
-        if (std::any_of(written.begin(), written.end(), [&](const CRect& other) {
-                CRect common;
-                return common.IntersectRect(room, other);
-            }))
+        const auto meets = [&](const CRect& other) {
+            CRect common;
+            return common.IntersectRect(room, other);
+        };
+        if (std::any_of(written.begin(), written.end(), meets) ||
+            std::any_of(m_BarRects.begin(), m_BarRects.end(), meets))
             continue;
         written.push_back(places[i]);
         dc->SelectObject(fonts[m_Bins[i].selected ? 1 : 0]);
         dc->TextOut(places[i].left, places[i].top, m_Bins[i].countText);
     }
+    m_CountRects = written;
+}
+
+void CGraphView::ProbeState(Velt::Platform::ProbeValues& values) const {
+    const auto list = [](const std::vector<CRect>& rects) {
+        std::string text;
+        for (const CRect& r : rects)
+            text += (text.empty() ? "" : " ") + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                    std::to_string(r.right) + "," + std::to_string(r.bottom);
+        return text;
+    };
+    values.emplace_back("bars", list(m_BarRects));
+    values.emplace_back("counts", list(m_CountRects));
 }
 
 void CGraphView::DrawXAxisLabels(CDC* dc) {

@@ -57,6 +57,8 @@ public:
     void OnLButtonDblClk(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
     void OnRButtonUp(Velt::Platform::UINT flags, Velt::Platform::CPoint point) override;
     bool PreTranslateEvent(QEvent* event) override;
+    // The bars and the counts written over them by the last drawing ("bars", "counts": left,top,right,bottom each).
+    void ProbeState(Velt::Platform::ProbeValues& values) const override;
 
 private:
     void UpdateTooltips();
@@ -64,8 +66,8 @@ private:
     void DrawBars(Velt::Platform::CDC* dc);
     void DrawXAxisLabels(Velt::Platform::CDC* dc);
     void DrawYAxis(Velt::Platform::CDC* dc);
-    // The count over each bar (tops: the bars' tops, the zero line for empty bins).
-    void DrawCounts(Velt::Platform::CDC* dc, const std::vector<int>& tops);
+    // The count over each bar (tops: the bars' tops, the zero line for empty bins; base: the zero line).
+    void DrawCounts(Velt::Platform::CDC* dc, const std::vector<int>& tops, int base);
     // The smallest font height of the axis and count texts that still reads.
     static constexpr int kSmallestAxisFont = 9;
     void DrawAxisArrows(Velt::Platform::CDC* dc);
@@ -81,6 +83,7 @@ private:
     HistogramBins m_Bins;
     Velt::Platform::CRect m_Selection;
     std::vector<Velt::Platform::CRect> m_LabelRects;
+    std::vector<Velt::Platform::CRect> m_BarRects, m_CountRects;
     int m_iPressX = 0, m_iPressY = 0;
     Velt::Platform::COLORREF m_SelectedColour = Velt::Platform::RGB(99, 151, 208);
     Velt::Platform::CFont m_LabelFont, m_SelectedLabelFont, m_CountFont, m_SelectedCountFont;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,19 @@ using namespace Velt::TestSupport;
 namespace {
 
 class PagesGuiTest : public CGuiTest {};
+
+// Rectangles written as "left,top,right,bottom" apart by blanks.
+std::vector<SRect> Rects(const std::string& text) {
+    std::vector<SRect> rects;
+    std::istringstream in(text);
+    std::string one;
+    while (in >> one) {
+        int l = 0, t = 0, r = 0, b = 0;
+        if (std::sscanf(one.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
+            rects.push_back({l, t, r - l, b - t});
+    }
+    return rects;
+}
 
 TEST_F(PagesGuiTest, EveryPageShowsOnAnAnalysedRecording) {
     const auto recording = MakeAnalysedRecording("day.ecg");
@@ -43,6 +59,38 @@ TEST_F(PagesGuiTest, EveryPageShowsOnAnAnalysedRecording) {
     }
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
+}
+
+// The histogram writes each bar's count over it where the count can be read: never over a taller bar beside it,
+// where black figures on the dark bar cannot be read.
+TEST_F(PagesGuiTest, TheHistogramsCountsNeverLieOverABar) {
+    const auto recording = MakeRecording("two-hours.ecg", 2 * 3600);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    StartProgramOn(recording);
+    ShowTab("Histograms");
+    const SProbe shown = WaitFor("the histogram's bars and counts", [](const SProbe& p) {
+        const SWidget* graph = p.Find(SFind::Wnd("HistoView::CGraphView"));
+        return graph && !graph->State("bars").empty() && !graph->State("counts").empty();
+    });
+    Snapshot("histogram");
+    const SWidget& graph = *shown.Find(SFind::Wnd("HistoView::CGraphView"));
+    const std::vector<SRect> bars = Rects(graph.State("bars")), counts = Rects(graph.State("counts"));
+    EXPECT_GE(bars.size(), 10u);
+    const auto meet = [](const SRect& a, const SRect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    for (const SRect& count : counts)
+        for (const SRect& bar : bars)
+            EXPECT_FALSE(meet(count, bar))
+                << "the count at " << count.x << "," << count.y << " lies over the bar at " << bar.x << "," << bar.y;
+    // The tallest bar's count is there to read.
+    const SRect tallest =
+        *std::min_element(bars.begin(), bars.end(), [](const SRect& a, const SRect& b) { return a.y < b.y; });
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [&](const SRect& c) {
+        return c.x < tallest.x + tallest.w && tallest.x < c.x + c.w && c.y + c.h <= tallest.y;
+    })) << "the tallest bar has no count over it";
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
 } // namespace
