@@ -393,6 +393,10 @@ QWidget* CTreeCtrl::CreateWidget(QWidget* parent) {
     auto* tree = new QTreeWidget(parent);
     tree->setHeaderHidden(true);
     tree->setColumnCount(1);
+    // An item wider than the tree is shown whole and the tree scrolls sideways to it, rather than cut at the
+    // tree's right edge.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this, tree] {
         if (!tree->signalsBlocked())
             NotifyParent(TVN_SELCHANGED);

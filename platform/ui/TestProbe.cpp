@@ -107,6 +107,8 @@ void ViewItems(const QAbstractItemView& view, const QModelIndex& parent, QJsonAr
                                         index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
                 item["row"] = row;
                 item["column"] = column;
+                // Narrower than its text and icon need: shown cut or with an ellipsis.
+                item["cut"] = view.sizeHintForIndex(index).width() > rect.width();
                 item["selected"] = view.selectionModel() && view.selectionModel()->isSelected(index);
                 items.append(item);
             }

@@ -61,13 +61,45 @@ TEST_F(PagesGuiTest, EveryPageShowsOnAnAnalysedRecording) {
     EXPECT_EQ(QuitProgram(), 0);
 }
 
-// The histogram writes each bar's count over it where the count can be read: never over a taller bar beside it,
-// where black figures on the dark bar cannot be read.
-TEST_F(PagesGuiTest, TheHistogramsCountsNeverLieOverABar) {
+// The figures of an analysed recording can be read where they are shown. Each line of the annotations summary is
+// there whole, the tree scrolling sideways to a line wider than itself, never cut with an ellipsis that hides the
+// count. The histogram writes each bar's count over it where the count can be read: never over a taller bar beside
+// it, where black figures on the dark bar cannot be read.
+TEST_F(PagesGuiTest, TheSummaryAndTheHistogramShowTheirFiguresWhole) {
     const auto recording = MakeRecording("two-hours.ecg", 2 * 3600);
-    AnalyseInBatch(recording, {"--analyzeBeat", "--saveSession"});
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
     ASSERT_FALSE(HasFailure());
     StartProgramOn(recording);
+
+    ShowTab("Annotations Summary");
+    const SProbe summary = WaitFor("the summary's rhythm lines", [](const SProbe& p) {
+        const SWidget* tree = p.Find(SFind::Wnd("CAnnotationsTree"));
+        return tree && std::any_of(tree->items.begin(), tree->items.end(),
+                                   [](const SItem& i) { return i.text.rfind("Isolated Ventricular Beat: ", 0) == 0; });
+    });
+    Snapshot("summary");
+    const SWidget& tree = *summary.Find(SFind::Wnd("CAnnotationsTree"));
+    bool wider = false;
+    for (const SItem& item : tree.items) {
+        EXPECT_FALSE(item.cut) << "the summary cuts \"" << item.text << "\"";
+        wider = wider || item.rect.x + item.rect.w > tree.rect.x + tree.rect.w;
+    }
+    ASSERT_TRUE(wider) << "no line of the summary is wider than the tree: nothing to scroll to";
+    const SWidget* sidewaysBar = nullptr;
+    for (const SWidget* w : summary.FindAll(SFind::Class("QScrollBar")))
+        if (tree.rect.Contains(w->rect.Centre()) && w->rect.w > w->rect.h)
+            sidewaysBar = w;
+    ASSERT_NE(sidewaysBar, nullptr) << "the summary has lines wider than itself but no bar to scroll to them";
+    const SRect sideways = sidewaysBar->rect;
+    Click(sideways.At(0.99, 0.5));
+    WaitFor("the summary scrolled sideways", [&](const SProbe& p) {
+        for (const SWidget* w : p.FindAll(SFind::Class("QScrollBar")))
+            if (w->rect.x == sideways.x && w->rect.y == sideways.y && w->State("value") != "0")
+                return true;
+        return false;
+    });
+    Snapshot("summary-scrolled");
+
     ShowTab("Histograms");
     const SProbe shown = WaitFor("the histogram's bars and counts", [](const SProbe& p) {
         const SWidget* graph = p.Find(SFind::Wnd("HistoView::CGraphView"));

@@ -85,7 +85,7 @@ void ReadWidget(const QJsonObject& o, SWidget& w) {
         const QJsonObject i = v.toObject();
         w.items.push_back(SItem{Text(i, "text"), RectOf(i.value("rect")), i.value("enabled").toBool(true),
                                 i.value("checked").toBool(), i.value("selected").toBool(), i.value("submenu").toBool(),
-                                i.value("row").toInt(-1), i.value("column").toInt(-1)});
+                                i.value("row").toInt(-1), i.value("column").toInt(-1), i.value("cut").toBool()});
     }
     const QJsonObject state = o.value("state").toObject();
     for (auto it = state.begin(); it != state.end(); ++it)

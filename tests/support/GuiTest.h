@@ -71,6 +71,8 @@ struct SItem {
     bool submenu = false;
     int row = -1;
     int column = -1;
+    // An item view's cell narrower than its text needs (cut or ending in an ellipsis).
+    bool cut = false;
 };
 
 // A widget as the probe saw it: Qt class, object name, the window layer's class (cwnd, without namespaces
