@@ -265,19 +265,19 @@ TEST(MultidayAnalysisTest, EndGateLetsTheLowestWaitingDayInFirst) {
     gate.Leave();
 }
 
-// The places of the end gate: the days at their end (each about two and a quarter times its share of the result) and
-// those still detecting (about half a share each) hold no more than the result of all days, with as many places as
-// that allows. Three days on three threads go through one at a time (two at once would hold two thirds more than
-// the whole result), a week on seven threads two at a time.
+// The places of the end gate: the days at their end (each about two and three quarter times its share of the result)
+// and those still detecting (about half a share each) hold no more than the result of all days, with as many places
+// as that allows. Three days on three threads and a week on seven go through one at a time (two days of a week at
+// once would hold a seventh more than the whole result), a week on four threads two at a time.
 TEST(MultidayAnalysisTest, EndGateHoldsTheDaysAtTheirEndWithinTheJoinedResult) {
     struct SCase {
         long long days;
         int threads;
         int places;
     };
-    const SCase cases[] = {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {7, 7, 2}, {7, 4, 2}, {14, 14, 4}, {30, 16, 12}};
+    const SCase cases[] = {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {7, 7, 1}, {7, 4, 2}, {14, 14, 3}, {30, 16, 9}};
     // In quarters of a day's share of the result.
-    const auto held = [](long long atEnd, long long threads) { return 9 * atEnd + 2 * (threads - atEnd); };
+    const auto held = [](long long atEnd, long long threads) { return 11 * atEnd + 2 * (threads - atEnd); };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.days) + " days, " + std::to_string(c.threads) + " threads");
         const int places = Velt::ScanEngine::EndGatePlaces(c.days, c.threads);
