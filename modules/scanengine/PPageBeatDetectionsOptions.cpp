@@ -149,11 +149,12 @@ bool CPPageBeatDetectionsOptions::OnInitDialog() {
     m_AdvancedButton.ShowWindow(AdvancedText().empty() ? SW_HIDE : SW_SHOW);
     m_ResetButton.EnableWindow(!m_bReadOnly);
 
-    // Lead names come from the first samples of the recording; without them the boxes carry numbers only.
+    // Lead names come from the first samples of the recording (without their annotations, which are not needed);
+    // without them the boxes carry numbers only.
     CHolterECGPtr chunk;
     if (m_pRecording) {
         try {
-            chunk = m_pRecording->GetChunckWithAnnotations(0, kReadLeadSamples);
+            chunk = m_pRecording->GetChunck(0, kReadLeadSamples);
         } catch (const std::exception&) {
             chunk.reset();
         }

@@ -36,7 +36,7 @@ bool CDlgTemplateComplex::OnInitDialog() {
     CDialog::OnInitDialog();
     if (m_pRecording) {
         try {
-            m_pLeadECG = m_pRecording->GetChunckWithAnnotations(0, 10);
+            m_pLeadECG = m_pRecording->GetChunck(0, 10); // its leads; the annotations are not needed
         } catch (const std::exception&) {
             m_pLeadECG.reset();
         }

@@ -334,9 +334,11 @@ void CTemplateView::RebuildTemplateLeads() {
     m_TemplateLeads.clear();
     if (!m_pHolter)
         return;
+    // Only the leads are looked at: a chunk without annotations, whose copying would first index the whole
+    // recording's annotations (megabytes a recorded day).
     std::shared_ptr<CECG> ecg;
     try {
-        ecg = m_pHolter->GetChunckWithAnnotations(0, 10);
+        ecg = m_pHolter->GetChunck(0, 10);
     } catch (const std::exception&) {
         return;
     }

@@ -93,11 +93,11 @@ void CTemplateView::DrawReportPage(Velt::Framework::CItemToPrint& item) {
     const int gH = int(K);
     const int gV = int(6 * K);
 
-    // The report leads: the first three template leads of the recording.
+    // The report leads: the first three template leads of the recording (a chunk's leads, without its annotations).
     std::vector<int> channels;
     std::vector<CLeadID> leadIds;
     try {
-        const std::shared_ptr<CECG> ecg = m_pHolter->GetChunckWithAnnotations(0, 10);
+        const std::shared_ptr<CECG> ecg = m_pHolter->GetChunck(0, 10);
         const int mask = DetectorOptions() ? DetectorOptions()->GetChnlMaskTemplates() : 3;
         int channel = 0;
         for (std::size_t t = 0; ecg && t < ecg->size() && t < 12; ++t) {
