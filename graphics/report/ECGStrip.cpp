@@ -529,9 +529,12 @@ private:
 
     // Marks the stamps of segments [first, last) in the cells and adds the rows' stretches of marked pixels.
     void StampPiece(std::size_t first, std::size_t last, const SCells& cells) {
-        const bool any = cells.Area() > 0;
-        const int w = any ? static_cast<int>(cells.right - cells.left + 1) : 0;
-        const int h = any ? static_cast<int>(cells.bottom - cells.top + 1) : 0;
+        // A piece whose strokes all lie outside the clip (most of a trace that crosses a band's edge) sets nothing,
+        // its segments beyond the stamps' reach included.
+        if (cells.Area() <= 0)
+            return;
+        const int w = static_cast<int>(cells.right - cells.left + 1);
+        const int h = static_cast<int>(cells.bottom - cells.top + 1);
         const int x0 = static_cast<int>(cells.left), y0 = static_cast<int>(cells.top);
         // The cells are all clear between pieces (each row is cleared once read), so only the ones a larger piece
         // adds need clearing; after a piece cut short by an error every cell is cleared again.
@@ -549,7 +552,7 @@ private:
         const int margin = m_stamps->Margin();
         const auto mark = [&](const CStrokeStamps::CStamp& stamp, POINT a, POINT b) {
             // A segment whose stroke lies wholly outside the clip (a band's, say) sets nothing.
-            if (!any || std::max(a.x, b.x) + margin < x0 || std::min(a.x, b.x) - margin >= x0 + w ||
+            if (std::max(a.x, b.x) + margin < x0 || std::min(a.x, b.x) - margin >= x0 + w ||
                 std::max(a.y, b.y) + margin < y0 || std::min(a.y, b.y) - margin >= y0 + h)
                 return;
             for (const CStrokeStamps::SSpan& span : stamp) {
