@@ -820,11 +820,14 @@ SSignalRows SignalRows(CRect rect, const std::int16_t* first, const std::int16_t
         return {};
     if (o.SignalStyle != 0 || o.WriteNumAfterNSample >= 1 || !std::isfinite(pixelsPerCount))
         return kAll;
-    // Plain comparisons, which the compiler does many at a time: a page asks this of every row for every band.
-    int low = *first, high = *first;
-    for (const std::int16_t* v = first; v != end; ++v) {
-        low = std::min<int>(low, *v);
-        high = std::max<int>(high, *v);
+    // Plain comparisons of the samples as they are (16 bits), which the compiler does many at a time on any
+    // processor: a page asks this of every row for every band.
+    const auto count = static_cast<std::size_t>(end - first);
+    std::int16_t low = first[0], high = first[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int16_t v = first[i];
+        low = v < low ? v : low;
+        high = v > high ? v : high;
     }
     const int baseline = static_cast<int>(rect.top + (rect.bottom - rect.top) * 0.5) - yOffset;
     const double a = baseline - low * pixelsPerCount, b = baseline - high * pixelsPerCount;
