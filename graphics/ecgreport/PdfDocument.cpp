@@ -344,8 +344,10 @@ SPixels PixelsOf(const QImage& source) {
 
 } // namespace
 
-SPictureBytes PictureBytes(const QImage& source) {
+SPictureBytes PictureBytes(const QImage& source, CPictureBuffer reuse) {
     SPictureBytes out;
+    out.bytes = std::move(reuse);
+    out.bytes.clear();
     out.width = source.width();
     out.height = source.height();
     if (out.width <= 0 || out.height <= 0)
@@ -366,7 +368,7 @@ SPictureBytes PictureBytes(const QImage& source) {
             to[column] = static_cast<unsigned char>(qRed(pixels[column]));
     }
     if (!out.grey) {
-        out.bytes = CPictureBuffer();
+        out.bytes.clear();
         out.bytes.resize(3 * width * static_cast<std::size_t>(out.height));
         CPixelBytes(rows, false).Next(out.bytes.data(), out.bytes.size());
     }

@@ -91,14 +91,15 @@ template <class T> struct CSystemPagesAllocator {
 using CPictureBuffer = std::vector<unsigned char, CSystemPagesAllocator<unsigned char>>;
 
 // A picture's pixels as a PDF image holds them: one byte a pixel when every pixel is a grey (most report pages), RGB
-// triples otherwise.
+// triples otherwise. The bytes go into the buffer given where it is large enough (the buffer of a page compressed
+// before, so that page after page the same memory is written and not taken from the system anew).
 struct SPictureBytes {
     int width = 0;
     int height = 0;
     bool grey = true;
     CPictureBuffer bytes;
 };
-SPictureBytes PictureBytes(const QImage& picture);
+SPictureBytes PictureBytes(const QImage& picture, CPictureBuffer reuse = {});
 
 // Those bytes deflated exactly as the document's own compression of an image stream would deflate them, so that a
 // page's picture can be compressed on any thread as soon as it is drawn and only the compressed bytes are kept until

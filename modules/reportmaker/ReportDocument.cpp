@@ -30,6 +30,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -600,6 +601,10 @@ bool CReportDocument::WritePdf(const std::string& path) {
         std::size_t bytes = 0;
         std::future<SCompressedPicture> compressed;
     };
+    // The byte buffers of grey pages compressed, for the next pages' bytes (those of colour pages go back to the
+    // system, so that the buffers kept hold no more memory than the grey pages compressing at once).
+    std::mutex spareMutex;
+    std::vector<CPictureBuffer> spare;
     std::deque<SPage> compressing;
     std::size_t compressingBytes = 0;
     const auto placeOldest = [&] {
@@ -672,17 +677,31 @@ bool CReportDocument::WritePdf(const std::string& path) {
             placeOldest();
         std::promise<std::size_t> copied;
         std::future<std::size_t> pictureFree = copied.get_future();
-        drawn.compressed = std::async(std::launch::async, [&picture, copied = std::move(copied)]() mutable {
-            SPictureBytes bytes;
-            try {
-                bytes = PictureBytes(picture);
-            } catch (...) {
-                copied.set_value(0);
-                throw;
-            }
-            copied.set_value(bytes.bytes.size());
-            return CompressPicture(bytes);
-        });
+        drawn.compressed = std::async(std::launch::async,
+                                      [&picture, &spareMutex, &spare, greyPage, copied = std::move(copied)]() mutable {
+                                          SPictureBytes bytes;
+                                          try {
+                                              CPictureBuffer reuse;
+                                              {
+                                                  const std::lock_guard<std::mutex> lock(spareMutex);
+                                                  if (!spare.empty()) {
+                                                      reuse = std::move(spare.back());
+                                                      spare.pop_back();
+                                                  }
+                                              }
+                                              bytes = PictureBytes(picture, std::move(reuse));
+                                          } catch (...) {
+                                              copied.set_value(0);
+                                              throw;
+                                          }
+                                          copied.set_value(bytes.bytes.size());
+                                          SCompressedPicture compressed = CompressPicture(bytes);
+                                          if (bytes.bytes.capacity() <= greyPage) {
+                                              const std::lock_guard<std::mutex> lock(spareMutex);
+                                              spare.push_back(std::move(bytes.bytes));
+                                          }
+                                          return compressed;
+                                      });
         compressing.push_back(std::move(drawn));
         drawFullDisclosure(p + 1);
         compressing.back().bytes = pictureFree.get();
