@@ -1,5 +1,5 @@
-// The whole rhythm analysis on two hours of synthetic beats with known events: every couplet, ventricular run,
-// bigeminy and pause of the truth list is found, and atrial fibrillation is found where the truth has it.
+// The whole rhythm analysis on synthetic beats with known events: every couplet, ventricular run, bigeminy and pause
+// of the truth list is found, and atrial fibrillation is found where the truth has it.
 
 #include "analysis/VELTRhythmAnalysis.h"
 
@@ -25,6 +25,30 @@ AS::ANNOTATION_TYPE LabelOf(TS::EBeatType type) {
     default:
         return AS::AT_BEAT_NORMAL;
     }
+}
+
+// The rhythm analysis with the settings as they come, on the truth's beats with their types and RR values as the beat
+// analysis leaves them; the episodes it found.
+std::vector<SEpisode> AnalyseTheTruthsBeats(const TS::SHolterTruth& truth) {
+    CAnalysisTestRecording recording(unsigned(truth.samplingRate), int(truth.samplesPerLead));
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    auto hint = set.BeginTop();
+    std::int64_t previous = -1;
+    for (const TS::SBeat& beat : truth.beats) {
+        auto annotation = std::make_shared<CECGAnnotation>(CAnnotationID(LabelOf(beat.type)));
+        annotation->SetStart(double(beat.sample));
+        auto at = set.AddSiblingAnnotationTimeOrdered(annotation, hint);
+        hint = CECGAnnotationSet::sibling_iterator(at);
+        if (previous >= 0)
+            set.AddAnnotationOfType(AS::AT_RR_VALUE, at)
+                ->SetValue(std::to_string((beat.sample - previous) * 1000 / truth.samplingRate) + " ms");
+        previous = beat.sample;
+    }
+    CVELTRhythmAnalysisOptions options;
+    EXPECT_EQ(options.GetPauseThreshold(), 2500);
+    CVELTRhythmAnalysis analysis(&options);
+    analysis.Analyze(&recording, nullptr);
+    return Episodes(set);
 }
 
 bool Covered(const std::vector<SEpisode>& found, const std::vector<unsigned>& types, double start, double end) {
@@ -56,26 +80,7 @@ TEST(RhythmAnalysisOnSyntheticBeats, FindsTheEventsOfTheTruthList) {
     const TS::CSyntheticHolter holter(generator);
     const TS::SHolterTruth& truth = holter.Truth();
 
-    CAnalysisTestRecording recording(unsigned(truth.samplingRate), int(truth.samplesPerLead));
-    CECGAnnotationSet& set = recording.GetAnnotationSet();
-    auto hint = set.BeginTop();
-    std::int64_t previous = -1;
-    for (const TS::SBeat& beat : truth.beats) {
-        auto annotation = std::make_shared<CECGAnnotation>(CAnnotationID(LabelOf(beat.type)));
-        annotation->SetStart(double(beat.sample));
-        auto at = set.AddSiblingAnnotationTimeOrdered(annotation, hint);
-        hint = CECGAnnotationSet::sibling_iterator(at);
-        if (previous >= 0)
-            set.AddAnnotationOfType(AS::AT_RR_VALUE, at)
-                ->SetValue(std::to_string((beat.sample - previous) * 1000 / truth.samplingRate) + " ms");
-        previous = beat.sample;
-    }
-
-    CVELTRhythmAnalysisOptions options;
-    options.SetPauseThreshold(1900); // every truth pause is longer than 2 s
-    CVELTRhythmAnalysis analysis(&options);
-    analysis.Analyze(&recording, nullptr);
-    const std::vector<SEpisode> found = Episodes(set);
+    const std::vector<SEpisode> found = AnalyseTheTruthsBeats(truth);
 
     const auto check = [&](TS::EEpisodeKind kind, const std::vector<unsigned>& types) {
         const auto episodes = truth.EpisodesOf(kind);
@@ -106,4 +111,41 @@ TEST(RhythmAnalysisOnSyntheticBeats, FindsTheEventsOfTheTruthList) {
     }
     EXPECT_GT(agreed, 0.8 * truthAF);
     EXPECT_LT(foundAF - agreed, 0.1 * truthAF);
+}
+
+// Sinus arrests of 2.2 to 3.6 s, and the compensatory pauses of ventricular beats at a slow rate: with the settings as
+// they come, the pauses the analysis finds are exactly those of the truth; an arrest that falls short of the pause
+// threshold is a pause of neither.
+TEST(RhythmAnalysisOnSyntheticBeats, FindsThePausesOfTheTruthWithTheDefaultThreshold) {
+    TS::SSyntheticHolterOptions generator;
+    generator.durationSeconds = 1800;
+    generator.seed = 3;
+    generator.mix = TS::SEventMix::None();
+    generator.mix.pausesPerHour = 60;
+    generator.mix.vpbPerHour = 20;
+    generator.dayHeartRate = generator.nightHeartRate = 40;
+    const TS::CSyntheticHolter holter(generator);
+    const TS::SHolterTruth& truth = holter.Truth();
+    std::vector<std::pair<double, double>> found;
+    for (const SEpisode& e : AnalyseTheTruthsBeats(truth))
+        if (e.type == AS::AT_PAUSE)
+            found.emplace_back(e.start, e.end);
+    std::vector<std::pair<double, double>> pauses;
+    for (const TS::SEpisode& e : truth.EpisodesOf(TS::EEpisodeKind::Pause))
+        pauses.emplace_back(double(e.start), double(e.end));
+    std::sort(found.begin(), found.end());
+    ASSERT_GT(pauses.size(), 5u);
+    EXPECT_EQ(found, pauses);
+
+    // The recording holds arrests between 2.2 and 2.5 s, and none of them is a pause.
+    std::size_t shortArrests = 0;
+    for (std::size_t i = 1; i < truth.beats.size(); ++i) {
+        const std::int64_t rr = truth.beats[i].sample - truth.beats[i - 1].sample;
+        if (rr >= std::int64_t(2.2 * truth.samplingRate) && rr <= std::int64_t(2.5 * truth.samplingRate)) {
+            ++shortArrests;
+            const std::pair<double, double> interval(double(truth.beats[i - 1].sample), double(truth.beats[i].sample));
+            EXPECT_EQ(std::count(found.begin(), found.end(), interval), 0) << interval.first;
+        }
+    }
+    EXPECT_GT(shortArrests, 0u);
 }

@@ -167,7 +167,7 @@ TEST(EventsTest, PausesAreLongerThanTheThresholdAndHoldNoBeat) {
     const SRecording r = Make([](auto& o) {
         o.mix.pausesPerHour = 60;
         o.mix.vpbPerHour = 60;
-        o.dayHeartRate = o.nightHeartRate = 38;
+        o.dayHeartRate = o.nightHeartRate = 30;
     });
     const auto pauses = r.truth.EpisodesOf(EEpisodeKind::Pause);
     ASSERT_GE(pauses.size(), 2U);

@@ -578,9 +578,10 @@ void CSyntheticHolter::SImpl::Plan() {
                 break;
             }
             case EEvent::Pause: {
-                const double pause = std::max(r.Uniform(kPauseMinimumSeconds + 0.2, 3.6), 1.6 * rr);
+                // A sinus arrest of 2.2 to 3.6 s; the truth lists it below, with every other RR interval over the
+                // pause threshold, when it is longer than that.
+                const double pause = std::max(r.Uniform(2.2, 3.6), 1.6 * rr);
                 if (previous + pause < endLimit) {
-                    episode(EEpisodeKind::Pause, previous, previous + pause);
                     t = previous + pause;
                 }
                 break;
@@ -614,19 +615,13 @@ void CSyntheticHolter::SImpl::Plan() {
         beats.push_back({sample, p.type, static_cast<std::uint8_t>(CBeatShapes::RrBand(rr)), gain,
                          static_cast<std::uint8_t>(form)});
     }
-    // A pause is any RR interval over the threshold, whatever made it (a long compensatory pause at a slow rate, the
-    // end of a run): the truth lists them all, as a detector would find them.
-    std::vector<std::int64_t> pauseStarts;
-    for (const SEpisode& e : truth.episodes) {
-        if (e.kind == EEpisodeKind::Pause) {
-            pauseStarts.push_back(e.start);
-        }
-    }
+    // A pause is any RR interval over the threshold, whatever made it (a sinus arrest, a long compensatory pause at a
+    // slow rate, the end of a run): the truth lists them all, as the rhythm analysis would find them. The intervals
+    // are those of the beats' samples, so that one that rounds to the threshold itself is no pause here either.
     for (std::size_t i = 1; i < truth.beats.size(); ++i) {
         const std::int64_t from = truth.beats[i - 1].sample;
         const std::int64_t to = truth.beats[i].sample;
-        if (static_cast<double>(to - from) > kPauseMinimumSeconds * fs &&
-            std::find(pauseStarts.begin(), pauseStarts.end(), from) == pauseStarts.end()) {
+        if (static_cast<double>(to - from) > kPauseMinimumSeconds * fs) {
             truth.episodes.push_back({EEpisodeKind::Pause, from, to, kAllLeads});
         }
     }

@@ -50,8 +50,9 @@ enum class EEpisodeKind : std::uint8_t {
     Calibration // 1 mV square pulses (0.5 s high, 0.5 s low) on every lead; no beats during it
 };
 
-// Every pause is at least this long.
-inline constexpr double kPauseMinimumSeconds = 2.0;
+// Every pause is longer than this: the rhythm analysis's pause threshold as its settings come (2500 ms; an RR of
+// exactly that is no pause). A sinus arrest that falls short of it is a long RR interval, not a pause.
+inline constexpr double kPauseMinimumSeconds = 2.5;
 // Lead index of an episode that concerns every lead.
 inline constexpr int kAllLeads = -1;
 

@@ -379,9 +379,9 @@ TEST_F(ReportMakerProgramTest, BeatAndEpisodeCountsOfTypedBeatsAreTheTruths) {
     holter.WriteIshne(input);
     TS::WriteBeatList(holter, input, true);
     const TS::SHolterTruth& truth = holter.Truth();
-    // The beats keep the types of the list; every truth pause is longer than 2 s.
+    // The beats keep the types of the list.
     const fs::path rhythm = m_Folder / "rhythm.ini";
-    std::ofstream(rhythm) << "[RhythmAnalysis]\nPauseThreshold=1900\nDetectSBeats=0\n";
+    std::ofstream(rhythm) << "[RhythmAnalysis]\nDetectSBeats=0\n";
     const fs::path settings = WriteSettings("[Options]\nStrip Editor=0\nTemplates=0\nTable=0\n");
     const fs::path pdf = m_Folder / "typed.pdf";
     const SRun run = Run({"--hide", "--input", input.string(), "--RhythmSetting", rhythm.string(), "--analyzeRhythm",

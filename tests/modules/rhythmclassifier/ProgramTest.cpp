@@ -141,7 +141,7 @@ TEST_F(RhythmClassifierProgramTest, AnalyzeRhythmFindsTheEpisodesOfTheTruth) {
     TS::SHolterTruth truth;
     const fs::path input = WriteRecording(options, true, &truth);
     const fs::path settings = m_Folder / "rhythm.ini";
-    std::ofstream(settings) << "[RhythmAnalysis]\nPauseThreshold=1900\n"; // every truth pause is longer than 2 s
+    std::ofstream(settings) << "[RhythmAnalysis]\nPauseThreshold=1900\n"; // below the truth's, for this run only
     const fs::path config = m_Folder / "config" / "kept";
 
     const SRun run = Run({"--hide", "--configFolder", config.string(), "--input", input.string(), "--RhythmSetting",

@@ -126,7 +126,7 @@ TEST(MultidayJoinTest, WhatBothDaysSeeAtTheCutComesOutOnceAndWhole) {
     const double afEnd = double(crossing[0].end) / kRate;
 
     CMultidayAnalysis analysis;
-    // Every pause of the generator is longer than 2 s.
+    // A threshold well under the truth's, so that the detected beats' few samples of jitter lose no pause of the truth.
     analysis.RhythmOptions().SetOption("PauseThreshold", 1900);
     ASSERT_EQ(analysis.Run(&recording), ERunResult::Finished) << analysis.LastError();
     const CECGAnnotationSet& set = recording.GetAnnotationSet();
