@@ -342,6 +342,7 @@ void CVELTRhythmAnalysis::Analyze(CHolter* holter, CVeltBeatDetectorOptions* det
 
     if (m_Beats.size() <= std::size_t(Option("RRpWindowSize"))) {
         Log(Logging::WARNING, "Unable to perform Arrhythmia Analysis: not enough annotations");
+        ReleaseWorkingSet();
         return;
     }
 
@@ -363,6 +364,19 @@ void CVELTRhythmAnalysis::Analyze(CHolter* holter, CVeltBeatDetectorOptions* det
 
     Log(Logging::INFO, "Arrhythmia Analysis done");
     UpdateTemplates(detectorOptions);
+    ReleaseWorkingSet();
+}
+
+void CVELTRhythmAnalysis::ReleaseWorkingSet() {
+    std::vector<int>().swap(m_RR);
+    std::vector<int>().swap(m_RRp);
+    std::vector<int>().swap(m_RefRR);
+    std::vector<CECGAnnotationSet::Node*>().swap(m_Beats);
+    std::vector<bool>().swap(m_ArtefactBefore);
+    std::vector<CECGAnnotationPtr>().swap(m_Noise);
+    std::vector<RhythmEpisode>().swap(m_Found);
+    std::deque<int>().swap(m_RefWindow);
+    m_Relabelled.clear();
 }
 
 void CVELTRhythmAnalysis::RemoveOldRhythms() {
@@ -426,11 +440,13 @@ void CVELTRhythmAnalysis::AnalyzeRange(CHolter* holter, Position first, Position
     CollectBeats(first, end, true);
     if (m_Beats.empty()) {
         m_Removed.clear();
+        ReleaseWorkingSet();
         return;
     }
     DetectPatterns(first, end, true);
     for (const RemovedRhythm& removed : m_Removed)
         m_pSet->Erase(removed.position);
+    ReleaseWorkingSet();
 }
 
 void CVELTRhythmAnalysis::GetRhythmAnnotations(std::vector<AnnotationWithChildren>& out) const {

@@ -77,10 +77,7 @@ public:
 
     Logging::CLogger& GetLogger() { return m_Logger; }
 
-    // The per-beat series of the last run, for inspection.
-    const std::vector<int>& GetRRSeries() const { return m_RR; }
-    const std::vector<int>& GetRRpSeries() const { return m_RRp; }
-    const std::vector<int>& GetReferenceRRSeries() const { return m_RefRR; }
+    // The beats whose type the last run changed.
     const std::vector<Position>& GetChangedBeats() const { return m_Changed; }
 
 private:
@@ -91,6 +88,10 @@ private:
     void Log(int level, const std::string& message);
     void CollectBeats(Position first, Position end, bool collectOldEpisodes);
     void BuildRRpSeries();
+    // Lets go of the per-beat series and lists a run works with: megabytes a recorded day, which an analysis that
+    // lives as long as its module would otherwise keep. What the run reports (changed, inserted and removed
+    // annotations) stays.
+    void ReleaseWorkingSet();
     void RemoveOldRhythms();
     void ReinsertRhythm(const CECGAnnotation& rhythm);
     void Commit();
