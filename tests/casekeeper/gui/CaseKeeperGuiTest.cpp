@@ -78,6 +78,16 @@ protected:
             fs::path(std::getenv("VELT_BIN_DIR")) / "holtergen", arguments, ConfigHome(), Folder());
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
+    // In the main program: the patient's name in the recording's demographics sheet, kept by its "Save & Close".
+    void RenameInTheMainProgram(const std::string& name) {
+        ChooseMenu({"File", "Record Demographics"});
+        Click(WaitForWidget(SFind::Id(kSubjectNameId).In("Demographics")));
+        Key("ctrl+a");
+        Type(name);
+        Snapshot("name-typed");
+        PressButton("Demographics", "Save & Close");
+        WaitFor("the sheet closed", [](const SProbe& p) { return !p.Window("Demographics"); });
+    }
     // The folder import of the window's "Import Records" with the filter of that entry of its list (counted from 0),
     // analysed after the import (the dialog's default); the results window once it shows.
     SWindow ImportFolder(const fs::path& folder, int filter = 0) {
@@ -635,13 +645,7 @@ TEST_F(CaseKeeperGuiTest, ARecordingOpenedInTheMainProgramComesBackWithWhatWasSa
     Snapshot("relabelled");
 
     // The patient's name in the demographics sheet.
-    ChooseMenu({"File", "Record Demographics"});
-    Click(WaitForWidget(SFind::Id(kSubjectNameId).In("Demographics")));
-    Key("ctrl+a");
-    Type("Maria Rossi");
-    Snapshot("name-typed");
-    PressButton("Demographics", "Save & Close");
-    WaitFor("the sheet closed", [](const SProbe& p) { return !p.Window("Demographics"); });
+    RenameInTheMainProgram("Maria Rossi");
 
     // Saved, confirmed, and left by the File menu.
     ChooseMenu({"File", "Save Session"});
@@ -687,13 +691,7 @@ TEST_F(CaseKeeperGuiTest, RecordingsLeftInTheMainProgramWithoutSavingKeepWhatThe
         const fs::path recording = fs::path(m_Archive) / step.item / (std::string("r") + step.item[5] + ".ecg");
         WaitFor(
             "the recording open", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 120000);
-        ChooseMenu({"File", "Record Demographics"});
-        Click(WaitForWidget(SFind::Id(kSubjectNameId).In("Demographics")));
-        Key("ctrl+a");
-        Type(step.name);
-        PressButton("Demographics", "Save & Close");
-        WaitFor("the sheet closed", [](const SProbe& p) { return !p.Window("Demographics"); });
-        Snapshot("renamed");
+        RenameInTheMainProgram(step.name);
         if (step.item == steps[0].item) {
             ChooseMenu({"File", "Go to next selectd record"});
             EXPECT_THAT(AnswerMessage("asked-on-the-way"), HasSubstr("save the data"));
@@ -808,6 +806,45 @@ TEST_F(CaseKeeperGuiTest, RecordingsOfEveryKindAreImportedListedAnalysedAgainAnd
     EXPECT_THAT(Column("ID", 6), ElementsAre("SYN-6", "SYN-5", "SYN-7", "S-1", "S-2", "S-3"));
     EXPECT_THAT(Column("Status", 6)[2], "UNCONFIRMED");
     Snapshot("restarted");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A recording renamed and saved in a main program that is then killed: CaseKeeper, started again by hand, lists it
+// with what was saved. Another renamed and left unsaved by the main program's CaseKeeper key (F1): saved when the
+// program asks, and listed by the CaseKeeper that comes back.
+TEST_F(CaseKeeperGuiTest, WhatTheMainProgramSavedIsListedAfterItWasKilledOrLeftByItsCaseKeeperKey) {
+    Start();
+    EXPECT_THAT(Column("Subject Name", 3), ElementsAre("Ada Smith", "Ada adams", "Ada Baker"));
+    const struct {
+        std::size_t row;
+        const char* name;
+        bool kill;
+    } steps[] = {{0, "Maria Rossi", true}, {1, "Anna Bianchi", false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ClickRow(step.row);
+        PressButton(kTitle, "Open Selected Record/s");
+        EXPECT_EQ(WaitForHandover("Quorvel"), 0);
+        WaitFor(
+            "the recording open", [](const SProbe& p) { return !p.State("recording").empty(); }, 120000);
+        RenameInTheMainProgram(step.name);
+        if (step.kill) {
+            ChooseMenu({"File", "Save Session"});
+            WaitFor("saved", [](const SProbe& p) { return p.State("modified") == "0"; });
+            Snapshot("saved-before-the-kill");
+            KillProgram();
+            Start();
+            EXPECT_THAT(Column("Subject Name", 3)[0], step.name);
+        } else {
+            Key("F1");
+            EXPECT_THAT(AnswerMessage("asked-to-save"), HasSubstr("save the data"));
+            EXPECT_EQ(WaitForHandover("CaseKeeper"), 0);
+        }
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_THAT(Column("Subject Name", 3), ElementsAre("Maria Rossi", "Anna Bianchi", "Ada Baker"));
+    Snapshot("back");
     PressButton(kTitle, "Close");
     EXPECT_EQ(WaitForExit(), 0);
 }
