@@ -983,20 +983,44 @@ void CGuiTest::ChooseFile(const fs::path& path, const std::string& step, int tim
                 if (!step.empty())
                     Snapshot(step);
                 // The chooser's completer pops up while the name is typed; under load it can take keys meant for
-                // the field, so the name is typed again until the field holds all of it.
+                // the field, so the name is typed again until the field holds all of it. The popup is closed before
+                // each new try, and a chooser whose field never holds the whole name is not accepted: Return on a
+                // part of the path would answer with another file or folder.
+                std::string held;
                 const auto holdsPath = [&](const SProbe& p) {
                     for (const SWindow& chooser : p.windows)
                         if (chooser.cls == "QFileDialog")
-                            if (const SWidget* field = chooser.Find(SFind::Name("fileNameEdit")))
-                                return field->text == path.string();
+                            if (const SWidget* field = chooser.Find(SFind::Name("fileNameEdit"))) {
+                                held = field->text;
+                                return held == path.string();
+                            }
                     return false;
                 };
-                for (int attempt = 0; attempt < 3; ++attempt) {
+                // Return while the completer's list is open would take the list's entry, so it is closed first.
+                const auto closeCompleter = [&] {
+                    const SProbe now = Probe();
+                    if (std::any_of(now.windows.begin(), now.windows.end(),
+                                    [](const SWindow& win) { return win.activePopup; }))
+                        Key("Escape");
+                };
+                bool typed = false;
+                for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+                    if (attempt > 0)
+                        closeCompleter();
                     Click(*name);
                     Key("ctrl+a");
                     Type(path.string());
-                    if (holdsPath(Probe()))
-                        break;
+                    const auto deadline = std::chrono::steady_clock::now() + 2s;
+                    while (!(typed = holdsPath(Probe())) && std::chrono::steady_clock::now() < deadline)
+                        Pause(40ms);
+                    if (typed) {
+                        closeCompleter();
+                        typed = holdsPath(Probe());
+                    }
+                }
+                if (!typed) {
+                    ADD_FAILURE() << "the file chooser's field holds \"" << held << "\" after typing " << path;
+                    return;
                 }
                 Key("Return");
                 return;
