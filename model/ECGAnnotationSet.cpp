@@ -39,12 +39,81 @@ CECGAnnotationSet::~CECGAnnotationSet() {
 
 void CECGAnnotationSet::Clear() {
     m_Tree.clear();
+    std::vector<SPackedRRValue>().swap(m_PackedRR);
     AnnotationList().swap(m_CachedList);
 }
 
 void CECGAnnotationSet::CopyTreeFrom(const CECGAnnotationSet& other) {
-    for (sibling_iterator it = other.BeginTop(); it != other.EndTop(); ++it)
+    // The other set's packed values are copied packed.
+    for (sibling_iterator it = other.m_Tree.begin_top(); it != other.m_Tree.end_top(); ++it)
         AppendSubtreeCopy(it.node);
+    m_PackedRR = other.m_PackedRR;
+    m_bPackedInOrder = other.m_bPackedInOrder;
+}
+
+namespace {
+
+// Start order: an undefined start after every defined one.
+bool StartsBefore(double a, double b) {
+    return !std::isnan(a) && (std::isnan(b) || a < b);
+}
+
+} // namespace
+
+void CECGAnnotationSet::AddPackedRRValues(std::vector<SPackedRRValue> values) {
+    UnpackRRValues();
+    m_PackedRR = std::move(values);
+    m_bPackedInOrder =
+        std::is_sorted(m_PackedRR.begin(), m_PackedRR.end(),
+                       [](const SPackedRRValue& a, const SPackedRRValue& b) { return StartsBefore(a.start, b.start); });
+}
+
+void CECGAnnotationSet::UnpackRRValues() const {
+    if (m_PackedRR.empty())
+        return;
+    std::vector<SPackedRRValue> values;
+    values.swap(m_PackedRR);
+    InsertRRValues(values);
+}
+
+void CECGAnnotationSet::UnpackRRValuesWithin(double from, double to) const {
+    if (m_PackedRR.empty())
+        return;
+    bool topInOrder = true;
+    for (Node* n = m_Tree.begin_top().node; topInOrder && !m_Tree.is_end(n) && !m_Tree.is_end(n->next_sibling);
+         n = n->next_sibling)
+        topInOrder = !AnnotationStartLess(n->next_sibling->data, n->data);
+    if (!topInOrder || !m_bPackedInOrder || std::isnan(from) || std::isnan(to)) {
+        UnpackRRValues();
+        return;
+    }
+    // The values before the range start before `from` and those after it after `to`, so that none of those left
+    // packed shares a start with one unpacked: each still goes where a whole unpacking would put it.
+    const auto first = std::lower_bound(m_PackedRR.begin(), m_PackedRR.end(), from,
+                                        [](const SPackedRRValue& v, double at) { return StartsBefore(v.start, at); });
+    const auto last = std::upper_bound(first, m_PackedRR.end(), to,
+                                       [](double at, const SPackedRRValue& v) { return StartsBefore(at, v.start); });
+    if (first == last)
+        return;
+    const std::vector<SPackedRRValue> values(first, last);
+    m_PackedRR.erase(first, last);
+    InsertRRValues(values);
+}
+
+void CECGAnnotationSet::InsertRRValues(const std::vector<SPackedRRValue>& values) const {
+    // The annotations lie side by side in one list that they share (each holds the list, which goes with the last
+    // of them), rather than each taking an allocation and a control block of its own.
+    const auto list = std::make_shared<std::vector<CECGAnnotation>>();
+    list->reserve(values.size());
+    Node* next = m_Tree.begin_top().node;
+    for (const SPackedRRValue& value : values) {
+        while (!m_Tree.is_end(next) && !StartsBefore(value.start, next->data->GetStart()))
+            next = next->next_sibling;
+        CECGAnnotation& rr = list->emplace_back(CAnnotationID(AT_RR_VALUE));
+        rr.GetValue().SetInteger(value.milliseconds, "ms");
+        rr.SetStart(value.start);
+        m_Tree.insert_before(next, CECGAnnotationPtr(list, &rr));
+    }
 }
 
 void CECGAnnotationSet::BindFdaAnnotationSet(Aecg::CFdaAnnotationSet* fdaSet, std::int16_t number) {
@@ -55,14 +124,28 @@ void CECGAnnotationSet::BindFdaAnnotationSet(Aecg::CFdaAnnotationSet* fdaSet, st
 }
 
 CECGAnnotationSet::iterator CECGAnnotationSet::FindNode(const CECGAnnotation* annotation) const {
-    Node* node = m_Tree.FindByPointee(annotation);
+    Node* node = Unpacked().FindByPointee(annotation);
     return node ? iterator(node) : end();
 }
 
+namespace {
+
+ANNOTATION_MODE RRValueMode() {
+    static const ANNOTATION_MODE mode = CAnnotationID(AT_RR_VALUE).GetMode();
+    return mode;
+}
+
+} // namespace
+
 template <typename Pred>
-CECGAnnotationSet::AnnotationList& CECGAnnotationSet::Collect(const CECGAnnotation* parent, Pred&& pred) {
+CECGAnnotationSet::AnnotationList& CECGAnnotationSet::Collect(const CECGAnnotation* parent, bool mayFindRR,
+                                                              Pred&& pred) {
+    // Packed values lie at the top level, below no annotation, so only a query of the whole set that may find an
+    // RR value needs them unpacked; the others find the same without them.
+    if (!parent && mayFindRR)
+        Unpacked();
     m_CachedList.clear();
-    iterator from = begin(), to = end();
+    iterator from = m_Tree.begin(), to = m_Tree.end();
     if (parent) {
         Node* node = m_Tree.FindByPointee(parent);
         if (!node)
@@ -79,12 +162,12 @@ CECGAnnotationSet::AnnotationList& CECGAnnotationSet::Collect(const CECGAnnotati
 
 CECGAnnotationSet::AnnotationList& CECGAnnotationSet::GetAnnotationsOfType(ANNOTATION_TYPE type,
                                                                            const CECGAnnotation* parent) {
-    return Collect(parent, [type](const CECGAnnotation& a) { return a.GetType() == type; });
+    return Collect(parent, type == AT_RR_VALUE, [type](const CECGAnnotation& a) { return a.GetType() == type; });
 }
 
 CECGAnnotationSet::AnnotationList& CECGAnnotationSet::GetAnnotationsOfMode(ANNOTATION_MODE mode,
                                                                            const CECGAnnotation* parent) {
-    return Collect(parent, [mode](const CECGAnnotation& a) { return a.GetMode() == mode; });
+    return Collect(parent, mode == RRValueMode(), [mode](const CECGAnnotation& a) { return a.GetMode() == mode; });
 }
 
 CECGAnnotationSet::AnnotationList& CECGAnnotationSet::GetAnnotationsOfModeTemplateLead(ANNOTATION_MODE mode,
@@ -93,7 +176,7 @@ CECGAnnotationSet::AnnotationList& CECGAnnotationSet::GetAnnotationsOfModeTempla
                                                                                        const CECGAnnotation* parent) {
     const bool custom = lead.GetSpec() == LeadSpecification::LEAD_CUSTOM;
     const std::string label = lead.GetLabel();
-    return Collect(parent, [&](const CECGAnnotation& a) {
+    return Collect(parent, mode == RRValueMode(), [&](const CECGAnnotation& a) {
         if (a.GetMode() != mode || a.GetTemplateNumber() != templateNumber)
             return false;
         if (custom)
@@ -108,11 +191,13 @@ CECGAnnotationSet::AnnotationList& CECGAnnotationSet::GetAnnotationsBelow(const 
         m_CachedList.clear();
         return m_CachedList;
     }
-    return Collect(annotation, [](const CECGAnnotation&) { return true; });
+    return Collect(annotation, false, [](const CECGAnnotation&) { return true; });
 }
 
 CECGAnnotationPtr CECGAnnotationSet::FindAnnotationOfType(ANNOTATION_TYPE type, const CECGAnnotation* parent) {
-    iterator from = begin(), to = end();
+    if (!parent && type == AT_RR_VALUE)
+        Unpacked();
+    iterator from = m_Tree.begin(), to = m_Tree.end();
     if (parent) {
         Node* node = m_Tree.FindByPointee(parent);
         if (!node)
@@ -129,6 +214,7 @@ CECGAnnotationPtr CECGAnnotationSet::FindAnnotationOfType(ANNOTATION_TYPE type, 
 
 CECGAnnotationSet::iterator CECGAnnotationSet::FindEqualAnnotationFrom(const CECGAnnotation& annotation,
                                                                        iterator from) const {
+    Unpacked();
     if (!from.node)
         return end();
     for (iterator it = from; it != end(); ++it)
@@ -143,6 +229,7 @@ CECGAnnotationSet::iterator CECGAnnotationSet::FindAnnotation(const CECGAnnotati
 
 CECGAnnotationSet::iterator CECGAnnotationSet::FindAnnotation(const CECGAnnotation& annotation, sibling_iterator from,
                                                               sibling_iterator to, bool sortFirst) {
+    Unpacked();
     if (sortFirst)
         SortByTime();
     const double start = annotation.GetStart();
@@ -203,6 +290,7 @@ CECGAnnotationSet::iterator CECGAnnotationSet::FindAnnotation(const CECGAnnotati
 }
 
 CECGAnnotationPtr CECGAnnotationSet::AddAnnotation(const CAnnotationID& id, iterator parent) {
+    Unpacked();
     auto annotation = std::make_shared<CECGAnnotation>(id);
     m_Tree.append_child(m_Tree.is_end(parent.node) ? nullptr : parent.node, annotation);
     return annotation;
@@ -219,7 +307,7 @@ CECGAnnotationPtr CECGAnnotationSet::AddAnnotationCopy(const CECGAnnotation& ann
 }
 
 CECGAnnotationPtr CECGAnnotationSet::AddAnnotationUnder(const CAnnotationID& id, const CECGAnnotation* parent) {
-    Node* node = m_Tree.FindByPointee(parent);
+    Node* node = Unpacked().FindByPointee(parent);
     return AddAnnotation(id, iterator(node));
 }
 
@@ -233,6 +321,7 @@ CECGAnnotationPtr CECGAnnotationSet::AddCustomAnnotationUnder(ANNOTATION_MODE mo
 }
 
 CECGAnnotationPtr CECGAnnotationSet::InsertAnnotationBefore(const CAnnotationID& id, iterator position) {
+    Unpacked();
     auto annotation = std::make_shared<CECGAnnotation>(id);
     m_Tree.insert_before(position.node ? position.node : m_Tree.feet(), annotation);
     return annotation;
@@ -269,6 +358,7 @@ CECGAnnotationSet::iterator CECGAnnotationSet::InsertSiblingTimeOrdered(const CE
 
 CECGAnnotationSet::iterator CECGAnnotationSet::InsertTimeOrdered(double start, const CECGAnnotationPtr& annotation,
                                                                  sibling_iterator from) {
+    Unpacked();
     // The end of a child list is a null node with its parent; the end of the top level is the feet.
     Node* stop = from.node ? from.node : (from.parent ? nullptr : m_Tree.feet());
     for (; stop && !m_Tree.is_end(stop); stop = stop->next_sibling) {
@@ -283,6 +373,7 @@ CECGAnnotationSet::iterator CECGAnnotationSet::InsertTimeOrdered(double start, c
 }
 
 CECGAnnotationSet::iterator CECGAnnotationSet::AppendSubtreeCopy(const Node* source, iterator parent) {
+    Unpacked();
     if (!source)
         return end();
     Node* copy = m_Tree.append_subtree_copy(m_Tree.is_end(parent.node) ? nullptr : parent.node, source,
@@ -308,6 +399,7 @@ void CECGAnnotationSet::DeleteAnnotations(const CAnnotationID& id) {
 }
 
 void CECGAnnotationSet::DeleteAnnotationsBelow(const CAnnotationID& id, iterator parent) {
+    Unpacked();
     if (!parent.node || m_Tree.is_end(parent.node))
         return;
     const iterator stop = m_Tree.next_after_subtree(parent.node);
@@ -331,13 +423,14 @@ void CECGAnnotationSet::DeleteAnnotationsOfMode(ANNOTATION_MODE mode) {
 }
 
 CECGAnnotationSet::iterator CECGAnnotationSet::Erase(iterator position) {
+    Unpacked();
     if (!position.node || m_Tree.is_end(position.node))
         return end();
     return m_Tree.erase(position.node);
 }
 
 void CECGAnnotationSet::SortByTime() {
-    m_Tree.sort_children(nullptr, AnnotationStartLess, true);
+    Unpacked().sort_children(nullptr, AnnotationStartLess, true);
 }
 
 } // namespace Velt

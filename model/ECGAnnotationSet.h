@@ -6,6 +6,12 @@
 // Queries by type or mode collect into one list kept by the set and return it; the list is valid until the next
 // query on the same set, so a caller that queries again while iterating copies the list first. A set is used by one
 // thread at a time, queries included.
+//
+// A long analysis gives the top level about a hundred thousand RR values a recorded day and nothing else per beat.
+// Such values may be handed to the set packed (start and milliseconds, 16 bytes each, instead of an annotation and a
+// tree node, some 120 bytes): they stay packed until something looks at or changes the tree, which first turns them
+// into the annotations they stand for, placed as AddPackedRRValues says. The readers that know packed values (the
+// session writer) take them as they are, so that a batch run that analyses and saves never makes their annotations.
 
 #include "model/AecgLink.h"
 #include "model/AnnotationTree.h"
@@ -16,6 +22,13 @@
 #include <vector>
 
 namespace Velt {
+
+// An RR value of the top level kept packed: the start of the beat it ends at and the interval in milliseconds. It
+// stands for an annotation of type RR value with that start and the value "<milliseconds> ms".
+struct SPackedRRValue {
+    double start;
+    std::int32_t milliseconds;
+};
 
 class CECGAnnotationSet {
 public:
@@ -36,16 +49,33 @@ public:
     // Erases every annotation and releases the cached list.
     void Clear();
 
-    tree_type& GetTree() { return m_Tree; }
-    const tree_type& GetTree() const { return m_Tree; }
-    iterator begin() const { return m_Tree.begin(); }
-    iterator end() const { return m_Tree.end(); }
-    sibling_iterator BeginTop() const { return m_Tree.begin_top(); }
-    sibling_iterator EndTop() const { return m_Tree.end_top(); }
-    bool IsEmpty() const { return m_Tree.empty(); }
-    // Number of annotations at every level.
-    std::size_t Size() const { return m_Tree.size(); }
-    std::size_t TopLevelCount() const { return m_Tree.TopLevel().size(); }
+    tree_type& GetTree() { return Unpacked(); }
+    const tree_type& GetTree() const { return Unpacked(); }
+    iterator begin() const { return Unpacked().begin(); }
+    iterator end() const { return Unpacked().end(); }
+    sibling_iterator BeginTop() const { return Unpacked().begin_top(); }
+    sibling_iterator EndTop() const { return Unpacked().end_top(); }
+    bool IsEmpty() const { return m_Tree.empty() && m_PackedRR.empty(); }
+    // Number of annotations at every level, packed RR values counted.
+    std::size_t Size() const { return m_Tree.size() + m_PackedRR.size(); }
+    std::size_t TopLevelCount() const { return Unpacked().TopLevel().size(); }
+
+    // Hands RR values to the top level packed. When they are unpacked, each goes before the first top-level node,
+    // from where the one before it went on, that starts after it (an undefined start counts as after every defined
+    // one): a top level in start order and values in start order give the order of a stable sort by start of the
+    // top level followed by the values. Values already packed are unpacked first.
+    void AddPackedRRValues(std::vector<SPackedRRValue> values);
+    // The RR values still packed, in the order given, and the tree without them; neither unpacks anything. A reader
+    // of both sees what the tree would hold once unpacked.
+    const std::vector<SPackedRRValue>& PackedRRValues() const { return m_PackedRR; }
+    const tree_type& TreeBesidePackedRRValues() const { return m_Tree; }
+    // Turns the packed RR values into their annotations in the tree.
+    void UnpackRRValues() const;
+    // Turns those that start in [from, to] into their annotations, where a whole unpacking would put them, and
+    // keeps the others packed, so that a window of the recording reads its values without unpacking a week's. That
+    // holds when the packed values and the top level are in start order, as a long analysis leaves them; otherwise
+    // (or for an undefined bound) every value is unpacked.
+    void UnpackRRValuesWithin(double from, double to) const;
 
     // The position of the node holding exactly this annotation (pointer identity); end() when none does.
     iterator FindNode(const CECGAnnotation* annotation) const;
@@ -144,15 +174,24 @@ public:
     void SetSetNumber(std::int16_t number) { m_nSetNumber = number; }
 
 private:
-    template <typename Pred> AnnotationList& Collect(const CECGAnnotation* parent, Pred&& pred);
+    template <typename Pred> AnnotationList& Collect(const CECGAnnotation* parent, bool mayFindRR, Pred&& pred);
     iterator InsertTimeOrdered(double start, const CECGAnnotationPtr& annotation, sibling_iterator from);
     static bool MatchesForDeletion(const CECGAnnotation& annotation, const CAnnotationID& id);
     void CopyTreeFrom(const CECGAnnotationSet& other);
+    void InsertRRValues(const std::vector<SPackedRRValue>& values) const;
+    tree_type& Unpacked() const {
+        if (!m_PackedRR.empty())
+            UnpackRRValues();
+        return m_Tree;
+    }
 
     // The aECG set made for this set when it was given none (members after it go first), and the set in use: the
     // own one or a bound one of a series.
     AecgLink::AnnotationSetPtr m_pOwnFdaSet;
-    tree_type m_Tree;
+    // The tree is the same set before and after unpacking, so reading it through a const set may unpack.
+    mutable tree_type m_Tree;
+    mutable std::vector<SPackedRRValue> m_PackedRR;
+    bool m_bPackedInOrder = true;
     AnnotationList m_CachedList;
     Aecg::CFdaAnnotationSet* m_pFdaSet = nullptr;
     std::int16_t m_nSetNumber;

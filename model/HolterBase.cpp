@@ -148,11 +148,12 @@ void SubtreeBounds(const CECGAnnotationSet::Node* node, double& lowest, double& 
 } // namespace
 
 const CHolterBase::WindowIndex* CHolterBase::CurrentWindowIndex() const {
+    // The tree as it stands: the RR values still packed lie outside the window being copied.
+    const CECGAnnotationSet::tree_type& tree = m_Annotations.TreeBesidePackedRRValues();
     const std::uint64_t generation = AnnotationPositionGeneration().load(std::memory_order_relaxed);
-    const std::size_t edits = m_Annotations.GetTree().Edits();
+    const std::size_t edits = tree.Edits();
     WindowIndex& index = m_WindowIndex;
-    const bool unchanged =
-        index.generation == generation && index.edits == edits && index.tree == &m_Annotations.GetTree();
+    const bool unchanged = index.generation == generation && index.edits == edits && index.tree == &tree;
     if (unchanged && index.made)
         return &index;
     if (!unchanged) {
@@ -162,17 +163,17 @@ const CHolterBase::WindowIndex* CHolterBase::CurrentWindowIndex() const {
         index.made = false;
         index.generation = generation;
         index.edits = edits;
-        index.tree = &m_Annotations.GetTree();
+        index.tree = &tree;
         return nullptr;
     }
     // Room for exactly the top-level annotations.
     std::size_t count = 0;
-    for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it)
+    for (auto it = tree.begin_top(); it != tree.end_top(); ++it)
         ++count;
     index.lowest.reserve(count);
     index.highest.reserve(count);
     index.nodes.reserve(count);
-    for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it) {
+    for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
         double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
         SubtreeBounds(it.node, lowest, highest);
         index.lowest.push_back(lowest);
@@ -194,6 +195,9 @@ void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
     set->Clear();
     chunk.GetSourceAnnotations().clear();
     const double s = chunk.GetStartSample(), e = chunk.GetEndSample();
+    // Packed RR values are in the window only by their start.
+    m_Annotations.UnpackRRValuesWithin(s, e);
+    const CECGAnnotationSet::tree_type& tree = m_Annotations.TreeBesidePackedRRValues();
     // A subtree whose positions all lie outside [s, e] cannot be in the window by any rule, so only the others
     // are tested one by one.
     const auto take = [&](const CECGAnnotationSet::Node* node, double lowest, double highest) {
@@ -206,7 +210,7 @@ void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
         for (std::size_t i = 0; i < index->nodes.size(); ++i)
             take(index->nodes[i], index->lowest[i], index->highest[i]);
     } else {
-        for (auto it = m_Annotations.BeginTop(); it != m_Annotations.EndTop(); ++it) {
+        for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
             double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
             SubtreeBounds(it.node, lowest, highest);
             take(it.node, lowest, highest);

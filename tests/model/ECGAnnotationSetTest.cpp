@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace Velt;
 using namespace Velt::AnnotationSpecification;
@@ -214,4 +217,123 @@ TEST(ECGAnnotationSet, TimeOrderedInsertionAmongChildrenAndBeforeAPosition) {
     probe.SetStart(10);
     EXPECT_EQ(set.FindAnnotation(probe, set.BeginTop(), std::next(set.BeginTop())), pos);
     EXPECT_EQ(set.FindAnnotation(probe, set.BeginTop(), set.BeginTop()), set.end());
+}
+
+namespace {
+
+// Episodes with a child, noise regions, an undefined start and equal starts, in start order; RR values among them,
+// some at an episode's start.
+void AddTopLevel(CECGAnnotationSet& set) {
+    for (double start : {100.0, 300.0, 300.0, 700.0, kUndefined}) {
+        auto episode = set.AddAnnotationOfType(AT_AFIB);
+        episode->SetStart(start);
+        episode->SetEnd(start + 50);
+        set.AddAnnotationOfTypeUnder(AT_NR_OF_BEATS, episode)->SetValue("3");
+    }
+    set.AddAnnotation(NoiseRegionAnnotationID())->SetStart(300.0);
+    set.SortByTime();
+}
+const std::vector<SPackedRRValue> kPacked = {{50, 800}, {100, 810}, {250, 820}, {300, 830}, {300, 835}, {900, 840}};
+
+// The set as the values' annotations give it: the top level, then the values, sorted stably by start.
+void AddReference(CECGAnnotationSet& set) {
+    AddTopLevel(set);
+    for (const SPackedRRValue& value : kPacked) {
+        auto rr = set.AddAnnotationOfType(AT_RR_VALUE);
+        rr->SetStart(value.start);
+        rr->GetValue().SetInteger(value.milliseconds, "ms");
+    }
+    set.SortByTime();
+}
+
+// Every annotation in pre-order with its depth.
+std::vector<std::string> Shape(const CECGAnnotationSet& set) {
+    std::vector<std::string> shape;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        int depth = 0;
+        for (auto* n = it.node->parent; n; n = n->parent)
+            ++depth;
+        shape.push_back(std::to_string(depth) + " " + std::to_string(int((*it)->GetType())) + " " +
+                        std::to_string((*it)->GetStart()) + " " + (*it)->GetValueText());
+    }
+    return shape;
+}
+
+} // namespace
+
+// Packed RR values are kept as 16 bytes each until the tree is read or changed; whoever reads it then finds the
+// annotations the values stand for, where a stable sort by start would have put them after the rest.
+TEST(ECGAnnotationSet, PackedRRValuesAreUnpackedWhereAStableSortPutsThem) {
+    CECGAnnotationSet reference;
+    AddReference(reference);
+    const std::vector<std::string> expected = Shape(reference);
+    auto topOfRR = [](CECGAnnotationSet& set) {
+        std::vector<CECGAnnotationPtr> found = set.GetAnnotationsOfType(AT_RR_VALUE);
+        return found.size();
+    };
+    struct SCase {
+        const char* reader;
+        std::function<void(CECGAnnotationSet&)> read;
+    };
+    const SCase cases[] = {
+        {"iteration", [](CECGAnnotationSet& set) { (void)set.begin(); }},
+        {"top level", [](CECGAnnotationSet& set) { EXPECT_EQ(set.TopLevelCount(), 12u); }},
+        {"tree", [](CECGAnnotationSet& set) { (void)set.GetTree(); }},
+        {"query of RR values", [&](CECGAnnotationSet& set) { EXPECT_EQ(topOfRR(set), kPacked.size()); }},
+        {"search by start",
+         [](CECGAnnotationSet& set) {
+             CECGAnnotation rr{CAnnotationID(AT_RR_VALUE)};
+             rr.SetStart(250);
+             rr.GetValue().SetInteger(820, "ms");
+             EXPECT_NE(set.FindAnnotation(rr), set.end());
+         }},
+        {"sort", [](CECGAnnotationSet& set) { set.SortByTime(); }},
+        {"copy", [](CECGAnnotationSet& set) { set = CECGAnnotationSet(set); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.reader);
+        CECGAnnotationSet set;
+        AddTopLevel(set);
+        set.AddPackedRRValues(kPacked);
+        EXPECT_EQ(set.Size(), reference.Size());
+        c.read(set);
+        EXPECT_EQ(Shape(set), expected);
+        EXPECT_TRUE(set.PackedRRValues().empty());
+    }
+
+    // An annotation added after them goes after them, as it would after their annotations.
+    CECGAnnotationSet added;
+    AddTopLevel(added);
+    added.AddPackedRRValues(kPacked);
+    added.AddAnnotationOfType(AT_PAUSE)->SetStart(10);
+    reference.AddAnnotationOfType(AT_PAUSE)->SetStart(10);
+    EXPECT_EQ(Shape(added), Shape(reference));
+}
+
+// Queries that cannot find an RR value at the top level give their answer without unpacking, the same as after.
+TEST(ECGAnnotationSet, QueriesThatFindNoRRValueLeaveThemPacked) {
+    CECGAnnotationSet set;
+    AddTopLevel(set);
+    set.AddPackedRRValues(kPacked);
+    CECGAnnotationSet copy(set);
+    EXPECT_EQ(copy.PackedRRValues().size(), kPacked.size());
+
+    const std::size_t rhythms = set.GetAnnotationsOfMode(AM_RHYTHM).size();
+    const CECGAnnotationPtr episode = set.FindAnnotationOfType(AT_AFIB);
+    ASSERT_TRUE(episode);
+    const std::size_t below = set.GetAnnotationsBelow(episode).size();
+    const std::size_t counts = set.GetAnnotationsOfType(AT_NR_OF_BEATS).size();
+    EXPECT_FALSE(set.IsEmpty());
+    EXPECT_EQ(set.PackedRRValues().size(), kPacked.size());
+
+    set.UnpackRRValues();
+    EXPECT_EQ(set.GetAnnotationsOfMode(AM_RHYTHM).size(), rhythms);
+    EXPECT_EQ(set.FindAnnotationOfType(AT_AFIB), episode);
+    EXPECT_EQ(set.GetAnnotationsBelow(episode).size(), below);
+    EXPECT_EQ(set.GetAnnotationsOfType(AT_NR_OF_BEATS).size(), counts);
+    EXPECT_EQ(Shape(copy), Shape(set));
+
+    set.Clear();
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_TRUE(set.PackedRRValues().empty());
 }

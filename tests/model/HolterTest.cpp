@@ -310,3 +310,50 @@ TEST(ECG, RemoveMeanReportsAllSomeOrNone) {
     b->assign({1, 3});
     EXPECT_EQ(ecg.RemoveMean(), 1);
 }
+
+// A window reads the RR values a long analysis left packed as it would read their annotations, unpacking only the
+// window's own: the rest stay packed, and unpacking them later gives the tree a whole unpacking gives.
+TEST(HolterPackedRRValues, AWindowUnpacksOnlyItsOwnValues) {
+    CTestRecording packed(200, 10000), plain(200, 10000);
+    std::vector<SPackedRRValue> values;
+    for (int i = 0; i < 40; ++i)
+        values.push_back({100.0 + 50.0 * i, 700 + i});
+    for (CTestRecording* r : {&packed, &plain}) {
+        for (double start : {300.0, 1200.0}) {
+            auto noise = r->GetAnnotationSet().AddAnnotation(NoiseRegionAnnotationID());
+            noise->SetStart(start);
+            noise->SetEnd(start + 100);
+        }
+        r->GetAnnotationSet().AddPackedRRValues(values);
+    }
+    plain.GetAnnotationSet().UnpackRRValues();
+    const auto copied = [](CTestRecording& r, unsigned start, unsigned count) {
+        auto chunk = r.GetECG(start, count, false);
+        std::vector<std::string> out;
+        for (auto it = chunk->GetAnnotationSet(0)->begin(); it != chunk->GetAnnotationSet(0)->end(); ++it)
+            out.push_back(std::to_string(int((*it)->GetType())) + " " + std::to_string((*it)->GetStart()) + " " +
+                          (*it)->GetValueText());
+        for (const auto& source : chunk->GetSourceAnnotations())
+            out.push_back("from " + std::to_string((*source)->GetStart()));
+        return out;
+    };
+    // Windows out of order, overlapping, on a value's start at either bound, and one with no value.
+    const std::pair<unsigned, unsigned> windows[] = {{300, 200}, {150, 200}, {1000, 400}, {2050, 50}, {9000, 100}};
+    for (const auto& [start, count] : windows) {
+        SCOPED_TRACE(start);
+        const std::size_t before = packed.GetAnnotationSet().PackedRRValues().size();
+        const auto read = copied(packed, start, count);
+        EXPECT_EQ(read, copied(plain, start, count));
+        // A second read of the same window is answered from the window summary.
+        EXPECT_EQ(copied(packed, start, count), read);
+        EXPECT_LE(packed.GetAnnotationSet().PackedRRValues().size(), before);
+    }
+    EXPECT_EQ(packed.GetAnnotationSet().PackedRRValues().size(), 40u - 18u);
+    EXPECT_FALSE(packed.GetAnnotationSet().PackedRRValues().empty());
+    std::vector<std::string> whole, reference;
+    for (auto it = packed.GetAnnotationSet().begin(); it != packed.GetAnnotationSet().end(); ++it)
+        whole.push_back(std::to_string((*it)->GetStart()) + " " + (*it)->GetValueText());
+    for (auto it = plain.GetAnnotationSet().begin(); it != plain.GetAnnotationSet().end(); ++it)
+        reference.push_back(std::to_string((*it)->GetStart()) + " " + (*it)->GetValueText());
+    EXPECT_EQ(whole, reference);
+}
