@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace Velt::Session {
 
@@ -99,11 +101,17 @@ bool DemographicsText(const CHolter& recording, std::string& text) {
 namespace {
 
 // The item of an RR value; one out of range is refused.
-RRItem RRItemOf(const CECGAnnotation& rr) {
-    const double number = rr.GetValue().GetNumber();
+RRItem RRItemOf(double position, double number) {
     if (!std::isfinite(number) || std::fabs(number) > 2147483647.0)
         throw std::runtime_error("An RR value out of range cannot be saved");
-    return RRItem{rr.GetStart(), std::int32_t(number)};
+    return RRItem{position, std::int32_t(number)};
+}
+RRItem RRItemOf(const CECGAnnotation& rr) {
+    return RRItemOf(rr.GetStart(), rr.GetValue().GetNumber());
+}
+// A packed value's annotation holds its milliseconds as a float number.
+RRItem RRItemOf(const SPackedRRValue& rr) {
+    return RRItemOf(rr.start, double(float(rr.milliseconds)));
 }
 
 } // namespace
@@ -338,14 +346,14 @@ bool StartsBefore(double a, double b) {
 
 // Whether the annotations picked, in the set's order, are in time order already (so that sorting their items
 // changes nothing); position gives an annotation's item position, and may refuse the annotation by throwing.
-template <typename Picks, typename Position>
-bool InTimeOrder(const CECGAnnotationSet& set, Picks&& picks, Position&& position) {
+template <typename Items, typename Picks, typename Position>
+bool InTimeOrder(const Items& items, Picks&& picks, Position&& position) {
     bool first = true;
     double previous = 0;
-    for (auto it = set.begin(); it != set.end(); ++it) {
-        if (!picks(**it))
+    for (const auto& item : items) {
+        if (!picks(item))
             continue;
-        const double at = position(**it);
+        const double at = position(item);
         if (!first && StartsBefore(at, previous))
             return false;
         previous = at;
@@ -355,16 +363,42 @@ bool InTimeOrder(const CECGAnnotationSet& set, Picks&& picks, Position&& positio
 }
 
 // The RR values' values are checked on the way, so that one out of range is refused while the record is built.
-bool RRValuesInTimeOrder(const CECGAnnotationSet& set) {
+bool RRValuesInTimeOrder(const CECGAnnotationSet::tree_type& tree) {
     return InTimeOrder(
-        set, [](const CECGAnnotation& a) { return a.GetType() == AS::AT_RR_VALUE; },
-        [](const CECGAnnotation& a) { return RRItemOf(a).position; });
+        tree, [](const CECGAnnotationPtr& a) { return a->GetType() == AS::AT_RR_VALUE; },
+        [](const CECGAnnotationPtr& a) { return RRItemOf(*a).position; });
+}
+bool RRValuesInTimeOrder(const std::vector<SPackedRRValue>& packed) {
+    return InTimeOrder(
+        packed, [](const SPackedRRValue&) { return true; },
+        [](const SPackedRRValue& rr) { return RRItemOf(rr).position; });
 }
 
-bool BeatsInTimeOrder(const CECGAnnotationSet& set) {
+bool BeatsInTimeOrder(const CECGAnnotationSet::tree_type& tree) {
     return InTimeOrder(
-        set, [](const CECGAnnotation& a) { return a.GetMode() == AS::AM_BEAT; },
-        [](const CECGAnnotation& a) { return a.GetStart(); });
+        tree, [](const CECGAnnotationPtr& a) { return a->GetMode() == AS::AM_BEAT; },
+        [](const CECGAnnotationPtr& a) { return a->GetStart(); });
+}
+
+// Whether a packed value starts where an item of the tree's does (undefined starts alike).
+bool SharesAStart(const std::vector<RRItem>& items, const std::vector<SPackedRRValue>& packed) {
+    std::vector<double> starts;
+    starts.reserve(items.size());
+    for (const RRItem& item : items)
+        starts.push_back(item.position);
+    std::sort(starts.begin(), starts.end(), StartsBefore);
+    for (const SPackedRRValue& rr : packed) {
+        const auto at = std::lower_bound(starts.begin(), starts.end(), rr.start, StartsBefore);
+        if (at != starts.end() && !StartsBefore(rr.start, *at))
+            return true;
+    }
+    return false;
+}
+
+// Whether any annotation of the tree is an RR value.
+bool HoldsRRValues(const CECGAnnotationSet::tree_type& tree) {
+    return std::any_of(tree.begin(), tree.end(),
+                       [](const CECGAnnotationPtr& a) { return a->GetType() == AS::AT_RR_VALUE; });
 }
 
 // The sections of annotations in time order, as a load gives them back (equal starts keep the walk's order), also
@@ -404,25 +438,43 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     bool sawBeat = false;
     std::size_t rrValues = 0;
     CECGAnnotationSet& set = *source.annotations;
+    // RR values the set holds packed are written as they are. The items come out sorted by start, stably, from the
+    // order of the set once unpacked; beside RR values of the tree (those a window of the recording unpacked) the
+    // two kinds' own orders then give that order, unless a value of the one starts where one of the other does,
+    // and only then is the set unpacked first.
+    std::vector<RRItem> treeRR;
+    if (!set.PackedRRValues().empty() && HoldsRRValues(set.TreeBesidePackedRRValues())) {
+        const CECGAnnotationSet::tree_type& beside = set.TreeBesidePackedRRValues();
+        for (auto it = beside.begin(); it != beside.end(); ++it)
+            if ((*it)->GetType() == AS::AT_RR_VALUE)
+                treeRR.push_back(RRItemOf(**it));
+        if (SharesAStart(treeRR, set.PackedRRValues())) {
+            std::vector<RRItem>().swap(treeRR);
+            set.UnpackRRValues();
+        }
+    }
+    const std::vector<SPackedRRValue>& packed = set.PackedRRValues();
+    const CECGAnnotationSet::tree_type& tree = set.TreeBesidePackedRRValues();
+    rrValues += packed.size();
     // Room for exactly the beats first, so that the list never holds twice its size while it grows.
     std::size_t beats = 0;
-    for (auto it = set.begin(); it != set.end(); ++it)
+    for (auto it = tree.begin(); it != tree.end(); ++it)
         beats += (*it)->GetMode() == AS::AM_BEAT;
     // Or no list at all: the beats' items (a day's are some ten megabytes with their labels) are made one by one as
     // the record is written.
     const bool streamBeats =
-        beats > 0 && source.itemsFromAnnotations && record.m_Beats.items.empty() && BeatsInTimeOrder(set);
+        beats > 0 && source.itemsFromAnnotations && record.m_Beats.items.empty() && BeatsInTimeOrder(tree);
     if (streamBeats) {
         sawBeat = true;
-        record.m_Beats.streamed = [&set](const std::function<void(const BeatItem&)>& put) {
-            for (auto it = set.begin(); it != set.end(); ++it)
+        record.m_Beats.streamed = [&tree](const std::function<void(const BeatItem&)>& put) {
+            for (auto it = tree.begin(); it != tree.end(); ++it)
                 if ((*it)->GetMode() == AS::AM_BEAT)
                     put(BeatItemOf(*it.node));
         };
     } else {
         record.m_Beats.items.reserve(record.m_Beats.items.size() + beats);
     }
-    for (auto it = set.begin(); it != set.end(); ++it) {
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
         const CECGAnnotation& annotation = **it;
         rrValues += annotation.GetType() == AS::AT_RR_VALUE;
         switch (annotation.GetMode()) {
@@ -484,20 +536,47 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     for (const CECGAnnotation& strip : recording.GetStrips())
         AddEventStripItem(record, strip);
 
-    if (!sawBeat && rrValues > 0 && source.itemsFromAnnotations && record.m_RR.items.empty() &&
-        RRValuesInTimeOrder(set)) {
-        record.m_RR.streamed = [&set](const std::function<void(const RRItem&)>& put) {
-            for (auto it = set.begin(); it != set.end(); ++it)
+    if (!sawBeat && !treeRR.empty()) {
+        // The tree's RR values in their sorted order, merged with the packed ones when those are in order.
+        std::stable_sort(treeRR.begin(), treeRR.end(),
+                         [](const RRItem& a, const RRItem& b) { return StartsBefore(a.position, b.position); });
+        if (source.itemsFromAnnotations && record.m_RR.items.empty() && RRValuesInTimeOrder(packed)) {
+            const auto own = std::make_shared<const std::vector<RRItem>>(std::move(treeRR));
+            record.m_RR.streamed = [own, &packed](const std::function<void(const RRItem&)>& put) {
+                auto next = own->begin();
+                for (const SPackedRRValue& rr : packed) {
+                    const RRItem item = RRItemOf(rr);
+                    for (; next != own->end() && StartsBefore(next->position, item.position); ++next)
+                        put(*next);
+                    put(item);
+                }
+                for (; next != own->end(); ++next)
+                    put(*next);
+            };
+        } else {
+            record.m_RR.items.reserve(record.m_RR.items.size() + rrValues);
+            record.m_RR.items.insert(record.m_RR.items.end(), treeRR.begin(), treeRR.end());
+            for (const SPackedRRValue& rr : packed)
+                record.m_RR.items.push_back(RRItemOf(rr));
+        }
+    } else if (!sawBeat && rrValues > 0 && source.itemsFromAnnotations && record.m_RR.items.empty() &&
+               RRValuesInTimeOrder(tree) && RRValuesInTimeOrder(packed)) {
+        record.m_RR.streamed = [&tree, &packed](const std::function<void(const RRItem&)>& put) {
+            for (auto it = tree.begin(); it != tree.end(); ++it)
                 if ((*it)->GetType() == AS::AT_RR_VALUE)
                     put(RRItemOf(**it));
+            for (const SPackedRRValue& rr : packed)
+                put(RRItemOf(rr));
         };
     } else if (!sawBeat) {
         // Straight from the set, in its order, without a list of the values beside them (a week holds about a
         // million), into room for exactly as many items.
         record.m_RR.items.reserve(record.m_RR.items.size() + rrValues);
-        for (auto it = set.begin(); it != set.end(); ++it)
+        for (auto it = tree.begin(); it != tree.end(); ++it)
             if ((*it)->GetType() == AS::AT_RR_VALUE)
                 record.m_RR.items.push_back(RRItemOf(**it));
+        for (const SPackedRRValue& rr : packed)
+            record.m_RR.items.push_back(RRItemOf(rr));
     }
     SortByStart(record);
 }

@@ -636,13 +636,16 @@ TEST(SessionBulkChange, AKeptStateIsDeflatedAndADamagedOneChangesNothing) {
 
 // A day's beats, and a week's RR values, are written from the annotations rather than from lists of the record's
 // own, in pieces when they go to a file; the bytes are those of the listed record, whose items are sorted, also when
-// the set is out of time order, and they load back as they were.
+// the set is out of time order, and they load back as they were. RR values the set holds packed give the bytes of
+// their annotations without being unpacked, unless the tree holds RR values of its own as well.
 TEST(SessionRoundTrip, ItemsWrittenFromTheAnnotationsGiveTheBytesOfTheListedRecord) {
+    enum class EPacked { No, All, BesideOneInTheTree, PartlyUnpacked };
     struct SCase {
         const char* name;
         bool beats;
         int count; // more than a piece of a megabyte either way
         std::function<double(int)> start;
+        EPacked packed = EPacked::No;
     };
     const SCase cases[] = {
         {"RR values in order", false, 120000, [](int i) { return 100.0 + 140.0 * i; }},
@@ -650,26 +653,55 @@ TEST(SessionRoundTrip, ItemsWrittenFromTheAnnotationsGiveTheBytesOfTheListedReco
         {"RR values out of order", false, 120000, [](int i) { return i == 7 ? 5.0 : 100.0 + 140.0 * i; }},
         {"beats in order", true, 30000, [](int i) { return 100.0 + 160.0 * i; }},
         {"beats out of order", true, 30000, [](int i) { return i == 7 ? 5.0 : 100.0 + 160.0 * i; }},
+        {"packed RR values with equal starts", false, 120000, [](int i) { return 100.0 + 140.0 * (i / 2); },
+         EPacked::All},
+        {"packed RR values out of order", false, 120000, [](int i) { return i == 7 ? 5.0 : 100.0 + 140.0 * i; },
+         EPacked::All},
+        {"packed RR values beside one in the tree at a start of theirs", false, 120000,
+         [](int i) { return 100.0 + 140.0 * i; }, EPacked::BesideOneInTheTree},
+        {"packed RR values partly unpacked", false, 120000, [](int i) { return 100.0 + 140.0 * (i / 2); },
+         EPacked::PartlyUnpacked},
     };
     const Velt::TestSupport::CTempFolder folder("velt-session-streamed");
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         CTestHolter recording;
         CECGAnnotationSet& set = recording.GetAnnotationSet();
+        std::vector<SPackedRRValue> packed;
+        if (c.packed == EPacked::BesideOneInTheTree) {
+            auto rr = set.AddAnnotationOfType(AS::AT_RR_VALUE);
+            rr->SetStart(c.start(c.count / 2));
+            rr->SetValue("1234 ms");
+        }
         for (int i = 0; i < c.count; ++i) {
             if (c.beats) {
                 AddBeat(set, i % 9 == 0 ? AS::AT_BEAT_PVC : AS::AT_BEAT_NORMAL, c.start(i), i % 9 == 0 ? 2 : -1);
+                continue;
+            }
+            if (c.packed != EPacked::No) {
+                packed.push_back({c.start(i), 600 + i % 400});
                 continue;
             }
             auto rr = set.AddAnnotationOfType(AS::AT_RR_VALUE);
             rr->SetStart(c.start(i));
             rr->SetValue(std::to_string(600 + i % 400) + " ms");
         }
+        const bool anyPacked = !packed.empty();
+        set.AddPackedRRValues(std::move(packed));
+        if (c.packed == EPacked::PartlyUnpacked) {
+            set.UnpackRRValuesWithin(c.start(1000), c.start(2000));
+            set.UnpackRRValuesWithin(c.start(90000), c.start(90001));
+        }
+        // The listed record of the annotations the packed values stand for.
+        CECGAnnotationSet unpacked(set);
+        unpacked.UnpackRRValues();
         SessionRecord listed;
         CSessionSource source;
         source.recording = &recording;
+        source.annotations = &unpacked;
         BuildSessionRecord(listed, kDefaultCreator, source);
-        ASSERT_EQ((c.beats ? listed.m_Beats.items.size() : listed.m_RR.items.size()), std::size_t(c.count));
+        ASSERT_EQ((c.beats ? listed.m_Beats.items.size() : listed.m_RR.items.size()),
+                  std::size_t(c.count) + (c.packed == EPacked::BesideOneInTheTree ? 1 : 0));
         const std::string bytes = listed.Encode();
 
         const std::string path = (folder.Path() / "rec.ovra").string();
@@ -678,12 +710,13 @@ TEST(SessionRoundTrip, ItemsWrittenFromTheAnnotationsGiveTheBytesOfTheListedReco
         const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(written == bytes);
         EXPECT_TRUE(SaveSessionImage(recording, "") == bytes);
+        EXPECT_EQ(set.PackedRRValues().empty(), !anyPacked || c.packed == EPacked::BesideOneInTheTree);
 
         CTestHolter loaded;
         ASSERT_EQ(LoadRecordingSession(loaded, path, nullptr), ELoadResult::Loaded);
         std::size_t i = 0;
         for (auto it = loaded.GetAnnotationSet().BeginTop(); it != loaded.GetAnnotationSet().EndTop(); ++it, ++i) {
-            ASSERT_LT(i, std::size_t(c.count));
+            ASSERT_LT(i, std::size_t(c.count) + 1);
             if (c.beats) {
                 EXPECT_EQ((*it)->GetStart(), listed.m_Beats.items[i].position);
                 continue;
@@ -691,7 +724,7 @@ TEST(SessionRoundTrip, ItemsWrittenFromTheAnnotationsGiveTheBytesOfTheListedReco
             EXPECT_EQ((*it)->GetStart(), listed.m_RR.items[i].position);
             EXPECT_EQ((*it)->GetValueText(), std::to_string(listed.m_RR.items[i].value) + " ms");
         }
-        EXPECT_EQ(i, std::size_t(c.count));
+        EXPECT_EQ(i, listed.m_RR.items.empty() ? listed.m_Beats.items.size() : listed.m_RR.items.size());
     }
 }
 
@@ -713,4 +746,12 @@ TEST(SessionRoundTrip, AnRRValueOutOfRangeFailsTheSaveAndKeepsTheFile) {
     }
     EXPECT_EQ(std::filesystem::file_size(path), before);
     EXPECT_THROW(SaveSessionImage(recording, ""), CSessionError);
+
+    // A packed value whose annotation's number would not fit is refused as that annotation is.
+    CTestHolter packed;
+    packed.GetAnnotationSet().AddPackedRRValues({{100, 800}, {200, 2147483647}});
+    EXPECT_THROW(SaveRecordingSession(packed, path, ""), CSessionError);
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    packed.GetAnnotationSet().UnpackRRValues();
+    EXPECT_THROW(SaveRecordingSession(packed, path, ""), CSessionError);
 }
