@@ -16,12 +16,12 @@ namespace Velt::ScanEngine {
 
 // The number of days of a run that may be at the end of their analysis at once, so that those days together hold no
 // more than the joined result will. A day at its end holds its beats with their RR values and the rhythm analysis'
-// working set, about two and three quarter times its share of the result; a day still detecting holds the detector's
-// tables, about half of it. So p days at the end and the others detecting stay within the result while, in quarters
-// of a share, 11 p + 2 (threads - p) is at most 4 days: p at most (4 days - 2 threads) / 9. At least one day goes in,
-// and never more than there are threads.
+// working set, about sixteen times its share of the result (whose RR values are packed); a day still detecting holds
+// the detector's tables, about three times its share. So p days at the end and the others detecting stay within the
+// result while 16 p + 3 (threads - p) is at most the number of days: p at most (days - 3 threads) / 13. At least one
+// day goes in, and never more than there are threads.
 inline int EndGatePlaces(long long days, int threads) {
-    const long long places = (4 * days - 2 * static_cast<long long>(threads)) / 9;
+    const long long places = (days - 3 * static_cast<long long>(threads)) / 13;
     return static_cast<int>(std::clamp(places, 1LL, static_cast<long long>(std::max(1, threads))));
 }
 

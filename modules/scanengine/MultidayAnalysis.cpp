@@ -54,11 +54,8 @@ void MoveMissingChildren(CECGAnnotationSet& set, const CECGAnnotationSet::Node* 
     }
 }
 
-// An RR value of the joined result: the beat it ends at, and the interval.
-struct SRRValue {
-    double start;
-    int milliseconds;
-};
+// An RR value of the joined result: the beat it ends at, and the interval. The result's set holds them so, packed.
+using SRRValue = SPackedRRValue;
 
 // The values of an episode that was joined from the pieces two days found, taken again over its whole extent from
 // the run's RR values (top level of the set, in start order): number of beats, mean, highest and lowest heart rate
@@ -227,8 +224,7 @@ struct SJoinBeat {
 // The RR values of the beats one day answers for: from the hour before it up to the next day's lead-in (the last day
 // to the end), each from the previous beat the RR rule accepts, over the beats of the day and of the one before, with
 // the noise regions joined up to this day. The values do not depend on any later day, so that the days' values are
-// taken on any thread, in any order, once each day is joined; the annotations of the values are made on any thread
-// too, at the end, when the days' working sets are gone.
+// taken on any thread, in any order, once each day is joined.
 struct SDayRRValues {
     long long w = 0;
     bool lastDay = false;
@@ -236,7 +232,6 @@ struct SDayRRValues {
     std::shared_ptr<const std::vector<SJoinBeat>> beats;
     std::shared_ptr<const Editing::CNoiseRegionIndex> noise;
     std::vector<SRRValue> values;
-    std::shared_ptr<std::vector<CECGAnnotation>> made; // the annotations of the values, in the same order, once made
     std::exception_ptr error;
     std::atomic<bool> done{false};
 
@@ -299,28 +294,6 @@ struct SDayRRValues {
         return most;
     }
 
-    // The annotations of the values are most of the joined result, so they lie side by side in one list of the day
-    // and share its ownership (each annotation of the result holds the list, which goes with the last of them)
-    // rather than each taking an allocation and a control block of its own; the result's pointers to them are made
-    // as they go into the set, so that no list of pointers is held beside them. Room taken on the run's thread
-    // (ReserveAnnotations) keeps them out of the day threads' heaps, which would scatter them among what the days
-    // left there.
-    void ReserveAnnotations() {
-        made = std::make_shared<std::vector<CECGAnnotation>>();
-        made->reserve(values.size());
-    }
-    void MakeAnnotations() {
-        if (!made)
-            ReserveAnnotations();
-        made->clear();
-        made->reserve(values.size());
-        for (const SRRValue& value : values) {
-            CECGAnnotation& annotation = made->emplace_back(CAnnotationID(AS::AT_RR_VALUE));
-            annotation.GetValue().SetInteger(value.milliseconds, "ms");
-            annotation.SetStart(value.start);
-        }
-    }
-    bool AnnotationsMade() const { return made && made->size() == values.size(); }
     static bool StartLess(const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }
 };
 
@@ -436,9 +409,9 @@ public:
     }
 
     // The joined result: the noise regions and episodes, then the RR values, in time order, with the episodes both
-    // days found joined into one. The episodes are joined among themselves before the RR values go in, and the two
-    // lists, each in time order, are then merged into the set: the order of a stable sort of the episodes followed by
-    // the values, without sorting or searching the whole result. Every day's RR values are taken by then.
+    // days found joined into one. The episodes are joined among themselves before the RR values go in, packed, and
+    // the set merges the two lists, each in time order: the order of a stable sort of the episodes followed by the
+    // values, without sorting or searching the whole result. Every day's RR values are taken by then.
     void Finish(CECGAnnotationSet& set) {
         set.Clear();
         m_pPreviousBeats.reset();
@@ -448,8 +421,6 @@ public:
         for (const auto& day : m_Days) {
             if (day->error)
                 std::rethrow_exception(day->error);
-            if (!day->AnnotationsMade())
-                day->MakeAnnotations();
             count += day->values.size();
             for (const SRRValue& value : day->values) {
                 inOrder = inOrder && !(last && RRStartLess(value, *last));
@@ -457,7 +428,7 @@ public:
             }
         }
         // The values in start order, those with one start in the order they were taken. The days give them in
-        // order already, and then the annotations made with them serve.
+        // order already.
         if (!inOrder) {
             auto all = std::make_unique<SDayRRValues>();
             all->values.reserve(count);
@@ -465,7 +436,6 @@ public:
                 all->values.insert(all->values.end(), day->values.begin(), day->values.end());
             m_Days.clear();
             std::stable_sort(all->values.begin(), all->values.end(), RRStartLess);
-            all->MakeAnnotations();
             m_Days.push_back(std::move(all));
         }
         // An episode that both days found becomes one, whose values are taken again over its whole length from the
@@ -496,29 +466,24 @@ public:
                 RecomputeEpisodeValues(m_Found, episode, valuesOver(*episode), m_dRate);
         std::vector<SRRValue>().swap(over);
 
-        auto found = m_Found.BeginTop();
-        const auto takeFound = [&] {
-            const CECGAnnotation& a = **found;
-            if (a.GetMode() == AS::AM_RHYTHM || a.GetMode() == AS::AM_NOISE)
+        for (auto found = m_Found.BeginTop(); found != m_Found.EndTop(); ++found)
+            if ((*found)->GetMode() == AS::AM_RHYTHM || (*found)->GetMode() == AS::AM_NOISE)
                 set.AppendSubtreeCopy(found.node);
-            ++found;
-        };
-        CECGAnnotationSet::tree_type& tree = set.GetTree();
-        for (const auto& day : m_Days) {
-            const std::shared_ptr<std::vector<CECGAnnotation>> list = std::move(day->made);
-            for (std::size_t i = 0; i < day->values.size(); ++i) {
-                // An episode or noise region goes before the values that do not start before it.
-                while (found != m_Found.EndTop() && !StartBefore(day->values[i].start, (*found)->GetStart()))
-                    takeFound();
-                tree.append_child(nullptr, CECGAnnotationPtr(list, &(*list)[i]));
+        m_Found.Clear();
+        // The values go in packed, each day's let go as it is taken; the set places each after the episodes and
+        // noise regions that do not start after it.
+        std::vector<SRRValue> values;
+        if (m_Days.size() == 1) {
+            values = std::move(m_Days.front()->values);
+        } else {
+            values.reserve(count);
+            for (const auto& day : m_Days) {
+                values.insert(values.end(), day->values.begin(), day->values.end());
+                std::vector<SRRValue>().swap(day->values);
             }
-            // Made on this thread, the day's values leave their room to the result's next nodes.
-            std::vector<SRRValue>().swap(day->values);
         }
         m_Days.clear();
-        while (found != m_Found.EndTop())
-            takeFound();
-        m_Found.Clear();
+        set.AddPackedRRValues(std::move(values));
     }
 
 private:
@@ -751,24 +716,6 @@ public:
             },
             true);
     }
-    // Makes the annotations of a day's RR values; `made` counts the days whose annotations are made.
-    void Add(SDayRRValues& values, std::atomic<int>& made) {
-        Queue(
-            [this, &values, &made] {
-                try {
-                    values.MakeAnnotations();
-                } catch (...) {
-                    values.error = std::current_exception();
-                }
-                Tell([&] { ++made; });
-            },
-            true);
-    }
-    // Waits until the test holds; false after a while without that.
-    template <typename Test> bool WaitUntil(const Test& test) {
-        std::unique_lock lock(m_Mutex);
-        return m_Done.wait_for(lock, std::chrono::milliseconds(50), test);
-    }
     // Waits until the work is done; false after a while without that, so that the caller can look at the stop
     // request.
     template <typename Work> bool WaitFor(const Work& work) {
@@ -869,7 +816,6 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
     CLogRelay log(m_Detector);
     // The days being analysed or waiting to be joined, in order; the workers go first when the run ends.
     std::deque<std::unique_ptr<SDay>> pending;
-    std::atomic<int> annotationsMade{0};
     std::unique_ptr<CDayWorkers> workers;
     const auto joinDay = [&](SDay& day) {
         if (day.error)
@@ -925,16 +871,6 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
             while (!workers->WaitFor(*values))
                 if (m_bStopRequested)
                     return ERunResult::Stopped;
-        // The days' working sets are gone: the annotations of the RR values are made on the day threads, in room
-        // taken here.
-        for (const auto& values : join.Days()) {
-            values->ReserveAnnotations();
-            workers->Add(*values, annotationsMade);
-        }
-        const int joined = static_cast<int>(join.Days().size());
-        while (!workers->WaitUntil([&] { return annotationsMade.load() == joined; }))
-            if (m_bStopRequested)
-                return ERunResult::Stopped;
     }
     if (m_bStopRequested)
         return ERunResult::Stopped;

@@ -175,7 +175,10 @@ std::vector<SStripCandidate> BuildAutomaticStripCandidates(CHolterBase& recordin
     // One walk over the annotations gathers the episodes of every selected type, each type's in tree order.
     const std::vector<ANNOTATION_TYPE> selected = options.SelectedRhythms();
     std::vector<CECGAnnotationSet::AnnotationList> episodesOfType(selected.size());
-    for (const CECGAnnotationPtr& annotation : recording.GetAnnotationSet())
+    // RR values are no episodes, so those a long analysis left packed stay so.
+    const CECGAnnotationSet& set = recording.GetAnnotationSet();
+    const bool rrSelected = std::find(selected.begin(), selected.end(), AT_RR_VALUE) != selected.end();
+    for (const CECGAnnotationPtr& annotation : rrSelected ? set.GetTree() : set.TreeBesidePackedRRValues())
         if (const auto at = std::find(selected.begin(), selected.end(), annotation->GetType()); at != selected.end())
             episodesOfType[std::size_t(at - selected.begin())].push_back(annotation);
     for (std::size_t t = 0; t < selected.size(); ++t) {

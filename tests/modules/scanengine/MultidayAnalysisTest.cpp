@@ -265,29 +265,30 @@ TEST(MultidayAnalysisTest, EndGateLetsTheLowestWaitingDayInFirst) {
     gate.Leave();
 }
 
-// The places of the end gate: the days at their end (each about two and three quarter times its share of the result)
-// and those still detecting (about half a share each) hold no more than the result of all days, with as many places
-// as that allows. Three days on three threads and a week on seven go through one at a time (two days of a week at
-// once would hold a seventh more than the whole result), a week on four threads two at a time.
+// The places of the end gate: the days at their end (each about sixteen times its share of the result, whose RR
+// values are packed) and those still detecting (about three times their share each) hold no more than the result of
+// all days, with as many places as that allows. A week goes through one day at a time, whatever its threads; only a
+// recording of months has room for more.
 TEST(MultidayAnalysisTest, EndGateHoldsTheDaysAtTheirEndWithinTheJoinedResult) {
     struct SCase {
         long long days;
         int threads;
         int places;
     };
-    const SCase cases[] = {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {7, 7, 1}, {7, 4, 2}, {14, 14, 3}, {30, 16, 9}};
-    // In quarters of a day's share of the result.
-    const auto held = [](long long atEnd, long long threads) { return 11 * atEnd + 2 * (threads - atEnd); };
+    const SCase cases[] = {{1, 1, 1},   {2, 2, 1},    {3, 3, 1},   {7, 7, 1},    {7, 4, 1},
+                           {30, 16, 1}, {100, 16, 4}, {100, 4, 4}, {365, 16, 16}};
+    // In shares of a day's part of the result.
+    const auto held = [](long long atEnd, long long threads) { return 16 * atEnd + 3 * (threads - atEnd); };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.days) + " days, " + std::to_string(c.threads) + " threads");
         const int places = Velt::ScanEngine::EndGatePlaces(c.days, c.threads);
         EXPECT_EQ(places, c.places);
         EXPECT_LE(places, c.threads);
         if (places > 1) {
-            EXPECT_LE(held(places, c.threads), 4 * c.days);
+            EXPECT_LE(held(places, c.threads), c.days);
         }
         if (places < c.threads) {
-            EXPECT_GT(held(places + 1, c.threads), 4 * c.days);
+            EXPECT_GT(held(places + 1, c.threads), c.days);
         }
     }
 }
