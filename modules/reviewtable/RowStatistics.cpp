@@ -148,7 +148,9 @@ std::pair<std::string, std::string> ComputeAnalyzedTime(const std::vector<Interv
         }
     }
     char percent[32];
-    const double share = total > 0 ? double(covered) / double(total) * 100.0 : 100.0;
+    // A row without time in the recording (a day's night that lies after the recording's end) has analysed none of
+    // it: it shows 0 %, not a full share.
+    const double share = total > 0 ? double(covered) / double(total) * 100.0 : 0.0;
     if (share < 0.1)
         std::snprintf(percent, sizeof percent, "0%%");
     else if (share <= 99.99)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,19 @@ TEST_F(TableGuiTest, ThePageShowsTheRowsTheBatchExportWrites) {
         if (item.column <= 0)
             rows.push_back(item.text);
     EXPECT_EQ(rows, exported);
+    // The recording runs from 08:00 to 08:10 of its second day: that day's night lies outside it and was not
+    // analysed, while its day was.
+    const auto analysed = [&](const std::string& label) {
+        const auto row = std::find(rows.begin(), rows.end(), label);
+        if (row == rows.end())
+            return std::string("no row ") + label;
+        for (const SItem& item : times->items)
+            if (item.column == 1 && item.row == int(row - rows.begin()))
+                return item.text;
+        return std::string("no analysed cell");
+    };
+    EXPECT_EQ(analysed("D2 Night: 23:00:00 - 06:00:00"), "0%");
+    EXPECT_EQ(analysed("D2 Day: 08:00:00 - 20:00:00"), "99.9%");
     EXPECT_EQ(QuitProgram(), 0);
 }
 

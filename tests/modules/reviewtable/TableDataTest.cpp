@@ -156,6 +156,8 @@ TEST(RowStatisticsTest, AnalysedTimeCountsTheRRIntervalsInsideTheIntervals) {
     std::vector<int> whole{90061000};
     EXPECT_EQ(ComputeAnalyzedTime({{0, 90061000}}, day, whole).first, "1d 01:01:01");
     EXPECT_EQ(ComputeAnalyzedTime({{0, 1000}}, {}, {}).second, "0%");
+    // A row whose period lies outside the recording has no interval: nothing of it was analysed.
+    EXPECT_EQ(ComputeAnalyzedTime({}, times, rr), std::make_pair(std::string("00:00:00"), std::string("0%")));
 }
 
 TEST(TableBinsTest, CutsBinsFromTheStartAndTheBinStart) {
