@@ -9,6 +9,7 @@
 #include "framework/AnnotationSelection.h"
 #include "framework/CommunicationManager.h"
 #include "model/Duration.h"
+#include "model/ECGAnnotation.h"
 #include "model/Holter.h"
 #include "platform/ui/Wnd.h"
 
@@ -24,6 +25,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <list>
 #include <sstream>
@@ -242,6 +244,10 @@ void CMainFrame::ReceiveData(const char*, unsigned int uiDataId, boost::any& pay
         Velt::Framework::CAnnotationActive* active = nullptr;
         CastData(payload, active);
         m_StatusMessage = active ? active->text : std::string();
+        // The pages move to the annotation named here (the summary tree sends nothing else), so the selected time
+        // is where it starts; a page that also sends a position sends it on its own.
+        if (active && active->annotation && std::isfinite(active->annotation->GetStart()))
+            m_SelectedSample = active->annotation->GetStart();
         break;
     }
     case kDataAnnotationList: {

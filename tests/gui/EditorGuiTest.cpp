@@ -497,6 +497,42 @@ TEST_F(EditorGuiTest, ALongStatusMessageIsShownWholeAsThePanesTooltip) {
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
+// A ventricular beat picked in the annotation tree moves the strip to it, and the status bar's selected time tells
+// the beat's time, as the tree writes it, instead of the time the strip showed before.
+TEST_F(EditorGuiTest, TheSelectedTimeFollowsTheBeatPickedInTheAnnotationTree) {
+    StartOnAnalysedRecording();
+    if (HasFailure())
+        return;
+    const SProbe tree = WaitFor("the ventricular beats in the annotation tree", [](const SProbe& p) {
+        const SWidget* t = p.Find(SFind::Wnd("CAnnotationsTree"));
+        return t && t->Item("V: 3");
+    });
+    const SItem group = *tree.Find(SFind::Wnd("CAnnotationsTree"))->Item("V: 3");
+    DoubleClick(group.rect.Centre());
+    // The group's beats, each written as its start time.
+    const auto beats = [&](const SProbe& p) {
+        std::vector<SItem> found;
+        if (const SWidget* t = p.Find(SFind::Wnd("CAnnotationsTree")))
+            for (const SItem& item : t->items)
+                if (item.rect.y > group.rect.y && item.rect.x > group.rect.x && item.text.rfind("15-Jan-2024 ", 0) == 0)
+                    found.push_back(item);
+        return found;
+    };
+    const SProbe open = WaitFor("the group's beats", [&](const SProbe& p) { return beats(p).size() >= 3; });
+    Snapshot("beats");
+    const SItem last = beats(open)[2];
+    const std::string before = open.Find(SFind::Name("StatusPane1002"))->text;
+    Click(last);
+    const std::string wanted = "Selected Time: " + last.text.substr(0, 24);
+    EXPECT_NE(before.rfind(wanted, 0), 0u) << "the beat lies at the time shown before: " << before;
+    WaitFor("the beat's time in the status bar", [&](const SProbe& p) {
+        const SWidget* pane = p.Find(SFind::Name("StatusPane1002"));
+        return pane && pane->text.rfind(wanted, 0) == 0;
+    });
+    Snapshot("moved");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
 } // namespace
 
 // The lists on the editor's toolbar open by the arrow at their right end, and the entry chosen there rescales the
