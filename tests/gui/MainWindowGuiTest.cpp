@@ -238,6 +238,8 @@ TEST_F(MainWindowGuiTest, EveryScrollBarOfTheAboutBoxPlugInListMovesTheList) {
         if (w.cls == "QPlainTextEdit" && w.text.find("IshneReader") != std::string::npos)
             list = &w;
     ASSERT_NE(list, nullptr) << "the About box names no plug-in";
+    // The list starts with its heading on the first line, not under blank lines.
+    EXPECT_EQ(list->text.rfind("Plugins:", 0), 0u) << list->text;
     std::vector<SWidget> bars;
     for (const SWidget& w : about.widgets)
         if (w.cls == "QScrollBar" && list->rect.Contains(w.rect.Centre()))

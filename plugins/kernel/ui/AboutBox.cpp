@@ -49,7 +49,8 @@ bool CAboutDlg::OnInitDialog() {
     m_NameText.SetWindowText(m_Name);
     m_VersionText.SetWindowText(m_Version);
     m_NotesEdit.SetWindowText(m_Notes);
-    m_PluginsEdit.SetWindowText(m_Plugins);
+    // The kernel's list opens with a line end before its heading; the box starts with the heading.
+    m_PluginsEdit.SetWindowText(m_Plugins.substr(std::min(m_Plugins.find_first_not_of("\r\n"), m_Plugins.size())));
     ShowSoftwareIcon();
     CButton* controls[] = {&m_Button1, &m_Button2};
     for (std::size_t i = 0; i < m_Buttons.size(); ++i) {

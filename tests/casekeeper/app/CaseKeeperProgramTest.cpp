@@ -540,7 +540,7 @@ TEST_F(CaseKeeperWindowTest, WindowMenuOpensTheAboutBoxWhoseButtonsSwitchTheLogA
         EXPECT_EQ(dialog.GetDlgItemText(Velt::PluginSystem::CAboutDlg::IDC_SOFTWARE_VERSION), "for Qenda v3.2.0");
         EXPECT_EQ(dialog.GetDlgItemText(Velt::PluginSystem::CAboutDlg::IDC_SOFTWARE_NOTES), "");
         EXPECT_EQ(dialog.GetDlgItemText(Velt::PluginSystem::CAboutDlg::IDC_PLUGINS_INFO),
-                  PluginSystem::GetPluginKernel()->ListPlugins("\r\n"));
+                  PluginSystem::GetPluginKernel()->ListPlugins("\r\n").substr(2));
         EXPECT_EQ(dialog.GetDlgItemText(Velt::PluginSystem::CAboutDlg::IDC_BUTTON1), "Plugins");
         logCaptions.push_back(dialog.GetDlgItemText(Velt::PluginSystem::CAboutDlg::IDC_BUTTON2));
         if (boxes == 4) {

@@ -37,8 +37,8 @@ TEST_F(AboutBoxTest, ShowsTheProgramsTextsAndTheKernelsPluginList) {
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_NAME), "Qenda");
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_VERSION), "3.2.0");
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_SOFTWARE_NOTES), kTexts.notes);
-            // No plug-in loaded: the kernel's text for an empty list.
-            EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_PLUGINS_INFO), kernel.ListPlugins("\r\n"));
+            // No plug-in loaded: the kernel's text for an empty list, from its heading on (no blank line first).
+            EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_PLUGINS_INFO), "Plugins: \r\n");
             EXPECT_EQ(static_cast<CAboutDlg&>(dialog).GetSoftwareIcon(), 128u);
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_BUTTON1), "Plugins");
             EXPECT_EQ(dialog.GetDlgItemText(CAboutDlg::IDC_BUTTON2), loggerActive ? "Deactivate Log" : "Activate Log");
