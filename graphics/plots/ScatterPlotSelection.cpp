@@ -307,7 +307,11 @@ void CScatterPlot::OnLButtonUp(UINT flags, CPoint point) {
         SelectionValues.clear();
         FromCoordinatesToValues({SelectionRect.TopLeft(), SelectionRect.BottomRight()}, SelectionValues);
     } else if (SelectionMode == SSM_REGION) {
+        // The line drawn while the mouse moved goes with the repaint, also where it enclosed nothing (a straight
+        // drag gives an empty region whose box holds none of the line).
         CRect area = RegionBox();
+        for (const CPoint& p : SelectionPoints)
+            area.UnionRect(area, CRect(p.x, p.y, p.x + 1, p.y + 1));
         area.InflateRect(2, 2);
         RepaintArea(area);
         FromCoordinatesToValues(SelectionPoints, SelectionValues);

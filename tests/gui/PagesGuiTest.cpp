@@ -125,4 +125,29 @@ TEST_F(PagesGuiTest, TheSummaryAndTheHistogramShowTheirFiguresWhole) {
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
+// A drag along a straight line over the trends encloses no beat: once the button is up the graph shows what it
+// showed before, with no line left where the mouse went.
+TEST_F(PagesGuiTest, AStraightDragOverTheTrendsLeavesNoLineBehind) {
+    const auto recording = MakeRecording("ten-minutes.ecg", 10 * 60);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    StartProgramOn(recording);
+    ShowTab("Trends");
+    const SWidget graph = WaitForWidget(SFind::Wnd("Trends::CGraphView"));
+    const SPoint from = graph.rect.At(0.3, 0.45), to = graph.rect.At(0.7, 0.45);
+    const auto along = [&] {
+        std::vector<unsigned> pixels;
+        for (int i = 1; i < 40; ++i)
+            pixels.push_back(Pixel({from.x + (to.x - from.x) * i / 40, from.y}));
+        return pixels;
+    };
+    Snapshot("trends");
+    const std::vector<unsigned> before = along();
+    Drag(from, to);
+    MoveTo(graph.rect.At(0.5, 0.02));
+    WaitFor("the graph as it was along the drag", [&](const SProbe&) { return along() == before; });
+    Snapshot("dragged");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
 } // namespace
