@@ -49,6 +49,20 @@ protected:
         return WaitForWidget(SFind::Wnd("CEditableECGView"));
     }
 
+    // The analysed recording's group of three ventricular beats in the annotation tree, once it is there.
+    SItem VentricularGroup() {
+        StartOnAnalysedRecording();
+        if (HasFailure())
+            return {};
+        const SProbe tree = WaitFor("the ventricular beats in the annotation tree", [](const SProbe& p) {
+            const SWidget* t = p.Find(SFind::Wnd("CAnnotationsTree"));
+            return t && t->Item("V: 3");
+        });
+        const SWidget* t = tree.Find(SFind::Wnd("CAnnotationsTree"));
+        const SItem* group = t ? t->Item("V: 3") : nullptr;
+        return group ? *group : SItem{};
+    }
+
     // The middle beat of the strip (under the middle label), where the mouse picks it.
     SPoint MiddleBeat(const SWidget& view) {
         const SProbe painted = WaitFor("the beats labelled", [](const SProbe& p) {
@@ -466,14 +480,10 @@ TEST_F(EditorGuiTest, ReturnInTheAdjustDialogPressesOKWhileItsStripHasTheKeyboar
 // The status bar's message pane takes the room the fixed panes leave; a selection's name longer than that ends in
 // an ellipsis, and the pane's tooltip shows it whole.
 TEST_F(EditorGuiTest, ALongStatusMessageIsShownWholeAsThePanesTooltip) {
-    StartOnAnalysedRecording();
+    const SItem group = VentricularGroup();
     if (HasFailure())
         return;
-    const SProbe tree = WaitFor("the ventricular beats in the annotation tree", [](const SProbe& p) {
-        const SWidget* t = p.Find(SFind::Wnd("CAnnotationsTree"));
-        return t && t->Item("V: 3");
-    });
-    Click(*tree.Find(SFind::Wnd("CAnnotationsTree"))->Item("V: 3"));
+    Click(group);
     const SProbe named = WaitFor("the selection's name in the status bar", [](const SProbe& p) {
         const SWidget* pane = p.Find(SFind::Name("StatusPaneMessage"));
         return pane && pane->text.find("of 3") != std::string::npos;
@@ -500,14 +510,9 @@ TEST_F(EditorGuiTest, ALongStatusMessageIsShownWholeAsThePanesTooltip) {
 // A ventricular beat picked in the annotation tree moves the strip to it, and the status bar's selected time tells
 // the beat's time, as the tree writes it, instead of the time the strip showed before.
 TEST_F(EditorGuiTest, TheSelectedTimeFollowsTheBeatPickedInTheAnnotationTree) {
-    StartOnAnalysedRecording();
+    const SItem group = VentricularGroup();
     if (HasFailure())
         return;
-    const SProbe tree = WaitFor("the ventricular beats in the annotation tree", [](const SProbe& p) {
-        const SWidget* t = p.Find(SFind::Wnd("CAnnotationsTree"));
-        return t && t->Item("V: 3");
-    });
-    const SItem group = *tree.Find(SFind::Wnd("CAnnotationsTree"))->Item("V: 3");
     DoubleClick(group.rect.Centre());
     // The group's beats, each written as its start time.
     const auto beats = [&](const SProbe& p) {
