@@ -454,7 +454,7 @@ TEST(TableCsvTest, WritesEveryCellWithItsDelimiterAndReplacesTheFile) {
     EXPECT_EQ(text, "Time;Analyzed Time;RR Min;HR Max;\r\n"
                     "10:00:00 - 11:00:00;00:59:59 (100.0%);1000;60;\r\n"
                     "All Days: 08:00:00 - 20:00:00;00:59:59 (100.0%);1000;60;\r\n"
-                    "All Nights: 23:00:00 - 06:00:00;00:00:00 (100%);-;-;\r\n"
+                    "All Nights: 23:00:00 - 06:00:00;00:00:00 (0%);-;-;\r\n"
                     "Entire Recording;00:59:59 (100.0%);1000;60;\r\n");
     EXPECT_FALSE(table.data.WriteCsv("/nonexistent/folder/table.csv"));
     fs::remove(file);
