@@ -847,6 +847,17 @@ void CEditableECGView::ProbeState(Velt::Platform::ProbeValues& values) const {
     values.emplace_back("highlighted", std::to_string(m_Highlighter.GetHighlighted().size()));
     values.emplace_back("multiSelection", std::to_string(m_MultiSelection.size()));
     values.emplace_back("pendingOnset", std::to_string(static_cast<long long>(m_dPendingOnset)));
+    // The recording's detailed-analysis segments, each "name start - end;".
+    std::string segments;
+    if (m_pRecording) {
+        CProtocolData& protocol = m_pRecording->GetProtocolData();
+        for (unsigned i = 0; i < protocol.GetTimePointWindowCount(); ++i) {
+            const CTimePointWindow* window = protocol.GetTimePointWindow(i);
+            segments += window->GetFirstText() + " " + boost::posix_time::to_simple_string(window->GetStart()) + " - " +
+                        boost::posix_time::to_simple_string(window->GetEnd()) + ";";
+        }
+    }
+    values.emplace_back("segments", segments);
 }
 
 void CEditableECGView::OnRButtonUp(UINT flags, CPoint point) {

@@ -218,6 +218,17 @@ bool CStripEditor::IsBeatEditingLocked() {
     return IsRecordConfirmed();
 }
 
+void CStripEditor::UpdateAnalysisState() {
+    const Editing::CHolterStatus status =
+        CommMngr() ? AskRegisteredModule<Editing::CHolterStatus>(kDataStatus, Names::kStatusModuleName)
+                   : Editing::CHolterStatus();
+    m_pView->SetAnalysisState(status.m_bBeatDetection, status.m_bMultidayAnalysis);
+    // Detailed-analysis segments are marked on recordings of more than a day that the standard beat detection has
+    // not analysed; the view checks the length and the count of segments again when it opens its menu.
+    m_pView->SetSegmentsAvailable(m_pRecording && !status.m_bBeatDetection &&
+                                  m_pRecording->GetSamplesPerLead() > 86400.0 * m_pRecording->GetSampleRate());
+}
+
 void CStripEditor::OnRegister() {
     // The strips a recording brings are laid out with the settings, also by a page that never makes its window.
     LoadSettings();
@@ -816,6 +827,7 @@ void CStripEditor::Display(bool full) {
     m_pView->SetWindow(start, m_pRecording->GetSampleTime(int(start)));
     m_pView->SetMarkerPosition(m_Navigation.CentreSample() - start);
     m_pView->SetReviewMode(m_bReviewShown, m_bSelectionAllBeats);
+    UpdateAnalysisState();
     LayOut();
     if (full && m_bDisplayOverviewView &&
         Graphics::CViewOptions::IsStyleStandard(m_ViewOptions.ActiveViewOptions()->ViewStyle)) {

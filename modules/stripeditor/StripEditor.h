@@ -189,6 +189,8 @@ public:
     const CHolterECGPtr& Overview() const { return m_pOverview; }
     const CEditableECGView::LabelTypes& InfoToDisplay() const { return m_OrigInfoToDisplay; }
     bool IsBeatEditingLocked();
+    // Tells the view what the recording's status allows its point menu: adding beats, marking segments.
+    void UpdateAnalysisState();
     bool IsRecordConfirmed();
     bool m_bCenterCurrentBeat = false;
     bool m_bDisplayOverviewView = true;
