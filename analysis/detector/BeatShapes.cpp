@@ -206,6 +206,7 @@ void CTidTable::Init(int leads, int rate, int corrTemplateCnt, int targetTemplat
         capacity = 1500;
     m_nCapacity = std::min(std::max(capacity, 2 * corrTemplateCnt), 32766);
     m_Records.assign(std::size_t(m_nCapacity) + 1, STidRecord{});
+    m_Waves.assign((std::size_t(m_nCapacity) + 1) * std::size_t(m_nLeads), {});
     m_nCount = 0;
 }
 
@@ -220,9 +221,11 @@ std::uint16_t CTidTable::NewTid() {
         }
         m_nCapacity = std::min(m_nCapacity + 2 * m_nCorr, 32766);
         m_Records.resize(std::size_t(m_nCapacity) + 1);
+        m_Waves.resize((std::size_t(m_nCapacity) + 1) * std::size_t(m_nLeads));
     }
     ++m_nCount;
     m_Records[std::size_t(m_nCount)] = STidRecord{};
+    std::fill_n(Waves(m_nCount), m_nLeads, std::array<std::int16_t, kShapeWindow>{});
     return std::uint16_t(m_nCount);
 }
 
@@ -235,8 +238,7 @@ void CTidTable::Save(const CBeatShape& shape, bool active, int leads) {
     r.invalidLeads = shape.invalidLeads;
     r.width = std::int16_t(shape.width);
     r.votes = shape.votes;
-    for (int l = 0; l < leads; ++l)
-        r.wave[std::size_t(l)] = shape.wave[std::size_t(l)];
+    std::copy_n(shape.wave.begin(), std::min(leads, m_nLeads), Waves(shape.tid));
     r.active = active ? 1 : 0;
 }
 
@@ -327,8 +329,8 @@ void CTidTable::JoinClassPass0(int cls, const std::array<int, kMaxDetectorLeads>
             continue;
         SSignature s{t, {}, {}, {}};
         for (int l = 0; l < m_nLeads; ++l) {
-            WindowPatterns(r.wave[std::size_t(l)], upper[std::size_t(l)], lower[std::size_t(l)],
-                           s.rising[std::size_t(l)], s.falling[std::size_t(l)]);
+            WindowPatterns(Wave(t, l), upper[std::size_t(l)], lower[std::size_t(l)], s.rising[std::size_t(l)],
+                           s.falling[std::size_t(l)]);
             s.waves[std::size_t(l)] = WaveCount(s.rising[std::size_t(l)], s.falling[std::size_t(l)]);
         }
         candidates.clear();
@@ -396,10 +398,9 @@ void CTidTable::JoinClassByWaves(int cls, int pass, const std::function<void(con
     std::vector<SJoinCandidate> candidates;
     for (int t : members) {
         SRep me{t, {}};
-        const STidRecord& r = m_Records[std::size_t(t)];
         for (int l = 0; l < m_nLeads; ++l) {
             bool overflow = false;
-            me.sig[std::size_t(l)] = MeasureWaves(r.wave[std::size_t(l)].data() + 42, overflow);
+            me.sig[std::size_t(l)] = MeasureWaves(Wave(t, l).data() + 42, overflow);
             if (overflow && log)
                 log("did not use all waves in tid " + std::to_string(t));
         }
@@ -597,6 +598,9 @@ std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const st
     for (int t = 1; t <= n; ++t)
         if (best[std::size_t(root[std::size_t(t)])] == t) {
             number[std::size_t(t)] = std::uint16_t(records.size());
+            // Renumbered tids only move down, so the windows move in place.
+            if (int(records.size()) != t)
+                std::copy_n(Waves(t), m_nLeads, Waves(int(records.size())));
             STidRecord r = m_Records[std::size_t(t)];
             r.parent = 0;
             r.beatCount = 0;
@@ -619,6 +623,9 @@ std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const st
     capacity = std::max(capacity, roots);
     records.resize(std::size_t(capacity) + 1);
     m_Records = std::move(records);
+    m_Waves.resize((std::size_t(capacity) + 1) * std::size_t(m_nLeads));
+    std::fill(m_Waves.begin() + std::ptrdiff_t((std::size_t(roots) + 1) * std::size_t(m_nLeads)), m_Waves.end(),
+              std::array<std::int16_t, kShapeWindow>{});
     m_nCapacity = capacity;
     m_nCount = roots;
     for (int t = 1; t <= m_nCount; ++t) {

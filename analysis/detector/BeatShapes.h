@@ -103,13 +103,13 @@ SWaveSignature MeasureWaves(const std::int16_t* samples24, bool& overflow);
 // The distance of two templates' signatures over the leads (pass 1 or 2); -1 when they are not comparable.
 int CompareWaveSignatures(const SWaveSignature* a, const SWaveSignature* b, int leads, int pass, int cls);
 
+// A tid's record; its waveform windows are held by the table, one per lead of the recording.
 struct STidRecord {
     std::uint32_t beatCount = 0;
     std::int16_t parent = 0;
     std::int16_t cls = 0;
     std::array<std::uint32_t, 16> votes{};
     std::int16_t width = 0;
-    std::array<std::array<std::int16_t, kShapeWindow>, kMaxDetectorLeads> wave{};
     std::uint8_t invalidLeads = 0xFF;
     std::uint8_t active = 0;
 };
@@ -156,6 +156,10 @@ public:
     std::uint16_t NewTid();
     STidRecord& Record(int tid) { return m_Records[std::size_t(tid)]; }
     const STidRecord& Record(int tid) const { return m_Records[std::size_t(tid)]; }
+    // The waveform window of a lead (below the table's lead count) of a tid, detector units.
+    const std::array<std::int16_t, kShapeWindow>& Wave(int tid, int lead) const {
+        return m_Waves[std::size_t(tid) * std::size_t(m_nLeads) + std::size_t(lead)];
+    }
     void Save(const CBeatShape& shape, bool active, int leads);
     // Joins the tids; returns the old-to-new map (index = old tid). Pass 0 joins tids of one class whose slope
     // signatures agree; every record then takes the class its votes give, and the table is compacted.
@@ -188,8 +192,14 @@ private:
     int CountRoots() const;
     int BigNoiseSqueeze(int n, const std::function<void(const std::string&)>& log);
     int Root(int tid) const;
+    std::array<std::int16_t, kShapeWindow>* Waves(int tid) {
+        return m_Waves.data() + std::size_t(tid) * std::size_t(m_nLeads);
+    }
 
     std::vector<STidRecord> m_Records;
+    // The records' windows, m_nLeads per record in record order: sized by the recording's leads, not the most a
+    // detector takes, as a table holds well over a thousand records on every day being detected.
+    std::vector<std::array<std::int16_t, kShapeWindow>> m_Waves;
     int m_nCapacity = 0;
     int m_nCount = 0;
     int m_nLeads = 0;

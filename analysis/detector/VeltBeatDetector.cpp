@@ -287,7 +287,6 @@ void CVeltBeatDetector::Filltemplates() {
             CTemplateECG* templ = m_pTemplates->GetTemplate(tid);
             if (!templ)
                 continue;
-            const STidRecord& record = tids.Record(tid);
             for (int l = 0; l < m_Input.GetSelectedCount(); ++l) {
                 const auto* source = head ? head->GetLead(unsigned(m_Input.GetSelectedLead(l))) : nullptr;
                 if (!source)
@@ -295,7 +294,7 @@ void CVeltBeatDetector::Filltemplates() {
                 CDataChannel<std::int16_t> channel(source->GetLeadID(), 100, rate);
                 channel.reserve(300);
                 for (int i = 0; i < length; ++i)
-                    channel.push_back(record.wave[std::size_t(l)][std::size_t(pre + i)]);
+                    channel.push_back(tids.Wave(tid, l)[std::size_t(pre + i)]);
                 templ->AddChannelCopy(channel);
             }
             CECGAnnotationSet* set =

@@ -418,6 +418,47 @@ TEST(TidTable, AJoinRetypesAGroupOnlyByALargerTemplateWithAClearMajority) {
     }
 }
 
+// Three leads: each tid's windows are its own, move with the group's best member when the join renumbers it, and a
+// tid made after the join, or once the table has grown, starts with empty windows.
+TEST(TidTable, KeepsEachLeadsWindowWithItsTemplateThroughJoinAndGrowth) {
+    CTidTable table;
+    table.Init(3, 100, 2, 2, true, 4);
+    ASSERT_EQ(table.GetCapacity(), 4);
+    auto mark = [](int t, int l) { return std::int16_t(1000 + 10 * t + l); };
+    // Tids 1 and 3 upright, 2 and 4 inverted; the later one of each pair has more beats and is kept.
+    for (int t = 1; t <= 4; ++t) {
+        ASSERT_EQ(table.NewTid(), t);
+        CBeatShape shape;
+        shape.tid = std::uint16_t(t);
+        shape.invalidLeads = 0;
+        shape.beatCount = 10 * t;
+        shape.votes[t % 2 ? 15 : 8] = 5;
+        for (int l = 0; l < 3; ++l) {
+            shape.wave[std::size_t(l)] = QrsWindow(t % 2 ? 1 : -1);
+            shape.wave[std::size_t(l)][0] = mark(t, l);
+        }
+        table.Save(shape, false, 3);
+    }
+    int runs = 0;
+    const auto map = table.Join(false, 0, {10, 10, 10}, {-10, -10, -10}, runs);
+    ASSERT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(map[3], 1);
+    EXPECT_EQ(map[4], 2);
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_EQ(table.Wave(1, l)[0], mark(3, l)) << l;
+        EXPECT_EQ(table.Wave(2, l)[0], mark(4, l)) << l;
+        EXPECT_EQ(table.Wave(2, l)[50], QrsWindow(-1)[50]) << l;
+    }
+    const std::array<std::int16_t, kShapeWindow> empty{};
+    const int capacity = table.GetCapacity();
+    while (table.GetCapacity() == capacity) {
+        const int t = table.NewTid();
+        for (int l = 0; l < 3; ++l)
+            ASSERT_EQ(table.Wave(t, l), empty) << t << " " << l;
+    }
+    EXPECT_EQ(table.GetCount(), capacity + 1);
+}
+
 TEST(TidTable, ATemplateWithoutVotesEndsVentricular) {
     CTidTable table;
     table.Init(1, 100, 8, 100, false, 10);
