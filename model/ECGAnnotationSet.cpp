@@ -212,6 +212,13 @@ CECGAnnotationPtr CECGAnnotationSet::FindAnnotationOfType(ANNOTATION_TYPE type, 
     return nullptr;
 }
 
+bool CECGAnnotationSet::HasAnnotationOfMode(ANNOTATION_MODE mode) const {
+    if (mode == RRValueMode() && !m_PackedRR.empty())
+        return true;
+    return std::any_of(m_Tree.begin(), m_Tree.end(),
+                       [mode](const CECGAnnotationPtr& a) { return a->GetMode() == mode; });
+}
+
 CECGAnnotationSet::iterator CECGAnnotationSet::FindEqualAnnotationFrom(const CECGAnnotation& annotation,
                                                                        iterator from) const {
     Unpacked();

@@ -93,6 +93,8 @@ public:
     AnnotationList& GetAnnotationsBelow(const CECGAnnotation* annotation);
     CECGAnnotationPtr FindAnnotationOfType(AnnotationSpecification::ANNOTATION_TYPE type,
                                            const CECGAnnotation* parent = nullptr);
+    // Whether any annotation of the mode is in the set, packed RR values included, without unpacking them.
+    bool HasAnnotationOfMode(AnnotationSpecification::ANNOTATION_MODE mode) const;
     // The first node from the position on (pre-order, children included) whose annotation equals the given one.
     iterator FindEqualAnnotationFrom(const CECGAnnotation& annotation, iterator from) const;
     // A top-level annotation equal to the given one, by a halving search on start (sorting first when asked);

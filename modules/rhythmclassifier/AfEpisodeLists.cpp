@@ -23,13 +23,6 @@ std::vector<CECGAnnotationPtr> CurrentAfEpisodes(CHolter& recording) {
     return recording.GetAnnotationSet().GetAnnotationsOfType(AT_AFIB); // a copy: the set reuses its list
 }
 
-// Walks the recording's annotations up to the first of the mode, without the list a query of the set collects (a
-// day's beats).
-bool HasAnnotationOfMode(const CHolter& recording, ANNOTATION_MODE mode) {
-    const CECGAnnotationSet& set = recording.GetAnnotationSet();
-    return std::any_of(set.begin(), set.end(), [mode](const CECGAnnotationPtr& a) { return a->GetMode() == mode; });
-}
-
 long long LengthMicroseconds(const CHolter& recording) {
     return recording.GetPeriod().length().total_microseconds();
 }
@@ -45,11 +38,11 @@ bool IsTooLongForRhythmAnalysis(const CHolter& recording) {
 }
 
 bool HasBeats(CHolter& recording) {
-    return HasAnnotationOfMode(recording, AM_BEAT);
+    return recording.GetAnnotationSet().HasAnnotationOfMode(AM_BEAT);
 }
 
 bool HasRhythms(CHolter& recording) {
-    return HasAnnotationOfMode(recording, AM_RHYTHM);
+    return recording.GetAnnotationSet().HasAnnotationOfMode(AM_RHYTHM);
 }
 
 double WholeRecordingEnd(const CHolter& recording) {

@@ -323,6 +323,9 @@ TEST(ECGAnnotationSet, QueriesThatFindNoRRValueLeaveThemPacked) {
     ASSERT_TRUE(episode);
     const std::size_t below = set.GetAnnotationsBelow(episode).size();
     const std::size_t counts = set.GetAnnotationsOfType(AT_NR_OF_BEATS).size();
+    const bool beats = set.HasAnnotationOfMode(AM_BEAT), hasRhythms = set.HasAnnotationOfMode(AM_RHYTHM);
+    const bool rr = set.HasAnnotationOfMode(CAnnotationID(AT_RR_VALUE).GetMode());
+    EXPECT_TRUE(rr);
     EXPECT_FALSE(set.IsEmpty());
     EXPECT_EQ(set.PackedRRValues().size(), kPacked.size());
 
@@ -331,6 +334,9 @@ TEST(ECGAnnotationSet, QueriesThatFindNoRRValueLeaveThemPacked) {
     EXPECT_EQ(set.FindAnnotationOfType(AT_AFIB), episode);
     EXPECT_EQ(set.GetAnnotationsBelow(episode).size(), below);
     EXPECT_EQ(set.GetAnnotationsOfType(AT_NR_OF_BEATS).size(), counts);
+    EXPECT_EQ(set.HasAnnotationOfMode(AM_BEAT), beats);
+    EXPECT_EQ(set.HasAnnotationOfMode(AM_RHYTHM), hasRhythms);
+    EXPECT_EQ(set.HasAnnotationOfMode(CAnnotationID(AT_RR_VALUE).GetMode()), rr);
     EXPECT_EQ(Shape(copy), Shape(set));
 
     set.Clear();
