@@ -453,8 +453,10 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
                   << std::flush;
         SendNullData(kDataClear);
         m_bMergesFollow = map.count("merge") != 0;
+        m_bWholeAnalysisFollows = map.count("analyzeBeatLong") != 0 && !m_bMergesFollow;
         const bool opened = OpenRecord(input, demographics, true);
         m_bMergesFollow = false;
+        m_bWholeAnalysisFollows = false;
         if (opened)
             SendData(kDataRecording, m_pRecording.get());
         SendNullData(kDataLoadingEnded);
@@ -760,6 +762,8 @@ void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
             AskHRComputationSetting();
     }
 
+    if (m_bWholeAnalysisFollows)
+        return;
     const int rate = int(recording.GetSampleRate());
     if (!sessionLoaded)
         Velt::Editing::ComputeRRAnnotations(&set, rate);

@@ -236,6 +236,9 @@ private:
     // While the command line's input opens with recordings to merge after it: a merged recording's session beside it
     // is then not a failure yet.
     bool m_bMergesFollow = false;
+    // Set while a command line that analyses the whole recording opens it: the analysis makes every annotation
+    // the completion after loading would, so the completion is left out.
+    bool m_bWholeAnalysisFollows = false;
     // Set by ReportFailure; the open may report from the progress dialog's worker thread.
     std::atomic<bool> m_bRunFailed = false;
 };

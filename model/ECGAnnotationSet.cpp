@@ -76,14 +76,17 @@ void CECGAnnotationSet::UnpackRRValues() const {
     InsertRRValues(values);
 }
 
+bool CECGAnnotationSet::TopLevelInOrder() const {
+    for (Node* n = m_Tree.begin_top().node; !m_Tree.is_end(n) && !m_Tree.is_end(n->next_sibling); n = n->next_sibling)
+        if (AnnotationStartLess(n->next_sibling->data, n->data))
+            return false;
+    return true;
+}
+
 void CECGAnnotationSet::UnpackRRValuesWithin(double from, double to) const {
     if (m_PackedRR.empty())
         return;
-    bool topInOrder = true;
-    for (Node* n = m_Tree.begin_top().node; topInOrder && !m_Tree.is_end(n) && !m_Tree.is_end(n->next_sibling);
-         n = n->next_sibling)
-        topInOrder = !AnnotationStartLess(n->next_sibling->data, n->data);
-    if (!topInOrder || !m_bPackedInOrder || std::isnan(from) || std::isnan(to)) {
+    if (!TopLevelInOrder() || !m_bPackedInOrder || std::isnan(from) || std::isnan(to)) {
         UnpackRRValues();
         return;
     }
@@ -396,13 +399,23 @@ bool CECGAnnotationSet::MatchesForDeletion(const CECGAnnotation& annotation, con
     return annotation.GetAnnotationID() == id;
 }
 
-void CECGAnnotationSet::DeleteAnnotations(const CAnnotationID& id) {
-    for (iterator it = begin(); it != end();) {
-        if (MatchesForDeletion(**it, id))
+// With the packed values and the top level in start order, the values go where a stable sort by start puts them,
+// which erasing top-level nodes does not change; otherwise a value may go before another node once the one it went
+// before is gone, so they are unpacked first.
+template <typename Pred> void CECGAnnotationSet::EraseMatching(bool mayMatchRR, Pred&& pred) {
+    if (mayMatchRR || !m_bPackedInOrder || !TopLevelInOrder())
+        Unpacked();
+    for (iterator it = m_Tree.begin(); it != m_Tree.end();) {
+        if (pred(**it))
             it = m_Tree.erase(it.node);
         else
             ++it;
     }
+}
+
+void CECGAnnotationSet::DeleteAnnotations(const CAnnotationID& id) {
+    EraseMatching(id == CAnnotationID(AT_RR_VALUE),
+                  [&](const CECGAnnotation& annotation) { return MatchesForDeletion(annotation, id); });
 }
 
 void CECGAnnotationSet::DeleteAnnotationsBelow(const CAnnotationID& id, iterator parent) {
@@ -421,12 +434,8 @@ void CECGAnnotationSet::DeleteAnnotationsBelow(const CAnnotationID& id, iterator
 }
 
 void CECGAnnotationSet::DeleteAnnotationsOfMode(ANNOTATION_MODE mode) {
-    for (iterator it = begin(); it != end();) {
-        if ((*it)->GetMode() == mode)
-            it = m_Tree.erase(it.node);
-        else
-            ++it;
-    }
+    EraseMatching(mode == RRValueMode(),
+                  [&](const CECGAnnotation& annotation) { return annotation.GetMode() == mode; });
 }
 
 CECGAnnotationSet::iterator CECGAnnotationSet::Erase(iterator position) {

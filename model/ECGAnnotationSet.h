@@ -179,6 +179,10 @@ private:
     template <typename Pred> AnnotationList& Collect(const CECGAnnotation* parent, bool mayFindRR, Pred&& pred);
     iterator InsertTimeOrdered(double start, const CECGAnnotationPtr& annotation, sibling_iterator from);
     static bool MatchesForDeletion(const CECGAnnotation& annotation, const CAnnotationID& id);
+    // Erases every node of the tree that matches; packed values stay packed when none of them can match and
+    // erasing top-level nodes cannot move them (see the definition).
+    template <typename Pred> void EraseMatching(bool mayMatchRR, Pred&& pred);
+    bool TopLevelInOrder() const;
     void CopyTreeFrom(const CECGAnnotationSet& other);
     void InsertRRValues(const std::vector<SPackedRRValue>& values) const;
     tree_type& Unpacked() const {

@@ -400,19 +400,6 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
         AddEventStrip(recording, item);
 
     CECGAnnotationSet& own = recording.GetAnnotationSet();
-    if (!record.m_RR.items.empty()) {
-        // The RR values of a multiday analysis are most of its session (a week holds about a million), so they lie
-        // side by side in one list that their annotations share (each holds the list, which goes with the last of
-        // them) rather than each taking an allocation and a control block of its own.
-        const auto list = std::make_shared<std::vector<CECGAnnotation>>();
-        list->reserve(record.m_RR.items.size());
-        for (const RRItem& item : record.m_RR.items) {
-            CECGAnnotation& rr = list->emplace_back(CAnnotationID(AS::AT_RR_VALUE));
-            rr.SetStart(item.position);
-            rr.GetValue().SetInteger(item.value, "ms");
-            own.GetTree().append_child(nullptr, CECGAnnotationPtr(list, &rr));
-        }
-    }
     for (const RhythmItem& item : record.m_HREvents.items) {
         const AS::ANNOTATION_TYPE type = RhythmCodeToType(item.code);
         if (type == AS::AT_CUSTOM || item.labels.empty() || item.labels.front().GetValue().empty())
@@ -426,6 +413,15 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
     set.SortByTime();
     if (&own != &set)
         own.SortByTime();
+    if (!record.m_RR.items.empty()) {
+        // The RR values of a multiday analysis are most of its session (a week holds about a million): they stay
+        // packed (16 bytes each in place of an annotation and a tree node) until something reads the tree.
+        std::vector<SPackedRRValue> packed;
+        packed.reserve(record.m_RR.items.size());
+        for (const RRItem& item : record.m_RR.items)
+            packed.push_back({item.position, std::int32_t(item.value)});
+        own.AddPackedRRValues(std::move(packed));
+    }
     recording.GetAlarms().SortByTime();
 
     // Beats go into their templates once the whole set stands, so that every position stays valid.
