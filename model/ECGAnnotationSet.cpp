@@ -306,6 +306,14 @@ CECGAnnotationPtr CECGAnnotationSet::AddAnnotation(const CAnnotationID& id, iter
     return annotation;
 }
 
+void CECGAnnotationSet::AddUndatedAnnotation(const CAnnotationID& id, const std::string& value) {
+    if (std::any_of(m_PackedRR.begin(), m_PackedRR.end(), [](const SPackedRRValue& v) { return std::isnan(v.start); }))
+        UnpackRRValues();
+    auto annotation = std::make_shared<CECGAnnotation>(id);
+    annotation->SetValue(value);
+    m_Tree.append_child(nullptr, annotation);
+}
+
 CECGAnnotationPtr CECGAnnotationSet::AddAnnotationOfType(ANNOTATION_TYPE type, iterator parent) {
     return AddAnnotation(CAnnotationID(type), parent);
 }

@@ -135,6 +135,12 @@ public:
 
     // Insertion; a null parent (or end()) means the end of the top level.
     CECGAnnotationPtr AddAnnotation(const CAnnotationID& id, iterator parent = iterator());
+    // Appends a top-level annotation without a start (a recording-wide measure) holding the value. Packed RR values
+    // with a start go before it however they are unpacked, so they stay packed.
+    void AddUndatedAnnotation(const CAnnotationID& id, const std::string& value);
+    // Visits the tree in pre-order as it would stand unpacked, without unpacking: onNode for each node, onPacked for
+    // each packed RR value where unpacking would put it.
+    template <typename OnNode, typename OnPacked> void VisitAsUnpacked(OnNode&& onNode, OnPacked&& onPacked) const;
     CECGAnnotationPtr AddAnnotationOfType(AnnotationSpecification::ANNOTATION_TYPE type, iterator parent = iterator());
     // A new annotation assigned from the given one (all fields).
     CECGAnnotationPtr AddAnnotationCopy(const CECGAnnotation& annotation, iterator parent = iterator());
@@ -202,6 +208,23 @@ private:
     Aecg::CFdaAnnotationSet* m_pFdaSet = nullptr;
     std::int16_t m_nSetNumber;
 };
+
+template <typename OnNode, typename OnPacked>
+void CECGAnnotationSet::VisitAsUnpacked(OnNode&& onNode, OnPacked&& onPacked) const {
+    // The same walk as the unpacking: a value goes before the first top-level node, from where the one before it
+    // went on, that starts after it (an undefined start after every defined one).
+    auto before = [](double a, double b) { return a == a && (b != b || a < b); };
+    auto value = m_PackedRR.begin();
+    for (Node* top = m_Tree.begin_top().node; !m_Tree.is_end(top); top = top->next_sibling) {
+        for (; value != m_PackedRR.end() && before(value->start, top->data->GetStart()); ++value)
+            onPacked(*value);
+        const Node* stop = top->next_sibling;
+        for (iterator it(top); it.node != stop && it != m_Tree.end(); ++it)
+            onNode(**it);
+    }
+    for (; value != m_PackedRR.end(); ++value)
+        onPacked(*value);
+}
 
 using CECGAnnotationSetPtr = std::shared_ptr<CECGAnnotationSet>;
 

@@ -88,10 +88,9 @@ void VisitRange(CECGAnnotationSet& set, const SRange& range, bool rrOnly, SAccum
 }
 
 void WriteAnnotation(CECGAnnotationSet& set, const char* label, const char* format, double value) {
-    CECGAnnotationPtr a = set.AddAnnotation(CAnnotationID(AM_NUMERIC, label));
     char text[64];
     std::snprintf(text, sizeof text, format, value);
-    a->SetValue(text);
+    set.AddUndatedAnnotation(CAnnotationID(AM_NUMERIC, label), text);
 }
 
 std::string ClockTime(const pt::ptime& start, int seconds) {
@@ -123,11 +122,13 @@ void DeleteHRVAnnotations(CECGAnnotationSet& set) {
         set.DeleteAnnotations(CAnnotationID(AM_NUMERIC, label));
 }
 
+// The measures of the counted intervals, written into the set as its HRV annotations when asked.
+HRVParameters Summarise(CECGAnnotationSet& set, const SAccumulator& acc, bool writeAnnotations);
+
 } // namespace
 
 HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
                                    bool writeAnnotations) {
-    HRVParameters result;
     if (writeAnnotations)
         DeleteHRVAnnotations(set);
     const bool hadRR = set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
@@ -148,6 +149,13 @@ HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate
         }
         VisitRange(set, range, rrOnly, acc);
     }
+    return Summarise(set, acc, writeAnnotations);
+}
+
+namespace {
+
+HRVParameters Summarise(CECGAnnotationSet& set, const SAccumulator& acc, bool writeAnnotations) {
+    HRVParameters result;
     const std::size_t n = acc.values.size();
     result.nRR = int(n);
     if (n > 0) {
@@ -178,6 +186,8 @@ HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate
     return result;
 }
 
+} // namespace
+
 void UpdateHRVAnnotations(CHolter* recording) {
     if (!recording)
         return;
@@ -185,6 +195,19 @@ void UpdateHRVAnnotations(CHolter* recording) {
     // The old HRV annotations go before the range is taken: they have no start and so lead the tree, and a range
     // that began at one of them would begin at a deleted node.
     DeleteHRVAnnotations(set);
+    // A day-by-day analysis leaves RR values and no beats, most of the values packed (a week holds about a
+    // million): they are counted where they lie, in the order unpacking would give them, without unpacking them.
+    if (!set.PackedRRValues().empty() && set.GetAnnotationsOfMode(AM_BEAT).empty()) {
+        SAccumulator acc;
+        set.VisitAsUnpacked(
+            [&](const CECGAnnotation& a) {
+                if (a.GetType() == AT_RR_VALUE)
+                    acc.Add(RRValue(a));
+            },
+            [&](const SPackedRRValue& value) { acc.Add(value.milliseconds); });
+        Summarise(set, acc, true);
+        return;
+    }
     std::vector<SRange> ranges;
     if (set.BeginTop() != set.EndTop())
         ranges.push_back({set.BeginTop().node, nullptr});
