@@ -343,3 +343,63 @@ TEST(ECGAnnotationSet, QueriesThatFindNoRRValueLeaveThemPacked) {
     EXPECT_TRUE(set.IsEmpty());
     EXPECT_TRUE(set.PackedRRValues().empty());
 }
+
+// Deleting what cannot be an RR value and adding a measure without a start leave packed values packed when they and
+// the top level are in start order, and give the tree that the same change gives after unpacking; a walk over the
+// set meets the values where unpacking puts them. Values out of order are unpacked before such a deletion.
+TEST(ECGAnnotationSet, ChangesThatCannotMoveRRValuesLeaveThemPacked) {
+    struct SCase {
+        const char* change;
+        std::function<void(CECGAnnotationSet&)> apply;
+    };
+    const SCase cases[] = {
+        {"nothing", [](CECGAnnotationSet&) {}},
+        {"delete episodes", [](CECGAnnotationSet& set) { set.DeleteAnnotations(CAnnotationID(AT_AFIB)); }},
+        {"delete children", [](CECGAnnotationSet& set) { set.DeleteAnnotations(CAnnotationID(AT_NR_OF_BEATS)); }},
+        {"delete noise",
+         [](CECGAnnotationSet& set) { set.DeleteAnnotationsOfMode(NoiseRegionAnnotationID().GetMode()); }},
+        {"add a measure",
+         [](CECGAnnotationSet& set) { set.AddUndatedAnnotation(CAnnotationID(AM_NUMERIC, "SDNN"), "5 ms"); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        CECGAnnotationSet reference;
+        AddReference(reference);
+        c.apply(reference);
+        CECGAnnotationSet set;
+        AddTopLevel(set);
+        set.AddPackedRRValues(kPacked);
+        c.apply(set);
+        EXPECT_EQ(set.PackedRRValues().size(), kPacked.size());
+        std::vector<std::string> walked;
+        auto line = [](int type, double start, const std::string& value) {
+            return std::to_string(type) + " " + std::to_string(start) + " " + value;
+        };
+        set.VisitAsUnpacked(
+            [&](const CECGAnnotation& a) { walked.push_back(line(int(a.GetType()), a.GetStart(), a.GetValueText())); },
+            [&](const SPackedRRValue& v) {
+                walked.push_back(line(int(AT_RR_VALUE), v.start, std::to_string(v.milliseconds) + " ms"));
+            });
+        EXPECT_EQ(set.PackedRRValues().size(), kPacked.size());
+        // The shape without the depth of each line.
+        std::vector<std::string> expected;
+        for (const std::string& shape : Shape(reference))
+            expected.push_back(shape.substr(shape.find(' ') + 1));
+        EXPECT_EQ(walked, expected);
+        EXPECT_EQ(Shape(set), Shape(reference));
+    }
+
+    std::vector<SPackedRRValue> unordered = kPacked;
+    std::swap(unordered.front(), unordered.back());
+    CECGAnnotationSet reference;
+    AddTopLevel(reference);
+    reference.AddPackedRRValues(unordered);
+    reference.UnpackRRValues();
+    reference.DeleteAnnotations(CAnnotationID(AT_AFIB));
+    CECGAnnotationSet set;
+    AddTopLevel(set);
+    set.AddPackedRRValues(unordered);
+    set.DeleteAnnotations(CAnnotationID(AT_AFIB));
+    EXPECT_TRUE(set.PackedRRValues().empty());
+    EXPECT_EQ(Shape(set), Shape(reference));
+}

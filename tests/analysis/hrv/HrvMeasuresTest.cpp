@@ -187,3 +187,34 @@ TEST(HrvMeasuresTest, TableLinesOfARecordingOfLessThanADay) {
     EXPECT_EQ(lines[6], "Entire Recording;599;1000;99.83;50.04;100.00");
     EXPECT_EQ(results.PerDayDays().size(), 0u);
 }
+
+// The RR values of a day-by-day analysis, packed, give the measures their annotations give, and stay packed.
+TEST(HrvMeasuresTest, PackedRRValuesAreMeasuredWithoutUnpacking) {
+    const std::vector<SPackedRRValue> values = {{1000, 800}, {1800, 900}, {2700, 800}, {3500, 1000}, {4500, 700}};
+    CRecording unpacked, packed;
+    for (CRecording* recording : {&unpacked, &packed}) {
+        // One value in the tree already, between the packed ones, and an episode they do not belong to.
+        auto value = recording->GetAnnotationSet().AddAnnotationOfType(AS::AT_RR_VALUE);
+        value->SetStart(2000);
+        value->SetValue("850 ms");
+        recording->GetAnnotationSet().AddAnnotationOfType(AS::AT_AFIB)->SetStart(1500);
+        recording->GetAnnotationSet().SortByTime();
+        recording->GetAnnotationSet().AddPackedRRValues(values);
+    }
+    unpacked.GetAnnotationSet().UnpackRRValues();
+    for (CRecording* recording : {&unpacked, &packed}) {
+        UpdateHRVAnnotations(recording);
+        UpdateHRVAnnotations(recording);
+    }
+    EXPECT_EQ(packed.GetAnnotationSet().PackedRRValues().size(), values.size());
+    auto lines = [](CECGAnnotationSet& set) {
+        std::vector<std::string> found;
+        for (auto it = set.begin(); it != set.end(); ++it)
+            found.push_back(std::to_string(int((*it)->GetType())) + " " + std::to_string((*it)->GetStart()) + " " +
+                            (*it)->GetAnnotationID().GetLabel() + " " + (*it)->GetValueText());
+        return found;
+    };
+    const std::vector<std::string> expected = lines(unpacked.GetAnnotationSet());
+    EXPECT_EQ(expected.size(), 11u); // six values, the episode, four measures
+    EXPECT_EQ(lines(packed.GetAnnotationSet()), expected);
+}
