@@ -1,5 +1,6 @@
 #include "aecg/AnnotatedECG.h"
 #include "analysis/TemplatesModifier.h"
+#include "analysis/hrv/HrvMeasures.h"
 #include "model/MedianECG.h"
 #include "platform/os/UserPrompt.h"
 #include "session/SessionFile.h"
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 using namespace Velt;
 using namespace Velt::Session;
@@ -726,6 +729,93 @@ TEST(SessionRoundTrip, ItemsWrittenFromTheAnnotationsGiveTheBytesOfTheListedReco
         }
         EXPECT_EQ(i, listed.m_RR.items.empty() ? listed.m_Beats.items.size() : listed.m_RR.items.size());
     }
+}
+
+namespace {
+
+// What the walkers that pick annotations by type see of a tree: each type's starts (-1 when undefined) and values in
+// pre-order.
+using TypeSequences = std::map<int, std::vector<std::pair<double, std::string>>>;
+
+TypeSequences SequencesOf(const CECGAnnotationSet::tree_type& tree) {
+    TypeSequences sequences;
+    for (auto it = tree.begin(); it != tree.end(); ++it)
+        sequences[(*it)->GetType()].emplace_back(std::isnan((*it)->GetStart()) ? -1 : (*it)->GetStart(),
+                                                 (*it)->GetValueText());
+    return sequences;
+}
+
+std::vector<std::string> HRVAnnotationTexts(CECGAnnotationSet& set) {
+    std::vector<std::string> texts;
+    for (const char* label : {"RRmean", "PNN50", "SDNN", "RMSSD"})
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+            if ((*it)->GetAnnotationID().GetLabel() == label)
+                texts.push_back(label + std::string(" ") + (*it)->GetValueText());
+    return texts;
+}
+
+} // namespace
+
+// A day-by-day analysis keeps RR values without beats beside episodes, noise regions and extreme values, which start
+// where an RR value starts. The loaded values stay packed and go after the annotations of their start (where the
+// analysis puts them; an earlier reader put them before the extreme values): the session saves back to the same
+// bytes, and what is read by type (the whole tree, a window, the HRV measures) is what the earlier order gave.
+TEST(SessionRoundTrip, PackedRRValuesBesideAnnotationsOfTheirStartsReadBackTheSame) {
+    constexpr int kValues = 60;
+    const auto start = [](int i) { return 100.0 + 150.0 * i; };
+    // The set as the earlier reader left it: RR values after the episodes and noise, before the extreme values.
+    CTestHolter earlier;
+    CECGAnnotationSet& set = earlier.GetAnnotationSet();
+    auto afib = set.AddAnnotationOfType(AS::AT_AFIB);
+    afib->SetStart(start(5));
+    afib->SetEnd(start(12));
+    auto noise = set.AddAnnotation(NoiseRegionAnnotationID());
+    noise->SetStart(start(20));
+    noise->SetEnd(start(22));
+    for (int i = 0; i < kValues; ++i) {
+        auto rr = set.AddAnnotationOfType(AS::AT_RR_VALUE);
+        rr->SetStart(start(i));
+        rr->SetValue(std::to_string(600 + (i * 37) % 300) + " ms");
+    }
+    for (auto [type, first, last, value] : {std::tuple{AS::AT_HR_MAX, 5, 6, "142"},
+                                            {AS::AT_RR_MIN, 8, 9, "600"},
+                                            {AS::AT_RR_MAX, 20, 21, "897"},
+                                            {AS::AT_HR_MIN, 59, 59, "40"}}) {
+        auto extreme = set.AddAnnotationOfType(type);
+        extreme->SetStart(start(first));
+        extreme->SetEnd(start(last));
+        extreme->SetValue(value);
+    }
+    set.SortByTime();
+    const std::string bytes = SaveSessionImage(earlier, "");
+
+    CTestHolter loaded;
+    ASSERT_EQ(LoadSessionImage(loaded, bytes, nullptr), ELoadResult::Loaded);
+    CECGAnnotationSet& read = loaded.GetAnnotationSet();
+    EXPECT_EQ(read.PackedRRValues().size(), std::size_t(kValues));
+    EXPECT_TRUE(SaveSessionImage(loaded, "") == bytes);
+    EXPECT_EQ(read.PackedRRValues().size(), std::size_t(kValues));
+
+    // A window over the episode's start, the first extremes and the noise region.
+    for (auto [from, count] : {std::pair{unsigned(start(4)), 1200u}, {unsigned(start(19)), 600u}}) {
+        SCOPED_TRACE(from);
+        const CHolterECGPtr a = earlier.GetChunckWithAnnotations(from, count);
+        const CHolterECGPtr b = loaded.GetChunckWithAnnotations(from, count);
+        EXPECT_EQ(SequencesOf(b->GetAnnotationSet(0)->GetTree()), SequencesOf(a->GetAnnotationSet(0)->GetTree()));
+    }
+    EXPECT_LT(read.PackedRRValues().size(), std::size_t(kValues));
+
+    const auto morning = [](CHolter& recording) {
+        return Hrv::GetPeriodRanges(recording, hours(8) + seconds(3), hours(8) + seconds(6), 0);
+    };
+    CECGAnnotationSet& earlierSet = earlier.GetAnnotationSet();
+    EXPECT_EQ(Hrv::ComputeHRVParameters(read, kRate, morning(loaded), false),
+              Hrv::ComputeHRVParameters(earlierSet, kRate, morning(earlier), false));
+    Hrv::UpdateHRVAnnotations(&earlier);
+    Hrv::UpdateHRVAnnotations(&loaded);
+    EXPECT_EQ(HRVAnnotationTexts(read), HRVAnnotationTexts(earlierSet));
+    EXPECT_EQ(HRVAnnotationTexts(read).size(), 4u);
+    EXPECT_EQ(SequencesOf(read.GetTree()), SequencesOf(earlierSet.GetTree()));
 }
 
 TEST(SessionRoundTrip, AnRRValueOutOfRangeFailsTheSaveAndKeepsTheFile) {
