@@ -1,6 +1,9 @@
 // Runs the built Quorvel as a child process with the long-recording analysis options and checks its texts and exit
 // status.
 
+#include "analysis/QTAnalysisOptions.h"
+#include "model/editing/HolterStatus.h"
+#include "session/SessionRecord.h"
 #include "tests/support/IshneBytes.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
@@ -129,6 +132,51 @@ TEST_F(ScanEngineProgramTest, LongRecordingIsAnalysedAndSaved) {
     ASSERT_TRUE(fs::exists(session)) << run.out << run.err;
     // About 100,000 RR values at a few bytes each at least.
     EXPECT_GT(fs::file_size(session), plainSize + 100000) << run.out;
+}
+
+// A whole analysis beside the session of an earlier one makes every annotation again without the earlier ones, so the
+// session it saves is the earlier one byte for byte, with what the analysis does not set kept from it: the QT analysis
+// settings and the editing options a user saved with the earlier session.
+TEST_F(ScanEngineProgramTest, AnalysisBesideAnEarlierSessionSavesItsBytesWithItsKeptSettings) {
+    using Velt::Editing::CHolterStatus;
+    const fs::path input = WriteRecording(25 * 3600);
+    const fs::path session = fs::path(input).replace_extension("ovra");
+    const std::vector<std::string> analyse{
+        "--hide", "--input", input.string(), "--analyzeBeatLong", "--analysisThreads", "2", "--saveSession"};
+    const SRun first = Run(analyse);
+    ASSERT_EQ(first.exitCode, kExitDone) << first.out << first.err;
+    const std::string fresh = Velt::TestSupport::ReadFileBytes(session);
+
+    Velt::Session::SessionRecord record;
+    record.Decode(fresh);
+    Velt::Session::LabelItem* statusLabel = nullptr;
+    for (Velt::Session::LabelItem& label : record.m_RecordInfo.items)
+        if (label.code == Velt::Session::kLabelSoftwareConfiguration)
+            statusLabel = &label;
+    ASSERT_NE(statusLabel, nullptr);
+    CHolterStatus status;
+    ASSERT_TRUE(status.FromString(statusLabel->GetValue())) << statusLabel->GetValue();
+    ASSERT_TRUE(status.m_bMultidayAnalysis);
+    Velt::Sordel::CQTAnalysisOptions qt;
+    qt.SetTimeBinDimension(120);
+    qt.SetAnalyzeST(1);
+    std::string qtText;
+    Velt::Sordel::QTAnalysisOptionsToText(qtText, qt);
+    ASSERT_NE(qtText, status.GetText(CHolterStatus::QTAnalysisOptions));
+    status.SetText(CHolterStatus::QTAnalysisOptions, qtText);
+    const std::string editing = "[OPTIONS]\nuseVbeatsForHR=1\n";
+    ASSERT_NE(editing, status.GetText(CHolterStatus::DataEditingOptions));
+    status.SetText(CHolterStatus::DataEditingOptions, editing);
+    statusLabel->Set(status.ToString(), "");
+    const std::string earlier = record.Encode();
+    ASSERT_TRUE(earlier != fresh);
+    std::ofstream(session, std::ios::binary | std::ios::trunc) << earlier;
+
+    const SRun again = Run(analyse);
+    ASSERT_EQ(again.exitCode, kExitDone) << again.out << again.err;
+    const std::string saved = Velt::TestSupport::ReadFileBytes(session);
+    EXPECT_EQ(saved.size(), earlier.size());
+    EXPECT_TRUE(saved == earlier);
 }
 
 // A settings file that cannot be used as written stops the run before any analysis, saying what is wrong with it.
