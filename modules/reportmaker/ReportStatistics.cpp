@@ -159,7 +159,9 @@ SExtremeTexts TachyTexts(CHolterBase& recording, ANNOTATION_TYPE type, unsigned 
     return texts;
 }
 
-// "%s: %d" followed by the longest episode's duration and clock time, for bigeminy and trigeminy.
+// "%s: %d" followed by the longest episode's duration and clock time, for bigeminy and trigeminy. The time has the
+// whole seconds only, and the day of the recording ("D2 08:37:28") when the recording is longer than a day, as every
+// other time of the summary: a clock time alone names two moments of such a recording.
 std::string GeminyText(CHolterBase& recording, ANNOTATION_TYPE type, unsigned caption, unsigned short language) {
     CECGAnnotationSet& set = recording.GetAnnotationSet();
     const int rate = static_cast<int>(recording.GetSampleRate());
@@ -176,10 +178,9 @@ std::string GeminyText(CHolterBase& recording, ANNOTATION_TYPE type, unsigned ca
     }
     if (!episodes.empty()) {
         const ptime at = longest ? Moment(recording, *longest) : Velt::Graphics::RecordingStart(&recording);
-        const auto clock = at.time_of_day();
-        text += FormatText(", %s (%.2f s) at %02d:%02d:%02d", Caption(language, 1026).c_str(), longestD,
-                           static_cast<int>(clock.hours()), static_cast<int>(clock.minutes()),
-                           static_cast<int>(clock.seconds()));
+        const ptime whole(at.date(), seconds(static_cast<long>(at.time_of_day().total_seconds())));
+        text += FormatText(", %s (%.2f s) at %s", Caption(language, 1026).c_str(), longestD,
+                           CHolterCategory::GetTimeString(&recording, whole).c_str());
     }
     return text;
 }

@@ -80,6 +80,29 @@ TEST(ReportStatisticsTest, RunsShowTheLongestAndFastestWithTheirBeatsAndRates) {
     EXPECT_TRUE(HasLine(lines, "Bradycardia: 0")) << text;
 }
 
+TEST(ReportStatisticsTest, GeminyTimesNameTheDayOfARecordingLongerThanADay) {
+    // The recordings start at 10:00:00; 10:10:00 comes twice in a recording of 25 hours.
+    const struct {
+        double recordingSeconds;
+        ANNOTATION_TYPE type;
+        double start;
+        const char* line;
+    } cases[] = {
+        {3600, AT_V_BIGEMINY, 600, "V Bigeminy: 1, Longest (20.00 s) at 10:10:00\tSV Bigeminy: 0"},
+        {25 * 3600, AT_V_BIGEMINY, 600, "V Bigeminy: 1, Longest (20.00 s) at D1 10:10:00\tSV Bigeminy: 0"},
+        {25 * 3600, AT_V_BIGEMINY, 86400 + 600, "V Bigeminy: 1, Longest (20.00 s) at D2 10:10:00\tSV Bigeminy: 0"},
+        {25 * 3600, AT_SV_TRIGEMINY, 86400 + 600.6,
+         "V Trigeminy: 0\tSV Trigeminy: 1, Longest (20.00 s) at D2 10:10:00"},
+    };
+    for (const auto& c : cases) {
+        auto recording = MakeRecording(c.recordingSeconds);
+        AddEpisode(*recording, AT_SINGLE_V, 200, 201);
+        AddEpisode(*recording, c.type, c.start, c.start + 20);
+        const std::vector<std::string> lines = BuildAnalysisLines(*recording, 9, false);
+        EXPECT_TRUE(HasLine(lines, c.line)) << c.line << "\n" << Joined(lines);
+    }
+}
+
 TEST(ReportStatisticsTest, OnlyAtrialRhythmsGiveNoEctopyLinesAndMultidayLeavesOutBeatLines) {
     auto recording = MakeRecording();
     AddEpisode(*recording, AT_AFIB, 10, 100);
