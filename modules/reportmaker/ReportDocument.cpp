@@ -247,7 +247,8 @@ std::vector<std::string> CReportDocument::AnalysisSettingsLines(int* height) con
         lines.push_back("- ST");
         lines.push_back(FormatText("    %s: Qonset + %d ms\t%s: %d", caption(1035).c_str(), o.StartSTEPWindow,
                                    caption(1036).c_str(), o.NrOfElevationPoints));
-        lines.push_back(FormatText("    %s: %d s\t%s: 100 uV", caption(1037).c_str(), o.ElevationPointsInterval,
+        // The spacing of the elevation points is kept in milliseconds, as the start point's offset is.
+        lines.push_back(FormatText("    %s: %d ms\t%s: 100 uV", caption(1037).c_str(), o.ElevationPointsInterval,
                                    caption(1034).c_str()));
     }
     if (height)

@@ -90,7 +90,7 @@ std::vector<std::string> BuildSTLines(CHolterBase& recording, unsigned short lan
     std::string elevationRow = Cell(22, FormatText("%s (uV):", caption(1029).c_str()));
     std::string depressionRow = Cell(22, FormatText("%s (uV):", caption(1030).c_str()));
     std::string longestRow = Cell(22, FormatText("%s:", caption(1031).c_str()));
-    std::string rateRow = Cell(22, FormatText("%s (bmp):", caption(1032).c_str()));
+    std::string rateRow = Cell(22, FormatText("%s (bpm):", caption(1032).c_str()));
     const auto number = [](const std::optional<int>& value) {
         return value ? FormatText("%d", *value) : std::string("-");
     };

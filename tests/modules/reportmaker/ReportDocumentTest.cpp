@@ -268,7 +268,7 @@ TEST_F(ReportDocumentTest, AnalysisSettingsListTheOptionValuesOfTheStepsDone) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     for (const char* expected : {"- Prematurity index: 20%\t- ", ": 140%\t- ", ": 2.5 s\n", ": 40 bpm, ", ": 10.0 s\n",
                                  ": 100 bpm, ", ": 5.0 s\t- ", ": 120 bpm, ", "- Atrial Fibrillation, ", ": 30 s\n",
-                                 ": 300 s\n", "- ST\n", ": Qonset + 80 ms\t", ": 3\n", ": 20 s\t", ": 100 uV\n"})
+                                 ": 300 s\n", "- ST\n", ": Qonset + 80 ms\t", ": 3\n", ": 20 ms\t", ": 100 uV\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 

@@ -189,6 +189,7 @@ TEST(ReportStatisticsTest, STTableHasAColumnPerSTLeadWithItsTotalsAndExtremes) {
     EXPECT_NE(lines[3].find("<cell width=6>-</cell><cell width=6>-</cell>"), std::string::npos) << lines[3];
     EXPECT_NE(lines[4].find("<cell width=6>-</cell><cell width=6>-220</cell>"), std::string::npos) << lines[4];
     EXPECT_NE(lines[5].find("<cell width=6>8' 20'' </cell>"), std::string::npos) << lines[5];
+    EXPECT_EQ(lines[6].rfind("<cell width=22>Max HR in ST Episode (bpm):</cell>", 0), 0u) << lines[6];
     EXPECT_NE(lines[6].find("<cell width=6>120</cell>"), std::string::npos) << lines[6];
 }
 
