@@ -123,20 +123,23 @@ void DrawGridandAxisTimeBased(CDC* dc, CRect& rect, float s, const Aecg::CFdaDat
         rect.right -= label.cx / 2;
     }
 
-    // Value grid, band by band from the top.
+    // Value grid, band by band from the top. Where two bands meet, the lower value of the upper band is written
+    // above the line and the upper value of the lower band below it, so that the two never lie over each other.
     const int valueStep = step >= 1 ? step : (yMax - yMin) / 10;
     if (bands >= 1 && valueStep > 0 && yMax > yMin) {
         const int bandHeight = rect.Height() / bands;
         const double range = yMax - yMin;
         for (int band = 0; band < bands; ++band) {
+            const int bandTop = rect.top + bandHeight * band;
             int lastLabel = 0;
             bool labelled = false;
             for (long c = yMin;; c += valueStep) {
                 const int value = static_cast<int>(std::min<long>(c, yMax));
-                const int y =
-                    rect.top + static_cast<int>((yMax - value) / range * (bandHeight - 1)) + bandHeight * band;
+                const int y = bandTop + static_cast<int>((yMax - value) / range * (bandHeight - 1));
                 const std::string text = FormatText("%d", value);
-                const int labelY = std::max<int>(rect.top, y - label.cy / 2);
+                int labelY = std::max<int>(bandTop, y - label.cy / 2);
+                if (band + 1 < bands)
+                    labelY = std::min<int>(labelY, bandTop + bandHeight - label.cy);
                 if (!labelled || std::abs(labelY - lastLabel) > 1.2 * label.cy) {
                     dc->TextOut(rect.left - dc->GetTextExtent(text + " -").cx, labelY, text);
                     lastLabel = labelY;
@@ -149,7 +152,7 @@ void DrawGridandAxisTimeBased(CDC* dc, CRect& rect, float s, const Aecg::CFdaDat
                     Line(dc, rect.left, y, rect.right, y);
                 }
                 const double half = std::min<double>(value + valueStep / 2.0, yMax);
-                const int yMinor = rect.top + static_cast<int>((yMax - half) / range * (rect.Height() - 1));
+                const int yMinor = bandTop + static_cast<int>((yMax - half) / range * (bandHeight - 1));
                 dc->SelectObject(&minorPen);
                 Line(dc, rect.left, yMinor, rect.right, yMinor);
             }

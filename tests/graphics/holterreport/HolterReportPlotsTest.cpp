@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 using namespace Velt;
 using namespace Velt::Graphics;
@@ -104,6 +107,49 @@ TEST_F(HolterReportPlotsTest, TimeLabelsCarryTheDayPastOneDay) {
         CRecordingDC small(400, 200);
         CRect smallRect(10, 10, 390, 190);
         DrawGridandAxisTimeBased(&small, smallRect, 4, Aecg::CFdaDateTime(start), 0, span, 100, 100, 0, 2, false);
+    }
+}
+
+// A value grid of several bands, as the ST plot draws one band per lead: each band has its own lines, a dotted one
+// half a step between each two values, and the value labels where two bands meet stay clear of each other.
+TEST_F(HolterReportPlotsTest, EachBandOfTheValueGridHasItsOwnLinesAndLabelsThatKeepClear) {
+    const ptime start(boost::gregorian::date(2026, 2, 1), hours(10));
+    for (const int bands : {1, 2, 3}) {
+        SCOPED_TRACE(bands);
+        CRecordingDC dc(2000, 1000);
+        CRect rect(200, 20, 1900, 980);
+        DrawGridandAxisTimeBased(&dc, rect, 4, Aecg::CFdaDateTime(start), 0, 3LL * 3600 * 1000, -600, 600, 300, bands,
+                                 true);
+        // Inside each band, from -600 to 600 in steps of 300: three lines on the values inside and four halfway
+        // between, every eighth of the band; the bands' edges are the frame's and the band boundaries.
+        std::set<int> rows;
+        for (const QLine& line : dc.Lines())
+            if (line.y1() == line.y2())
+                rows.insert(line.y1());
+        const int band = rect.Height() / bands;
+        std::set<int> expected;
+        for (int b = 0; b < bands; ++b)
+            for (int k = 1; k < 8; ++k)
+                expected.insert(rect.top + b * band + static_cast<int>((8 - k) * 150.0 / 1200 * (band - 1)));
+        std::vector<int> far;
+        for (const int y : rows) {
+            const auto near = expected.lower_bound(y - 1);
+            if (near == expected.end() || *near > y + 1)
+                far.push_back(y);
+        }
+        EXPECT_TRUE(far.empty()) << far.size() << " lines off the band's values, the first at " << far.front();
+        EXPECT_EQ(rows.size(), expected.size());
+
+        // Every value label once per band, none over another.
+        std::vector<SRecordedText> labels;
+        for (const SRecordedText& text : dc.Texts())
+            if (text.x < rect.left && text.text.find_first_not_of("-0123456789") == std::string::npos)
+                labels.push_back(text);
+        EXPECT_EQ(labels.size(), std::size_t(5 * bands));
+        std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_GE(labels[i].y - labels[i - 1].y, labels[i].pixelSize)
+                << "\"" << labels[i - 1].text << "\" and \"" << labels[i].text << "\" overlap";
     }
 }
 
