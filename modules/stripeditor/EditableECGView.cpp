@@ -702,7 +702,8 @@ void CEditableECGView::BuildSelectionMenu(CMenu& menu, const std::vector<CECGAnn
         if (rhythmsOffered)
             menu.AppendMenu(MF_STRING, ID_ADD_NOISE, WithKey("Add Noise Region", m_pShortCutKeys, "SQEAddNoiseRegion"));
         menu.AppendMenu(MF_SEPARATOR);
-        menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel), "Modify Selected Beat Labels");
+        if (std::any_of(s.begin(), s.end(), [](const CECGAnnotation* a) { return IsRelabelable(*a); }))
+            menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel), "Modify Selected Beat Labels");
         menu.AppendMenu(MF_STRING, ID_DELETE, WithKey("Delete Selected Beats", m_pShortCutKeys, "Delete"));
         menu.AppendMenu(MF_SEPARATOR);
     }
@@ -892,8 +893,10 @@ void CEditableECGView::OpenPointMenu(CPoint point) {
             if (list.size() == 1)
                 menu.AppendMenu(MF_STRING, ID_ADJUST_BEAT,
                                 WithKey("Adjust Detection Position", m_pShortCutKeys, "MoveBeat_BeatEditor"));
-            menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel),
-                            list.size() == 1 ? "Modify Selected Beat Label" : "Modify Selected Beats Label");
+            // Calibration pulses keep their type: a menu over pulses only offers no relabelling.
+            if (std::any_of(list.begin(), list.end(), [](const CECGAnnotation* a) { return IsRelabelable(*a); }))
+                menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&relabel),
+                                list.size() == 1 ? "Modify Selected Beat Label" : "Modify Selected Beats Label");
             menu.AppendMenu(MF_STRING, ID_DELETE, list.size() == 1 ? "Delete Selected Beat" : "Delete Selected Beats");
             if (fromMulti) {
                 done = true;

@@ -165,4 +165,8 @@ bool CanEditAnnotation(CECGAnnotation annotation, bool erase, const AnnotationRi
     return true;
 }
 
+bool IsRelabelable(const CECGAnnotation& annotation) {
+    return annotation.GetMode() == AM_BEAT && annotation.GetType() != AT_BEAT_CALIB;
+}
+
 } // namespace Velt::StripEditor

@@ -44,4 +44,8 @@ void BuildNoiseRegions(const CECGAnnotationSet& set, const std::vector<Position>
 // ever refused.
 bool CanEditAnnotation(CECGAnnotation annotation, bool erase, const AnnotationRights& rights, int rhythmErasingMode);
 
+// Whether a relabel may give the annotation another beat type: a calibration pulse is the recorder's square wave,
+// never a beat of the patient, so it keeps its type (it can still be deleted); every other beat may be relabelled.
+bool IsRelabelable(const CECGAnnotation& annotation);
+
 } // namespace Velt::StripEditor

@@ -1269,7 +1269,7 @@ void CStripEditor::RelabelSelectedBeats(ANNOTATION_TYPE type, bool) {
     std::vector<Position> positions;
     for (const CECGAnnotation* annotation : selection) {
         Position position;
-        if (annotation->GetMode() == AM_BEAT && m_Navigation.FindAnnotationPosition(*annotation, position))
+        if (IsRelabelable(*annotation) && m_Navigation.FindAnnotationPosition(*annotation, position))
             positions.push_back(position);
     }
     // A single relabelled beat stays the current item under its new type.

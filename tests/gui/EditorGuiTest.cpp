@@ -63,8 +63,9 @@ protected:
         return group ? *group : SItem{};
     }
 
-    // The middle beat of the strip (under the middle label), where the mouse picks it.
-    SPoint MiddleBeat(const SWidget& view) {
+    // The beat under a label of the strip (the labels in the strip's order; -1 the middle one), where the mouse
+    // picks it.
+    SPoint BeatUnderLabel(const SWidget& view, int index) {
         const SProbe painted = WaitFor("the beats labelled", [](const SProbe& p) {
             const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
             return v && !v->State("labels").empty();
@@ -79,9 +80,10 @@ protected:
         EXPECT_GE(edges.size(), 8u) << "no beat labels on the strip";
         if (edges.size() < 8)
             return view.rect.Centre();
-        const std::size_t middle = edges.size() / 4 / 2 * 4;
-        return {view.rect.x + static_cast<int>((edges[middle] + edges[middle + 2]) / 2), view.rect.At(0, 0.3).y};
+        const std::size_t label = index < 0 ? edges.size() / 4 / 2 * 4 : std::size_t(index) * 4;
+        return {view.rect.x + static_cast<int>((edges[label] + edges[label + 2]) / 2), view.rect.At(0, 0.3).y};
     }
+    SPoint MiddleBeat(const SWidget& view) { return BeatUnderLabel(view, -1); }
     // Moves the mouse over the beat until the strip highlights it.
     void HoverBeat(SPoint beat) {
         MoveTo(beat);
@@ -423,6 +425,43 @@ TEST_F(EditorGuiTest, BeatKeysWaitWhileTheBeatMenuIsOpen) {
     WaitFor("the beat relabelled",
             [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1; });
     Snapshot("relabelled");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// A calibration pulse is the recorder's square wave, not a beat: the relabel keys over it leave it a calibration
+// pulse (the same keys relabel a real beat), and its menu offers to delete it but no other label.
+TEST_F(EditorGuiTest, RelabelKeysLeaveACalibrationPulseAsItIs) {
+    const SWidget view = StartOnAnalysedRecording();
+    if (HasFailure())
+        return;
+    const SProbe opened = Probe();
+    const long pulses = opened.Count("annotations.AT_BEAT_CALIB");
+    const long ventricular = opened.Count("annotations.AT_BEAT_PVC");
+    ASSERT_GE(pulses, 1) << "the recording's calibration at its start was not found";
+    const SPoint pulse = BeatUnderLabel(view, 0);
+    if (HasFailure())
+        return;
+    HoverBeat(pulse);
+    RightClick(pulse);
+    const SWindow menu = WaitForPopup();
+    Snapshot("pulse-menu");
+    EXPECT_NE(menu.Item("Delete Selected Beat"), nullptr);
+    EXPECT_EQ(menu.Item("Modify Selected Beat Label"), nullptr) << "the menu offers to relabel the pulse";
+    Key("Escape");
+    WaitForNoPopup();
+
+    HoverBeat(SPoint{pulse.x + 1, pulse.y});
+    for (const char* key : {"v", "n", "x", "s", "u", "f"})
+        Key(key);
+    Snapshot("keys-over-pulse");
+    // The same key over a real beat afterwards: once it is done, so are the keys before it.
+    HoverBeat(MiddleBeat(view));
+    Key("v");
+    const SProbe after = WaitFor("the real beat relabelled",
+                                 [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") > ventricular; });
+    Snapshot("beat-relabelled");
+    EXPECT_EQ(after.Count("annotations.AT_BEAT_PVC"), ventricular + 1) << "a key relabelled the pulse as well";
+    EXPECT_EQ(after.Count("annotations.AT_BEAT_CALIB"), pulses);
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
