@@ -285,8 +285,11 @@ Velt::Editing::CHolterStatus CMainFrame::AskStatus() {
 }
 
 void CMainFrame::UpdateTitle() {
-    if (!m_pHolter)
+    // Without a recording (the one shown closed, the next one not yet open) the title names none, as at the start.
+    if (!m_pHolter) {
+        setWindowTitle(QString::fromUtf8(kProductName));
         return;
+    }
     const Velt::Editing::CHolterStatus status = AskStatus();
     std::string title = m_RecordingName;
     bool calledFromPatientList = false;

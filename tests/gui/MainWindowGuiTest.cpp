@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,6 +111,38 @@ TEST_F(MainWindowGuiTest, OpensARecordingThroughTheMenuAndEndsThroughFileExit) {
     WaitForNoPopup();
     EXPECT_EQ(Probe().State("modified"), "0");
 
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+// The title follows what the window shows: once the recording shown is closed for the next one it names it no more,
+// also while the next one is being read and when that one cannot be opened.
+TEST_F(MainWindowGuiTest, TheTitleNamesNoRecordingOnceTheShownOneIsClosed) {
+    const auto first = MakeRecording("first.ecg", 10 * 60);
+    StartProgramOn(first);
+    WaitForWindow("Qenda - " + first.string());
+    const auto broken = Folder() / "broken.ecg";
+    std::ofstream(broken) << std::string(4096, 'x');
+
+    ChooseMenu({"File", "Open Record"});
+    ChooseFile(broken);
+    const auto titles = [](const SProbe& p) {
+        std::string text;
+        for (const SWindow& w : p.windows)
+            text += " [" + w.title + "]";
+        return text;
+    };
+    const SProbe failed = WaitFor("the open's error", [](const SProbe& p) {
+        return std::any_of(p.windows.begin(), p.windows.end(), [](const SWindow& w) { return w.modal; });
+    });
+    Snapshot("open-failed");
+    for (const SWindow& w : failed.windows)
+        EXPECT_TRUE(w.title.find(first.filename().string()) == std::string::npos)
+            << "a window still names the closed recording:" << titles(failed);
+    PressButton("Qenda", "OK");
+    const SProbe none =
+        WaitFor("no recording", [](const SProbe& p) { return p.windows.size() == 1 && p.State("recording").empty(); });
+    Snapshot("no-recording");
+    EXPECT_EQ(none.windows.front().title, "Qenda") << titles(none);
     EXPECT_EQ(QuitProgram(), 0);
 }
 
