@@ -16,7 +16,8 @@ class CECGDrawOptions {
 public:
     CECGDrawOptions();
     CECGDrawOptions(const CECGDrawOptions&) = default;
-    // Copies the five option members and the selected-annotation colour; the label font stays the target's.
+    // Copies the five option members and the selected-annotation colour; the label font and LabelsBesideTrace stay
+    // the target's.
     CECGDrawOptions& operator=(const CECGDrawOptions& other);
     ~CECGDrawOptions() = default;
 
@@ -38,6 +39,9 @@ public:
     CAnnModesOptions AnnOptions;
     ColorRef SelectedAnnotationColor;
     CLogFont LabelFont;
+    // Annotation labels that would lie over the trace stand beside it (a view of a few beats, whose waves are wide);
+    // a property of the view that draws, neither stored nor taken over by assignment.
+    bool LabelsBesideTrace = false;
 };
 
 } // namespace Velt::Graphics

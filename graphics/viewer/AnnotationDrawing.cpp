@@ -1,6 +1,7 @@
 #include "graphics/viewer/AnnotationDrawing.h"
 
 #include "graphics/report/DrawingPrimitives.h"
+#include "graphics/report/ECGStrip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,9 +88,40 @@ void AvoidOccupied(CRect& label, const std::vector<CRect>& occupied, bool upward
     }
 }
 
+bool MeetsAny(const CRect& label, const std::vector<CRect>* occupied) {
+    if (!occupied)
+        return false;
+    return std::any_of(occupied->begin(), occupied->end(), [&](const CRect& other) {
+        CRect a = label, b = other, overlap;
+        a.DeflateRect(1, 1);
+        b.DeflateRect(1, 1);
+        return overlap.IntersectRect(a, b) != 0;
+    });
+}
+
+// A label over the trace moves sideways to the nearest place, on either side and within a few label heights, where
+// it meets neither the trace nor another label and stays inside the drawing; where there is none it stays.
+void MoveOffTrace(CRect& label, const STraceUnderLabels& trace, const std::vector<CRect>* occupied,
+                  const CRect& inside) {
+    if (!TraceMeets(trace, label))
+        return;
+    const int reach = std::max(label.Height(), label.Width()) * 6;
+    for (int distance = 1; distance <= reach; ++distance) {
+        for (const int shift : {distance, -distance}) {
+            CRect moved = label;
+            moved.OffsetRect(shift, 0);
+            if (moved.left < inside.left || moved.right > inside.right || MeetsAny(moved, occupied) ||
+                TraceMeets(trace, moved))
+                continue;
+            label = moved;
+            return;
+        }
+    }
+}
+
 CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOptions& options, const CMarkGeometry& g,
                         int a, int b, const std::vector<CRect>* occupied, const COLORREF* colourOverride,
-                        const CTemplatesContainer* templates) {
+                        const CTemplatesContainer* templates, const STraceUnderLabels* trace) {
     const bool leadless = annotation.GetLeadID().GetSpec() == LeadSpecification::LEAD_NOT_PRESENT;
     const int f = g.inset.Height() / (leadless ? 2 : 4);
     const ANNOTATION_MODE mode = annotation.GetMode();
@@ -141,6 +173,8 @@ CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOpt
         top = std::max(top, static_cast<int>(g.inset.top));
 
         label = CRect(left, top, left + width, top + height);
+        if (trace && trace->moveLabels)
+            MoveOffTrace(label, *trace, occupied, g.inset);
         if (occupied)
             AvoidOccupied(label, *occupied, HangsFromLowerEnd(mode));
 
@@ -241,10 +275,28 @@ void DrawLineMark(CDC* dc, const CECGAnnotation& annotation, const CAnnOptions& 
 
 } // namespace
 
+bool TraceMeets(const STraceUnderLabels& trace, const CRect& box) {
+    if (!trace.first || trace.end <= trace.first || !(trace.pixelsPerSample > 0.0) || box.IsRectEmpty())
+        return false;
+    // The samples drawn across the box's columns, with one more on each side for the lines coming in.
+    const double offset = trace.signal ? trace.signal->SampleOffset : 0.0;
+    const double x0 = double(trace.rect.left) + trace.xShift;
+    const double from = std::floor((box.left - x0) / trace.pixelsPerSample - offset) - 1.0;
+    const double to = std::ceil((box.right - x0) / trace.pixelsPerSample - offset) + 1.0;
+    const double count = double(trace.end - trace.first);
+    if (!std::isfinite(from) || !std::isfinite(to) || to < 0.0 || from >= count)
+        return false;
+    const auto first = static_cast<std::ptrdiff_t>(std::max(0.0, from));
+    const auto last = static_cast<std::ptrdiff_t>(std::min(count - 1.0, to));
+    const SSignalRows rows = SignalRows(trace.rect, trace.first + first, trace.first + last + 1, trace.pixelsPerCount,
+                                        trace.yOffset, trace.signal);
+    return rows.top < rows.bottom && rows.top < box.bottom && rows.bottom > box.top;
+}
+
 CRect DrawAnnotation(CDC* dc, const CECGAnnotation* annotation, const CAnnOptions* options,
                      const CShortDataChannel* channel, CRect rect, double pixelsPerSample, double pixelsPerCount,
                      int first, int /*last*/, const std::vector<CRect>* occupied, const COLORREF* colourOverride,
-                     const CTemplatesContainer* templates) {
+                     const CTemplatesContainer* templates, const STraceUnderLabels* trace) {
     if (!dc || !annotation || !options || !options->Enabled)
         return {};
     const CLeadID noLead(LeadSpecification::LEAD_NOT_PRESENT, std::string());
@@ -285,7 +337,7 @@ CRect DrawAnnotation(CDC* dc, const CECGAnnotation* annotation, const CAnnOption
             if (!b)
                 b = a;
             label = DrawIntervalMarks(dc, *annotation, *options, g, a.value_or(0), b.value_or(0), occupied,
-                                      colourOverride, templates);
+                                      colourOverride, templates, trace);
         }
         break;
     }
@@ -298,7 +350,7 @@ void DrawAnnotationSet(CDC* dc, const CECGAnnotationSet* set, const CAnnModesOpt
                        const CShortDataChannel* channel, CRect rect, double pixelsPerSample, double pixelsPerCount,
                        int first, int last, const std::vector<CECGAnnotation*>* selection,
                        const COLORREF* selectedColour, const CTemplatesContainer* templates,
-                       std::vector<CRect>* occupied) {
+                       std::vector<CRect>* occupied, const STraceUnderLabels* trace, int* labelsOverTrace) {
     if (!dc || !set || !options)
         return;
     std::vector<CRect> own;
@@ -317,9 +369,12 @@ void DrawAnnotationSet(CDC* dc, const CECGAnnotationSet* set, const CAnnModesOpt
                         [annotation](const CECGAnnotation* s) { return s && *s == *annotation; }))
             colourOverride = selectedColour;
         const CRect label = DrawAnnotation(dc, annotation, annotationOptions, channel, rect, pixelsPerSample,
-                                           pixelsPerCount, first, last, &labels, colourOverride, templates);
-        if (!label.IsRectEmpty())
-            labels.push_back(label);
+                                           pixelsPerCount, first, last, &labels, colourOverride, templates, trace);
+        if (label.IsRectEmpty())
+            continue;
+        labels.push_back(label);
+        if (trace && labelsOverTrace && TraceMeets(*trace, label))
+            ++*labelsOverTrace;
     }
 }
 

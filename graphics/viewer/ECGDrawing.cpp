@@ -81,6 +81,7 @@ struct CPass {
     double* pixelsPerCount;
     const CTemplatesContainer* templates;
     std::vector<CRect>* labelsDrawn = nullptr;
+    int* labelsOverTrace = nullptr;
     // The scales of every lead come from the first channel.
     const Channel* firstChannel = nullptr;
     int rate = 0;
@@ -95,12 +96,12 @@ struct CPass {
     }
     const Channel* ChannelAt(std::size_t index) const { return index < ecg.size() ? ecg[index].get() : nullptr; }
     void Annotations(const Channel* channel, const CRect& area, double h, double v, int first, int last,
-                     std::vector<CRect>* occupied) {
+                     std::vector<CRect>* occupied, const STraceUnderLabels* trace = nullptr) {
         std::vector<CRect> own;
         std::vector<CRect>& labels = occupied ? *occupied : own;
         const std::size_t before = labels.size();
         DrawAnnotationSet(dc, annotations, &o.AnnOptions, channel, area, h, v, first, last, selection,
-                          &o.SelectedAnnotationColor, templates, &labels);
+                          &o.SelectedAnnotationColor, templates, &labels, trace, labelsOverTrace);
         if (labelsDrawn)
             labelsDrawn->insert(labelsDrawn->end(), labels.begin() + std::ptrdiff_t(before), labels.end());
     }
@@ -237,11 +238,22 @@ void CPass::StandardLayout() {
             continue;
         const int last = static_cast<int>(std::min<long long>(channel->size(), first + samplesShown + 1));
         if (view.DisplayAnnotations) {
+            // The labels stand over this lead's trace: the lead's own and, over the first lead, those of no lead.
+            const STraceUnderLabels trace{.first = channel->data() + first,
+                                          .end = channel->data() + last,
+                                          .rect = lead,
+                                          .pixelsPerSample = h,
+                                          .pixelsPerCount = v,
+                                          .xShift = xShift,
+                                          .yOffset = yOffset,
+                                          .signal = &o.SignalOptions,
+                                          .moveLabels = o.LabelsBesideTrace};
+            const STraceUnderLabels* under = view.Superimposed ? nullptr : &trace;
             if (!view.Superimposed)
-                Annotations(channel, lead, h, v, static_cast<int>(first), last, &occupied);
+                Annotations(channel, lead, h, v, static_cast<int>(first), last, &occupied, under);
             if (leadless) {
                 leadless = false;
-                Annotations(nullptr, area, h, v, static_cast<int>(first), last, &occupied);
+                Annotations(nullptr, area, h, v, static_cast<int>(first), last, &occupied, under);
             }
         }
         if (channel->GetLeadID().GetSpec() == Velt::LeadSpecification::LEAD_VECTOR_MAGNITUDE)
@@ -584,7 +596,7 @@ bool Drawable(const CViewOptions& view) {
 void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRect rect,
              const std::vector<CECGAnnotation*>* selection, CECGDrawOptions& options, bool rhythm,
              double* pixelsPerSample, double* pixelsPerCount, bool erase, const CTemplatesContainer* templates,
-             std::vector<CRect>* labelsDrawn) {
+             std::vector<CRect>* labelsDrawn, int* labelsOverTrace) {
     if (!dc || !ecg)
         return;
     // Every window here paints through an image of its own, so a drawing into an image never shows half done: it
@@ -617,6 +629,9 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
     CPass pass{&memory, *ecg,   annotations,     rect,           selection ? &selected : nullptr,
                options, rhythm, pixelsPerSample, pixelsPerCount, templates};
     pass.labelsDrawn = labelsDrawn;
+    pass.labelsOverTrace = labelsOverTrace;
+    if (labelsOverTrace)
+        *labelsOverTrace = 0;
     if (!ecg->empty() && ecg->front()) {
         pass.firstChannel = ecg->front().get();
         pass.rate = pass.firstChannel->GetSampleRate();

@@ -197,7 +197,7 @@ void CECGView::Paint(CDC& target) {
     view.HorizontalShift = 0; // the shift moves only the superimposed ECG
     m_LabelsDrawn.clear();
     DrawECG(&dc, current, GetCurrentAnnotations(), m_ECGRect, &m_Selection, draw, rhythm, &xScale, &yScale,
-            m_bBackground, m_pTemplates, &m_LabelsDrawn);
+            m_bBackground, m_pTemplates, &m_LabelsDrawn, &m_iLabelsOverTrace);
     view.HorizontalShift = shift;
 
     if (second) {
@@ -319,6 +319,7 @@ void CECGView::ProbeState(Velt::Platform::ProbeValues& values) const {
     }
     values.emplace_back("labels", labels);
     values.emplace_back("labelOverlaps", std::to_string(overlaps));
+    values.emplace_back("labelsOverTrace", std::to_string(m_iLabelsOverTrace));
 }
 
 void CECGView::OnContextMenu(CWnd*, CPoint point) {

@@ -91,6 +91,7 @@ protected:
     Velt::CECG* m_pSecondDerivedECG = nullptr;
     Velt::CTemplatesContainer* m_pTemplates = nullptr;
     std::vector<Velt::Platform::CRect> m_LabelsDrawn;
+    int m_iLabelsOverTrace = 0;
     CChangeListenerConnection m_Listener;
     Velt::Platform::CMenu m_PopupMenu;
     std::string m_UpperRightText;

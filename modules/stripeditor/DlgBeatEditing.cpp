@@ -139,6 +139,10 @@ bool CDlgBeatEditing::OnInitDialog() {
     }
     if (Graphics::CAnnOptions* beats = m_Options.RhythmECGDrawOptions()->AnnOptions.GetOptions(AM_BEAT))
         beats->Enabled = true;
+    // A second or so of ECG across the screen makes each wave wide: the beat's label stands beside the QRS peak
+    // rather than over it.
+    m_Options.RhythmECGDrawOptions()->LabelsBesideTrace = true;
+    m_Options.RepBeatECGDrawOptions()->LabelsBesideTrace = true;
 
     m_pContainer = std::make_unique<Graphics::CECGContainerWnd>(m_Options);
     m_pContainer->Create(this, true, false, true, IDC_CONTAINER, std::string());

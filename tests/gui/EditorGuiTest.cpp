@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Velt::TestSupport;
@@ -84,6 +85,26 @@ protected:
         return {view.rect.x + static_cast<int>((edges[label] + edges[label + 2]) / 2), view.rect.At(0, 0.3).y};
     }
     SPoint MiddleBeat(const SWidget& view) { return BeatUnderLabel(view, -1); }
+    // The beat's Adjust Detection Position dialog opened from its menu, its strip given the keyboard; the strip.
+    static constexpr const char* kAdjustTitle = "Adjust Detection Position";
+    SWidget OpenAdjustDialog(SPoint beat) {
+        HoverBeat(beat);
+        RightClick(beat);
+        const SWindow menu = WaitForPopup();
+        const SItem* adjust = menu.Item(kAdjustTitle);
+        EXPECT_NE(adjust, nullptr) << "the beat's menu offers no " << kAdjustTitle;
+        if (!adjust)
+            return SWidget{};
+        Click(*adjust);
+        WaitForWindow(kAdjustTitle);
+        const SWidget strip = WaitForWidget(SFind::Wnd("CECGView").In(kAdjustTitle));
+        Click(strip.rect.At(0.3, 0.5));
+        WaitFor("the dialog's strip has the keyboard", [&](const SProbe& p) {
+            const SWidget* s = p.Find(SFind::Wnd("CECGView").In(kAdjustTitle));
+            return s && s->focus;
+        });
+        return strip;
+    }
     // Moves the mouse over the beat until the strip highlights it.
     void HoverBeat(SPoint beat) {
         MoveTo(beat);
@@ -474,25 +495,8 @@ TEST_F(EditorGuiTest, ReturnInTheAdjustDialogPressesOKWhileItsStripHasTheKeyboar
     const SPoint beat = MiddleBeat(view);
     if (HasFailure())
         return;
-    const std::string title = "Adjust Detection Position";
-    const auto openDialog = [&] {
-        HoverBeat(beat);
-        RightClick(beat);
-        const SWindow menu = WaitForPopup();
-        const SItem* adjust = menu.Item(title);
-        EXPECT_NE(adjust, nullptr) << "the beat's menu offers no " << title;
-        if (!adjust)
-            return SWidget{};
-        Click(*adjust);
-        WaitForWindow(title);
-        const SWidget strip = WaitForWidget(SFind::Wnd("CECGView").In(title));
-        Click(strip.rect.At(0.3, 0.5));
-        WaitFor("the dialog's strip has the keyboard", [&](const SProbe& p) {
-            const SWidget* s = p.Find(SFind::Wnd("CECGView").In(title));
-            return s && s->focus;
-        });
-        return strip;
-    };
+    const std::string title = kAdjustTitle;
+    const auto openDialog = [&] { return OpenAdjustDialog(beat); };
     const auto closed = [&](const SProbe& p) { return p.Window(title) == nullptr; };
 
     openDialog();
@@ -513,6 +517,50 @@ TEST_F(EditorGuiTest, ReturnInTheAdjustDialogPressesOKWhileItsStripHasTheKeyboar
     WaitFor("Return pressed OK", closed);
     WaitFor("the moved beat is an edit", [](const SProbe& p) { return p.State("modified") == "1"; });
     Snapshot("moved-beat");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// The Adjust Detection Position dialog shows a second or so of ECG, so the QRS is wide: the beat's label stands
+// beside the wave, not over it, wherever the keys move the detection point.
+TEST_F(EditorGuiTest, TheAdjustDialogWritesTheBeatsLabelBesideTheWave) {
+    const SWidget view = StartOnAnalysedRecording();
+    if (HasFailure())
+        return;
+    const SPoint beat = MiddleBeat(view);
+    if (HasFailure())
+        return;
+    OpenAdjustDialog(beat);
+    if (HasFailure())
+        return;
+    // The information line tells the beat's RR interval, which grows by 50 ms with every 10 samples (200 Hz).
+    const auto rr = [](const SProbe& p) {
+        const SWidget* info = p.Find(SFind::Id(101).In(kAdjustTitle));
+        const std::size_t at = info ? info->text.find("RR: ") : std::string::npos;
+        return at == std::string::npos ? -1L : std::strtol(info->text.c_str() + at + 4, nullptr, 10);
+    };
+    const long first = rr(WaitFor("the beat's RR", [&](const SProbe& p) { return rr(p) > 0; }));
+    const std::vector<std::pair<std::string, long>> steps{{"", 0},
+                                                          {"shift+Right", 10},
+                                                          {"shift+Right", 10},
+                                                          {"shift+Left", -10},
+                                                          {"shift+Left", -10},
+                                                          {"shift+Left", -10}};
+    long moved = 0;
+    for (const auto& [key, samples] : steps) {
+        SCOPED_TRACE(key);
+        if (!key.empty())
+            Key(key);
+        moved += samples;
+        const SProbe shown = WaitFor("the moved beat drawn with its label", [&](const SProbe& p) {
+            const SWidget* s = p.Find(SFind::Wnd("CECGView").In(kAdjustTitle));
+            return s && !s->State("labels").empty() && rr(p) == first + moved * 5;
+        });
+        Snapshot("label-" + std::to_string(moved));
+        const SWidget* strip = shown.Find(SFind::Wnd("CECGView").In(kAdjustTitle));
+        EXPECT_EQ(strip->State("labelsOverTrace"), "0") << "labels at " << strip->State("labels");
+    }
+    Key("Escape");
+    WaitFor("the dialog closed", [](const SProbe& p) { return p.Window(kAdjustTitle) == nullptr; });
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
