@@ -85,6 +85,11 @@ protected:
         return {view.rect.x + static_cast<int>((edges[label] + edges[label + 2]) / 2), view.rect.At(0, 0.3).y};
     }
     SPoint MiddleBeat(const SWidget& view) { return BeatUnderLabel(view, -1); }
+    // The program on the analysed recording; the strip's middle beat (a failure has been reported when there is none).
+    SPoint StartOnMiddleBeat() {
+        const SWidget view = StartOnAnalysedRecording();
+        return HasFailure() ? SPoint{} : MiddleBeat(view);
+    }
     // The beat's Adjust Detection Position dialog opened from its menu, its strip given the keyboard; the strip.
     static constexpr const char* kAdjustTitle = "Adjust Detection Position";
     SWidget OpenAdjustDialog(SPoint beat) {
@@ -489,10 +494,7 @@ TEST_F(EditorGuiTest, RelabelKeysLeaveACalibrationPulseAsItIs) {
 // In the beat's Adjust Detection Position dialog the keys move the detection point while the strip has the keyboard;
 // Return then presses OK, as in any dialog, and the beat moved is an edit of the recording. Escape there cancels.
 TEST_F(EditorGuiTest, ReturnInTheAdjustDialogPressesOKWhileItsStripHasTheKeyboard) {
-    const SWidget view = StartOnAnalysedRecording();
-    if (HasFailure())
-        return;
-    const SPoint beat = MiddleBeat(view);
+    const SPoint beat = StartOnMiddleBeat();
     if (HasFailure())
         return;
     const std::string title = kAdjustTitle;
@@ -523,10 +525,7 @@ TEST_F(EditorGuiTest, ReturnInTheAdjustDialogPressesOKWhileItsStripHasTheKeyboar
 // The Adjust Detection Position dialog shows a second or so of ECG, so the QRS is wide: the beat's label stands
 // beside the wave, not over it, wherever the keys move the detection point.
 TEST_F(EditorGuiTest, TheAdjustDialogWritesTheBeatsLabelBesideTheWave) {
-    const SWidget view = StartOnAnalysedRecording();
-    if (HasFailure())
-        return;
-    const SPoint beat = MiddleBeat(view);
+    const SPoint beat = StartOnMiddleBeat();
     if (HasFailure())
         return;
     OpenAdjustDialog(beat);
