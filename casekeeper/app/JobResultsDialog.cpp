@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -57,9 +58,12 @@ public:
         return size;
     }
 
+    // The room around a cell's text.
+    static constexpr int kPadding = 8;
+
 private:
     static constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere;
-    static QRect TextRect(const QRect& cell) { return cell.adjusted(4, 2, -4, -2); }
+    static QRect TextRect(const QRect& cell) { return cell.adjusted(kPadding / 2, 2, -kPadding / 2, -2); }
 };
 } // namespace
 
@@ -114,15 +118,84 @@ bool CReportDialog::OnInitDialog() {
         tree->setUniformRowHeights(false);
         tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         tree->setItemDelegateForColumn(kDetailColumn, new CWrappedDetailDelegate(tree));
-        const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
-        const int room =
-            tree->width() - 2 * tree->frameWidth() - scrollBar - m_Table.GetColumnWidth(0) - m_Table.GetColumnWidth(1);
-        m_Table.SetColumnWidth(kDetailColumn, std::max(room, 80));
+        m_Table.SetColumnWidth(kDetailColumn, DetailRoom(tree->width()));
     }
+    // Sized for every outcome, whichever filter shows first.
+    m_iFilter = kFilterAll;
+    FillTable();
+    FitToContent();
     m_iFilter = m_Results.ErrorCount != 0 ? kFilterErrors : kFilterAll;
     FillTable();
     UpdateData(FALSE);
     return true;
+}
+
+void CReportDialog::FitToContent() {
+    auto* tree = qobject_cast<QTreeWidget*>(m_Table.Widget());
+    auto* info = qobject_cast<QPlainTextEdit*>(m_Info.Widget());
+    QWidget* dialog = Widget();
+    if (!tree || !info || !dialog)
+        return;
+    // The width that shows every detail and every line of the information on one line, and the height that shows
+    // every row and every line, as far as the screen's work area leaves room around the dialog's frame.
+    const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    int detailWidth = 0;
+    for (std::size_t i = 0; i < m_Results.Entries.size(); ++i)
+        detailWidth = std::max(detailWidth,
+                               tree->fontMetrics().horizontalAdvance(QString::fromStdString(m_Results.DetailText(i))));
+    const int tableWidth = 2 * tree->frameWidth() + scrollBar + m_Table.GetColumnWidth(0) + m_Table.GetColumnWidth(1) +
+                           detailWidth + CWrappedDetailDelegate::kPadding + 2;
+    const QStringList lines = QString::fromStdString(m_Information).split('\n');
+    int lineWidth = 0;
+    for (const QString& line : lines)
+        lineWidth = std::max(lineWidth, info->fontMetrics().horizontalAdvance(line));
+    const int textMargins = 2 * info->frameWidth() + 2 * int(info->document()->documentMargin());
+    const int infoWidth = textMargins + lineWidth + scrollBar + 4;
+    const CRect screen = GetMonitorWorkArea();
+    // Room the window manager's frame and title bar take beside the dialog.
+    constexpr int kFrameRoom = 64;
+    const int roomX = screen.IsRectEmpty() ? 0 : std::max(0, screen.Width() - kFrameRoom - dialog->width());
+    const int dx = std::min(roomX, std::max({0, tableWidth - tree->width(), infoWidth - info->width()}));
+    m_Table.SetColumnWidth(kDetailColumn, DetailRoom(tree->width() + dx));
+    int rowsHeight = tree->header()->sizeHint().height() + 2 * tree->frameWidth();
+    for (int row = 0; row < tree->topLevelItemCount(); ++row)
+        rowsHeight += tree->sizeHintForRow(row);
+    const int infoHeight = textMargins + int(lines.size()) * info->fontMetrics().lineSpacing() +
+                           (infoWidth > info->width() + dx ? scrollBar : 0) + 2;
+    int roomY = screen.IsRectEmpty() ? 0 : std::max(0, screen.Height() - kFrameRoom - dialog->height());
+    // The information grows first, up to a dozen lines; the table takes what is left.
+    const int infoDy =
+        std::min({roomY, std::max(0, infoHeight - info->height()), 12 * info->fontMetrics().lineSpacing()});
+    roomY -= infoDy;
+    const int tableDy = std::min(roomY, std::max(0, rowsHeight - tree->height()));
+    // With every row in sight the vertical scroll bar never shows, and the Detail column takes its place too.
+    if (rowsHeight <= tree->height() + tableDy)
+        m_Table.SetColumnWidth(kDetailColumn, DetailRoom(tree->width() + dx) + scrollBar);
+    if (dx == 0 && infoDy == 0 && tableDy == 0)
+        return;
+    const auto move = [](Platform::CWnd& control, int x, int y, int w, int h) {
+        if (QWidget* widget = control.Widget())
+            widget->setGeometry(widget->geometry().adjusted(x, y, x + w, y + h));
+    };
+    move(m_Totals, 0, 0, dx, 0);
+    move(m_InfoGroup, 0, 0, dx, infoDy);
+    move(m_Info, 0, 0, dx, infoDy);
+    move(m_Details, 0, infoDy, dx, tableDy);
+    for (Platform::CWnd* radio : {&m_All, &m_OnlyErrors, &m_OnlySuccess})
+        move(*radio, 0, infoDy, 0, 0);
+    move(m_Table, 0, infoDy, dx, tableDy);
+    move(m_Copy, 0, infoDy + tableDy, 0, 0);
+    move(m_Ok, dx, infoDy + tableDy, 0, 0);
+    dialog->setFixedSize(dialog->width() + dx, dialog->height() + infoDy + tableDy);
+}
+
+int CReportDialog::DetailRoom(int tableWidth) {
+    auto* tree = qobject_cast<QTreeWidget*>(m_Table.Widget());
+    if (!tree)
+        return 80;
+    const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    return std::max(80, tableWidth - 2 * tree->frameWidth() - scrollBar - m_Table.GetColumnWidth(0) -
+                            m_Table.GetColumnWidth(1));
 }
 
 void CReportDialog::FillTable() {

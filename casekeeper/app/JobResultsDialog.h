@@ -46,6 +46,10 @@ protected:
 
 private:
     void FillTable();
+    // Grows the dialog, within the screen, until the information and the table show everything they hold.
+    void FitToContent();
+    // The Detail column's width in a table that wide: what the other columns and the scroll bar leave.
+    int DetailRoom(int tableWidth);
     void OnFilterChanged();
     void OnCopy();
 

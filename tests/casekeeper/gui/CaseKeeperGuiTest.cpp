@@ -348,6 +348,60 @@ TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsA
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+// The results window opens as large as what it holds needs, within the screen: every outcome of a small import on
+// one line and in sight, every line of its information too, without a scroll bar; the outcomes of a large one fill
+// the screen's height at most, scrolled, with the OK button in reach.
+TEST_F(CaseKeeperGuiTest, TheResultsWindowShowsWhatItHoldsWithinTheScreen) {
+    const fs::path small = Folder() / "clinic" / "monday";
+    fs::create_directories(small);
+    for (const auto& [name, seed] : {std::pair<const char*, const char*>{"rossi.ecg", "3"}, {"bianchi.ecg", "4"}})
+        MakeHolter(small / name, {"--minutes", "3", "--seed", seed});
+    const fs::path large = Folder() / "large";
+    fs::create_directories(large);
+    for (int i = 0; i < 60; ++i)
+        std::ofstream(large / Velt::Core::Join({"broken-", std::to_string(i), ".ecg"})) << "not a recording\n";
+    ASSERT_FALSE(HasFailure());
+    Start();
+    EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+    const struct {
+        fs::path folder;
+        std::size_t rows;
+        bool allInSight;
+    } cases[] = {{small, 4, true}, {large, 60, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        const SWindow results = ImportFolder(c.folder);
+        Snapshot("results-" + c.folder.filename().string());
+        EXPECT_GE(results.frame.x, 0);
+        EXPECT_GE(results.frame.y, 0);
+        EXPECT_LE(results.frame.x + results.frame.w, 1280);
+        EXPECT_LE(results.frame.y + results.frame.h, 1024);
+        const SWidget* table = results.Find(SFind::Id(kResultsTableId));
+        const SWidget* ok = results.Find(SFind::Text("OK"));
+        ASSERT_TRUE(table && ok);
+        EXPECT_LE(ok->rect.y + ok->rect.h, 1024);
+        std::size_t shown = 0;
+        for (const SItem& item : table->items)
+            if (item.column == 2 && item.rect.y + item.rect.h <= table->rect.y + table->rect.h) {
+                ++shown;
+                EXPECT_FALSE(c.allInSight && item.cut) << item.text;
+            }
+        const std::vector<const SWidget*> bars = Probe().FindAll(SFind::Class("QScrollBar").In("Importing results"));
+        if (c.allInSight) {
+            EXPECT_EQ(shown, c.rows);
+            EXPECT_TRUE(bars.empty()) << bars.size() << " scroll bars";
+        } else {
+            EXPECT_LT(shown, c.rows);
+            EXPECT_GE(table->rect.h, 600);
+        }
+        PressButton("Importing results", "OK");
+        WaitFor("the results closed", [](const SProbe& p) { return !p.Window("Importing results"); });
+        ASSERT_FALSE(HasFailure());
+    }
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_F(CaseKeeperGuiTest, SettingsChangedInTheWindowSurviveAKillOfTheProgram) {
     Start();
     EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
