@@ -67,7 +67,19 @@ SEarlyOptions ParseEarlyCommandLine(const std::vector<std::string>& words) {
         po::store(po::command_line_parser(words).options(complete).style(kCommandLineStyle).allow_unregistered().run(),
                   map);
     } catch (const std::exception&) {
-        return early; // a command line that cannot be read at all leaves every start-up value at its default
+        // A mistake elsewhere on the line (an option without its value) still leaves the start-up options as the
+        // user wrote them: a batch run stays hidden and keeps to its own configuration folder while the full pass
+        // says what is wrong. Read alone, the other options are words it passes over.
+        po::options_description startUp(80);
+        startUp.add_options()("hide,h", "")("patList", "")("logger", "")("configFolder", po::value<std::string>(), "");
+        map.clear();
+        try {
+            po::store(
+                po::command_line_parser(words).options(startUp).style(kCommandLineStyle).allow_unregistered().run(),
+                map);
+        } catch (const std::exception&) {
+            return early; // a start-up option itself cannot be read: every start-up value stays at its default
+        }
     }
     early.hide = map.count("hide") != 0;
     early.patList = map.count("patList") != 0;

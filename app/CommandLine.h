@@ -31,7 +31,8 @@ struct SEarlyOptions {
     std::string configFolder;
 };
 
-// The early pass: unknown options and errors are ignored; when parsing fails as a whole, the defaults stay.
+// The early pass: unknown options and errors are ignored; when parsing fails as a whole, the start-up options are
+// read on their own, and only when one of them cannot be read do the defaults stay.
 SEarlyOptions ParseEarlyCommandLine(const std::vector<std::string>& words);
 
 // Parses the words against the description; an option no group declares, or a word that belongs to no option,

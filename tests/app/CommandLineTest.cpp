@@ -20,11 +20,27 @@ TEST(CommandLineTest, EarlyPassReadsStartUpValuesAndIgnoresUnknownOptions) {
     EXPECT_EQ(early.configFolder, "/tmp/cfg/");
 }
 
-TEST(CommandLineTest, EarlyPassKeepsDefaultsWhenTheLineCannotBeRead) {
-    const auto early = ParseEarlyCommandLine({"--hide", "--input"}); // value missing: the parser fails
-    EXPECT_FALSE(early.hide);
-    EXPECT_FALSE(early.configFolderGiven);
-    EXPECT_FALSE(ParseEarlyCommandLine({}).hide);
+TEST(CommandLineTest, EarlyPassReadsTheStartUpOptionsOfALineWithAMistakeElsewhere) {
+    // Another option's value missing: the start-up options still count. A start-up option's own value missing:
+    // the defaults stay.
+    const struct {
+        std::vector<std::string> words;
+        bool hide;
+        const char* configFolder;
+    } cases[] = {
+        {{"--hide", "--input"}, true, nullptr},
+        {{"-h", "--configFolder", "/tmp/cfg", "--input", "a.ecg", "--analysisThreads"}, true, "/tmp/cfg/"},
+        {{"--configFolder=/tmp/cfg", "--cutSegment"}, false, "/tmp/cfg/"},
+        {{"--hide", "--configFolder"}, false, nullptr},
+        {{}, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto early = ParseEarlyCommandLine(c.words);
+        const std::string line = c.words.empty() ? "" : c.words.back();
+        EXPECT_EQ(early.hide, c.hide) << line;
+        EXPECT_EQ(early.configFolderGiven, c.configFolder != nullptr) << line;
+        EXPECT_EQ(early.configFolder, c.configFolder ? c.configFolder : "") << line;
+    }
 }
 
 TEST(CommandLineTest, FullPassRefusesUndeclaredOptionsAndKeepsListValuesInOrder) {

@@ -245,6 +245,21 @@ TEST_F(ProgramTest, CommandLinesThatCannotBeParsedEndWithZeroAlsoWithoutADisplay
     }
 }
 
+TEST_F(ProgramTest, ALineWithAMistakeStaysHiddenAndKeepsToItsOwnConfigurationFolder) {
+    // A script whose variable came out empty: the value of the last option is missing. The run says so, and only
+    // so, in the configuration folder the script gave, leaving the user's default folder alone.
+    const fs::path given = m_Folder / "given";
+    const SRun run = Run({"--configFolder", given.string(), "--hide", "--input"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("Option parsing error: the required argument for option '--input' is missing"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("No display available"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("propagateSizeHints"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(given / "Ver.txt"));
+    EXPECT_TRUE(fs::is_empty(m_Folder / "config"));
+}
+
 TEST_F(ProgramTest, MissingInputExitsMinusOneAndSavesNothing) {
     const fs::path input = m_Folder / "missing.ecg";
     const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
