@@ -3,6 +3,7 @@
 #include "aecg/Series.h"
 #include "analysis/EditingEngine.h"
 #include "app/ArchiveItemUpdate.h"
+#include "app/BatchStop.h"
 #include "app/CommandLine.h"
 #include "app/ConfigurationFolder.h"
 #include "app/CrashReport.h"
@@ -484,8 +485,10 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
                 ReportFailure("The session was not saved: the record is confirmed, and a confirmed record is saved "
                               "only when it is confirmed",
                               MB_OK);
-            else
-                SaveSession(false);
+            else {
+                CBatchStopDeferred wholeSession;
+                wholeSession.SetSaved(SaveSession(false));
+            }
         }
         if (m_bCalledFromPatientList && map.count("nextFilesPatList")) {
             std::list<std::string> files{input};

@@ -1,6 +1,7 @@
 // The Quorvel program: starts Qt (offscreen when hidden or without a display, so that batch runs never wait for a
 // person), runs the start-up and the command line, and then the message loop of a windowed run.
 
+#include "app/BatchStop.h"
 #include "app/CommandLine.h"
 #include "app/CrashReport.h"
 #include "app/ProductInfo.h"
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
             words.insert(words.begin(), "--hide");
         early.hide = true;
     }
-    if (early.hide)
+    if (early.hide) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        Quorvel::InstallBatchStop();
+    }
     Quorvel::InstallCrashReport(Quorvel::kNameVersion, !early.hide);
 
     // The threads of the process before Qt starts any of its own.

@@ -260,6 +260,66 @@ TEST_F(ProgramTest, ALineWithAMistakeStaysHiddenAndKeepsToItsOwnConfigurationFol
     EXPECT_TRUE(fs::is_empty(m_Folder / "config"));
 }
 
+TEST_F(ProgramTest, ABatchRunStoppedBySignalSaysSoEndsByItAndNeverLeavesAHalfWrittenSession) {
+    if (!HasIshneReader() || !fs::exists(m_Program.parent_path() / "ScanEngine.so"))
+        GTEST_SKIP() << "the ISHNE reader or the beat detection is not built";
+    // Eight hours of one lead: the beat detection lasts long enough to be stopped in the middle.
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.durationSeconds = 8 * 3600;
+    options.leads = 1;
+    options.samplingRate = 128;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    const fs::path input = m_Folder / "night.ecg";
+    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
+    ASSERT_EQ(Run({"--hide", "--input", input.string(), "--saveSession"}).exitCode, 1);
+    const fs::path session = m_Folder / "night.ovra";
+    const std::string before = ReadAll(session);
+    ASSERT_FALSE(before.empty());
+    const std::set<std::string> names = FileNames();
+    // A script's kill, Ctrl+C in a terminal and a terminal closed, in the middle of the beat detection; a kill as the
+    // session is being saved, which comes once it is whole.
+    const struct {
+        int signal;
+        const char* name;
+        const char* when;
+    } cases[] = {{SIGTERM, "SIGTERM", "Running beat detection"},
+                 {SIGINT, "SIGINT", "Running beat detection"},
+                 {SIGHUP, "SIGHUP", "Running beat detection"},
+                 {SIGTERM, "SIGTERM", "Operation/s ended"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " after " + c.when);
+        Velt::TestSupport::CChildProgram child(m_Program,
+                                               {"--hide", "--input", input.string(), "--analyzeBeat", "--saveSession"},
+                                               {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(),
+                                                "QT_QPA_PLATFORM=offscreen", "DISPLAY", "WAYLAND_DISPLAY"},
+                                               m_Folder / "run");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ReadAll(m_Folder / "run" / "stdout.txt").find(c.when) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::kill(child.Pid(), c.signal);
+        const SRun run = child.Wait(std::chrono::seconds(60));
+        EXPECT_EQ(run.signal, c.signal) << run.exitCode << run.out << run.err;
+        const std::string stopped = std::string("Stopped by ") + c.name + ": the run ended ";
+        const std::string notSaved = stopped + "before it was done; no session was saved";
+        const std::string saved = stopped + "after its session was saved";
+        // What the stop says is what lies beside the recording: the session as it was, or the new one whole.
+        if (c.when == cases[0].when) {
+            EXPECT_NE(run.err.find(notSaved), std::string::npos) << run.err;
+            EXPECT_NE(run.out.find(notSaved), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("Beat detection done"), std::string::npos) << run.out;
+        }
+        if (run.err.find(saved) != std::string::npos) {
+            EXPECT_NE(ReadAll(session), before);
+            EXPECT_EQ(Run({"--hide", "--input", input.string()}).exitCode, 1) << "the new session reads";
+        } else {
+            EXPECT_NE(run.err.find(notSaved), std::string::npos) << run.err;
+            EXPECT_EQ(ReadAll(session), before);
+        }
+        EXPECT_EQ(FileNames(), names);
+    }
+}
+
 TEST_F(ProgramTest, MissingInputExitsMinusOneAndSavesNothing) {
     const fs::path input = m_Folder / "missing.ecg";
     const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});

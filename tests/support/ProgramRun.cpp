@@ -108,6 +108,8 @@ SProgramRun CChildProgram::Wait(std::chrono::milliseconds timeLimit) {
     SProgramRun run;
     if (m_Pid > 0 && !m_bKilled && WIFEXITED(m_Status))
         run.exitCode = WEXITSTATUS(m_Status);
+    if (m_Pid > 0 && !m_bKilled && WIFSIGNALED(m_Status))
+        run.signal = WTERMSIG(m_Status);
     run.out = ReadFileBytes(m_Out);
     run.err = ReadFileBytes(m_Err);
     return run;

@@ -12,6 +12,7 @@ namespace Velt::TestSupport {
 
 struct SProgramRun {
     int exitCode = -1; // -1 when the program did not end by itself
+    int signal = 0;    // the signal that ended it, when one did (not the test's own kill at the time limit)
     std::string out;
     std::string err;
 };
