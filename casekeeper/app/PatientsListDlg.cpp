@@ -109,6 +109,7 @@ CPatientsListDlg::CPatientsListDlg(COptions& options, std::string configFolder)
       m_KernelOptionsPath(m_ConfigFolder + "Kernel.txt") {
     m_Database.SetLauncher(&m_Launcher);
     m_Database.SetJobRunner([this](const std::vector<CArchiveJob>& jobs) { RunJobs(jobs); });
+    m_Database.SetLockWaiter([this](const std::function<void()>& wait) { WaitForArchive(wait); });
     m_Database.SetDemographicsEditor(
         [this](Aecg::CAnnotatedECG& document, const std::string& ok, const std::string& cancel) {
             return EditDemographics(document, ok, cancel);
@@ -915,6 +916,12 @@ void CPatientsListDlg::RunJobs(const std::vector<CArchiveJob>& jobs) {
         progress.emplace_back(job.Work, job.Name);
     Graphics::CProgressDialog dialog("Processing archive jobs", 500, false, true, false, this);
     dialog.SetJOBS(progress, true);
+    dialog.DoModal();
+}
+
+void CPatientsListDlg::WaitForArchive(const std::function<void()>& wait) {
+    Graphics::CProgressDialog dialog("Waiting for the archive", 500, false, false, false, this);
+    dialog.SetJOBS({Graphics::CProgressDialog::CJob(wait, "Another CaseKeeper is working on this archive")}, false);
     dialog.DoModal();
 }
 

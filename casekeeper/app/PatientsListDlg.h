@@ -149,6 +149,8 @@ private:
     void ShowPendingJobResults();
     bool PassesFilter(const CQuorvelDBItem& item, const std::string& filter) const;
     void RunJobs(const std::vector<CArchiveJob>& jobs);
+    // While another CaseKeeper holds the archive: a window that says so until wait has taken the archive.
+    void WaitForArchive(const std::function<void()>& wait);
     bool EditDemographics(Aecg::CAnnotatedECG& document, const std::string& okText, const std::string& cancelText);
     int FirstSelectedItemOrNone() const;
     void EnableImport(bool enable);

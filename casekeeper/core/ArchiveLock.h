@@ -22,6 +22,9 @@ public:
     void Acquire(const std::string& optionsFolder);
     // Takes the lock only when no other process holds it; false otherwise (also when the file cannot be made).
     bool TryAcquire(const std::string& optionsFolder);
+    // Takes the lock only when no other process holds it, false when one does; raises std::runtime_error when the
+    // file cannot be made or locked.
+    bool AcquireIfFree(const std::string& optionsFolder) { return Lock(optionsFolder, false); }
     void Release();
     bool IsHeld() const { return m_iDepth > 0; }
     static std::string LockFilePath(const std::string& optionsFolder);

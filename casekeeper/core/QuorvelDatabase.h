@@ -38,6 +38,9 @@ struct CArchiveJob {
 using JobRunner = std::function<void(const std::vector<CArchiveJob>& jobs)>;
 // Shows the demographics of a recording for editing (the window's demographics dialog, with its OK and Cancel texts
 // when they are not empty); true when the user confirmed a change, which is then in the document.
+// Runs wait (it returns once the archive lock that another process holds is this one's) while telling the user why
+// nothing happens meanwhile.
+using LockWaiter = std::function<void(const std::function<void()>& wait)>;
 using DemographicsEditor =
     std::function<bool(Aecg::CAnnotatedECG& document, const std::string& okText, const std::string& cancelText)>;
 
@@ -180,6 +183,7 @@ public:
     void SetLauncher(const CProgramLauncher* launcher) { m_pLauncher = launcher; }
     void SetUseSessionFile(bool use) { m_bUseSessionFile = use; }
     void SetJobRunner(JobRunner runner) { m_JobRunner = std::move(runner); }
+    void SetLockWaiter(LockWaiter waiter) { m_LockWaiter = std::move(waiter); }
     void SetDemographicsEditor(DemographicsEditor editor) { m_DemographicsEditor = std::move(editor); }
     const std::string& GetFolder() const { return m_DBFolderPath; }
     const std::string& GetInstanceId() const { return m_InstanceID; }
@@ -206,7 +210,8 @@ private:
     // older list never replaces what other instances saved meanwhile.
     void SaveSessionIfChanged();
     void MarkChanged() { m_bChanged = true; }
-    // Takes the archive lock (it nests); false, with the reason kept and reported, when it cannot be taken.
+    // Takes the archive lock (it nests), waiting through the lock waiter while another process holds it; false,
+    // with the reason kept and reported, when it cannot be taken.
     bool TakeLock();
     void RunJobs(const std::vector<CArchiveJob>& jobs);
     CArchiveJob MakeJob(const std::string& name, std::uint32_t number, std::function<void()> work);
@@ -231,6 +236,7 @@ private:
     std::map<std::uint32_t, std::string> m_Problems;
     std::set<std::uint32_t> m_ImportsInProgress;
     JobRunner m_JobRunner;
+    LockWaiter m_LockWaiter;
     DemographicsEditor m_DemographicsEditor;
     CArchiveLock m_Lock;
     std::string m_ReadOnlyReason;

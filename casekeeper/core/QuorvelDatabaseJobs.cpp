@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
@@ -223,7 +224,24 @@ bool CQuorvelDatabase::TakeLock() {
     if (!IsValid())
         throw std::runtime_error("Invalid database");
     try {
-        m_Lock.Acquire(GetOptionsFolder());
+        if (!m_Lock.AcquireIfFree(GetOptionsFolder())) {
+            // Another CaseKeeper runs jobs on this archive: this one waits until it is done, and the window
+            // says so meanwhile instead of standing still.
+            std::exception_ptr failure;
+            const auto wait = [&] {
+                try {
+                    m_Lock.Acquire(GetOptionsFolder());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            };
+            if (m_LockWaiter)
+                m_LockWaiter(wait);
+            else
+                wait();
+            if (failure)
+                std::rethrow_exception(failure);
+        }
     } catch (const std::exception& e) {
         // This user may not change the archive: it is listed as it is, and nothing is run.
         m_ReadOnlyReason = e.what();

@@ -5,8 +5,10 @@
 // window survive a kill of the program; an archive it cannot lock opens read-only with a word instead of ending the
 // program; items whose recording or item file went behind the archive's back stay listed with the problem, and their
 // commands say why they cannot run.
+#include "casekeeper/core/ArchiveLock.h"
 #include "casekeeper/core/Options.h"
 #include "casekeeper/core/QuorvelDatabase.h"
+#include "graphics/dialogs/ProgressDialog.h"
 #include "tests/casekeeper/core/ArchiveFixture.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProgramRun.h"
@@ -899,6 +901,31 @@ TEST_F(CaseKeeperGuiTest, WhatTheMainProgramSavedIsListedAfterItWasKilledOrLeftB
     }
     EXPECT_THAT(Column("Subject Name", 3), ElementsAre("Maria Rossi", "Anna Bianchi", "Ada Baker"));
     Snapshot("back");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// Another CaseKeeper on the same archive (another workstation's) runs its jobs, and holds the archive meanwhile: a
+// deletion asked for here waits for it in a window that says so, and is done once the other is.
+TEST_F(CaseKeeperGuiTest, AJobWhileAnotherCaseKeeperHoldsTheArchiveWaitsForItSayingSoAndThenRuns) {
+    Start();
+    EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+    auto other = std::make_unique<CArchiveLock>();
+    other->Acquire((fs::path(m_Archive) / kOptionsFolderName).string());
+    ConfirmTwice(RowMenu(0), "Delete Record/s", "delete");
+    WaitFor("the word why nothing happens", [](const SProbe& p) {
+        const SWidget* said = p.Find(SFind::Id(Graphics::CProgressDialog::kJobLineId).In("Waiting for the archive"));
+        return said && said->text == "Another CaseKeeper is working on this archive";
+    });
+    Snapshot("waiting");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(Probe().Window("Waiting for the archive"));
+    EXPECT_TRUE(fs::exists(fs::path(m_Archive) / "data_1"));
+    other.reset();
+    WaitFor("the wait over", [](const SProbe& p) { return !p.Window("Waiting for the archive"); });
+    EXPECT_THAT(Column("N", 2), ElementsAre("2", "3"));
+    EXPECT_FALSE(fs::exists(fs::path(m_Archive) / "data_1"));
+    Snapshot("deleted");
     PressButton(kTitle, "Close");
     EXPECT_EQ(WaitForExit(), 0);
 }
