@@ -262,8 +262,8 @@ TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsA
     const SWindow results = ImportFolder(office);
     EXPECT_EQ(results.Find(SFind::Id(1012))->text, "Total processed: 6");
     EXPECT_EQ(results.Find(SFind::Id(1011))->text, "Failed: 0");
-    // Every detail is read without scrolling sideways: its cell ends inside the table, a long one goes on over
-    // more lines than a short one, and the whole text shows as the cell's tooltip.
+    // Every detail is read without scrolling sideways: its cell ends inside the table, whole, and the whole text
+    // shows as the cell's tooltip too.
     const SWidget* table = results.Find(SFind::Id(kResultsTableId));
     ASSERT_TRUE(table);
     const SItem* imported = nullptr;
@@ -274,11 +274,7 @@ TEST_F(CaseKeeperGuiTest, AnOfficeImportsFindsAnalysesEditsAndDeletesRecordingsA
                 imported = &item;
         }
     ASSERT_TRUE(imported);
-    // A line's height: a row of the recordings list behind.
-    const SProbe behind = Probe();
-    const SWidget* list = behind.Find(SFind::Id(kListId).In(kTitle));
-    ASSERT_TRUE(list && !list->items.empty());
-    EXPECT_GE(imported->rect.h, 2 * list->items.front().rect.h) << imported->text;
+    EXPECT_FALSE(imported->cut) << imported->text;
     EXPECT_THAT(imported->text, HasSubstr((office / "patient").string()));
     MoveTo(imported->rect.Centre());
     WaitFor("the detail's tooltip", [&](const SProbe& p) {
@@ -382,11 +378,21 @@ TEST_F(CaseKeeperGuiTest, TheResultsWindowShowsWhatItHoldsWithinTheScreen) {
         const SWidget* ok = results.Find(SFind::Text("OK"));
         ASSERT_TRUE(table && ok);
         EXPECT_LE(ok->rect.y + ok->rect.h, 1024);
+        // A line's height: a row of the recordings list behind.
+        const SProbe behind = Probe();
+        const SWidget* list = behind.Find(SFind::Id(kListId).In(kTitle));
+        ASSERT_TRUE(list && !list->items.empty());
+        // Details in sight whole on one line each, or, wider than the screen leaves, over more lines, ending inside
+        // the table.
         std::size_t shown = 0;
         for (const SItem& item : table->items)
             if (item.column == 2 && item.rect.y + item.rect.h <= table->rect.y + table->rect.h) {
                 ++shown;
-                EXPECT_FALSE(c.allInSight && item.cut) << item.text;
+                EXPECT_LE(item.rect.x + item.rect.w, table->rect.x + table->rect.w) << item.text;
+                if (c.allInSight)
+                    EXPECT_FALSE(item.cut) << item.text;
+                else
+                    EXPECT_GE(item.rect.h, 2 * list->items.front().rect.h) << item.text;
             }
         const std::vector<const SWidget*> bars = Probe().FindAll(SFind::Class("QScrollBar").In("Importing results"));
         if (c.allInSight) {
