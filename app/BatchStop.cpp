@@ -1,5 +1,7 @@
 #include "app/BatchStop.h"
 
+#include "app/CrashReport.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -31,13 +33,7 @@ const char* SignalName(int signal) {
 }
 
 void WriteAll(int fd, const char* text) {
-    for (std::size_t left = std::strlen(text); left > 0;) {
-        const ssize_t written = ::write(fd, text, left);
-        if (written <= 0)
-            return;
-        text += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    Quorvel::WriteAll(fd, text, std::strlen(text));
 }
 
 // Says why the run ends, then ends it by the signal's own default action.

@@ -66,16 +66,6 @@ struct SLine {
     }
 };
 
-void WriteAll(int fd, const char* text, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, text, size);
-        if (written <= 0)
-            return;
-        text += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
 const char* SignalName(int signal) {
     switch (signal) {
     case SIGSEGV:
@@ -167,6 +157,16 @@ void OnFatalSignal(int signal, siginfo_t*, void*) {
 }
 
 } // namespace
+
+void WriteAll(int fd, const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, text, size);
+        if (written <= 0)
+            return;
+        text += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
 
 void InstallCrashReport(const char* nameVersion, bool windowShown) {
     CopyInto(g_NameVersion, sizeof g_NameVersion, nameVersion);

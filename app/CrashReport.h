@@ -5,6 +5,7 @@
 // shows a message with the report's place (from a new process of the program, since the crashed one can no longer
 // draw); then it ends with the signal. The handler does only what is safe inside a signal handler.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace Quorvel {
 void InstallCrashReport(const char* nameVersion, bool windowShown);
 // The folder the next report goes to.
 void SetCrashReportFolder(const std::filesystem::path& folder);
+
+// Writes the whole text to the file descriptor, as far as it takes it; safe inside a signal handler.
+void WriteAll(int fd, const char* text, std::size_t size);
 
 // The hidden option with which a crashed windowed program starts its successor: "--crashReport <file>".
 inline constexpr const char* kCrashReportOption = "--crashReport";
