@@ -770,6 +770,10 @@ void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
     const int rate = int(recording.GetSampleRate());
     if (!sessionLoaded)
         Velt::Editing::ComputeRRAnnotations(&set, rate);
+    // Heart rates, extreme values and rhythms are made from beats. A set without any (a day-by-day analysis keeps
+    // RR values only, most of them packed) has nothing to complete, and walking it would unpack them all.
+    if (!set.HasAnnotationOfMode(AM_BEAT) && !set.HasAnnotationOfMode(AM_UNCONFIRMED_BEAT))
+        return;
     // The editing pages may have put objects of their own in place of the application's.
     Velt::Editing::CDataEditingOptions* options = nullptr;
     m_pManager->GetSharedObject(Shared::kDataEditingOptions, options);
@@ -1002,12 +1006,21 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
     values.emplace_back("strips", std::to_string(m_pRecording->GetStrips().size()));
     std::map<std::string, int> counts;
     const Velt::CECGAnnotationSet& annotations = m_pRecording->GetAnnotationSet();
-    for (auto top = annotations.BeginTop(); top != annotations.EndTop(); ++top) {
+    // Counted as the top level stands once unpacked, without unpacking; "packedRR" tells how many are still packed.
+    const auto& tree = annotations.TreeBesidePackedRRValues();
+    for (auto top = tree.begin_top(); top != tree.end_top(); ++top) {
         ++counts[std::string("annotations.") + Velt::AnnotationSpecification::GetAnnotationTypeName((*top)->GetType())];
         ++counts[std::string("modes.") + Velt::AnnotationSpecification::GetAnnotationModeName((*top)->GetMode())];
         if ((*top)->GetAnnotationID().IsCustom())
             ++counts["custom." + (*top)->GetAnnotationID().GetLabel()];
     }
+    if (const int packed = int(annotations.PackedRRValues().size())) {
+        const Velt::CAnnotationID rr(Velt::AnnotationSpecification::AT_RR_VALUE);
+        counts[std::string("annotations.") + Velt::AnnotationSpecification::GetAnnotationTypeName(rr.GetType())] +=
+            packed;
+        counts[std::string("modes.") + Velt::AnnotationSpecification::GetAnnotationModeName(rr.GetMode())] += packed;
+    }
+    values.emplace_back("packedRR", std::to_string(annotations.PackedRRValues().size()));
     for (const auto& [type, count] : counts)
         values.emplace_back(type, std::to_string(count));
 }

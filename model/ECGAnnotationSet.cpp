@@ -198,8 +198,20 @@ CECGAnnotationSet::AnnotationList& CECGAnnotationSet::GetAnnotationsBelow(const 
 }
 
 CECGAnnotationPtr CECGAnnotationSet::FindAnnotationOfType(ANNOTATION_TYPE type, const CECGAnnotation* parent) {
-    if (!parent && type == AT_RR_VALUE)
-        Unpacked();
+    if (!parent && type == AT_RR_VALUE && !m_PackedRR.empty()) {
+        // Unpacked, the first packed value lies before the first top-level node that starts after it, and every
+        // other packed value after it: an RR value of the tree ahead of that place is the answer as the tree stands,
+        // else the first packed value is, and only the values of its start are unpacked.
+        const double first = m_PackedRR.front().start;
+        for (Node* top = m_Tree.begin_top().node; !m_Tree.is_end(top) && !StartsBefore(first, top->data->GetStart());
+             top = top->next_sibling) {
+            const Node* stop = top->next_sibling;
+            for (iterator it(top); it.node != stop && it != m_Tree.end(); ++it)
+                if ((*it)->GetType() == AT_RR_VALUE)
+                    return *it;
+        }
+        UnpackRRValuesWithin(first, first);
+    }
     iterator from = m_Tree.begin(), to = m_Tree.end();
     if (parent) {
         Node* node = m_Tree.FindByPointee(parent);

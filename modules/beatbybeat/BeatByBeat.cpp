@@ -47,8 +47,8 @@ void DrawRunButton(Velt::Platform::CBitmap& bitmap, bool enabled) {
     CPen trace(PS_SOLID, 2, enabled ? RGB(0, 120, 60) : RGB(150, 150, 150));
     CPen span(PS_SOLID, 1, enabled ? RGB(200, 40, 40) : RGB(170, 170, 170));
     CPen* old = picture.SelectObject(&trace);
-    const POINT beat[] = {{1, 15}, {5, 15}, {7, 13}, {9, 15}, {10, 15}, {11, 17}, {13, 3},  {15, 20},
-                          {16, 15}, {18, 15}, {20, 11}, {22, 15}, {25, 15}};
+    const POINT beat[] = {{1, 15},  {5, 15},  {7, 13},  {9, 15},  {10, 15}, {11, 17}, {13, 3},
+                          {15, 20}, {16, 15}, {18, 15}, {20, 11}, {22, 15}, {25, 15}};
     picture.Polyline(beat, static_cast<int>(std::size(beat)));
     picture.SelectObject(&span);
     const POINT qt[] = {{10, 21}, {10, 24}, {10, 23}, {22, 23}, {22, 21}, {22, 25}};
@@ -65,11 +65,8 @@ const char* const kResetQuestion = "This operation will reset all beat measures.
 bool HasBeats(const CHolter* recording) {
     if (!recording)
         return false;
-    const CECGAnnotationSet& set = recording->GetAnnotationSet();
-    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
-        if ((*it)->GetMode() == AnnotationSpecification::AM_BEAT)
-            return true;
-    return false;
+    // Asked of the set, which answers without unpacking the RR values a day-by-day analysis keeps packed.
+    return recording->GetAnnotationSet().HasAnnotationOfMode(AnnotationSpecification::AM_BEAT);
 }
 
 } // namespace

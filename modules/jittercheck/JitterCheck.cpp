@@ -48,11 +48,8 @@ std::string ConfigurationPathOf(Velt::Framework::CCommunicationManager* manager)
 bool HasBeats(CHolter* recording) {
     if (!recording)
         return false;
-    const CECGAnnotationSet& set = recording->GetAnnotationSet();
-    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
-        if ((*it)->GetMode() == AM_BEAT)
-            return true;
-    return false;
+    // Asked of the set, which answers without unpacking the RR values a day-by-day analysis keeps packed.
+    return recording->GetAnnotationSet().HasAnnotationOfMode(AM_BEAT);
 }
 
 } // namespace

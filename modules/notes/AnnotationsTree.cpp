@@ -1,7 +1,7 @@
 #include "modules/notes/AnnotationsTree.h"
 
-#include "framework/CommunicationManager.h"
 #include "framework/AnnotationSelection.h"
+#include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
 #include "model/AnnotationTypes.h"
@@ -40,8 +40,8 @@ namespace Velt::Notes {
 
 using namespace Velt::AnnotationSpecification;
 using Velt::Platform::HTREEITEM;
-using Velt::Platform::TVI_LAST;
 using Velt::Platform::TVI_FIRST;
+using Velt::Platform::TVI_LAST;
 namespace DataIds = Velt::Framework::DataIds;
 namespace pt = boost::posix_time;
 
@@ -75,8 +75,16 @@ pt::time_duration Milliseconds(double ms) {
 
 // The beat types the relabel menu offers, and their full names.
 constexpr unsigned kFirstBeatLabel = 70;
-const char* const kBeatNames[] = {"Unknown", "Artefact",    "Normal",      "Supraventricular",   "Calibration Pulse",
-                                  "Bundle Branch Block", "Paced", "Ventricular", "Ventricular Escape", "Fusion"};
+const char* const kBeatNames[] = {"Unknown",
+                                  "Artefact",
+                                  "Normal",
+                                  "Supraventricular",
+                                  "Calibration Pulse",
+                                  "Bundle Branch Block",
+                                  "Paced",
+                                  "Ventricular",
+                                  "Ventricular Escape",
+                                  "Fusion"};
 // Menu command ids.
 constexpr Velt::Platform::UINT kMenuDeleteAll = 1;
 constexpr Velt::Platform::UINT kMenuFirstRelabel = 2;
@@ -174,7 +182,7 @@ protected:
             return false;
         const bool onItem = item && m_pTree->visualItemRect(item).contains(at);
         return m_pOwner->OnItemLButtonDown(item, onItem, press->modifiers().testFlag(Qt::ControlModifier),
-                                       press->modifiers().testFlag(Qt::ShiftModifier));
+                                           press->modifiers().testFlag(Qt::ShiftModifier));
     }
 
 private:
@@ -361,16 +369,24 @@ void CAnnotationsTree::CountAnnotations() {
         return;
     const int rate = static_cast<int>(m_pRecording->GetSampleRate());
     CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
-    for (auto it = set.begin(); it != set.end(); ++it) {
+    const auto count = [this](unsigned mode, unsigned type, int number) {
+        if (type > 15 && (mode != AM_NUMERIC || IsHREvent(type))) {
+            m_ModeCounts[mode].first += number;
+            m_TypeCounts[type].first += number;
+        }
+    };
+    // The RR values a day-by-day analysis keeps packed (a week holds about a million) are counted as the annotations
+    // they stand for, without unpacking them: they add to no total.
+    const CAnnotationID rrValue{ANNOTATION_TYPE(kRRType)};
+    count(rrValue.GetMode(), kRRType, int(set.PackedRRValues().size()));
+    const CECGAnnotationSet::tree_type& tree = set.TreeBesidePackedRRValues();
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
         const CECGAnnotation& a = **it;
         const unsigned type = a.GetType();
         if (type <= 15)
             continue;
         const unsigned mode = a.GetMode();
-        if (mode != AM_NUMERIC || IsHREvent(type)) {
-            ++m_ModeCounts[mode].first;
-            ++m_TypeCounts[type].first;
-        }
+        count(mode, type, 1);
         // An annotation without an end has no duration and adds nothing to the totals.
         const bool spans = !std::isnan(a.GetStart()) && !std::isnan(a.GetEnd()) && rate > 0;
         if (mode == AM_NOISE && spans)
@@ -530,9 +546,9 @@ void CAnnotationsTree::Rebuild() {
     for (unsigned mode = 0; mode < kModeCount; ++mode) {
         if (!m_ShownModes.count(mode) || m_ModeCounts[mode].first == 0)
             continue;
-        HTREEITEM group = InsertNode(CNodeData{NK_MODE_GROUP, mode, nullptr, m_ModeCounts[mode].first,
-                                               ModeGroupSuffix(mode), false},
-                                     false, root, TVI_LAST);
+        HTREEITEM group =
+            InsertNode(CNodeData{NK_MODE_GROUP, mode, nullptr, m_ModeCounts[mode].first, ModeGroupSuffix(mode), false},
+                       false, root, TVI_LAST);
         if (mode == AM_NOISE && m_ModeCounts[mode].second) {
             Node(group)->expanded = true;
             ExpandNode(group);
@@ -541,9 +557,9 @@ void CAnnotationsTree::Rebuild() {
             if (m_TypeCounts[type].first == 0 || unsigned(GetAnnotationMode(type)) != mode)
                 continue;
             Node(group)->expanded = true;
-            HTREEITEM typeGroup = InsertNode(CNodeData{NK_TYPE_GROUP, type, nullptr, m_TypeCounts[type].first,
-                                                       TypeGroupSuffix(type), false},
-                                             false, group, TVI_LAST);
+            HTREEITEM typeGroup = InsertNode(
+                CNodeData{NK_TYPE_GROUP, type, nullptr, m_TypeCounts[type].first, TypeGroupSuffix(type), false}, false,
+                group, TVI_LAST);
             if (m_TypeCounts[type].second) {
                 Node(typeGroup)->expanded = true;
                 ExpandNode(typeGroup);
@@ -638,8 +654,7 @@ void CAnnotationsTree::OrderEpisodes(CECGAnnotationSet::AnnotationList& list) co
         keyed.reserve(list.size());
         for (const CECGAnnotationPtr& episode : list)
             keyed.emplace_back(EpisodeSeverity(set, *episode), episode);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (std::size_t i = 0; i < keyed.size(); ++i)
             list[i] = keyed[i].second;
         return;
@@ -1056,8 +1071,8 @@ void CAnnotationsTree::OnSelectItem(HTREEITEM item, bool ctrl, bool shift) {
             return;
         CECGAnnotation* episode = nullptr;
         CECGAnnotationSet::AnnotationList single;
-        for (const CECGAnnotationPtr& a : m_pRecording->GetAnnotationSet().GetAnnotationsOfMode(
-                 ANNOTATION_MODE(rhythm->annotation->GetMode())))
+        for (const CECGAnnotationPtr& a :
+             m_pRecording->GetAnnotationSet().GetAnnotationsOfMode(ANNOTATION_MODE(rhythm->annotation->GetMode())))
             if (a.get() == rhythm->annotation) {
                 episode = a.get();
                 single.push_back(a);
@@ -1279,10 +1294,8 @@ void CAnnotationsTree::OnItemRButtonDown(HTREEITEM item, Velt::Platform::CPoint 
                 order.AppendMenu(MF_STRING | (int(i) == m_iNoiseOrder ? MF_CHECKED : 0u), kMenuNoiseOrder + i,
                                  texts[i]);
         } else {
-            const std::pair<UINT, const char*> entries[] = {{0, "Based on start time"},
-                                                            {3, "Based on Severity"},
-                                                            {1, "Longest first"},
-                                                            {2, "Shortest first"}};
+            const std::pair<UINT, const char*> entries[] = {
+                {0, "Based on start time"}, {3, "Based on Severity"}, {1, "Longest first"}, {2, "Shortest first"}};
             for (const auto& [value, text] : entries)
                 order.AppendMenu(MF_STRING | (int(value) == m_iRhythmOrder ? MF_CHECKED : 0u), kMenuRhythmOrder + value,
                                  text);

@@ -403,3 +403,50 @@ TEST(ECGAnnotationSet, ChangesThatCannotMoveRRValuesLeaveThemPacked) {
     EXPECT_TRUE(set.PackedRRValues().empty());
     EXPECT_EQ(Shape(set), Shape(reference));
 }
+
+// The first RR value of the whole set is the one a whole unpacking makes first in pre-order; finding it unpacks at
+// most the packed values of its start (all of them when the values are out of order), and asking again unpacks no
+// more.
+TEST(ECGAnnotationSet, TheFirstRRValueIsFoundUnpackingOnlyTheValuesOfItsStart) {
+    std::vector<SPackedRRValue> unordered = kPacked;
+    std::swap(unordered.front(), unordered.back());
+    const std::vector<SPackedRRValue> sameStart = {{300, 830}, {300, 835}, {900, 840}};
+    struct SCase {
+        const char* name;
+        std::vector<SPackedRRValue> packed;
+        double treeRR; // the start of an RR value of the tree below the first episode (NaN for none)
+        std::size_t stillPacked;
+    };
+    const SCase cases[] = {
+        {"before every episode", kPacked, kUndefined, kPacked.size() - 1},
+        {"at an episode's start", {kPacked.begin() + 1, kPacked.end()}, kUndefined, kPacked.size() - 2},
+        {"two of one start after episodes", sameStart, kUndefined, 1},
+        {"a value of the tree ahead", {kPacked.begin() + 2, kPacked.end()}, 100, kPacked.size() - 2},
+        {"values out of order", unordered, kUndefined, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CECGAnnotationSet set;
+        AddTopLevel(set);
+        if (!std::isnan(c.treeRR)) {
+            const CECGAnnotationPtr episode = set.FindAnnotationOfType(AT_AFIB);
+            auto rr = set.AddAnnotationOfTypeUnder(AT_RR_VALUE, episode);
+            rr->SetStart(c.treeRR);
+            rr->SetValue("700 ms");
+        }
+        set.AddPackedRRValues(c.packed);
+        CECGAnnotationSet whole(set);
+        whole.UnpackRRValues();
+        const CECGAnnotationPtr expected = whole.FindAnnotationOfType(AT_RR_VALUE);
+        ASSERT_TRUE(expected);
+
+        const CECGAnnotationPtr found = set.FindAnnotationOfType(AT_RR_VALUE);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->GetStart(), expected->GetStart());
+        EXPECT_EQ(found->GetValueText(), expected->GetValueText());
+        EXPECT_EQ(set.PackedRRValues().size(), c.stillPacked);
+        EXPECT_EQ(set.FindAnnotationOfType(AT_RR_VALUE), found);
+        EXPECT_EQ(set.PackedRRValues().size(), c.stillPacked);
+        EXPECT_EQ(Shape(set), Shape(whole));
+    }
+}
