@@ -1,6 +1,7 @@
 // Every page of the program on an analysed recording, brought forward by a click on its tab as a person does, with
 // a PNG of each; none writes a Qt warning.
 
+#include "session/SessionRecord.h"
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,3 +154,70 @@ TEST_F(PagesGuiTest, AStraightDragOverTheTrendsLeavesNoLineBehind) {
 }
 
 } // namespace
+
+// A recording analysed day by day opens with its RR values still packed: the completion after loading and the first
+// page read only the values they show, and paging the strip unpacks only those of the pages shown. The program holds
+// every value of the session and the summary shows the session's noise regions and rhythm episodes.
+TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
+    const auto recording = MakeAnalysedRecording("day.ecg");
+    ASSERT_FALSE(HasFailure());
+    Velt::Session::SessionRecord session;
+    ASSERT_TRUE(session.ReadFromFile(std::filesystem::path(recording).replace_extension("ovra").string()));
+    const long total = long(session.m_RR.items.size());
+    ASSERT_GT(total, 90000);
+    // A few minutes of values, at most, for the pages of the strip and the overview below it.
+    const long fewMinutes = 1000;
+
+    StartProgramOn(recording);
+    const SProbe opened = WaitFor("the strip at the recording's start", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("windowStart") == "0" && p.Count("annotations.AT_RR_VALUE") > 0;
+    });
+    Snapshot("opened");
+    EXPECT_EQ(opened.Count("annotations.AT_RR_VALUE"), total);
+    EXPECT_GT(opened.Count("packedRR"), total - fewMinutes);
+    for (const char* measure : {"custom.RRmean", "custom.SDNN", "custom.RMSSD", "custom.PNN50"})
+        EXPECT_EQ(opened.Count(measure), 1) << measure;
+
+    const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
+    // A click gives the strip the keyboard; the menu it opens is closed before the keys move the strip.
+    Click(view.rect.At(0.5, 0.9));
+    WaitForPopup();
+    Key("Escape");
+    WaitForNoPopup();
+    for (const char* key : {"Page_Down", "Page_Down", "End"}) {
+        SCOPED_TRACE(key);
+        const std::string start = Probe().Find(SFind::Wnd("CEditableECGView"))->State("windowStart");
+        Key(key);
+        const SProbe moved = WaitFor("the strip moved", [&](const SProbe& p) {
+            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+            return v && v->State("windowStart") != start;
+        });
+        Snapshot(std::string("moved-") + key);
+        EXPECT_EQ(moved.Count("annotations.AT_RR_VALUE"), total);
+        EXPECT_GT(moved.Count("packedRR"), total - 2 * fewMinutes);
+    }
+
+    ShowTab("Annotations Summary");
+    const auto line = [](const SProbe& p, const std::string& start) {
+        const SWidget* tree = p.Find(SFind::Wnd("CAnnotationsTree"));
+        if (tree)
+            for (const SItem& item : tree->items)
+                if (item.text.rfind(start, 0) == 0)
+                    return item.text;
+        return std::string();
+    };
+    const SProbe summary = WaitFor("the summary's lines", [&](const SProbe& p) {
+        return !line(p, "Noise annotations: ").empty() && !line(p, "Rhythm annotations: ").empty();
+    });
+    Snapshot("summary");
+    EXPECT_EQ(line(summary, "Noise annotations: ")
+                  .rfind("Noise annotations: " + std::to_string(session.m_Noise.items.size()) + " ", 0),
+              0u)
+        << line(summary, "Noise annotations: ");
+    EXPECT_EQ(line(summary, "Rhythm annotations: "),
+              "Rhythm annotations: " + std::to_string(session.m_Rhythms.items.size()));
+    EXPECT_GT(summary.Count("packedRR"), total - 2 * fewMinutes);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(QuitProgram(), 0);
+}
