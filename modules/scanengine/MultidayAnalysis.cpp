@@ -393,7 +393,7 @@ public:
         day.previous = std::move(m_pPreviousBeats);
         day.beats = std::make_shared<const std::vector<SJoinBeat>>(std::move(beats));
         day.noise = std::make_shared<const Editing::CNoiseRegionIndex>(m_Found.GetAnnotationsOfMode(AS::AM_NOISE));
-        m_pPreviousBeats = day.beats;
+        m_pPreviousBeats = lastDay ? nullptr : BeatsTheNextDayReaches(day.beats, w);
         // The room for the values is taken here, on the run's thread, whose heap then has it back for the result.
         day.values.reserve(day.MostValues(m_dRate));
         return day;
@@ -487,6 +487,36 @@ public:
     }
 
 private:
+    // What the next day's RR values need of a day's beats: those the next day answers for (from its lead-in on), and
+    // before them back to the last beat at which the search for a previous beat stops (any but an artefact, which
+    // is passed over); the earlier beats are never reached. A list out of order is kept whole: the next day sorts
+    // the two days' beats together then.
+    std::shared_ptr<const std::vector<SJoinBeat>>
+    BeatsTheNextDayReaches(const std::shared_ptr<const std::vector<SJoinBeat>>& beats, long long w) const {
+        const std::vector<SJoinBeat>& all = *beats;
+        if (!std::is_sorted(all.begin(), all.end(), SDayRRValues::StartLess))
+            return beats;
+        const double nextFrom = static_cast<double>((w + kMinutesPerDay - kLeadInMinutes) * 60);
+        std::size_t first = 0;
+        while (first < all.size() && !(all[first].start / m_dRate >= nextFrom))
+            ++first;
+        std::size_t from = first;
+        while (from > 0 && MayBePassedOver(all[from - 1].type))
+            --from;
+        if (from > 0)
+            --from;
+        if (from == 0)
+            return beats;
+        return std::make_shared<const std::vector<SJoinBeat>>(all.begin() + std::ptrdiff_t(from), all.end());
+    }
+
+    // True for a beat the search for a previous beat may pass over (an artefact, or one of no beat mode): every
+    // other beat ends the search, found or not.
+    static bool MayBePassedOver(AS::ANNOTATION_TYPE type) {
+        const CAnnotationID id(type);
+        return id.GetMode() != AS::AM_UNCONFIRMED_BEAT && (id.GetMode() != AS::AM_BEAT || type == AS::AT_BEAT_ARTEFACT);
+    }
+
     // The order of annotation starts: an undefined start after every defined one.
     static bool StartBefore(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
     static bool RRStartLess(const SRRValue& a, const SRRValue& b) { return StartBefore(a.start, b.start); }
@@ -613,18 +643,23 @@ void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
     const int share = m_iDayShare;
     CDaySource& source = *day.source;
     CECGAnnotationSet& set = source.GetAnnotationSet();
-    // The detector's part of the progress bar is nine tenths of the day's share, the rhythm analysis' one twentieth.
-    CReportingDetector detector(&day.detectorOptions, [&](int percent) {
-        const int previous = day.percent.exchange(percent);
-        AddProgress(9LL * share * (percent - previous));
-        return !m_bStopRequested && !m_bAbandoned;
-    });
-    detector.DeferTo(&day.log);
-    if (tellStatus)
-        SetStatus(DayText("Day %d - Detection of Beats", day.number));
-    if (!detector.Analyze(&source, &set, nullptr) || m_bStopRequested || m_bAbandoned) {
-        day.stopped = true;
-        return;
+    // The detector, with its tables (beat shapes, event blocks, noise lanes), goes as soon as the day's annotations
+    // are written: from then on the day's annotation set is at its largest.
+    {
+        // The detector's part of the progress bar is nine tenths of the day's share, the rhythm analysis' one
+        // twentieth.
+        CReportingDetector detector(&day.detectorOptions, [&](int percent) {
+            const int previous = day.percent.exchange(percent);
+            AddProgress(9LL * share * (percent - previous));
+            return !m_bStopRequested && !m_bAbandoned;
+        });
+        detector.DeferTo(&day.log);
+        if (tellStatus)
+            SetStatus(DayText("Day %d - Detection of Beats", day.number));
+        if (!detector.Analyze(&source, &set, nullptr) || m_bStopRequested || m_bAbandoned) {
+            day.stopped = true;
+            return;
+        }
     }
     day.detecting = false;
     if (tellStatus)
@@ -697,10 +732,10 @@ public:
                 } catch (...) {
                     day.error = std::current_exception();
                 }
-                // The join takes the day's results meanwhile; the day is destroyed only after the workers.
-                std::unique_ptr<CDaySource> spent = std::move(day.source);
+                // The day's annotation set goes before the join takes the day's results, so that the join's room
+                // for them is not taken beside it; the day is destroyed only after the workers.
+                Release(std::move(day.source));
                 Tell([&] { day.done = true; });
-                Release(std::move(spent));
             },
             false);
     }
