@@ -229,6 +229,21 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     ClearCandidate();
 }
 
+void CBeatDetectionState::ReleaseDetectionTables(bool keepWaves) {
+    std::vector<CBeatShape>().swap(m_Shapes);
+    std::vector<int>().swap(m_MatchRows);
+    std::vector<std::uint8_t>().swap(m_LeadsPass);
+    std::vector<std::uint8_t>().swap(m_MatchableBits);
+    std::vector<int>().swap(m_LeadsScore);
+    m_nMatchSlots = 0;
+    m_nMatchableBlocks = 0;
+    std::vector<std::unique_ptr<CChannelState>>().swap(m_Channels);
+    m_NoiseLanes.Release();
+    if (!keepWaves)
+        m_Tids.ReleaseWaves();
+    m_bPrimed = false;
+}
+
 void CBeatDetectionState::SetSlopeThresholds(int lead, Units10uV rising, Units10uV falling) {
     CChannelState& c = *m_Channels[std::size_t(lead)];
     c.upperSlopeThreshold = std::min(m_nSlopeBase + rising / 4, m_nSlopeCap);

@@ -111,6 +111,10 @@ public:
     void Flush();
     // Joins the tids; the old-to-new map is applied to the events.
     void MergeShapes(bool final);
+    // After the detection (Flush): frees what only the detection reads (the shapes, the leads' rings and noise
+    // detectors, the noise lanes and, unless kept, the tids' waveform windows), so that a detector waiting to write
+    // its annotations holds little more than its events and its tids' classes. Reset makes them again.
+    void ReleaseDetectionTables(bool keepWaves);
 
     int GetLeads() const { return m_nLeads; }
     int GetBeatsCounted() const { return m_nBeatsCounted; }

@@ -161,6 +161,9 @@ public:
         return m_Waves[std::size_t(tid) * std::size_t(m_nLeads) + std::size_t(lead)];
     }
     void Save(const CBeatShape& shape, bool active, int leads);
+    // Frees the waveform windows, most of the table, which only the detection and the templates filled from the
+    // table read; the records stay. Init makes them again.
+    void ReleaseWaves() { std::vector<std::array<std::int16_t, kShapeWindow>>().swap(m_Waves); }
     // Joins the tids; returns the old-to-new map (index = old tid). Pass 0 joins tids of one class whose slope
     // signatures agree; every record then takes the class its votes give, and the table is compacted.
     // Log receives the joining messages (level 5).

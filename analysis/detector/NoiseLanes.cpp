@@ -93,9 +93,20 @@ template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks,
 
 } // namespace
 
-CNoiseLanes::CNoiseLanes()
-    : m_Samples(std::size_t(4 * (R + kNoiseBlock + 16)), V{}), m_bWide(WideInstructionsAvailable()),
-      m_Diffs(m_Samples.size(), V{}) {}
+CNoiseLanes::CNoiseLanes() : m_bWide(WideInstructionsAvailable()) {
+    MakeBuffers();
+}
+
+void CNoiseLanes::MakeBuffers() {
+    m_Samples.assign(std::size_t(4 * (R + kNoiseBlock + 16)), V{});
+    m_Diffs.assign(m_Samples.size(), V{});
+}
+
+void CNoiseLanes::Release() {
+    Restart();
+    std::vector<V>().swap(m_Samples);
+    std::vector<V>().swap(m_Diffs);
+}
 
 void CNoiseLanes::UseWideInstructions(bool use) {
     m_bWide = use && WideInstructionsAvailable();

@@ -23,17 +23,23 @@ public:
     // largest hold count of lead l's detectors after their step i, as StepNoiseBank gives it.
     void Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds);
     // Forgets what the last block left in the lanes for the next one to go on from (the samples gathered, the
-    // second-derivative detectors' levels): for banks made again.
+    // second-derivative detectors' levels): for banks made again. The buffers a Release freed are made again.
     void Restart() {
         m_nGatheredStart = -1;
         m_aLevelsOf.fill(nullptr);
         m_nFittedLeads = 0;
+        if (m_Samples.empty())
+            MakeBuffers();
     }
+    // Frees the buffers of the gathered samples until the next Restart: for a detector whose minutes are all
+    // detected.
+    void Release();
     // Whether the steps use AVX2 where the processor has it (the default); the results are the same either way.
     void UseWideInstructions(bool use);
     bool UsesWideInstructions() const { return m_bWide; }
 
 private:
+    void MakeBuffers();
     // Whether the lanes can take these banks; fills the read positions of the kinds present.
     bool Fits(const NoiseDetectorBank* const* banks, int leads);
     // The span of ring positions the present places read in a block of `count` steps; false when there is none

@@ -225,6 +225,9 @@ bool CVeltBeatDetector::RunAnalysis() {
     }
     if (m_State.Primed())
         m_State.Flush();
+    // The writing reads only the events and the tids' classes (and the templates filled from the table its waves).
+    m_State.ReleaseDetectionTables(m_Settings.DoTemplates == 999);
+    DetectionFinished();
     WriteAnnotations();
     const int tids = m_State.Tids().GetCount();
     Log(kInfo, "ANALYSIS", "TidFlush = %d,  tidhi = %d", m_State.GetBeatsCounted(), tids);

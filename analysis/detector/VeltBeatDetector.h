@@ -46,6 +46,10 @@ public:
     bool Analyze(CECG* ecg, CECGAnnotationSet* output, CTemplatesContainer* templates);
     // Stores the percentage, enters the detecting stage and returns the continue flag.
     virtual bool Progress(int percent);
+    // Called once every minute is detected and the detection's tables are freed, before the annotations are written
+    // (where the output set takes most of an analysis' memory): a detector working beside others may wait here for
+    // its turn.
+    virtual void DetectionFinished() {}
     // Asks the running analysis to stop at its next progress report (or the running template generator).
     void Stop();
 

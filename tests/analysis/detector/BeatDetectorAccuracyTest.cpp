@@ -236,6 +236,17 @@ TEST(BeatDetectorAccuracy, GivesTheSameEventsEveryTime) {
     ASSERT_TRUE(b.Analyze(&rec, &outB, nullptr));
     EXPECT_EQ(a.Events().Events(), b.Events().Events());
     EXPECT_GT(a.Events().Events().size(), 100u);
+    // A detector frees its detection tables before it writes; its next analysis, of a recording with other leads
+    // and rate and then of the first one again, makes them anew.
+    SSyntheticHolterOptions two = Clean(128, 60, 5);
+    two.leads = 2;
+    CSyntheticRecording other(two);
+    CECGAnnotationSet outOther, again;
+    ASSERT_TRUE(a.Analyze(&other, &outOther, nullptr));
+    EXPECT_GT(Beats(outOther).size(), 50u);
+    ASSERT_TRUE(a.Analyze(&rec, &again, nullptr));
+    EXPECT_EQ(a.Events().Events(), b.Events().Events());
+    EXPECT_EQ(again.TopLevelCount(), outB.TopLevelCount());
 }
 
 TEST(BeatDetectorAccuracy, BuildsTemplatesFromTheTidTableOrThroughTheGenerator) {
