@@ -215,12 +215,6 @@ void Release(std::unique_ptr<CDaySource> source) {
     Platform::ReturnFreeMemoryToSystem();
 }
 
-// A beat as the RR values need it: where it is and what it is.
-struct SJoinBeat {
-    double start;
-    AS::ANNOTATION_TYPE type;
-};
-
 // The RR values of the beats one day answers for: from the hour before it up to the next day's lead-in (the last day
 // to the end), each from the previous beat the RR rule accepts, over the beats of the day and of the one before, with
 // the noise regions joined up to this day. The values do not depend on any later day, so that the days' values are
@@ -487,34 +481,14 @@ public:
     }
 
 private:
-    // What the next day's RR values need of a day's beats: those the next day answers for (from its lead-in on), and
-    // before them back to the last beat at which the search for a previous beat stops (any but an artefact, which
-    // is passed over); the earlier beats are never reached. A list out of order is kept whole: the next day sorts
-    // the two days' beats together then.
+    // The beats of a day that the next day's RR values reach; the next day answers for those from its lead-in on.
     std::shared_ptr<const std::vector<SJoinBeat>>
     BeatsTheNextDayReaches(const std::shared_ptr<const std::vector<SJoinBeat>>& beats, long long w) const {
-        const std::vector<SJoinBeat>& all = *beats;
-        if (!std::is_sorted(all.begin(), all.end(), SDayRRValues::StartLess))
+        const std::size_t first = FirstBeatTheNextDayReaches(
+            *beats, m_dRate, static_cast<double>((w + kMinutesPerDay - kLeadInMinutes) * 60));
+        if (first == 0)
             return beats;
-        const double nextFrom = static_cast<double>((w + kMinutesPerDay - kLeadInMinutes) * 60);
-        std::size_t first = 0;
-        while (first < all.size() && !(all[first].start / m_dRate >= nextFrom))
-            ++first;
-        std::size_t from = first;
-        while (from > 0 && MayBePassedOver(all[from - 1].type))
-            --from;
-        if (from > 0)
-            --from;
-        if (from == 0)
-            return beats;
-        return std::make_shared<const std::vector<SJoinBeat>>(all.begin() + std::ptrdiff_t(from), all.end());
-    }
-
-    // True for a beat the search for a previous beat may pass over (an artefact, or one of no beat mode): every
-    // other beat ends the search, found or not.
-    static bool MayBePassedOver(AS::ANNOTATION_TYPE type) {
-        const CAnnotationID id(type);
-        return id.GetMode() != AS::AM_UNCONFIRMED_BEAT && (id.GetMode() != AS::AM_BEAT || type == AS::AT_BEAT_ARTEFACT);
+        return std::make_shared<const std::vector<SJoinBeat>>(beats->begin() + std::ptrdiff_t(first), beats->end());
     }
 
     // The order of annotation starts: an undefined start after every defined one.
@@ -569,6 +543,24 @@ long long DurationSeconds(const CHolterBase* recording) {
 
 bool IsMultidayRecording(const CHolterBase* recording) {
     return recording && DurationSeconds(recording) > 86400;
+}
+
+std::size_t FirstBeatTheNextDayReaches(const std::vector<SJoinBeat>& beats, double rate, double nextDayFrom) {
+    if (!std::is_sorted(beats.begin(), beats.end(),
+                        [](const SJoinBeat& a, const SJoinBeat& b) { return a.start < b.start; }))
+        return 0;
+    // The search for a previous beat passes over an artefact (and anything of no beat mode); any other beat ends
+    // it, found or not.
+    const auto passedOver = [](AS::ANNOTATION_TYPE type) {
+        const AS::ANNOTATION_MODE mode = CAnnotationID(type).GetMode();
+        return mode != AS::AM_UNCONFIRMED_BEAT && (mode != AS::AM_BEAT || type == AS::AT_BEAT_ARTEFACT);
+    };
+    std::size_t first = 0;
+    while (first < beats.size() && !(beats[first].start / rate >= nextDayFrom))
+        ++first;
+    while (first > 0 && passedOver(beats[first - 1].type))
+        --first;
+    return first > 0 ? first - 1 : 0;
 }
 
 std::vector<CECGAnnotationPtr> MergeOverlapping(CECGAnnotationSet& set,

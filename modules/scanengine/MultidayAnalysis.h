@@ -30,6 +30,18 @@
 
 namespace Velt::ScanEngine {
 
+// A beat of a day as the join keeps it between the days: where it is (in samples) and what it is.
+struct SJoinBeat {
+    double start;
+    AnnotationSpecification::ANNOTATION_TYPE type;
+};
+
+// Of a day's beats in start order, the first that the next day's RR values can reach when that day answers for the
+// beats from `nextDayFrom` seconds on (at `rate` samples per second): the last beat before those at which the search
+// for a previous beat stops (any but an artefact, which it passes over); the beats before it are never reached. 0
+// when the beats are out of order, as the next day then sorts the two days' beats together.
+std::size_t FirstBeatTheNextDayReaches(const std::vector<SJoinBeat>& beats, double rate, double nextDayFrom);
+
 // True when the recording lasts more than one day (86,400 whole seconds); false without a recording.
 bool IsMultidayRecording(const CHolterBase* recording);
 // The recording's duration in whole seconds (samples per lead / sampling rate, truncated).

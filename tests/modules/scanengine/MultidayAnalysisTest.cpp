@@ -11,6 +11,7 @@
 #include "logging/Logger.h"
 #include "model/FamiliesGroup.h"
 #include "model/TemplateECG.h"
+#include "model/editing/RRAnnotations.h"
 #include "session/SessionFile.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
 #include "tests/support/Digest.h"
@@ -289,6 +290,54 @@ TEST(MultidayAnalysisTest, EndGateHoldsTheDaysAtTheirEndWithinTheJoinedResult) {
         }
         if (places < c.threads) {
             EXPECT_GT(held(places + 1, c.threads), c.days);
+        }
+    }
+}
+
+// Between two days the join keeps of the first day's beats only those the second day's RR values can reach: the beats
+// the second day answers for (from its lead-in on) and, before them, back to the last beat the search for a previous
+// beat stops at. Artefacts are passed over, a calibration pulse ends the search; a list out of order is kept whole.
+// Whatever the case, the previous beat the RR rule finds for each beat the second day answers for is kept.
+TEST(MultidayAnalysisTest, TheJoinKeepsOfADaysBeatsThoseTheNextDaysRRValuesReach) {
+    using Velt::ScanEngine::SJoinBeat;
+    constexpr double kRate = 100, kNextDayFrom = 10; // seconds
+    const AS::ANNOTATION_TYPE N = AS::AT_BEAT_NORMAL, V = AS::AT_BEAT_PVC, A = AS::AT_BEAT_ARTEFACT,
+                              C = AS::AT_BEAT_CALIB;
+    struct SCase {
+        const char* name;
+        std::vector<std::pair<double, AS::ANNOTATION_TYPE>> beats; // seconds, type
+        std::size_t first;
+    };
+    const SCase cases[] = {
+        {"the beat before the lead-in", {{7, N}, {8, N}, {9, V}, {10.5, N}, {11, N}}, 2},
+        {"a beat right at the lead-in is answered for", {{8, N}, {9, N}, {10, N}, {11, N}}, 1},
+        {"artefacts before the lead-in are passed over", {{7, N}, {8, N}, {9, A}, {9.5, A}, {10.5, N}}, 1},
+        {"only artefacts before: all kept", {{8, A}, {9, A}, {10.5, N}}, 0},
+        {"a calibration pulse ends the search", {{7, N}, {8, A}, {9, C}, {9.5, A}, {10.5, N}}, 2},
+        {"none answered for: the last beat", {{7, N}, {8, N}, {9, A}}, 1},
+        {"out of order: all kept", {{7, N}, {9, N}, {8, N}, {10.5, N}}, 0},
+        {"no beats", {}, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SJoinBeat> beats;
+        CECGAnnotationSet set;
+        for (const auto& [seconds, type] : c.beats) {
+            beats.push_back({seconds * kRate, type});
+            set.AddAnnotationOfType(type)->SetStart(seconds * kRate);
+        }
+        const std::size_t first = Velt::ScanEngine::FirstBeatTheNextDayReaches(beats, kRate, kNextDayFrom);
+        EXPECT_EQ(first, c.first);
+        std::size_t index = 0;
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it, ++index) {
+            CECGAnnotationSet::iterator previous;
+            if ((*it)->GetStart() / kRate >= kNextDayFrom &&
+                Editing::FindPreviousRRBeat(set, {}, CECGAnnotationSet::iterator(it.node), previous)) {
+                std::size_t found = 0;
+                for (auto p = set.BeginTop(); p.node != previous.node; ++p)
+                    ++found;
+                EXPECT_GE(found, first) << "the beat at " << (*it)->GetStart() / kRate << " s";
+            }
         }
     }
 }
