@@ -22,7 +22,8 @@ namespace Velt::ScanEngine {
 
 enum class ERunResult { Finished, Stopped, Failed, NotRun };
 
-// A beat detector that tells each of its progress reports to its owner, which answers whether to go on.
+// A beat detector that tells each of its progress reports to its owner, which answers whether to go on, and the end
+// of its detection to whoever asks for it.
 class CReportingDetector : public Sordel::CVeltBeatDetector {
 public:
     CReportingDetector(Sordel::CVeltBeatDetectorOptions* options, std::function<bool(int)> report)
@@ -31,9 +32,15 @@ public:
         const bool goOn = CVeltBeatDetector::Progress(percent);
         return m_Report(percent) && goOn;
     }
+    void SetDetectionFinished(std::function<void()> finished) { m_Finished = std::move(finished); }
+    void DetectionFinished() override {
+        if (m_Finished)
+            m_Finished();
+    }
 
 private:
     std::function<bool(int)> m_Report;
+    std::function<void()> m_Finished;
 };
 
 class CAnalysisRun {

@@ -166,35 +166,33 @@ public:
     }
 
     ~CDaySource() override {
-        if (m_bEntered)
+        if (m_bEntered) {
+            // The next day comes to its end only once this day's annotations are gone and their pages handed back;
+            // the base class would let them go only after the gate.
+            GetAnnotationSet().Clear();
+            Platform::ReturnFreeMemoryToSystem();
             m_pGate->Leave();
+        }
     }
     CDaySource(const CDaySource&) = delete;
     CDaySource& operator=(const CDaySource&) = delete;
 
-    // The day's last minute, or the first read short of samples (where the detection ends), is handed over through
-    // the gate (the reading runs just ahead of the detection).
-    void SetGate(CEndGate* gate, int day, double lastMinuteStart) {
+    // The day goes through the gate once its detection is over, before its annotations are written; it leaves
+    // when the source, with its annotation set, is let go.
+    void SetGate(CEndGate* gate, int day) {
         m_pGate = gate;
         m_nDay = day;
-        m_dGateSample = lastMinuteStart;
+    }
+    void EnterGate() {
+        if (m_pGate && !m_bEntered) {
+            m_pGate->Enter(m_nDay);
+            m_bEntered = true;
+        }
     }
 
     CHolterECGPtr GetChunck(unsigned startSample, unsigned sampleCount) override {
-        CHolterECGPtr chunk;
-        {
-            std::lock_guard lock(m_ReadLock);
-            chunk = m_Recording.GetChunck(startSample, sampleCount);
-        }
-        if (m_pGate && !m_bEntered) {
-            const bool shortRead =
-                !chunk || chunk->empty() || !chunk->GetLead(0) || chunk->GetLead(0)->size() < sampleCount;
-            if (shortRead || double(startSample) >= m_dGateSample) {
-                m_pGate->Enter(m_nDay);
-                m_bEntered = true;
-            }
-        }
-        return chunk;
+        std::lock_guard lock(m_ReadLock);
+        return m_Recording.GetChunck(startSample, sampleCount);
     }
 
 private:
@@ -202,7 +200,6 @@ private:
     std::mutex& m_ReadLock;
     CEndGate* m_pGate = nullptr;
     int m_nDay = 0;
-    double m_dGateSample = 0;
     bool m_bEntered = false;
 };
 
@@ -646,6 +643,7 @@ void CMultidayAnalysis::AnalyseDay(SDay& day, bool tellStatus) {
             return !m_bStopRequested && !m_bAbandoned;
         });
         detector.DeferTo(&day.log);
+        detector.SetDetectionFinished([&source] { source.EnterGate(); });
         if (tellStatus)
             SetStatus(DayText("Day %d - Detection of Beats", day.number));
         if (!detector.Analyze(&source, &set, nullptr) || m_bStopRequested || m_bAbandoned) {
@@ -836,7 +834,7 @@ ERunResult CMultidayAnalysis::Analyse(CHolter* recording) {
         day->detectorOptions.SetOption("EndMinute", static_cast<std::int32_t>(endMinute));
         day->rhythmOptions = m_RhythmOptions;
         if (threads > 1)
-            day->source->SetGate(&gate, day->number, double(endMinute - 1) * double(samplesPerMinute));
+            day->source->SetGate(&gate, day->number);
         return day;
     };
     CJoin join(static_cast<double>(rateUnsigned), static_cast<int>(rateUnsigned));
