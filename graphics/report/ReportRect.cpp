@@ -21,6 +21,7 @@ constexpr int kSmallestShrunkHeight = 40;
 constexpr int kLargestWrappedHeight = 80;
 constexpr int kLargestGrownHeight = 185;
 constexpr char kBreakCharacters[] = " ,.;:\n\r";
+constexpr char kBlankBreaks[] = " \n\r";
 
 // A font of the stock system font's description with the given height, weight and face, kept selected by its owner.
 class COwnedFont {
@@ -81,14 +82,17 @@ std::vector<std::string> WrapColumn(CDC* dc, std::string rest, int width, bool f
             else
                 tooLong = middle;
         }
+        // The piece ends at the first blank or punctuation mark among the last five characters that fit (or at a
+        // blank just after them: it is not seen), else at the last blank before them; a word is cut only where
+        // there is none. A piece never runs past the width, so no text reaches the frame.
         std::size_t cut = std::string::npos;
         if (fitting >= 5) {
-            for (std::size_t p = fitting - 5; p <= fitting + 4 && p < rest.size(); ++p) {
-                if (std::strchr(kBreakCharacters, rest[p]) && rest[p] != '\0') {
+            for (std::size_t p = fitting - 5; p <= fitting && p < rest.size() && cut == std::string::npos; ++p)
+                if (std::strchr(p < fitting ? kBreakCharacters : kBlankBreaks, rest[p]) && rest[p] != '\0')
                     cut = p;
-                    break;
-                }
-            }
+            for (std::size_t p = fitting - 5; p-- > 1 && cut == std::string::npos;)
+                if (std::strchr(kBlankBreaks, rest[p]) && rest[p] != '\0')
+                    cut = p;
         }
         if (cut != std::string::npos) {
             pieces.push_back(rest.substr(0, cut + 1));

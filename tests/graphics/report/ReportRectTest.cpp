@@ -63,6 +63,18 @@ TEST_F(ReportRectTest, LongLinesWrapAtBlanksAndHardWhereThereAreNone) {
     EXPECT_EQ(all, expected);
     EXPECT_GT(CountNot(dc, CRect(20, 40, 200, 380), kWhite), 200);
     SaveSnapshot(dc, "report-rect-wrapped");
+
+    // Long words, and boxes of every width from 150 to 250: whatever word the cut falls in, the pieces end within
+    // the wrap width (20 left of the frame), and no word runs up to or over the frame's right edge.
+    const std::string words = "Ventricular bigeminy alternating throughout recording, occasionally interrupted "
+                              "without symptoms reported.";
+    for (int width = 150; width <= 250; width += 3) {
+        CImageDC box(300, 400);
+        std::vector<std::string> review = {words};
+        DrawReportRect(&box, CRect(10, 20, 10 + width, 390), "Review", &review, &options, false);
+        EXPECT_EQ(CountNot(box, CRect(width - 8, 60, width + 8, 350), kWhite), 0)
+            << "text beyond the wrap width of a box " << width << " wide";
+    }
 }
 
 TEST_F(ReportRectTest, TabLinesKeepTheValueBesideTheLabelsFirstLine) {
