@@ -131,8 +131,10 @@ TEST_F(MainWindowGuiTest, TheTitleNamesNoRecordingOnceTheShownOneIsClosed) {
             text += " [" + w.title + "]";
         return text;
     };
+    // The error's message box (the chooser, also modal, may still be closing).
     const SProbe failed = WaitFor("the open's error", [](const SProbe& p) {
-        return std::any_of(p.windows.begin(), p.windows.end(), [](const SWindow& w) { return w.modal; });
+        return std::any_of(p.windows.begin(), p.windows.end(),
+                           [](const SWindow& w) { return w.modal && w.title == "Qenda"; });
     });
     Snapshot("open-failed");
     for (const SWindow& w : failed.windows)
