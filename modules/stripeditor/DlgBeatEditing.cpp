@@ -137,6 +137,16 @@ bool CDlgBeatEditing::OnInitDialog() {
         if (std::to_string(m_iPlayDelay) == delay)
             m_PlayDelay.SetCurSel(index);
     }
+    // Adjusting a beat, the dialog shows the beats and nothing else: the episodes, events, noise regions and
+    // measured values around them stay in the strips (their bands and labels would lie over the wave here).
+    if (!measures) {
+        for (Graphics::CECGDrawOptions* draw : {m_Options.RhythmECGDrawOptions(), m_Options.RepBeatECGDrawOptions()}) {
+            for (auto& [mode, options] : draw->AnnOptions.m_mOptMode)
+                options.Enabled = mode == AM_BEAT;
+            for (auto& [type, options] : draw->AnnOptions.m_mOptType)
+                options.Enabled = GetAnnotationMode(type) == AM_BEAT;
+        }
+    }
     if (Graphics::CAnnOptions* beats = m_Options.RhythmECGDrawOptions()->AnnOptions.GetOptions(AM_BEAT))
         beats->Enabled = true;
     // A second or so of ECG across the screen makes each wave wide: the beat's label stands beside the QRS peak

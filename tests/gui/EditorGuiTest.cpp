@@ -64,6 +64,16 @@ protected:
         return group ? *group : SItem{};
     }
 
+    // The label rectangles a view tells ("left,top,right,bottom" each), as the numbers one after the other.
+    static std::vector<long> LabelEdges(const std::string& labels) {
+        std::vector<long> edges;
+        for (const char* c = labels.c_str(); *c;) {
+            char* end = nullptr;
+            edges.push_back(std::strtol(c, &end, 10));
+            c = *end ? end + 1 : end;
+        }
+        return edges;
+    }
     // The beat under a label of the strip (the labels in the strip's order; -1 the middle one), where the mouse
     // picks it.
     SPoint BeatUnderLabel(const SWidget& view, int index) {
@@ -71,13 +81,7 @@ protected:
             const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
             return v && !v->State("labels").empty();
         });
-        const std::string labels = painted.Find(SFind::Wnd("CEditableECGView"))->State("labels");
-        std::vector<long> edges;
-        for (const char* c = labels.c_str(); *c;) {
-            char* end = nullptr;
-            edges.push_back(std::strtol(c, &end, 10));
-            c = *end ? end + 1 : end;
-        }
+        const std::vector<long> edges = LabelEdges(painted.Find(SFind::Wnd("CEditableECGView"))->State("labels"));
         EXPECT_GE(edges.size(), 8u) << "no beat labels on the strip";
         if (edges.size() < 8)
             return view.rect.Centre();
@@ -558,6 +562,38 @@ TEST_F(EditorGuiTest, TheAdjustDialogWritesTheBeatsLabelBesideTheWave) {
         const SWidget* strip = shown.Find(SFind::Wnd("CECGView").In(kAdjustTitle));
         EXPECT_EQ(strip->State("labelsOverTrace"), "0") << "labels at " << strip->State("labels");
     }
+    Key("Escape");
+    WaitFor("the dialog closed", [](const SProbe& p) { return p.Window(kAdjustTitle) == nullptr; });
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// Adjusting a ventricular beat that an episode marks, the dialog shows the beats and their labels, no episode: the
+// episode's band and the labels hanging at its foot stay in the strips.
+TEST_F(EditorGuiTest, TheAdjustDialogShowsTheBeatsWithoutTheEpisodeAroundThem) {
+    const SItem group = VentricularGroup();
+    if (HasFailure())
+        return;
+    // The strip centres the group's first beat, a ventricular beat of its own episode.
+    Click(group);
+    WaitFor("the first ventricular beat picked", [](const SProbe& p) {
+        const SWidget* pane = p.Find(SFind::Name("StatusPaneMessage"));
+        return pane && pane->text.find("( 1 of 3 )") != std::string::npos;
+    });
+    const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
+    const SWidget strip = OpenAdjustDialog(view.rect.At(0.5, 0.3));
+    if (HasFailure())
+        return;
+    const SProbe shown = WaitFor("the beats labelled", [](const SProbe& p) {
+        const SWidget* s = p.Find(SFind::Wnd("CECGView").In(kAdjustTitle));
+        return s && !s->State("labels").empty();
+    });
+    Snapshot("ventricular-beat");
+    // Every label drawn ("left,top,right,bottom" each) is a beat's, along the top of the strip.
+    const std::string labels = shown.Find(SFind::Wnd("CECGView").In(kAdjustTitle))->State("labels");
+    const std::vector<long> edges = LabelEdges(labels);
+    ASSERT_GE(edges.size(), 4u);
+    for (std::size_t i = 1; i < edges.size(); i += 4)
+        EXPECT_LT(edges[i], strip.rect.h / 4) << "a label stands low in the strip, not a beat's: " << labels;
     Key("Escape");
     WaitFor("the dialog closed", [](const SProbe& p) { return p.Window(kAdjustTitle) == nullptr; });
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
