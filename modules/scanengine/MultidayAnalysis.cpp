@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -185,6 +187,9 @@ public:
     }
     void EnterGate() {
         if (m_pGate && !m_bEntered) {
+            // The detector's tables went to this thread's arena of the heap, which would keep them while the day
+            // waits; handed back, they serve the day at its end meanwhile.
+            Platform::ReturnFreeMemoryToSystem();
             m_pGate->Enter(m_nDay);
             m_bEntered = true;
         }
@@ -222,7 +227,7 @@ struct SDayRRValues {
     std::shared_ptr<const std::vector<SJoinBeat>> previous; // the day before's beats (none for the first day)
     std::shared_ptr<const std::vector<SJoinBeat>> beats;
     std::shared_ptr<const Editing::CNoiseRegionIndex> noise;
-    std::vector<SRRValue> values;
+    CRRValueList values;
     std::exception_ptr error;
     std::atomic<bool> done{false};
 
@@ -408,25 +413,30 @@ public:
         m_pPreviousBeats.reset();
         std::size_t count = 0;
         bool inOrder = true;
-        const SRRValue* last = nullptr;
+        std::optional<SRRValue> last;
         for (const auto& day : m_Days) {
             if (day->error)
                 std::rethrow_exception(day->error);
             count += day->values.size();
-            for (const SRRValue& value : day->values) {
+            for (std::size_t i = 0; i < day->values.size(); ++i) {
+                const SRRValue value = day->values[i];
                 inOrder = inOrder && !(last && RRStartLess(value, *last));
-                last = &value;
+                last = value;
             }
         }
         // The values in start order, those with one start in the order they were taken. The days give them in
         // order already.
         if (!inOrder) {
+            std::vector<SRRValue> sorted;
+            sorted.reserve(count);
+            for (const auto& day : m_Days)
+                day->values.AppendTo(sorted);
+            m_Days.clear();
+            std::stable_sort(sorted.begin(), sorted.end(), RRStartLess);
             auto all = std::make_unique<SDayRRValues>();
             all->values.reserve(count);
-            for (const auto& day : m_Days)
-                all->values.insert(all->values.end(), day->values.begin(), day->values.end());
-            m_Days.clear();
-            std::stable_sort(all->values.begin(), all->values.end(), RRStartLess);
+            for (const SRRValue& value : sorted)
+                all->values.push_back(value);
             m_Days.push_back(std::move(all));
         }
         // An episode that both days found becomes one, whose values are taken again over its whole length from the
@@ -439,13 +449,9 @@ public:
         const auto valuesOver = [&](const CECGAnnotation& episode) -> const std::vector<SRRValue>& {
             over.clear();
             for (const auto& day : m_Days) {
-                const std::vector<SRRValue>& v = day->values;
-                const auto from = std::lower_bound(v.begin(), v.end(), episode.GetStart(),
-                                                   [](const SRRValue& r, double at) { return r.start < at; });
-                const auto to = std::upper_bound(v.begin(), v.end(), episode.GetEnd(),
-                                                 [](double at, const SRRValue& r) { return at < r.start; });
-                if (from < to)
-                    over.insert(over.end(), from, to);
+                const CRRValueList& v = day->values;
+                for (std::size_t i = v.LowerBound(episode.GetStart()), to = v.UpperBound(episode.GetEnd()); i < to; ++i)
+                    over.push_back(v[i]);
             }
             if (!std::is_sorted(over.begin(), over.end(), RRLess))
                 std::sort(over.begin(), over.end(), RRLess);
@@ -464,14 +470,10 @@ public:
         // The values go in packed, each day's let go as it is taken; the set places each after the episodes and
         // noise regions that do not start after it.
         std::vector<SRRValue> values;
-        if (m_Days.size() == 1) {
-            values = std::move(m_Days.front()->values);
-        } else {
-            values.reserve(count);
-            for (const auto& day : m_Days) {
-                values.insert(values.end(), day->values.begin(), day->values.end());
-                std::vector<SRRValue>().swap(day->values);
-            }
+        values.reserve(count);
+        for (const auto& day : m_Days) {
+            day->values.AppendTo(values);
+            day->values.Free();
         }
         m_Days.clear();
         set.AddPackedRRValues(std::move(values));

@@ -21,9 +21,14 @@
 #include "modules/scanengine/AnalysisRun.h"
 
 #include "analysis/VELTRhythmAnalysis.h"
+#include "model/ECGAnnotationSet.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +46,73 @@ struct SJoinBeat {
 // for a previous beat stops (any but an artefact, which it passes over); the beats before it are never reached. 0
 // when the beats are out of order, as the next day then sorts the two days' beats together.
 std::size_t FirstBeatTheNextDayReaches(const std::vector<SJoinBeat>& beats, double rate, double nextDayFrom);
+
+// A day's RR values as the join keeps them until its end: each start as a whole number of samples after the first
+// value's (4 bytes) with its interval (4 bytes), half the room of the values themselves. Values whose starts do not
+// fit so (none that the detector's beats give) are kept as they are, from the first such value on.
+class CRRValueList {
+public:
+    void reserve(std::size_t count) { m_Near.reserve(count); }
+    std::size_t size() const { return m_Far.empty() ? m_Near.size() : m_Far.size(); }
+    SPackedRRValue operator[](std::size_t i) const {
+        if (!m_Far.empty())
+            return m_Far[i];
+        return {m_dBase + double(m_Near[i].offset), m_Near[i].milliseconds};
+    }
+    void push_back(const SPackedRRValue& value) {
+        if (m_Far.empty()) {
+            if (m_Near.empty())
+                m_dBase = value.start;
+            const double offset = value.start - m_dBase;
+            if (offset >= 0 && offset <= double(std::numeric_limits<std::uint32_t>::max()) &&
+                m_dBase + double(std::uint32_t(offset)) == value.start) {
+                m_Near.push_back({std::uint32_t(offset), value.milliseconds});
+                return;
+            }
+            m_Far.reserve(std::max(m_Near.capacity(), m_Near.size() + 1));
+            for (const SNear& near : m_Near)
+                m_Far.push_back({m_dBase + double(near.offset), near.milliseconds});
+            std::vector<SNear>().swap(m_Near);
+        }
+        m_Far.push_back(value);
+    }
+    void AppendTo(std::vector<SPackedRRValue>& out) const {
+        for (std::size_t i = 0, n = size(); i < n; ++i)
+            out.push_back((*this)[i]);
+    }
+    // The first value that starts at or after `at`, and the first that starts after it (the values in start order).
+    std::size_t LowerBound(double at) const {
+        return PartitionPoint([at](double start) { return start < at; });
+    }
+    std::size_t UpperBound(double at) const {
+        return PartitionPoint([at](double start) { return !(at < start); });
+    }
+    void Free() {
+        std::vector<SNear>().swap(m_Near);
+        std::vector<SPackedRRValue>().swap(m_Far);
+    }
+
+private:
+    struct SNear {
+        std::uint32_t offset;
+        std::int32_t milliseconds;
+    };
+    template <typename Before> std::size_t PartitionPoint(const Before& before) const {
+        std::size_t low = 0, high = size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (before((*this)[middle].start))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    double m_dBase = 0;
+    std::vector<SNear> m_Near;
+    std::vector<SPackedRRValue> m_Far;
+};
 
 // True when the recording lasts more than one day (86,400 whole seconds); false without a recording.
 bool IsMultidayRecording(const CHolterBase* recording);

@@ -342,6 +342,51 @@ TEST(MultidayAnalysisTest, TheJoinKeepsOfADaysBeatsThoseTheNextDaysRRValuesReach
     }
 }
 
+// The join keeps each day's RR values in half their room while their starts are whole samples not too far after the
+// day's first; whatever the starts, it gives back exactly the values it was given, and finds the values over a span
+// (an episode's) as a search of the values themselves does.
+TEST(MultidayAnalysisTest, TheJoinGivesBackADaysRRValuesAsTheyWere) {
+    struct SCase {
+        const char* name;
+        std::vector<SPackedRRValue> values;
+    };
+    const SCase cases[] = {
+        {"whole samples in order", {{1000, 812}, {1160, 800}, {1160, 0}, {1320, 795}, {90000000, 1200}}},
+        {"a start between two samples", {{1000, 812}, {1160.5, 800}, {1320, 795}}},
+        {"a start before the first", {{5000, 700}, {4000, 710}, {6000, 720}}},
+        {"a start 2^32 samples after the first", {{10, 800}, {10 + 4294967296.0, 810}, {10 + 4294967297.0, 820}}},
+        {"a first start below zero", {{-3.25, 500}, {100, 600}}},
+        {"none", {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Velt::ScanEngine::CRRValueList list;
+        list.reserve(c.values.size());
+        for (const SPackedRRValue& value : c.values)
+            list.push_back(value);
+        ASSERT_EQ(list.size(), c.values.size());
+        std::vector<SPackedRRValue> back;
+        list.AppendTo(back);
+        ASSERT_EQ(back.size(), c.values.size());
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            EXPECT_EQ(list[i].start, c.values[i].start) << i;
+            EXPECT_EQ(list[i].milliseconds, c.values[i].milliseconds) << i;
+            EXPECT_EQ(back[i].start, c.values[i].start) << i;
+        }
+        const auto less = [](const SPackedRRValue& a, const SPackedRRValue& b) { return a.start < b.start; };
+        if (!std::is_sorted(c.values.begin(), c.values.end(), less))
+            continue;
+        for (const double at : {0.0, 1000.0, 1100.0, 1160.0, 1160.5, 5000.0, 1e12}) {
+            const auto lower = std::lower_bound(c.values.begin(), c.values.end(), at,
+                                                [](const SPackedRRValue& r, double t) { return r.start < t; });
+            const auto upper = std::upper_bound(c.values.begin(), c.values.end(), at,
+                                                [](double t, const SPackedRRValue& r) { return t < r.start; });
+            EXPECT_EQ(list.LowerBound(at), std::size_t(lower - c.values.begin())) << at;
+            EXPECT_EQ(list.UpperBound(at), std::size_t(upper - c.values.begin())) << at;
+        }
+    }
+}
+
 TEST(MultidayAnalysisTest, StoppedRunLeavesTheRecordingAsItWas) {
     CSyntheticRecording recording(ShortRecording(180));
     AddMarker(recording);
