@@ -4,6 +4,7 @@
 #include "platform/os/Process.h"
 #include "vcore/VeltGuid.h"
 
+#include <deque>
 #include <fstream>
 #include <stdexcept>
 
@@ -81,14 +82,30 @@ std::vector<std::string> CProgramLauncher::GetLongAnalysisCommandLine(const std:
     return command;
 }
 
+namespace {
+
+// The lines of standard error kept for a message: a failure and what followed from it take a few.
+constexpr std::size_t kErrorLinesKept = 8;
+
+// A line about the run itself rather than about the recording: Qt's own notes, the batch run's notes on its display
+// and log.
+bool IsNoteAboutTheRun(const std::string& line) {
+    for (const char* start : {"QStandardPaths: ", "[Qt ", "No display available", "The log of this run is kept in"})
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::string DescribeEnd(const SLaunchResult& result) {
     if (result.signal)
         return "Qenda was killed by signal " + std::to_string(*result.signal);
     if (!result.exitCode)
         return "Qenda did not end normally";
     std::string text = "Qenda ended with " + std::to_string(*result.exitCode);
-    if (!result.lastErrorLine.empty())
-        text += ": " + result.lastErrorLine;
+    if (!result.errorText.empty())
+        text += ": " + result.errorText;
     return text;
 }
 
@@ -103,13 +120,20 @@ SLaunchResult CProgramLauncher::Run(const std::vector<std::string>& command) con
     const Platform::CProcessResult process = Platform::StartProcess(command, true, {}, errors);
     SLaunchResult result{process.bStarted, process.exitCode, process.signal, process.error, {}};
     std::ifstream in(errors, std::ios::binary);
+    std::deque<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
-        if (!line.empty())
-            result.lastErrorLine = line;
+        line.erase(0, line.find_first_not_of(" \t"));
+        if (line.empty() || IsNoteAboutTheRun(line))
+            continue;
+        lines.push_back(std::move(line));
+        if (lines.size() > kErrorLinesKept)
+            lines.pop_front();
     }
     in.close();
+    for (const std::string& line : lines)
+        result.errorText += (result.errorText.empty() ? "" : " ") + line;
     std::error_code ignored;
     std::filesystem::remove(errors, ignored);
     return result;

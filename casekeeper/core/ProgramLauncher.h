@@ -20,10 +20,13 @@ struct SLaunchResult {
     std::optional<int> exitCode; // when waited for and ended normally
     std::optional<int> signal;   // when waited for and killed
     std::string error;
-    std::string lastErrorLine; // the last line the program wrote to its standard error, when waited for
+    // What the program wrote to its standard error when waited for, its lines joined by spaces: why it failed, the
+    // failure's consequence after it. Lines about the run itself (Qt's notes, a missing display, where the log is)
+    // are left out; a long text keeps its last lines.
+    std::string errorText;
 };
 
-// How a program that was waited for ended, for a message: "Qenda ended with 0: <its last error line>" or "Qenda was
+// How a program that was waited for ended, for a message: "Qenda ended with 254: <its error text>" or "Qenda was
 // killed by signal 9".
 std::string DescribeEnd(const SLaunchResult& result);
 

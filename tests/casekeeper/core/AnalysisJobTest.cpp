@@ -132,8 +132,14 @@ TEST_F(AnalysisJobTest, AFailedAnalysisIsReportedWithTheRecordingAndHowTheProgra
         const char* script;
         std::string end;
     } cases[] = {
-        {"echo starting >&2\necho 'No beats are present' >&2\necho done\nexit 0\n",
-         "Qenda ended with 0: No beats are present"},
+        {"echo 'No beats are present' >&2\necho done\nexit 0\n", "Qenda ended with 0: No beats are present"},
+        // The reason and its consequence, without the notes about the run itself.
+        {"echo 'QStandardPaths: XDG_RUNTIME_DIR not set' >&2\necho 'Problem during analisys: No beats are present.' "
+         ">&2\n"
+         "echo 'Rhythm analysis cannot be performed.' >&2\n"
+         "echo 'The session was not saved: an operation of the command line failed' >&2\nexit 254\n",
+         "Qenda ended with 254: Problem during analisys: No beats are present. Rhythm analysis cannot be performed. "
+         "The session was not saved: an operation of the command line failed"},
         {"exit 3\n", "Qenda ended with 3"},
         {"kill -9 $$\n", "Qenda was killed by signal 9"},
     };
