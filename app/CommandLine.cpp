@@ -67,16 +67,24 @@ SEarlyOptions ParseEarlyCommandLine(const std::vector<std::string>& words) {
         po::store(po::command_line_parser(words).options(complete).style(kCommandLineStyle).allow_unregistered().run(),
                   map);
     } catch (const std::exception&) {
-        // A mistake elsewhere on the line (an option without its value) still leaves the start-up options as the
-        // user wrote them: a batch run stays hidden and keeps to its own configuration folder while the full pass
-        // says what is wrong. Read alone, the other options are words it passes over.
+        // A mistake elsewhere on the line (an option without its value, an empty "--input=") still leaves the
+        // start-up options as the user wrote them: a batch run stays hidden and keeps to its own configuration
+        // folder while the full pass says what is wrong. They are read from their own words alone.
+        std::vector<std::string> startUpWords;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string& word = words[i];
+            if (word == "--hide" || word == "-h" || word == "--patList" || word == "--logger")
+                startUpWords.push_back(word);
+            else if (word.rfind("--configFolder=", 0) == 0) // taken apart: an empty name stays a name
+                startUpWords.insert(startUpWords.end(), {"--configFolder", word.substr(15)});
+            else if (word == "--configFolder" && i + 1 < words.size())
+                startUpWords.insert(startUpWords.end(), {word, words[++i]});
+        }
         po::options_description startUp(80);
         startUp.add_options()("hide,h", "")("patList", "")("logger", "")("configFolder", po::value<std::string>(), "");
         map.clear();
         try {
-            po::store(
-                po::command_line_parser(words).options(startUp).style(kCommandLineStyle).allow_unregistered().run(),
-                map);
+            po::store(po::command_line_parser(startUpWords).options(startUp).style(kCommandLineStyle).run(), map);
         } catch (const std::exception&) {
             return early; // a start-up option itself cannot be read: every start-up value stays at its default
         }
@@ -86,7 +94,9 @@ SEarlyOptions ParseEarlyCommandLine(const std::vector<std::string>& words) {
     early.logger = map.count("logger") != 0;
     if (map.count("configFolder")) {
         early.configFolderGiven = true;
-        early.configFolder = map["configFolder"].as<std::string>() + "/";
+        // An empty name stays empty (no folder), never the root folder.
+        const std::string folder = map["configFolder"].as<std::string>();
+        early.configFolder = folder.empty() ? folder : folder + "/";
     }
     return early;
 }

@@ -56,8 +56,12 @@ std::string NormalizeConfigurationPath(std::string path) {
 
 std::string MakeConfigurationPath(const std::string& givenFolder, bool folderGiven, const std::string& application,
                                   bool perRun) {
-    if (folderGiven)
+    if (folderGiven) {
+        // An empty name (a script's empty variable) would make the root folder the configuration folder.
+        if (givenFolder.empty())
+            throw std::runtime_error("named by --configFolder: the name is empty");
         return NormalizeConfigurationPath(givenFolder + "/");
+    }
     std::string relative = "Velt/" + application + "/";
     std::replace(relative.begin(), relative.end(), ' ', '_');
     std::string path = GetUserProfilePath(relative) + "/";

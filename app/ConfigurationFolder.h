@@ -18,7 +18,7 @@ std::string GetUserProfilePath(const std::string& subPath);
 
 // The configuration path for a run: the given folder, or the default "Velt/<application>/" under the user's
 // configuration directory, with a per-run "{GUID}/" below it when perRun is set. Separators are "/", no "//", and
-// the path ends with "/".
+// the path ends with "/". An empty given folder raises std::runtime_error.
 std::string MakeConfigurationPath(const std::string& givenFolder, bool folderGiven, const std::string& application,
                                   bool perRun);
 std::string NormalizeConfigurationPath(std::string path);

@@ -24,7 +24,9 @@ std::optional<std::string> ParseConfigFolder(const std::vector<std::string>& wor
     try {
         po::variables_map values;
         po::store(po::command_line_parser(words).options(input).style(style).allow_unregistered().run(), values);
-        if (values.count("configFolder"))
+        // An empty name (a script's empty variable) counts as none: it would make the root folder the
+        // configuration folder.
+        if (values.count("configFolder") && !values["configFolder"].as<std::string>().empty())
             return values["configFolder"].as<std::string>();
     } catch (const std::exception&) {
         // A line that cannot be read counts as no option at all.

@@ -21,8 +21,8 @@ TEST(CommandLineTest, EarlyPassReadsStartUpValuesAndIgnoresUnknownOptions) {
 }
 
 TEST(CommandLineTest, EarlyPassReadsTheStartUpOptionsOfALineWithAMistakeElsewhere) {
-    // Another option's value missing: the start-up options still count. A start-up option's own value missing:
-    // the defaults stay.
+    // Another option's value missing: the start-up options still count; the configuration folder's own value
+    // missing: no folder is given. An empty name stays empty.
     const struct {
         std::vector<std::string> words;
         bool hide;
@@ -31,7 +31,9 @@ TEST(CommandLineTest, EarlyPassReadsTheStartUpOptionsOfALineWithAMistakeElsewher
         {{"--hide", "--input"}, true, nullptr},
         {{"-h", "--configFolder", "/tmp/cfg", "--input", "a.ecg", "--analysisThreads"}, true, "/tmp/cfg/"},
         {{"--configFolder=/tmp/cfg", "--cutSegment"}, false, "/tmp/cfg/"},
-        {{"--hide", "--configFolder"}, false, nullptr},
+        {{"--hide", "--configFolder"}, true, nullptr},
+        {{"--hide", "--configFolder=", "--input="}, true, ""},
+        {{"--configFolder", "/tmp/cfg", "-h", "--input="}, true, "/tmp/cfg/"},
         {{}, false, nullptr},
     };
     for (const auto& c : cases) {

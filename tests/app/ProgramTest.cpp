@@ -356,6 +356,22 @@ TEST_F(ProgramTest, ConfigurationFolderThatCannotBeMadeIsRefused) {
     }
 }
 
+TEST_F(ProgramTest, AnEmptyConfigurationFolderIsRefusedInsteadOfTakingTheRootFolder) {
+    // A script's empty variable, in both forms.
+    const bool rootHadOne = fs::exists("/Ver.txt");
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--hide", "--configFolder", ""},
+                                                  std::vector<std::string>{"--hide", "--configFolder="}}) {
+        const SRun run = Run(words);
+        EXPECT_EQ(run.exitCode, 254) << words.back() << run.out << run.err;
+        EXPECT_NE(run.out.find("Cannot create the configuration folder named by --configFolder: the name is empty"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find(std::string(63, '-')), std::string::npos) << run.out;
+        EXPECT_EQ(fs::exists("/Ver.txt"), rootHadOne);
+        EXPECT_TRUE(fs::is_empty(m_Folder / "config"));
+    }
+}
+
 TEST_F(ProgramTest, LoggerWritesTheLogOfTheConfigurationFolder) {
     if (!fs::exists(m_Program.parent_path() / "LogView.so"))
         GTEST_SKIP() << "the log page is not built";

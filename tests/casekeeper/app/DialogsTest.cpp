@@ -101,7 +101,9 @@ TEST(CaseKeeperCommandLineTest, TakesTheConfigurationFolderAndIgnoresEverythingE
         {{"--configFolder", "/tmp/a"}, "/tmp/a"},
         {{"--configFolder=/tmp/b", "--unknown", "x"}, "/tmp/b"},
         {{"--hide"}, std::nullopt},
-        {{"--configFolder"}, std::nullopt}, // a missing value: as if nothing was given
+        {{"--configFolder"}, std::nullopt},  // a missing value: as if nothing was given
+        {{"--configFolder="}, std::nullopt}, // an empty one too: never the root folder
+        {{"--configFolder", ""}, std::nullopt},
         // Shortened names are unknown options, as on the main program's command line.
         {{"--configF", "/tmp/c"}, std::nullopt},
         {{"--config=/tmp/d"}, std::nullopt},
