@@ -19,6 +19,7 @@
 #include "plugins/kernel/Kernel.h"
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
             program ? CProgramLauncher(*program, configFolder) : CProgramLauncher::Installed(configFolder);
         CQuorvelDatabase database(CQuorvelDatabase::NewRunInstanceId(), false);
         database.SetLauncher(&launcher);
+        database.SetLockWaiter([&archive](const std::function<void()>& wait) {
+            std::cerr << archive << ": another CaseKeeper is working on this archive; waiting until it is done"
+                      << std::endl;
+            wait();
+        });
         std::vector<std::string> paths;
         for (std::size_t i = 1; i < operands.size(); ++i)
             paths.push_back(fs::absolute(operands[i]).string());

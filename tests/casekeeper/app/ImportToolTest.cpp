@@ -4,6 +4,8 @@
 // finishes, and a job file placed by someone else never moves a recording.
 
 #include "tests/casekeeper/core/ArchiveFixture.h"
+
+#include "casekeeper/core/ArchiveLock.h"
 #include "tests/support/ProgramRun.h"
 #include "vcore/TextJoin.h"
 
@@ -127,6 +129,27 @@ TEST_F(ImportToolTest, ImportsIntoANewArchiveAndRefusesADuplicate) {
     const auto again = Import({m_Archive, recording});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_THAT(again.err, HasSubstr("is a duplicate of ECG at item 1"));
+}
+
+TEST_F(ImportToolTest, ARunWaitsForAnotherCaseKeeperWorkingOnTheArchiveSayingSo) {
+    const std::string first = Recording("first.ecg", {"S-1"});
+    ASSERT_EQ(Import({m_Archive, first}).exitCode, 0);
+    // Another CaseKeeper runs its jobs on the archive meanwhile.
+    auto other = std::make_unique<CArchiveLock>();
+    other->Acquire((fs::path(m_Archive) / kOptionsFolderName).string());
+    const pid_t run = Start({m_Archive, Recording("second.ecg", {"S-2"})}, "waiting");
+    const std::string said = m_Archive + ": another CaseKeeper is working on this archive; waiting until it is done";
+    for (int i = 0; i < 1000 && Output("waiting.err").find(said) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_THAT(Output("waiting.err"), HasSubstr(said));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(::waitpid(run, &status, WNOHANG), 0) << "the run waits";
+    other.reset();
+    status = Wait(run);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Output("waiting.err");
+    EXPECT_EQ(ListedItems(), (std::vector<std::string>{"S-1 NEW", "S-2 NEW"}));
 }
 
 TEST_F(ImportToolTest, RunsAtOnceCreateOneArchiveAndImportEachRecordingOnce) {
