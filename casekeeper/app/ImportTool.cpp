@@ -18,11 +18,13 @@
 #include "platform/os/Paths.h"
 #include "plugins/kernel/Kernel.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -74,10 +76,12 @@ int main(int argc, char** argv) {
             program ? CProgramLauncher(*program, configFolder) : CProgramLauncher::Installed(configFolder);
         CQuorvelDatabase database(CQuorvelDatabase::NewRunInstanceId(), false);
         database.SetLauncher(&launcher);
-        database.SetLockWaiter([&archive](const std::function<void()>& wait) {
+        database.SetLockWaiter([&archive](const std::function<bool()>& tryTake) {
             std::cerr << archive << ": another CaseKeeper is working on this archive; waiting until it is done"
                       << std::endl;
-            wait();
+            while (!tryTake())
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return true;
         });
         std::vector<std::string> paths;
         for (std::size_t i = 1; i < operands.size(); ++i)

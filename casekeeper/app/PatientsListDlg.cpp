@@ -31,8 +31,12 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <list>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace Velt::CaseKeeper {
 
@@ -109,7 +113,7 @@ CPatientsListDlg::CPatientsListDlg(COptions& options, std::string configFolder)
       m_KernelOptionsPath(m_ConfigFolder + "Kernel.txt") {
     m_Database.SetLauncher(&m_Launcher);
     m_Database.SetJobRunner([this](const std::vector<CArchiveJob>& jobs) { RunJobs(jobs); });
-    m_Database.SetLockWaiter([this](const std::function<void()>& wait) { WaitForArchive(wait); });
+    m_Database.SetLockWaiter([this](const std::function<bool()>& tryTake) { return WaitForArchive(tryTake); });
     m_Database.SetDemographicsEditor(
         [this](Aecg::CAnnotatedECG& document, const std::string& ok, const std::string& cancel) {
             return EditDemographics(document, ok, cancel);
@@ -919,10 +923,19 @@ void CPatientsListDlg::RunJobs(const std::vector<CArchiveJob>& jobs) {
     dialog.DoModal();
 }
 
-void CPatientsListDlg::WaitForArchive(const std::function<void()>& wait) {
-    Graphics::CProgressDialog dialog("Waiting for the archive", 500, false, false, false, this);
-    dialog.SetJOBS({Graphics::CProgressDialog::CJob(wait, "Another CaseKeeper is working on this archive")}, false);
+bool CPatientsListDlg::WaitForArchive(const std::function<bool()>& tryTake) {
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    Graphics::CProgressDialog dialog("Waiting for the archive", 500, false, false, true, this);
+    dialog.SetJOBS({Graphics::CProgressDialog::CJob(
+                       [=] {
+                           while (!(*taken = tryTake()) && !*stopped)
+                               std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                       },
+                       "Another CaseKeeper is working on this archive", {}, [=] { *stopped = true; })},
+                   false);
     dialog.DoModal();
+    return *taken;
 }
 
 bool CPatientsListDlg::EditDemographics(Aecg::CAnnotatedECG& document, const std::string& okText,

@@ -149,8 +149,9 @@ private:
     void ShowPendingJobResults();
     bool PassesFilter(const CQuorvelDBItem& item, const std::string& filter) const;
     void RunJobs(const std::vector<CArchiveJob>& jobs);
-    // While another CaseKeeper holds the archive: a window that says so until wait has taken the archive.
-    void WaitForArchive(const std::function<void()>& wait);
+    // While another CaseKeeper holds the archive: a window that says so, trying to take it, until it is taken
+    // (true) or the person stops waiting (false).
+    bool WaitForArchive(const std::function<bool()>& tryTake);
     bool EditDemographics(Aecg::CAnnotatedECG& document, const std::string& okText, const std::string& cancelText);
     int FirstSelectedItemOrNone() const;
     void EnableImport(bool enable);

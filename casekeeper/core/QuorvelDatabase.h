@@ -38,9 +38,10 @@ struct CArchiveJob {
 using JobRunner = std::function<void(const std::vector<CArchiveJob>& jobs)>;
 // Shows the demographics of a recording for editing (the window's demographics dialog, with its OK and Cancel texts
 // when they are not empty); true when the user confirmed a change, which is then in the document.
-// Runs wait (it returns once the archive lock that another process holds is this one's) while telling the user why
-// nothing happens meanwhile.
-using LockWaiter = std::function<void(const std::function<void()>& wait)>;
+// While another process holds the archive lock: calls tryTake (it takes the lock when it is free and says so) every
+// few tenths of a second, telling the user why nothing happens meanwhile, until it is taken (true) or the user stops
+// waiting (false).
+using LockWaiter = std::function<bool(const std::function<bool()>& tryTake)>;
 using DemographicsEditor =
     std::function<bool(Aecg::CAnnotatedECG& document, const std::string& okText, const std::string& cancelText)>;
 
@@ -211,7 +212,8 @@ private:
     void SaveSessionIfChanged();
     void MarkChanged() { m_bChanged = true; }
     // Takes the archive lock (it nests), waiting through the lock waiter while another process holds it; false,
-    // with the reason kept and reported, when it cannot be taken.
+    // with the reason kept and reported, when it cannot be taken, and false, reported, when the user stopped
+    // waiting (nothing is then done, and the archive stays as changeable as it was).
     bool TakeLock();
     void RunJobs(const std::vector<CArchiveJob>& jobs);
     CArchiveJob MakeJob(const std::string& name, std::uint32_t number, std::function<void()> work);

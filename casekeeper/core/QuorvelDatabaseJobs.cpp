@@ -223,22 +223,24 @@ void CQuorvelDatabase::RunJobs(const std::vector<CArchiveJob>& jobs) {
 bool CQuorvelDatabase::TakeLock() {
     if (!IsValid())
         throw std::runtime_error("Invalid database");
+    bool taken = true;
     try {
         if (!m_Lock.AcquireIfFree(GetOptionsFolder())) {
-            // Another CaseKeeper runs jobs on this archive: this one waits until it is done, and the window
-            // says so meanwhile instead of standing still.
+            // Another CaseKeeper runs jobs on this archive: this one waits until it is done, and the window says so
+            // meanwhile instead of standing still.
             std::exception_ptr failure;
-            const auto wait = [&] {
+            const auto tryTake = [&]() -> bool {
                 try {
-                    m_Lock.Acquire(GetOptionsFolder());
+                    return m_Lock.AcquireIfFree(GetOptionsFolder());
                 } catch (...) {
                     failure = std::current_exception();
+                    return true;
                 }
             };
             if (m_LockWaiter)
-                m_LockWaiter(wait);
+                taken = m_LockWaiter(tryTake);
             else
-                wait();
+                m_Lock.Acquire(GetOptionsFolder());
             if (failure)
                 std::rethrow_exception(failure);
         }
@@ -247,6 +249,13 @@ bool CQuorvelDatabase::TakeLock() {
         m_ReadOnlyReason = e.what();
         m_JobResults.Clear();
         m_JobResults.Add(0, CJobResults::kError, m_DBFolderPath + " is read-only, no job was run: " + e.what());
+        return false;
+    }
+    if (!taken) {
+        m_JobResults.Clear();
+        m_JobResults.Add(0, CJobResults::kError,
+                         "Nothing was done: " + m_DBFolderPath +
+                             " was in use by another CaseKeeper, and the wait for it was stopped");
         return false;
     }
     m_ReadOnlyReason.clear();

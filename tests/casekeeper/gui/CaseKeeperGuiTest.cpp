@@ -912,26 +912,49 @@ TEST_F(CaseKeeperGuiTest, WhatTheMainProgramSavedIsListedAfterItWasKilledOrLeftB
 }
 
 // Another CaseKeeper on the same archive (another workstation's) runs its jobs, and holds the archive meanwhile: a
-// deletion asked for here waits for it in a window that says so, and is done once the other is.
+// deletion asked for here waits for it in a window that says so. Stopped, the wait does nothing and says so; left to
+// run, the deletion is done once the other is.
 TEST_F(CaseKeeperGuiTest, AJobWhileAnotherCaseKeeperHoldsTheArchiveWaitsForItSayingSoAndThenRuns) {
     Start();
     EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
     auto other = std::make_unique<CArchiveLock>();
     other->Acquire((fs::path(m_Archive) / kOptionsFolderName).string());
-    ConfirmTwice(RowMenu(0), "Delete Record/s", "delete");
-    WaitFor("the word why nothing happens", [](const SProbe& p) {
-        const SWidget* said = p.Find(SFind::Id(Graphics::CProgressDialog::kJobLineId).In("Waiting for the archive"));
-        return said && said->text == "Another CaseKeeper is working on this archive";
-    });
-    Snapshot("waiting");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(Probe().Window("Waiting for the archive"));
-    EXPECT_TRUE(fs::exists(fs::path(m_Archive) / "data_1"));
-    other.reset();
-    WaitFor("the wait over", [](const SProbe& p) { return !p.Window("Waiting for the archive"); });
-    EXPECT_THAT(Column("N", 2), ElementsAre("2", "3"));
-    EXPECT_FALSE(fs::exists(fs::path(m_Archive) / "data_1"));
-    Snapshot("deleted");
+    const auto waitingWithAWord = [this](const std::string& step) {
+        WaitFor("the word why nothing happens", [](const SProbe& p) {
+            const SWidget* said =
+                p.Find(SFind::Id(Graphics::CProgressDialog::kJobLineId).In("Waiting for the archive"));
+            return said && said->text == "Another CaseKeeper is working on this archive";
+        });
+        Snapshot(step);
+    };
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "waited for");
+        ConfirmTwice(RowMenu(0), "Delete Record/s", stop ? "delete" : "delete-again");
+        waitingWithAWord(stop ? "waiting" : "waiting-again");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_TRUE(Probe().Window("Waiting for the archive"));
+        EXPECT_TRUE(fs::exists(fs::path(m_Archive) / "data_1"));
+        if (stop) {
+            PressButton("Waiting for the archive", "Stop");
+            const SWindow results = WaitForWindow("Deleting results");
+            const SWidget* table = results.Find(SFind::Id(kResultsTableId));
+            ASSERT_TRUE(table);
+            EXPECT_TRUE(table->Item("Nothing was done: " + m_Archive +
+                                    " was in use by another CaseKeeper, and the wait for it was stopped"))
+                << (table->items.empty() ? "" : table->items.back().text);
+            Snapshot("stopped");
+            PressButton("Deleting results", "OK");
+            EXPECT_THAT(Column("N", 3), ElementsAre("1", "2", "3"));
+            EXPECT_TRUE(fs::exists(fs::path(m_Archive) / "data_1"));
+        } else {
+            other.reset();
+            WaitFor("the wait over", [](const SProbe& p) { return !p.Window("Waiting for the archive"); });
+            EXPECT_THAT(Column("N", 2), ElementsAre("2", "3"));
+            EXPECT_FALSE(fs::exists(fs::path(m_Archive) / "data_1"));
+            Snapshot("deleted");
+        }
+        ASSERT_FALSE(HasFailure());
+    }
     PressButton(kTitle, "Close");
     EXPECT_EQ(WaitForExit(), 0);
 }
