@@ -74,6 +74,12 @@ void InstallBatchStop() {
     action.sa_flags = SA_RESTART;
     for (const int signal : kSignals)
         ::sigaction(signal, &action, nullptr);
+    // A script that reads only the start of the console text (a pipe into head, grep -q) closes its end early: the
+    // run goes on without its console text instead of ending at once by SIGPIPE, before its session was saved.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 CBatchStopDeferred::CBatchStopDeferred() {

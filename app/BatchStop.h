@@ -5,7 +5,8 @@
 
 namespace Quorvel {
 
-// Installs the handlers; called once at the start of a hidden run.
+// Installs the handlers, and makes a console that a script stopped reading (a closed pipe) no reason to end;
+// called once at the start of a hidden run.
 void InstallBatchStop();
 
 // Lives while the session is saved: a stop meanwhile waits, and takes effect the moment it goes; from then on a stop

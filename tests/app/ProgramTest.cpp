@@ -320,6 +320,35 @@ TEST_F(ProgramTest, ABatchRunStoppedBySignalSaysSoEndsByItAndNeverLeavesAHalfWri
     }
 }
 
+TEST_F(ProgramTest, ABatchRunWhoseConsoleIsNoLongerReadStillSavesItsSession) {
+    if (!HasIshneReader())
+        GTEST_SKIP() << "the ISHNE reader is not built";
+    const fs::path input = WriteShortRecording();
+    // A script that read the first line and closed its end of the pipe (| head -1): here closed before the start.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string program = m_Program.string(), in = input.string(), home = (m_Folder / "config").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execl(program.c_str(), program.c_str(), "--hide", "--input", in.c_str(), "--saveSession", nullptr);
+        ::_exit(127);
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_TRUE(fs::exists(m_Folder / "short.ovra"));
+}
+
 TEST_F(ProgramTest, MissingInputExitsMinusOneAndSavesNothing) {
     const fs::path input = m_Folder / "missing.ecg";
     const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
