@@ -73,18 +73,8 @@ pt::time_duration Milliseconds(double ms) {
     return pt::microseconds(static_cast<std::int64_t>(std::trunc(ms)) * 1000);
 }
 
-// The beat types the relabel menu offers, and their full names.
+// The beat types the relabel menu offers (ten from this one on).
 constexpr unsigned kFirstBeatLabel = 70;
-const char* const kBeatNames[] = {"Unknown",
-                                  "Artefact",
-                                  "Normal",
-                                  "Supraventricular",
-                                  "Calibration Pulse",
-                                  "Bundle Branch Block",
-                                  "Paced",
-                                  "Ventricular",
-                                  "Ventricular Escape",
-                                  "Fusion"};
 // Menu command ids.
 constexpr Velt::Platform::UINT kMenuDeleteAll = 1;
 constexpr Velt::Platform::UINT kMenuFirstRelabel = 2;
@@ -1317,7 +1307,8 @@ void CAnnotationsTree::OnItemRButtonDown(HTREEITEM item, Velt::Platform::CPoint 
             labels.CreatePopupMenu();
             for (UINT i = 0; i < 10; ++i)
                 labels.AppendMenu(MF_STRING, kMenuFirstRelabel + i,
-                                  std::string(GetAnnotationTypeLabel(kFirstBeatLabel + i)) + ": " + kBeatNames[i]);
+                                  std::string(GetAnnotationTypeLabel(kFirstBeatLabel + i)) + ": " +
+                                      GetBeatTypeName(kFirstBeatLabel + i));
             main.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(&labels), "Modify Selected Beat Labels");
         }
     }
