@@ -224,18 +224,39 @@ void CollectTrendEntries(const CECGAnnotationSet& set, unsigned rate, std::int64
     auto time = [rate](double position) {
         return rate == 0 ? 0u : std::uint32_t(std::int64_t(position / rate * 1000));
     };
+    const auto end = [&] {
+        series.times.push_back(std::uint32_t(lengthMs));
+        series.rr.push_back(-1);
+    };
+    if (multiday) {
+        // Only the RR values count, all of them normal. Those a day-by-day analysis keeps packed (a week holds about
+        // a million) are read where they lie, in the order unpacking would give them, without unpacking them.
+        const CECGAnnotationSet::tree_type& tree = set.TreeBesidePackedRRValues();
+        for (Position it = tree.begin(); it != tree.end(); ++it)
+            if ((*it)->GetMode() == AS::AM_RHYTHM)
+                series.rhythms.push_back(it);
+        const auto add = [&](double start, int rr) {
+            if (!std::isfinite(start))
+                return;
+            series.times.push_back(time(start));
+            series.rr.push_back(rr);
+            series.ectopic.push_back(false);
+        };
+        set.VisitAsUnpacked(
+            [&](const CECGAnnotation& a) {
+                if (a.GetType() == AS::AT_RR_VALUE && a.GetValue().IsNumeric())
+                    add(a.GetStart(), int(float(a.GetValue().GetNumber())));
+            },
+            [&](const SPackedRRValue& value) { add(value.start, value.milliseconds); });
+        end();
+        return;
+    }
     for (Position it = set.begin(); it != set.end(); ++it) {
         const CECGAnnotation& a = **it;
         const int mode = a.GetMode();
         if (mode == AS::AM_RHYTHM)
             series.rhythms.push_back(it);
-        if (multiday) {
-            if (a.GetType() == AS::AT_RR_VALUE && std::isfinite(a.GetStart()) && a.GetValue().IsNumeric()) {
-                series.times.push_back(time(a.GetStart()));
-                series.rr.push_back(int(float(a.GetValue().GetNumber())));
-                series.ectopic.push_back(false);
-            }
-        } else if (mode == AS::AM_UNCONFIRMED_BEAT) {
+        if (mode == AS::AM_UNCONFIRMED_BEAT) {
             series.times.push_back(time(a.GetStart()));
             series.rr.push_back(-1);
             series.ectopic.push_back(false);
@@ -251,8 +272,7 @@ void CollectTrendEntries(const CECGAnnotationSet& set, unsigned rate, std::int64
             series.ectopic.push_back(a.GetType() == AS::AT_BEAT_PVC || a.GetType() == AS::AT_BEAT_SPRVNT);
         }
     }
-    series.times.push_back(std::uint32_t(lengthMs));
-    series.rr.push_back(-1);
+    end();
 }
 
 void ComputeTrend(STrendSeries& series, int windowSeconds) {

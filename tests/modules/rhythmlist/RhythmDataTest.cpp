@@ -191,6 +191,22 @@ TEST(RhythmTrendTest, EntriesComeFromTheBeatsOrFromTheRRAnnotations) {
     CollectTrendEntries(set, 200, 10000, true, series);
     EXPECT_EQ(series.rr, (std::vector<int>{800, 500, 250, -1}));
     EXPECT_EQ(series.ectopic, (std::vector<bool>{false, false, false}));
+
+    // The values such an analysis keeps packed count where unpacking puts them, among those of the tree and the
+    // episodes, and stay packed.
+    set.AddPackedRRValues({{100, 900}, {400, 700}, {400, 710}, {900, 650}});
+    CECGAnnotationSet unpacked(set);
+    unpacked.UnpackRRValues();
+    STrendSeries expected;
+    CollectTrendEntries(unpacked, 200, 10000, true, expected);
+    ASSERT_EQ(expected.rr, (std::vector<int>{900, 800, 500, 250, 700, 710, 650, -1}));
+    CollectTrendEntries(set, 200, 10000, true, series);
+    EXPECT_EQ(series.times, expected.times);
+    EXPECT_EQ(series.rr, expected.rr);
+    EXPECT_EQ(series.ectopic, expected.ectopic);
+    ASSERT_EQ(series.rhythms.size(), 1u);
+    EXPECT_EQ((*series.rhythms[0])->GetType(), AS::AT_SV_RUN);
+    EXPECT_EQ(set.PackedRRValues().size(), 4u);
 }
 
 TEST(RhythmCategoriesTest, CategoriesTakeTheirTypesAndNeverTheSTEpisodes) {
