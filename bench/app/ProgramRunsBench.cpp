@@ -7,6 +7,8 @@
 // - the multiday analysis of 72 hours and of a week (three leads at 200 Hz), each without a session beside the
 //   recording and with the session of an earlier analysis there (the counter old_session_pct: what it adds to the
 //   peak), and the peak's growth per recorded day from 72 hours to the week (MB_per_day);
+// - a week's recording opened in the window (on an Xvfb server of its own) with the session of its analysis beside
+//   it, up to its first page;
 // - the Holter report with three-lead full disclosure of the demo's 25-hour sample (80 pages), its print time fixed
 //   by SOURCE_DATE_EPOCH so that the same pages give the same file.
 // Each label carries a digest of what the run wrote (the session file, the PDF file). The recordings are made by the
@@ -16,18 +18,21 @@
 #include "tests/support/Digest.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -50,9 +55,9 @@ fs::path BinFolder() {
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
 }
 
-// Runs a program of the build with this process's environment and the changes given, its output thrown away.
-SRun Run(const std::string& program, const std::vector<std::string>& arguments,
-         const std::vector<std::string>& environment) {
+// Starts a program of the build with this process's environment and the changes given, its output thrown away.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment) {
     std::vector<std::string> words{(BinFolder() / program).string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -76,12 +81,18 @@ SRun Run(const std::string& program, const std::vector<std::string>& arguments,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + words[0]);
+    return pid;
+}
+
+// Waits for the program's end (ending it first with the signal, when one is given) and takes its accounting.
+SRun Wait(pid_t pid, std::chrono::steady_clock::time_point start, int signal = 0) {
+    if (signal != 0)
+        ::kill(pid, signal);
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
@@ -92,6 +103,46 @@ SRun Run(const std::string& program, const std::vector<std::string>& arguments,
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakMB = double(usage.ru_maxrss) / 1024.0;
     return run;
+}
+
+// Runs a program of the build to its end.
+SRun Run(const std::string& program, const std::vector<std::string>& arguments,
+         const std::vector<std::string>& environment) {
+    const auto start = std::chrono::steady_clock::now();
+    return Wait(Spawn(program, arguments, environment), start);
+}
+
+// Asks the test probe of a program started with VELT_TEST_PROBE=probe until it tells the recording open with the
+// strip editor's first page, then once more, so that what the open asked to draw has been drawn; false when that does
+// not come within the time.
+bool WaitUntilOpen(const fs::path& probe, const fs::path& recording, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int request = 0;
+    for (int answered = 0; answered < 2;) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        const std::string number = std::to_string(++request);
+        const fs::path asked = fs::path(probe.string() + ".request");
+        // Put in place whole, so that the program never reads half a number.
+        const fs::path writing = fs::path(probe.string() + ".writing");
+        std::ofstream(writing) << number;
+        fs::rename(writing, asked);
+        std::string answer;
+        while (answer.find("\"request\": " + number + ",") == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            ::usleep(20000);
+            answer = Velt::TestSupport::ReadFileBytes(probe);
+        }
+        // Open, and the strip editor's first page taken (the view tells the time its page starts at).
+        const bool open = answer.find("\"recording\": \"" + recording.string() + "\"") != std::string::npos &&
+                          answer.find("\"opening\"") == std::string::npos &&
+                          answer.find("\"windowStartTime\": \"2") != std::string::npos;
+        answered = open ? answered + 1 : 0;
+        if (!open)
+            ::usleep(100000);
+    }
+    return true;
 }
 
 std::string DigestLabel(const fs::path& file) {
@@ -225,6 +276,49 @@ void BM_FullDisclosureReport(benchmark::State& state) {
     state.SetLabel(DigestLabel(pdf));
 }
 
+// A recording opened in the window with the session of its analysis beside it, as a person opens it: the program
+// runs with its window on an X server of this run (Xvfb) and its test probe, until the probe tells the recording open
+// and the first page drawn, and two seconds on; it is then ended and its peak taken. The time is that of the open.
+void BM_OpenInWindow(benchmark::State& state, int hours) {
+    CRecordings& recordings = Recordings();
+    const fs::path recording = recordings.Recording(hours);
+    const fs::path old = recordings.OldSession(hours);
+    const fs::path probe = recordings.Folder() / "probe.json";
+    // Without a display the program runs hidden, as a batch run: the window needs an X server.
+    const Velt::TestSupport::CXvfbServer display(1280, 1024);
+    if (display.Display().empty()) {
+        state.SkipWithError(("no X server: " + display.Error()).c_str());
+        return;
+    }
+    std::vector<std::string> environment{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Display(),
+                                         "VELT_TEST_PROBE=" + probe.string()};
+    for (const std::string& variable : recordings.Environment())
+        if (variable.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            environment.push_back(variable);
+    SRun run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(recordings.Session(recording));
+        fs::copy_file(old, recordings.Session(recording));
+        fs::remove(probe);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = Spawn("Quorvel", {"--input", recording.string()}, environment);
+        bool open = WaitUntilOpen(probe, recording, std::chrono::seconds(120));
+        const double openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // What the window does on its own once open (its command states are brought up to date on a timer) is in
+        // the peak too.
+        ::usleep(2000000);
+        open = open && WaitUntilOpen(probe, recording, std::chrono::seconds(10));
+        run = Wait(pid, start, SIGKILL);
+        run.wallSeconds = openSeconds;
+        if (!open)
+            state.SkipWithError("the recording did not open in the window");
+        Report(state, run);
+    }
+    state.counters["days"] = hours / 24.0;
+}
+
 void Configure(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 }
@@ -234,6 +328,7 @@ BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDays, 72, false)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDaysBesideOldSession, 72, true)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, Week, 168, false)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, WeekBesideOldSession, 168, true)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_OpenInWindow, WeekBesideItsSession, 168)->Apply(Configure);
 BENCHMARK(BM_FullDisclosureReport)->Apply(Configure);
 
 } // namespace
