@@ -217,8 +217,25 @@ void DrawReportRect(CDC* dc, CRect frame, const char* title, std::vector<std::st
 
         dc->SetBkMode(TRANSPARENT);
         const int half = body.Width() / 2;
-        for (std::size_t i = 0; i < lines->size(); ++i) {
-            const std::string& line = (*lines)[i];
+        // Lines that do not fit even in the smallest font (a long review comment) are left out rather than written
+        // over the frame and what lies below it; the last line written ends with "..." to show that the text goes
+        // on.
+        std::size_t shown = lines->size();
+        if (layoutHeight > 0 && top + static_cast<int>(shown) * layoutHeight > body.bottom)
+            shown = static_cast<std::size_t>(std::max(0, (body.bottom - top) / layoutHeight));
+        for (std::size_t i = 0; i < shown; ++i) {
+            std::string line = (*lines)[i];
+            if (i + 1 == shown && shown < lines->size()) {
+                // Room for the dots, a whole character at a time (tags of formatted text are left whole).
+                while (!o.bFormattedText && !line.empty() && dc->GetTextExtent(line + "...").cx > frame.Width() - 30) {
+                    unsigned char last = 0;
+                    do {
+                        last = static_cast<unsigned char>(line.back());
+                        line.pop_back();
+                    } while (!line.empty() && (last & 0xC0) == 0x80);
+                }
+                line += "...";
+            }
             const int y = top + static_cast<int>(i) * layoutHeight;
             const std::size_t tab = line.find('\t');
             std::string left = line.substr(0, tab), right;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Snapshot.h"
 #include "tests/platform/gdi/GuiApplication.h"
+#include "tests/support/RecordingDC.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,40 @@ TEST_F(ReportRectTest, LongLinesWrapAtBlanksAndHardWhereThereAreNone) {
         DrawReportRect(&box, CRect(10, 20, 10 + width, 390), "Review", &review, &options, false);
         EXPECT_EQ(CountNot(box, CRect(width - 8, 60, width + 8, 350), kWhite), 0)
             << "text beyond the wrap width of a box " << width << " wide";
+    }
+}
+
+TEST_F(ReportRectTest, TextTallerThanTheBoxEndsWithDotsInsideIt) {
+    // A review box of a page at 300 dpi (a 4 mm font), holding a comment of one, eight or forty sentences: the
+    // longest does not fit even in the smallest font.
+    const std::string sentence = "Sinus rhythm with isolated ventricular beats and one pause during the night. ";
+    const CRect frame(100, 100, 2300, 520);
+    for (const int sentences : {1, 8, 40}) {
+        SCOPED_TRACE(sentences);
+        std::string comment;
+        for (int i = 0; i < sentences; ++i)
+            comment += sentence;
+        CReportRectOptions options;
+        options.FontHeight = 47;
+        std::vector<std::string> lines = {comment, " ", "Date of Analysis ______\tReviewer: ______"};
+        Velt::Testing::CRecordingDC dc(2400, 700);
+        DrawReportRect(&dc, frame, "Review", &lines, &options, false);
+        int lowest = 0;
+        bool dots = false;
+        std::size_t written = 0;
+        for (const Velt::Testing::SRecordedText& text : dc.Texts())
+            if (text.y > frame.top + 20) {
+                lowest = std::max(lowest, text.y);
+                dots = dots || text.text.ends_with("...");
+                ++written;
+            }
+        EXPECT_LT(lowest, frame.bottom - 10) << "text below the box";
+        // What fits is written whole, the signature line included; what cannot fit ends with dots.
+        const bool fits = sentences < 40;
+        EXPECT_EQ(dots, !fits);
+        if (fits) {
+            EXPECT_EQ(written, lines.size() + 1) << "every line (the signature line in two columns) is written";
+        }
     }
 }
 
