@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -67,6 +68,31 @@ std::string PlainLine(std::string line) {
     CleanFormattedTxt(line);
     std::replace(line.begin(), line.end(), '\t', ' ');
     return line;
+}
+
+// A line of words cut at blanks into pieces no wider than room (a word wider than room is a piece of its own).
+std::vector<std::string> PiecesWithin(const std::string& line, float room,
+                                      const std::function<float(const std::string&)>& width) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    std::size_t from = 0;
+    while (from < line.size()) {
+        const std::size_t blank = line.find(' ', from);
+        const std::string word = line.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+        const std::string longer = piece.empty() ? word : piece + " " + word;
+        if (!piece.empty() && width(longer) > room) {
+            pieces.push_back(piece);
+            piece = word;
+        } else {
+            piece = longer;
+        }
+        if (blank == std::string::npos)
+            break;
+        from = blank + 1;
+    }
+    if (!piece.empty() || pieces.empty())
+        pieces.push_back(piece);
+    return pieces;
 }
 
 std::string DocumentText(Velt::Aecg::CAnnotatedECG* document, const std::string& code) {
@@ -617,13 +643,18 @@ bool CReportDocument::WritePdf(const std::string& path) {
         HPDF_Page_Concat(page, 0.24f, 0, 0, 0.24f, 0, 0);
         errors.ThrowIfAny();
         PlaceCompressedPicture(pdf, page, pixels.cy, 0, 0, compressed, errors);
-        // The page's words over the picture, a line each, down the content area.
+        // The page's words over the picture, a line each, down the content area; a line wider than the page goes
+        // on in the lines below it, so that no word lies beyond the page's edge, where readers of the text leave
+        // it out.
         const float size = 3.0f * s;
+        HPDF_Page_SetFontAndSize(page, font, size);
+        const auto width = [&](const std::string& text) { return HPDF_Page_TextWidth(page, PdfText(text).c_str()); };
         int baseline = static_cast<int>(20 * s);
-        for (const std::string& line : done.texts) {
-            WriteInvisibleText(page, font, size, pixels.cy, static_cast<int>(5 * s), baseline, line);
-            baseline += static_cast<int>(size * 1.2f);
-        }
+        for (const std::string& line : done.texts)
+            for (const std::string& piece : PiecesWithin(line, float(pixels.cx) - 10 * s, width)) {
+                WriteInvisibleText(page, font, size, pixels.cy, static_cast<int>(5 * s), baseline, piece);
+                baseline += static_cast<int>(size * 1.2f);
+            }
         errors.ThrowIfAny();
         compressingBytes -= done.bytes;
         compressing.pop_front();

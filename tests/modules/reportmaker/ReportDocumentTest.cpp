@@ -2,6 +2,7 @@
 // paper of the file, the statistics its text holds (counted here from the recording's plan), and a failed save that
 // leaves nothing behind.
 
+#include "aecg/AnnotatedECG.h"
 #include "modules/reportmaker/ReportDocument.h"
 #include "tests/graphics/holterreport/SyntheticReportRecording.h"
 #include "tests/modules/reportmaker/PdfTools.h"
@@ -136,6 +137,27 @@ TEST_F(ReportDocumentTest, PdfHoldsThePagesOnThePaperAskedWithTheRecordingsStati
             EXPECT_EQ(status, 0) << "qpdf --check rejects " << path;
         }
     }
+}
+
+// The words of a line longer than the page is wide (a long review comment) are searchable in the file, every one:
+// the invisible text does not run off the page's right edge, where readers of the text leave it out.
+TEST_F(ReportDocumentTest, EveryWordOfALongReviewCommentIsInThePdfText) {
+    if (!Testing::HaveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
+    std::string comment;
+    for (int i = 1; i <= 12; ++i)
+        comment += "Finding " + std::to_string(i) + " of the review, a sentence as long as a cardiologist writes. ";
+    Aecg::CAnnotatedECG* ecg = m_Recording->GetAnnotatedECG();
+    ASSERT_NE(ecg, nullptr);
+    Aecg::SetControlVariableText(*ecg, Aecg::MakeControlVariableCode("ADDITIONAL_NOTES", ""), comment);
+    CReportMakerOptions options;
+    CReportDocument document(*m_Recording, options, {});
+    const std::string path = m_Folder.File("review.pdf");
+    document.WritePdf(path);
+    std::string text = Testing::PdfText(path);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    for (const char* words : {"Finding 1 of the review", "Finding 7 of the review", "Finding 12 of the review"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
 // The file's page pictures, drawn and compressed on several threads (the full-disclosure ones in bands at once), are
