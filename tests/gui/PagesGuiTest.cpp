@@ -156,8 +156,9 @@ TEST_F(PagesGuiTest, AStraightDragOverTheTrendsLeavesNoLineBehind) {
 } // namespace
 
 // A recording analysed day by day opens with its RR values still packed: the completion after loading and the first
-// page read only the values they show, and paging the strip unpacks only those of the pages shown. The program holds
-// every value of the session and the summary shows the session's noise regions and rhythm episodes.
+// page read only the values they show, and paging the strip unpacks only those of the pages shown; the rhythms page
+// reads every value where it lies. The program holds every value of the session and the summary shows the session's
+// noise regions and rhythm episodes.
 TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
     const auto recording = MakeAnalysedRecording("day.ecg");
     ASSERT_FALSE(HasFailure());
@@ -218,6 +219,18 @@ TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
     EXPECT_EQ(line(summary, "Rhythm annotations: "),
               "Rhythm annotations: " + std::to_string(session.m_Rhythms.items.size()));
     EXPECT_GT(summary.Count("packedRR"), total - 2 * fewMinutes);
+
+    // The rhythms page draws its trend from every value of the day, read where they lie.
+    ShowTab("Rhythms");
+    const SProbe rhythms = WaitFor("the rhythms page in front", [](const SProbe& p) {
+        for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
+            if (const SItem* item = bar->Item("Rhythms"); item && item->checked)
+                return true;
+        return false;
+    });
+    Snapshot("rhythms");
+    EXPECT_EQ(rhythms.Count("annotations.AT_RR_VALUE"), total);
+    EXPECT_GT(rhythms.Count("packedRR"), total - 2 * fewMinutes);
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
 }
