@@ -310,6 +310,8 @@ void CGraphView::ProbeState(Velt::Platform::ProbeValues& values) const {
     };
     values.emplace_back("bars", list(m_BarRects));
     values.emplace_back("counts", list(m_CountRects));
+    values.emplace_back("labels", list(m_LabelRects));
+    values.emplace_back("ends", list(m_EndRects));
 }
 
 void CGraphView::DrawXAxisLabels(CDC* dc) {
@@ -324,18 +326,24 @@ void CGraphView::DrawXAxisLabels(CDC* dc) {
         ++k;
     CPen tick(PS_SOLID, 1, RGB(200, 0, 0));
     CPen grid(PS_SOLID, 1, RGB(180, 180, 180));
-    // Where a bin's label goes: centred under its column.
+    // The double-click areas beside the bars: select all from the shortest (left) or the longest (right).
+    const CRect leftEnd(0, int(m_fY0 + h + 5), 16, int(m_fY0 + h + 21));
+    const CRect rightEnd(int(m_fX0 + w + 10), leftEnd.top, int(m_fX0 + w + 26), leftEnd.bottom);
+    // Where a bin's label goes: centred under its column, moved aside where it would run under an end's image.
     const auto labelRect = [&](int i) {
         const CHistogramBin& bin = m_Bins[std::size_t(i)];
         dc->SelectObject(bin.selected ? &m_SelectedLabelFont : &m_LabelFont);
         const CSize extent = dc->GetTextExtent(bin.label);
         const int centre = int(m_fX0 + (2 * i + 1) * w / (2 * n));
         const int top = int(m_fY0 + h + 8);
-        return CRect(centre - extent.cx / 2, top, centre - extent.cx / 2 + extent.cx, top + extent.cy);
+        const int left = std::max(std::min(centre - extent.cx / 2, int(rightEnd.left) - kLabelGap - int(extent.cx)),
+                                  int(leftEnd.right) + kLabelGap);
+        return CRect(left, top, left + extent.cx, top + extent.cy);
     };
     // The last bin always has its label; a regular label that would come too near it is left out.
     const CRect lastLabel = labelRect(n - 1);
     m_LabelRects.clear();
+    m_EndRects = {leftEnd, rightEnd};
     for (int i = 0; i < n; ++i) {
         const CHistogramBin& bin = m_Bins[std::size_t(i)];
         const int centre = int(m_fX0 + (2 * i + 1) * w / (2 * n));
@@ -349,13 +357,10 @@ void CGraphView::DrawXAxisLabels(CDC* dc) {
             Line(dc, centre, int(m_fY0 + h), centre, int(m_fY0 + h + 5));
             dc->SelectObject(oldPen);
         }
-        // The double-click areas beside the bars: select all from the shortest (left) or the longest (right).
-        if (i == 0) {
-            DrawImage(dc, Velt::Graphics::kPlotBlueRight, CRect(0, int(m_fY0 + h + 5), 16, int(m_fY0 + h + 21)));
-        } else if (i == n - 1) {
-            const int x = int(m_fX0 + w + 10);
-            DrawImage(dc, Velt::Graphics::kPlotBlueLeft, CRect(x, int(m_fY0 + h + 5), x + 16, int(m_fY0 + h + 21)));
-        }
+        if (i == 0)
+            DrawImage(dc, Velt::Graphics::kPlotBlueRight, leftEnd);
+        else if (i == n - 1)
+            DrawImage(dc, Velt::Graphics::kPlotBlueLeft, rightEnd);
         CPen* oldPen = dc->SelectObject(&grid);
         Line(dc, ColumnRight(i), int(m_fY0), ColumnRight(i), int(m_fY0 + h));
         dc->SelectObject(oldPen);
@@ -427,12 +432,14 @@ void CGraphView::OnMouseMove(UINT, CPoint point) {
 
 void CGraphView::OnLButtonUp(UINT, CPoint point) {
     m_iPressX = m_iPressY = 0;
-    Invalidate(FALSE);
-    UpdateWindow();
-    if (m_Selection.IsRectEmpty() || !m_Selection.PtInRect(point))
+    // A drag keeps the bars it went over, also when it ends beyond the last one; a click takes the bar under it.
+    const bool dragged = m_Selection.Width() > 1;
+    if (m_Selection.IsRectEmpty() || (!dragged && !m_Selection.PtInRect(point)))
         m_Selection = CRect(point.x, int(m_fY0), point.x + 1, int(m_fY0 + m_fPlotHeight));
     float low = -1, high = -1;
     GetSelectedRange(low, high);
+    // The bars shown selected are those the menu and the list take.
+    RedrawNow();
     if (low != -1 && high != -1 && m_pPage)
         m_pPage->ShowRange(low, high);
 }

@@ -40,6 +40,8 @@ public:
     const Velt::Platform::CRect& Selection() const { return m_Selection; }
     // The rectangles of the bin labels written under the bars by the last drawing, left to right.
     const std::vector<Velt::Platform::CRect>& LabelRects() const { return m_LabelRects; }
+    // The images at the two ends of the axis (double-click areas), left then right, as last drawn.
+    const std::vector<Velt::Platform::CRect>& EndRects() const { return m_EndRects; }
     // The least room between two labels under the bars.
     static constexpr int kLabelGap = 4;
     static const std::vector<int>& LabelMenuTypes();
@@ -84,6 +86,7 @@ private:
     Velt::Platform::CRect m_Selection;
     std::vector<Velt::Platform::CRect> m_LabelRects;
     std::vector<Velt::Platform::CRect> m_BarRects, m_CountRects;
+    std::vector<Velt::Platform::CRect> m_EndRects;
     int m_iPressX = 0, m_iPressY = 0;
     Velt::Platform::COLORREF m_SelectedColour = Velt::Platform::RGB(99, 151, 208);
     Velt::Platform::CFont m_LabelFont, m_SelectedLabelFont, m_CountFont, m_SelectedCountFont;

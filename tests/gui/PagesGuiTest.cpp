@@ -125,6 +125,71 @@ TEST_F(PagesGuiTest, TheSummaryAndTheHistogramShowTheirFiguresWhole) {
     EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [&](const SRect& c) {
         return c.x < tallest.x + tallest.w && tallest.x < c.x + c.w && c.y + c.h <= tallest.y;
     })) << "the tallest bar has no count over it";
+    // The bins' labels under the axis are whole: none runs under the images at the axis's ends or into another.
+    const std::vector<SRect> labels = Rects(graph.State("labels")), ends = Rects(graph.State("ends"));
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_GE(labels.size(), 2u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        for (const SRect& end : ends)
+            EXPECT_FALSE(meet(labels[i], end))
+                << "the label at " << labels[i].x << "," << labels[i].y << " runs under the image at " << end.x;
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(meet(labels[i], labels[j])) << "the labels at " << labels[i].x << " and " << labels[j].x;
+    }
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// A cardiologist sweeps the mouse over the histogram's bars and past the last one, then relabels what is selected
+// from the menu: every beat of the bars becomes normal, the calibration pulses and the artefact stay as they are,
+// and the summary counts the beats as the histogram left them.
+TEST_F(PagesGuiTest, ADragPastTheLastBarRelabelsEveryBeatOfTheBars) {
+    const auto recording = MakeRecording("two-hours.ecg", 2 * 3600);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    const SProbe opened = StartProgramOn(recording);
+    const long normal = opened.Count("annotations.AT_BEAT_NORMAL"), pulses = opened.Count("annotations.AT_BEAT_CALIB"),
+               artefacts = opened.Count("annotations.AT_BEAT_ARTEFACT");
+    const long ectopic = opened.Count("annotations.AT_BEAT_PVC") + opened.Count("annotations.AT_BEAT_SPRVNT");
+    ASSERT_GE(pulses, 1) << "the recording's calibration at its start was not found";
+    ASSERT_GE(ectopic, 10);
+
+    ShowTab("Histograms");
+    WaitFor("the histogram's bars", [](const SProbe& p) {
+        const SWidget* graph = p.Find(SFind::Wnd("HistoView::CGraphView"));
+        return graph && !graph->State("bars").empty();
+    });
+    const SWidget graph = WaitForWidget(SFind::Wnd("HistoView::CGraphView"));
+    const std::vector<SRect> bars = Rects(graph.State("bars"));
+    ASSERT_FALSE(bars.empty());
+    const SPoint from{graph.rect.x + bars.front().x + 2, graph.rect.y + bars.front().y + bars.front().h / 2};
+    Drag(from, graph.rect.At(0.99, 0.5));
+    Snapshot("swept");
+    RightClick(graph.rect.At(0.5, 0.5));
+    const SWindow menu = WaitForPopup();
+    Snapshot("menu");
+    const SItem* modify = menu.Item("Modify Selected Beat Labels");
+    ASSERT_NE(modify, nullptr);
+    Click(*modify);
+    const SProbe labelled = WaitFor("the labels' menu", [](const SProbe& p) {
+        const SWindow* m = p.Popup();
+        return m && m->Item("N: Normal");
+    });
+    Click(*labelled.Popup()->Item("N: Normal"));
+    const SProbe after = WaitFor("the ectopic beats relabelled", [](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") + p.Count("annotations.AT_BEAT_SPRVNT") == 0;
+    });
+    Snapshot("relabelled");
+    EXPECT_EQ(after.Count("annotations.AT_BEAT_NORMAL"), normal + ectopic);
+    EXPECT_EQ(after.Count("annotations.AT_BEAT_CALIB"), pulses);
+    EXPECT_EQ(after.Count("annotations.AT_BEAT_ARTEFACT"), artefacts);
+
+    ShowTab("Annotations Summary");
+    const std::string line = "N: " + std::to_string(normal + ectopic);
+    WaitFor("the summary's " + line, [&](const SProbe& p) {
+        const SWidget* tree = p.Find(SFind::Wnd("CAnnotationsTree"));
+        return tree && tree->Item(line) && !tree->Item("V: " + std::to_string(opened.Count("annotations.AT_BEAT_PVC")));
+    });
+    Snapshot("summary");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 

@@ -156,7 +156,14 @@ TEST_F(HistogramProgramTest, BinLabelsUnderTheBarsKeepApartAtEveryWidthAndTheLas
                 const Velt::Platform::CRect client = graph.GetClientRect();
                 const int lastCentre = (graph.ColumnLeft(int(graph.Bins().size()) - 1) +
                                         graph.ColumnRight(int(graph.Bins().size()) - 1)) / 2;
-                EXPECT_LE(std::abs(labels.back().CenterPoint().x - lastCentre), 1) << what;
+                // Centred under its column, unless it would then run under the image at the axis's right end.
+                ASSERT_EQ(graph.EndRects().size(), 2u) << what;
+                const int rightEnd = graph.EndRects()[1].left;
+                const int centre = std::min(lastCentre, rightEnd - Velt::HistoView::CGraphView::kLabelGap -
+                                                            (labels.back().Width() + 1) / 2);
+                EXPECT_LE(std::abs(labels.back().CenterPoint().x - centre), 1) << what;
+                EXPECT_LE(labels.back().right + Velt::HistoView::CGraphView::kLabelGap, rightEnd) << what;
+                EXPECT_GE(labels.front().left, graph.EndRects()[0].right) << what;
                 for (std::size_t i = 0; i < labels.size(); ++i) {
                     EXPECT_TRUE(labels[i].left >= client.left && labels[i].right <= client.right) << what;
                     if (i > 0) {
