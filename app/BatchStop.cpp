@@ -1,6 +1,7 @@
 #include "app/BatchStop.h"
 
 #include "app/CrashReport.h"
+#include "model/PartialFile.h"
 
 #include <atomic>
 #include <csignal>
@@ -36,8 +37,10 @@ void WriteAll(int fd, const char* text) {
     Quorvel::WriteAll(fd, text, std::strlen(text));
 }
 
-// Says why the run ends, then ends it by the signal's own default action.
+// Removes the files of the exports under way (only whole files stay), says why the run ends, then ends it by the
+// signal's own default action.
 [[noreturn]] void Stop(int signal) {
+    Velt::RemoveOpenPartialFiles();
     const bool saved = g_Saved.load();
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         WriteAll(fd, "\nStopped by ");

@@ -1,6 +1,8 @@
 #include "model/PartialFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -51,7 +53,54 @@ void SyncFolder(const fs::path& folder) {
     }
 }
 
+// The writes under way, for a signal handler to remove their files: a fixed table of names, each guarded by its state,
+// so that neither side allocates nor locks. A slot being filled is skipped; one that the removal took stays taken.
+enum ESlotState : int { kFree, kFilling, kOpen, kRemoved };
+
+struct SOpenWrite {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr int kSlots = 64;
+SOpenWrite g_OpenWrites[kSlots];
+std::atomic<bool> g_RemovingOpenWrites{false};
+
+void RemoveOpenWrite(int slot) noexcept {
+    int open = kOpen;
+    if (g_OpenWrites[slot].state.compare_exchange_strong(open, kRemoved))
+        ::unlink(g_OpenWrites[slot].path);
+}
+
+// Its slot, or -1 when the table is full or the name too long (the file is then left to RemoveStalePartialFiles).
+int RememberOpenWrite(const fs::path& path) noexcept {
+    const std::size_t length = std::strlen(path.c_str());
+    if (length >= PATH_MAX)
+        return -1;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        int free = kFree;
+        if (g_OpenWrites[slot].state.compare_exchange_strong(free, kFilling)) {
+            std::memcpy(g_OpenWrites[slot].path, path.c_str(), length + 1);
+            g_OpenWrites[slot].state.store(kOpen);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void ForgetOpenWrite(int slot) noexcept {
+    int open = kOpen;
+    g_OpenWrites[slot].state.compare_exchange_strong(open, kFree);
+}
+
 } // namespace
+
+void RemoveOpenPartialFiles() noexcept {
+    g_RemovingOpenWrites.store(true);
+    for (int slot = 0; slot < kSlots; ++slot)
+        RemoveOpenWrite(slot);
+}
 
 bool IsPartialFileName(const std::string& name) {
     const std::string_view text(name);
@@ -106,12 +155,20 @@ CPartialFile::CPartialFile(const fs::path& destination) : m_Destination(destinat
         std::snprintf(name, sizeof name, "%.*s%016llx%.*s", int(kPrefix.size()), kPrefix.data(),
                       static_cast<unsigned long long>(generator()), int(kSuffix.size()), kSuffix.data());
         m_Path = folder / name;
+        // Remembered before it is made, so that a stop at any moment from here on removes it.
+        m_iSlot = RememberOpenWrite(m_Path);
         m_iHandle = ::open(m_Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (m_iHandle >= 0) {
             // Locked for as long as it is written: a lock that nobody holds marks the file of a killed program.
             ::flock(m_iHandle, LOCK_EX | LOCK_NB);
+            // A stop that swept the table while this one was being remembered.
+            if (m_iSlot >= 0 && g_RemovingOpenWrites.load())
+                RemoveOpenWrite(m_iSlot);
             return;
         }
+        const int error = errno;
+        Forget();
+        errno = error;
         if (errno != EEXIST)
             throw std::runtime_error(ErrnoText("Unable to create a temporary file beside", destination));
     }
@@ -121,8 +178,16 @@ CPartialFile::CPartialFile(const fs::path& destination) : m_Destination(destinat
 CPartialFile::~CPartialFile() {
     if (!m_bCommitted)
         ::unlink(m_Path.c_str());
+    // Forgotten only once it is gone: a stop in between removes nothing that is still there.
+    Forget();
     if (m_iHandle >= 0)
         ::close(m_iHandle);
+}
+
+void CPartialFile::Forget() noexcept {
+    if (m_iSlot >= 0)
+        ForgetOpenWrite(m_iSlot);
+    m_iSlot = -1;
 }
 
 void CPartialFile::Write(std::string_view bytes) {
@@ -145,6 +210,7 @@ void CPartialFile::Commit() {
     if (::rename(m_Path.c_str(), m_Destination.c_str()) != 0)
         throw std::runtime_error(ErrnoText("Unable to replace", m_Destination));
     m_bCommitted = true;
+    Forget();
     const int fd = m_iHandle;
     m_iHandle = -1;
     if (::close(fd) != 0)

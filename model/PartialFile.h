@@ -7,7 +7,8 @@
 // The temporary file is named ".velt-<16 hexadecimal digits>.part", whatever the destination's name, so that the
 // name always fits where the destination's fits (a name of 255 bytes has no room for a suffix), and it is locked
 // while it is written. A program killed while writing leaves it unlocked: RemoveStalePartialFiles, called before
-// each new one is made, removes such leftovers from the folder.
+// each new one is made, removes such leftovers from the folder. A program that ends by a signal it handles removes
+// those of its writes under way itself (RemoveOpenPartialFiles), so that it leaves only whole files.
 
 #include <cstdint>
 #include <filesystem>
@@ -34,11 +35,19 @@ public:
     void Commit();
 
 private:
+    void Forget() noexcept;
+
     std::filesystem::path m_Destination;
     std::filesystem::path m_Path;
     int m_iHandle = -1;
     bool m_bCommitted = false;
+    int m_iSlot = -1; // its place among the writes under way, -1 when it has none
 };
+
+// Removes the temporary files of the writes under way in this process, whatever thread makes them, with calls that
+// are safe in a signal handler (no allocation, no lock): for a handler that ends the program, which then leaves no
+// partial file behind. A write that starts afterwards removes its own file at once.
+void RemoveOpenPartialFiles() noexcept;
 
 // Removes from the folder the temporary files of writes whose program was killed: files of the names the suite gives
 // them (".velt-<digits>.part", and "<session>.ovra.saving", "<file>.<digits>.saving" and

@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -211,4 +213,45 @@ TEST_F(ExcerptWriterProgramTest, TemporaryFilesOfKilledExportsGoWithTheNextExpor
     for (const auto& entry : fs::directory_iterator(out))
         names.insert(entry.path().extension() == ".QZecg" ? "excerpt" : entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"excerpt", "notes.part1"}));
+}
+
+// A script's kill or Ctrl+C while an excerpt is being written: the run says it was stopped and ends by the signal,
+// and the output folder holds only whole excerpts, never the temporary file of the one under way.
+TEST_F(ExcerptWriterProgramTest, AStopWhileAnExcerptIsWrittenLeavesOnlyWholeExcerpts) {
+    const fs::path input = WriteRecording("three days.ecg", {1, 3, 2024}, {10, 15, 0}, 3 * 86400);
+    const fs::path out = m_Folder / "out";
+    std::vector<std::string> words{"--hide", "--input", input.string(), "--cutOutput", out.string()};
+    for (int i = 0; i < 8; ++i)
+        words.insert(words.end(), {"--cutSegment", "S" + std::to_string(i) + ":20240301101500:20240304101500"});
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        TS::CChildProgram child(m_Program, words,
+                                {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "QT_QPA_PLATFORM=offscreen",
+                                 "DISPLAY", "WAYLAND_DISPLAY"},
+                                m_Folder / "run");
+        // Stopped the moment a temporary file is there: in the middle of writing an excerpt.
+        const auto writing = [&out] {
+            for (const auto& entry : fs::directory_iterator(out))
+                if (entry.path().extension() == ".part")
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!writing() && child.IsRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(writing()) << "no excerpt was being written";
+        ::kill(child.Pid(), signal);
+        const TS::SProgramRun run = child.Wait(std::chrono::seconds(60));
+        EXPECT_EQ(run.signal, signal) << run.exitCode << run.out << run.err;
+        EXPECT_NE(run.err.find("the run ended before it was done"), std::string::npos) << run.err;
+        for (const auto& [label, file] : Excerpts()) {
+            if (file.extension() != ".QZecg")
+                continue; // already reported
+            EXPECT_EQ(Velt::PluginSystem::CVeltCompressHolter(file.string(), "").GetSamplesPerLead(),
+                      std::int64_t(3 * 86400) * kRate)
+                << label;
+        }
+    }
 }
