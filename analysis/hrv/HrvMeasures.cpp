@@ -354,13 +354,13 @@ void CHrvResults::BuildLines(CHolter& recording, const CHRVOptions& options) {
     m_Lines.push_back("Entire Recording;" + Numbers(m_Entire));
 }
 
-bool CHrvResults::Export(CHolter& recording, const CHRVOptions& options, const std::string& path) {
+bool CHrvResults::Export(CHolter& recording, const CHRVOptions& options, const std::string& path, std::string* reason) {
     Compute(recording, options);
     std::string text;
     for (const std::string& line : m_Lines)
         text += line + "\n";
     // A file that cannot be written whole is not left behind half written.
-    return Sordel::ReplaceFileWithText(path, text);
+    return Sordel::ReplaceFileWithTextResult(path, text, reason) == Sordel::EReplaceResult::Replaced;
 }
 
 } // namespace Velt::Hrv

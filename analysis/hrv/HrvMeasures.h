@@ -82,8 +82,9 @@ public:
     const std::vector<HRVTimeBin>& PerDayNights() const { return m_PerDayNights; }
 
     // Computes when stale and writes the lines to the path (each followed by a line break); false when the file
-    // cannot be written. Errors of the computation pass to the caller.
-    bool Export(CHolter& recording, const CHRVOptions& options, const std::string& path);
+    // cannot be written, reason (when given) then the system's text of why. Errors of the computation pass to the
+    // caller.
+    bool Export(CHolter& recording, const CHRVOptions& options, const std::string& path, std::string* reason = nullptr);
 
 private:
     void BuildLines(CHolter& recording, const CHRVOptions& options);

@@ -71,10 +71,11 @@ bool CHrvMetricsBase::ExportHRV(const std::string& path, std::string* error) {
         return false;
     }
     try {
-        if (m_Library.results.Export(*m_Library.recording, m_Library.options, path))
+        std::string reason;
+        if (m_Library.results.Export(*m_Library.recording, m_Library.options, path, &reason))
             return true;
         if (error)
-            *error = "the file " + path + " cannot be written";
+            *error = "the file " + path + " cannot be written: " + reason;
     } catch (const std::exception& e) {
         if (error)
             *error = e.what();
@@ -158,12 +159,13 @@ void CHRVExportModule::Execute() {
         path += ".csv";
     Velt::Platform::CWaitCursorScope wait;
     bool success = false;
+    std::string error;
     Velt::Graphics::CProgressDialog dialog("HRV analysis", 500, true, false, false);
-    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob([this, path, &success] { success = ExportHRV(path); },
-                                                              "Exporting HRV Parameters...."));
+    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob(
+        [this, path, &success, &error] { success = ExportHRV(path, &error); }, "Exporting HRV Parameters...."));
     dialog.DoModal();
     if (!success)
-        Velt::Platform::MessageBox("Error exporting HRV file", {},
+        Velt::Platform::MessageBox("Error exporting HRV file: " + error, {},
                                    Velt::Platform::MB_OK | Velt::Platform::MB_ICONERROR);
 }
 

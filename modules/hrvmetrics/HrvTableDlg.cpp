@@ -8,7 +8,6 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 
-
 #include <algorithm>
 #include <fstream>
 
@@ -106,12 +105,14 @@ void CHRVTableDlg::OnExport() {
         text += line + "\n";
     // Written beside the chosen file and then put in its place: a failed export leaves no partial file, and a file
     // that was there stays as it was.
-    switch (Sordel::ReplaceFileWithTextResult(path, text)) {
+    std::string reason;
+    switch (Sordel::ReplaceFileWithTextResult(path, text, &reason)) {
     case Sordel::EReplaceResult::CannotOpen:
-        MessageBox("Unable to export HRV paramters. Invalid file!", {}, MB_OK | MB_ICONERROR);
+        MessageBox("Unable to export HRV paramters. Invalid file!\n" + path + ": " + reason, {}, MB_OK | MB_ICONERROR);
         break;
     case Sordel::EReplaceResult::CannotWrite:
-        MessageBox("Unable to export HRV paramters. Cannot write CSV file!", {}, MB_OK | MB_ICONERROR);
+        MessageBox("Unable to export HRV paramters. Cannot write CSV file!\n" + path + ": " + reason, {},
+                   MB_OK | MB_ICONERROR);
         break;
     case Sordel::EReplaceResult::Replaced:
         MessageBox("HRV parameters successfully exported", {}, MB_OK | MB_ICONINFORMATION);

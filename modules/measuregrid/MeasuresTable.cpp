@@ -98,8 +98,7 @@ std::vector<CLeadID> ShownLeads(CHolter& recording, const Sordel::CQTAnalysisOpt
     return {leads.begin(), leads.end()};
 }
 
-std::vector<SMeasureColumn> BuildColumns(const std::vector<CLeadID>& leads,
-                                         const Sordel::CQTAnalysisOptions& options) {
+std::vector<SMeasureColumn> BuildColumns(const std::vector<CLeadID>& leads, const Sordel::CQTAnalysisOptions& options) {
     std::vector<std::string> labels{"RR"};
     for (const std::string& measure : IntervalLabels())
         for (const CLeadID& lead : leads)
@@ -131,8 +130,8 @@ void ParseColumnLabel(const std::string& label, const std::vector<CLeadID>& lead
     std::string leadPart;
     if (open != std::string::npos) {
         const auto close = label.rfind(')');
-        leadPart = label.substr(open + 1, close == std::string::npos || close < open ? std::string::npos
-                                                                                       : close - open - 1);
+        leadPart =
+            label.substr(open + 1, close == std::string::npos || close < open ? std::string::npos : close - open - 1);
     }
     std::vector<std::string> known = IntervalLabels();
     Sordel::CQTAnalysisOptions defaults;
@@ -190,8 +189,8 @@ std::vector<std::string> FamilyRow(const CHolter& recording, const CFamiliesGrou
     std::vector<std::string> row(columns.size());
     if (!family || columns.size() < 4)
         return row;
-    const bool hasVM = std::any_of(leads.begin(), leads.end(),
-                                   [](const CLeadID& lead) { return lead.GetSpec() == kAbsentLead; });
+    const bool hasVM =
+        std::any_of(leads.begin(), leads.end(), [](const CLeadID& lead) { return lead.GetSpec() == kAbsentLead; });
     const double dimension = group.GetProperties().m_fBinDimension;
     // Beat-to-beat families have no bin width: they are numbered in order.
     const int number = dimension > 0 ? int(std::ceil(family->GetBinEnd() / dimension)) : int(position) + 1;
@@ -278,12 +277,13 @@ bool ExportAllGroups(CHolter& recording, const std::vector<CFamilyMeasuresManage
     bool ok = true;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const std::string path = GroupFileName(folder, recording.GetFilePath(), groups[i]->GetName());
+        std::string reason;
         const bool written =
             !path.empty() && i < measures.size() &&
-            WriteCsv(BuildGroupTable(recording, *groups[i], measures[i], leads, columns), path);
+            WriteCsv(BuildGroupTable(recording, *groups[i], measures[i], leads, columns), path, &reason);
         if (!written) {
-            out << "Problems writing "
-                << (path.empty() ? folder + "/" + groups[i]->GetName() : path) << " file" << std::endl;
+            out << "Problems writing " << (path.empty() ? folder + "/" + groups[i]->GetName() : path) << " file"
+                << (reason.empty() ? "" : ": " + reason) << std::endl;
             ok = false;
         }
     }

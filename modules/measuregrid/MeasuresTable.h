@@ -73,8 +73,8 @@ bool WriteCsv(const CTextMatrix& table, const std::string& path, std::string* re
 // "<folder>/<recording file name>_<group name>_Measures.csv"; empty when a name would leave the folder.
 std::string GroupFileName(const std::string& folder, const std::string& recordingPath, const std::string& group);
 
-// Writes one file per families group; reports "Problems writing %s file" per failed file and "Measures exported
-// successfully" when all were written. False when any file failed.
+// Writes one file per families group; reports "Problems writing %s file: <reason>" per failed file and "Measures
+// exported successfully" when all were written. False when any file failed.
 bool ExportAllGroups(CHolter& recording, const std::vector<CFamilyMeasuresManager>& measures,
                      const Sordel::CQTAnalysisOptions& options, const std::string& folder, std::ostream& out);
 

@@ -83,13 +83,14 @@ TEST_F(HrvTableDlgTest, GridShowsTheLinesWithTheirColours) {
 TEST_F(HrvTableDlgTest, ExportWritesTheDialogsLines) {
     Velt::TestSupport::CTempFolder folder("hrv-table-export");
     struct SCase {
-        std::string chosen; // empty: Cancel
-        const char* message;
+        std::string chosen;  // empty: Cancel
+        std::string message; // empty: none
     };
     const SCase cases[] = {
         {folder.File("table.csv"), "HRV parameters successfully exported"},
-        {folder.File("missing/table.csv"), "Unable to export HRV paramters. Invalid file!"},
-        {"", nullptr},
+        {folder.File("missing/table.csv"), "Unable to export HRV paramters. Invalid file!\n" +
+                                               folder.File("missing/table.csv") + ": No such file or directory"},
+        {"", ""},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -106,7 +107,7 @@ TEST_F(HrvTableDlgTest, ExportWritesTheDialogsLines) {
             d.ClickButton(IDOK);
         });
         dialog.DoModal();
-        if (c.message) {
+        if (!c.message.empty()) {
             EXPECT_EQ(message.LastText(), c.message);
         } else {
             EXPECT_EQ(message.Calls(), 0);
@@ -138,7 +139,8 @@ TEST_F(HrvTableDlgTest, AnExportThatCannotBeWrittenWholeLeavesNoPartialFileAndKe
         ASSERT_TRUE(fullDisk.Active());
         dialog.DoModal();
     }
-    EXPECT_EQ(message.LastText(), "Unable to export HRV paramters. Cannot write CSV file!");
+    EXPECT_EQ(message.LastText(),
+              "Unable to export HRV paramters. Cannot write CSV file!\n" + path + ": File too large");
     EXPECT_EQ(Velt::TestSupport::ReadFileBytes(path), "previous\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
               1)

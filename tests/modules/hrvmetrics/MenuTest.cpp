@@ -118,6 +118,7 @@ TEST_F(HrvMenuTest, ExportAndTableShowTheSameMeasuresAndAFailedExportIsReported)
     boxes.clear();
     chosen = {(m_Folder / "missing" / "menu.csv").string()};
     exportItem->trigger();
-    EXPECT_EQ(boxes, std::vector<std::string>{"Error exporting HRV file"});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error exporting HRV file: the file " + chosen.front() +
+                                              " cannot be written: No such file or directory"});
     EXPECT_FALSE(fs::exists(m_Folder / "missing"));
 }

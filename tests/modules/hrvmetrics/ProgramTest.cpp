@@ -5,15 +5,19 @@
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
+#include "tests/support/TempFolder.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,13 +234,47 @@ TEST_F(HrvMetricsProgramTest, ExportedTableEqualsTheIndependentComputation) {
     EXPECT_EQ(written, expected);
 }
 
-TEST_F(HrvMetricsProgramTest, FileThatCannotBeWrittenFailsTheRun) {
-    const fs::path input = WriteRecording({{200, true}, {360, true}, {520, true}});
-    const fs::path csv = m_Folder / "missing" / "hrv.csv";
-    const TS::SProgramRun run = Run({"--hide", "--input", input.string(), "--exportHRV", csv.string()});
-    EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
-    EXPECT_NE(run.out.find("Unable to export HRV analysis!\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("successfully"), std::string::npos) << run.out;
+// The run fails naming the file and the system's reason, and leaves nothing beside it.
+TEST_F(HrvMetricsProgramTest, FileThatCannotBeWrittenFailsTheRunSayingWhy) {
+    // Three hours of beats: a table of 36 bins and the summary lines, some 2 KB.
+    std::vector<SScriptBeat> beats = Script();
+    beats.resize(std::size_t(
+        std::find_if(beats.begin(), beats.end(), [](const SScriptBeat& b) { return b.sample > 3 * 3600 * kRate; }) -
+        beats.begin()));
+    const fs::path input = WriteRecording(beats);
+    fs::create_directories(m_Folder / "out" / "taken.csv");
+    const struct {
+        fs::path csv;
+        std::uint64_t fileSizeLimit; // 0: none
+        const char* reason;
+    } cases[] = {
+        {m_Folder / "missing" / "hrv.csv", 0, "No such file or directory"},
+        {m_Folder / "out" / "taken.csv", 0, "Is a directory"},
+        // The table does not fit: a full disk.
+        {m_Folder / "out" / "hrv.csv", 1024, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        TS::SProgramRun run;
+        {
+            std::optional<TS::CScopedFileSizeLimit> fullDisk;
+            if (c.fileSizeLimit) {
+                ASSERT_TRUE(fullDisk.emplace(c.fileSizeLimit).Active());
+            }
+            run = Run({"--hide", "--input", input.string(), "--exportHRV", c.csv.string()});
+        }
+        EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
+        EXPECT_NE(run.out.find("Unable to export HRV analysis!\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("successfully"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("Unable to export HRV analysis: the file " + c.csv.string() +
+                               " cannot be written: " + c.reason + "\n"),
+                  std::string::npos)
+            << run.err;
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(m_Folder / "out"))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, std::set<std::string>{"taken.csv"});
+    }
 }
 
 // A recording opened with its saved session gets its HRV annotations at once; a beat detection run again and a
