@@ -2,7 +2,10 @@
 
 #include "app/ProductInfo.h"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <string_view>
 
 namespace Quorvel {
 
@@ -11,6 +14,73 @@ namespace {
 // The usual styles without guessing: a name is taken only as written in full, so that a shortened or unknown word
 // ("--analyze", "--save") is refused instead of running the one option it happens to begin.
 constexpr int kCommandLineStyle = po::command_line_style::default_style & ~po::command_line_style::allow_guessing;
+
+constexpr std::size_t kHelpLineLength = 80;
+
+// One paragraph in lines of at most width characters, broken where there is a space (the space dropped); a word
+// longer than a line is kept whole.
+std::vector<std::string_view> WrapParagraph(std::string_view text, std::size_t width) {
+    std::vector<std::string_view> lines;
+    if (text.empty())
+        lines.push_back(text); // an empty paragraph stays an empty line
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        if (!lines.empty() && text[begin] == ' ')
+            ++begin;
+        std::size_t end = std::min(text.size(), begin + width);
+        if (end < text.size() && text[end] != ' ' && text[end - 1] != ' ') {
+            const std::size_t space = text.rfind(' ', end - 1);
+            if (space != std::string_view::npos && space > begin)
+                end = space;
+            else
+                end = std::min(text.size(), text.find(' ', end));
+        }
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    return lines;
+}
+
+// "  -i [ --input ] arg": what stands in the name column for the option.
+std::string HelpHead(const po::option_description& option) {
+    return "  " + option.format_name() + ' ' + option.format_parameter();
+}
+
+// The option whose help a line of program_options' text begins; null when none is known.
+const po::option_description* OptionOfHelpLine(const po::options_description& visible, const std::string& line) {
+    const po::option_description* found = nullptr;
+    std::size_t length = 0;
+    for (const auto& option : visible.options()) {
+        const std::string head = HelpHead(*option);
+        if (head.size() > length && line.compare(0, head.size(), head) == 0 &&
+            (line.size() == head.size() || line[head.size()] == ' ' || head.back() == ' ')) {
+            found = option.get();
+            length = head.size();
+        }
+    }
+    return found;
+}
+
+void PrintOptionHelp(std::ostream& out, const po::option_description& option, std::size_t column) {
+    const std::string head = HelpHead(option);
+    out << head;
+    const std::string& description = option.description();
+    if (!description.empty()) {
+        const std::string indent(column, ' ');
+        out << (head.size() >= column ? "\n" + indent : std::string(column - head.size(), ' '));
+        const std::size_t width = kHelpLineLength - 1 - std::min(column, kHelpLineLength / 2); // as program_options
+        std::size_t begin = 0;
+        for (bool first = true; begin <= description.size(); first = false) {
+            const std::size_t end = std::min(description.size(), description.find('\n', begin));
+            const std::vector<std::string_view> lines =
+                WrapParagraph(std::string_view(description).substr(begin, end - begin), width);
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                out << (first && i == 0 ? "" : "\n" + indent) << lines[i];
+            begin = end + 1;
+        }
+    }
+    out << '\n';
+}
 
 } // namespace
 
@@ -55,6 +125,30 @@ void BuildOptionsDescription(po::options_description& complete, po::options_desc
         "unconfirm", "Unconfirm a record if confirmed")("logger", "Activate logger");
 
     complete.add(visible).add(hidden);
+}
+
+void PrintHelp(std::ostream& out, const po::options_description& visible) {
+    // Captions come from program_options' own text (the groups are not reachable otherwise); each option's lines
+    // are laid out here.
+    std::ostringstream text;
+    text << visible;
+    const std::size_t column = visible.get_option_column_width();
+    std::istringstream lines(text.str());
+    bool ownLines = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) == 0) {
+            const po::option_description* option = OptionOfHelpLine(visible, line);
+            ownLines = option != nullptr;
+            if (ownLines) {
+                PrintOptionHelp(out, *option, column);
+                continue;
+            }
+        } else if (line.empty() || line[0] != ' ') {
+            ownLines = false;
+        }
+        if (!ownLines)
+            out << line << '\n';
+    }
 }
 
 SEarlyOptions ParseEarlyCommandLine(const std::vector<std::string>& words) {

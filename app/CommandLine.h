@@ -5,6 +5,7 @@
 #include <boost/program_options.hpp>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ void BuildOptionsDescription(po::options_description& complete, po::options_desc
 
 // "\nUsage: Qenda.exe [Options]\n\nAvailable Options"
 std::string UsageCaption();
+
+// The help text of the visible description, laid out as program_options lays it out (captions, an indented column of
+// option names, descriptions beside them within 80 columns), except that a description is broken only between words:
+// a word longer than its column stands whole on a line of its own instead of being cut in two.
+void PrintHelp(std::ostream& out, const po::options_description& visible);
 
 struct SEarlyOptions {
     bool hide = false;

@@ -417,7 +417,8 @@ int CQuorvelApp::ProcessCommandLine() {
         return kResultParseError;
     }
     if (map.count("help")) {
-        std::cout << visible << std::flush;
+        PrintHelp(std::cout, visible);
+        std::cout << std::flush;
         return kResultHelpPrinted;
     }
     if (map.count("version")) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +89,73 @@ TEST(CommandLineTest, ModuleGroupsAndMergingGroupJoinTheDescription) {
     EXPECT_EQ(text.str().rfind("\nUsage: Qenda.exe [Options]\n\nAvailable Options", 0), 0u);
     EXPECT_LT(text.str().find("Rhythm options"), text.str().find("Plugins options"));
     EXPECT_LT(text.str().find("Help Options"), text.str().find("Merging options"));
+}
+
+// The text an option's help shows in its description column, its lines joined by spaces; empty when it is not there.
+std::string HelpDescription(const std::string& help, const std::string& head, std::size_t column) {
+    std::istringstream lines(help);
+    std::string joined;
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);) {
+        const bool starts = line.rfind("  -", 0) == 0;
+        if (inside && (starts || line.empty() || line[0] != ' '))
+            break;
+        if (starts && line.rfind("  " + head + " ", 0) == 0)
+            inside = true;
+        if (inside && line.size() > column)
+            joined += (joined.empty() ? "" : " ") + line.substr(column);
+    }
+    return joined;
+}
+
+TEST(CommandLineTest, HelpBreaksDescriptionsOnlyBetweenWords) {
+    namespace po = boost::program_options;
+    const std::string longWord(60, 'x');
+    const struct {
+        const char* name;
+        std::string description;
+    } cases[] = {
+        // A word longer than half the column, late on a line.
+        {"cutSegment", "Segment to be cut (multiple values allowed). Format must be "
+                       "SegmentName:Datetimestart:Datetimeend.\nDatetimestart and Datetimeend must be as "
+                       "YYYYMMDDhhmmss."},
+        // A word longer than the whole column stands alone.
+        {"folder", "Path such as " + longWord + " or another one"},
+        {"short", "One line"},
+    };
+    po::options_description visible(Quorvel::UsageCaption(), 80), complete(80);
+    Quorvel::BuildOptionsDescription(
+        complete, visible,
+        [&](po::options_description& description) {
+            po::options_description group("Tricky options", 80);
+            for (const auto& c : cases)
+                group.add_options()(c.name, po::value<std::string>(), c.description.c_str());
+            description.add(group);
+        },
+        false);
+    std::ostringstream printed;
+    Quorvel::PrintHelp(printed, visible);
+    const std::string help = printed.str();
+    std::ostringstream boostText;
+    boostText << visible;
+    ASSERT_NE(boostText.str().find("Datetimee\n"), std::string::npos) << "the layout no longer shows the fault";
+
+    const std::size_t column = visible.get_option_column_width();
+    for (const auto& c : cases) {
+        std::string expected = c.description;
+        std::replace(expected.begin(), expected.end(), '\n', ' ');
+        EXPECT_EQ(HelpDescription(help, std::string("--") + c.name + " arg", column), expected) << help;
+    }
+    EXPECT_EQ(HelpDescription(help, "-i [ --input ] arg", column), "Path to input record ");
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        const bool alone = line.find(longWord) != std::string::npos; // a word longer than the column
+        EXPECT_TRUE(alone || line.size() < 80u) << line;
+    }
+    // The captions and the order of the groups stay those of the description.
+    EXPECT_EQ(help.rfind("\nUsage: Qenda.exe [Options]\n\nAvailable Options:\n\nInput options:\n", 0), 0u) << help;
+    EXPECT_LT(help.find("\nTricky options:\n"), help.find("\nPlugins options:\n"));
+    EXPECT_NE(help.find("\nHelp Options:\n"), std::string::npos);
 }
 
 TEST(CommandLineTest, NextFilesListKeepsEmptyLines) {

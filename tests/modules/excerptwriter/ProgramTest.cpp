@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,11 +106,24 @@ protected:
 
 } // namespace
 
-TEST_F(ExcerptWriterProgramTest, HelpListsTheCutOptions) {
+TEST_F(ExcerptWriterProgramTest, HelpListsTheCutOptionsWithTheirWordsWhole) {
     const TS::SProgramRun run = Run({"--hide", "--help"});
     EXPECT_NE(run.out.find("CutOutput options"), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("--cutOutput"), std::string::npos);
-    EXPECT_NE(run.out.find("--cutSegment"), std::string::npos);
+    // The lines of the segment's description, read one after the other, give its words whole.
+    std::istringstream lines(run.out);
+    std::string segment;
+    for (std::string line; std::getline(lines, line);) {
+        if (!segment.empty() && (line.rfind("  -", 0) == 0 || line.find_first_not_of(' ') == std::string::npos))
+            break;
+        if (line.rfind("  --cutSegment arg ", 0) == 0 || !segment.empty())
+            segment += " " + line.substr(line.find_first_not_of(' ', segment.empty() ? 18 : 0));
+        EXPECT_LT(line.size(), 80u) << line;
+    }
+    EXPECT_EQ(segment, " Segment to be cut (multiple values allowed). Format must be "
+                       "SegmentName:Datetimestart:Datetimeend. Datetimestart and Datetimeend must be as "
+                       "YYYYMMDDhhmmss.")
+        << run.out;
 }
 
 TEST_F(ExcerptWriterProgramTest, EachSegmentOfAThreeDayRecordingBecomesOneExcerpt) {
