@@ -417,12 +417,14 @@ void CGraphView::OnLButtonDown(UINT, CPoint point) {
     m_Selection = CRect(point.x, int(m_fY0), point.x + 1, int(m_fY0 + m_fPlotHeight));
     m_iPressX = point.x;
     m_iPressY = point.y;
+    m_bDragged = m_bAllChosen = false;
 }
 
 void CGraphView::OnMouseMove(UINT, CPoint point) {
     // A press at x = 0 or y = 0 does not start a drag.
     if (m_iPressX == 0 || m_iPressY == 0)
         return;
+    m_bDragged = true;
     m_Selection =
         CRect(std::min(m_iPressX, point.x), int(m_fY0), std::max(m_iPressX, point.x), int(m_fY0 + m_fPlotHeight));
     SelectUnder(m_Selection);
@@ -432,9 +434,13 @@ void CGraphView::OnMouseMove(UINT, CPoint point) {
 
 void CGraphView::OnLButtonUp(UINT, CPoint point) {
     m_iPressX = m_iPressY = 0;
+    // The release of a double click beside the bars: every bar stays selected, their beats are listed already.
+    if (m_bAllChosen) {
+        m_bAllChosen = false;
+        return;
+    }
     // A drag keeps the bars it went over, also when it ends beyond the last one; a click takes the bar under it.
-    const bool dragged = m_Selection.Width() > 1;
-    if (m_Selection.IsRectEmpty() || (!dragged && !m_Selection.PtInRect(point)))
+    if (m_Selection.IsRectEmpty() || (!m_bDragged && !m_Selection.PtInRect(point)))
         m_Selection = CRect(point.x, int(m_fY0), point.x + 1, int(m_fY0 + m_fPlotHeight));
     float low = -1, high = -1;
     GetSelectedRange(low, high);
@@ -457,6 +463,7 @@ void CGraphView::OnLButtonDblClk(UINT, CPoint point) {
     for (CHistogramBin& bin : m_Bins)
         bin.selected = true;
     m_Selection = CRect(int(m_fX0), int(m_fY0), int(m_fX0 + m_fPlotWidth), int(m_fY0 + m_fPlotHeight));
+    m_bAllChosen = true;
     RedrawNow();
     CHistogramOptions& options = m_pPage->Options();
     const int kept = options.sortType;

@@ -88,6 +88,8 @@ private:
     std::vector<Velt::Platform::CRect> m_BarRects, m_CountRects;
     std::vector<Velt::Platform::CRect> m_EndRects;
     int m_iPressX = 0, m_iPressY = 0;
+    // The mouse moved with the button down since the press; a double click beside the bars chose every bar.
+    bool m_bDragged = false, m_bAllChosen = false;
     Velt::Platform::COLORREF m_SelectedColour = Velt::Platform::RGB(99, 151, 208);
     Velt::Platform::CFont m_LabelFont, m_SelectedLabelFont, m_CountFont, m_SelectedCountFont;
     Velt::Graphics::CAreaToolTips m_ToolTips;

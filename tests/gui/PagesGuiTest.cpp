@@ -139,10 +139,11 @@ TEST_F(PagesGuiTest, TheSummaryAndTheHistogramShowTheirFiguresWhole) {
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
-// A cardiologist sweeps the mouse over the histogram's bars and past the last one, then relabels what is selected
-// from the menu: every beat of the bars becomes normal, the calibration pulses and the artefact stay as they are,
-// and the summary counts the beats as the histogram left them.
-TEST_F(PagesGuiTest, ADragPastTheLastBarRelabelsEveryBeatOfTheBars) {
+// A double click beside the histogram's last bar lists every beat, the longest RR first. A cardiologist then sweeps
+// the mouse over the bars and past the last one, and relabels what is selected from the menu: every beat of the bars
+// becomes normal, the calibration pulses and the artefact stay as they are, and the summary counts the beats as the
+// histogram left them.
+TEST_F(PagesGuiTest, TheBarsChosenByADoubleClickOrADragAreThoseListedAndRelabelled) {
     const auto recording = MakeRecording("two-hours.ecg", 2 * 3600);
     AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
     ASSERT_FALSE(HasFailure());
@@ -161,6 +162,18 @@ TEST_F(PagesGuiTest, ADragPastTheLastBarRelabelsEveryBeatOfTheBars) {
     const SWidget graph = WaitForWidget(SFind::Wnd("HistoView::CGraphView"));
     const std::vector<SRect> bars = Rects(graph.State("bars"));
     ASSERT_FALSE(bars.empty());
+    DoubleClick({graph.rect.x + bars.back().x + bars.back().w + 12, graph.rect.y + graph.rect.h - 10});
+    const auto longestFirst = [](const SProbe& p) {
+        for (const SWidget* label : p.FindAll(SFind::Class("QLabel")))
+            if (label->text.rfind("All Beats, longest RR first ( 1 of ", 0) == 0)
+                return true;
+        return false;
+    };
+    WaitFor("the list of every beat, the longest RR first", longestFirst);
+    // Once the mouse has moved on, the release that ended the double click has been taken as well.
+    MoveTo(graph.rect.At(0.5, 0.5));
+    Snapshot("longest-first");
+    EXPECT_TRUE(longestFirst(Probe())) << "the list of every beat, the longest RR first, was replaced";
     const SPoint from{graph.rect.x + bars.front().x + 2, graph.rect.y + bars.front().y + bars.front().h / 2};
     Drag(from, graph.rect.At(0.99, 0.5));
     Snapshot("swept");
