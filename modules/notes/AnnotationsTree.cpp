@@ -73,6 +73,17 @@ pt::time_duration Milliseconds(double ms) {
     return pt::microseconds(static_cast<std::int64_t>(std::trunc(ms)) * 1000);
 }
 
+// The first annotation of the type below the node in pre-order (what the set's FindAnnotationOfType with the node's
+// annotation as parent finds), walked from the position in hand: a day's beats are counted without looking each one
+// up again by its pointer.
+const CECGAnnotation* FirstOfTypeBelow(CECGAnnotationSet::tree_type::iterator at, unsigned type) {
+    const auto stop = CECGAnnotationSet::tree_type::next_after_subtree(at.node);
+    for (++at; at != stop; ++at)
+        if ((*at)->GetType() == type)
+            return at->get();
+    return nullptr;
+}
+
 // The beat types the relabel menu offers (ten from this one on).
 constexpr unsigned kFirstBeatLabel = 70;
 // Menu command ids.
@@ -384,7 +395,7 @@ void CAnnotationsTree::CountAnnotations() {
         if (type == kAtrialFibrillation && spans)
             m_AfTotal += Milliseconds(a.GetDurationMs(rate));
         if (mode == AM_BEAT)
-            if (CECGAnnotationPtr rr = set.FindAnnotationOfType(ANNOTATION_TYPE(kRRType), &a))
+            if (const CECGAnnotation* rr = FirstOfTypeBelow(it, kRRType))
                 m_RRTotal += Milliseconds(rr->GetValue().GetNumber());
         if (type == 55)
             m_sHRMin = a.GetValueText();

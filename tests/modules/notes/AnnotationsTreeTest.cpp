@@ -194,6 +194,29 @@ TEST_F(AnnotationsTreeTest, ValuesNoRecordingHoldsAddNothingToTheTexts) {
         << lines[6];
 }
 
+// The beats' RR time is each beat's own first RR value: a beat without one adds nothing (not the value of the beat or
+// the top-level value after it), a second value below a beat is passed over.
+TEST_F(AnnotationsTreeTest, TheBeatsRRTimeTakesEachBeatsOwnFirstValue) {
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    set.DeleteAnnotations(CAnnotationID(AT_RR_VALUE));
+    const std::vector<Editing::Position> beats = TopLevelBeats(0, 300);
+    ASSERT_EQ(beats.size(), 300u);
+    const auto giveRR = [&](const Editing::Position& beat, const char* value) {
+        set.AddAnnotationOfTypeUnder(AT_RR_VALUE, *beat)->GetValue().SetText(value);
+    };
+    giveRR(beats[1], "1000");
+    giveRR(beats[1], "5000");
+    giveRR(beats[3], "2000");
+    CECGAnnotationPtr after = set.AddAnnotationOfType(AT_RR_VALUE);
+    after->SetStart((*beats.back())->GetStart() + 100);
+    after->GetValue().SetText("9000");
+    Tree().ClearTree();
+    Tree().Rebuild();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("[ 3s - 0.08% ]"), std::string::npos) << lines[1];
+}
+
 TEST_F(AnnotationsTreeTest, EditRecordsGiveTheTreeARebuildGives) {
     ExpandByUser(Tree().FindTypeGroup(AT_BEAT_NORMAL));
     ExpandByUser(Tree().FindTypeGroup(AT_BEAT_PVC));
