@@ -132,7 +132,7 @@ HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate
     if (writeAnnotations)
         DeleteHRVAnnotations(set);
     const bool hadRR = set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
-    const bool rrOnly = set.GetAnnotationsOfMode(AM_BEAT).empty();
+    const bool rrOnly = !set.HasAnnotationOfMode(AM_BEAT);
     SAccumulator acc;
     for (const SRange& range : ranges) {
         if (!range.first)
@@ -197,7 +197,7 @@ void UpdateHRVAnnotations(CHolter* recording) {
     DeleteHRVAnnotations(set);
     // A day-by-day analysis leaves RR values and no beats, most of the values packed (a week holds about a
     // million): they are counted where they lie, in the order unpacking would give them, without unpacking them.
-    if (!set.PackedRRValues().empty() && set.GetAnnotationsOfMode(AM_BEAT).empty()) {
+    if (!set.PackedRRValues().empty() && !set.HasAnnotationOfMode(AM_BEAT)) {
         SAccumulator acc;
         set.VisitAsUnpacked(
             [&](const CECGAnnotation& a) {
