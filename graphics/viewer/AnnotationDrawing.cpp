@@ -62,41 +62,58 @@ std::string LabelText(const CECGAnnotation& annotation, const CAnnOptions& optio
     }
     if (!options.SecondaryLabel.empty())
         text = options.SecondaryLabel;
+    else if (annotation.GetMode() == AM_NUMERIC) {
+        // A measured value is read with its value ("HR max 132"): its name alone tells nothing.
+        const std::string value = annotation.GetValueText();
+        if (!value.empty())
+            text += (text.empty() ? "" : " ") + value;
+    }
     if (annotation.GetMode() == AM_UNCONFIRMED_BEAT)
         text = '*';
     return text;
 }
 
-// Moves the label off every occupied rectangle (both compared 1 pixel smaller), up or down by the height of the one
-// it meets, until none overlaps.
+// The first occupied rectangle the label meets (both compared 1 pixel smaller), or none.
+const CRect* FirstMet(const CRect& label, const std::vector<CRect>& occupied) {
+    for (const CRect& other : occupied) {
+        CRect a = label, b = other, overlap;
+        a.DeflateRect(1, 1);
+        b.DeflateRect(1, 1);
+        if (overlap.IntersectRect(a, b))
+            return &other;
+    }
+    return nullptr;
+}
+
+// The values an episode carries all stand at its start: each moves right past the label it meets, so that they
+// read as one line beside the episode's name rather than a stack over the trace; one that would pass the right edge
+// starts again at its mark one row higher.
+void LineUpBesideOccupied(CRect& label, const std::vector<CRect>& occupied, const CRect& inside) {
+    constexpr int kGap = 6;
+    const int home = label.left;
+    for (int moves = 0; moves < kMostLabelMoves; ++moves) {
+        const CRect* met = FirstMet(label, occupied);
+        if (!met)
+            return;
+        label.OffsetRect(met->right + kGap - label.left, 0);
+        if (label.right > inside.right)
+            label.OffsetRect(home - label.left, -std::max(1, label.Height()));
+    }
+}
+
+// Moves the label off every occupied rectangle, up or down by the height of the one it meets, until none overlaps.
 void AvoidOccupied(CRect& label, const std::vector<CRect>& occupied, bool upwards) {
     for (int moves = 0; moves < kMostLabelMoves; ++moves) {
-        bool moved = false;
-        for (const CRect& other : occupied) {
-            CRect a = label, b = other, overlap;
-            a.DeflateRect(1, 1);
-            b.DeflateRect(1, 1);
-            if (overlap.IntersectRect(a, b)) {
-                const int step = std::max(1, other.Height());
-                label.OffsetRect(0, upwards ? -step : step);
-                moved = true;
-                break;
-            }
-        }
-        if (!moved)
+        const CRect* met = FirstMet(label, occupied);
+        if (!met)
             return;
+        const int step = std::max(1, met->Height());
+        label.OffsetRect(0, upwards ? -step : step);
     }
 }
 
 bool MeetsAny(const CRect& label, const std::vector<CRect>* occupied) {
-    if (!occupied)
-        return false;
-    return std::any_of(occupied->begin(), occupied->end(), [&](const CRect& other) {
-        CRect a = label, b = other, overlap;
-        a.DeflateRect(1, 1);
-        b.DeflateRect(1, 1);
-        return overlap.IntersectRect(a, b) != 0;
-    });
+    return occupied && FirstMet(label, *occupied);
 }
 
 // A label over the trace moves sideways to the nearest place, on either side and within a few label heights, where
@@ -121,7 +138,7 @@ void MoveOffTrace(CRect& label, const STraceUnderLabels& trace, const std::vecto
 
 CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOptions& options, const CMarkGeometry& g,
                         int a, int b, const std::vector<CRect>* occupied, const COLORREF* colourOverride,
-                        const CTemplatesContainer* templates, const STraceUnderLabels* trace) {
+                        const CTemplatesContainer* templates, const STraceUnderLabels* trace, std::string* drawnText) {
     const bool leadless = annotation.GetLeadID().GetSpec() == LeadSpecification::LEAD_NOT_PRESENT;
     const int f = g.inset.Height() / (leadless ? 2 : 4);
     const ANNOTATION_MODE mode = annotation.GetMode();
@@ -175,7 +192,9 @@ CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOpt
         label = CRect(left, top, left + width, top + height);
         if (trace && trace->moveLabels)
             MoveOffTrace(label, *trace, occupied, g.inset);
-        if (occupied)
+        if (occupied && mode == AM_NUMERIC && !(x1 && x2))
+            LineUpBesideOccupied(label, *occupied, g.inset);
+        else if (occupied)
             AvoidOccupied(label, *occupied, HangsFromLowerEnd(mode));
 
         if (g.inset.PtInRect(CPoint(label.left, label.top))) {
@@ -183,6 +202,8 @@ CRect DrawIntervalMarks(CDC* dc, const CECGAnnotation& annotation, const CAnnOpt
             dc->TextOut(label.left, label.top, text);
             dc->SetTextColor(oldColour);
         }
+        if (drawnText)
+            *drawnText = text;
     }
 
     if (options.DisplayRegion || colourOverride) {
@@ -296,7 +317,9 @@ bool TraceMeets(const STraceUnderLabels& trace, const CRect& box) {
 CRect DrawAnnotation(CDC* dc, const CECGAnnotation* annotation, const CAnnOptions* options,
                      const CShortDataChannel* channel, CRect rect, double pixelsPerSample, double pixelsPerCount,
                      int first, int /*last*/, const std::vector<CRect>* occupied, const COLORREF* colourOverride,
-                     const CTemplatesContainer* templates, const STraceUnderLabels* trace) {
+                     const CTemplatesContainer* templates, const STraceUnderLabels* trace, std::string* labelText) {
+    if (labelText)
+        labelText->clear();
     if (!dc || !annotation || !options || !options->Enabled)
         return {};
     const CLeadID noLead(LeadSpecification::LEAD_NOT_PRESENT, std::string());
@@ -337,7 +360,7 @@ CRect DrawAnnotation(CDC* dc, const CECGAnnotation* annotation, const CAnnOption
             if (!b)
                 b = a;
             label = DrawIntervalMarks(dc, *annotation, *options, g, a.value_or(0), b.value_or(0), occupied,
-                                      colourOverride, templates, trace);
+                                      colourOverride, templates, trace, labelText);
         }
         break;
     }
@@ -350,7 +373,8 @@ void DrawAnnotationSet(CDC* dc, const CECGAnnotationSet* set, const CAnnModesOpt
                        const CShortDataChannel* channel, CRect rect, double pixelsPerSample, double pixelsPerCount,
                        int first, int last, const std::vector<CECGAnnotation*>* selection,
                        const COLORREF* selectedColour, const CTemplatesContainer* templates,
-                       std::vector<CRect>* occupied, const STraceUnderLabels* trace, int* labelsOverTrace) {
+                       std::vector<CRect>* occupied, const STraceUnderLabels* trace, int* labelsOverTrace,
+                       std::vector<std::string>* labelTexts) {
     if (!dc || !set || !options)
         return;
     std::vector<CRect> own;
@@ -368,11 +392,15 @@ void DrawAnnotationSet(CDC* dc, const CECGAnnotationSet* set, const CAnnModesOpt
             std::any_of(selection->begin(), selection->end(),
                         [annotation](const CECGAnnotation* s) { return s && *s == *annotation; }))
             colourOverride = selectedColour;
-        const CRect label = DrawAnnotation(dc, annotation, annotationOptions, channel, rect, pixelsPerSample,
-                                           pixelsPerCount, first, last, &labels, colourOverride, templates, trace);
+        std::string text;
+        const CRect label =
+            DrawAnnotation(dc, annotation, annotationOptions, channel, rect, pixelsPerSample, pixelsPerCount, first,
+                           last, &labels, colourOverride, templates, trace, labelTexts ? &text : nullptr);
         if (label.IsRectEmpty())
             continue;
         labels.push_back(label);
+        if (labelTexts)
+            labelTexts->push_back(text);
         if (trace && labelsOverTrace && TraceMeets(*trace, label))
             ++*labelsOverTrace;
     }

@@ -11,6 +11,7 @@
 #include "platform/gdi/DC.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Velt::Graphics {
@@ -38,22 +39,22 @@ bool TraceMeets(const STraceUnderLabels& trace, const Velt::Platform::CRect& box
 // right; a selected annotation is shaded in selectedColour; occupied holds label rectangles to keep clear of, and
 // gets the rectangles of the labels drawn, so that the annotations drawn next (those without a lead over a lead's
 // own) keep clear of these too. trace, when given, is the trace the labels stand over; labelsOverTrace, when given,
-// is raised by the labels drawn over it.
+// is raised by the labels drawn over it; labelTexts, when given, gets the text of each label added to occupied.
 void DrawAnnotationSet(Velt::Platform::CDC* dc, const Velt::CECGAnnotationSet* set, const CAnnModesOptions* options,
                        const Velt::CShortDataChannel* channel, Velt::Platform::CRect rect, double pixelsPerSample,
                        double pixelsPerCount, int first, int last, const std::vector<Velt::CECGAnnotation*>* selection,
                        const Velt::Platform::COLORREF* selectedColour, const Velt::CTemplatesContainer* templates,
                        std::vector<Velt::Platform::CRect>* occupied, const STraceUnderLabels* trace = nullptr,
-                       int* labelsOverTrace = nullptr);
+                       int* labelsOverTrace = nullptr, std::vector<std::string>* labelTexts = nullptr);
 
 // Draws one annotation and returns the rectangle its label takes (empty when it has none). colourOverride, when
-// given, shades the annotation as selected.
+// given, shades the annotation as selected; labelText, when given, gets the label's text (empty without a label).
 Velt::Platform::CRect DrawAnnotation(Velt::Platform::CDC* dc, const Velt::CECGAnnotation* annotation,
                                      const CAnnOptions* options, const Velt::CShortDataChannel* channel,
                                      Velt::Platform::CRect rect, double pixelsPerSample, double pixelsPerCount,
                                      int first, int last, const std::vector<Velt::Platform::CRect>* occupied,
                                      const Velt::Platform::COLORREF* colourOverride,
                                      const Velt::CTemplatesContainer* templates,
-                                     const STraceUnderLabels* trace = nullptr);
+                                     const STraceUnderLabels* trace = nullptr, std::string* labelText = nullptr);
 
 } // namespace Velt::Graphics

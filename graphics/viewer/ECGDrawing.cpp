@@ -82,6 +82,7 @@ struct CPass {
     const CTemplatesContainer* templates;
     std::vector<CRect>* labelsDrawn = nullptr;
     int* labelsOverTrace = nullptr;
+    std::vector<std::string>* labelTexts = nullptr;
     // The scales of every lead come from the first channel.
     const Channel* firstChannel = nullptr;
     int rate = 0;
@@ -101,7 +102,7 @@ struct CPass {
         std::vector<CRect>& labels = occupied ? *occupied : own;
         const std::size_t before = labels.size();
         DrawAnnotationSet(dc, annotations, &o.AnnOptions, channel, area, h, v, first, last, selection,
-                          &o.SelectedAnnotationColor, templates, &labels, trace, labelsOverTrace);
+                          &o.SelectedAnnotationColor, templates, &labels, trace, labelsOverTrace, labelTexts);
         if (labelsDrawn)
             labelsDrawn->insert(labelsDrawn->end(), labels.begin() + std::ptrdiff_t(before), labels.end());
     }
@@ -596,7 +597,7 @@ bool Drawable(const CViewOptions& view) {
 void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRect rect,
              const std::vector<CECGAnnotation*>* selection, CECGDrawOptions& options, bool rhythm,
              double* pixelsPerSample, double* pixelsPerCount, bool erase, const CTemplatesContainer* templates,
-             std::vector<CRect>* labelsDrawn, int* labelsOverTrace) {
+             std::vector<CRect>* labelsDrawn, int* labelsOverTrace, std::vector<std::string>* labelTexts) {
     if (!dc || !ecg)
         return;
     // Every window here paints through an image of its own, so a drawing into an image never shows half done: it
@@ -630,6 +631,7 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
                options, rhythm, pixelsPerSample, pixelsPerCount, templates};
     pass.labelsDrawn = labelsDrawn;
     pass.labelsOverTrace = labelsOverTrace;
+    pass.labelTexts = labelsDrawn ? labelTexts : nullptr;
     if (labelsOverTrace)
         *labelsOverTrace = 0;
     if (!ecg->empty() && ecg->front()) {

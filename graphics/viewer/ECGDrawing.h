@@ -23,12 +23,13 @@ namespace Velt::Graphics {
 // (MilliVoltsPerLead or SecondsPerLead, bSquaredGridComputation); bDrawSpeedText is changed per cell and restored.
 // Nothing is drawn for a null ECG; an ECG without channels gets only what needs none (grid, ruler). Never throws.
 // labelsDrawn, when given, gets the rectangle of every annotation label drawn; labelsOverTrace, when given, the
-// number of those that lie over the trace of the lead they stand over (standard layout).
+// number of those that lie over the trace of the lead they stand over (standard layout); labelTexts, given with
+// labelsDrawn, the text of each of those labels.
 void DrawECG(Velt::Platform::CDC* dc, const Velt::CECG* ecg, const Velt::CECGAnnotationSet* annotations,
              Velt::Platform::CRect rect, const std::vector<Velt::CECGAnnotation*>* selection, CECGDrawOptions& options,
              bool rhythm, double* pixelsPerSample, double* pixelsPerCount, bool erase,
              const Velt::CTemplatesContainer* templates, std::vector<Velt::Platform::CRect>* labelsDrawn = nullptr,
-             int* labelsOverTrace = nullptr);
+             int* labelsOverTrace = nullptr, std::vector<std::string>* labelTexts = nullptr);
 
 // Sets the orientation (1 portrait, 2 landscape) of the application's printer settings, so that the next print
 // dialog and print start with it; nothing else of the settings changes. Without a printer (or an application)

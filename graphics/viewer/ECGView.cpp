@@ -196,8 +196,9 @@ void CECGView::Paint(CDC& target) {
     const int shift = view.HorizontalShift;
     view.HorizontalShift = 0; // the shift moves only the superimposed ECG
     m_LabelsDrawn.clear();
+    m_LabelTexts.clear();
     DrawECG(&dc, current, GetCurrentAnnotations(), m_ECGRect, &m_Selection, draw, rhythm, &xScale, &yScale,
-            m_bBackground, m_pTemplates, &m_LabelsDrawn, &m_iLabelsOverTrace);
+            m_bBackground, m_pTemplates, &m_LabelsDrawn, &m_iLabelsOverTrace, &m_LabelTexts);
     view.HorizontalShift = shift;
 
     if (second) {
@@ -318,6 +319,11 @@ void CECGView::ProbeState(Velt::Platform::ProbeValues& values) const {
         }
     }
     values.emplace_back("labels", labels);
+    // Their texts, in the same order, one after the other with "|" between them.
+    std::string texts;
+    for (std::size_t i = 0; i < m_LabelTexts.size(); ++i)
+        texts += (i ? "|" : "") + m_LabelTexts[i];
+    values.emplace_back("labelTexts", texts);
     values.emplace_back("labelOverlaps", std::to_string(overlaps));
     values.emplace_back("labelsOverTrace", std::to_string(m_iLabelsOverTrace));
 }

@@ -91,6 +91,7 @@ protected:
     Velt::CECG* m_pSecondDerivedECG = nullptr;
     Velt::CTemplatesContainer* m_pTemplates = nullptr;
     std::vector<Velt::Platform::CRect> m_LabelsDrawn;
+    std::vector<std::string> m_LabelTexts;
     int m_iLabelsOverTrace = 0;
     CChangeListenerConnection m_Listener;
     Velt::Platform::CMenu m_PopupMenu;
