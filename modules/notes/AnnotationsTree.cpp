@@ -201,10 +201,9 @@ int CNodeData::GetImage() const {
         return TI_FOLDER;
     case NK_TYPE_GROUP:
         return key >= 70 && key <= 79 ? TI_HEART : TI_FOLDER;
-    default: {
-        const unsigned mode = annotation ? unsigned(annotation->GetMode()) : 0u;
-        return mode == AM_BEAT ? TI_HEART : mode == AM_RHYTHM || mode == AM_NUMERIC ? TI_MEASURE : TI_DELETE;
-    }
+    default:
+        // The mode kept when the item was made: a checked item gets its icon back after its annotation was erased.
+        return key == AM_BEAT ? TI_HEART : key == AM_RHYTHM || key == AM_NUMERIC ? TI_MEASURE : TI_DELETE;
     }
 }
 
@@ -686,9 +685,11 @@ void CAnnotationsTree::InsertAnnotationItem(const CECGAnnotation* annotation, bo
                                             HTREEITEM after) {
     const std::vector<const CECGAnnotation*> measures =
         withMeasures ? MeasuredValues(annotation) : std::vector<const CECGAnnotation*>{};
-    HTREEITEM item = InsertNode(CNodeData{NK_ANNOTATION, 0, annotation, 0, {}, false}, measures.empty(), parent, after);
+    HTREEITEM item = InsertNode(
+        CNodeData{NK_ANNOTATION, annotation ? unsigned(annotation->GetMode()) : 0u, annotation, 0, {}, false},
+        measures.empty(), parent, after);
     for (const CECGAnnotation* measure : measures)
-        InsertNode(CNodeData{NK_MEASURE, 0, measure, 0, {}, false}, true, item, TVI_LAST);
+        InsertNode(CNodeData{NK_MEASURE, unsigned(measure->GetMode()), measure, 0, {}, false}, true, item, TVI_LAST);
 }
 
 void CAnnotationsTree::OnItemExpanded(HTREEITEM item) {

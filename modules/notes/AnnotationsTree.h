@@ -35,7 +35,7 @@ enum ENodeKind { NK_ROOT = 0, NK_MODE_GROUP = 1, NK_TYPE_GROUP = 2, NK_ANNOTATIO
 // What an item of the tree stands for.
 struct CNodeData {
     int kind = NK_ROOT;
-    unsigned key = 0;                           // the mode of a category group, the type of a type group
+    unsigned key = 0; // the mode of a category group and of an annotation or measure item, the type of a type group
     const CECGAnnotation* annotation = nullptr; // the recording's annotation of an annotation or measure item
     int count = 0;
     std::string extra; // a group's suffix

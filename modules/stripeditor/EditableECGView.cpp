@@ -846,6 +846,11 @@ void CEditableECGView::ProbeState(Velt::Platform::ProbeValues& values) const {
                                                ? ""
                                                : boost::posix_time::to_simple_string(m_WindowStartTime));
     values.emplace_back("highlighted", std::to_string(m_Highlighter.GetHighlighted().size()));
+    // The labels of the highlighted annotations, "|" between them.
+    std::string highlightedLabels;
+    for (const CECGAnnotation* annotation : m_Highlighter.GetHighlighted())
+        highlightedLabels += (highlightedLabels.empty() ? "" : "|") + annotation->GetAnnotationID().GetLabel();
+    values.emplace_back("highlightedLabels", highlightedLabels);
     values.emplace_back("multiSelection", std::to_string(m_MultiSelection.size()));
     values.emplace_back("pendingOnset", std::to_string(static_cast<long long>(m_dPendingOnset)));
     // The recording's detailed-analysis segments, each "name start - end;".

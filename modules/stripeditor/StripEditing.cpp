@@ -4,6 +4,7 @@
 #include "platform/os/UserPrompt.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Velt::StripEditor {
 
@@ -167,6 +168,15 @@ bool CanEditAnnotation(CECGAnnotation annotation, bool erase, const AnnotationRi
 
 bool IsRelabelable(const CECGAnnotation& annotation) {
     return annotation.GetMode() == AM_BEAT && annotation.GetType() != AT_BEAT_CALIB;
+}
+
+std::vector<CECGAnnotation*> AnnotationsToDelete(const std::vector<CECGAnnotation*>& selection) {
+    const auto isBeat = [](const CECGAnnotation* a) { return a && a->GetMode() == AM_BEAT; };
+    if (selection.empty() || !isBeat(selection.front()))
+        return selection;
+    std::vector<CECGAnnotation*> beats;
+    std::copy_if(selection.begin(), selection.end(), std::back_inserter(beats), isBeat);
+    return beats;
 }
 
 } // namespace Velt::StripEditor

@@ -48,4 +48,9 @@ bool CanEditAnnotation(CECGAnnotation annotation, bool erase, const AnnotationRi
 // never a beat of the patient, so it keeps its type (it can still be deleted); every other beat may be relabelled.
 bool IsRelabelable(const CECGAnnotation& annotation);
 
+// What a deletion of the selection takes: when the selection starts with a beat (the menus then offer to delete the
+// selected beats), only its beats, so that the episode outlined around them (the one picked in a list, or under the
+// mouse) stays as it is; otherwise the whole selection.
+std::vector<CECGAnnotation*> AnnotationsToDelete(const std::vector<CECGAnnotation*>& selection);
+
 } // namespace Velt::StripEditor

@@ -1290,6 +1290,8 @@ void CStripEditor::DeleteSelectedItems(int index) {
         if (index < 0 || index >= int(selection.size()))
             return;
         selection = {selection[std::size_t(index)]};
+    } else {
+        selection = AnnotationsToDelete(selection);
     }
     const AnnotationRights* rights = Shared(Keys::kAnnotationEditingOptions);
     const Editing::CDataEditingOptions* options = Shared(Keys::kDataEditingOptions);

@@ -102,6 +102,19 @@ protected:
         return *moved.Find(SFind::Wnd("CEditableECGView"));
     }
 
+    // The text of the tree's group whose text starts with the words ("Atrial Fibrillation: 2 [ 20min ... ]").
+    static std::string GroupText(const SProbe& p, const std::string& group) {
+        if (const SWidget* t = p.Find(SFind::Wnd("CAnnotationsTree")))
+            for (const SItem& item : t->items)
+                if (item.text.rfind(group, 0) == 0)
+                    return item.text;
+        return {};
+    }
+    // Where the mouse picks the beat of a label.
+    static SPoint BeatAt(const SWidget& view, const SLabel& label) {
+        return {view.rect.x + int((label.left + label.right) / 2), view.rect.At(0, 0.3).y};
+    }
+
     fs::path m_Recording;
 };
 
@@ -137,6 +150,58 @@ TEST_F(EpisodesGuiTest, AnEpisodesValuesStandWithTheirNamesBesideIt) {
     EXPECT_GT(values["HR max"], 100);
     EXPECT_LE(values["HR min"], values["HR max"]);
     EXPECT_EQ(view.State("labelOverlaps"), "0") << view.State("labels");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// The first beat of an atrial fibrillation episode picked in the tree: the episode stays outlined while the mouse is
+// on the beat, and "Delete Selected Beats" deletes the beat and nothing else, neither the episode nor any of its
+// time, and leaves no noise region; undo gives the beat back.
+TEST_F(EpisodesGuiTest, DeletingTheFirstBeatOfAnEpisodeLeavesTheEpisodeWhole) {
+    StartOnRhythms();
+    if (HasFailure())
+        return;
+    const SWidget view = PickFirstEpisodeOf("Atrial Fibrillation");
+    const std::vector<SLabel> labels = Labels(view);
+    const auto af =
+        std::find_if(labels.begin(), labels.end(), [](const SLabel& l) { return l.text == "Atrial Fibrillation"; });
+    ASSERT_NE(af, labels.end()) << view.State("labelTexts");
+    // The episode runs past the strip's right edge: its name stands just right of its start.
+    const auto first = std::find_if(labels.begin(), labels.end(),
+                                    [&](const SLabel& l) { return l.text == "N" && l.right > af->left - 2; });
+    ASSERT_NE(first, labels.end()) << view.State("labelTexts");
+    const SProbe before = Probe();
+    const std::string episodes = GroupText(before, "Atrial Fibrillation");
+    const long normal = before.Count("annotations.AT_BEAT_NORMAL");
+    const long noise = before.Count("modes.AM_NOISE");
+
+    const SPoint beat = BeatAt(view, *first);
+    MoveTo(beat);
+    const SProbe hovered = WaitFor("the beat under the mouse highlighted", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("highlightedLabels").rfind("N|", 0) == 0;
+    });
+    EXPECT_EQ(hovered.Find(SFind::Wnd("CEditableECGView"))->State("highlightedLabels"), "N|Atrial Fibrillation");
+    Snapshot("beat-in-outlined-episode");
+    RightClick(beat);
+    const SWindow menu = WaitForPopup();
+    Snapshot("beat-menu");
+    const SItem* remove = menu.Item("Delete Selected Beats");
+    ASSERT_NE(remove, nullptr);
+    Click(*remove);
+    WaitForNoPopup();
+    const SProbe deleted = WaitFor("the beat deleted", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_NORMAL") == normal - 1 && p.State("modified") == "1";
+    });
+    Snapshot("beat-deleted");
+    EXPECT_EQ(GroupText(deleted, "Atrial Fibrillation"), episodes);
+    EXPECT_EQ(deleted.Count("modes.AM_NOISE"), noise);
+
+    Key("ctrl+z");
+    const SProbe undone = WaitFor("the deletion undone",
+                                  [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_NORMAL") == normal; });
+    Snapshot("undone");
+    EXPECT_EQ(GroupText(undone, "Atrial Fibrillation"), episodes);
+    EXPECT_EQ(undone.Count("modes.AM_NOISE"), noise);
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
