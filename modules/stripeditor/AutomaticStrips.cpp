@@ -228,7 +228,8 @@ std::vector<SStripCandidate> BuildAutomaticStripCandidates(CHolterBase& recordin
         SStripCandidate candidate{*beat, {}};
         for (unsigned short language : kTitleLanguages) {
             char number[24];
-            std::snprintf(number, sizeof number, " template V%d", shape->m_nTemplateNumber);
+            // The template pages and the beat labels number templates by rank within their type.
+            std::snprintf(number, sizeof number, " template V%d", shape->m_nRank);
             candidate.titles[language] = Caption(captions, language, kCaptionVentricularBeatOf) + number;
         }
         candidates.push_back(std::move(candidate));

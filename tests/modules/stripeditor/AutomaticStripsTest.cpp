@@ -124,6 +124,8 @@ TEST_F(AutomaticStripsFixture, SixLargestVentricularTemplatesWithBeats) {
     for (int number = 1; number <= 8; ++number) {
         const int type = number == 8 ? AT_BEAT_NORMAL : AT_BEAT_PVC;
         auto shape = std::make_shared<CTemplateECG>(number, type);
+        // Ranked by size within the type, as the template pages show them: the one of 7 beats is V1.
+        shape->m_nRank = type == AT_BEAT_PVC ? 8 - number : 1;
         for (int b = 0; b < number + 10 * (number == 8); ++b) {
             CECGAnnotationPtr beat = set.AddAnnotationOfType(ANNOTATION_TYPE(type));
             beat->SetStart((t += 1) * kRate);
@@ -136,9 +138,9 @@ TEST_F(AutomaticStripsFixture, SixLargestVentricularTemplatesWithBeats) {
     recording.GetTemplates()[9] = std::make_shared<CTemplateECG>(9, AT_BEAT_PVC);
     std::vector<SStripCandidate> candidates = Candidates();
     ASSERT_EQ(candidates.size(), 6u);
-    EXPECT_EQ(candidates[0].titles.at(9), "Ventricular Beat of template V7");
-    EXPECT_EQ(candidates[0].titles.at(12), "Battement Ventriculaire du template V7");
-    EXPECT_EQ(candidates[5].titles.at(16), "Battito Ventricolare del template V2");
+    EXPECT_EQ(candidates[0].titles.at(9), "Ventricular Beat of template V1");
+    EXPECT_EQ(candidates[0].titles.at(12), "Battement Ventriculaire du template V1");
+    EXPECT_EQ(candidates[5].titles.at(16), "Battito Ventricolare del template V6");
     EXPECT_EQ(candidates[0].annotation.GetTemplateNumber(), 7);
 
     CAutomaticStripsOptions options;
