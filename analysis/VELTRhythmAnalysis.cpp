@@ -263,8 +263,8 @@ CVELTRhythmAnalysis::RhythmEpisode CVELTRhythmAnalysis::MakeEpisode(unsigned typ
 
 int CVELTRhythmAnalysis::MeanRR(std::size_t i, std::size_t j, bool excludeV) const {
     int mean = -1;
-    if (!Editing::ComputeHeartRateStatistics(nullptr, nullptr, &mean, *m_pSet, Position(m_Beats[i]), Position(m_Beats[j]), m_nRate,
-                                             excludeV, 10))
+    if (!Editing::ComputeHeartRateStatistics(nullptr, nullptr, &mean, *m_pSet, Position(m_Beats[i]),
+                                             Position(m_Beats[j]), m_nRate, excludeV, 10))
         return -1;
     return mean;
 }
@@ -289,7 +289,9 @@ void CVELTRhythmAnalysis::HeartRateRange(std::size_t i, std::size_t j, bool excl
         }
         if (count == 0)
             continue;
-        const int hr = RoundToIntChecked(60000.0 / (double(sum) / count));
+        // The window's mean RR in whole milliseconds, as the episode's own mean RR is, so that the mean heart rate
+        // of a stretch shorter than the window is the rate of its last window and lies within the range.
+        const int hr = RoundToIntChecked(60000.0 / RoundToIntChecked(double(sum) / count));
         if (minimum == -1 || hr < minimum)
             minimum = hr;
         if (maximum == -1 || hr > maximum)

@@ -147,6 +147,34 @@ TEST(RhythmAnalysis, RunsCarryTheirValuesAndBecomeTachycardiasByLengthAndRate) {
     }
 }
 
+TEST(RhythmAnalysis, RunsMeanHeartRateLiesWithinItsRange) {
+    // Mean RRs just off a whole millisecond: 463.33 ms (129.5 bpm) and 439.5 ms (136.5 bpm).
+    struct Case {
+        std::string run;
+        std::vector<int> rr;
+        const char *mean, *min, *max;
+    };
+    const Case cases[] = {
+        {"SSS", {540, 425, 425}, "130", "111", "130"},
+        {"VVVV", {420, 436, 450, 452}, "136", "136", "143"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        const std::string letters = kLeadIn + c.run + "NN";
+        std::vector<int> rr = Intervals(letters);
+        std::copy(c.rr.begin(), c.rr.end(), rr.begin() + std::ptrdiff_t(kLeadIn.size()));
+        CBeatSequence beats(letters, rr);
+        CVELTRhythmAnalysisOptions options = PatternOptions();
+        CVELTRhythmAnalysis analysis(&options);
+        analysis.Analyze(&beats.Recording(), nullptr);
+        const auto episodes = Episodes(beats.Set());
+        ASSERT_EQ(episodes.size(), 1u);
+        EXPECT_EQ(episodes[0].values.at(AS::AT_HRe_AVR), c.mean);
+        EXPECT_EQ(episodes[0].values.at(AS::AT_HRe_MIN), c.min);
+        EXPECT_EQ(episodes[0].values.at(AS::AT_HRe_MAX), c.max);
+    }
+}
+
 TEST(RhythmAnalysis, VentricularTachycardiaAndRunsInNoiseOrVentricularRegions) {
     const std::string letters = kLeadIn + "NVVVVVNN";
     {
