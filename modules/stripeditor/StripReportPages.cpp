@@ -16,6 +16,7 @@
 #include "platform/gdi/Pen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -111,17 +112,24 @@ std::vector<CLeadID> StripLeads(const CECG& excerpt, int layout) {
 
 std::string StripRowHeader(const CStripToPrint& strip, int row, const std::string& startTime, double rate,
                            unsigned short language, const Velt::Core::CTranslationTable& captions) {
+    // The first row follows the strip's title, when it has one; a strip without a title starts with the length or
+    // the time itself.
+    const bool afterTitle = row == 0 && !strip.LabelOf(language).empty();
     std::string header;
     const bool miniature = strip.m_nLayout == kLayoutMiniature;
     if (strip.m_nRows > 1 && !miniature) {
-        if (row == 0)
-            header = "-";
+        if (afterTitle)
+            header = " - ";
         const auto ms = pt::milliseconds(std::int64_t(std::trunc(double(strip.m_fLength) * 1000)));
         char counter[32];
-        std::snprintf(counter, sizeof counter, " [%d/%d]", row + 1, strip.m_nRows);
+        // The duration ends with a blank.
+        std::snprintf(counter, sizeof counter, "[%d/%d]", row + 1, strip.m_nRows);
         header += Caption(captions, language, kCaptionTotalLength) + " " + FormatDuration(ms, true, false) + counter;
     }
-    header += ": " + Caption(captions, language, kCaptionStarting) + " " + Caption(captions, language, kCaptionAt) +
+    std::string starting = Caption(captions, language, kCaptionStarting);
+    if (header.empty() && !afterTitle && !starting.empty())
+        starting[0] = char(std::toupper(static_cast<unsigned char>(starting[0])));
+    header += (header.empty() && !afterTitle ? "" : ": ") + starting + " " + Caption(captions, language, kCaptionAt) +
               " " + startTime;
     char seconds[32];
     const int shown = miniature && rate > 0 ? int(std::int64_t(strip.m_dEnd - strip.m_dStart) / std::int64_t(rate))
@@ -219,7 +227,7 @@ bool DrawStripReportPage(Velt::Framework::CItemToPrint& item, int kind, CHolter&
             print.ViewOptions.LeadPerColumn = std::max(1, lines);
 
             const int N = int((H - 2 * lh - (int(page.size()) - 1) * g - th) / units);
-            if (row == 0) {
+            if (row == 0 && !label.empty()) {
                 picture.SelectObject(&labelFont);
                 picture.TextOut(0, y + th, label);
             }
@@ -229,8 +237,7 @@ bool DrawStripReportPage(Velt::Framework::CItemToPrint& item, int kind, CHolter&
             if (row == 0) {
                 picture.SelectObject(&headerFont);
                 picture.TextOut(lw, y + th, header);
-                item.Texts.push_back(label.empty() || header.rfind(":", 0) == 0 ? label + header
-                                                                                : label + " " + header);
+                item.Texts.push_back(label + header);
             } else {
                 picture.SelectObject(&italicFont);
                 picture.TextOut(0, y + th, header);

@@ -292,9 +292,9 @@ TEST_F(StripsPageTest, SelectedStripPagesPrintTheirRowsWithCounters) {
     SaveSnapshot(item.Bitmap.Image(), "stripeditor-selected-strips-page");
     ASSERT_EQ(item.Texts.size(), 4u);
     EXPECT_EQ(item.Texts[0], "Selected Strips");
-    EXPECT_EQ(item.Texts[1].rfind("Palpitations -Total Length 21s  [1/3]: starting at ", 0), 0u) << item.Texts[1];
-    EXPECT_EQ(item.Texts[2].rfind("Total Length 21s  [2/3]: starting at ", 0), 0u) << item.Texts[2];
-    EXPECT_EQ(item.Texts[3].rfind("Total Length 21s  [3/3]", 0), 0u) << item.Texts[3];
+    EXPECT_EQ(item.Texts[1].rfind("Palpitations - Total Length 21s [1/3]: starting at ", 0), 0u) << item.Texts[1];
+    EXPECT_EQ(item.Texts[2].rfind("Total Length 21s [2/3]: starting at ", 0), 0u) << item.Texts[2];
+    EXPECT_EQ(item.Texts[3].rfind("Total Length 21s [3/3]", 0), 0u) << item.Texts[3];
     // A page index past the plan draws nothing.
     EXPECT_TRUE(Draw(kSelectedStripsItem, 1)->Bitmap.Image().isNull());
     // Italian captions.
@@ -305,6 +305,27 @@ TEST_F(StripsPageTest, SelectedStripPagesPrintTheirRowsWithCounters) {
     EXPECT_EQ(italian->Texts[0], "Strip Selezionate");
     EXPECT_NE(italian->Texts[1].find("Lunghezza Totale"), std::string::npos);
     EXPECT_NE(italian->Texts[1].find(": inizia alle "), std::string::npos) << italian->Texts[1];
+}
+
+TEST_F(StripsPageTest, StripWithoutATitleStartsWithItsLengthOrTime) {
+    struct SCase {
+        const char* title;
+        int seconds;
+        const char* first; // how the strip's first row begins
+    };
+    for (const SCase& c : {SCase{"", 5, "Starting at "}, SCase{"", 20, "Total Length 21s [1/3]: starting at "},
+                           SCase{"Palpitations", 5, "Palpitations: starting at "}}) {
+        SCOPED_TRACE(c.first);
+        CStripToPrint strip;
+        ASSERT_TRUE(page.ComputeStripForSpan(400000, 400000 + c.seconds * kRate, strip, false));
+        strip.SetLabel(c.title);
+        strip.m_nLayout = kLayoutThreeLeads;
+        page.SelectedStrips().assign(1, strip);
+        ASSERT_EQ(Request(kSelectedStripsItem, 0)->PageCount, 1);
+        const auto drawn = Draw(kSelectedStripsItem, 0);
+        ASSERT_GE(drawn->Texts.size(), 2u);
+        EXPECT_EQ(drawn->Texts[1].rfind(c.first, 0), 0u) << drawn->Texts[1];
+    }
 }
 
 TEST_F(StripsPageTest, ReviewDialogEditsAndDeletesOnTheCopies) {
