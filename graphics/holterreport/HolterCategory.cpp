@@ -147,7 +147,7 @@ std::vector<std::string> CHolterCategory::ComputeItems(CHolterBase* recording) c
     switch (m_Type) {
     case HC_SUBJECT_DATA:
         return {"ID: " + Aecg::GetSubjectId(doc, undef), Caption(6) + ": " + Aecg::GetSubjectFullName(doc, ""),
-                Caption(7) + ":" + Aecg::GetSubjectBirthDate(doc, "%d-%b-%Y", undef),
+                Caption(7) + ": " + Aecg::GetSubjectBirthDate(doc, "%d-%b-%Y", undef),
                 Caption(8) + ": " + GetSubjectAgeText(doc, undef),
                 Caption(9) + ": " + ReportFields::GetSubjectGender(doc, undef)};
     case HC_STUDY_VISIT_DATA:
@@ -162,7 +162,7 @@ std::vector<std::string> CHolterCategory::ComputeItems(CHolterBase* recording) c
         return {Caption(16) + ": " + ReportFields::GetSeriesDeviceModel(doc, 0, undef),
                 Caption(17) + ": " + ReportFields::GetSeriesDeviceId(doc, 0, undef),
                 "Software: " + ReportFields::GetSeriesDeviceSoftware(doc, 0, undef),
-                Caption(18) + " : " + ReportFields::GetSeriesDeviceManufacturer(doc, 0, undef)};
+                Caption(18) + ": " + ReportFields::GetSeriesDeviceManufacturer(doc, 0, undef)};
     case HC_ANALYSIS_DATA:
         return AnalysisItems(recording);
     case HC_TREATMENT:

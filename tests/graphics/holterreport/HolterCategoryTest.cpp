@@ -287,7 +287,7 @@ TEST(HolterCategoryTest, DocumentBoxesShowTheirFieldsOrDefaults) {
     ASSERT_EQ(subject.size(), 5u);
     EXPECT_EQ(subject[0], "ID: ---");
     EXPECT_EQ(subject[1], "Nom: ");
-    EXPECT_EQ(subject[2], "Date de Naissance:---");
+    EXPECT_EQ(subject[2], "Date de Naissance: ---");
     const std::vector<std::string> study =
         CHolterCategory(HC_STUDY_VISIT_DATA, 40, kReportEnglish).Items(recording.get());
     ASSERT_EQ(study.size(), 6u);
@@ -298,7 +298,7 @@ TEST(HolterCategoryTest, DocumentBoxesShowTheirFieldsOrDefaults) {
     const std::vector<std::string> machine =
         CHolterCategory(HC_MACHINE_DATA, 30, kReportItalian).Items(recording.get());
     EXPECT_EQ(machine, (std::vector<std::string>{"Dispositivo: ---", "ID Dispositivo: ---", "Software: ---",
-                                                 "Produttore : ---"}));
+                                                 "Produttore: ---"}));
     const std::vector<std::string> treatment = CHolterCategory(HC_TREATMENT, 30, kReportEnglish).Items(recording.get());
     EXPECT_EQ(treatment, (std::vector<std::string>{" ", "Referred by: "}));
     // Lines given by the caller are shown as they are.
