@@ -1,5 +1,6 @@
 #include "modules/beatbybeat/STReport.h"
 
+#include "aecg/FdaDateTime.h"
 #include "model/AnnotationTypes.h"
 #include "model/ECGAnnotationSet.h"
 #include "model/HolterBase.h"
@@ -57,15 +58,14 @@ TextTable BuildSTTable(CHolterBase& recording) {
     const boost::posix_time::ptime start = recording.GetStartTime();
     for (const bool elevation : {true, false}) {
         // A copy: the set's query lists are reused by the next query.
-        const CECGAnnotationSet::AnnotationList episodes = set.GetAnnotationsOfType(elevation ? AT_ST_ELEVATION : AT_ST_DEPRESSION);
+        const CECGAnnotationSet::AnnotationList episodes =
+            set.GetAnnotationsOfType(elevation ? AT_ST_ELEVATION : AT_ST_DEPRESSION);
         for (const CECGAnnotationPtr& episode : episodes) {
             std::vector<std::string> row;
             const auto onsetUs = static_cast<long long>(episode->GetStart() / rate * 1000.0) * 1000;
             const boost::posix_time::ptime onset = start + boost::posix_time::microseconds(onsetUs);
-            const auto& day = onset.date();
-            const auto clock = onset.time_of_day();
-            row.push_back(FormatText("%02d/%02d/%04d %02d:%02d:%02d", int(day.month()), int(day.day()), int(day.year()),
-                                     int(clock.hours()), int(clock.minutes()), int(clock.seconds())));
+            // Day first with the month's name, as every other date of the report: "05/03" reads two ways.
+            row.push_back(Aecg::CFdaDateTime(onset).Format("%d-%b-%Y %H:%M:%S"));
             const long long seconds = static_cast<long long>(episode->GetDurationMs(rate) / 1000.0);
             row.push_back(FormatText("%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)));
             int peak = 0, heartRate = 0;

@@ -93,11 +93,14 @@ void DrawSTPlot(CDC* dc, CRect rect, float scale, int lowest, int highest, const
     rect.bottom -= h * 3 / 2;
 
     dc->SelectObject(&caption);
-    dc->TextOut(initial.left, initial.top + h, captions.GetString(language, 1101));
+    const std::string title = captions.GetString(language, 1101);
+    const int titleHeight = dc->GetTextExtent(title).cy;
+    dc->TextOut(initial.left, initial.top + h, title);
     dc->SelectObject(&text);
 
     const int bands = std::min<int>(kMaxBands, static_cast<int>(data.leads.size()));
-    rect.top = initial.top + 2 * h;
+    // The plot starts a text line below the title: the highest value's label stands half above the plot's top edge.
+    rect.top = initial.top + h + titleHeight + h;
     const int band = (rect.bottom - rect.top) / kMaxBands;
     if (band <= 0) {
         dc->RestoreDC(saved);

@@ -2,7 +2,9 @@
 
 #include "modules/beatbybeat/STReportPages.h"
 
+#include "platform/gdi/DC.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Snapshot.h"
 #include "tests/support/RecordingDC.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -40,7 +42,7 @@ TEST(STReportPages, TableTitlesCarryTheirPartInTheReportLanguage) {
     EXPECT_EQ(STTableTitle(2, 3, 12, captions), "Décalage du segment ST - Partie 3 de 3");
 
     std::vector<TextTable> pages{{{"Onset", "Duration", "Max(uV)", "Channel", "HR mean"},
-                                  {"01/15/2024 10:04:00", "00:02:00", "201", "I", "60"}}};
+                                  {"15-Jan-2024 10:04:00", "00:02:00", "201", "I", "60"}}};
     pages.push_back(pages.front());
     Testing::CRecordingDC dc(1000, 1400);
     DrawSTTablePage(&dc, Platform::CRect(0, 0, 1000, 1400), 5.0f, pages, 1, {}, 9, captions);
@@ -53,8 +55,8 @@ TEST(STReportPages, SixLeadsFillTheUpperHalfOfThePlotAndGapsAreNotJoined) {
     const auto captions = MakeSTTranslationTable();
     // Families at 0, 30 and 90 s: the third follows a gap of one bin.
     Testing::CRecordingDC six(1200, 1400);
-    DrawSTPlot(&six, Platform::CRect(0, 0, 1200, 1400), 5.0f, -600, 600, PlotOf(6, {0, 30000, 90000}, {0, 300, 300}),
-               9, captions);
+    DrawSTPlot(&six, Platform::CRect(0, 0, 1200, 1400), 5.0f, -600, 600, PlotOf(6, {0, 30000, 90000}, {0, 300, 300}), 9,
+               captions);
     Testing::CRecordingDC twelve(1200, 1400);
     DrawSTPlot(&twelve, Platform::CRect(0, 0, 1200, 1400), 5.0f, -600, 600,
                PlotOf(12, {0, 30000, 90000}, {0, 300, 300}), 9, captions);
@@ -96,4 +98,36 @@ TEST(STReportPages, SixLeadsFillTheUpperHalfOfThePlotAndGapsAreNotJoined) {
     EXPECT_EQ(joined.dx(), 0);
     EXPECT_EQ(joined.y1(), first.y1());
     EXPECT_NE(lines[steps[2] - 1].dx(), 0);
+}
+
+TEST(STReportPages, PlotTitleStandsClearOfTheValueLabels) {
+    Platform::EnsureApplication();
+    const auto captions = MakeSTTranslationTable();
+    const std::string title = "ST segment amplitude (uV)";
+    for (const float scale : {4.0f, 5.0f, 8.0f}) {
+        SCOPED_TRACE(scale);
+        const int width = int(190 * scale), height = int(270 * scale);
+        Testing::CRecordingDC dc(width, height);
+        DrawSTPlot(&dc, Platform::CRect(0, 0, width, height), scale, -600, 600, PlotOf(3, {0, 30000}, {0, 300}), 9,
+                   captions);
+        const auto found = dc.TextsContaining(title);
+        ASSERT_EQ(found.size(), 1u);
+        const Testing::SRecordedText& caption = found[0];
+        // A text's box from a cap height above its baseline to a quarter of its size below.
+        const auto overlap = [](const Testing::SRecordedText& a, const Testing::SRecordedText& b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y - a.pixelSize * 3 / 4 < b.y + b.pixelSize / 4 &&
+                   b.y - b.pixelSize * 3 / 4 < a.y + a.pixelSize / 4;
+        };
+        for (const Testing::SRecordedText& text : dc.Texts()) {
+            if (text.text == title)
+                continue;
+            EXPECT_FALSE(overlap(caption, text)) << "\"" << text.text << "\" at " << text.x << "," << text.y;
+        }
+        if (scale == 4.0f) {
+            Platform::CImageDC image(width, height);
+            DrawSTPlot(&image, Platform::CRect(0, 0, width, height), scale, -600, 600, PlotOf(3, {0, 30000}, {0, 300}),
+                       9, captions);
+            Platform::SaveSnapshot(image, "st-plot-page");
+        }
+    }
 }

@@ -1,7 +1,7 @@
 // The ST report parts without drawing: the table split into pages and the table of ST episodes.
 
-#include "modules/beatbybeat/BeatMeasures.h"
 #include "modules/beatbybeat/STReport.h"
+#include "modules/beatbybeat/BeatMeasures.h"
 
 #include "tests/modules/beatbybeat/BeatMeasuresHost.h"
 #include "tests/support/SyntheticBeatRecording.h"
@@ -48,9 +48,13 @@ TEST(SplitTable, PagesRepeatTheHeaderAndTheKeyColumns) {
     const SCase cases[] = {
         {49, 8, {50}, {"h0 h1 h2 h3 h4 h5 h6 h7 "}},
         {120, 8, {50, 50, 23}, {"h0 h1 h2 h3 h4 h5 h6 h7 ", "h0 h1 h2 h3 h4 h5 h6 h7 ", "h0 h1 h2 h3 h4 h5 h6 h7 "}},
-        {10, 20, {11, 11, 11},
+        {10,
+         20,
+         {11, 11, 11},
          {"h0 h1 h2 h3 h4 h5 h6 h7 ", "h0 h1 h8 h9 h10 h11 h12 h13 ", "h0 h1 h14 h15 h16 h17 h18 h19 "}},
-        {60, 14, {50, 50, 12, 12},
+        {60,
+         14,
+         {50, 50, 12, 12},
          {"h0 h1 h2 h3 h4 h5 h6 h7 ", "h0 h1 h8 h9 h10 h11 h12 h13 ", "h0 h1 h2 h3 h4 h5 h6 h7 ",
           "h0 h1 h8 h9 h10 h11 h12 h13 "}},
     };
@@ -96,6 +100,6 @@ TEST(STTable, OneRowPerEpisodeWithItsAverageHeartRate) {
     const TextTable table = BeatByBeat::BuildSTTable(recording);
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table[0], (std::vector<std::string>{"Onset", "Duration", "Max(uV)", "Channel", "HR mean"}));
-    EXPECT_EQ(table[1], (std::vector<std::string>{"01/15/2024 10:00:30", "01:02:03", "212", "I", "60"}));
-    EXPECT_EQ(table[2], (std::vector<std::string>{"01/15/2024 10:00:10", "00:00:10", "-150", "II", "80"}));
+    EXPECT_EQ(table[1], (std::vector<std::string>{"15-Jan-2024 10:00:30", "01:02:03", "212", "I", "60"}));
+    EXPECT_EQ(table[2], (std::vector<std::string>{"15-Jan-2024 10:00:10", "00:00:10", "-150", "II", "80"}));
 }

@@ -90,6 +90,6 @@ TEST_F(BriselProgramTest, RunQTMeasuresSTWhichTheExportAndTheReportShow) {
     const std::string text = Velt::Testing::PdfText(pdf.string());
     for (const char* line : {"Max ST Elevation (uV): 200 200", "Max ST Episode: 2' 2'", "ST Plot",
                              "ST segment amplitude (uV)", "Episodes of ST Displacement",
-                             "01/15/2024 08:04:00 00:02:00 200 I 60", "01/15/2024 08:04:00 00:02:00 200 II 60"})
+                             "15-Jan-2024 08:04:00 00:02:00 200 I 60", "15-Jan-2024 08:04:00 00:02:00 200 II 60"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
