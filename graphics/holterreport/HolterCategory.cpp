@@ -59,24 +59,28 @@ struct CExtremes {
     float Mean() const { return Count > 0 ? static_cast<float>(Sum / Count) : 0.0f; }
 };
 
-// Removes the RR values it finds created for the statistics when it ends, also when they fail.
-class CTemporaryRRValues {
+// Annotations of one type made for the statistics when the set has none, and removed again when the statistics
+// end, also when they fail.
+class CTemporaryAnnotations {
 public:
-    CTemporaryRRValues(CECGAnnotationSet& set, unsigned rate) : m_Set(set) {
-        if (!set.FindAnnotationOfType(AT_RR_VALUE)) {
-            Editing::ComputeRRAnnotations(&set, static_cast<int>(rate));
+    template <class Make>
+    CTemporaryAnnotations(CECGAnnotationSet& set, ANNOTATION_TYPE type, bool wanted, Make make)
+        : m_Set(set), m_Type(type) {
+        if (wanted && !set.FindAnnotationOfType(type)) {
+            make();
             m_bCreated = true;
         }
     }
-    ~CTemporaryRRValues() {
+    ~CTemporaryAnnotations() {
         if (m_bCreated)
-            m_Set.DeleteAnnotations(CAnnotationID(AT_RR_VALUE));
+            m_Set.DeleteAnnotations(CAnnotationID(m_Type));
     }
-    CTemporaryRRValues(const CTemporaryRRValues&) = delete;
-    CTemporaryRRValues& operator=(const CTemporaryRRValues&) = delete;
+    CTemporaryAnnotations(const CTemporaryAnnotations&) = delete;
+    CTemporaryAnnotations& operator=(const CTemporaryAnnotations&) = delete;
 
 private:
     CECGAnnotationSet& m_Set;
+    ANNOTATION_TYPE m_Type;
     bool m_bCreated = false;
 };
 
@@ -281,7 +285,13 @@ CRRStatistics CHolterCategory::ComputeRRStats(CHolterBase* recording) {
     CRRStatistics stats;
     CECGAnnotationSet& set = recording->GetAnnotationSet();
     const unsigned rate = recording->GetSampleRate();
-    const CTemporaryRRValues temporary(set, rate);
+    const CTemporaryAnnotations temporaryRR(set, AT_RR_VALUE, true,
+                                            [&] { Editing::ComputeRRAnnotations(&set, static_cast<int>(rate)); });
+    // Beats whose heart rates were never made (an analysis run from the command line that goes straight on to the
+    // report) get them over the trailing 10 s with every beat counted, as a recording opened in the window does.
+    const CTemporaryAnnotations temporaryHR(set, AT_HR, set.HasAnnotationOfMode(AM_BEAT), [&] {
+        Editing::ComputeHRAnnotations(&set, static_cast<int>(rate), set.begin(), set.end(), false, 10);
+    });
     const bool hasBeats = !set.GetAnnotationsOfMode(AM_BEAT).empty();
     CExtremes rr, hr;
 

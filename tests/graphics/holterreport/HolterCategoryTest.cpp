@@ -150,6 +150,23 @@ TEST(HolterCategoryTest, AnalysisBoxSummarisesBeatsRatesNoiseAndEpisodes) {
               "Atrial Fibrillation: -");
 }
 
+TEST(HolterCategoryTest, BeatsWithoutHeartRatesGetThemForTheStatisticsOnly) {
+    // A minute of beats 750 ms apart (80 bpm) and one of 600 ms (100 bpm), with no heart rate made yet.
+    auto recording = std::make_unique<CBeatsOnlyRecording>(200);
+    recording->SetStartTime(boost::posix_time::ptime(boost::gregorian::date(2026, 1, 2), hours(8)));
+    recording->SetEndTime(recording->GetStartTime() + seconds(120));
+    CECGAnnotationSet& set = recording->GetAnnotationSet();
+    for (double t = 0.5; t < 120; t += t < 60 ? 0.75 : 0.6)
+        set.AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(t * 200);
+    const CRRStatistics stats = CHolterCategory::ComputeRRStats(recording.get());
+    EXPECT_EQ(stats.MinHR, 80);
+    EXPECT_EQ(stats.MaxHR, 100);
+    EXPECT_GE(stats.MinHRPosition, 10 * 200) << "no rate before a whole window";
+    EXPECT_GE(stats.MaxHRPosition, 70 * 200);
+    EXPECT_EQ(set.FindAnnotationOfType(AT_HR), nullptr) << "the rates are not left in the recording";
+    EXPECT_EQ(set.FindAnnotationOfType(AT_RR_VALUE), nullptr);
+}
+
 TEST(HolterCategoryTest, RRStatisticsComeFromRRValuesAloneWhenThereAreNoBeats) {
     // RR values without beats: every non-zero value counts, zero becomes a gap, rates come from 10-second windows.
     auto recording = std::make_unique<CBeatsOnlyRecording>(250);
@@ -242,8 +259,9 @@ TEST(HolterCategoryTest, StatisticsLeaveTheRecordingWithoutTheRRValuesTheyMade) 
     auto recording = MakeReportRecording(plan);
     const CRRStatistics stats = CHolterCategory::ComputeRRStats(recording.get());
     EXPECT_GT(stats.MeanRR, 0);
-    EXPECT_EQ(stats.MinHR, 0) << "no heart-rate children, no heart rates";
+    EXPECT_GT(stats.MinHR, 0) << "heart rates made from those RR values";
     EXPECT_EQ(recording->GetAnnotationSet().FindAnnotationOfType(AT_RR_VALUE), nullptr);
+    EXPECT_EQ(recording->GetAnnotationSet().FindAnnotationOfType(AT_HR), nullptr);
 }
 
 TEST(HolterCategoryTest, EmptyRecordingGivesBlankRowsAndTheAtrialFibrillationLine) {
