@@ -1,6 +1,7 @@
 #include "analysis/BaseOptions.h"
 
 #include "model/IniFile.h"
+#include "model/PartialFile.h"
 #include "platform/os/ErrorText.h"
 #include "platform/os/UserPrompt.h"
 
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace Velt::Sordel {
@@ -175,31 +177,23 @@ bool ReplaceFileWithText(const std::string& path, const std::string& text) {
 }
 
 EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text, std::string* reason) {
-    const auto fail = [reason](EReplaceResult result) {
+    // The suite's partial file: hidden, removed by a later write when a killed program left it, and by a batch
+    // run's stop.
+    EReplaceResult failure = EReplaceResult::CannotOpen;
+    try {
+        Velt::CPartialFile partial{std::filesystem::path(path)};
+        failure = EReplaceResult::CannotWrite;
+        partial.Write(text);
+        partial.Commit();
+        return EReplaceResult::Replaced;
+    } catch (const std::system_error& e) {
         if (reason)
-            *reason = Velt::Platform::LastSystemErrorText();
-        return result;
-    };
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail(EReplaceResult::CannotOpen);
-        out << text;
-        out.flush();
-        if (!out) {
-            const EReplaceResult failed = fail(EReplaceResult::CannotWrite);
-            out.close();
-            std::remove(temporary.c_str());
-            return failed;
-        }
+            *reason = e.code().message();
+    } catch (const std::exception& e) {
+        if (reason)
+            *reason = e.what();
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const EReplaceResult failed = fail(EReplaceResult::CannotWrite);
-        std::remove(temporary.c_str());
-        return failed;
-    }
-    return EReplaceResult::Replaced;
+    return failure;
 }
 
 void CBaseOptions::ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const {

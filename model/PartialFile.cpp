@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -23,8 +24,10 @@ constexpr std::string_view kPrefix = ".velt-";
 constexpr std::string_view kSuffix = ".part";
 constexpr std::size_t kDigits = 16;
 
-std::string ErrnoText(const std::string& what, const fs::path& path) {
-    return what + " \"" + path.string() + "\": " + std::strerror(errno);
+// "<what> "<path>": <the system's text>", carrying errno for callers that give the reason alone.
+std::system_error ErrnoError(const std::string& what, const fs::path& path) {
+    const int error = errno;
+    return std::system_error(error, std::generic_category(), what + " \"" + path.string() + "\"");
 }
 
 bool AllOf(std::string_view text, std::string_view characters) {
@@ -42,14 +45,14 @@ fs::path FolderOf(const fs::path& destination) {
 void SyncFolder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw std::runtime_error(ErrnoText("Unable to sync the folder", folder));
+        throw ErrnoError("Unable to sync the folder", folder);
     const int result = ::fsync(fd);
     const int error = errno;
     ::close(fd);
     // Some file systems cannot sync a folder; the rename itself has then been made as durable as they allow.
     if (result != 0 && error != EINVAL && error != ENOTSUP) {
         errno = error;
-        throw std::runtime_error(ErrnoText("Unable to sync the folder", folder));
+        throw ErrnoError("Unable to sync the folder", folder);
     }
 }
 
@@ -170,7 +173,7 @@ CPartialFile::CPartialFile(const fs::path& destination) : m_Destination(destinat
         Forget();
         errno = error;
         if (errno != EEXIST)
-            throw std::runtime_error(ErrnoText("Unable to create a temporary file beside", destination));
+            throw ErrnoError("Unable to create a temporary file beside", destination);
     }
     throw std::runtime_error("Unable to create a temporary file beside \"" + destination.string() + "\"");
 }
@@ -197,7 +200,7 @@ void CPartialFile::Write(std::string_view bytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw std::runtime_error(ErrnoText("Unable to write", m_Path));
+            throw ErrnoError("Unable to write", m_Path);
         }
         done += std::size_t(n);
     }
@@ -205,16 +208,16 @@ void CPartialFile::Write(std::string_view bytes) {
 
 void CPartialFile::Commit() {
     if (::fsync(m_iHandle) != 0)
-        throw std::runtime_error(ErrnoText("Unable to write", m_Path));
+        throw ErrnoError("Unable to write", m_Path);
     // Renamed while still locked, so that no clean-up takes it for the file of a killed program.
     if (::rename(m_Path.c_str(), m_Destination.c_str()) != 0)
-        throw std::runtime_error(ErrnoText("Unable to replace", m_Destination));
+        throw ErrnoError("Unable to replace", m_Destination);
     m_bCommitted = true;
     Forget();
     const int fd = m_iHandle;
     m_iHandle = -1;
     if (::close(fd) != 0)
-        throw std::runtime_error(ErrnoText("Unable to write", m_Destination));
+        throw ErrnoError("Unable to write", m_Destination);
     // The rename is part of the folder: only once the folder is synced does the new file survive a crash.
     SyncFolder(FolderOf(m_Destination));
 }

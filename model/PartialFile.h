@@ -20,7 +20,8 @@ namespace Velt {
 class CPartialFile {
 public:
     // Creates and locks the temporary file in the destination's folder, first removing the stale ones there.
-    // Throws std::runtime_error with the reason when it cannot be made.
+    // Throws std::runtime_error with the reason when it cannot be made (a std::system_error whose code is the
+    // system's reason when a call failed; so do Write and Commit).
     explicit CPartialFile(const std::filesystem::path& destination);
     // Removes the temporary file unless it was committed.
     ~CPartialFile();

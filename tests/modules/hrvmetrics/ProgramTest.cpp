@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -275,6 +276,24 @@ TEST_F(HrvMetricsProgramTest, FileThatCannotBeWrittenFailsTheRunSayingWhy) {
             left.insert(entry.path().filename().string());
         EXPECT_EQ(left, std::set<std::string>{"taken.csv"});
     }
+}
+
+// An export killed part-way left its hidden temporary file beside the table: the next export there removes it, and
+// leaves the user's own files.
+TEST_F(HrvMetricsProgramTest, AnExportRemovesTheTemporaryFileOfAKilledOne) {
+    const fs::path input = WriteRecording({{200, true}, {360, true}, {520, true}});
+    const fs::path out = m_Folder / "out";
+    fs::create_directories(out);
+    for (const char* name : {".velt-00112233445566ff.part", "notes.part1"}) {
+        std::ofstream(out / name) << "left over";
+        fs::last_write_time(out / name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+    const TS::SProgramRun run = Run({"--hide", "--input", input.string(), "--exportHRV", (out / "hrv.csv").string()});
+    EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"hrv.csv", "notes.part1"}));
 }
 
 // A recording opened with its saved session gets its HRV annotations at once; a beat detection run again and a
