@@ -84,22 +84,37 @@ bool CECGAnnotationSet::TopLevelInOrder() const {
 }
 
 void CECGAnnotationSet::UnpackRRValuesWithin(double from, double to) const {
-    if (m_PackedRR.empty())
+    UnpackRRValuesWithin(std::vector<std::pair<double, double>>{{from, to}});
+}
+
+void CECGAnnotationSet::UnpackRRValuesWithin(const std::vector<std::pair<double, double>>& ranges) const {
+    if (m_PackedRR.empty() || ranges.empty())
         return;
-    if (!TopLevelInOrder() || !m_bPackedInOrder || std::isnan(from) || std::isnan(to)) {
+    const bool bounded = std::none_of(ranges.begin(), ranges.end(), [](const std::pair<double, double>& range) {
+        return std::isnan(range.first) || std::isnan(range.second);
+    });
+    if (!TopLevelInOrder() || !m_bPackedInOrder || !bounded) {
         UnpackRRValues();
         return;
     }
-    // The values before the range start before `from` and those after it after `to`, so that none of those left
-    // packed shares a start with one unpacked: each still goes where a whole unpacking would put it.
-    const auto first = std::lower_bound(m_PackedRR.begin(), m_PackedRR.end(), from,
-                                        [](const SPackedRRValue& v, double at) { return StartsBefore(v.start, at); });
-    const auto last = std::upper_bound(first, m_PackedRR.end(), to,
-                                       [](double at, const SPackedRRValue& v) { return StartsBefore(at, v.start); });
-    if (first == last)
+    // The values before a range start before `from` and those after it after `to`, so that none of those left
+    // packed shares a start with one unpacked: each still goes where a whole unpacking would put it. The values
+    // kept close up in one pass over the list.
+    std::vector<SPackedRRValue> values;
+    auto kept = m_PackedRR.begin(), read = m_PackedRR.begin();
+    for (const auto& [from, to] : ranges) {
+        const auto first = std::lower_bound(
+            read, m_PackedRR.end(), from, [](const SPackedRRValue& v, double at) { return StartsBefore(v.start, at); });
+        const auto last = std::upper_bound(
+            first, m_PackedRR.end(), to, [](double at, const SPackedRRValue& v) { return StartsBefore(at, v.start); });
+        kept = kept == read ? first : std::move(read, first, kept);
+        values.insert(values.end(), first, last);
+        read = last;
+    }
+    if (values.empty())
         return;
-    const std::vector<SPackedRRValue> values(first, last);
-    m_PackedRR.erase(first, last);
+    kept = std::move(read, m_PackedRR.end(), kept);
+    m_PackedRR.erase(kept, m_PackedRR.end());
     InsertRRValues(values);
 }
 

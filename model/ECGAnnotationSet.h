@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Velt {
@@ -76,6 +77,8 @@ public:
     // holds when the packed values and the top level are in start order, as a long analysis leaves them; otherwise
     // (or for an undefined bound) every value is unpacked.
     void UnpackRRValuesWithin(double from, double to) const;
+    // The same for several ranges [from, to] in start order, in one pass over the packed values.
+    void UnpackRRValuesWithin(const std::vector<std::pair<double, double>>& ranges) const;
 
     // The position of the node holding exactly this annotation (pointer identity); end() when none does.
     iterator FindNode(const CECGAnnotation* annotation) const;
