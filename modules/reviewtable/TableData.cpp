@@ -251,23 +251,31 @@ void CTableData::ReadBeats() {
         m_Duration = m_pRecording->GetPeriod().length().total_milliseconds();
         CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
         if (m_bMultiday) {
-            // The day-by-day analysis keeps RR values only; heart rates are averaged from them below.
-            for (auto it = set.begin(); it != set.end(); ++it) {
-                const CECGAnnotation& a = **it;
-                if (a.GetType() != AT_RR_VALUE || std::isnan(a.GetStart()))
-                    continue;
-                const std::int64_t time = ToMs(a.GetStart());
-                if (time > m_Duration)
-                    break;
+            // The day-by-day analysis keeps RR values only; heart rates are averaged from them below. Those it keeps
+            // packed (a week holds about a million) are read where they lie, in the order unpacking would give
+            // them; a selected cell finds its annotations again by their times (BeatAnnotations).
+            bool past = false;
+            const auto add = [&](double start, double value) {
+                if (past || std::isnan(start))
+                    return;
+                const std::int64_t time = ToMs(start);
+                if ((past = time > m_Duration))
+                    return;
                 m_BeatTimes.push_back(time);
-                double value = std::numeric_limits<double>::quiet_NaN();
-                try {
-                    value = a.GetValue().GetNumber();
-                } catch (const std::exception&) {
-                }
                 m_BeatRR.push_back(ValueOrUnset(float(value)));
-                m_BeatAnnotations.push_back(*it);
-            }
+            };
+            set.VisitAsUnpacked(
+                [&](const CECGAnnotation& a) {
+                    if (a.GetType() != AT_RR_VALUE)
+                        return;
+                    double value = std::numeric_limits<double>::quiet_NaN();
+                    try {
+                        value = a.GetValue().GetNumber();
+                    } catch (const std::exception&) {
+                    }
+                    add(a.GetStart(), value);
+                },
+                [&](const SPackedRRValue& value) { add(value.start, double(value.milliseconds)); });
         } else {
             m_bBeatAnnotations = true;
             unsigned previous = 0;
@@ -924,7 +932,9 @@ void CTableData::BuildTable() {
     ResetRhythmCounts();
     if (m_BeatTimes.empty() || m_Bins.empty())
         return;
-    for (auto it = m_pRecording->GetAnnotationSet().BeginTop(); it != m_pRecording->GetAnnotationSet().EndTop(); ++it) {
+    // Rhythm episodes are never packed: the tree beside the packed RR values holds them all.
+    const CECGAnnotationSet::tree_type& tree = m_pRecording->GetAnnotationSet().TreeBesidePackedRRValues();
+    for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
         const CECGAnnotation& a = **it;
         if (a.GetMode() != AM_RHYTHM || std::isnan(a.GetStart()))
             continue;
@@ -1046,6 +1056,7 @@ std::vector<CECGAnnotationPtr> CTableData::GetCellAnnotations(int row, int listC
     const bool rhythm = IsRhythmColumn(column);
     const std::vector<CECGAnnotationPtr> episodes =
         rhythm ? RhythmAnnotationsOfColumn(column) : std::vector<CECGAnnotationPtr>{};
+    std::vector<std::size_t> beats;
     std::size_t from = 0;
     for (const auto& [start, end] : GetRowIntervals(row)) {
         if (rhythm) {
@@ -1066,11 +1077,76 @@ std::vector<CECGAnnotationPtr> CTableData::GetCellAnnotations(int row, int listC
         for (auto it = first; it != last; ++it) {
             const std::size_t beat = std::size_t(it - m_BeatTimes.begin());
             if (BeatMatchesCell(beat, column, text))
-                found.push_back(m_BeatAnnotations[beat]);
+                beats.push_back(beat);
         }
         from = std::size_t(last - m_BeatTimes.begin());
     }
-    return found;
+    return rhythm ? found : BeatAnnotations(beats);
+}
+
+std::vector<CECGAnnotationPtr> CTableData::BeatAnnotations(const std::vector<std::size_t>& beats) const {
+    std::vector<CECGAnnotationPtr> found;
+    found.reserve(beats.size());
+    if (m_bBeatAnnotations) {
+        for (std::size_t beat : beats)
+            found.push_back(m_BeatAnnotations[beat]);
+        return found;
+    }
+    if (beats.empty())
+        return found;
+    // The RR values of a day-by-day analysis, read where they lie: only those at the beats' times (whole
+    // milliseconds, so a range of samples each) are unpacked, and the tree then holds, in the reading's order, the
+    // values of each of those times, the k-th of which is the k-th beat of that time.
+    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    const double fs = m_pRecording->GetSampleRate();
+    std::vector<std::int64_t> times;
+    for (std::size_t beat : beats)
+        if (times.empty() || times.back() != m_BeatTimes[beat])
+            times.push_back(m_BeatTimes[beat]);
+    std::map<std::int64_t, std::size_t> seen; // values met so far at each time
+    std::vector<CECGAnnotationPtr> byBeat(beats.size());
+    bool complete =
+        std::is_sorted(m_BeatTimes.begin(), m_BeatTimes.end()) && std::is_sorted(times.begin(), times.end());
+    if (complete) {
+        std::vector<std::pair<double, double>> ranges;
+        for (std::int64_t time : times) {
+            const double from = double(time) * fs / 1000.0 - 1, to = double(time + 1) * fs / 1000.0 + 1;
+            if (!ranges.empty() && from <= ranges.back().second)
+                ranges.back().second = to;
+            else
+                ranges.emplace_back(from, to);
+        }
+        set.UnpackRRValuesWithin(ranges);
+        const CECGAnnotationSet::tree_type& tree = set.TreeBesidePackedRRValues();
+        for (auto it = tree.begin(); it != tree.end() && complete; ++it) {
+            const CECGAnnotation& a = **it;
+            if (a.GetType() != AT_RR_VALUE || std::isnan(a.GetStart()))
+                continue;
+            const std::int64_t time = ToMs(a.GetStart());
+            if (!std::binary_search(times.begin(), times.end(), time))
+                continue;
+            const auto range = std::equal_range(m_BeatTimes.begin(), m_BeatTimes.end(), time);
+            const std::size_t beat = std::size_t(range.first - m_BeatTimes.begin()) + seen[time]++;
+            complete = beat < std::size_t(range.second - m_BeatTimes.begin());
+            const auto at = std::lower_bound(beats.begin(), beats.end(), beat);
+            if (complete && at != beats.end() && *at == beat)
+                byBeat[std::size_t(at - beats.begin())] = *it;
+        }
+        complete = complete && std::none_of(byBeat.begin(), byBeat.end(), [](const auto& a) { return !a; });
+    }
+    if (!complete) {
+        // Values out of order: the beats are counted over the whole tree as the reading counted them.
+        std::size_t beat = 0;
+        for (auto it = set.begin(); it != set.end() && beat <= beats.back(); ++it) {
+            const CECGAnnotation& a = **it;
+            if (a.GetType() != AT_RR_VALUE || std::isnan(a.GetStart()))
+                continue;
+            const auto at = std::lower_bound(beats.begin(), beats.end(), beat++);
+            if (at != beats.end() && *at == beat - 1)
+                byBeat[std::size_t(at - beats.begin())] = *it;
+        }
+    }
+    return byBeat;
 }
 
 std::vector<SFoundFamily> CTableData::BeatsMatchingMeasureCell(int row, int listColumn) const {

@@ -168,6 +168,8 @@ private:
     void AddCells(STableRow& row, std::vector<std::string>& text, const std::vector<double>& values, int rowNumber,
                   Core::ColorRef shade) const;
     double MeasureValue(std::int64_t key, const std::string& label) const;
+    // The annotations of the beats (positions in increasing order), found again for a day-by-day table.
+    std::vector<CECGAnnotationPtr> BeatAnnotations(const std::vector<std::size_t>& beats) const;
     std::int64_t TimeOfDay(std::int64_t time) const;
     std::int64_t ToMs(double samples) const;
     int DayIndexOf(std::int64_t time) const;
@@ -185,6 +187,7 @@ private:
     std::int64_t m_Duration = 0;
     std::vector<std::int64_t> m_BeatTimes;
     std::vector<int> m_BeatRR, m_BeatHR, m_BeatPairClass;
+    // The beats' annotations; a day-by-day table keeps none (its RR values may lie packed).
     std::vector<CECGAnnotationPtr> m_BeatAnnotations;
     bool m_bBeatAnnotations = false;
     std::vector<CECGAnnotationPtr> m_Afib, m_Pauses;

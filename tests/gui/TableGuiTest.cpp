@@ -83,4 +83,69 @@ TEST_F(TableGuiTest, ThePageShowsTheRowsTheBatchExportWrites) {
     EXPECT_EQ(QuitProgram(), 0);
 }
 
+// A recording analysed day by day opens with its RR values packed. Showing the table page reads them where they lie,
+// unpacking none; selecting a cell of a day's row takes the strip to the first beat of the cell, within that day, and
+// unpacks only the values there.
+TEST_F(TableGuiTest, SelectingACellOfADayByDaySessionTakesTheStripToItsBeat) {
+    const fs::path recording = MakeAnalysedRecording("day.ecg");
+    ASSERT_FALSE(HasFailure());
+    StartProgramOn(recording);
+    const SProbe opened = WaitFor("the strip at the recording's start", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("windowStart") == "0" && p.Count("annotations.AT_RR_VALUE") > 0;
+    });
+    const long total = opened.Count("annotations.AT_RR_VALUE"), packed = opened.Count("packedRR");
+    ASSERT_GT(packed, total - 1000);
+
+    ASSERT_TRUE(ClickTab("Table"));
+    const SProbe shown = WaitFor("the table's cells", [](const SProbe& p) {
+        const SWidget* cells = p.Find(SFind::Wnd("CMyListCtrl"));
+        const SWidget* times = p.Find(SFind::Wnd("CXListCtrl"));
+        return cells && times && cells->items.size() >= 2 && times->items.size() >= 2;
+    });
+    Snapshot("table");
+    EXPECT_EQ(shown.Count("packedRR"), packed);
+    EXPECT_EQ(shown.Count("annotations.AT_RR_VALUE"), total);
+
+    // The second day's row, the last ten minutes of the recording ("D2 08:00:00 - 08:10:00"), and its first cell,
+    // the smallest RR interval.
+    const int row = 1;
+    std::string label;
+    for (const SItem& item : shown.Find(SFind::Wnd("CXListCtrl"))->items)
+        if (item.row == row && item.column <= 0)
+            label = item.text;
+    ASSERT_EQ(label.size(), 22u) << label;
+    const SItem* cell = nullptr;
+    for (const SItem& item : shown.Find(SFind::Wnd("CMyListCtrl"))->items)
+        if (item.row == row && item.column == 0)
+            cell = &item;
+    ASSERT_NE(cell, nullptr);
+    ASSERT_FALSE(cell->text.empty());
+    // The page is narrow beside the strip: the click goes to the cell's visible left part.
+    Click({cell->rect.x + 6, cell->rect.y + cell->rect.h / 2});
+    const auto secondOfDay = [](const std::string& clock) {
+        return std::stoi(clock.substr(0, 2)) * 3600 + std::stoi(clock.substr(3, 2)) * 60 +
+               std::stoi(clock.substr(6, 2));
+    };
+    const SProbe moved = WaitFor("the strip at the cell's beat", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        bool editor = false;
+        for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
+            if (const SItem* item = bar->Item("Strip Editor"); item && item->checked)
+                editor = true;
+        return editor && v && v->State("windowStart") != "0";
+    });
+    Snapshot("selected");
+    const std::string start = moved.Find(SFind::Wnd("CEditableECGView"))->State("windowStartTime");
+    ASSERT_GE(start.size(), 20u) << start;
+    // The strip shows the beat within its page, so its page starts at most a page before the row's time.
+    const int at = secondOfDay(start.substr(12, 8));
+    EXPECT_GE(at, secondOfDay(label.substr(3, 8)) - 60) << start << " for " << label;
+    EXPECT_LE(at, secondOfDay(label.substr(14, 8))) << start << " for " << label;
+    EXPECT_EQ(moved.Count("annotations.AT_RR_VALUE"), total);
+    EXPECT_GT(moved.Count("packedRR"), packed - 1000);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <unistd.h>
 
 using namespace Velt::ReviewTable;
@@ -339,6 +340,60 @@ TEST(TableLookupTest, CellsLeadBackToTheirBeatsAndEpisodes) {
     EXPECT_EQ(CTableData::RhythmAnnotationID("Brady").GetLabel(), "Bradycardia");
     EXPECT_EQ(CTableData::RhythmAnnotationID("AVB").GetType(), AT_AVB_1);
     EXPECT_FALSE(CTableData::IsRhythmColumn("RR Min"));
+}
+
+// A day-by-day table reads RR values kept packed as it reads their annotations, and a selected cell finds the same
+// annotations, unpacking only the values at its beats' times (three values share a millisecond).
+TEST(TableLookupTest, PackedRRValuesGiveTheTableAndTheCellsOfTheirAnnotations) {
+    std::vector<Velt::SPackedRRValue> values;
+    for (std::int64_t t = 0, i = 0; t < 25 * kHour; t += 2000, ++i)
+        values.push_back({double(t), std::int32_t(700 + (i * 7919) % 600)});
+    values.insert(values.begin() + 1801, {{3600000.25, 300}, {3600000.75, 300}});
+    CTestRecording unpacked("2024-01-15 10:00:00", 25 * kHour), packed("2024-01-15 10:00:00", 25 * kHour);
+    for (CTestRecording* recording : {&unpacked, &packed})
+        recording->AddEpisode(AT_BRADY, 5 * kHour, 5 * kHour + 60000);
+    for (const auto& value : values) {
+        auto rr = unpacked.GetAnnotationSet().AddAnnotationOfType(AT_RR_VALUE);
+        rr->SetStart(value.start);
+        rr->GetValue().SetInteger(value.milliseconds, "ms");
+    }
+    STable plain(unpacked, true), kept(packed, true);
+    packed.GetAnnotationSet().AddPackedRRValues(values);
+    for (STable* table : {&plain, &kept}) {
+        table->options.SetLongDefaults();
+        table->options.timeBin = 60;
+        table->Build();
+    }
+    const auto& set = packed.GetAnnotationSet();
+    EXPECT_EQ(set.PackedRRValues().size(), values.size());
+    ASSERT_GT(kept.data.TextMatrix().size(), 27u);
+    EXPECT_EQ(kept.data.TextMatrix(), plain.data.TextMatrix());
+    EXPECT_EQ(kept.Cell("Entire Recording", "RR Min"), "300");
+
+    std::set<const Velt::CECGAnnotation*> found;
+    const auto shown = kept.data.ShownColumns();
+    for (int row = 0; std::size_t(row) < kept.data.Rows().size(); ++row)
+        for (int column = 0; std::size_t(column) < shown.size(); ++column) {
+            SCOPED_TRACE(kept.data.GetRowLabel(row) + " / " + shown[std::size_t(column)]->name);
+            const auto a = plain.data.GetCellAnnotations(row, column), b = kept.data.GetCellAnnotations(row, column);
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i]->GetStart(), b[i]->GetStart());
+                EXPECT_EQ(a[i]->GetValue().GetNumber(), b[i]->GetValue().GetNumber());
+                found.insert(b[i].get());
+            }
+        }
+    EXPECT_GT(found.size(), 100u);
+    // Only the values at the milliseconds of those found were unpacked.
+    std::set<std::int64_t> times;
+    for (const auto* a : found)
+        if (a->GetType() == AT_RR_VALUE)
+            times.insert(std::int64_t(a->GetStart()));
+    const auto atTimes = std::count_if(values.begin(), values.end(),
+                                       [&](const auto& value) { return times.count(std::int64_t(value.start)) != 0; });
+    EXPECT_EQ(values.size() - set.PackedRRValues().size(), std::size_t(atTimes));
+    EXPECT_LT(std::size_t(atTimes), values.size() / 10);
+    EXPECT_EQ(kept.data.GetCellAnnotations(kept.data.FinalRow(), 0).size(), 2u); // both values of 300 ms
 }
 
 TEST(TableViewOptionsTest, DefaultsAndMultidayDefaults) {
