@@ -8,7 +8,7 @@
 //   recording and with the session of an earlier analysis there (the counter old_session_pct: what it adds to the
 //   peak), and the peak's growth per recorded day from 72 hours to the week (MB_per_day);
 // - a week's recording opened in the window (on an Xvfb server of its own) with the session of its analysis beside
-//   it, up to its first page;
+//   it, up to its first page, and once more with the table page then brought forward by a click on its tab;
 // - the Holter report with three-lead full disclosure of the demo's 25-hour sample (80 pages), its print time fixed
 //   by SOURCE_DATE_EPOCH so that the same pages give the same file.
 // Each label carries a digest of what the run wrote (the session file, the PDF file). The recordings are made by the
@@ -37,6 +37,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Last: the X headers define macros with common names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -115,25 +119,31 @@ SRun Run(const std::string& program, const std::vector<std::string>& arguments,
 // Asks the test probe of a program started with VELT_TEST_PROBE=probe until it tells the recording open with the
 // strip editor's first page, then once more, so that what the open asked to draw has been drawn; false when that does
 // not come within the time.
+// The probe's next answer (a request written, its answer awaited); empty past the deadline.
+std::string AskProbe(const fs::path& probe, std::chrono::steady_clock::time_point deadline) {
+    static int request = 0;
+    const std::string number = std::to_string(++request);
+    const fs::path asked = fs::path(probe.string() + ".request");
+    // Put in place whole, so that the program never reads half a number.
+    const fs::path writing = fs::path(probe.string() + ".writing");
+    std::ofstream(writing) << number;
+    fs::rename(writing, asked);
+    std::string answer;
+    while (answer.find("\"request\": " + number + ",") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return {};
+        ::usleep(20000);
+        answer = Velt::TestSupport::ReadFileBytes(probe);
+    }
+    return answer;
+}
+
 bool WaitUntilOpen(const fs::path& probe, const fs::path& recording, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    int request = 0;
     for (int answered = 0; answered < 2;) {
-        if (std::chrono::steady_clock::now() > deadline)
+        const std::string answer = AskProbe(probe, deadline);
+        if (answer.empty())
             return false;
-        const std::string number = std::to_string(++request);
-        const fs::path asked = fs::path(probe.string() + ".request");
-        // Put in place whole, so that the program never reads half a number.
-        const fs::path writing = fs::path(probe.string() + ".writing");
-        std::ofstream(writing) << number;
-        fs::rename(writing, asked);
-        std::string answer;
-        while (answer.find("\"request\": " + number + ",") == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            ::usleep(20000);
-            answer = Velt::TestSupport::ReadFileBytes(probe);
-        }
         // Open, and the strip editor's first page taken (the view tells the time its page starts at).
         const bool open = answer.find("\"recording\": \"" + recording.string() + "\"") != std::string::npos &&
                           answer.find("\"opening\"") == std::string::npos &&
@@ -143,6 +153,46 @@ bool WaitUntilOpen(const fs::path& probe, const fs::path& recording, std::chrono
             ::usleep(100000);
     }
     return true;
+}
+
+// The item of the page's tab in a probe answer, up to its text: an object of its own (no other object inside) with
+// its keys in order (checked, enabled, rect, text); empty when none.
+std::string TabItem(const std::string& answer, const std::string& page) {
+    const std::string key = "\"text\": \"" + page + "\"";
+    for (std::size_t text = answer.find(key); text != std::string::npos; text = answer.find(key, text + 1)) {
+        const std::size_t open = answer.rfind('{', text);
+        const std::string item = open == std::string::npos ? std::string() : answer.substr(open, text - open);
+        if (item.find('}') == std::string::npos && item.find("\"checked\"") != std::string::npos)
+            return item;
+    }
+    return {};
+}
+
+// Brings the page forward by a click on its tab, through the X server's test extension, as a person does; false
+// when it is not in front within the time.
+bool ShowPage(const fs::path& probe, const std::string& display, const std::string& page, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const std::string item = TabItem(AskProbe(probe, deadline), page);
+    int x = 0, y = 0, w = 0, h = 0;
+    const std::size_t rect = item.find("\"rect\": [");
+    if (rect == std::string::npos ||
+        std::sscanf(item.c_str() + rect, "\"rect\": [ %d , %d , %d , %d", &x, &y, &w, &h) != 4)
+        return false;
+    Display* server = XOpenDisplay(display.c_str());
+    if (!server)
+        return false;
+    XTestFakeMotionEvent(server, -1, x + w / 2, y + h / 2, CurrentTime);
+    XTestFakeButtonEvent(server, 1, True, CurrentTime);
+    XTestFakeButtonEvent(server, 1, False, CurrentTime);
+    XCloseDisplay(server);
+    for (;;) {
+        const std::string answer = AskProbe(probe, deadline);
+        if (answer.empty())
+            return false;
+        if (TabItem(answer, page).find("\"checked\": true") != std::string::npos)
+            return true;
+        ::usleep(100000);
+    }
 }
 
 std::string DigestLabel(const fs::path& file) {
@@ -279,7 +329,7 @@ void BM_FullDisclosureReport(benchmark::State& state) {
 // A recording opened in the window with the session of its analysis beside it, as a person opens it: the program
 // runs with its window on an X server of this run (Xvfb) and its test probe, until the probe tells the recording open
 // and the first page drawn, and two seconds on; it is then ended and its peak taken. The time is that of the open.
-void BM_OpenInWindow(benchmark::State& state, int hours) {
+void BM_OpenInWindow(benchmark::State& state, int hours, const char* page) {
     CRecordings& recordings = Recordings();
     const fs::path recording = recordings.Recording(hours);
     const fs::path old = recordings.OldSession(hours);
@@ -310,10 +360,15 @@ void BM_OpenInWindow(benchmark::State& state, int hours) {
         // the peak too.
         ::usleep(2000000);
         open = open && WaitUntilOpen(probe, recording, std::chrono::seconds(10));
+        const bool shown = open && (!page || ShowPage(probe, display.Display(), page, std::chrono::seconds(60)));
+        if (page && shown)
+            ::usleep(2000000);
         run = Wait(pid, start, SIGKILL);
         run.wallSeconds = openSeconds;
         if (!open)
             state.SkipWithError("the recording did not open in the window");
+        else if (!shown)
+            state.SkipWithError((std::string("the page ") + page + " did not come forward").c_str());
         Report(state, run);
     }
     state.counters["days"] = hours / 24.0;
@@ -328,7 +383,8 @@ BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDays, 72, false)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDaysBesideOldSession, 72, true)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, Week, 168, false)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, WeekBesideOldSession, 168, true)->Apply(Configure);
-BENCHMARK_CAPTURE(BM_OpenInWindow, WeekBesideItsSession, 168)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_OpenInWindow, WeekBesideItsSession, 168, nullptr)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_OpenInWindow, WeekBesideItsSessionOnTheTablePage, 168, "Table")->Apply(Configure);
 BENCHMARK(BM_FullDisclosureReport)->Apply(Configure);
 
 } // namespace
