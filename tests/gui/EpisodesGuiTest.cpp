@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Velt::TestSupport;
@@ -202,6 +204,97 @@ TEST_F(EpisodesGuiTest, DeletingTheFirstBeatOfAnEpisodeLeavesTheEpisodeWhole) {
     Snapshot("undone");
     EXPECT_EQ(GroupText(undone, "Atrial Fibrillation"), episodes);
     EXPECT_EQ(undone.Count("modes.AM_NOISE"), noise);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// An episode edited from the strip as a cardiologist corrects the analysis: atrial fibrillation added over five
+// beats, its first beat cut off, widened by two beats, renamed to flutter and deleted, then undone and redone. After
+// each step the annotations tree counts and times what the strip shows, and no noise region comes with it.
+TEST_F(EpisodesGuiTest, AnEpisodeAddedReshapedRenamedAndDeletedFromTheStrip) {
+    StartOnRhythms();
+    if (HasFailure())
+        return;
+    const SProbe painted = WaitFor("the first strip labelled", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && !v->State("labelTexts").empty();
+    });
+    const SWidget view = *painted.Find(SFind::Wnd("CEditableECGView"));
+    std::vector<SPoint> beats;
+    for (const SLabel& label : Labels(view))
+        if (label.text == "N")
+            beats.push_back(BeatAt(view, label));
+    ASSERT_GE(beats.size(), 9u) << view.State("labelTexts");
+    const long noise = painted.Count("modes.AM_NOISE");
+    // The entry of the open menus (a submenu's too), once it shows.
+    const auto entry = [&](const std::string& text) {
+        const auto find = [&](const SProbe& p) -> const SItem* {
+            for (const SWindow& w : p.windows)
+                if (w.kind == "popup" && w.Item(text))
+                    return w.Item(text);
+            return nullptr;
+        };
+        const SProbe shown = WaitFor("the menu entry " + text, [&](const SProbe& p) { return find(p) != nullptr; });
+        return *find(shown);
+    };
+    // The AF group's and the flutter group's texts and the number of episodes, once the step changed them.
+    std::string before = GroupText(painted, "Atrial Fibrillation") + GroupText(painted, "Atrial Flutter");
+    const auto step = [&](const std::string& name) {
+        const SProbe changed = WaitFor(name, [&](const SProbe& p) {
+            return GroupText(p, "Atrial Fibrillation") + GroupText(p, "Atrial Flutter") != before;
+        });
+        Snapshot(name);
+        EXPECT_EQ(changed.Count("modes.AM_NOISE"), noise) << name;
+        before = GroupText(changed, "Atrial Fibrillation") + GroupText(changed, "Atrial Flutter");
+        return changed;
+    };
+    const auto seconds = [](const std::string& group) {
+        // "Atrial Fibrillation: 3 [ 20min 52s 560ms - 34.79% ]"
+        int minutes = 0, whole = 0, ms = 0;
+        std::sscanf(group.c_str() + group.find('[') + 1, "%dmin %ds %dms", &minutes, &whole, &ms);
+        return minutes * 60.0 + whole + ms / 1000.0;
+    };
+
+    Drag(beats[2], beats[6]);
+    Click(entry("Add Rhythm Annotation"));
+    Click(entry("Atrial Fibrillation"));
+    const SProbe added = step("added");
+    const std::string afAdded = GroupText(added, "Atrial Fibrillation");
+    EXPECT_EQ(afAdded.rfind("Atrial Fibrillation: 3 ", 0), 0u) << afAdded;
+
+    Drag(beats[2], beats[3]);
+    Click(entry("Remove section of Atrial Fibrillation"));
+    const std::string afShortened = GroupText(step("shortened"), "Atrial Fibrillation");
+    EXPECT_LT(seconds(afShortened), seconds(afAdded));
+
+    Drag(beats[6], beats[8]);
+    Click(entry("Widen Atrial Fibrillation"));
+    const std::string afWidened = GroupText(step("widened"), "Atrial Fibrillation");
+    EXPECT_GT(seconds(afWidened), seconds(afShortened));
+
+    // Between two beats inside the episode the mouse picks the episode.
+    const SPoint inside{(beats[4].x + beats[5].x) / 2, view.rect.At(0, 0.5).y};
+    for (const auto& [command, target] :
+         {std::pair<std::string, std::string>{"Rename Atrial Fibrillation to", "Atrial Flutter"},
+          {"Delete Atrial Flutter Annotation", ""}}) {
+        MoveTo(SPoint{inside.x + 1, inside.y});
+        MoveTo(inside);
+        WaitFor("the episode under the mouse highlighted", [](const SProbe& p) {
+            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+            return v && v->State("highlighted") == "1";
+        });
+        RightClick(inside);
+        Click(entry(command));
+        if (!target.empty())
+            Click(entry(target));
+        const SProbe done = step(command);
+        EXPECT_EQ(GroupText(done, "Atrial Fibrillation").rfind("Atrial Fibrillation: 2 ", 0), 0u);
+        EXPECT_EQ(GroupText(done, "Atrial Flutter"), target.empty() ? "" : "Atrial Flutter: 1");
+    }
+    EXPECT_EQ(GroupText(Probe(), "Rhythm annotations"), GroupText(painted, "Rhythm annotations"));
+    Key("ctrl+z");
+    EXPECT_EQ(GroupText(step("undone"), "Atrial Flutter"), "Atrial Flutter: 1");
+    Key("ctrl+y");
+    EXPECT_EQ(GroupText(step("redone"), "Atrial Flutter"), "");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
