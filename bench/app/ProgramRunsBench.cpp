@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -168,31 +169,63 @@ std::string TabItem(const std::string& answer, const std::string& page) {
     return {};
 }
 
-// Brings the page forward by a click on its tab, through the X server's test extension, as a person does; false
-// when it is not in front within the time.
+// The rectangle after the position in a probe answer ("rect": [x, y, w, h]); false when there is none.
+bool RectAfter(const std::string& answer, std::size_t from, int (&rect)[4]) {
+    const std::size_t at = from == std::string::npos ? from : answer.find("\"rect\": [", from);
+    return at != std::string::npos && std::sscanf(answer.c_str() + at, "\"rect\": [ %d , %d , %d , %d", &rect[0],
+                                                  &rect[1], &rect[2], &rect[3]) == 4;
+}
+
+// A click at the point through the X server's test extension, the pointer arriving from beside it, each step apart
+// (Qt takes moves queued together as the last one).
+void ClickAt(Display* server, int x, int y) {
+    for (const int at : {x - 2, x}) {
+        XTestFakeMotionEvent(server, -1, at, y, CurrentTime);
+        XSync(server, False);
+        ::usleep(50000);
+    }
+    for (const Bool press : {True, False}) {
+        XTestFakeButtonEvent(server, 1, press, CurrentTime);
+        XSync(server, False);
+        ::usleep(50000);
+    }
+}
+
+// Brings the page forward by a click on its tab, as a person does: the tab bar is scrolled by its right-hand button
+// while the tab lies beyond it. False when it is not in front within the time.
 bool ShowPage(const fs::path& probe, const std::string& display, const std::string& page, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const std::string item = TabItem(AskProbe(probe, deadline), page);
-    int x = 0, y = 0, w = 0, h = 0;
-    const std::size_t rect = item.find("\"rect\": [");
-    if (rect == std::string::npos ||
-        std::sscanf(item.c_str() + rect, "\"rect\": [ %d , %d , %d , %d", &x, &y, &w, &h) != 4)
-        return false;
     Display* server = XOpenDisplay(display.c_str());
     if (!server)
         return false;
-    XTestFakeMotionEvent(server, -1, x + w / 2, y + h / 2, CurrentTime);
-    XTestFakeButtonEvent(server, 1, True, CurrentTime);
-    XTestFakeButtonEvent(server, 1, False, CurrentTime);
-    XCloseDisplay(server);
-    for (;;) {
+    bool clicked = false, shown = false;
+    for (int step = 0; step < 40 && !shown; ++step) {
         const std::string answer = AskProbe(probe, deadline);
         if (answer.empty())
-            return false;
-        if (TabItem(answer, page).find("\"checked\": true") != std::string::npos)
-            return true;
-        ::usleep(100000);
+            break;
+        const std::string item = TabItem(answer, page);
+        shown = item.find("\"checked\": true") != std::string::npos;
+        int tab[4] = {}, scroll[4] = {};
+        if (shown || clicked || !RectAfter(item, 0, tab)) {
+            ::usleep(100000);
+            continue;
+        }
+        // The scroll button on the tab's row, if the tab reaches past it.
+        bool beyond = false;
+        const std::string key = "\"name\": \"ScrollRightButton\"";
+        for (std::size_t at = answer.find(key); at != std::string::npos && !beyond; at = answer.find(key, at + 1))
+            if (RectAfter(answer, at, scroll) && scroll[2] > 0 &&
+                std::abs(scroll[1] + scroll[3] / 2 - tab[1] - tab[3] / 2) < tab[3] && tab[0] + tab[2] > scroll[0]) {
+                beyond = true;
+                ClickAt(server, scroll[0] + scroll[2] / 2, scroll[1] + scroll[3] / 2);
+            }
+        if (!beyond) {
+            ClickAt(server, tab[0] + tab[2] / 2, tab[1] + tab[3] / 2);
+            clicked = true;
+        }
     }
+    XCloseDisplay(server);
+    return shown;
 }
 
 std::string DigestLabel(const fs::path& file) {
@@ -345,6 +378,19 @@ void BM_OpenInWindow(benchmark::State& state, int hours, const char* page) {
     for (const std::string& variable : recordings.Environment())
         if (variable.rfind("QT_QPA_PLATFORM=", 0) != 0)
             environment.push_back(variable);
+    // A page is brought forward by a click, which the window takes as under the window manager the window tests
+    // run (openbox, with its own default settings).
+    pid_t manager = -1;
+    const std::string openbox = page ? Velt::TestSupport::FindOnPath("openbox") : std::string();
+    if (!openbox.empty()) {
+        std::vector<std::string> words{openbox};
+        std::vector<char*> argv{words[0].data(), nullptr};
+        std::string variable = "DISPLAY=" + display.Display();
+        std::vector<char*> env{variable.data(), nullptr};
+        if (posix_spawn(&manager, openbox.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0)
+            manager = -1;
+        ::usleep(500000);
+    }
     SRun run;
     for (auto _ : state) {
         state.PauseTiming();
@@ -370,6 +416,10 @@ void BM_OpenInWindow(benchmark::State& state, int hours, const char* page) {
         else if (!shown)
             state.SkipWithError((std::string("the page ") + page + " did not come forward").c_str());
         Report(state, run);
+    }
+    if (manager > 0) {
+        ::kill(manager, SIGTERM);
+        ::waitpid(manager, nullptr, 0);
     }
     state.counters["days"] = hours / 24.0;
 }
