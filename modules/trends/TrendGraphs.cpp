@@ -44,7 +44,6 @@ namespace {
 
 constexpr COLORREF kFamilyGrey = 7895160;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr double kTooLongMs = 345600.0 * 1000.0;
 
 // Places in dialog units (x, y, width, height) of the axis group and the Poincaré order: in one row beside X and Y,
 // and, in a page too narrow for that row, with the order in a second row.
