@@ -46,6 +46,40 @@ bool HasVectorMagnitude(const CECG& ecg) {
     return ecg.FindLead(LeadSpecification::LEAD_VECTOR_MAGNITUDE) != nullptr;
 }
 
+using Spans = std::vector<std::pair<double, double>>;
+
+// Sorted by start, with spans that overlap or touch joined into one, so that one search finds the span of a time.
+Spans JoinSpans(Spans spans) {
+    std::sort(spans.begin(), spans.end());
+    Spans joined;
+    for (const auto& span : spans)
+        if (!joined.empty() && span.first <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, span.second);
+        else
+            joined.push_back(span);
+    return joined;
+}
+
+// The first of the joined spans that ends at or after a time.
+Spans::const_iterator FirstEndingFrom(const Spans& spans, double from) {
+    return std::lower_bound(spans.begin(), spans.end(), from,
+                            [](const auto& span, double time) { return span.second < time; });
+}
+
+// Whether some span shares a point with from .. to.
+bool SpansMeet(const Spans& spans, double from, double to) {
+    const auto it = FirstEndingFrom(spans, from);
+    return it != spans.end() && it->first <= to;
+}
+
+// How much of from .. to the spans cover.
+double CoveredLength(const Spans& spans, double from, double to) {
+    double covered = 0;
+    for (auto it = FirstEndingFrom(spans, from); it != spans.end() && it->first < to; ++it)
+        covered += std::min(it->second, to) - std::max(it->first, from);
+    return covered;
+}
+
 // One family's measurement, made apart from the family and stored in it afterwards.
 struct SFamilyResult {
     bool measured = false;
@@ -76,49 +110,66 @@ CBeatFamilyAnalyzer::CBeatFamilyAnalyzer(CHolter* recording, Sordel::CQTAnalysis
     : m_pRecording(recording), m_Options(std::move(options)) {
     m_bSTEnabled = analyzeST && m_Options.GetAnalyzeST() != 0;
     ComputeDetectionOffset();
-    CollectAtrialEpisodes();
+    CollectEpisodes();
 }
 
-void CBeatFamilyAnalyzer::CollectAtrialEpisodes() {
+void CBeatFamilyAnalyzer::CollectEpisodes() {
     m_AtrialEpisodes.clear();
+    m_NoiseRegions.clear();
     if (!m_pRecording)
         return;
     const CECGAnnotationSet& annotations = m_pRecording->GetAnnotationSet();
     for (auto it = annotations.begin(); it != annotations.end(); ++it) {
         const CECGAnnotation& annotation = **it;
+        if (annotation.GetEnd() < annotation.GetStart())
+            continue;
         if (annotation.GetMode() == AM_RHYTHM &&
-            (annotation.GetType() == AT_AFIB || annotation.GetType() == AT_ATRIAL_FLUTTER) &&
-            annotation.GetEnd() >= annotation.GetStart())
+            (annotation.GetType() == AT_AFIB || annotation.GetType() == AT_ATRIAL_FLUTTER))
             m_AtrialEpisodes.emplace_back(annotation.GetStart(), annotation.GetEnd());
+        else if (annotation.GetMode() == AM_NOISE)
+            m_NoiseRegions.emplace_back(annotation.GetStart(), annotation.GetEnd());
     }
-    std::sort(m_AtrialEpisodes.begin(), m_AtrialEpisodes.end());
-    // Overlapping or touching episodes become one, so that one search finds the episode a time lies in.
-    std::vector<std::pair<double, double>> joined;
-    for (const auto& episode : m_AtrialEpisodes)
-        if (!joined.empty() && episode.first <= joined.back().second)
-            joined.back().second = std::max(joined.back().second, episode.second);
-        else
-            joined.push_back(episode);
-    m_AtrialEpisodes = std::move(joined);
+    m_AtrialEpisodes = JoinSpans(std::move(m_AtrialEpisodes));
+    m_NoiseRegions = JoinSpans(std::move(m_NoiseRegions));
 }
 
-bool CBeatFamilyAnalyzer::IsInAtrialFibrillationOrFlutter(const CBeatsFamily& family) const {
-    if (m_AtrialEpisodes.empty())
+bool CBeatFamilyAnalyzer::BeatPasses(const CECGAnnotation& beat, const CECGAnnotation* previous) const {
+    if (!IsUsableBeatType(beat.GetType()))
         return false;
-    int usable = 0, inside = 0;
+    const double at = beat.GetStart();
+    return !SpansMeet(m_NoiseRegions, previous ? std::min(previous->GetStart(), at) : at, at);
+}
+
+CBeatFamilyAnalyzer::SFamilyChecks CBeatFamilyAnalyzer::CheckFamily(const CBeatsFamily& family) const {
+    SFamilyChecks checks;
+    // Only a time family holds consecutive beats of the recording, with the intervals between them.
+    const CFamilyGroupProperties* properties = family.GetProperties();
+    const bool timeBin = properties && properties->m_eFamilyType == ECGFT_TIME && properties->m_fBinDimension > 0;
+    int inAtrial = 0;
+    const CECGAnnotation* previous = nullptr;
     for (const CBeatPosition& beat : family.GetBeats()) {
         const CECGAnnotation* annotation = beat.node ? beat.node->data.get() : nullptr;
-        if (!annotation || !IsUsableBeatType(annotation->GetType()))
+        if (!annotation)
             continue;
-        ++usable;
-        const double at = annotation->GetStart();
-        // The last episode that starts at or before the beat.
-        const auto after = std::upper_bound(m_AtrialEpisodes.begin(), m_AtrialEpisodes.end(), at,
-                                            [](double time, const auto& episode) { return time < episode.first; });
-        if (after != m_AtrialEpisodes.begin() && std::prev(after)->second >= at)
-            ++inside;
+        const bool usable = IsUsableBeatType(annotation->GetType());
+        const bool passes = BeatPasses(*annotation, timeBin ? previous : nullptr);
+        checks.usable += usable ? 1 : 0;
+        if (usable && SpansMeet(m_AtrialEpisodes, annotation->GetStart(), annotation->GetStart()))
+            ++inAtrial;
+        if (passes) {
+            ++checks.passing;
+        }
+        previous = annotation;
     }
-    return usable > 0 && 2 * inside >= usable;
+    checks.inAtrialFibrillation = checks.usable > 0 && 2 * inAtrial >= checks.usable;
+    checks.mostlyInNoise = 2 * checks.passing < checks.usable;
+    if (timeBin && m_pRecording) {
+        const double from = std::max(0.0, family.GetBinStart());
+        const double to = std::min(family.GetBinEnd(), double(m_pRecording->GetSamplesPerLead()));
+        if (to > from && 2 * CoveredLength(m_NoiseRegions, from, to) > to - from)
+            checks.mostlyInNoise = true;
+    }
+    return checks;
 }
 
 CBeatFamilyAnalyzer::~CBeatFamilyAnalyzer() = default;
@@ -292,7 +343,7 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
                 SetProgressText("Family " + std::to_string(i + 1) + " of " + std::to_string(m_iFamilyTotal));
             if (result.measured) {
                 // In atrial fibrillation or flutter there is no P wave to measure, so no P points and no PR.
-                if (IsInAtrialFibrillationOrFlutter(family)) {
+                if (CheckFamily(family).inAtrialFibrillation) {
                     result.set.DeleteAnnotations(CAnnotationID(AT_PON));
                     result.set.DeleteAnnotations(CAnnotationID(AT_POFF));
                 }
@@ -332,6 +383,9 @@ bool CBeatFamilyAnalyzer::MeasureTimeFamily(CBeatsFamily& family, CECGAnnotation
 bool CBeatFamilyAnalyzer::MeasureTimeFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set,
                                                 CMedianECG& median) const {
     set.Clear();
+    const SFamilyChecks checks = CheckFamily(family);
+    if (checks.mostlyInNoise)
+        return false;
     std::vector<const CECGAnnotation*> beats;
     for (const CBeatPosition& beat : family.GetBeats())
         if (beat.node && beat.node->data)
@@ -381,7 +435,8 @@ bool CBeatFamilyAnalyzer::MeasureRRFamilyInto(const CBeatsFamily& family, CECGAn
                                               CMedianECG& median) const {
     median = CMedianECG();
     set.Clear();
-    if (!BuildRRFamilyMedian(family, median))
+    const SFamilyChecks checks = CheckFamily(family);
+    if (checks.mostlyInNoise || !BuildRRFamilyMedian(family, median))
         return false;
     Fiducials::FiducialDetectionOptions options;
     options.m_bRebuildMedian = false;
@@ -399,6 +454,9 @@ bool CBeatFamilyAnalyzer::MeasureRRFamilyInto(const CBeatsFamily& family, CECGAn
 
 bool CBeatFamilyAnalyzer::MeasureSingleBeatFamily(CBeatsFamily* family, CECGAnnotationSet& set) const {
     if (!family)
+        return false;
+    const SFamilyChecks checks = CheckFamily(*family);
+    if (checks.mostlyInNoise)
         return false;
     CMedianECG median;
     bool haveBeat = false;

@@ -96,13 +96,26 @@ public:
     bool MeasureTimeFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set, CMedianECG& median) const;
     bool MeasureRRFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set, CMedianECG& median) const;
 
+    // What a family's beats allow to be measured. A beat passes when its type takes part (not X, C, V or E), it lies
+    // outside the recording's noise regions and, in a time family, no noise region lies between it and the family's
+    // beat before it (so that the interval to that beat is a true RR interval).
+    struct SFamilyChecks {
+        int usable = 0;  // beats whose type takes part
+        int passing = 0; // usable beats that pass
+        // Fewer than half of the usable beats pass, or noise regions cover more than half of a time family's bin:
+        // the family is not measured.
+        bool mostlyInNoise = false;
+        // At least half of the usable beats lie in atrial fibrillation or flutter.
+        bool inAtrialFibrillation = false;
+    };
+    SFamilyChecks CheckFamily(const CBeatsFamily& family) const;
+
 private:
     void ComputeDetectionOffset();
-    // The recording's atrial fibrillation and flutter episodes, in samples, by start.
-    void CollectAtrialEpisodes();
-    // Whether at least half of a family's usable beats lie in atrial fibrillation or flutter: its representative
-    // beat then has no P wave, whatever the search found before its QRS (f or F waves, or noise).
-    bool IsInAtrialFibrillationOrFlutter(const CBeatsFamily& family) const;
+    // The recording's atrial fibrillation and flutter episodes and its noise regions, in samples, by start, joined
+    // where they overlap or touch.
+    void CollectEpisodes();
+    bool BeatPasses(const CECGAnnotation& beat, const CECGAnnotation* previous) const;
     void MeasureGroups();
     void MeasureGroup(CFamiliesGroup& group);
     void SetProgressText(std::string text);
@@ -114,6 +127,7 @@ private:
     Sordel::CQTAnalysisOptions m_Options;
     int m_iDetectionOffset = 0;
     std::vector<std::pair<double, double>> m_AtrialEpisodes;
+    std::vector<std::pair<double, double>> m_NoiseRegions;
     bool m_bSTEnabled = false;
     std::atomic<bool> m_bStopRequested{false};
     std::atomic<float> m_fProgress{0};
