@@ -158,6 +158,7 @@ CBeatFamilyAnalyzer::SFamilyChecks CBeatFamilyAnalyzer::CheckFamily(const CBeats
             ++inAtrial;
         if (passes) {
             ++checks.passing;
+            checks.normal += annotation->GetType() == AT_BEAT_NORMAL ? 1 : 0;
         }
         previous = annotation;
     }
@@ -170,6 +171,21 @@ CBeatFamilyAnalyzer::SFamilyChecks CBeatFamilyAnalyzer::CheckFamily(const CBeats
             checks.mostlyInNoise = true;
     }
     return checks;
+}
+
+bool CBeatFamilyAnalyzer::HasSTMeasures(const CBeatsFamily& family) const {
+    const CFamilyGroupProperties* properties = family.GetProperties();
+    if (!properties)
+        return false;
+    const auto labels = m_Options.GetSTMeasureLabels();
+    for (const auto& [lead, values] : family.GetMeasures().m_CustomMeasures)
+        for (const auto& [index, value] : values)
+            if (index < properties->m_vCustomMeasures.size() &&
+                std::any_of(labels.begin(), labels.end(), [&](const auto& label) {
+                    return label.first == properties->m_vCustomMeasures[index].first;
+                }))
+                return true;
+    return false;
 }
 
 CBeatFamilyAnalyzer::~CBeatFamilyAnalyzer() = default;
@@ -366,8 +382,8 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
     }
 }
 
-void CBeatFamilyAnalyzer::MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat) const {
-    if (m_bSTEnabled)
+void CBeatFamilyAnalyzer::MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat, bool withST) const {
+    if (m_bSTEnabled && withST)
         MeasureST(set, beat, m_Options);
     MeasureTWave(beat, set);
 }
@@ -412,7 +428,7 @@ bool CBeatFamilyAnalyzer::MeasureTimeFamilyInto(const CBeatsFamily& family, CECG
     median = *detector.GetMedianECG();
     const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
-    if (m_bSTEnabled)
+    if (m_bSTEnabled && checks.CarriesST())
         MeasureST(set, median, m_Options);
     if (m_Options.GetAnalyzeVM() != 0 && !HasVectorMagnitude(median)) {
         std::vector<std::int16_t> magnitude;
@@ -444,7 +460,7 @@ bool CBeatFamilyAnalyzer::MeasureRRFamilyInto(const CBeatsFamily& family, CECGAn
     const Fiducials::CFiducialPointDetector detector(options, &median);
     const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
-    MeasureSTAndTWave(set, median);
+    MeasureSTAndTWave(set, median, checks.CarriesST());
     std::vector<std::int16_t> magnitude;
     if (!ComputeVectorMagnitude(median, magnitude, true))
         return false;
@@ -475,7 +491,7 @@ bool CBeatFamilyAnalyzer::MeasureSingleBeatFamily(CBeatsFamily* family, CECGAnno
         return false;
     const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
-    MeasureSTAndTWave(set, median);
+    MeasureSTAndTWave(set, median, checks.CarriesST());
     return true;
 }
 
@@ -534,12 +550,15 @@ const std::vector<CLeadID>& CBeatFamilyAnalyzer::RecordingLeads() const {
 void CBeatFamilyAnalyzer::RemeasureFamily(CBeatsFamily& family) {
     CECGAnnotationSet set(nullptr, 1, true);
     const CLeadID allLeads(LeadSpecification::LEAD_UNKNOWN, std::string());
+    // Without the recording the noise and the rhythm around the family are unknown: one that carried no ST keeps
+    // none.
+    const bool withST = CheckFamily(family).CarriesST() && (m_pRecording || HasSTMeasures(family));
     family.DeleteMeasures(false, false, true, allLeads);
     family.AddMeasuresToAnnotationSet(&set, true, true, false, allLeads);
     CMedianECG median;
     if (!family.GetMedianECG(median))
         return;
-    MeasureSTAndTWave(set, median);
+    MeasureSTAndTWave(set, median, withST);
     family.SetMeasures(&set);
 }
 

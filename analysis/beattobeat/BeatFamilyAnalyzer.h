@@ -102,11 +102,16 @@ public:
     struct SFamilyChecks {
         int usable = 0;  // beats whose type takes part
         int passing = 0; // usable beats that pass
+        int normal = 0;  // passing beats of type N
         // Fewer than half of the usable beats pass, or noise regions cover more than half of a time family's bin:
         // the family is not measured.
         bool mostlyInNoise = false;
         // At least half of the usable beats lie in atrial fibrillation or flutter.
         bool inAtrialFibrillation = false;
+        // ST comes from families of normal beats outside noise: more than half of the passing beats are N, and the
+        // family lies neither mostly in noise nor in atrial fibrillation or flutter (whose f waves ride on the ST
+        // segment of the representative beat).
+        bool CarriesST() const { return !mostlyInNoise && !inAtrialFibrillation && 2 * normal > passing; }
     };
     SFamilyChecks CheckFamily(const CBeatsFamily& family) const;
 
@@ -119,7 +124,8 @@ private:
     void MeasureGroups();
     void MeasureGroup(CFamiliesGroup& group);
     void SetProgressText(std::string text);
-    void MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat) const;
+    void MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat, bool withST) const;
+    bool HasSTMeasures(const CBeatsFamily& family) const;
     // The recording's channels (read once).
     const std::vector<CLeadID>& RecordingLeads() const;
 

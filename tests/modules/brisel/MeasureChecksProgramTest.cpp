@@ -27,6 +27,8 @@ namespace {
 constexpr int kExitDone = 1;
 constexpr double kBinSeconds = 30;
 constexpr int kRate = 200;
+// The ST episode threshold as the options come: a value within it opens no episode.
+constexpr double kSTThreshold = 100;
 
 using Row = std::map<std::string, std::string>;
 
@@ -144,6 +146,62 @@ protected:
 };
 
 } // namespace
+
+// Paced stretches, atrial fibrillation, muscle noise and leads that go flat on a recording without any ST change: no
+// ST episode, no ST value from a bin of paced beats, of atrial fibrillation or on a lead flat for most of it, and
+// every ST value within the episode threshold.
+TEST_F(MeasureChecksProgramTest, STComesOnlyFromNormalBeatsOutsideNoise) {
+    TS::SSyntheticHolterOptions options = Options(3600, 3);
+    options.mix.pacedEpisodesPerHour = 4;
+    options.mix.afEpisodesPerHour = 2;
+    options.mix.muscleNoisePerHour = 20;
+    options.mix.leadOffPerHour = 8;
+    const TS::CSyntheticHolter holter(options);
+    ASSERT_FALSE(holter.Truth().EpisodesOf(TS::EEpisodeKind::Paced).empty());
+    ASSERT_FALSE(holter.Truth().EpisodesOf(TS::EEpisodeKind::AtrialFibrillation).empty());
+    const SResult result = Analyse("st", holter);
+
+    int sinus = 0, paced = 0, atrial = 0, flat = 0;
+    for (const Row& family : result.families) {
+        const double start = BinStart(family);
+        const double pacedCover = TruthCover(holter.Truth(), TS::EEpisodeKind::Paced, start);
+        const double atrialCover = TruthCover(holter.Truth(), TS::EEpisodeKind::AtrialFibrillation, start);
+        const bool clean = pacedCover + atrialCover + TruthCover(holter.Truth(), TS::EEpisodeKind::MuscleNoise, start) +
+                               TruthCover(holter.Truth(), TS::EEpisodeKind::LeadOff, start) ==
+                           0;
+        paced += pacedCover > 0.5 ? 1 : 0;
+        atrial += atrialCover > 0.5 ? 1 : 0;
+        sinus += clean ? 1 : 0;
+        // The options measure the first two leads.
+        for (int lead = 0; lead < 2; ++lead) {
+            const std::string& cell = family.at(lead == 0 ? "ST Elev. Qon+100 (II)" : "ST Elev. Qon+100 (V1)");
+            if (TruthCover(holter.Truth(), TS::EEpisodeKind::LeadOff, start, lead) > 0.5) {
+                EXPECT_EQ(cell, "") << family.at("Bin") << ": ST on a flat lead";
+                ++flat;
+            }
+            if (clean) {
+                EXPECT_NE(cell, "") << family.at("Bin") << ": a bin of sinus beats keeps its ST";
+            }
+            if (cell.empty())
+                continue;
+            EXPECT_LE(pacedCover, 0.5) << family.at("Bin") << ": ST " << cell << " from paced beats";
+            EXPECT_LE(atrialCover, 0.5) << family.at("Bin") << ": ST " << cell << " in atrial fibrillation";
+            EXPECT_LE(std::fabs(std::stod(cell)), kSTThreshold) << family.at("Bin");
+        }
+    }
+    EXPECT_GT(paced, 5);
+    EXPECT_GT(atrial, 5);
+    EXPECT_GT(sinus, 20);
+    EXPECT_GT(flat, 0);
+    // The table's ST extremes, and the report: no ST episode, so no ST pages and no maximum ST in the summary.
+    for (const char* column : {"ST Ele max", "ST Ele min"})
+        for (const Row& row : result.table)
+            if (row.at(column) != "-") {
+                EXPECT_LE(std::fabs(std::stod(row.at(column))), kSTThreshold) << column << " " << row.at("Time");
+            }
+    for (const char* text : {"Episodes of ST Displacement", "Max ST Depression", "Max ST Elevation"})
+        EXPECT_EQ(result.report.find(text), std::string::npos) << text;
+}
 
 // Strong muscle noise: the bins it mostly covers carry no QT, the others take theirs from the beats outside it, so
 // no QT or QTcB extreme of the table lies beyond the truth's (QTc 400 ms, QT 400 ms x the square root of RR, measured
