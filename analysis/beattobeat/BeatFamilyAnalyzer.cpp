@@ -46,6 +46,9 @@ bool HasVectorMagnitude(const CECG& ecg) {
     return ecg.FindLead(LeadSpecification::LEAD_VECTOR_MAGNITUDE) != nullptr;
 }
 
+// A P wave smaller than this on a lead of the representative beat is none.
+constexpr double kSmallestPWaveMicrovolts = 20.0;
+
 using Spans = std::vector<std::pair<double, double>>;
 
 // Sorted by start, with spans that overlap or touch joined into one, so that one search finds the span of a time.
@@ -78,6 +81,14 @@ double CoveredLength(const Spans& spans, double from, double to) {
     for (auto it = FirstEndingFrom(spans, from); it != spans.end() && it->first < to; ++it)
         covered += std::min(it->second, to) - std::max(it->first, from);
     return covered;
+}
+
+double Median(std::vector<double> values) {
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 == 1)
+        return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
 // One family's measurement, made apart from the family and stored in it afterwards.
@@ -147,6 +158,9 @@ CBeatFamilyAnalyzer::SFamilyChecks CBeatFamilyAnalyzer::CheckFamily(const CBeats
     const bool timeBin = properties && properties->m_eFamilyType == ECGFT_TIME && properties->m_fBinDimension > 0;
     int inAtrial = 0;
     const CECGAnnotation* previous = nullptr;
+    const CECGAnnotation* previousPassing = nullptr; // the beat before, when it passed
+    std::vector<double> intervals;                   // between consecutive passing beats
+    std::vector<double> differences;                 // between consecutive intervals
     for (const CBeatPosition& beat : family.GetBeats()) {
         const CECGAnnotation* annotation = beat.node ? beat.node->data.get() : nullptr;
         if (!annotation)
@@ -159,17 +173,31 @@ CBeatFamilyAnalyzer::SFamilyChecks CBeatFamilyAnalyzer::CheckFamily(const CBeats
         if (passes) {
             ++checks.passing;
             checks.normal += annotation->GetType() == AT_BEAT_NORMAL ? 1 : 0;
+            if (previousPassing) {
+                const double interval = annotation->GetStart() - previousPassing->GetStart();
+                if (!intervals.empty() && intervals.back() >= 0)
+                    differences.push_back(std::fabs(interval - intervals.back()));
+                intervals.push_back(interval);
+            } else {
+                intervals.push_back(-1); // no interval: the next one has none to follow
+            }
         }
+        previousPassing = passes ? annotation : nullptr;
         previous = annotation;
     }
     checks.inAtrialFibrillation = checks.usable > 0 && 2 * inAtrial >= checks.usable;
     checks.mostlyInNoise = 2 * checks.passing < checks.usable;
-    if (timeBin && m_pRecording) {
+    if (!timeBin)
+        return checks;
+    if (m_pRecording) {
         const double from = std::max(0.0, family.GetBinStart());
         const double to = std::min(family.GetBinEnd(), double(m_pRecording->GetSamplesPerLead()));
         if (to > from && 2 * CoveredLength(m_NoiseRegions, from, to) > to - from)
             checks.mostlyInNoise = true;
     }
+    std::erase_if(intervals, [](double interval) { return interval < 0; });
+    if (differences.size() >= 4)
+        checks.irregular = Median(std::move(differences)) > 0.12 * Median(std::move(intervals));
     return checks;
 }
 
@@ -186,6 +214,48 @@ bool CBeatFamilyAnalyzer::HasSTMeasures(const CBeatsFamily& family) const {
                 }))
                 return true;
     return false;
+}
+
+void WithholdAbsentPWaves(CECGAnnotationSet& set, const CMedianECG* beat, bool mayHaveP) {
+    const auto erase = [&set](const std::optional<CLeadID>& lead) {
+        for (auto it = set.begin(); it != set.end();) {
+            const CECGAnnotation& annotation = **it;
+            if ((annotation.GetType() == AT_PON || annotation.GetType() == AT_POFF) &&
+                annotation.GetMode() != AM_NUMERIC && (!lead || annotation.GetLeadID() == *lead))
+                it = set.Erase(it);
+            else
+                ++it;
+        }
+    };
+    if (!mayHaveP) {
+        erase(std::nullopt);
+        return;
+    }
+    if (!beat)
+        return;
+    int kept = 0, found = 0;
+    for (const CDataChannelPtr& channel : *beat) {
+        const CLeadID& lead = channel->GetLeadID();
+        const CECGAnnotation* onset = FindPointOnLead(set, AT_PON, lead);
+        const CECGAnnotation* end = FindPointOnLead(set, AT_POFF, lead);
+        if (!onset || !end)
+            continue;
+        ++found;
+        const double from = std::trunc(onset->GetStart()), to = std::trunc(end->GetStart());
+        double largest = 0;
+        if (from >= 0 && to < double(channel->size()) && from <= to && channel->GetResolution() > 0) {
+            const double level = channel->At(std::size_t(from));
+            for (double i = from; i <= to; ++i)
+                largest = std::max(largest, std::fabs(channel->At(std::size_t(i)) - level));
+            largest *= 1000.0 / channel->GetResolution();
+        }
+        if (largest >= kSmallestPWaveMicrovolts)
+            ++kept;
+        else
+            erase(lead);
+    }
+    if (found > 0 && kept == 0)
+        erase(std::nullopt);
 }
 
 CBeatFamilyAnalyzer::~CBeatFamilyAnalyzer() = default;
@@ -358,11 +428,10 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
             if (m_nThreads > 1)
                 SetProgressText("Family " + std::to_string(i + 1) + " of " + std::to_string(m_iFamilyTotal));
             if (result.measured) {
-                // In atrial fibrillation or flutter there is no P wave to measure, so no P points and no PR.
-                if (CheckFamily(family).inAtrialFibrillation) {
-                    result.set.DeleteAnnotations(CAnnotationID(AT_PON));
-                    result.set.DeleteAnnotations(CAnnotationID(AT_POFF));
-                }
+                // Without one consistent P wave before the QRS (atrial fibrillation or flutter, an irregular
+                // rhythm, or no P wave in the representative beat) there are no P points and no PR.
+                WithholdAbsentPWaves(result.set, result.median ? &*result.median : nullptr,
+                                     CheckFamily(family).MayHaveP());
                 if (result.median)
                     family.SetMedianECG(*result.median);
                 family.SetMeasures(&result.set);

@@ -44,6 +44,10 @@ const std::vector<AnnotationSpecification::ANNOTATION_TYPE>& GetIntervalMeasureT
 std::vector<int> LeadFlagsFromMask(std::int32_t mask);
 // Whether a beat type takes part in a representative beat: X, C, V and E do not.
 bool IsUsableBeatType(unsigned type);
+// Removes the P onset and P end of every lead of a family's measures, or, with mayHaveP, those of each lead of the
+// representative beat whose P wave (the largest departure from the level at its onset, up to its end) stays below
+// 20 uV, and all of them when no lead keeps one: such a beat shows no P wave, whatever the search found.
+void WithholdAbsentPWaves(CECGAnnotationSet& set, const CMedianECG* beat, bool mayHaveP);
 
 // Sample-by-sample median of the values (0 for none; the mean of the two middle ones for an even count).
 float MedianOfSamples(std::vector<std::int16_t> samples);
@@ -108,10 +112,15 @@ public:
         bool mostlyInNoise = false;
         // At least half of the usable beats lie in atrial fibrillation or flutter.
         bool inAtrialFibrillation = false;
+        // The RR intervals between consecutive passing beats vary from beat to beat (the median of their successive
+        // differences above 12 % of the median interval, judged on four differences or more).
+        bool irregular = false;
         // ST comes from families of normal beats outside noise: more than half of the passing beats are N, and the
         // family lies neither mostly in noise nor in atrial fibrillation or flutter (whose f waves ride on the ST
         // segment of the representative beat).
         bool CarriesST() const { return !mostlyInNoise && !inAtrialFibrillation && 2 * normal > passing; }
+        // P points are kept only where the beats can have one consistent P wave before their QRS.
+        bool MayHaveP() const { return !inAtrialFibrillation && !irregular; }
     };
     SFamilyChecks CheckFamily(const CBeatsFamily& family) const;
 

@@ -235,3 +235,33 @@ TEST_F(MeasureChecksProgramTest, NoisyBinsDoNotSetTheQTExtremes) {
     EXPECT_LE(std::stod(whole.at("QTcB max")), truthQTcB + 60) << "QTcB max " << whole.at("QTcB max");
     EXPECT_GE(std::stod(whole.at("QTcB min")), 400 - 60);
 }
+
+// A minute of atrial fibrillation without an AF episode (as a short record has, here without the rhythm analysis)
+// has no P onset, P end, PR or P duration, from the irregular intervals of its beats alone; a minute of sinus rhythm
+// keeps them, where the truth's P wave is.
+TEST_F(MeasureChecksProgramTest, PWavesAreWithheldInIrregularRhythm) {
+    for (const bool fibrillation : {true, false}) {
+        SCOPED_TRACE(fibrillation ? "atrial fibrillation" : "sinus rhythm");
+        TS::SSyntheticHolterOptions options = Options(60, 7);
+        options.afThroughout = fibrillation;
+        const TS::CSyntheticHolter holter(options);
+        ASSERT_EQ(holter.Truth().CountBeats(TS::EBeatType::AfConducted) > 0, fibrillation);
+        const SResult result = Analyse(fibrillation ? "af" : "sinus", holter, false);
+        ASSERT_EQ(result.families.size(), 2u);
+        for (const Row& family : result.families) {
+            if (fibrillation) {
+                for (const char* label : {"PR", "Pdur"})
+                    for (const std::string& cell : LeadCells(family, label))
+                        EXPECT_EQ(cell, "") << family.at("Bin") << " " << label;
+            } else {
+                // The sinus P wave is largest in II.
+                const double pr = std::stod(family.at("PR (II)")); // a number: "" would throw
+                EXPECT_GT(pr, 120) << family.at("Bin");
+                EXPECT_LT(pr, 260) << family.at("Bin");
+            }
+        }
+        const Row& whole = result.table.front();
+        EXPECT_EQ(whole.at("PR max") == "-", fibrillation) << whole.at("PR max");
+        EXPECT_EQ(whole.at("Pdur max") == "-", fibrillation) << whole.at("Pdur max");
+    }
+}
