@@ -433,6 +433,9 @@ void CSyntheticHolter::SImpl::Plan() {
         }
         rhythm = std::move(kept);
     }
+    if (options.afThroughout) {
+        rhythm = {{calibration, endLimit, EEpisodeKind::AtrialFibrillation}};
+    }
 
     std::vector<SPlannedBeat> planned;
     auto emit = [&](double time, EBeatType type) {

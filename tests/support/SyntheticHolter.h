@@ -137,6 +137,8 @@ struct SSyntheticHolterOptions {
                                  // lead II, 4 about 1.1 mV and 5.5 about 1.5 mV
     double wanderMicrovolts = 0; // amplitude of every baseline wander episode; 0: each 400-1500 uV at random
     bool wanderThroughout = false;    // one more wander episode over the whole recording (after the calibration)
+    bool afThroughout = false;        // atrial fibrillation over the whole recording (after the calibration), in
+                                      // place of the mix's atrial fibrillation and paced episodes
     double muscleNoiseMicrovolts = 0; // amplitude of every muscle noise episode; 0: each 40-150 uV at random
     int bigeminyMinCycles = 5;        // cycles of a bigeminy episode (a ventricular and a sinus beat each), 1 to
     int bigeminyMaxCycles = 15;       // 10000, at random between the two
