@@ -977,9 +977,9 @@ void CStripEditor::OnDestroy() {
     QToolTip::hideText();
 }
 
-void CStripEditor::ClearViewSelection(bool forgetOnset) {
+void CStripEditor::ClearViewSelection(bool forgetOnset, bool keepClicked) {
     // What the view marked belongs to the window it showed: the marks go with the selection.
-    m_pView->ClearSelection(forgetOnset);
+    m_pView->ClearSelection(forgetOnset, keepClicked);
     m_pView->Highlighter().Clear();
 }
 
@@ -1237,7 +1237,8 @@ bool CStripEditor::SelectedAnnotations(std::vector<CECGAnnotation*>& selection) 
 
 void CStripEditor::RefreshAfterEdit() {
     m_Navigation.RefreshAnnotations();
-    ClearViewSelection(true);
+    // What the user picked stays picked where it still is, so that the next key acts on it too.
+    ClearViewSelection(true, true);
     Display(true);
 }
 

@@ -225,7 +225,7 @@ private:
     template <class T> T* Shared(const Velt::Framework::CSharedKey<T*>& key);
     bool SelectedAnnotations(std::vector<CECGAnnotation*>& selection) const;
     void SetWindowAndShow(double start, bool announce);
-    void ClearViewSelection(bool forgetOnset);
+    void ClearViewSelection(bool forgetOnset, bool keepClicked = false);
     void LayOut();
     void CreateBottomRow();
     void AddToolbarButtons();
