@@ -121,8 +121,8 @@ public:
     // What the keys and the menus act on: the list of the menu being answered; else the Ctrl multi-selection; else
     // what a click or a drag selected; else the highlighted annotations. True when not empty.
     bool GetSelectedAnnotations(std::vector<CECGAnnotation*>& selection) const;
-    // Empties the multi-selection and the clicked selection (kept with keepClicked: an edit leaves the annotations
-    // the user picked selected where they still are).
+    // Empties the multi-selection and the clicked selection (kept with keepClicked: an edit or a move of the window
+    // leaves the annotations the user picked selected wherever they are shown).
     void ClearSelection(bool forgetOnset, bool keepClicked = false);
     // The shown annotations a click or a drag selected that are still shown.
     std::vector<CECGAnnotation*> ClickedSelection() const;

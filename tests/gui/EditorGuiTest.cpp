@@ -533,6 +533,21 @@ TEST_F(EditorGuiTest, ALeftClickSelectsTheBeatAndEveryRelabelKeepsItSelectedForT
         return p.Count("annotations.AT_BEAT_PVC") == ventricular && SelectedLabels(p) == "N";
     });
     Snapshot("relabelled-back");
+
+    // A page on and back: the beat is still the selected one.
+    const long start = WindowStart();
+    Key("Page_Down");
+    WaitFor("the next page", [&](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && std::strtol(v->State("windowStart").c_str(), nullptr, 10) != start;
+    });
+    Key("Page_Up");
+    WaitForWindowStart(start, "the page of the beat again");
+    Key("v");
+    WaitFor("the beat relabelled after the paging", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1 && SelectedLabels(p) == "V";
+    });
+    Snapshot("relabelled-after-paging");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
