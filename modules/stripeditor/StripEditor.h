@@ -284,8 +284,9 @@ private:
     CAutomaticStripOptionsModule m_AutomaticStripsModule;
     StripList m_SelectedStrips;
     StripList m_AutomaticStrips;
-    // What the automatic strips were made from.
+    // What the automatic strips were made from: the recording's choice, and the selected strips left out of them.
     std::vector<SStripCandidate> m_AutomaticCandidates;
+    StripList m_AutomaticBesideSelected;
     std::map<int, StripReportPlan> m_ReportPlans;
     Velt::Graphics::CHolterReportTranslationTable m_TranslationTable;
     Velt::Framework::CMultiCommandModule m_Commands;

@@ -213,6 +213,7 @@ void CStripEditor::MakeAutomaticStrips(std::vector<SStripCandidate> candidates) 
     m_AutomaticStrips.clear();
     m_ReportPlans.erase(kAutomaticStripsItem);
     m_AutomaticCandidates = std::move(candidates);
+    m_AutomaticBesideSelected = m_SelectedStrips;
     for (const SStripCandidate& candidate : m_AutomaticCandidates) {
         CStripToPrint strip;
         if (!ComputeStripForAnnotations({&candidate.annotation}, strip, false, 0))
@@ -234,7 +235,11 @@ void CStripEditor::RebuildAutomaticStrips() {
 
 void CStripEditor::RefreshAutomaticStrips() {
     std::vector<SStripCandidate> candidates = AutomaticStripCandidates();
-    if (!SameCandidates(candidates, m_AutomaticCandidates))
+    // A selected strip given back (deleted from the selected strips) is an automatic one again, as after reopening.
+    const bool sameSelected = std::equal(
+        m_SelectedStrips.begin(), m_SelectedStrips.end(), m_AutomaticBesideSelected.begin(),
+        m_AutomaticBesideSelected.end(), [](const CStripToPrint& a, const CStripToPrint& b) { return a.IsSameStrip(b); });
+    if (!sameSelected || !SameCandidates(candidates, m_AutomaticCandidates))
         MakeAutomaticStrips(std::move(candidates));
 }
 
@@ -264,6 +269,7 @@ void CStripEditor::AfterStripData(const char* sender, unsigned int id) {
         m_SelectedStrips.clear();
         m_AutomaticStrips.clear();
         m_AutomaticCandidates.clear();
+        m_AutomaticBesideSelected.clear();
         m_ReportPlans.clear();
         break;
     case kDataRecording:
@@ -271,6 +277,7 @@ void CStripEditor::AfterStripData(const char* sender, unsigned int id) {
         m_AutomaticStrips.clear();
         m_ReportPlans.clear();
         m_AutomaticCandidates.clear();
+        m_AutomaticBesideSelected.clear();
         LoadSelectedStrips();
         RebuildAutomaticStrips();
         break;

@@ -312,9 +312,15 @@ TEST_F(StripsPageTest, AutomaticStripsAreChosenAgainWhenTheRecordingChanged) {
     ASSERT_EQ(page.AutomaticStrips().size(), 1u);
     EXPECT_EQ(page.AutomaticStrips()[0].LabelOf(9), "Atrial Fibrillation (Longest)");
 
+    // Given back (deleted from the selected strips), it is an automatic strip again, as after reopening.
+    page.SelectedStrips().clear();
+    EXPECT_EQ(Offered(), (std::vector<std::pair<std::string, int>>{{"Automatic strip", 1}}));
+    ASSERT_EQ(page.AutomaticStrips().size(), 2u);
+    EXPECT_EQ(page.AutomaticStrips()[1].LabelOf(9), "Pause (Longest)");
+
     // Every episode deleted: no automatic strip is left to print.
     recording.GetAnnotationSet().DeleteAnnotationsOfMode(AM_RHYTHM);
-    EXPECT_EQ(Offered(), (std::vector<std::pair<std::string, int>>{{"Selected strip", 0}}));
+    EXPECT_TRUE(Offered().empty());
     EXPECT_TRUE(page.AutomaticStrips().empty());
 }
 
