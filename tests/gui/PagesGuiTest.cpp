@@ -259,11 +259,12 @@ TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
         EXPECT_EQ(opened.Count(measure), 1) << measure;
 
     const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
-    // A click gives the strip the keyboard; the menu it opens is closed before the keys move the strip.
+    // A click gives the strip the keyboard; it opens no menu.
     Click(view.rect.At(0.5, 0.9));
-    WaitForPopup();
-    Key("Escape");
-    WaitForNoPopup();
+    WaitFor("the strip has the keyboard", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->focus && !p.Popup();
+    });
     for (const char* key : {"Page_Down", "Page_Down", "End"}) {
         SCOPED_TRACE(key);
         const std::string start = Probe().Find(SFind::Wnd("CEditableECGView"))->State("windowStart");
