@@ -107,7 +107,9 @@ public:
     InternalSamples SamplesToSkip() const { return m_nSamplesToSkip; }
     void ConsumeSkip(InternalSamples n) { m_nSamplesToSkip -= n; }
     InternalTime GetCounter() const { return m_nSampleCounter; }
-    // After the data: the look-ahead turns flat, ten seconds of steps run, and the queue is drained completely.
+    // After the data: the look-ahead turns flat, ten seconds of steps run, and the queue is drained completely. The
+    // flat look-ahead is no signal: a lead clean when the data end does not turn noisy on it, so the beats of the
+    // last quarter second (whose candidates are still open then) are not cleared by a noise that is not there.
     void Flush();
     // Joins the tids; the old-to-new map is applied to the events.
     void MergeShapes(bool final);
@@ -210,6 +212,8 @@ private:
     bool m_bInNoise = false;        // every lead is noisy
     bool m_bAnyLeadQrsLike = false; // some lead shows a rise and a fall within the last 16 samples
     bool m_bNoiseSeen = false;
+    bool m_bFlushing = false;    // the data have ended: the look-ahead is the flat padding of Flush
+    InternalTime m_nDataEnd = 0; // then the position (as beat positions count) of the end of the data
     InternalTime m_nNoiseStart = 0;
     InternalTime m_nLastNoisy = 0;
     InternalTime m_nSampleCounter = 45;
