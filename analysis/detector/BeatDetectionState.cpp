@@ -280,7 +280,7 @@ void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int i
 }
 
 void CBeatDetectionState::ClearCandidate() {
-    m_nCandidatePeak = m_nPeakFloor;
+    m_nCandidatePeak = CandidateFloor();
     m_nMatchedShape = -1;
     m_nBestMatchScore = 0;
     m_nSamplesSincePeak = 100;
@@ -1215,7 +1215,7 @@ Units10uV CBeatDetectionState::LargestSwing(const CChannelState& c, int samples)
 #endif
 }
 
-void CBeatDetectionState::ScaleNoiseThresholds(CChannelState& c) {
+void CBeatDetectionState::ScaleNoiseThresholds(CChannelState& c) const {
     // A clean signal is not noise for being large: a lead whose QRS complexes swing by more than about 1.5 mV in 8
     // samples gets lead-off, saturation and second-derivative thresholds in proportion to that swing (four times,
     // twice and three tenths of it). The fixed values (6 mV, 2.5 mV and 40 units) called clean recordings of twice
@@ -1226,6 +1226,19 @@ void CBeatDetectionState::ScaleNoiseThresholds(CChannelState& c) {
     c.noiseDetectors[2]->SetThreshold(std::max(250, 2 * swing));
     if (c.noiseDetectors[5]->GetKind() == NoiseDetector::EKind::Diff2)
         static_cast<Diff2NoiseDetector&>(*c.noiseDetectors[5]).SetFloor(std::max(40, 3 * swing / 10));
+    // So does the floor a candidate starts from (from the same swing of about 1.5 mV on).
+    c.peakFloor = swing > 150 ? m_nPeakFloor * swing / 150 : m_nPeakFloor;
+}
+
+int CBeatDetectionState::CandidateFloor() const {
+    // With the fixed floor the P waves of a recording at twice its gain became candidates, were taken for beats and
+    // hid the QRS complexes after them. The largest floor of the leads not noisy now counts (a noisy lead has no
+    // detection peak).
+    int floor = m_nPeakFloor;
+    for (const auto& c : m_Channels)
+        if (!c->noisy)
+            floor = std::max(floor, c->peakFloor);
+    return floor;
 }
 
 void CBeatDetectionState::AdaptNoiseThresholds() {

@@ -44,6 +44,8 @@ struct CChannelState {
     // swing of its largest QRS complexes), whose median the lead-off, saturation and second-derivative thresholds
     // follow where the lead is larger than those thresholds assume.
     std::array<Units10uV, 8> recentSwings{};
+    // The least detection value a candidate starts from on the lead, on the same scale.
+    int peakFloor = 0;
     // QRS detection.
     Units10uV upperSlopeThreshold = 0; // a 4-sample rise above it sets a rising slope
     Units10uV lowerSlopeThreshold = 0; // a 4-sample fall below it sets a falling slope
@@ -188,7 +190,9 @@ private:
     // The largest 8-sample difference (up to 32767) of the `samples` newest samples in a lead's ring.
     Units10uV LargestSwing(const CChannelState& c, int samples) const;
     // The thresholds that follow the lead's scale, from the median of its recent swings.
-    static void ScaleNoiseThresholds(CChannelState& c);
+    void ScaleNoiseThresholds(CChannelState& c) const;
+    // The detection value a new candidate must exceed, from the leads' scales.
+    int CandidateFloor() const;
     // The resume offset of a lead that leaves noise (0: none); fills the positions and values it found.
     int Alignment(CChannelState& c, int startAhead, int& nValue, int& q, int& qValue, int& n) const;
     void StartAlignment();
