@@ -43,13 +43,7 @@ TEST(RealRecords, FiguresOnAllRecordsAtOnceReachTheTargetsWhateverTheGainOrLead)
         AnalyseRealEcgs(fs::path(bin) / "Quorvel", *folder, RealEcgRecords(*folder), variants, work, 4);
     std::error_code ignored;
     fs::remove_all(work, ignored);
-    std::string table = RealEcgHeading();
-    for (const SRealEcgScore& s : scores)
-        table += RealEcgLine(s);
-    table += "\n" + RealEcgHeading();
-    for (V v : variants)
-        table += RealEcgLine(SumRealEcgScores(scores, v));
-    std::cout << table;
+    std::cout << RealEcgTable(scores, variants);
     ASSERT_EQ(scores.size(), 22u * variants.size()) << "not the 22 development records";
     const auto all = [&](V v) {
         SRealEcgScore s = SumRealEcgScores(scores, v);

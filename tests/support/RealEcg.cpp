@@ -211,4 +211,14 @@ std::string RealEcgLine(const SRealEcgScore& s) {
     return text;
 }
 
+std::string RealEcgTable(const std::vector<SRealEcgScore>& scores, const std::vector<ERealEcgVariant>& variants) {
+    std::string table = RealEcgHeading();
+    for (const SRealEcgScore& s : scores)
+        table += RealEcgLine(s);
+    table += "\n" + RealEcgHeading();
+    for (ERealEcgVariant v : variants)
+        table += RealEcgLine(SumRealEcgScores(scores, v));
+    return table;
+}
+
 } // namespace Velt::TestSupport

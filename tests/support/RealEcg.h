@@ -50,5 +50,7 @@ SRealEcgScore SumRealEcgScores(const std::vector<SRealEcgScore>& scores, ERealEc
 // falsely found; and its heading.
 std::string RealEcgHeading();
 std::string RealEcgLine(const SRealEcgScore& score);
+// The whole table: a line per score under the heading, then the heading again and the sum of each variant.
+std::string RealEcgTable(const std::vector<SRealEcgScore>& scores, const std::vector<ERealEcgVariant>& variants);
 
 } // namespace Velt::TestSupport

@@ -49,13 +49,7 @@ void BM_RealEcgRecords(benchmark::State& state) {
     const std::vector<ERealEcgVariant> variants(std::begin(kRealEcgVariants), std::end(kRealEcgVariants));
     for (auto _ : state) {
         const std::vector<SRealEcgScore> scores = AnalyseRealEcgs(quorvel, *folder, records, variants, work, parallel);
-        std::string table = RealEcgHeading();
-        for (const SRealEcgScore& s : scores)
-            table += RealEcgLine(s);
-        table += "\n" + RealEcgHeading();
-        for (ERealEcgVariant v : variants)
-            table += RealEcgLine(SumRealEcgScores(scores, v));
-        std::fputs(table.c_str(), stdout);
+        std::fputs(RealEcgTable(scores, variants).c_str(), stdout);
         std::fflush(stdout);
     }
     std::error_code ignored;
