@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0x1af18328fa0cf16cULL},
+     0xab32fa03830e0a71ULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {
