@@ -404,11 +404,14 @@ int SecondCount(const SEvidence& evidence) {
     if (evidence.weakerThanPrevious)
         second[kClassArtefact] += 2;
     const int cls = HighestClass(second);
-    // The second count overturns a ventricular decision only on stronger evidence of an artefact: a tie (none at all
-    // either way included) leaves the beat ventricular. Wide, slow ventricular beats after narrow ones (bigeminy)
+    // The second count overturns a ventricular decision only on stronger evidence of an artefact: a tie, none at all
+    // either way included, leaves the beat ventricular. Wide, slow ventricular beats after narrow ones (bigeminy)
     // have less than half of their slope energy, and with a tie going to artefact every such beat, and its whole
-    // shape, was written as an artefact.
-    if (cls == kClassArtefact && second[kClassVentricular] == second[kClassArtefact] && second[kClassVentricular] > 0)
+    // shape, was written as an artefact. With no evidence at all the draw went to artefact too, and the artefact's
+    // second look, which makes ventricular pay for the doubt, then made the beat normal: a shape whose first
+    // interval was long keeps a mean RR near the normal one for many beats, none of the second count's rules speaks,
+    // and a whole template of ventricular beats was written normal.
+    if (cls == kClassArtefact && second[kClassVentricular] == second[kClassArtefact])
         return kClassVentricular;
     return cls;
 }
