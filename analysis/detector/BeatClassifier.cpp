@@ -71,6 +71,7 @@ struct SBeat {
     InternalSamples prematureBelow = 0;                // an interval below it is premature
     InternalTime sampleCounter = 0;
     int leads = 0;
+    CAmplitudeScale scaled; // the amplitude thresholds for this recording
 
     InternalTime Time(int entry) const { return queue[entry].time; }
     bool Has(EBeatFeature feature) const { return cur.Has(feature); }
@@ -338,7 +339,7 @@ void ScoreWideBeat(const SBeat& beat, Scores& scores, SEvidence& evidence) {
     int afterWaves = 0;
     for (int lead = 0; lead < beat.leads; ++lead)
         afterWaves += std::abs(cur.lead[std::size_t(lead)].afterWaveValue);
-    evidence.smallAfterWave = afterWaves < beat.leads * 80;
+    evidence.smallAfterWave = afterWaves < beat.scaled(beat.leads * 80);
     if (evidence.smallAfterWave)
         Add(scores, {.artefact = 1});
     Add(scores, {.ventricular = 1});
@@ -440,7 +441,7 @@ int Decide(const SBeat& beat, const SEvidence& evidence, Scores& scores) {
                     cls = beat.Premature() ? kClassArtefact : kClassNormal;
                     break;
                 }
-                if (shapeLead.detectionLevel > 100) {
+                if (shapeLead.detectionLevel > beat.scaled(100)) {
                     if (!beat.Premature())
                         return otherwise;
                     break;
@@ -511,6 +512,7 @@ void CBeatClassifier::Classify(const CBeatQueue& queue, std::vector<CBeatShape>&
         .prematureBelow = m_RR.normal.mean - m_RR.normal.mean / 4,
         .sampleCounter = sampleCounter,
         .leads = m_nLeads,
+        .scaled = CAmplitudeScale(dominant >= 0 ? shapes[std::size_t(dominant)] : cur, m_nLeads),
     };
 
     int cls = kClassNormal; // the dominant shape's beats are normal without scoring

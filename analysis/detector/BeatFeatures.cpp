@@ -33,6 +33,7 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
                             const std::function<void()>& setPatterns) const {
     const SDurations& durations = *m_pDurations;
     const CBeatShape* dom = &dominant;
+    const CAmplitudeScale scaled(dominant, m_nLeads);
     // The beat's windows, baseline removed.
     std::array<std::array<int, kShapeWindow>, kMaxDetectorLeads> level{};
     int valid = 0;
@@ -207,8 +208,9 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
         beatLead.negativeAmplitude = -lowest;
         const int afterWaveAt = std::clamp(10 + cur.afterWavePosition, 0, kShapeWindow - 1);
         beatLead.afterWaveValue = samples[std::size_t(afterWaveAt)];
-        if (cur.afterWavePosition < durations.ms300 + 45 && std::abs(beatLead.afterWaveValue) > 50)
+        if (cur.afterWavePosition < durations.ms300 + 45 && std::abs(beatLead.afterWaveValue) > scaled(50))
             cur.Set(kFeatureEarlyLargeAfterWave);
+        const int hysteresis = scaled(10);
         int extrema = 0, direction = 0, extreme = samples[31];
         for (int i = 32; i <= 78; ++i) {
             const int sample = samples[std::size_t(i)];
@@ -218,7 +220,7 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
             } else if (direction <= 0 && sample < extreme) {
                 extreme = sample;
                 direction = -1;
-            } else if (std::abs(sample - extreme) > 10) {
+            } else if (std::abs(sample - extreme) > hysteresis) {
                 ++extrema;
                 direction = -direction;
                 extreme = sample;
@@ -226,9 +228,9 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
         }
         beatLead.extremaCount = extrema;
         const Units10uV positive = beatLead.positiveAmplitude, negative = beatLead.negativeAmplitude;
-        if (positive > 20 && negative > 20)
+        if (positive > scaled(20) && negative > scaled(20))
             cur.Clear(kFeatureNoBiphasicLead);
-        if (positive + negative <= 30)
+        if (positive + negative <= scaled(30))
             cur.Set(kFeatureSmallLead);
         else
             cur.Clear(kFeatureNoTallLead);
@@ -236,17 +238,20 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
             continue;
         const SShapeLead& domLead = dom->lead[std::size_t(lead)];
         const Units10uV domPositive = domLead.positiveAmplitude, domNegative = domLead.negativeAmplitude;
-        if (positive + negative > 50 && domPositive + domNegative > 50 &&
+        if (positive + negative > scaled(50) && domPositive + domNegative > scaled(50) &&
             ((positive > 2 * negative && domNegative > 2 * domPositive) ||
              (negative > 2 * positive && domPositive > 2 * domNegative)))
             cur.Set(kFeatureInverted);
-        const int largeAbove = std::max(beatLead.detectionLevel + domLead.detectionPeak / 4, 20);
+        const int largeAbove = std::max(beatLead.detectionLevel + domLead.detectionPeak / 4, scaled(20));
         // A beat broader than the dominant one has a far smaller detection peak than its size: it is as large when
         // its QRS amplitude reaches half the dominant's. (A broad ventricular beat in a lead where it is a smooth
         // wave was taken for a small wave near a normal beat, an artefact.)
         if (beatLead.detectionPeak > largeAbove ||
             (cur.width > dom->width + 2 && 2 * (positive + negative) >= domPositive + domNegative))
             cur.Set(kFeatureLargeForDetection);
+        // Near the dominant's amplitudes: within half of them, which scales with the signal, and never closer than
+        // 0.3 mV, the room beat-to-beat change and noise take on a small lead. (Scaled down with a small QRS, that room
+        // made noisy normal beats unlike the dominant shape, and ventricular.)
         if (std::abs(positive - domPositive) <= std::max(std::abs(domPositive) / 2, 30) &&
             std::abs(negative - domNegative) <= std::max(std::abs(domNegative) / 2, 30))
             cur.Set(kFeatureAmplitudesNearDominant);
@@ -255,7 +260,7 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
         expectedSum += std::abs(domLead.afterWaveValue);
         differenceSum += std::abs(domLead.afterWaveValue - beatLead.afterWaveValue);
     }
-    if (differenceSum > expectedSum + 20)
+    if (differenceSum > expectedSum + scaled(20))
         cur.Set(kFeatureAfterWaveUnlikeDominant);
 }
 

@@ -5,6 +5,7 @@
 
 #include "analysis/detector/DetectorUnits.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,32 @@ struct CBeatShape {
     bool Has(EBeatFeature feature) const { return (featureFlags & feature) != 0; }
     void Set(EBeatFeature feature) { featureFlags = std::uint16_t(featureFlags | feature); }
     void Clear(EBeatFeature feature) { featureFlags = std::uint16_t(featureFlags & ~unsigned(feature)); }
+};
+
+// The amplitude thresholds of the feature flags, of the classification rules and of the shapes' matching windows hold
+// for a recording whose dominant QRS measures 1.3 mV from its peak to its trough in its largest lead (a usual sinus
+// QRS); they scale with the recording's own dominant QRS, so that a recorder's gain, or a patient's small or large
+// complexes, change no flag. (Fixed in microvolts, they made one record's normal template ventricular at 1x and 2x
+// and not at 0.5x.) Before the dominant shape has been measured the thresholds hold as they stand.
+class CAmplitudeScale {
+public:
+    static constexpr Units10uV kReferenceQrs = 130;
+
+    CAmplitudeScale() = default;
+    explicit CAmplitudeScale(const CBeatShape& dominant, int leads) {
+        Units10uV largest = 0;
+        for (int l = 0; l < leads; ++l)
+            if (dominant.LeadValid(l))
+                largest = std::max(largest, dominant.lead[std::size_t(l)].positiveAmplitude +
+                                                dominant.lead[std::size_t(l)].negativeAmplitude);
+        if (largest > 0)
+            m_nQrs = std::clamp(largest, kReferenceQrs / 8, 8 * kReferenceQrs);
+    }
+    // A threshold given for the reference QRS, for this recording.
+    int operator()(int threshold) const { return (threshold * m_nQrs + kReferenceQrs / 2) / kReferenceQrs; }
+
+private:
+    Units10uV m_nQrs = kReferenceQrs;
 };
 
 // The waves of one lead of a template, measured on window samples 42 to 65: status (0 measured, 1 too many waves,

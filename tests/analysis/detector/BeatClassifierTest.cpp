@@ -2,9 +2,11 @@
 // belong to, with the features a measurement would have left in them.
 
 #include "analysis/detector/BeatClassifier.h"
+#include "analysis/detector/BeatFeatures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace Velt::Sordel {
@@ -71,6 +73,55 @@ TEST(BeatClassifier, AWidePrematureBeatIsVentricularWhenTheSecondCountFindsNothi
         SCOPED_TRACE(meanRR);
         SWideBeat beat;
         EXPECT_EQ(beat.Vote(meanRR), kClassVentricular);
+    }
+}
+
+} // namespace
+} // namespace Velt::Sordel
+
+namespace Velt::Sordel {
+namespace {
+
+// One beat's windows: a QRS of 0.8 mV up and 0.4 mV down in lead 0 about the detection point, a fifth of it in lead
+// 1, on a flat baseline, at a gain.
+BeatWindows QrsWindows(double gain) {
+    BeatWindows windows{};
+    const double shape[] = {0, 0.25, 0.5, 0.75, 1.0, 0.5, -0.25, -0.5, -0.25, 0};
+    for (int l = 0; l < 2; ++l)
+        for (int i = 0; i < 10; ++i) {
+            const double amplitude = 80 * shape[i];
+            windows[std::size_t(l)][std::size_t(kDetectionPoint - 4 + i)] =
+                std::int16_t(std::lround(gain * amplitude * (l == 0 ? 1.0 : 0.2)));
+        }
+    return windows;
+}
+
+CBeatShape MeasuredAt(double gain) {
+    const SDurations durations{100};
+    CBeatFeatures features;
+    features.Reset(durations, 2);
+    CBeatShape dominant;
+    dominant.invalidLeads = 0xFC;
+    dominant.width = 6;
+    for (int l = 0; l < 2; ++l)
+        dominant.lead[std::size_t(l)] = {.positiveAmplitude = int(std::lround(gain * (l == 0 ? 80 : 16))),
+                                         .negativeAmplitude = int(std::lround(gain * (l == 0 ? 40 : 8))),
+                                         .detectionLevel = int(std::lround(gain * 10)),
+                                         .detectionPeak = int(std::lround(gain * 90))};
+    CBeatShape beat = dominant;
+    beat.beatCount = 1;
+    features.Measure(beat, dominant, QrsWindows(gain), [] {});
+    return beat;
+}
+
+// The feature flags of a beat measured against a dominant shape like it do not change with a uniform gain. (Its
+// small lead, 0.24 mV peak to peak at 1x, was small below 1.25x and not above it.)
+TEST(BeatFeatures, AUniformGainChangesNoFeature) {
+    const CBeatShape reference = MeasuredAt(1.0);
+    for (const double gain : {0.5, 2.0, 4.0}) {
+        SCOPED_TRACE(gain);
+        const CBeatShape beat = MeasuredAt(gain);
+        EXPECT_EQ(beat.featureFlags, reference.featureFlags);
     }
 }
 

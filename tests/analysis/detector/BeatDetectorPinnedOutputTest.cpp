@@ -56,13 +56,13 @@ const SPinnedCase kPinnedCases[] = {
          o.mix.calibrationSeconds = 6;
          return o;
      },
-     [](CVeltBeatDetectorOptions&) {}, 0xe2884811bf1a5270ULL},
+     [](CVeltBeatDetectorOptions&) {}, 0x072928dc3dfb70dfULL},
     {"OneLead128HzLeastNoiseDetection", [] { return Noisy(1, 128, 25, 13); },
      [](CVeltBeatDetectorOptions& o) {
          o.SetOption("ChnlMask", 1);
          o.SetOption("NoiseDetectorSensitivity", 0);
      },
-     0xc385a3f728ffe65aULL},
+     0xee6e30231e9eb1fdULL},
     {"TwoLeads250HzMiddleNoiseDetection", [] { return Noisy(2, 250, 25, 14); },
      [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0x12588dbd4425602bULL},
     {"EightLeads500HzCustomNoiseFixedThresholds",
@@ -91,7 +91,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0xe187923eec4d5b77ULL},
+     0x25e4590f5cf999b6ULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0x47797b5f6a036a06ULL},
+     0xf7c7aa81d3f56c5eULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {
