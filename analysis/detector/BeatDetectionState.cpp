@@ -848,8 +848,10 @@ void CBeatDetectionState::SetLeadWindows(CBeatShape& shape, int lead) {
         mn = std::min<int>(mn, w[std::size_t(i)]);
     }
     const int p = mx - r, n = mn - r;
-    const int m = std::max({p, 80, -n});
-    const int h = m / 2 < 200 ? m / 2 : 100;
+    const CAmplitudeScale scaled =
+        m_nDominant >= 0 ? CAmplitudeScale(m_Shapes[std::size_t(m_nDominant)], m_nLeads) : CAmplitudeScale();
+    const int m = std::max({p, scaled(80), -n});
+    const int h = m / 2 < scaled(200) ? m / 2 : scaled(100);
     SShapeLead& sl = shape.lead[std::size_t(lead)];
     sl.positiveLower = p - h;
     sl.positiveUpper = p + h;
