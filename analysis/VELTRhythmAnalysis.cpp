@@ -240,8 +240,10 @@ void CVELTRhythmAnalysis::ReinsertRhythm(const CECGAnnotation& rhythm) {
                                    type == AS::AT_TORSADE_DE_POINTES;
     int minimum = -1, maximum = -1;
     RhythmEpisode episode;
-    if (Editing::ComputeHeartRateStatistics(&minimum, &maximum, nullptr, *m_pSet, inserted, Position(last), m_nRate,
-                                            !ventricularRhythm, 10)) {
+    // A rate counted from the episode's start alone would be that of its first interval or two: an irregular
+    // rhythm's shortest interval would stand for its fastest rate.
+    if (Editing::ComputeWindowedHeartRateRange(&minimum, &maximum, *m_pSet, inserted, Position(last), m_nRate,
+                                               !ventricularRhythm, 10)) {
         if (minimum > 0)
             episode.minimumHR = minimum;
         if (maximum > 0)

@@ -63,6 +63,13 @@ Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position
 void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
                                bool excludeVBeats, int windowSeconds);
 
+// The lowest and highest heart rate of the beats from start to end (top-level positions, end included unless it is
+// the set's end), each the rate ComputeHRAnnotations gives the beat: its trailing window reaches back before start,
+// and a beat whose window is not yet covered by more than half its length of RR has none. An episode's extremes so
+// never rest on the one or two intervals at its start. False when no beat has a rate.
+bool ComputeWindowedHeartRateRange(int* minimumHR, int* maximumHR, const CECGAnnotationSet& set, Position start,
+                                   Position end, int samplingRate, bool excludeVBeats, int windowSeconds);
+
 bool ComputeHeartRateStatistics(int* minimumHR, int* maximumHR, int* meanRR, const CECGAnnotationSet& set,
                                 Position start, Position end, int samplingRate, bool excludeVBeats, int windowSeconds);
 

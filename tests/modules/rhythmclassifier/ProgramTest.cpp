@@ -311,3 +311,34 @@ TEST_F(RhythmClassifierProgramTest, RunRatesAreThoseOfTheRunsOwnBeats) {
         EXPECT_GE(checked, 6);
     }
 }
+
+// Atrial fibrillation, beats beside the recording: an episode's fastest and slowest heart rate are those of its
+// beats over the trailing ten seconds, as every beat's heart rate is, not of the one or two intervals at its start.
+TEST_F(RhythmClassifierProgramTest, AfHeartRatesAreTheWindowedRatesOfItsBeats) {
+    TS::SSyntheticHolterOptions options = Plain(7200);
+    options.seed = 7;
+    options.mix.afEpisodesPerHour = 2;
+    TS::SHolterTruth truth;
+    const fs::path input = WriteRecording(options, true, &truth);
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeRhythm", "--saveSession"});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    const std::vector<int> rates = TS::WindowedHeartRates(truth);
+    int checked = 0;
+    for (const SFoundEpisode& f : SessionEpisodes(fs::path(input).replace_extension("ovra"))) {
+        if (f.type != AS::AT_AFIB)
+            continue;
+        int highest = -1, lowest = -1;
+        for (std::size_t i = 0; i < truth.beats.size(); ++i) {
+            const double at = double(truth.beats[i].sample);
+            if (at <= f.start || at > f.end || rates[i] < 0)
+                continue;
+            highest = std::max(highest, rates[i]);
+            lowest = lowest == -1 ? rates[i] : std::min(lowest, rates[i]);
+        }
+        SCOPED_TRACE("AF " + std::to_string(f.start) + "-" + std::to_string(f.end));
+        EXPECT_NEAR(Number(f, "HR max"), highest, 1);
+        EXPECT_NEAR(Number(f, "HR min"), lowest, 1);
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
+}
