@@ -38,6 +38,12 @@ unsigned PreviousBeatType(const CECGAnnotationSet& set, Position position) {
     return AT_BEAT_ARTEFACT;
 }
 
+// What every range of one computation shares: whether the set holds beats.
+struct SSetFacts {
+    bool rrOnly = false;
+    explicit SSetFacts(const CECGAnnotationSet& set, unsigned) : rrOnly(!set.HasAnnotationOfMode(AM_BEAT)) {}
+};
+
 // Collects the counted intervals and the successive differences of all ranges.
 struct SAccumulator {
     std::vector<int> values;
@@ -59,13 +65,15 @@ struct SAccumulator {
     void Break() { previous = 0; }
 };
 
-void VisitRange(CECGAnnotationSet& set, const SRange& range, bool rrOnly, SAccumulator& acc) {
-    unsigned previousType = PreviousBeatType(set, Position(const_cast<Node*>(range.first)));
+void VisitRange(CECGAnnotationSet& set, const SRange& range, const SSetFacts& facts, SAccumulator& acc) {
+    // Without beats no beat type is looked at, and the walk back would cross the whole set for every range.
+    unsigned previousType =
+        facts.rrOnly ? AT_BEAT_ARTEFACT : PreviousBeatType(set, Position(const_cast<Node*>(range.first)));
     acc.Break(); // differences never reach across the gap between two ranges
     for (Position p(const_cast<Node*>(range.first)); p != set.end(); ++p) {
         const bool last = p.node == range.last;
         const CECGAnnotation& a = **p;
-        if (rrOnly) {
+        if (facts.rrOnly) {
             if (a.GetType() == AT_RR_VALUE)
                 acc.Add(RRValue(a));
         } else if (a.GetMode() == AM_BEAT && a.GetType() != AT_BEAT_ARTEFACT) {
@@ -127,12 +135,13 @@ HRVParameters Summarise(CECGAnnotationSet& set, const SAccumulator& acc, bool wr
 
 } // namespace
 
-HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
-                                   bool writeAnnotations) {
+namespace {
+
+HRVParameters ComputeWithFacts(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
+                               bool writeAnnotations, const SSetFacts& facts) {
     if (writeAnnotations)
         DeleteHRVAnnotations(set);
     const bool hadRR = set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
-    const bool rrOnly = !set.HasAnnotationOfMode(AM_BEAT);
     SAccumulator acc;
     for (const SRange& range : ranges) {
         if (!range.first)
@@ -147,9 +156,16 @@ HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate
             }
             Editing::ComputeRRAnnotations(&set, int(samplingRate), Position(const_cast<Node*>(range.first)), end);
         }
-        VisitRange(set, range, rrOnly, acc);
+        VisitRange(set, range, facts, acc);
     }
     return Summarise(set, acc, writeAnnotations);
+}
+
+} // namespace
+
+HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
+                                   bool writeAnnotations) {
+    return ComputeWithFacts(set, samplingRate, ranges, writeAnnotations, SSetFacts(set, samplingRate));
 }
 
 namespace {
@@ -245,7 +261,9 @@ std::vector<SRange> GetPeriodRanges(CHolter& recording, pt::time_duration start,
     return ranges;
 }
 
-std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLength) {
+namespace {
+
+std::vector<HRVTimeBin> ComputeTimeBinsWithFacts(CHolter& recording, std::int16_t binLength, const SSetFacts& facts) {
     std::vector<HRVTimeBin> bins;
     CECGAnnotationSet& set = recording.GetAnnotationSet();
     const unsigned rate = recording.GetSampleRate();
@@ -260,7 +278,7 @@ std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLeng
         HRVTimeBin bin;
         bin.start = int(double(window) * B / double(rate));
         bin.end = bin.start + binLength;
-        bin.parameters = ComputeHRVParameters(set, rate, {SRange{first, last}}, false);
+        bin.parameters = ComputeWithFacts(set, rate, {SRange{first, last}}, false, facts);
         bins.push_back(bin);
     };
     const Node* first = nullptr;
@@ -289,6 +307,13 @@ std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLeng
     return bins;
 }
 
+} // namespace
+
+std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLength) {
+    return ComputeTimeBinsWithFacts(recording, binLength,
+                                    SSetFacts(recording.GetAnnotationSet(), recording.GetSampleRate()));
+}
+
 std::string FormatTimeOfDay(const pt::time_duration& time) {
     char text[64];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(time.hours()), int(time.minutes()), int(time.seconds()));
@@ -306,14 +331,19 @@ void CHrvResults::Compute(CHolter& recording, const CHRVOptions& options) {
         return;
     CECGAnnotationSet& set = recording.GetAnnotationSet();
     const unsigned rate = recording.GetSampleRate();
-    m_Bins = ComputeTimeBins(recording, options.binLength);
-    m_AllDays = ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.dayStart, options.dayEnd, 0), false);
-    m_AllNights =
-        ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.nightStart, options.nightEnd, 0), false);
+    // What the set holds is asked once for all bins and periods: asking it for each of a week's 2000 bins made the
+    // table's cost grow with the square of the recording's length.
+    const SSetFacts facts(set, rate);
+    const auto measure = [&](const std::vector<SRange>& ranges) {
+        return ComputeWithFacts(set, rate, ranges, false, facts);
+    };
+    m_Bins = ComputeTimeBinsWithFacts(recording, options.binLength, facts);
+    m_AllDays = measure(GetPeriodRanges(recording, options.dayStart, options.dayEnd, 0));
+    m_AllNights = measure(GetPeriodRanges(recording, options.nightStart, options.nightEnd, 0));
     std::vector<SRange> all;
     if (set.BeginTop() != set.EndTop())
         all.push_back({set.BeginTop().node, nullptr});
-    m_Entire = ComputeHRVParameters(set, rate, all, false);
+    m_Entire = measure(all);
     const double daySamples = double(rate) * 86400.0;
     const int days = rate ? int(std::ceil(double(recording.GetSamplesPerLead()) / daySamples)) : 0;
     m_PerDayDays.clear();
@@ -321,10 +351,8 @@ void CHrvResults::Compute(CHolter& recording, const CHRVOptions& options) {
     if (days > 1) {
         for (int d = 1; d <= days; ++d) {
             HRVTimeBin day, night;
-            day.parameters =
-                ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.dayStart, options.dayEnd, d), false);
-            night.parameters = ComputeHRVParameters(
-                set, rate, GetPeriodRanges(recording, options.nightStart, options.nightEnd, d), false);
+            day.parameters = measure(GetPeriodRanges(recording, options.dayStart, options.dayEnd, d));
+            night.parameters = measure(GetPeriodRanges(recording, options.nightStart, options.nightEnd, d));
             m_PerDayDays.push_back(day);
             m_PerDayNights.push_back(night);
         }
