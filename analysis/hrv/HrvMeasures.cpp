@@ -4,6 +4,7 @@
 #include "model/editing/RRAnnotations.h"
 #include "vcore/TextJoin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -38,10 +39,54 @@ unsigned PreviousBeatType(const CECGAnnotationSet& set, Position position) {
     return AT_BEAT_ARTEFACT;
 }
 
-// What every range of one computation shares: whether the set holds beats.
+// The stretches of atrial fibrillation and atrial flutter, by start: the beats there are not of sinus origin, so
+// their intervals are no normal-to-normal intervals.
+class CNonSinusSpans {
+public:
+    explicit CNonSinusSpans(const CECGAnnotationSet& set) {
+        // The episodes lie beside any packed RR values, so the tree is read as it stands, without unpacking.
+        const auto& tree = set.TreeBesidePackedRRValues();
+        for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
+            const CECGAnnotation& a = **it;
+            if ((a.GetType() == AT_AFIB || a.GetType() == AT_ATRIAL_FLUTTER) && a.GetMode() == AM_RHYTHM &&
+                !std::isnan(a.GetStart()) && !std::isnan(a.GetEnd()))
+                m_Spans.emplace_back(a.GetStart(), a.GetEnd());
+        }
+        std::sort(m_Spans.begin(), m_Spans.end());
+        // Merged, so that the spans' ends rise with their starts and one search finds any overlap.
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& span : m_Spans)
+            if (!merged.empty() && span.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, span.second);
+            else
+                merged.push_back(span);
+        m_Spans = std::move(merged);
+    }
+    // Whether the interval of rr milliseconds that ends at the sample position reaches into a stretch. The interval's
+    // start is taken one millisecond early, since its length is truncated to whole milliseconds: the interval that
+    // begins at a stretch's last beat is inside it.
+    bool Holds(double end, int rr, double samplingRate) const {
+        if (m_Spans.empty())
+            return false;
+        const double start = end - double(rr + 1) * samplingRate / 1000.0;
+        // The first stretch that ends at or after the interval's start.
+        const auto it =
+            std::lower_bound(m_Spans.begin(), m_Spans.end(), start,
+                             [](const std::pair<double, double>& span, double t) { return span.second < t; });
+        return it != m_Spans.end() && it->first <= end;
+    }
+
+private:
+    std::vector<std::pair<double, double>> m_Spans;
+};
+
+// What every range of one computation shares: whether the set holds beats, and the stretches whose intervals stay out.
 struct SSetFacts {
     bool rrOnly = false;
-    explicit SSetFacts(const CECGAnnotationSet& set, unsigned) : rrOnly(!set.HasAnnotationOfMode(AM_BEAT)) {}
+    CNonSinusSpans nonSinus;
+    double samplingRate = 0;
+    explicit SSetFacts(const CECGAnnotationSet& set, unsigned rate)
+        : rrOnly(!set.HasAnnotationOfMode(AM_BEAT)), nonSinus(set), samplingRate(rate) {}
 };
 
 // Collects the counted intervals and the successive differences of all ranges.
@@ -70,19 +115,27 @@ void VisitRange(CECGAnnotationSet& set, const SRange& range, const SSetFacts& fa
     unsigned previousType =
         facts.rrOnly ? AT_BEAT_ARTEFACT : PreviousBeatType(set, Position(const_cast<Node*>(range.first)));
     acc.Break(); // differences never reach across the gap between two ranges
+    // An interval inside atrial fibrillation or flutter is left out and breaks the sequence of differences.
+    const auto add = [&](const CECGAnnotation& at, int rr) {
+        if (facts.nonSinus.Holds(at.GetStart(), rr, facts.samplingRate)) {
+            acc.Break();
+            return false;
+        }
+        acc.Add(rr);
+        return true;
+    };
     for (Position p(const_cast<Node*>(range.first)); p != set.end(); ++p) {
         const bool last = p.node == range.last;
         const CECGAnnotation& a = **p;
         if (facts.rrOnly) {
             if (a.GetType() == AT_RR_VALUE)
-                acc.Add(RRValue(a));
+                add(a, RRValue(a));
         } else if (a.GetMode() == AM_BEAT && a.GetType() != AT_BEAT_ARTEFACT) {
             bool counted = false;
             if (IsNormalOrBbb(a.GetType()) && IsNormalOrBbb(previousType)) {
                 for (const Node* c = p.node->first_child; c; c = c->next_sibling)
                     if (c->data && c->data->GetType() == AT_RR_VALUE) {
-                        acc.Add(RRValue(*c->data));
-                        counted = true;
+                        counted = add(a, RRValue(*c->data));
                         break;
                     }
             }
@@ -215,12 +268,20 @@ void UpdateHRVAnnotations(CHolter* recording) {
     // million): they are counted where they lie, in the order unpacking would give them, without unpacking them.
     if (!set.PackedRRValues().empty() && !set.HasAnnotationOfMode(AM_BEAT)) {
         SAccumulator acc;
+        const CNonSinusSpans nonSinus(set);
+        const double rate = recording->GetSampleRate();
+        const auto add = [&](double at, int rr) {
+            if (nonSinus.Holds(at, rr, rate))
+                acc.Break();
+            else
+                acc.Add(rr);
+        };
         set.VisitAsUnpacked(
             [&](const CECGAnnotation& a) {
                 if (a.GetType() == AT_RR_VALUE)
-                    acc.Add(RRValue(a));
+                    add(a.GetStart(), RRValue(a));
             },
-            [&](const SPackedRRValue& value) { acc.Add(value.milliseconds); });
+            [&](const SPackedRRValue& value) { add(value.start, value.milliseconds); });
         Summarise(set, acc, true);
         return;
     }

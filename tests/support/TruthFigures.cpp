@@ -64,15 +64,15 @@ std::vector<int> WindowedHeartRates(const SHolterTruth& truth) {
     return rates;
 }
 
-SSinusHrv SinusHrv(const SHolterTruth& truth, std::int64_t from, std::int64_t to) {
+namespace {
+
+template <class Counts> SSinusHrv Hrv(const SHolterTruth& truth, Counts&& counts) {
     std::vector<double> values;
     double squaredDifferences = 0;
     int differences = 0;
     int previous = 0;
     for (std::size_t i = 1; i < truth.beats.size(); ++i) {
-        const SBeat& a = truth.beats[i - 1];
-        const SBeat& b = truth.beats[i];
-        if (a.sample < from || b.sample > to || a.type != EBeatType::Normal || b.type != EBeatType::Normal) {
+        if (!counts(truth.beats[i - 1], truth.beats[i])) {
             previous = 0;
             continue;
         }
@@ -101,6 +101,22 @@ SSinusHrv SinusHrv(const SHolterTruth& truth, std::int64_t from, std::int64_t to
     if (differences > 0)
         hrv.rmssd = std::sqrt(squaredDifferences / differences);
     return hrv;
+}
+
+} // namespace
+
+SSinusHrv SinusHrv(const SHolterTruth& truth, std::int64_t from, std::int64_t to) {
+    return Hrv(truth, [&](const SBeat& a, const SBeat& b) {
+        return b.sample > from && b.sample <= to && a.type == EBeatType::Normal && b.type == EBeatType::Normal;
+    });
+}
+
+SSinusHrv HrvOutside(const SHolterTruth& truth, const std::vector<std::pair<double, double>>& spans) {
+    return Hrv(truth, [&](const SBeat& a, const SBeat& b) {
+        return std::none_of(spans.begin(), spans.end(), [&](const std::pair<double, double>& span) {
+            return double(a.sample) <= span.second && double(b.sample) >= span.first;
+        });
+    });
 }
 
 SShortest ShortestSinusInterval(const SHolterTruth& truth) {

@@ -6,6 +6,7 @@
 #include "tests/support/SyntheticHolter.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Velt::TestSupport {
@@ -34,12 +35,16 @@ std::vector<int> WindowedHeartRates(const SHolterTruth& truth);
 
 // Time-domain HRV of the normal-to-normal intervals: an interval counts when both of its beats are sinus beats, and a
 // difference is taken between counted intervals that share a beat (RMSSD over the differences, SDNN the sample
-// standard deviation). Only beats with a sample in [from, to] take part.
+// standard deviation). Only the intervals that end at a beat with a sample in (from, to] take part.
 struct SSinusHrv {
     int n = 0;
     double meanRR = -1, sdnn = -1, rmssd = -1;
 };
 SSinusHrv SinusHrv(const SHolterTruth& truth, std::int64_t from, std::int64_t to);
+// The same over every interval of the truth whatever its beats' origin, leaving out those that reach into one of the
+// spans (sample positions, both ends included): what is measured of beats all labelled normal once the intervals
+// of the episodes found are left out.
+SSinusHrv HrvOutside(const SHolterTruth& truth, const std::vector<std::pair<double, double>>& spans);
 
 // The shortest interval between two sinus beats that follow each other in the truth, with the sample of the beat
 // that ends it.
