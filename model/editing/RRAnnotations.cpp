@@ -478,6 +478,10 @@ void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Positio
     }
 }
 
+bool IsRRLeftOutOfExtremes(ANNOTATION_TYPE beat, ANNOTATION_TYPE previous) {
+    return beat == AT_BEAT_SPRVNT || beat == AT_BEAT_PVC || previous == AT_BEAT_PVC;
+}
+
 bool ComputeWindowedHeartRateRange(int* minimumHR, int* maximumHR, const CECGAnnotationSet& set, Position start,
                                    Position end, int samplingRate, bool excludeVBeats, int windowSeconds) {
     if (start == set.end() || windowSeconds <= 0 || samplingRate <= 0)

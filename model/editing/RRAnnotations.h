@@ -50,6 +50,11 @@ bool FindPreviousRRBeat(const CECGAnnotationSet& set, const CECGAnnotationSet::A
                         Position& previous);
 bool GetBeatRRValue(const CECGAnnotationSet& set, const Position& beat, int& value);
 bool IsBeatPairFreeOfPVC(const CECGAnnotationSet& set, Position beat);
+// Whether a beat's RR interval stays out of the recording's RR extremes and mean: a premature beat (V or SV) and the
+// beat after a V beat have intervals shaped by the ectopy. previous is the type of the beat before (artefacts passed
+// over), AT_CUSTOM when there is none. The window's extreme-value events and the report's RR row both follow it.
+bool IsRRLeftOutOfExtremes(AnnotationSpecification::ANNOTATION_TYPE beat,
+                           AnnotationSpecification::ANNOTATION_TYPE previous);
 
 // (Re)creates the RR values of the beats in [start, end).
 void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end);
