@@ -148,15 +148,16 @@ TEST(RhythmAnalysis, RunsCarryTheirValuesAndBecomeTachycardiasByLengthAndRate) {
 }
 
 TEST(RhythmAnalysis, RunsMeanHeartRateLiesWithinItsRange) {
-    // Mean RRs just off a whole millisecond: 463.33 ms (129.5 bpm) and 439.5 ms (136.5 bpm).
+    // Mean RRs just off a whole millisecond: 463.33 ms (129.5 bpm) and 439.5 ms (136.5 bpm). The first interval
+    // leads into the run and is none of its own: the rates come from the intervals after it.
     struct Case {
         std::string run;
         std::vector<int> rr;
         const char *mean, *min, *max;
     };
     const Case cases[] = {
-        {"SSS", {540, 425, 425}, "130", "111", "130"},
-        {"VVVV", {420, 436, 450, 452}, "136", "136", "143"},
+        {"SSSS", {600, 540, 425, 425}, "130", "111", "130"},
+        {"VVVVV", {600, 420, 436, 450, 452}, "136", "136", "143"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
