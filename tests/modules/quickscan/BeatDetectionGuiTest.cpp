@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -279,6 +280,18 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     EXPECT_GT(WaitForInk(trends, before["Trends"] + 0.05, "the ST level plotted"), before["Trends"] + 0.05)
         << "the trends page draws no plot of the ST level";
     Snapshot("st-trend");
+    // The measure's long title ("ST Elev. Qon+100 (Fam)" and its unit) stands clear of the axis lock button.
+    const SProbe titled = Probe();
+    const SWidget* view = titled.Find(SFind::Wnd("Trends::CGraphView"));
+    ASSERT_NE(view, nullptr);
+    int tx = 0, ty = 0, tw = 0, th = 0;
+    ASSERT_EQ(std::sscanf(view->State("yTitle").c_str(), "%d,%d,%d,%d", &tx, &ty, &tw, &th), 4);
+    const SWidget* lock = nullptr;
+    for (const SWidget* button : titled.FindAll(SFind::Class("QPushButton").WithText("L")))
+        if (view->rect.Contains(button->rect.Centre()))
+            lock = button;
+    ASSERT_NE(lock, nullptr) << "no lock button on the trends";
+    EXPECT_GE(lock->rect.x, view->rect.x + tx + tw) << "the lock button covers the title";
     EXPECT_EQ(QuitProgram(), 0);
 }
 
