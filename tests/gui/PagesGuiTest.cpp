@@ -235,8 +235,9 @@ TEST_F(PagesGuiTest, AStraightDragOverTheTrendsLeavesNoLineBehind) {
 }
 
 // The trends page's time line follows the beat another page makes current (a template clicked on the templates
-// page takes the strip to its beat), and the Y axis's title stands clear of the axis buttons.
-TEST_F(PagesGuiTest, TheTrendsTimeLineFollowsTheBeatOtherPagesShowAndTheAxisTitleStaysClear) {
+// page takes the strip to its beat), its Y axis's title stands clear of the axis buttons, and the rhythms page's
+// legend stands whole above its plot.
+TEST_F(PagesGuiTest, TheTrendsTimeLineFollowsTheBeatAndTheTitlesAndLegendsStayClear) {
     // Two hours with ectopic beats and muscle noise: templates of odd shapes whose first beats lie past the start.
     SSyntheticHolterOptions options;
     options.durationSeconds = 2 * 3600;
@@ -354,6 +355,18 @@ TEST_F(PagesGuiTest, TheTrendsTimeLineFollowsTheBeatOtherPagesShowAndTheAxisTitl
         return orange >= 8;
     });
     Snapshot("trends-followed");
+
+    // The rhythms page's legend stands whole above its plot, its last line ("VFib/VFlut/Torsade dP") too.
+    ShowTab("Rhythms");
+    const SProbe rhythms = WaitFor("the rhythms page and its plot", [](const SProbe& p) {
+        const SWidget* page = p.Find(SFind::Wnd("CRhythmList"));
+        return page && !page->State("legendBottom").empty() && p.Find(SFind::Wnd("RhythmList::CGraphView"));
+    });
+    Snapshot("rhythms");
+    const SWidget* page = rhythms.Find(SFind::Wnd("CRhythmList"));
+    const SWidget* plot = rhythms.Find(SFind::Wnd("RhythmList::CGraphView"));
+    EXPECT_LE(page->rect.y + std::atoi(page->State("legendBottom").c_str()), plot->rect.y)
+        << "the plot covers the legend's last line";
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
