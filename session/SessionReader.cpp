@@ -378,7 +378,7 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
             continue;
         CECGAnnotation rhythm{CAnnotationID(type)};
         rhythm.SetStart(item.start);
-        rhythm.SetEnd(item.end);
+        rhythm.SetEnd(RhythmEndRead(record, item, recording));
         ApplyItemLabels(item.labels, AppendTop(set, rhythm), set);
     }
     ApplyAlarms(record.m_Alarms.items, set);
