@@ -22,6 +22,18 @@ namespace AS = Velt::AnnotationSpecification;
 
 namespace {
 
+// Four hours of two leads at 200 Hz, sinus rhythm with an episode of fibrillation an hour and nothing else.
+SSyntheticHolterOptions AfRecording(std::uint64_t seed) {
+    SSyntheticHolterOptions o;
+    o.leads = 2;
+    o.samplingRate = 200;
+    o.durationSeconds = 4 * 3600;
+    o.seed = seed;
+    o.mix = SEventMix::None();
+    o.mix.afEpisodesPerHour = 1;
+    return o;
+}
+
 std::vector<SEc57Interval> AfEpisodesOf(const SHolterTruth& truth, bool ventricularTypedNormal) {
     std::vector<CECGAnnotationPtr> beats;
     for (const SBeat& b : truth.beats) {
@@ -52,13 +64,7 @@ SEc57Duration AfAgainstTruth(const SHolterTruth& truth, bool ventricularTypedNor
 // normal; the fibrillation beside it is found for its length.
 TEST(AfDetector, FindsFibrillationBesideBigeminyAndNotInIt) {
     for (const std::uint64_t seed : {3u, 4u, 5u}) {
-        SSyntheticHolterOptions o;
-        o.leads = 2;
-        o.samplingRate = 200;
-        o.durationSeconds = 4 * 3600;
-        o.seed = seed;
-        o.mix = SEventMix::None();
-        o.mix.afEpisodesPerHour = 1;
+        SSyntheticHolterOptions o = AfRecording(seed);
         o.mix.bigeminyPerHour = 6;
         o.bigeminyMinCycles = 50;
         o.bigeminyMaxCycles = 200;
@@ -83,19 +89,11 @@ TEST(AfDetector, EndsFibrillationWhereItEndsBesideFrequentEctopy) {
         const char* name;
         double svpbPerHour, vpbPerHour, coupletsPerHour;
     };
-    const SCase cases[] = {{"atrial ectopy", 300, 0, 0},
-                           {"ventricular ectopy", 0, 900, 120},
-                           {"both", 120, 600, 60}};
+    const SCase cases[] = {{"atrial ectopy", 300, 0, 0}, {"ventricular ectopy", 0, 900, 120}, {"both", 120, 600, 60}};
     for (const SCase& c : cases)
         for (const std::uint64_t seed : {3u, 4u, 5u, 6u}) {
             SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
-            SSyntheticHolterOptions o;
-            o.leads = 2;
-            o.samplingRate = 200;
-            o.durationSeconds = 4 * 3600;
-            o.seed = seed;
-            o.mix = SEventMix::None();
-            o.mix.afEpisodesPerHour = 1;
+            SSyntheticHolterOptions o = AfRecording(seed);
             o.mix.svpbPerHour = c.svpbPerHour;
             o.mix.vpbPerHour = c.vpbPerHour;
             o.mix.coupletsPerHour = c.coupletsPerHour;
