@@ -1004,6 +1004,11 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
         return;
     const Velt::Editing::CHolterStatus& status = m_StatusModule.Status();
     values.emplace_back("modified", status.m_bModified ? "1" : "0");
+    // An analysis under its progress window changes the annotations on its own thread: they are counted once it ends.
+    if (Velt::Graphics::CProgressDialog::AnyWorkerRunning()) {
+        values.emplace_back("analysing", "1");
+        return;
+    }
     values.emplace_back("strips", std::to_string(m_pRecording->GetStrips().size()));
     std::map<std::string, int> counts;
     const Velt::CECGAnnotationSet& annotations = m_pRecording->GetAnnotationSet();
