@@ -222,7 +222,20 @@ void CPartialFile::Close() {
     SyncFolder(FolderOf(m_Destination));
 }
 
+void CPartialFile::TakeModeOfDestination() {
+    struct stat info {};
+    if (::stat(m_Destination.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    // Whoever may write, the owner's read-only mark says the file is to stay as it is.
+    if ((info.st_mode & S_IWUSR) == 0)
+        throw std::runtime_error("The file \"" + m_Destination.string() +
+                                 "\" is read-only: its owner made it so, and it was left as it is");
+    if (::fchmod(m_iHandle, info.st_mode & 0777) != 0)
+        throw ErrnoError("Unable to give the new file the mode of", m_Destination);
+}
+
 void CPartialFile::Commit() {
+    TakeModeOfDestination();
     Sync();
     // Renamed while still locked, so that no clean-up takes it for the file of a killed program.
     if (::rename(m_Path.c_str(), m_Destination.c_str()) != 0)

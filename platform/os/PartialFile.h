@@ -38,7 +38,8 @@ public:
     // Appends the bytes; throws std::runtime_error with the reason.
     void Write(std::string_view bytes);
     // Syncs the file, renames it over the destination and syncs the folder; throws std::runtime_error with the
-    // reason, the destination then as it was.
+    // reason, the destination then as it was. A file that is replaced passes its mode on to the new one, and one
+    // that its owner may not write (a read-only mark) is refused.
     void Commit();
     // As Commit, for a destination that must not exist yet: false, and nothing placed, when a file of that name is
     // there, also one that appears meanwhile (the file is linked into place, renamed only on file systems without
@@ -47,6 +48,7 @@ public:
 
 private:
     void Forget() noexcept;
+    void TakeModeOfDestination();
     void Sync();
     void Close();
 

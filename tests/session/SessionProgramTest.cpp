@@ -88,6 +88,40 @@ TEST_F(SessionProgramTest, TemporaryFilesOfKilledSavesGoWithTheNextSave) {
     EXPECT_EQ(FileNames(), (std::set<std::string>{"rec.ecg", "rec.ovra", "notes.saving", "rec.ovra.part"}));
 }
 
+// A save keeps the mode the session had, and a session its owner made read-only is refused with the reason, the
+// file left as it was (the program runs as whoever may write anyway).
+TEST_F(SessionProgramTest, ASaveKeepsTheSessionsModeAndRefusesAReadOnlySession) {
+    const fs::path input = WriteRecording("rec.ecg");
+    const fs::path session = m_Folder / "rec.ovra";
+    ASSERT_EQ(Run({"--hide", "--input", input.string(), "--saveSession"}).exitCode, 1);
+    const struct {
+        fs::perms mode;
+        bool saved;
+    } cases[] = {{fs::perms(0640), true}, {fs::perms(0600), true}, {fs::perms(0444), false}, {fs::perms(0464), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        fs::permissions(session, c.mode);
+        const std::string before = Velt::TestSupport::ReadFileBytes(session);
+        const auto changed = fs::last_write_time(session) - std::chrono::hours(1);
+        fs::last_write_time(session, changed);
+        const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+        EXPECT_EQ(fs::status(session).permissions(), c.mode);
+        EXPECT_EQ(FileNames(), (std::set<std::string>{"rec.ecg", "rec.ovra"}));
+        if (c.saved) {
+            EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+            EXPECT_NE(fs::last_write_time(session), changed);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
+        EXPECT_NE(run.err.find("\"" + session.string() + "\" is read-only: its owner made it so, and it was left as "
+                                                          "it is"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(fs::last_write_time(session), changed);
+        EXPECT_EQ(Velt::TestSupport::ReadFileBytes(session), before);
+    }
+}
+
 // The save is durable: the session is synced before it is renamed over the old one, and the folder after the rename,
 // as the system calls of the run show.
 TEST_F(SessionProgramTest, TheSaveSyncsTheSessionAndThenItsFolder) {
