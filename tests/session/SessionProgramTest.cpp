@@ -23,6 +23,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -119,6 +120,51 @@ TEST_F(SessionProgramTest, ASaveKeepsTheSessionsModeAndRefusesAReadOnlySession) 
             << run.err;
         EXPECT_EQ(fs::last_write_time(session), changed);
         EXPECT_EQ(Velt::TestSupport::ReadFileBytes(session), before);
+    }
+}
+
+// Two runs on one recording: the one that saves last finds that the session on disk is no longer the one it read
+// (or that one is there where there was none) and refuses, with the reason, instead of replacing the other's.
+TEST_F(SessionProgramTest, ARunRefusesToReplaceTheSessionAnotherRunSavedMeanwhile) {
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.durationSeconds = 12 * 3600;
+    options.leads = 1;
+    options.samplingRate = 128;
+    const fs::path input = m_Folder / "rec.ecg";
+    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
+    const fs::path session = m_Folder / "rec.ovra";
+    for (const bool sessionBefore : {true, false}) {
+        SCOPED_TRACE(sessionBefore ? "a session before" : "no session before");
+        fs::remove(session);
+        if (sessionBefore) {
+            ASSERT_EQ(Run({"--hide", "--input", input.string(), "--saveSession"}).exitCode, 1);
+        }
+        // The slow run reads what is there, then analyses for a while; the quick one saves meanwhile.
+        const fs::path slowRun = m_Folder / "run" / "slow";
+        fs::create_directories(slowRun);
+        Velt::TestSupport::CChildProgram slow(
+            m_Program, {"--hide", "--input", input.string(), "--analyzeBeat", "--saveSession"},
+            {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "QT_QPA_PLATFORM=offscreen", "DISPLAY",
+             "WAYLAND_DISPLAY"},
+            slowRun);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (Velt::TestSupport::ReadFileBytes(slowRun / "stdout.txt").find("Running beat detection") ==
+                   std::string::npos &&
+               slow.IsRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const SRun quick = Run({"--hide", "--input", input.string(), "--saveSession"});
+        ASSERT_EQ(quick.exitCode, 1) << quick.out << quick.err;
+        ASSERT_TRUE(slow.IsRunning()) << "the analysis ended before the other run saved";
+        const std::string saved = Velt::TestSupport::ReadFileBytes(session);
+        const SRun run = slow.Wait(std::chrono::seconds(300));
+        EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
+        EXPECT_NE(run.err.find("Unable to save session file!\nthe session file \"" + session.string() + "\" was " +
+                               (sessionBefore ? "replaced by another program after this one read it"
+                                              : "written by another program after this one opened the recording") +
+                               "; it was left as it is\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(Velt::TestSupport::ReadFileBytes(session), saved);
     }
 }
 
