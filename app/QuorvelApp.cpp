@@ -203,7 +203,7 @@ std::optional<int> CQuorvelApp::InitInstance() {
     if (const std::string problem = SetUpConfigurationFolder(); !problem.empty()) {
         // Without a folder of its own the program would read, and later write, its settings wherever it was started.
         m_pManager->GetLogger()->Log(Velt::Logging::SEVERE, __FILE__, __LINE__, problem);
-        ShowMessage(problem, MB_OK | MB_ICONERROR);
+        ReportFailure(problem, MB_OK | MB_ICONERROR);
         return kResultException;
     }
     // A crash report goes into the configuration folder; a batch run's own folder is removed by the next run, so

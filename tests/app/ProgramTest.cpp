@@ -380,6 +380,8 @@ TEST_F(ProgramTest, ConfigurationFolderThatCannotBeMadeIsRefused) {
         EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
         EXPECT_NE(run.out.find("Cannot create the configuration folder " + blocker.string()), std::string::npos)
             << run.out;
+        EXPECT_NE(run.err.find("Cannot create the configuration folder " + blocker.string()), std::string::npos)
+            << run.err;
         // Nothing goes on after the refusal: no option file is read elsewhere, no command line is run.
         EXPECT_EQ(run.out.find(std::string(63, '-')), std::string::npos) << run.out;
     }
@@ -392,9 +394,10 @@ TEST_F(ProgramTest, AnEmptyConfigurationFolderIsRefusedInsteadOfTakingTheRootFol
                                                   std::vector<std::string>{"--hide", "--configFolder="}}) {
         const SRun run = Run(words);
         EXPECT_EQ(run.exitCode, 254) << words.back() << run.out << run.err;
-        EXPECT_NE(run.out.find("Cannot create the configuration folder named by --configFolder: the name is empty"),
-                  std::string::npos)
-            << run.out;
+        for (const std::string* text : {&run.out, &run.err})
+            EXPECT_NE(text->find("Cannot create the configuration folder named by --configFolder: the name is empty"),
+                      std::string::npos)
+                << *text;
         EXPECT_EQ(run.out.find(std::string(63, '-')), std::string::npos) << run.out;
         EXPECT_EQ(fs::exists("/Ver.txt"), rootHadOne);
         EXPECT_TRUE(fs::is_empty(m_Folder / "config"));
