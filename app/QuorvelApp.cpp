@@ -273,7 +273,7 @@ std::string CQuorvelApp::SetUpConfigurationFolder() {
         m_bPerRunFolder = false;
         return std::string("Cannot create the configuration folder ") + e.what();
     }
-    if (!SettleConfigurationFolder(m_ConfigurationPath, kNameVersion))
+    if (!SettleConfigurationFolder(m_ConfigurationPath, kNameVersion, !m_bConfigFolderGiven))
         return "Cannot create the configuration folder " + m_ConfigurationPath;
     if (m_bPerRunFolder)
         m_pRunFolderLock = std::make_unique<CRunFolderLock>(m_ConfigurationPath);
