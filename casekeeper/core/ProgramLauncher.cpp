@@ -117,7 +117,8 @@ SLaunchResult CProgramLauncher::Start(const std::vector<std::string>& command) c
 SLaunchResult CProgramLauncher::Run(const std::vector<std::string>& command) const {
     const std::filesystem::path errors =
         Platform::TempFolder() / ("casekeeper-" + Core::CVeltGuid().ToString(false) + ".err");
-    const Platform::CProcessResult process = Platform::StartProcess(command, true, {}, errors);
+    // The main program's console text is not the caller's: a list printed one line per item stays so.
+    const Platform::CProcessResult process = Platform::StartProcess(command, true, {}, errors, "/dev/null");
     SLaunchResult result{process.bStarted, process.exitCode, process.signal, process.error, {}};
     std::ifstream in(errors, std::ios::binary);
     std::deque<std::string> lines;

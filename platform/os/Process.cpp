@@ -13,7 +13,8 @@ extern char** environ;
 namespace Velt::Platform {
 
 CProcessResult StartProcess(const std::vector<std::string>& arguments, bool wait,
-                            const std::filesystem::path& workingFolder, const std::filesystem::path& errorOutput) {
+                            const std::filesystem::path& workingFolder, const std::filesystem::path& errorOutput,
+                            const std::filesystem::path& standardOutput) {
     CProcessResult result;
     if (arguments.empty() || arguments.front().empty()) {
         result.error = "No program to start";
@@ -38,6 +39,9 @@ CProcessResult StartProcess(const std::vector<std::string>& arguments, bool wait
     if (!errorOutput.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+    if (!standardOutput.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, standardOutput.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     const int rc = program.has_parent_path()
                        ? ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)

@@ -20,10 +20,11 @@ struct CProcessResult {
 };
 
 // arguments[0] is the program: a path, or a bare name looked up in PATH. With wait, returns after the program
-// ended. workingFolder, when given, is the program's working folder; errorOutput, when given, is the file (replaced)
-// that receives the program's standard error.
+// ended. workingFolder, when given, is the program's working folder; errorOutput and standardOutput, when given, are
+// the files (replaced) that receive the program's standard error and standard output.
 CProcessResult StartProcess(const std::vector<std::string>& arguments, bool wait = false,
                             const std::filesystem::path& workingFolder = {},
-                            const std::filesystem::path& errorOutput = {});
+                            const std::filesystem::path& errorOutput = {},
+                            const std::filesystem::path& standardOutput = {});
 
 } // namespace Velt::Platform

@@ -213,6 +213,21 @@ TEST_F(ImportToolTest, ARunKilledDuringAnAnalysisIsFinishedByTheNextRun) {
     EXPECT_THAT(Leftovers(), IsEmpty());
 }
 
+// The list of an analysing run is one line per item, whatever the main program writes on its console.
+TEST_F(ImportToolTest, AnAnalysingRunListsItsItemsWithoutTheMainProgramsConsoleText) {
+    const std::string recording = Recording("a.ecg", SRecordingSpec{"S-1", "Ada", "Smith", 8, 20, 100});
+    AnalysedSession(m_Folder.Path() / "analysed", recording);
+    WriteScript(m_Folder.Path() / "talking", "echo 'Qenda 3.2.0'\necho 'Starting operation/s'\n" +
+                                                 AnalysingStandIn(m_Folder.Path() / "analysed",
+                                                                  m_Folder.Path() / "analyses.txt"));
+    const auto run =
+        Import({"--analyze", "--mainProgram=" + (m_Folder.Path() / "talking").string(), m_Archive, recording});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("Qenda"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Starting operation/s"), std::string::npos) << run.out;
+    EXPECT_THAT(run.out, ::testing::MatchesRegex("1\tS-1\tAda Smith\t[^\n]*\n")) << run.out;
+}
+
 TEST_F(ImportToolTest, ARunKilledInTheMiddleOfACopyLeavesNothingBehindAndTheNextRunImportsIt) {
     const std::string small = Recording("small.ecg", {"SMALL"});
     const std::string large = Recording("large.ecg", {"LARGE", "Ada", "Smith", 9, 600, 500});
