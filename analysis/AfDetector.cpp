@@ -19,6 +19,10 @@ constexpr int kRow66[7] = {31, 102, 149, 66, 36, -19, -20};
 // The rest of the table grows with the jumps between successive classes and with their distance from the middle
 // class (an interval near the mean): steady rhythms score below zero, erratic ones well above it.
 int ComputedScore(int a, int b, int c) {
+    // A short and a long interval taking turns (a - b - a) is the beat-to-beat pattern of bigeminy and of other
+    // ectopy that repeats, not the disorder of fibrillation: the larger the swing, the lower the score.
+    if (a == c && std::abs(a - b) >= 2)
+        return std::max(-154, -40 * std::abs(a - b));
     const int jumps = 25 * std::abs(b - c) + 20 * std::abs(a - b);
     const int spread = 10 * (std::abs(a - 3) + std::abs(b - 3) + std::abs(c - 3));
     return std::clamp(jumps + spread - 100, -154, 200);

@@ -240,8 +240,10 @@ void CVELTRhythmAnalysis::ReinsertRhythm(const CECGAnnotation& rhythm) {
                                    type == AS::AT_TORSADE_DE_POINTES;
     int minimum = -1, maximum = -1;
     RhythmEpisode episode;
-    if (Editing::ComputeHeartRateStatistics(&minimum, &maximum, nullptr, *m_pSet, inserted, Position(last), m_nRate,
-                                            !ventricularRhythm, 10)) {
+    // A rate counted from the episode's start alone would be that of its first interval or two: an irregular
+    // rhythm's shortest interval would stand for its fastest rate.
+    if (Editing::ComputeWindowedHeartRateRange(&minimum, &maximum, *m_pSet, inserted, Position(last), m_nRate,
+                                               !ventricularRhythm, 10)) {
         if (minimum > 0)
             episode.minimumHR = minimum;
         if (maximum > 0)
@@ -921,7 +923,9 @@ void CVELTRhythmAnalysis::DetectPatterns(Position spanFirst, Position spanEnd, b
                 episode = MakeEpisode(isV ? AS::AT_V_COUPLED : AS::AT_SV_COUPLED, s, en);
             } else {
                 const int beats = int(i - m);
-                const int meanRR = MeanRR(m, i - 1, false);
+                // The run's rates are those of its own intervals, from its first ectopic beat to its last: the
+                // coupling interval that leads into the run is the rhythm before it, and would slow the run down.
+                const int meanRR = MeanRR(m + 1, i - 1, false);
                 bool tachycardia = false;
                 if (rangeMode) {
                     tachycardia = Overlaps(s, en, old);
@@ -939,7 +943,7 @@ void CVELTRhythmAnalysis::DetectPatterns(Position spanFirst, Position spanEnd, b
                 episode = MakeEpisode(type, s, en);
                 episode.beats = beats;
                 episode.meanRR = meanRR;
-                HeartRateRange(m, i - 1, false, episode.minimumHR, episode.maximumHR);
+                HeartRateRange(m + 1, i - 1, false, episode.minimumHR, episode.maximumHR);
                 episode.firstRR = m_RR[m];
             }
         }

@@ -17,6 +17,7 @@
 #include "framework/CommunicationManager.h"
 #include "framework/MainFrameWnd.h"
 #include "graphics/dialogs/ProgressDialog.h"
+#include "model/FamiliesGroup.h"
 #include "model/HolterMerger.h"
 #include "model/RegularFile.h"
 #include "model/editing/ChangedDataDetails.h"
@@ -1010,6 +1011,10 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
         return;
     }
     values.emplace_back("strips", std::to_string(m_pRecording->GetStrips().size()));
+    std::size_t families = 0;
+    for (const auto& group : m_pRecording->GetFamiliesGroups())
+        families += group ? group->GetFamilyCount() : 0;
+    values.emplace_back("families", std::to_string(families));
     std::map<std::string, int> counts;
     const Velt::CECGAnnotationSet& annotations = m_pRecording->GetAnnotationSet();
     // Counted as the top level stands once unpacked, without unpacking; "packedRR" tells how many are still packed.

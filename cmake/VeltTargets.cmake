@@ -138,6 +138,18 @@ function(velt_add_test name)
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
         PROPERTIES LABELS "${labels}"
         DISCOVERY_TIMEOUT 60)
+    # The discovery keeps only the first of several labels (the list is split on its way through its scripts): the
+    # discovered tests get all of them from a script of our own, which runs after the discovery's and reads the
+    # names it leaves in <name>_TESTS.
+    list(LENGTH ARG_LABELS label_count)
+    if(label_count GREATER 1)
+        set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+        file(WRITE "${label_script}"
+             "foreach(test IN LISTS ${name}_TESTS)\n"
+             "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+             "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
+    endif()
 endfunction()
 
 # A Google Benchmark executable under bench/ (built by CI, run by hand).

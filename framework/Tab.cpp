@@ -20,6 +20,14 @@ CTab::CTab(QWidget* parent) : QTabWidget(parent) {
     setWindowTitle("Velt Framework");
     setDocumentMode(true);
     addTab(new CEmptyPage(this), "Dummy Page");
+    // A page brought forward by a click on its tab is as active as one the program brings forward: it takes the
+    // keys that go to the page in front.
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* shown = index >= 0 ? widget(index) : nullptr;
+        for (std::size_t i = 0; shown && i < m_Pages.size(); ++i)
+            if (m_Widgets[i] == shown)
+                m_Pages[i]->OnSetActive();
+    });
 }
 
 CTab::~CTab() {
@@ -51,6 +59,7 @@ void CTab::LoadPages(std::vector<CGraphicModule*> pages) {
         m_Widgets.emplace_back(pageWidget);
     }
     if (!m_Pages.empty()) {
+        // The first page became current as it was added, before it was listed: it is told here.
         setCurrentWidget(m_Widgets.front());
         m_Pages.front()->OnSetActive();
         update();
@@ -70,8 +79,7 @@ bool CTab::SetTabSelected(const std::string& name) {
             continue;
         if (ActiveIndex() == static_cast<int>(i))
             return false;
-        setCurrentWidget(m_Widgets[i]);
-        m_Pages[i]->OnSetActive();
+        setCurrentWidget(m_Widgets[i]); // the page is told by currentChanged
         update();
         return true;
     }

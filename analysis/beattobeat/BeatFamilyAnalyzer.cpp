@@ -46,6 +46,51 @@ bool HasVectorMagnitude(const CECG& ecg) {
     return ecg.FindLead(LeadSpecification::LEAD_VECTOR_MAGNITUDE) != nullptr;
 }
 
+// A P wave smaller than this on a lead of the representative beat is none.
+constexpr double kSmallestPWaveMicrovolts = 20.0;
+
+using Spans = std::vector<std::pair<double, double>>;
+
+// Sorted by start, with spans that overlap or touch joined into one, so that one search finds the span of a time.
+Spans JoinSpans(Spans spans) {
+    std::sort(spans.begin(), spans.end());
+    Spans joined;
+    for (const auto& span : spans)
+        if (!joined.empty() && span.first <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, span.second);
+        else
+            joined.push_back(span);
+    return joined;
+}
+
+// The first of the joined spans that ends at or after a time.
+Spans::const_iterator FirstEndingFrom(const Spans& spans, double from) {
+    return std::lower_bound(spans.begin(), spans.end(), from,
+                            [](const auto& span, double time) { return span.second < time; });
+}
+
+// Whether some span shares a point with from .. to.
+bool SpansMeet(const Spans& spans, double from, double to) {
+    const auto it = FirstEndingFrom(spans, from);
+    return it != spans.end() && it->first <= to;
+}
+
+// How much of from .. to the spans cover.
+double CoveredLength(const Spans& spans, double from, double to) {
+    double covered = 0;
+    for (auto it = FirstEndingFrom(spans, from); it != spans.end() && it->first < to; ++it)
+        covered += std::min(it->second, to) - std::max(it->first, from);
+    return covered;
+}
+
+double Median(std::vector<double> values) {
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 == 1)
+        return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
 // One family's measurement, made apart from the family and stored in it afterwards.
 struct SFamilyResult {
     bool measured = false;
@@ -76,49 +121,141 @@ CBeatFamilyAnalyzer::CBeatFamilyAnalyzer(CHolter* recording, Sordel::CQTAnalysis
     : m_pRecording(recording), m_Options(std::move(options)) {
     m_bSTEnabled = analyzeST && m_Options.GetAnalyzeST() != 0;
     ComputeDetectionOffset();
-    CollectAtrialEpisodes();
+    CollectEpisodes();
 }
 
-void CBeatFamilyAnalyzer::CollectAtrialEpisodes() {
+void CBeatFamilyAnalyzer::CollectEpisodes() {
     m_AtrialEpisodes.clear();
+    m_NoiseRegions.clear();
     if (!m_pRecording)
         return;
     const CECGAnnotationSet& annotations = m_pRecording->GetAnnotationSet();
     for (auto it = annotations.begin(); it != annotations.end(); ++it) {
         const CECGAnnotation& annotation = **it;
+        if (annotation.GetEnd() < annotation.GetStart())
+            continue;
         if (annotation.GetMode() == AM_RHYTHM &&
-            (annotation.GetType() == AT_AFIB || annotation.GetType() == AT_ATRIAL_FLUTTER) &&
-            annotation.GetEnd() >= annotation.GetStart())
+            (annotation.GetType() == AT_AFIB || annotation.GetType() == AT_ATRIAL_FLUTTER))
             m_AtrialEpisodes.emplace_back(annotation.GetStart(), annotation.GetEnd());
+        else if (annotation.GetMode() == AM_NOISE)
+            m_NoiseRegions.emplace_back(annotation.GetStart(), annotation.GetEnd());
     }
-    std::sort(m_AtrialEpisodes.begin(), m_AtrialEpisodes.end());
-    // Overlapping or touching episodes become one, so that one search finds the episode a time lies in.
-    std::vector<std::pair<double, double>> joined;
-    for (const auto& episode : m_AtrialEpisodes)
-        if (!joined.empty() && episode.first <= joined.back().second)
-            joined.back().second = std::max(joined.back().second, episode.second);
-        else
-            joined.push_back(episode);
-    m_AtrialEpisodes = std::move(joined);
+    m_AtrialEpisodes = JoinSpans(std::move(m_AtrialEpisodes));
+    m_NoiseRegions = JoinSpans(std::move(m_NoiseRegions));
 }
 
-bool CBeatFamilyAnalyzer::IsInAtrialFibrillationOrFlutter(const CBeatsFamily& family) const {
-    if (m_AtrialEpisodes.empty())
+bool CBeatFamilyAnalyzer::BeatPasses(const CECGAnnotation& beat, const CECGAnnotation* previous) const {
+    if (!IsUsableBeatType(beat.GetType()))
         return false;
-    int usable = 0, inside = 0;
+    const double at = beat.GetStart();
+    return !SpansMeet(m_NoiseRegions, previous ? std::min(previous->GetStart(), at) : at, at);
+}
+
+CBeatFamilyAnalyzer::SFamilyChecks CBeatFamilyAnalyzer::CheckFamily(const CBeatsFamily& family) const {
+    SFamilyChecks checks;
+    // Only a time family holds consecutive beats of the recording, with the intervals between them.
+    const CFamilyGroupProperties* properties = family.GetProperties();
+    const bool timeBin = properties && properties->m_eFamilyType == ECGFT_TIME && properties->m_fBinDimension > 0;
+    int inAtrial = 0;
+    const CECGAnnotation* previous = nullptr;
+    const CECGAnnotation* previousPassing = nullptr; // the beat before, when it passed
+    std::vector<double> intervals;                   // between consecutive passing beats
+    std::vector<double> differences;                 // between consecutive intervals
     for (const CBeatPosition& beat : family.GetBeats()) {
         const CECGAnnotation* annotation = beat.node ? beat.node->data.get() : nullptr;
-        if (!annotation || !IsUsableBeatType(annotation->GetType()))
+        if (!annotation)
             continue;
-        ++usable;
-        const double at = annotation->GetStart();
-        // The last episode that starts at or before the beat.
-        const auto after = std::upper_bound(m_AtrialEpisodes.begin(), m_AtrialEpisodes.end(), at,
-                                            [](double time, const auto& episode) { return time < episode.first; });
-        if (after != m_AtrialEpisodes.begin() && std::prev(after)->second >= at)
-            ++inside;
+        const bool usable = IsUsableBeatType(annotation->GetType());
+        const bool passes = BeatPasses(*annotation, timeBin ? previous : nullptr);
+        checks.usable += usable ? 1 : 0;
+        if (usable && SpansMeet(m_AtrialEpisodes, annotation->GetStart(), annotation->GetStart()))
+            ++inAtrial;
+        if (passes) {
+            ++checks.passing;
+            checks.normal += annotation->GetType() == AT_BEAT_NORMAL ? 1 : 0;
+            if (previousPassing) {
+                const double interval = annotation->GetStart() - previousPassing->GetStart();
+                if (!intervals.empty() && intervals.back() >= 0)
+                    differences.push_back(std::fabs(interval - intervals.back()));
+                intervals.push_back(interval);
+            } else {
+                intervals.push_back(-1); // no interval: the next one has none to follow
+            }
+        }
+        previousPassing = passes ? annotation : nullptr;
+        previous = annotation;
     }
-    return usable > 0 && 2 * inside >= usable;
+    checks.inAtrialFibrillation = checks.usable > 0 && 2 * inAtrial >= checks.usable;
+    checks.mostlyInNoise = 2 * checks.passing < checks.usable;
+    if (!timeBin)
+        return checks;
+    if (m_pRecording) {
+        const double from = std::max(0.0, family.GetBinStart());
+        const double to = std::min(family.GetBinEnd(), double(m_pRecording->GetSamplesPerLead()));
+        if (to > from && 2 * CoveredLength(m_NoiseRegions, from, to) > to - from)
+            checks.mostlyInNoise = true;
+    }
+    std::erase_if(intervals, [](double interval) { return interval < 0; });
+    if (differences.size() >= 4)
+        checks.irregular = Median(std::move(differences)) > 0.12 * Median(std::move(intervals));
+    return checks;
+}
+
+bool CBeatFamilyAnalyzer::HasSTMeasures(const CBeatsFamily& family) const {
+    const CFamilyGroupProperties* properties = family.GetProperties();
+    if (!properties)
+        return false;
+    const auto labels = m_Options.GetSTMeasureLabels();
+    for (const auto& [lead, values] : family.GetMeasures().m_CustomMeasures)
+        for (const auto& [index, value] : values)
+            if (index < properties->m_vCustomMeasures.size() &&
+                std::any_of(labels.begin(), labels.end(), [&](const auto& label) {
+                    return label.first == properties->m_vCustomMeasures[index].first;
+                }))
+                return true;
+    return false;
+}
+
+void WithholdAbsentPWaves(CECGAnnotationSet& set, const CMedianECG* beat, bool mayHaveP) {
+    const auto erase = [&set](const std::optional<CLeadID>& lead) {
+        for (auto it = set.begin(); it != set.end();) {
+            const CECGAnnotation& annotation = **it;
+            if ((annotation.GetType() == AT_PON || annotation.GetType() == AT_POFF) &&
+                annotation.GetMode() != AM_NUMERIC && (!lead || annotation.GetLeadID() == *lead))
+                it = set.Erase(it);
+            else
+                ++it;
+        }
+    };
+    if (!mayHaveP) {
+        erase(std::nullopt);
+        return;
+    }
+    if (!beat)
+        return;
+    int kept = 0, found = 0;
+    for (const CDataChannelPtr& channel : *beat) {
+        const CLeadID& lead = channel->GetLeadID();
+        const CECGAnnotation* onset = FindPointOnLead(set, AT_PON, lead);
+        const CECGAnnotation* end = FindPointOnLead(set, AT_POFF, lead);
+        if (!onset || !end)
+            continue;
+        ++found;
+        const double from = std::trunc(onset->GetStart()), to = std::trunc(end->GetStart());
+        double largest = 0;
+        if (from >= 0 && to < double(channel->size()) && from <= to && channel->GetResolution() > 0) {
+            const double level = channel->At(std::size_t(from));
+            for (double i = from; i <= to; ++i)
+                largest = std::max(largest, std::fabs(channel->At(std::size_t(i)) - level));
+            largest *= 1000.0 / channel->GetResolution();
+        }
+        if (largest >= kSmallestPWaveMicrovolts)
+            ++kept;
+        else
+            erase(lead);
+    }
+    if (found > 0 && kept == 0)
+        erase(std::nullopt);
 }
 
 CBeatFamilyAnalyzer::~CBeatFamilyAnalyzer() = default;
@@ -291,11 +428,10 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
             if (m_nThreads > 1)
                 SetProgressText("Family " + std::to_string(i + 1) + " of " + std::to_string(m_iFamilyTotal));
             if (result.measured) {
-                // In atrial fibrillation or flutter there is no P wave to measure, so no P points and no PR.
-                if (IsInAtrialFibrillationOrFlutter(family)) {
-                    result.set.DeleteAnnotations(CAnnotationID(AT_PON));
-                    result.set.DeleteAnnotations(CAnnotationID(AT_POFF));
-                }
+                // Without one consistent P wave before the QRS (atrial fibrillation or flutter, an irregular
+                // rhythm, or no P wave in the representative beat) there are no P points and no PR.
+                WithholdAbsentPWaves(result.set, result.median ? &*result.median : nullptr,
+                                     CheckFamily(family).MayHaveP());
                 if (result.median)
                     family.SetMedianECG(*result.median);
                 family.SetMeasures(&result.set);
@@ -315,8 +451,8 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
     }
 }
 
-void CBeatFamilyAnalyzer::MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat) const {
-    if (m_bSTEnabled)
+void CBeatFamilyAnalyzer::MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat, bool withST) const {
+    if (m_bSTEnabled && withST)
         MeasureST(set, beat, m_Options);
     MeasureTWave(beat, set);
 }
@@ -332,6 +468,9 @@ bool CBeatFamilyAnalyzer::MeasureTimeFamily(CBeatsFamily& family, CECGAnnotation
 bool CBeatFamilyAnalyzer::MeasureTimeFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set,
                                                 CMedianECG& median) const {
     set.Clear();
+    const SFamilyChecks checks = CheckFamily(family);
+    if (checks.mostlyInNoise)
+        return false;
     std::vector<const CECGAnnotation*> beats;
     for (const CBeatPosition& beat : family.GetBeats())
         if (beat.node && beat.node->data)
@@ -358,7 +497,7 @@ bool CBeatFamilyAnalyzer::MeasureTimeFamilyInto(const CBeatsFamily& family, CECG
     median = *detector.GetMedianECG();
     const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
-    if (m_bSTEnabled)
+    if (m_bSTEnabled && checks.CarriesST())
         MeasureST(set, median, m_Options);
     if (m_Options.GetAnalyzeVM() != 0 && !HasVectorMagnitude(median)) {
         std::vector<std::int16_t> magnitude;
@@ -381,7 +520,8 @@ bool CBeatFamilyAnalyzer::MeasureRRFamilyInto(const CBeatsFamily& family, CECGAn
                                               CMedianECG& median) const {
     median = CMedianECG();
     set.Clear();
-    if (!BuildRRFamilyMedian(family, median))
+    const SFamilyChecks checks = CheckFamily(family);
+    if (checks.mostlyInNoise || !BuildRRFamilyMedian(family, median))
         return false;
     Fiducials::FiducialDetectionOptions options;
     options.m_bRebuildMedian = false;
@@ -389,7 +529,7 @@ bool CBeatFamilyAnalyzer::MeasureRRFamilyInto(const CBeatsFamily& family, CECGAn
     const Fiducials::CFiducialPointDetector detector(options, &median);
     const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
-    MeasureSTAndTWave(set, median);
+    MeasureSTAndTWave(set, median, checks.CarriesST());
     std::vector<std::int16_t> magnitude;
     if (!ComputeVectorMagnitude(median, magnitude, true))
         return false;
@@ -399,6 +539,9 @@ bool CBeatFamilyAnalyzer::MeasureRRFamilyInto(const CBeatsFamily& family, CECGAn
 
 bool CBeatFamilyAnalyzer::MeasureSingleBeatFamily(CBeatsFamily* family, CECGAnnotationSet& set) const {
     if (!family)
+        return false;
+    const SFamilyChecks checks = CheckFamily(*family);
+    if (checks.mostlyInNoise)
         return false;
     CMedianECG median;
     bool haveBeat = false;
@@ -417,7 +560,7 @@ bool CBeatFamilyAnalyzer::MeasureSingleBeatFamily(CBeatsFamily* family, CECGAnno
         return false;
     const CLeadAnnotationMap& request = DetectionRequest();
     Fiducials::WriteRepresentativeBeatAnnotations(detector, request, &set);
-    MeasureSTAndTWave(set, median);
+    MeasureSTAndTWave(set, median, checks.CarriesST());
     return true;
 }
 
@@ -476,12 +619,15 @@ const std::vector<CLeadID>& CBeatFamilyAnalyzer::RecordingLeads() const {
 void CBeatFamilyAnalyzer::RemeasureFamily(CBeatsFamily& family) {
     CECGAnnotationSet set(nullptr, 1, true);
     const CLeadID allLeads(LeadSpecification::LEAD_UNKNOWN, std::string());
+    // Without the recording the noise and the rhythm around the family are unknown: one that carried no ST keeps
+    // none.
+    const bool withST = CheckFamily(family).CarriesST() && (m_pRecording || HasSTMeasures(family));
     family.DeleteMeasures(false, false, true, allLeads);
     family.AddMeasuresToAnnotationSet(&set, true, true, false, allLeads);
     CMedianECG median;
     if (!family.GetMedianECG(median))
         return;
-    MeasureSTAndTWave(set, median);
+    MeasureSTAndTWave(set, median, withST);
     family.SetMeasures(&set);
 }
 

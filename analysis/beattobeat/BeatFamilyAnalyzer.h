@@ -44,6 +44,10 @@ const std::vector<AnnotationSpecification::ANNOTATION_TYPE>& GetIntervalMeasureT
 std::vector<int> LeadFlagsFromMask(std::int32_t mask);
 // Whether a beat type takes part in a representative beat: X, C, V and E do not.
 bool IsUsableBeatType(unsigned type);
+// Removes the P onset and P end of every lead of a family's measures, or, with mayHaveP, those of each lead of the
+// representative beat whose P wave (the largest departure from the level at its onset, up to its end) stays below
+// 20 uV, and all of them when no lead keeps one: such a beat shows no P wave, whatever the search found.
+void WithholdAbsentPWaves(CECGAnnotationSet& set, const CMedianECG* beat, bool mayHaveP);
 
 // Sample-by-sample median of the values (0 for none; the mean of the two middle ones for an even count).
 float MedianOfSamples(std::vector<std::int16_t> samples);
@@ -96,17 +100,41 @@ public:
     bool MeasureTimeFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set, CMedianECG& median) const;
     bool MeasureRRFamilyInto(const CBeatsFamily& family, CECGAnnotationSet& set, CMedianECG& median) const;
 
+    // What a family's beats allow to be measured. A beat passes when its type takes part (not X, C, V or E), it lies
+    // outside the recording's noise regions and, in a time family, no noise region lies between it and the family's
+    // beat before it (so that the interval to that beat is a true RR interval).
+    struct SFamilyChecks {
+        int usable = 0;  // beats whose type takes part
+        int passing = 0; // usable beats that pass
+        int normal = 0;  // passing beats of type N
+        // Fewer than half of the usable beats pass, or noise regions cover more than half of a time family's bin:
+        // the family is not measured.
+        bool mostlyInNoise = false;
+        // At least half of the usable beats lie in atrial fibrillation or flutter.
+        bool inAtrialFibrillation = false;
+        // The RR intervals between consecutive passing beats vary from beat to beat (the median of their successive
+        // differences above 12 % of the median interval, judged on four differences or more).
+        bool irregular = false;
+        // ST comes from families of normal beats outside noise: more than half of the passing beats are N, and the
+        // family lies neither mostly in noise nor in atrial fibrillation or flutter (whose f waves ride on the ST
+        // segment of the representative beat).
+        bool CarriesST() const { return !mostlyInNoise && !inAtrialFibrillation && 2 * normal > passing; }
+        // P points are kept only where the beats can have one consistent P wave before their QRS.
+        bool MayHaveP() const { return !inAtrialFibrillation && !irregular; }
+    };
+    SFamilyChecks CheckFamily(const CBeatsFamily& family) const;
+
 private:
     void ComputeDetectionOffset();
-    // The recording's atrial fibrillation and flutter episodes, in samples, by start.
-    void CollectAtrialEpisodes();
-    // Whether at least half of a family's usable beats lie in atrial fibrillation or flutter: its representative
-    // beat then has no P wave, whatever the search found before its QRS (f or F waves, or noise).
-    bool IsInAtrialFibrillationOrFlutter(const CBeatsFamily& family) const;
+    // The recording's atrial fibrillation and flutter episodes and its noise regions, in samples, by start, joined
+    // where they overlap or touch.
+    void CollectEpisodes();
+    bool BeatPasses(const CECGAnnotation& beat, const CECGAnnotation* previous) const;
     void MeasureGroups();
     void MeasureGroup(CFamiliesGroup& group);
     void SetProgressText(std::string text);
-    void MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat) const;
+    void MeasureSTAndTWave(CECGAnnotationSet& set, const CMedianECG& beat, bool withST) const;
+    bool HasSTMeasures(const CBeatsFamily& family) const;
     // The recording's channels (read once).
     const std::vector<CLeadID>& RecordingLeads() const;
 
@@ -114,6 +142,7 @@ private:
     Sordel::CQTAnalysisOptions m_Options;
     int m_iDetectionOffset = 0;
     std::vector<std::pair<double, double>> m_AtrialEpisodes;
+    std::vector<std::pair<double, double>> m_NoiseRegions;
     bool m_bSTEnabled = false;
     std::atomic<bool> m_bStopRequested{false};
     std::atomic<float> m_fProgress{0};

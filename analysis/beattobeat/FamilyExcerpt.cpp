@@ -75,9 +75,11 @@ bool CBeatFamilyAnalyzer::BuildFamilyExcerpt(const std::vector<const CECGAnnotat
                 return false;
         }
         std::vector<float> beatPositions, beatStates;
-        for (const CECGAnnotation* beat : beats) {
-            beatPositions.push_back(float(beat->GetStart() - start + m_iDetectionOffset));
-            beatStates.push_back(IsUsableBeatType(beat->GetType()) ? 0.0f : 1.0f);
+        // Beats in noise, and those whose interval to the beat before crosses noise, take no part either: the
+        // representative beat and its RR interval come from clean beats alone.
+        for (std::size_t i = 0; i < beats.size(); ++i) {
+            beatPositions.push_back(float(beats[i]->GetStart() - start + m_iDetectionOffset));
+            beatStates.push_back(BeatPasses(*beats[i], i > 0 ? beats[i - 1] : nullptr) ? 0.0f : 1.0f);
         }
         for (const CDataChannelPtr& channel : *excerpt) {
             positions[channel->GetLeadID()] = beatPositions;

@@ -1,5 +1,11 @@
 // The classification rules: the beat at entry 6 of the queue is scored by a fixed, ordered set of rules, one class
 // is decided, the beat votes for it in its shape, and the running RR statistics follow.
+//
+// The rules run in groups, in this order (the order matters: a shape rule sets the supraventricular score to zero,
+// so the points of the groups before it are lost and those after it count): timing (when the beat came against the
+// beats around it), rhythm (the intervals before and after it), shape (its width, polarity and waves against the
+// dominant shape, and its shape's own rhythm), shape details, wide beats, the next beat's energy, and the rules of
+// new shapes. Some rules read what earlier rules found (`SEvidence`), and so does the decision.
 
 #include "analysis/detector/BeatClassifier.h"
 
@@ -10,21 +16,456 @@ namespace Velt::Sordel {
 
 namespace {
 
-constexpr int X = kClassArtefact, V = kClassVentricular, S = kClassSupraventricular, N = kClassNormal;
+using Scores = std::array<int, kBeatClasses>;
 
-// The class with the highest score; among equal highest scores class 2 wins, otherwise the lowest class.
-int HighestClass(const std::array<int, 16>& scores) {
+// The points one rule gives, in the four classes the rules score.
+struct SPoints {
+    int artefact = 0;
+    int ventricular = 0;
+    int supraventricular = 0;
+    int normal = 0;
+};
+
+void Add(Scores& scores, const SPoints& points) {
+    scores[kClassArtefact] += points.artefact;
+    scores[kClassVentricular] += points.ventricular;
+    scores[kClassSupraventricular] += points.supraventricular;
+    scores[kClassNormal] += points.normal;
+}
+
+// The class with the highest score; among equal highest scores the artefact class wins, otherwise the lowest class.
+int HighestClass(const Scores& scores) {
     int best = 0;
-    for (int c = 1; c < 16; ++c)
-        if (scores[std::size_t(c)] > scores[std::size_t(best)])
-            best = c;
-    if (scores[X] == scores[std::size_t(best)])
-        return X;
+    for (int cls = 1; cls < kBeatClasses; ++cls)
+        if (scores[std::size_t(cls)] > scores[std::size_t(best)])
+            best = cls;
+    if (scores[kClassArtefact] == scores[std::size_t(best)])
+        return kClassArtefact;
     return best;
 }
 
-int Sign(int v) {
-    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+// The classes the timing rules take for a beat of the underlying rhythm.
+bool InRhythmClass(int cls) {
+    return cls == kClassPaced || cls == kClassPacedNormal || cls == kClassNormal;
+}
+
+int Sign(int value) {
+    return value > 0 ? 1 : (value < 0 ? -1 : 0);
+}
+
+// What the rules read about the beat being classified and its neighbours.
+struct SBeat {
+    const SDurations& durations;
+    const CBeatQueue& queue;
+    const std::vector<CBeatShape>& shapes;
+    const CBeatShape& cur;  // the beat's shape
+    const CBeatShape& prev; // the shape of the beat before
+    const CBeatShape& dom;  // the dominant shape
+    int shape = 0;          // the index of the beat's shape
+    InternalSamples rr = 0;
+    InternalSamples rrNext = 0;                    // to the next beat; 0 without one
+    int next = -1;                                 // the shape of the next beat, -1 without one (or when noise follows)
+    int afterNext = -1;                            // the shape of the beat after it
+    InternalSamples meanRR = 0, meanDeviation = 0; // of all beats
+    InternalSamples normalRR = 0, normalDeviation = 0; // of normal-like beats
+    InternalSamples prematureBelow = 0;                // an interval below it is premature
+    InternalTime sampleCounter = 0;
+    int leads = 0;
+    CAmplitudeScale scaled; // the amplitude thresholds for this recording
+
+    InternalTime Time(int entry) const { return queue[entry].time; }
+    bool Has(EBeatFeature feature) const { return cur.Has(feature); }
+    bool Premature() const { return rr < prematureBelow; }
+    const CBeatShape& Next() const { return shapes[std::size_t(next)]; }
+};
+
+// What rules found that later rules and the decision test.
+struct SEvidence {
+    bool pauseAfter = false;          // no beat came after it for half as long again as the mean RR
+    bool smallAndFitsRhythm = false;  // a small new beat while a later beat keeps the rhythm without it
+    bool usualInterval = false;       // its interval is near the mean RR
+    bool smallNearNormal = false;     // small beside its detection level, soon after a normal beat
+    bool manySignChanges = false;     // a young shape whose slopes change sign often
+    bool veryWide = false;            // wider than 250 ms
+    bool smallerThanPrevious = false; // a wide beat far smaller than the one before
+    bool weakerThanPrevious = false;  // with less than half the energy of the one before
+    bool smallAfterWave = false;      // a wide beat without an after-wave
+    bool muchFaster = false;          // its shape's mean RR is far below the normal one
+    bool muchFasterUnlike = false;    // ... and it is unlike the dominant shape
+    bool faster = false;              // its shape's mean RR is below the normal one
+    bool fasterUnlike = false;        // ... and it is unlike the dominant shape
+    bool regularShapeRhythm = false;  // its shape's mean RR is not below the normal one
+    bool notNearDominant = false;     // ... and no lead has amplitudes near the dominant's
+    bool steadyTrend = false;         // a shape that follows itself with a steady, slow RR trend
+    bool unlikeDominant = false;      // neither like the dominant shape nor near it in any lead
+    bool inverted = false;            // its polarity is opposite to the dominant shape's
+    bool slopesLikeDominant = false;  // its slopes agree with the dominant shape's
+};
+
+// What the timing rules found that the later rules use.
+struct STiming {
+    bool nearNormal = false; // the beat before is normal, and this one came before half as long again as the mean RR
+    int fits = -1;           // the largest shape of a later beat that keeps the rhythm without this beat, or -1
+};
+
+// Timing: when the beat came against the beat before it and the beats after it.
+STiming ScoreTiming(const SBeat& beat, Scores& scores, SEvidence& evidence) {
+    const SDurations& durations = beat.durations;
+    const InternalSamples margin =
+        beat.meanRR / 4 >= 2 * beat.meanDeviation ? std::max(durations.ms42, 2 * beat.meanDeviation) : beat.meanRR / 4;
+    const bool previousEarly = beat.Time(5) < beat.Time(4) + beat.meanRR - margin;
+    const InternalTime lateLimit = beat.Time(5) + 3 * beat.meanRR / 2;
+    STiming timing;
+    timing.nearNormal = beat.prev.cls == kClassNormal && beat.Time(6) < lateLimit;
+    InternalTime latestInRhythm = -1;
+    for (int entry = 5; entry >= 0; --entry) {
+        if (InRhythmClass(beat.shapes[std::size_t(beat.queue[entry].shape)].cls)) {
+            latestInRhythm = beat.Time(entry);
+            break;
+        }
+    }
+    const InternalTime expected = latestInRhythm >= 0 ? latestInRhythm + beat.normalRR : -1;
+    int fitsBeats = -1;
+    bool lateInRhythm = false, laterBeat = false;
+    for (int entry = 7; entry < beat.queue.count && beat.Time(entry) <= lateLimit; ++entry) {
+        laterBeat = true;
+        const CBeatShape& later = beat.shapes[std::size_t(beat.queue[entry].shape)];
+        if (!InRhythmClass(later.cls))
+            continue;
+        const InternalTime back = beat.Time(entry) - later.meanRR;
+        if (std::abs(back - beat.Time(5)) <= later.rrDeviation + durations.ms42 && later.beatCount > fitsBeats) {
+            timing.fits = beat.queue[entry].shape;
+            fitsBeats = later.beatCount;
+        }
+        if (expected >= 0 && std::abs(beat.Time(entry) - expected) <= durations.ms100)
+            lateInRhythm = true;
+    }
+    if (previousEarly) {
+        // no points
+    } else if (!laterBeat && beat.sampleCounter >= lateLimit) {
+        Add(scores, {.ventricular = 6, .supraventricular = 5, .normal = 6});
+        evidence.pauseAfter = true;
+    } else if (timing.fits >= 0) {
+        evidence.smallAndFitsRhythm = beat.Has(kFeatureSmallLead) && beat.cur.beatCount < 8;
+        Add(scores, {.artefact = evidence.smallAndFitsRhythm ? 7 : 4});
+    } else if (std::abs(beat.rr - beat.meanRR) <= std::max(beat.meanRR / 8, durations.ms42)) {
+        Add(scores, {.ventricular = 1, .supraventricular = 1, .normal = 1});
+        evidence.usualInterval = true;
+    }
+    if (lateInRhythm)
+        Add(scores, {.artefact = 2});
+    return timing;
+}
+
+// Rhythm: the intervals before and after the beat, and the shapes that follow it.
+void ScoreRhythm(const SBeat& beat, const STiming& timing, Scores& scores) {
+    const bool prevEarlyAfterWave = beat.prev.Has(kFeatureEarlyLargeAfterWave);
+    if (beat.next == beat.shape) {
+        if (beat.Premature())
+            Add(scores, {.ventricular = 3, .supraventricular = 3});
+        else
+            Add(scores, {.normal = 3});
+    } else if (beat.afterNext == beat.shape && beat.Has(kFeatureEarlyLargeAfterWave)) {
+        Add(scores, {.ventricular = 3, .supraventricular = 3, .normal = 3});
+    } else if (beat.Premature() && beat.rrNext > 0 && beat.rrNext < beat.normalRR && beat.rr < beat.durations.ms350 &&
+               prevEarlyAfterWave) {
+        Add(scores, {.artefact = 3});
+    } else if (beat.Premature() && beat.rrNext > beat.normalRR) {
+        Add(scores, {.ventricular = 2, .supraventricular = 2});
+    } else if (beat.Premature() && beat.rrNext > 0 && beat.rrNext <= beat.prematureBelow && timing.fits < 0 &&
+               !prevEarlyAfterWave && beat.next >= 0 && beat.Next().cls == kClassVentricular) {
+        Add(scores, {.ventricular = 2});
+    }
+}
+
+// Shape: the beat's width, polarity and waves against the dominant shape, and its shape's own rhythm.
+void ScoreShape(const SBeat& beat, Scores& scores, SEvidence& evidence) {
+    const SDurations& durations = beat.durations;
+    const CBeatShape &cur = beat.cur, &dom = beat.dom;
+    const bool domPaced = dom.cls == kClassPaced;
+    if (cur.beatCount > 2 && cur.rrDeviation < cur.meanRR / 8)
+        Add(scores, {.artefact = -2});
+    if (cur.sameShapeCount > 0 || beat.next == beat.shape)
+        Add(scores, {.artefact = -6});
+    if (cur.sameShapeCount > 10) {
+        if (beat.Premature() || beat.rr < durations.ms400)
+            Add(scores, {.ventricular = 3, .supraventricular = 3});
+        else
+            Add(scores, {.normal = 3});
+    }
+    if (cur.width < durations.ms42)
+        Add(scores, {.artefact = 2, .normal = 1});
+    if (cur.width > dom.width + (cur.beatCount > 8 ? 1 : 0)) {
+        const int wider = std::min(cur.width - dom.width, durations.ms50);
+        Add(scores, {.artefact = wider, .ventricular = wider});
+        if (beat.Has(kFeatureInverted))
+            Add(scores, {.artefact = 2, .ventricular = 2});
+    } else if (!beat.Has(kFeatureInverted) || domPaced) {
+        Add(scores, {.supraventricular = 1, .normal = 3});
+    }
+    if (cur.width > durations.ms117 && dom.width < durations.ms100)
+        Add(scores, {.artefact = 2, .ventricular = 2});
+    Add(scores, {.normal = 1});
+
+    // The shape's own rhythm against the normal one.
+    const bool fast = cur.meanRR < beat.normalRR - beat.normalDeviation - durations.ms40;
+    const bool unlike = (beat.Has(kFeatureInverted) || !beat.Has(kFeatureLikeDominant)) && !domPaced;
+    if (cur.meanRR < beat.normalRR - beat.normalDeviation - durations.ms200) {
+        Add(scores, {.artefact = 2, .ventricular = 2, .supraventricular = 2});
+        evidence.muchFaster = true;
+        if (unlike) {
+            Add(scores, {.artefact = 2, .ventricular = 2});
+            evidence.muchFasterUnlike = true;
+        }
+    } else if (fast) {
+        Add(scores, {.artefact = 1, .ventricular = 1, .supraventricular = 1});
+        evidence.faster = true;
+        if (unlike) {
+            Add(scores, {.artefact = 2, .ventricular = 2});
+            evidence.fasterUnlike = true;
+        }
+    } else {
+        Add(scores, {.normal = 2});
+        evidence.regularShapeRhythm = true;
+        if (cur.meanRR > beat.normalRR + beat.normalDeviation)
+            Add(scores, {.normal = 2});
+        if (beat.Has(kFeatureAmplitudesNearDominant))
+            Add(scores, {.normal = 2});
+        if (beat.Has(kFeatureAmplitudesNearDominant) && beat.Has(kFeatureInverted))
+            Add(scores, {.ventricular = 1});
+        evidence.notNearDominant = !beat.Has(kFeatureAmplitudesNearDominant);
+        if (evidence.notNearDominant)
+            Add(scores, {.ventricular = 1});
+        if (cur.meanRR >= beat.normalRR + 2 * beat.normalDeviation)
+            Add(scores, {.normal = 1});
+    }
+
+    // A narrow beat like the dominant one that comes early after a beat of the rhythm is supraventricular; a shape
+    // born premature is not normal, and a beat neither premature nor born so is not supraventricular.
+    const bool narrowEarly = beat.Has(kFeatureLikeDominant) && !beat.Has(kFeatureInverted) && beat.Premature() &&
+                             beat.prev.cls >= kClassPaced;
+    if (narrowEarly && beat.rr < durations.ms670)
+        Add(scores, {.supraventricular = 4});
+    else if (narrowEarly)
+        Add(scores, {.normal = 6});
+    if (cur.bornPremature)
+        Add(scores, {.normal = -4});
+    else if (!narrowEarly)
+        scores[kClassSupraventricular] = 0;
+    if (beat.rr > durations.ms670 || beat.rr > beat.prematureBelow)
+        Add(scores, {.ventricular = 1, .supraventricular = -6, .normal = 2});
+    evidence.steadyTrend = beat.next == beat.shape && beat.queue[5].shape == beat.shape &&
+                           cur.rrTrend > durations.ms600 && cur.trendDeviation < durations.ms75;
+    if (evidence.steadyTrend)
+        Add(scores, {.normal = 2});
+
+    // The waves after the QRS and the beat's likeness to the dominant shape.
+    if (beat.Has(kFeatureAfterWaveUnlikeDominant) && !dom.Has(kFeatureAfterWaveUnlikeDominant)) {
+        Add(scores, {.artefact = 1, .ventricular = 2});
+        if (fast)
+            Add(scores, {.ventricular = 2});
+        if (!beat.Has(kFeatureLargeAfterWave)) {
+            Add(scores, {.supraventricular = -1, .normal = -1});
+            if (fast)
+                Add(scores, {.supraventricular = -1, .normal = -1});
+        }
+    }
+    if (beat.Has(kFeatureNoTallLead))
+        Add(scores, {.artefact = 1});
+    if (beat.Has(kFeatureLikeDominant)) {
+        Add(scores, {.supraventricular = 2, .normal = 2});
+    } else if (!beat.Has(kFeatureAmplitudesNearDominant)) {
+        evidence.unlikeDominant = true;
+        Add(scores, {.supraventricular = -2, .normal = -2});
+        if (cur.beatCount > 16)
+            Add(scores, {.supraventricular = -2, .normal = -2});
+    }
+    evidence.inverted = beat.Has(kFeatureInverted) && !domPaced;
+    if (evidence.inverted)
+        Add(scores, {.artefact = 3, .ventricular = 4});
+    evidence.slopesLikeDominant = beat.Has(kFeatureSlopesLikeDominant);
+    if (evidence.slopesLikeDominant)
+        Add(scores, {.ventricular = 1, .supraventricular = 2, .normal = 2});
+}
+
+// Shape details: a small beat near a normal one, a beat narrower than the dominant one, and the slopes' sign changes.
+void ScoreShapeDetails(const SBeat& beat, const STiming& timing, Scores& scores, SEvidence& evidence) {
+    const CBeatShape& cur = beat.cur;
+    evidence.smallNearNormal = timing.nearNormal && !beat.Has(kFeatureLargeForDetection);
+    if (evidence.smallNearNormal)
+        Add(scores, {.artefact = 2});
+    const int narrower =
+        std::min(std::min(beat.dom.width + 2, beat.durations.ms110) - (cur.beatCount < 9 ? 1 : 0) - cur.width,
+                 beat.durations.ms25);
+    if (narrower > 0)
+        Add(scores, {.ventricular = -narrower});
+    if (cur.signChangeCount == 0)
+        Add(scores, {.normal = -1});
+    evidence.manySignChanges = cur.beatCount < 8 && cur.signChangeCount > 4;
+}
+
+// Wide beats that come fast: a ventricular beat, or an artefact far smaller or weaker than the beat before.
+void ScoreWideBeat(const SBeat& beat, Scores& scores, SEvidence& evidence) {
+    const SDurations& durations = beat.durations;
+    const CBeatShape &cur = beat.cur, &prev = beat.prev;
+    if (cur.width <= durations.ms100 ||
+        cur.meanRR > std::min<InternalTime>(durations.ms400, 5 * (beat.Time(5) - beat.Time(4)) / 8))
+        return;
+    evidence.veryWide = cur.width > durations.ms250;
+    if (evidence.veryWide)
+        Add(scores, {.normal = -4});
+    if (prev.cls == kClassNormal && cur.onset + beat.rr - prev.offset < durations.ms200)
+        Add(scores, {.artefact = 2});
+    // Smaller than the beat before: a broader beat than the dominant one is so only when its QRS amplitude is under
+    // half the beat's too (its detection peak is far smaller than its size).
+    const SShapeLead &curLead = cur.lead[std::size_t(cur.largestLead)],
+                     &prevLead = prev.lead[std::size_t(prev.largestLead)];
+    evidence.smallerThanPrevious =
+        beat.rr < durations.ms300 && curLead.detectionPeak < prevLead.detectionPeak / 2 &&
+        !(cur.width > beat.dom.width + 2 && 2 * (curLead.positiveAmplitude + curLead.negativeAmplitude) >=
+                                                prevLead.positiveAmplitude + prevLead.negativeAmplitude);
+    if (evidence.smallerThanPrevious)
+        Add(scores, {.artefact = 2});
+    evidence.weakerThanPrevious = cur.energy < prev.energy / 2;
+    if (evidence.weakerThanPrevious)
+        Add(scores, {.artefact = 1});
+    if (cur.energy < prev.energy / 4)
+        Add(scores, {.artefact = 1});
+    if (!beat.Has(kFeatureNoBiphasicLead))
+        Add(scores, {.ventricular = 1});
+    else
+        Add(scores, {.artefact = 1});
+    Add(scores, {.ventricular = 1});
+    int afterWaves = 0;
+    for (int lead = 0; lead < beat.leads; ++lead)
+        afterWaves += std::abs(cur.lead[std::size_t(lead)].afterWaveValue);
+    evidence.smallAfterWave = afterWaves < beat.scaled(beat.leads * 80);
+    if (evidence.smallAfterWave)
+        Add(scores, {.artefact = 1});
+    Add(scores, {.ventricular = 1});
+    if (beat.Has(kFeatureSmooth))
+        Add(scores, {.artefact = 1});
+}
+
+// A beat with far less energy than a beat soon after it.
+void ScoreNextBeatEnergy(const SBeat& beat, Scores& scores) {
+    if (beat.next < 0 || beat.rrNext >= beat.durations.ms300)
+        return;
+    const int nextEnergy = beat.Next().energy;
+    if (beat.cur.energy < nextEnergy / 2)
+        Add(scores, {.artefact = 2, .ventricular = 1});
+    if (beat.cur.energy < nextEnergy / 4)
+        Add(scores, {.artefact = 2, .ventricular = 1});
+}
+
+// New shapes (fewer than three beats): the strongest evidence so far decides, and a new shape is ventricular only
+// when it is of a ventricular width and came early.
+void ScoreNewShape(const SBeat& beat, const SEvidence& evidence, Scores& scores) {
+    const CBeatShape& cur = beat.cur;
+    if (cur.beatCount >= 3)
+        return;
+    if (evidence.smallAndFitsRhythm)
+        Add(scores, {.artefact = 8});
+    else if (evidence.pauseAfter && evidence.slopesLikeDominant)
+        Add(scores, {.normal = 7});
+    else if (evidence.pauseAfter && evidence.inverted && !evidence.regularShapeRhythm)
+        Add(scores, {.ventricular = 8});
+    else if (evidence.smallAfterWave)
+        Add(scores, {.artefact = 7});
+    else if (evidence.smallNearNormal)
+        Add(scores, {.artefact = 5});
+    else if (evidence.usualInterval)
+        Add(scores, {.normal = 6});
+    if (cur.width > 24)
+        Add(scores, {.ventricular = -11});
+    else if (cur.width > 20 || cur.width < 10)
+        Add(scores, {.ventricular = -4});
+    if (cur.width < 8)
+        Add(scores, {.ventricular = -7});
+    if (beat.rr > beat.normalRR - beat.normalRR / 32 - beat.normalRR / 16)
+        Add(scores, {.ventricular = -8});
+}
+
+// A ventricular decision counted again on the evidence that speaks for an artefact or a normal beat.
+int SecondCount(const SEvidence& evidence) {
+    Scores second{};
+    if (evidence.veryWide)
+        second[kClassVentricular] += 3;
+    if (evidence.steadyTrend && !evidence.unlikeDominant)
+        second[kClassNormal] += 4, second[kClassArtefact] -= 3;
+    if (evidence.notNearDominant)
+        second[kClassNormal] += 2;
+    for (bool faster : {evidence.muchFaster, evidence.muchFasterUnlike, evidence.faster, evidence.fasterUnlike})
+        if (faster)
+            second[kClassVentricular] += 1;
+    if (evidence.manySignChanges)
+        second[kClassNormal] += 1, second[kClassArtefact] += 1;
+    if (evidence.smallerThanPrevious)
+        second[kClassArtefact] += 4;
+    if (evidence.weakerThanPrevious)
+        second[kClassArtefact] += 2;
+    const int cls = HighestClass(second);
+    // The second count overturns a ventricular decision only on stronger evidence of an artefact: a tie, none at all
+    // either way included, leaves the beat ventricular. Wide, slow ventricular beats after narrow ones (bigeminy)
+    // have less than half of their slope energy, and with a tie going to artefact every such beat, and its whole
+    // shape, was written as an artefact. With no evidence at all the draw went to artefact too, and the artefact's
+    // second look, which makes ventricular pay for the doubt, then made the beat normal: a shape whose first
+    // interval was long keeps a mean RR near the normal one for many beats, none of the second count's rules speaks,
+    // and a whole template of ventricular beats was written normal.
+    if (cls == kClassArtefact && second[kClassVentricular] == second[kClassArtefact])
+        return kClassVentricular;
+    return cls;
+}
+
+// The decision: the highest score, checked again when it is ventricular or an artefact.
+int Decide(const SBeat& beat, const SEvidence& evidence, Scores& scores) {
+    const int otherwise = beat.Has(kFeatureInverted) ? kClassVentricular : kClassNormal;
+    if (beat.normalDeviation > beat.normalRR / 4)
+        return otherwise; // an irregular rhythm: normal unless inverted
+    int cls = HighestClass(scores);
+    if (cls == kClassVentricular) {
+        if (beat.cur.tid != kNoTid) {
+            cls = SecondCount(evidence);
+        } else if (beat.next < 0) {
+            return kClassVentricular; // a shape past the full tid table and no beat after it: ventricular as it stands
+        } else {
+            const int nextClass = beat.Next().cls;
+            if (nextClass > kClassVentricular && nextClass != kClassSupraventricular &&
+                beat.rr + beat.rrNext < beat.normalRR + beat.normalRR / 4)
+                cls = kClassArtefact;
+            else if (beat.prev.cls == kClassVentricular && nextClass == kClassNormal && beat.rr < beat.durations.ms367)
+                cls = kClassArtefact;
+            for (int lead = 0; lead < beat.leads; ++lead) {
+                const SShapeLead& shapeLead = beat.cur.lead[std::size_t(lead)];
+                if (shapeLead.extremaCount > 6) {
+                    cls = beat.Premature() ? kClassArtefact : kClassNormal;
+                    break;
+                }
+                if (shapeLead.detectionLevel > beat.scaled(100)) {
+                    if (!beat.Premature())
+                        return otherwise;
+                    break;
+                }
+            }
+        }
+    }
+    if (cls == kClassArtefact) {
+        // An artefact in a long gap is more likely a beat: the ventricular and normal scores gain, then the
+        // ventricular one pays for the doubt.
+        const InternalSamples around = beat.rr + beat.rrNext;
+        if (around > 4 * beat.normalRR || 2 * around > 3 * beat.normalRR) {
+            const int points = around > 4 * beat.normalRR ? 8 : 6;
+            Add(scores, {.ventricular = points, .normal = points});
+            if (beat.Premature())
+                Add(scores, {.ventricular = 4});
+        }
+        Add(scores, {.ventricular = -28});
+        cls = HighestClass(scores);
+    }
+    // A decision for an artefact or a ventricular beat is final; one for a normal-like class yields to polarity.
+    if (cls < kClassSupraventricular || !beat.Has(kFeatureInverted))
+        return cls;
+    return kClassVentricular;
 }
 
 } // namespace
@@ -43,340 +484,59 @@ void CBeatClassifier::Reset(const SDurations& durations, int leads) {
     const InternalSamples start = SDurations::Ms(857, durations.rate);
     m_RR.all.Start(start);
     m_RR.normal.Start(start);
-    m_RuleWords = {0, 0, 0};
 }
 
 void CBeatClassifier::Classify(const CBeatQueue& queue, std::vector<CBeatShape>& shapes, int dominant,
                                InternalTime sampleCounter) {
-    const SDurations& d = *m_pDurations;
-    const SQueueEntry &q5 = queue[5], &q6 = queue[6], &q4 = queue[4];
-    if (q5.noiseAfter)
+    const SQueueEntry &previousEntry = queue[5], &entry = queue[6];
+    if (previousEntry.noiseAfter)
         return; // a beat after noise casts no vote
-    CBeatShape& cur = shapes[std::size_t(q6.shape)];
-    const CBeatShape& prev = shapes[std::size_t(q5.shape)];
-    const CBeatShape& dom = dominant >= 0 ? shapes[std::size_t(dominant)] : cur;
-    const int RR = int(q6.time - q5.time);
-    const bool hasNext = queue.count > 7 && !q6.noiseAfter;
-    const int RRn = hasNext ? int(queue[7].time - q6.time) : 0;
-    const int next = hasNext ? queue[7].shape : -1;
-    const int next2 = hasNext && queue.count > 8 && !queue[7].noiseAfter ? queue[8].shape : -1;
-    const int M = m_RR.all.mean, Dm = m_RR.all.deviation, Mn = m_RR.normal.mean, Dn = m_RR.normal.deviation;
-    const std::uint16_t f = cur.featureFlags;
-    auto has = [f](unsigned flag) { return (f & flag) != 0; };
-    std::array<int, 16> sc{};
-    auto& w = m_RuleWords;
-    w = {0, 0, 0};
-    auto bit = [&w](int word, int b) { w[std::size_t(word)] |= 1u << b; };
-    auto isBit = [&w](int word, int b) { return (w[std::size_t(word)] & (1u << b)) != 0; };
-    auto add = [&sc](int cls, int points) { sc[std::size_t(cls)] += points; };
+    CBeatShape& cur = shapes[std::size_t(entry.shape)];
+    const bool hasNext = queue.count > 7 && !entry.noiseAfter;
+    const SBeat beat{
+        .durations = *m_pDurations,
+        .queue = queue,
+        .shapes = shapes,
+        .cur = cur,
+        .prev = shapes[std::size_t(previousEntry.shape)],
+        .dom = dominant >= 0 ? shapes[std::size_t(dominant)] : cur,
+        .shape = entry.shape,
+        .rr = int(entry.time - previousEntry.time),
+        .rrNext = hasNext ? int(queue[7].time - entry.time) : 0,
+        .next = hasNext ? queue[7].shape : -1,
+        .afterNext = hasNext && queue.count > 8 && !queue[7].noiseAfter ? queue[8].shape : -1,
+        .meanRR = m_RR.all.mean,
+        .meanDeviation = m_RR.all.deviation,
+        .normalRR = m_RR.normal.mean,
+        .normalDeviation = m_RR.normal.deviation,
+        .prematureBelow = m_RR.normal.mean - m_RR.normal.mean / 4,
+        .sampleCounter = sampleCounter,
+        .leads = m_nLeads,
+        .scaled = CAmplitudeScale(dominant >= 0 ? shapes[std::size_t(dominant)] : cur, m_nLeads),
+    };
 
-    int Y = N;
-    if (q6.shape == dominant) {
-        Y = N; // the dominant shape's beats are normal without scoring
-    } else {
-        // Timing.
-        const int e = M / 4 >= 2 * Dm ? std::max(d.ms42, 2 * Dm) : M / 4;
-        const bool early = q5.time < q4.time + M - e;
-        const std::int64_t h = q5.time + 3 * M / 2;
-        const bool nearN = prev.cls == N && q6.time < h;
-        std::int64_t latestNormal = -1;
-        for (int k = 5; k >= 0; --k) {
-            const int c = shapes[std::size_t(queue[k].shape)].cls;
-            if (c == kClassPaced || c == 14 || c == N) {
-                latestNormal = queue[k].time;
-                break;
-            }
-        }
-        const std::int64_t expected = latestNormal >= 0 ? latestNormal + Mn : -1;
-        int fits = -1, fitsBeats = -1;
-        bool lateNormal = false, laterBeat = false;
-        for (int k = 7; k < queue.count && queue[k].time <= h; ++k) {
-            laterBeat = true;
-            const CBeatShape& s = shapes[std::size_t(queue[k].shape)];
-            if (s.cls == kClassPaced || s.cls > 13) {
-                const std::int64_t back = queue[k].time - s.meanRR;
-                if (std::abs(back - q5.time) <= s.rrDeviation + d.ms42 && s.beatCount > fitsBeats) {
-                    fits = queue[k].shape;
-                    fitsBeats = s.beatCount;
-                }
-                if (expected >= 0 && std::abs(queue[k].time - expected) <= d.ms100)
-                    lateNormal = true;
-            }
-        }
-        // Main rules.
-        if (early) {
-        } else if (!laterBeat && sampleCounter >= h) {
-            add(V, 6), add(S, 5), add(N, 6), bit(0, 0);
-        } else if (fits >= 0) {
-            if (has(0x200) && cur.beatCount < 8)
-                add(X, 7), bit(0, 1), bit(0, 2);
-            else
-                add(X, 4), bit(0, 1);
-        } else if (std::abs(RR - M) <= std::max(M / 8, d.ms42)) {
-            add(V, 1), add(S, 1), add(N, 1), bit(0, 3);
-        }
-        if (lateNormal)
-            add(X, 2), bit(0, 5);
-        // Rhythm rules.
-        const int c = Mn - Mn / 4;
-        const bool prev4000 = (prev.featureFlags & 0x4000) != 0;
-        if (next == q6.shape) {
-            if (RR < c)
-                add(V, 3), add(S, 3), bit(1, 0);
-            else
-                add(N, 3), bit(1, 0), bit(1, 2);
-        } else if (next2 == q6.shape && has(0x4000)) {
-            add(V, 3), add(S, 3), add(N, 3), bit(1, 3);
-        } else if (RR < c && RRn > 0 && RRn < Mn && RR < d.ms350 && prev4000) {
-            add(X, 3), bit(1, 4);
-        } else if (RR < c && RRn > Mn) {
-            add(V, 2), add(S, 2), bit(1, 1);
-        } else if (RR < c && RRn > 0 && RRn <= c && fits < 0 && !prev4000 && next >= 0 &&
-                   shapes[std::size_t(next)].cls == V) {
-            add(V, 2), bit(1, 5);
-        }
-        // Morphology and rhythm rules.
-        if (cur.beatCount > 2 && cur.rrDeviation < cur.meanRR / 8)
-            add(X, -2), bit(1, 8);
-        if (cur.sameShapeCount > 0 || next == q6.shape)
-            add(X, -6), bit(1, 9);
-        if (cur.sameShapeCount > 10) {
-            if (RR < c || RR < d.ms400)
-                add(V, 3), add(S, 3);
-            else
-                add(N, 3);
-            bit(1, 10);
-        }
-        if (cur.width < d.ms42)
-            add(X, 2), add(N, 1), bit(1, 11);
-        if (cur.width > dom.width + (cur.beatCount > 8 ? 1 : 0)) {
-            const int m = std::min(cur.width - dom.width, d.ms50);
-            add(X, m), add(V, m), bit(1, 13);
-            if (has(0x400))
-                add(X, 2), add(V, 2), bit(1, 14);
-        } else if (!has(0x400) || dom.cls == kClassPaced) {
-            add(N, 3), add(S, 1), bit(1, 12);
-        }
-        if (cur.width > d.ms117 && dom.width < d.ms100)
-            add(X, 2), add(V, 2), bit(1, 15);
-        add(N, 1);
-        const bool fast = cur.meanRR < Mn - Dn - d.ms40;
-        const bool inverted = (has(0x400) || !has(0x8)) && dom.cls != kClassPaced;
-        if (cur.meanRR < Mn - Dn - d.ms200) {
-            add(X, 2), add(S, 2), add(V, 2), bit(1, 23);
-            if (inverted)
-                add(X, 2), add(V, 2), bit(1, 24);
-        } else if (fast) {
-            add(X, 1), add(V, 1), add(S, 1), bit(1, 25);
-            if (inverted)
-                add(X, 2), add(V, 2), bit(1, 26);
-        } else {
-            add(N, 2), bit(1, 27);
-            if (cur.meanRR > Mn + Dn)
-                add(N, 2), bit(1, 28);
-            if (has(0x4))
-                add(N, 2), bit(1, 29);
-            if (has(0x4) && has(0x400))
-                add(V, 1), bit(2, 30);
-            if (!has(0x4))
-                add(V, 1), bit(2, 29);
-            if (cur.meanRR >= Mn + 2 * Dn)
-                add(N, 1), bit(1, 30);
-        }
-        const bool narrowEarly = has(0x8) && !has(0x400) && RR < c && prev.cls >= kClassPaced;
-        if (narrowEarly && RR < d.ms670)
-            add(S, 4), bit(1, 31);
-        else if (narrowEarly)
-            add(N, 6), bit(2, 0);
-        if (cur.bornPremature)
-            add(N, -4), bit(2, 2);
-        else if (!narrowEarly)
-            sc[S] = 0, bit(2, 1);
-        if (RR > d.ms670 || RR > c)
-            add(S, -6), add(N, 2), add(V, 1), bit(2, 3);
-        if (next == q6.shape && q5.shape == q6.shape && cur.rrTrend > d.ms600 && cur.trendDeviation < d.ms75)
-            add(N, 2), bit(2, 4);
-        if (has(0x80) && !(dom.featureFlags & 0x80)) {
-            add(X, 1), add(V, 2), bit(2, 7);
-            if (fast)
-                add(V, 2), bit(2, 8);
-            if (!has(0x40)) {
-                add(N, -1), add(S, -1), bit(2, 9);
-                if (fast)
-                    add(N, -1), add(S, -1), bit(2, 10);
-            }
-        }
-        if (has(0x10))
-            add(X, 1), bit(2, 12);
-        if (has(0x8)) {
-            add(S, 2), add(N, 2), bit(2, 13);
-        } else if (!has(0x4)) {
-            add(S, -2), add(N, -2), bit(2, 14);
-            if (cur.beatCount > 16)
-                add(S, -2), add(N, -2), bit(2, 6);
-        }
-        if (has(0x400) && dom.cls != kClassPaced)
-            add(X, 3), add(V, 4), bit(2, 15);
-        if (has(0x2000))
-            add(S, 2), add(N, 2), add(V, 1), bit(2, 16);
-        // Further main rules.
-        if (nearN && !has(0x800))
-            add(X, 2), bit(0, 9);
-        const int g = std::min(std::min(dom.width + 2, d.ms110) - (cur.beatCount < 9 ? 1 : 0) - cur.width, d.ms25);
-        if (g > 0)
-            add(V, -g), bit(0, 12);
-        if (cur.signChangeCount == 0)
-            add(N, -1), bit(0, 13);
-        if (cur.beatCount < 8 && cur.signChangeCount > 4)
-            bit(0, 15);
-        // Wide beats.
-        if (cur.width > d.ms100 && cur.meanRR <= std::min<std::int64_t>(d.ms400, 5 * (q5.time - q4.time) / 8)) {
-            if (cur.width > d.ms250)
-                add(N, -4), bit(0, 17);
-            if (prev.cls == N && cur.onset + RR - prev.offset < d.ms200)
-                add(X, 2), bit(0, 18);
-            // Smaller than the beat before: a broader beat than the dominant one is so only when its QRS amplitude
-            // is under half the beat's too (its detection peak is far smaller than its size).
-            const SShapeLead &cl = cur.lead[std::size_t(cur.largestLead)],
-                             &pl = prev.lead[std::size_t(prev.largestLead)];
-            if (RR < d.ms300 && cl.detectionPeak < pl.detectionPeak / 2 &&
-                !(cur.width > dom.width + 2 &&
-                  2 * (cl.positiveAmplitude + cl.negativeAmplitude) >= pl.positiveAmplitude + pl.negativeAmplitude))
-                add(X, 2), bit(0, 19);
-            if (cur.energy < prev.energy / 2)
-                add(X, 1), bit(0, 20);
-            if (cur.energy < prev.energy / 4)
-                add(X, 1), bit(0, 21);
-            if (!has(0x20))
-                add(V, 1), bit(0, 23);
-            else
-                add(X, 1), bit(0, 22);
-            add(V, 1);
-            int after = 0;
-            for (int l = 0; l < m_nLeads; ++l)
-                after += std::abs(cur.lead[std::size_t(l)].afterWaveValue);
-            if (after < m_nLeads * 80)
-                add(X, 1), bit(0, 24);
-            else
-                bit(0, 25);
-            add(V, 1);
-            if (has(0x100))
-                add(X, 1), bit(0, 26);
-            else
-                bit(0, 27);
-        }
-        if (next >= 0 && RRn < d.ms300) {
-            const int nextEnergy = shapes[std::size_t(next)].energy;
-            if (cur.energy < nextEnergy / 2)
-                add(X, 2), add(V, 1), bit(0, 28);
-            if (cur.energy < nextEnergy / 4)
-                add(X, 2), add(V, 1), bit(0, 29);
-        }
-        // New shapes.
-        if (cur.beatCount < 3) {
-            if (isBit(0, 2))
-                add(X, 8);
-            else if (isBit(0, 0) && isBit(2, 16))
-                add(N, 7);
-            else if (isBit(0, 0) && isBit(2, 15) && !isBit(2, 16) && !isBit(1, 27))
-                add(V, 8);
-            else if (isBit(0, 24))
-                add(X, 7);
-            else if (isBit(0, 9))
-                add(X, 5);
-            else if (isBit(0, 3))
-                add(N, 6);
-            if (cur.width > 24)
-                add(V, -11), bit(2, 27);
-            else if (cur.width > 20 || cur.width < 10)
-                add(V, -4), bit(2, 27);
-            if (cur.width < 8)
-                add(V, -7);
-            if (RR > Mn - Mn / 32 - Mn / 16)
-                add(V, -8), bit(2, 26);
-        }
-        // Decision.
-        Y = HighestClass(sc);
-        bool decided = false, voteNow = false, toStep6 = false;
-        if (Dn > Mn / 4) {
-            Y = N; // irregular rhythm
-        } else {
-            if (Y == V) {
-                if (cur.tid != kNoTid) {
-                    std::array<int, 16> second{};
-                    if (isBit(0, 17))
-                        second[V] += 3;
-                    if (isBit(2, 4) && !isBit(2, 14))
-                        second[N] += 4, second[X] -= 3;
-                    if (isBit(2, 29))
-                        second[N] += 2;
-                    for (int b : {23, 24, 25, 26})
-                        if (isBit(1, b))
-                            second[V] += 1;
-                    if (isBit(0, 15))
-                        second[N] += 1, second[X] += 1;
-                    if (isBit(0, 19))
-                        second[X] += 4;
-                    if (isBit(0, 20))
-                        second[X] += 2;
-                    Y = HighestClass(second);
-                    // The second count overturns a ventricular decision only on stronger evidence of an artefact:
-                    // a tie (none at all either way included) leaves the beat ventricular. Wide, slow ventricular
-                    // beats after narrow ones (bigeminy) have less than half of their slope energy, and with a tie
-                    // going to artefact every such beat, and its whole shape, was written as an artefact.
-                    if (Y == X && second[V] == second[X] && second[V] > 0)
-                        Y = V;
-                } else if (next < 0) {
-                    voteNow = true; // a shape without a tid and no beat after it: ventricular as it stands
-                } else {
-                    const int nextClass = shapes[std::size_t(next)].cls;
-                    if (nextClass > V && nextClass != S && RR + RRn < Mn + Mn / 4)
-                        Y = X, bit(0, 30);
-                    else if (prev.cls == V && nextClass == N && RR < d.ms367)
-                        Y = X, bit(0, 31);
-                    for (int l = 0; l < m_nLeads; ++l) {
-                        const SShapeLead& sl = cur.lead[std::size_t(l)];
-                        if (sl.extremaCount > 6) {
-                            if (RR < c)
-                                Y = X, bit(2, 20);
-                            else
-                                Y = N, bit(2, 21);
-                            break;
-                        }
-                        if (sl.detectionLevel > 100) {
-                            if (RR >= c)
-                                Y = N, toStep6 = true;
-                            else
-                                bit(2, 22);
-                            break;
-                        }
-                    }
-                }
-            }
-            if (Y == X && !voteNow && !toStep6) {
-                if (RR + RRn > 4 * Mn || 2 * (RR + RRn) > 3 * Mn) {
-                    const int points = RR + RRn > 4 * Mn ? 8 : 6;
-                    add(V, points), add(N, points);
-                    if (RR < c)
-                        add(V, 4);
-                }
-                add(V, -28);
-                Y = HighestClass(sc);
-            }
-            decided = voteNow || (!toStep6 && Y < 13);
-        }
-        if (!decided && has(0x400))
-            Y = V;
+    int cls = kClassNormal; // the dominant shape's beats are normal without scoring
+    if (entry.shape != dominant) {
+        Scores scores{};
+        SEvidence evidence;
+        const STiming timing = ScoreTiming(beat, scores, evidence);
+        ScoreRhythm(beat, timing, scores);
+        ScoreShape(beat, scores, evidence);
+        ScoreShapeDetails(beat, timing, scores, evidence);
+        ScoreWideBeat(beat, scores, evidence);
+        ScoreNextBeatEnergy(beat, scores);
+        ScoreNewShape(beat, evidence, scores);
+        cls = Decide(beat, evidence, scores);
     }
     // A beat a pacemaker spike starts is paced, unless the rules took it for an artefact. The rules alone never give
     // the paced class, and paced beats (wide, without P waves) came out ventricular.
-    if (q6.paced && Y >= 7)
-        Y = kClassPaced;
+    if (entry.paced && cls >= kClassVentricularEscape)
+        cls = kClassPaced;
     // Vote.
-    ++cur.votes[std::size_t(Y)];
-    if (cur.votes[std::size_t(Y)] > cur.votes[std::size_t(cur.cls)])
-        cur.cls = Y;
-    UpdateRRStatistics(queue, cur.cls, RR);
+    ++cur.votes[std::size_t(cls)];
+    if (cur.votes[std::size_t(cls)] > cur.votes[std::size_t(cur.cls)])
+        cur.cls = cls;
+    UpdateRRStatistics(queue, cur.cls, beat.rr);
 }
 
 void CBeatClassifier::UpdateRRStatistics(const CBeatQueue& queue, int cls, InternalSamples rr) {
@@ -384,10 +544,11 @@ void CBeatClassifier::UpdateRRStatistics(const CBeatQueue& queue, int cls, Inter
         return;
     // An interval across a beat removed as an artefact that is half as long again as the mean spans two intervals of
     // the rhythm: the removed beat was a beat.
-    const auto spansTwo = [&](const SRunningRR& r) { return queue[6].afterRemoved && 2 * rr > 3 * r.mean; };
-    if ((cls == kClassPaced || cls > 12) && rr - m_RR.normal.mean < m_RR.normal.mean && !spansTwo(m_RR.normal))
+    const auto spansTwo = [&](const SRunningRR& running) { return queue[6].afterRemoved && 2 * rr > 3 * running.mean; };
+    const bool normalLike = cls == kClassPaced || cls >= kClassSupraventricular;
+    if (normalLike && rr - m_RR.normal.mean < m_RR.normal.mean && !spansTwo(m_RR.normal))
         m_RR.normal.Add(rr);
-    if (cls >= 7 && rr - m_RR.all.mean < m_RR.all.mean && !spansTwo(m_RR.all))
+    if (cls >= kClassVentricularEscape && rr - m_RR.all.mean < m_RR.all.mean && !spansTwo(m_RR.all))
         m_RR.all.Add(rr);
 }
 

@@ -7,7 +7,6 @@
 #include "analysis/detector/BeatShapes.h"
 #include "analysis/detector/DetectorUnits.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -47,8 +46,6 @@ private:
     const SDurations* m_pDurations = nullptr;
     int m_nLeads = 0;
     SRRStatistics m_RR;
-    // Which rules fired for the beat being classified (three words of 32 rule bits); later rules test them.
-    std::array<std::uint32_t, 3> m_RuleWords{};
 };
 
 } // namespace Velt::Sordel

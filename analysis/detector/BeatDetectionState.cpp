@@ -189,7 +189,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nSlopeCap = 50000 / rate / 10;
     m_nSlopeBase = 10000 / rate / 10;
     m_nPeakFloor = 2880 / rate;
-    m_bInNoise = m_bAnyLeadQrsLike = m_bNoiseSeen = false;
+    m_bInNoise = m_bAnyLeadQrsLike = m_bNoiseSeen = m_bFlushing = false;
     m_nNoiseStart = m_nLastNoisy = 0;
     m_nSampleCounter = 45;
     m_nCandidatesWithoutActivity = 0;
@@ -280,7 +280,7 @@ void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int i
 }
 
 void CBeatDetectionState::ClearCandidate() {
-    m_nCandidatePeak = m_nPeakFloor;
+    m_nCandidatePeak = CandidateFloor();
     m_nMatchedShape = -1;
     m_nBestMatchScore = 0;
     m_nSamplesSincePeak = 100;
@@ -471,6 +471,10 @@ void CBeatDetectionState::ProcessBlock(int count) {
             holds[std::size_t(l)] = c.blockNoiseHolds.data();
         }
         m_NoiseLanes.Step(banks.data(), leads, count, holds.data());
+        if (m_bFlushing)
+            for (int l = 0; l < leads; ++l)
+                if (!m_Channels[std::size_t(first + l)]->noisy)
+                    std::fill_n(holds[std::size_t(l)], count, 0);
     }
     if (m_bPaceDetection) {
         for (int i = 0; i < count; ++i)
@@ -539,8 +543,13 @@ template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(in
     // 5 and 6.
     if (m_nSamplesSincePeak == 6)
         AtDetectionPoint();
-    if (m_nSamplesSincePeak == 29)
-        AtBeat();
+    if (m_nSamplesSincePeak == 29) {
+        // A peak within 75 ms of the end of the data is a complex the end cuts (its fall is the flat padding).
+        if (m_bFlushing && m_nSampleCounter - 119 > m_nDataEnd - m_Durations.ms75)
+            ClearCandidate();
+        else
+            AtBeat();
+    }
     // 7. The noise thresholds follow the leads' signals (and, when adaptive, their beats).
     if ((m_nSampleCounter % 1024) == 0)
         AdaptNoiseThresholds();
@@ -839,8 +848,10 @@ void CBeatDetectionState::SetLeadWindows(CBeatShape& shape, int lead) {
         mn = std::min<int>(mn, w[std::size_t(i)]);
     }
     const int p = mx - r, n = mn - r;
-    const int m = std::max({p, 80, -n});
-    const int h = m / 2 < 200 ? m / 2 : 100;
+    const CAmplitudeScale scaled =
+        m_nDominant >= 0 ? CAmplitudeScale(m_Shapes[std::size_t(m_nDominant)], m_nLeads) : CAmplitudeScale();
+    const int m = std::max({p, scaled(80), -n});
+    const int h = m / 2 < scaled(200) ? m / 2 : scaled(100);
     SShapeLead& sl = shape.lead[std::size_t(lead)];
     sl.positiveLower = p - h;
     sl.positiveUpper = p + h;
@@ -1206,7 +1217,7 @@ Units10uV CBeatDetectionState::LargestSwing(const CChannelState& c, int samples)
 #endif
 }
 
-void CBeatDetectionState::ScaleNoiseThresholds(CChannelState& c) {
+void CBeatDetectionState::ScaleNoiseThresholds(CChannelState& c) const {
     // A clean signal is not noise for being large: a lead whose QRS complexes swing by more than about 1.5 mV in 8
     // samples gets lead-off, saturation and second-derivative thresholds in proportion to that swing (four times,
     // twice and three tenths of it). The fixed values (6 mV, 2.5 mV and 40 units) called clean recordings of twice
@@ -1217,6 +1228,19 @@ void CBeatDetectionState::ScaleNoiseThresholds(CChannelState& c) {
     c.noiseDetectors[2]->SetThreshold(std::max(250, 2 * swing));
     if (c.noiseDetectors[5]->GetKind() == NoiseDetector::EKind::Diff2)
         static_cast<Diff2NoiseDetector&>(*c.noiseDetectors[5]).SetFloor(std::max(40, 3 * swing / 10));
+    // So does the floor a candidate starts from (from the same swing of about 1.5 mV on).
+    c.peakFloor = swing > 150 ? m_nPeakFloor * swing / 150 : m_nPeakFloor;
+}
+
+int CBeatDetectionState::CandidateFloor() const {
+    // With the fixed floor the P waves of a recording at twice its gain became candidates, were taken for beats and
+    // hid the QRS complexes after them. The largest floor of the leads not noisy now counts (a noisy lead has no
+    // detection peak).
+    int floor = m_nPeakFloor;
+    for (const auto& c : m_Channels)
+        if (!c->noisy)
+            floor = std::max(floor, c->peakFloor);
+    return floor;
 }
 
 void CBeatDetectionState::AdaptNoiseThresholds() {
@@ -1345,7 +1369,8 @@ void CBeatDetectionState::StartAlignment() {
 }
 
 void CBeatDetectionState::Flush() {
-    m_pEvents->Record(std::max<std::int64_t>(0, m_nSampleCounter - 86), CEventStore::kEndOfData);
+    m_nDataEnd = m_nSampleCounter - 86;
+    m_pEvents->Record(std::max<std::int64_t>(0, m_nDataEnd), CEventStore::kEndOfData);
     for (auto& c : m_Channels) {
         const int newest = RingIndex(m_nWritePosition - 1);
         const std::int16_t last = c->ring[std::size_t(newest)];
@@ -1355,6 +1380,7 @@ void CBeatDetectionState::Flush() {
                 p = 0;
         }
     }
+    m_bFlushing = true;
     for (int i = 0; i < m_nInternalRate * 10; ++i) {
         for (auto& c : m_Channels)
             c->Write(m_nWritePosition, c->ring[std::size_t(RingIndex(m_nWritePosition - 1))]);

@@ -44,6 +44,8 @@ struct CChannelState {
     // swing of its largest QRS complexes), whose median the lead-off, saturation and second-derivative thresholds
     // follow where the lead is larger than those thresholds assume.
     std::array<Units10uV, 8> recentSwings{};
+    // The least detection value a candidate starts from on the lead, on the same scale.
+    int peakFloor = 0;
     // QRS detection.
     Units10uV upperSlopeThreshold = 0; // a 4-sample rise above it sets a rising slope
     Units10uV lowerSlopeThreshold = 0; // a 4-sample fall below it sets a falling slope
@@ -107,7 +109,9 @@ public:
     InternalSamples SamplesToSkip() const { return m_nSamplesToSkip; }
     void ConsumeSkip(InternalSamples n) { m_nSamplesToSkip -= n; }
     InternalTime GetCounter() const { return m_nSampleCounter; }
-    // After the data: the look-ahead turns flat, ten seconds of steps run, and the queue is drained completely.
+    // After the data: the look-ahead turns flat, ten seconds of steps run, and the queue is drained completely. The
+    // flat look-ahead is no signal: a lead clean when the data end does not turn noisy on it, so the beats of the
+    // last quarter second (whose candidates are still open then) are not cleared by a noise that is not there.
     void Flush();
     // Joins the tids; the old-to-new map is applied to the events.
     void MergeShapes(bool final);
@@ -186,7 +190,9 @@ private:
     // The largest 8-sample difference (up to 32767) of the `samples` newest samples in a lead's ring.
     Units10uV LargestSwing(const CChannelState& c, int samples) const;
     // The thresholds that follow the lead's scale, from the median of its recent swings.
-    static void ScaleNoiseThresholds(CChannelState& c);
+    void ScaleNoiseThresholds(CChannelState& c) const;
+    // The detection value a new candidate must exceed, from the leads' scales.
+    int CandidateFloor() const;
     // The resume offset of a lead that leaves noise (0: none); fills the positions and values it found.
     int Alignment(CChannelState& c, int startAhead, int& nValue, int& q, int& qValue, int& n) const;
     void StartAlignment();
@@ -210,6 +216,8 @@ private:
     bool m_bInNoise = false;        // every lead is noisy
     bool m_bAnyLeadQrsLike = false; // some lead shows a rise and a fall within the last 16 samples
     bool m_bNoiseSeen = false;
+    bool m_bFlushing = false;    // the data have ended: the look-ahead is the flat padding of Flush
+    InternalTime m_nDataEnd = 0; // then the position (as beat positions count) of the end of the data
     InternalTime m_nNoiseStart = 0;
     InternalTime m_nLastNoisy = 0;
     InternalTime m_nSampleCounter = 45;

@@ -5,6 +5,7 @@
 
 #include "analysis/detector/DetectorUnits.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,17 +19,43 @@ inline constexpr int kDetectionPoint = 55;
 inline constexpr int kMaxDetectorLeads = 8;
 inline constexpr std::uint16_t kNoTid = 32767;
 
-// Class indices of the score vector.
+// Class indices of the score vector, the classes of shapes and tids. The rules score only artefact, ventricular,
+// supraventricular and normal; the others come from the joining of templates, a pacemaker spike, or the tables that
+// write a class as an annotation type (classes 1 and 3 to 6 are never given: they are written as unknown and as
+// artefact).
 enum EBeatClass : int {
     kClassUnknown = 0,
     kClassArtefact = 2,
+    kClassVentricularEscape = 7,
     kClassVentricular = 8,
     kClassToDecide = 9,
     kClassPaced = 10,
     kClassBigNoise = 11,
+    kClassBundleBranchBlock = 12,
     kClassSupraventricular = 13,
+    kClassPacedNormal = 14, // written as paced; a normal-like class to the timing rules, as paced and normal are
     kClassNormal = 15
 };
+inline constexpr int kBeatClasses = 16;
+
+// The features of a shape's last measured beat that the classification rules test, as bits of its feature flags.
+// Four start set on each measurement and are cleared by what they deny (`kStartFeatures`).
+enum EBeatFeature : std::uint16_t {
+    kFeatureAmplitudesNearDominant = 0x4,   // some lead valid in both shapes has both amplitudes near the dominant's
+    kFeatureLikeDominant = 0x8,             // the width and every lead's amplitudes are near the dominant shape's
+    kFeatureNoTallLead = 0x10,              // no lead's positive plus negative amplitude is above 30
+    kFeatureNoBiphasicLead = 0x20,          // no lead has both amplitudes above 20
+    kFeatureLargeAfterWave = 0x40,          // a large wave follows the QRS
+    kFeatureAfterWaveUnlikeDominant = 0x80, // the after-wave values are far from the dominant shape's
+    kFeatureSmooth = 0x100,                 // the QRS slopes add up to at most half its amplitudes
+    kFeatureSmallLead = 0x200,              // some lead's positive plus negative amplitude is 30 or less
+    kFeatureInverted = 0x400,               // some lead's main deflection has the opposite polarity to the dominant's
+    kFeatureLargeForDetection = 0x800,      // some lead is large beside its detection level and the dominant shape
+    kFeatureSlopesLikeDominant = 0x2000,    // the slope patterns agree with the dominant shape's more than they differ
+    kFeatureEarlyLargeAfterWave = 0x4000,   // a large after-wave comes early
+};
+inline constexpr std::uint16_t kStartFeatures =
+    kFeatureLikeDominant | kFeatureNoTallLead | kFeatureNoBiphasicLead | kFeatureSmooth;
 
 // One lead of a shape: what the matching compares (the slope patterns of its window and the windows its
 // deflections must fall in) and the values the features of its last measured beat gave.
@@ -81,12 +108,41 @@ struct CBeatShape {
     InternalSamples onset = 31;
     InternalSamples offset = 31;
     InternalSamples width = 0;
-    std::uint16_t featureFlags = 0;
+    std::uint16_t featureFlags = 0; // EBeatFeature bits
     std::array<SShapeLead, kMaxDetectorLeads> lead{};
     std::array<std::uint32_t, 16> votes{};
     std::array<std::array<std::int16_t, kShapeWindow>, kMaxDetectorLeads> wave{}; // detector units
 
     bool LeadValid(int l) const { return !(invalidLeads & (1u << l)); }
+    bool Has(EBeatFeature feature) const { return (featureFlags & feature) != 0; }
+    void Set(EBeatFeature feature) { featureFlags = std::uint16_t(featureFlags | feature); }
+    void Clear(EBeatFeature feature) { featureFlags = std::uint16_t(featureFlags & ~unsigned(feature)); }
+};
+
+// The amplitude thresholds of the feature flags, of the classification rules and of the shapes' matching windows hold
+// for a recording whose dominant QRS measures 1.3 mV from its peak to its trough in its largest lead (a usual sinus
+// QRS); they scale with the recording's own dominant QRS, so that a recorder's gain, or a patient's small or large
+// complexes, change no flag. (Fixed in microvolts, they made one record's normal template ventricular at 1x and 2x
+// and not at 0.5x.) Before the dominant shape has been measured the thresholds hold as they stand.
+class CAmplitudeScale {
+public:
+    static constexpr Units10uV kReferenceQrs = 130;
+
+    CAmplitudeScale() = default;
+    explicit CAmplitudeScale(const CBeatShape& dominant, int leads) {
+        Units10uV largest = 0;
+        for (int l = 0; l < leads; ++l)
+            if (dominant.LeadValid(l))
+                largest = std::max(largest, dominant.lead[std::size_t(l)].positiveAmplitude +
+                                                dominant.lead[std::size_t(l)].negativeAmplitude);
+        if (largest > 0)
+            m_nQrs = std::clamp(largest, kReferenceQrs / 8, 8 * kReferenceQrs);
+    }
+    // A threshold given for the reference QRS, for this recording.
+    int operator()(int threshold) const { return (threshold * m_nQrs + kReferenceQrs / 2) / kReferenceQrs; }
+
+private:
+    Units10uV m_nQrs = kReferenceQrs;
 };
 
 // The waves of one lead of a template, measured on window samples 42 to 65: status (0 measured, 1 too many waves,

@@ -4,6 +4,7 @@
 #include "model/editing/RRAnnotations.h"
 #include "vcore/TextJoin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -38,6 +39,56 @@ unsigned PreviousBeatType(const CECGAnnotationSet& set, Position position) {
     return AT_BEAT_ARTEFACT;
 }
 
+// The stretches of atrial fibrillation and atrial flutter, by start: the beats there are not of sinus origin, so
+// their intervals are no normal-to-normal intervals.
+class CNonSinusSpans {
+public:
+    explicit CNonSinusSpans(const CECGAnnotationSet& set) {
+        // The episodes lie beside any packed RR values, so the tree is read as it stands, without unpacking.
+        const auto& tree = set.TreeBesidePackedRRValues();
+        for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
+            const CECGAnnotation& a = **it;
+            if ((a.GetType() == AT_AFIB || a.GetType() == AT_ATRIAL_FLUTTER) && a.GetMode() == AM_RHYTHM &&
+                !std::isnan(a.GetStart()) && !std::isnan(a.GetEnd()))
+                m_Spans.emplace_back(a.GetStart(), a.GetEnd());
+        }
+        std::sort(m_Spans.begin(), m_Spans.end());
+        // Merged, so that the spans' ends rise with their starts and one search finds any overlap.
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& span : m_Spans)
+            if (!merged.empty() && span.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, span.second);
+            else
+                merged.push_back(span);
+        m_Spans = std::move(merged);
+    }
+    // Whether the interval of rr milliseconds that ends at the sample position reaches into a stretch. The interval's
+    // start is taken one millisecond early, since its length is truncated to whole milliseconds: the interval that
+    // begins at a stretch's last beat is inside it.
+    bool Holds(double end, int rr, double samplingRate) const {
+        if (m_Spans.empty())
+            return false;
+        const double start = end - double(rr + 1) * samplingRate / 1000.0;
+        // The first stretch that ends at or after the interval's start.
+        const auto it =
+            std::lower_bound(m_Spans.begin(), m_Spans.end(), start,
+                             [](const std::pair<double, double>& span, double t) { return span.second < t; });
+        return it != m_Spans.end() && it->first <= end;
+    }
+
+private:
+    std::vector<std::pair<double, double>> m_Spans;
+};
+
+// What every range of one computation shares: whether the set holds beats, and the stretches whose intervals stay out.
+struct SSetFacts {
+    bool rrOnly = false;
+    CNonSinusSpans nonSinus;
+    double samplingRate = 0;
+    explicit SSetFacts(const CECGAnnotationSet& set, unsigned rate)
+        : rrOnly(!set.HasAnnotationOfMode(AM_BEAT)), nonSinus(set), samplingRate(rate) {}
+};
+
 // Collects the counted intervals and the successive differences of all ranges.
 struct SAccumulator {
     std::vector<int> values;
@@ -59,22 +110,32 @@ struct SAccumulator {
     void Break() { previous = 0; }
 };
 
-void VisitRange(CECGAnnotationSet& set, const SRange& range, bool rrOnly, SAccumulator& acc) {
-    unsigned previousType = PreviousBeatType(set, Position(const_cast<Node*>(range.first)));
+void VisitRange(CECGAnnotationSet& set, const SRange& range, const SSetFacts& facts, SAccumulator& acc) {
+    // Without beats no beat type is looked at, and the walk back would cross the whole set for every range.
+    unsigned previousType =
+        facts.rrOnly ? AT_BEAT_ARTEFACT : PreviousBeatType(set, Position(const_cast<Node*>(range.first)));
     acc.Break(); // differences never reach across the gap between two ranges
+    // An interval inside atrial fibrillation or flutter is left out and breaks the sequence of differences.
+    const auto add = [&](const CECGAnnotation& at, int rr) {
+        if (facts.nonSinus.Holds(at.GetStart(), rr, facts.samplingRate)) {
+            acc.Break();
+            return false;
+        }
+        acc.Add(rr);
+        return true;
+    };
     for (Position p(const_cast<Node*>(range.first)); p != set.end(); ++p) {
         const bool last = p.node == range.last;
         const CECGAnnotation& a = **p;
-        if (rrOnly) {
+        if (facts.rrOnly) {
             if (a.GetType() == AT_RR_VALUE)
-                acc.Add(RRValue(a));
+                add(a, RRValue(a));
         } else if (a.GetMode() == AM_BEAT && a.GetType() != AT_BEAT_ARTEFACT) {
             bool counted = false;
             if (IsNormalOrBbb(a.GetType()) && IsNormalOrBbb(previousType)) {
                 for (const Node* c = p.node->first_child; c; c = c->next_sibling)
                     if (c->data && c->data->GetType() == AT_RR_VALUE) {
-                        acc.Add(RRValue(*c->data));
-                        counted = true;
+                        counted = add(a, RRValue(*c->data));
                         break;
                     }
             }
@@ -127,12 +188,13 @@ HRVParameters Summarise(CECGAnnotationSet& set, const SAccumulator& acc, bool wr
 
 } // namespace
 
-HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
-                                   bool writeAnnotations) {
+namespace {
+
+HRVParameters ComputeWithFacts(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
+                               bool writeAnnotations, const SSetFacts& facts) {
     if (writeAnnotations)
         DeleteHRVAnnotations(set);
     const bool hadRR = set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
-    const bool rrOnly = !set.HasAnnotationOfMode(AM_BEAT);
     SAccumulator acc;
     for (const SRange& range : ranges) {
         if (!range.first)
@@ -147,9 +209,16 @@ HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate
             }
             Editing::ComputeRRAnnotations(&set, int(samplingRate), Position(const_cast<Node*>(range.first)), end);
         }
-        VisitRange(set, range, rrOnly, acc);
+        VisitRange(set, range, facts, acc);
     }
     return Summarise(set, acc, writeAnnotations);
+}
+
+} // namespace
+
+HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
+                                   bool writeAnnotations) {
+    return ComputeWithFacts(set, samplingRate, ranges, writeAnnotations, SSetFacts(set, samplingRate));
 }
 
 namespace {
@@ -199,12 +268,20 @@ void UpdateHRVAnnotations(CHolter* recording) {
     // million): they are counted where they lie, in the order unpacking would give them, without unpacking them.
     if (!set.PackedRRValues().empty() && !set.HasAnnotationOfMode(AM_BEAT)) {
         SAccumulator acc;
+        const CNonSinusSpans nonSinus(set);
+        const double rate = recording->GetSampleRate();
+        const auto add = [&](double at, int rr) {
+            if (nonSinus.Holds(at, rr, rate))
+                acc.Break();
+            else
+                acc.Add(rr);
+        };
         set.VisitAsUnpacked(
             [&](const CECGAnnotation& a) {
                 if (a.GetType() == AT_RR_VALUE)
-                    acc.Add(RRValue(a));
+                    add(a.GetStart(), RRValue(a));
             },
-            [&](const SPackedRRValue& value) { acc.Add(value.milliseconds); });
+            [&](const SPackedRRValue& value) { add(value.start, value.milliseconds); });
         Summarise(set, acc, true);
         return;
     }
@@ -245,7 +322,9 @@ std::vector<SRange> GetPeriodRanges(CHolter& recording, pt::time_duration start,
     return ranges;
 }
 
-std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLength) {
+namespace {
+
+std::vector<HRVTimeBin> ComputeTimeBinsWithFacts(CHolter& recording, std::int16_t binLength, const SSetFacts& facts) {
     std::vector<HRVTimeBin> bins;
     CECGAnnotationSet& set = recording.GetAnnotationSet();
     const unsigned rate = recording.GetSampleRate();
@@ -260,7 +339,7 @@ std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLeng
         HRVTimeBin bin;
         bin.start = int(double(window) * B / double(rate));
         bin.end = bin.start + binLength;
-        bin.parameters = ComputeHRVParameters(set, rate, {SRange{first, last}}, false);
+        bin.parameters = ComputeWithFacts(set, rate, {SRange{first, last}}, false, facts);
         bins.push_back(bin);
     };
     const Node* first = nullptr;
@@ -289,6 +368,13 @@ std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLeng
     return bins;
 }
 
+} // namespace
+
+std::vector<HRVTimeBin> ComputeTimeBins(CHolter& recording, std::int16_t binLength) {
+    return ComputeTimeBinsWithFacts(recording, binLength,
+                                    SSetFacts(recording.GetAnnotationSet(), recording.GetSampleRate()));
+}
+
 std::string FormatTimeOfDay(const pt::time_duration& time) {
     char text[64];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(time.hours()), int(time.minutes()), int(time.seconds()));
@@ -306,14 +392,19 @@ void CHrvResults::Compute(CHolter& recording, const CHRVOptions& options) {
         return;
     CECGAnnotationSet& set = recording.GetAnnotationSet();
     const unsigned rate = recording.GetSampleRate();
-    m_Bins = ComputeTimeBins(recording, options.binLength);
-    m_AllDays = ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.dayStart, options.dayEnd, 0), false);
-    m_AllNights =
-        ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.nightStart, options.nightEnd, 0), false);
+    // What the set holds is asked once for all bins and periods: asking it for each of a week's 2000 bins made the
+    // table's cost grow with the square of the recording's length.
+    const SSetFacts facts(set, rate);
+    const auto measure = [&](const std::vector<SRange>& ranges) {
+        return ComputeWithFacts(set, rate, ranges, false, facts);
+    };
+    m_Bins = ComputeTimeBinsWithFacts(recording, options.binLength, facts);
+    m_AllDays = measure(GetPeriodRanges(recording, options.dayStart, options.dayEnd, 0));
+    m_AllNights = measure(GetPeriodRanges(recording, options.nightStart, options.nightEnd, 0));
     std::vector<SRange> all;
     if (set.BeginTop() != set.EndTop())
         all.push_back({set.BeginTop().node, nullptr});
-    m_Entire = ComputeHRVParameters(set, rate, all, false);
+    m_Entire = measure(all);
     const double daySamples = double(rate) * 86400.0;
     const int days = rate ? int(std::ceil(double(recording.GetSamplesPerLead()) / daySamples)) : 0;
     m_PerDayDays.clear();
@@ -321,10 +412,8 @@ void CHrvResults::Compute(CHolter& recording, const CHRVOptions& options) {
     if (days > 1) {
         for (int d = 1; d <= days; ++d) {
             HRVTimeBin day, night;
-            day.parameters =
-                ComputeHRVParameters(set, rate, GetPeriodRanges(recording, options.dayStart, options.dayEnd, d), false);
-            night.parameters = ComputeHRVParameters(
-                set, rate, GetPeriodRanges(recording, options.nightStart, options.nightEnd, d), false);
+            day.parameters = measure(GetPeriodRanges(recording, options.dayStart, options.dayEnd, d));
+            night.parameters = measure(GetPeriodRanges(recording, options.nightStart, options.nightEnd, d));
             m_PerDayDays.push_back(day);
             m_PerDayNights.push_back(night);
         }

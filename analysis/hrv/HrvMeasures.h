@@ -8,6 +8,8 @@
 // passed over). Successive differences are taken only between adjacent counted intervals: a beat that counts no
 // interval (a ventricular beat, say) and the start of each range of a period break the sequence. RMSSD is the root
 // of the mean squared difference; pNN50 is the count of differences larger than 50 ms over nRR, in percent.
+// Intervals that reach into an atrial fibrillation or atrial flutter episode are not normal-to-normal: they are left
+// out and break the sequence of differences, so a bin wholly in such an episode has no value.
 
 #include "model/Holter.h"
 

@@ -4,13 +4,16 @@
 // accounting of that process; the time is its wall time. The cases:
 // - the start-up alone (help printed by a hidden run): every module loaded, the frame that is never shown built, no
 //   recording; its peak is the base every batch run starts from;
+// - the analysis of one recording as the demo and CaseKeeper run it (`--analyzeBeat --analyzeRhythm`: every beat
+//   typed, then the rhythms) of 25 and 96 hours, the 96 hours also beside the session of an earlier analysis, with
+//   the peak's growth per recorded hour (MB_per_hour);
 // - the multiday analysis of 72 hours and of a week (three leads at 200 Hz), each without a session beside the
 //   recording and with the session of an earlier analysis there (the counter old_session_pct: what it adds to the
 //   peak), and the peak's growth per recorded day from 72 hours to the week (MB_per_day);
 // - a week's recording opened in the window (on an Xvfb server of its own) with the session of its analysis beside
 //   it, up to its first page, and once more with the table page then brought forward by a click on its tab;
-// - the Holter report with three-lead full disclosure of the demo's 25-hour sample (80 pages), its print time fixed
-//   by SOURCE_DATE_EPOCH so that the same pages give the same file.
+// - the Holter report with three-lead full disclosure of a 25-hour recording analysed as the demo analyses it, its
+//   print time fixed by SOURCE_DATE_EPOCH so that the same pages give the same file.
 // Each label carries a digest of what the run wrote (the session file, the PDF file). The recordings are made by the
 // test generator once per run of this program, in a temporary folder that is removed at exit. The program is the
 // one built beside this benchmark (../bin/Quorvel); release builds give the figures that count.
@@ -237,6 +240,9 @@ std::string DigestLabel(const fs::path& file) {
     return label;
 }
 
+// The two analyses a user runs on a recording: of one recording, every beat typed (up to 96 hours), or day by day.
+enum class EAnalysis { Beats, DayByDay };
+
 // The recordings of this run, each made once, with the session of their first analysis kept beside as the "old"
 // session the re-analyses find.
 class CRecordings {
@@ -256,19 +262,25 @@ public:
     }
     fs::path Session(const fs::path& recording) { return fs::path(recording).replace_extension("ovra"); }
     // The session of a first analysis, kept aside.
-    fs::path OldSession(int hours) {
+    fs::path OldSession(int hours, EAnalysis analysis) {
         const fs::path recording = Recording(hours);
-        const fs::path kept = m_Folder.Path() / (std::to_string(hours) + "h-old.ovra");
+        const fs::path kept = m_Folder.Path() / (std::to_string(hours) + "h-" + Name(analysis) + "-old.ovra");
         if (!fs::exists(kept)) {
             fs::remove(Session(recording));
-            Analyse(recording);
+            if (Analyse(recording, analysis).exitCode != 1)
+                throw std::runtime_error("the first analysis failed");
             fs::copy_file(Session(recording), kept);
         }
         return kept;
     }
-    SRun Analyse(const fs::path& recording) {
-        return Run("Quorvel", {"--hide", "--input", recording.string(), "--analyzeBeatLong", "--saveSession"},
-                   Environment());
+    SRun Analyse(const fs::path& recording, EAnalysis analysis) {
+        std::vector<std::string> arguments{"--hide", "--input", recording.string()};
+        if (analysis == EAnalysis::Beats)
+            arguments.insert(arguments.end(), {"--analyzeBeat", "--analyzeRhythm"});
+        else
+            arguments.push_back("--analyzeBeatLong");
+        arguments.push_back("--saveSession");
+        return Run("Quorvel", arguments, Environment());
     }
     std::vector<std::string> Environment() const {
         return {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (m_Folder.Path() / "config").string(),
@@ -277,6 +289,8 @@ public:
     const fs::path& Folder() const { return m_Folder.Path(); }
 
 private:
+    static std::string Name(EAnalysis analysis) { return analysis == EAnalysis::Beats ? "beats" : "daybyday"; }
+
     Velt::TestSupport::CTempFolder m_Folder{"velt-program-bench"};
 };
 
@@ -307,10 +321,16 @@ void BM_BatchStartUp(benchmark::State& state) {
     }
 }
 
-void BM_MultidayAnalysis(benchmark::State& state, int hours, bool oldSession) {
+// Peaks of the analyses of one recording measured so far, by hours and whether an old session was there.
+std::map<std::pair<int, bool>, double>& BeatAnalysisPeaks() {
+    static std::map<std::pair<int, bool>, double> peaks;
+    return peaks;
+}
+
+void BM_BeatAnalysis(benchmark::State& state, int hours, bool oldSession) {
     CRecordings& recordings = Recordings();
     const fs::path recording = recordings.Recording(hours);
-    const fs::path old = recordings.OldSession(hours);
+    const fs::path old = recordings.OldSession(hours, EAnalysis::Beats);
     SRun run;
     for (auto _ : state) {
         state.PauseTiming();
@@ -318,7 +338,33 @@ void BM_MultidayAnalysis(benchmark::State& state, int hours, bool oldSession) {
         if (oldSession)
             fs::copy_file(old, recordings.Session(recording));
         state.ResumeTiming();
-        run = recordings.Analyse(recording);
+        run = recordings.Analyse(recording, EAnalysis::Beats);
+        if (run.exitCode != 1)
+            state.SkipWithError("the analysis did not end as done");
+        Report(state, run);
+    }
+    BeatAnalysisPeaks()[{hours, oldSession}] = run.peakMB;
+    state.counters["hours"] = hours;
+    if (const auto without = BeatAnalysisPeaks().find({hours, false});
+        oldSession && without != BeatAnalysisPeaks().end())
+        state.counters["old_session_pct"] = 100.0 * (run.peakMB - without->second) / without->second;
+    if (const auto day = BeatAnalysisPeaks().find({25, oldSession}); hours > 25 && day != BeatAnalysisPeaks().end())
+        state.counters["MB_per_hour"] = (run.peakMB - day->second) / (hours - 25);
+    state.SetLabel(DigestLabel(recordings.Session(recording)));
+}
+
+void BM_MultidayAnalysis(benchmark::State& state, int hours, bool oldSession) {
+    CRecordings& recordings = Recordings();
+    const fs::path recording = recordings.Recording(hours);
+    const fs::path old = recordings.OldSession(hours, EAnalysis::DayByDay);
+    SRun run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(recordings.Session(recording));
+        if (oldSession)
+            fs::copy_file(old, recordings.Session(recording));
+        state.ResumeTiming();
+        run = recordings.Analyse(recording, EAnalysis::DayByDay);
         if (run.exitCode != 1)
             state.SkipWithError("the analysis did not end as done");
         Report(state, run);
@@ -335,7 +381,7 @@ void BM_MultidayAnalysis(benchmark::State& state, int hours, bool oldSession) {
 void BM_FullDisclosureReport(benchmark::State& state) {
     CRecordings& recordings = Recordings();
     const fs::path recording = recordings.Recording(25);
-    const fs::path old = recordings.OldSession(25);
+    const fs::path old = recordings.OldSession(25, EAnalysis::Beats);
     Velt::TestSupport::CTempFolder scratch("velt-program-bench-report");
     scratch.AddFile("settings.ini", "[Options]\nPageSizeA4=1\nAfibList=1\nPauseList=1\nVTList=1\nFullDisclosure=3\n"
                                     "[Params]\nCenterID=Demo\n");
@@ -365,7 +411,7 @@ void BM_FullDisclosureReport(benchmark::State& state) {
 void BM_OpenInWindow(benchmark::State& state, int hours, const char* page) {
     CRecordings& recordings = Recordings();
     const fs::path recording = recordings.Recording(hours);
-    const fs::path old = recordings.OldSession(hours);
+    const fs::path old = recordings.OldSession(hours, EAnalysis::DayByDay);
     const fs::path probe = recordings.Folder() / "probe.json";
     // Without a display the program runs hidden, as a batch run: the window needs an X server.
     const Velt::TestSupport::CXvfbServer display(1280, 1024);
@@ -429,6 +475,9 @@ void Configure(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_BatchStartUp)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_BeatAnalysis, Day, 25, false)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_BeatAnalysis, FourDays, 96, false)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_BeatAnalysis, FourDaysBesideOldSession, 96, true)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDays, 72, false)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDaysBesideOldSession, 72, true)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, Week, 168, false)->Apply(Configure);

@@ -3,6 +3,7 @@
 //   --analyze               runs the main program's analysis on each imported recording
 //   --mainProgram=<path>    the program that analyses (default: Quorvel beside this program)
 //   --configFolder=<folder> the configuration folder handed to that program
+//   --help                  prints the usage on the standard output and ends with 0
 // The archive is created when the folder does not exist yet or is empty (also when another run creates it at the
 // same moment). Recordings are copied, not moved; each is read through the reader plug-ins installed beside the
 // program. Each run has an identity of its own and holds the archive lock while it has job files, so runs at the
@@ -34,6 +35,13 @@ namespace {
 
 constexpr const char* kUsage = "Usage: CaseKeeperImport [--analyze] [--mainProgram=<path>] [--configFolder=<folder>] "
                                "<archive folder> [<recording>...]";
+constexpr const char* kOptions =
+    "  --analyze               runs the main program's analysis on each imported recording\n"
+    "  --mainProgram=<path>    the program that analyses (default: Quorvel beside this program)\n"
+    "  --configFolder=<folder> the configuration folder handed to that program\n"
+    "  --help                  prints this text\n"
+    "Ends with 0 when every recording was imported and every job succeeded, 1 otherwise, 2 when the line or the\n"
+    "archive cannot be used.";
 
 std::optional<std::string> OptionValue(const std::string& word, const std::string& name) {
     const std::string prefix = "--" + name + "=";
@@ -51,6 +59,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        // A request for the usage is answered on the standard output and is no failure.
+        if (word == "--help" || word == "-h") {
+            std::cout << kUsage << "\n" << kOptions << std::endl;
+            return 0;
+        }
         if (word == "--analyze")
             analyze = true;
         else if (const auto value = OptionValue(word, "mainProgram"))

@@ -36,6 +36,7 @@
 #include <list>
 #include <memory>
 #include <stdexcept>
+#include <set>
 #include <thread>
 
 namespace Velt::CaseKeeper {
@@ -556,9 +557,28 @@ void CPatientsListDlg::OnHeaderRightClick() {
     CColumnsDialog dialog(m_pOptions->Columns, this);
     if (dialog.DoModal() == IDCANCEL)
         return;
+    std::set<std::int32_t> shownBefore;
+    for (const CPatientListColumn& column : m_pOptions->Columns)
+        if (column.bVisible)
+            shownBefore.insert(column.DataId);
     m_pOptions->Columns = dialog.GetColumns();
     RebuildColumns();
     FillList(-1);
+    // A column just added gets the width its heading and its cells need, at least that of a seven-digit count (a
+    // count of beats of two days): the catalogue's narrow default would cut them ("197..."). Those shown before keep
+    // the width the user gave them.
+    const int count = m_List.GetStringWidth("9999999") + 16;
+    int position = 0;
+    for (CPatientListColumn& column : m_pOptions->Columns) {
+        if (!column.bVisible)
+            continue;
+        if (!shownBefore.count(column.DataId)) {
+            m_List.SetColumnWidth(position, LVSCW_AUTOSIZE);
+            column.Width = std::max({column.Width, m_List.GetColumnWidth(position), count});
+            m_List.SetColumnWidth(position, column.Width);
+        }
+        ++position;
+    }
 }
 
 void CPatientsListDlg::OnSize(UINT type, int cx, int cy) {

@@ -306,7 +306,7 @@ CRRStatistics CHolterCategory::ComputeRRStats(CHolterBase* recording) {
             const double value = LastChildNumber(it.node, AT_RR_VALUE);
             stats.RRSum += value;
             const ANNOTATION_TYPE type = beat->GetType();
-            const bool counted = type != AT_BEAT_PVC && type != AT_BEAT_SPRVNT && previous != AT_BEAT_PVC;
+            const bool counted = !Editing::IsRRLeftOutOfExtremes(type, previous);
             previous = type;
             if (counted && value != 0)
                 rr.Add(value, beat->GetStart());

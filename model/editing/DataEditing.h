@@ -82,6 +82,9 @@ public:
     // The recording's extreme-value annotations (lowest and highest heart rate and RR): kept right after a step.
     // -1 means no value, -2 not asked for.
     void UpdateExtremesAll();
+    // Makes the extreme-value annotations anew from the beats as they are labelled now (after an analysis relabelled
+    // premature beats, say); nothing when the recording has none. True when they were remade.
+    bool RemakeExtremeValues();
     void UpdateExtremeValues(Position start, Position end);
     bool PlaceExtremeValues(Position start, Position end, int rrMin, int rrMax, int hrMin, int hrMax);
     void ComputeExtremesInRange(Position start, Position end, int& rrMin, int& rrMax, int& hrMin, int& hrMax,

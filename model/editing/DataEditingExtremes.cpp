@@ -5,6 +5,7 @@
 #include "model/editing/DataEditing.h"
 #include "model/editing/RRAnnotations.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -50,8 +51,7 @@ void ForEachCountedBeat(const CECGAnnotationSet& set, Position start, Position e
 }
 
 bool RRLeftOut(const CECGAnnotation& beat, const CECGAnnotation* previous) {
-    return beat.GetType() == AT_BEAT_SPRVNT || beat.GetType() == AT_BEAT_PVC ||
-           (previous && previous->GetType() == AT_BEAT_PVC);
+    return IsRRLeftOutOfExtremes(beat.GetType(), previous ? previous->GetType() : AT_CUSTOM);
 }
 
 // The direct children of a beat, walked in place.
@@ -224,6 +224,21 @@ bool CDataEditing::PlaceExtremeValues(Position start, Position end, int rrMinTar
             placed = true;
         }
     return placed;
+}
+
+bool CDataEditing::RemakeExtremeValues() {
+    CECGAnnotationSet* set = Annotations();
+    if (!set)
+        return false;
+    const ANNOTATION_TYPE types[4] = {AT_RR_MIN, AT_RR_MAX, AT_HR_MIN, AT_HR_MAX};
+    const std::array<CECGAnnotationPtr, 4> first = FirstOfEachType(*set, types);
+    if (std::none_of(first.begin(), first.end(), [](const CECGAnnotationPtr& a) { return a != nullptr; }))
+        return false;
+    // The old values go first: a value of a beat that no longer counts would otherwise stay the extreme.
+    for (const ANNOTATION_TYPE type : types)
+        DeleteExtremeAnnotations(type, 0, 1, set->begin(), set->end());
+    PlaceExtremeValues(set->begin(), set->end(), -1, -1, -1, -1);
+    return true;
 }
 
 void CDataEditing::UpdateExtremesAll() {

@@ -492,8 +492,12 @@ bool CDataEditing::InsertRhythm(const CChangesObject& change) {
                 last = next;
             }
             int low = -1, high = -1, mean = -1;
-            ComputeHeartRateStatistics(&low, &high, &mean, set, at, Position(last), int(m_pHolter->GetSampleRate()),
-                                       !IsVentricularFibrillation(type), kStatisticsWindowSeconds);
+            ComputeHeartRateStatistics(nullptr, nullptr, &mean, set, at, Position(last),
+                                       int(m_pHolter->GetSampleRate()), !IsVentricularFibrillation(type),
+                                       kStatisticsWindowSeconds);
+            // The extremes are the beats' own heart rates, as the analysis gives an episode it finds.
+            ComputeWindowedHeartRateRange(&low, &high, set, at, Position(last), int(m_pHolter->GetSampleRate()),
+                                          !IsVentricularFibrillation(type), kStatisticsWindowSeconds);
             if (high > 0)
                 set.AddAnnotationOfType(AT_HRe_MAX, at)->SetValue(std::to_string(high));
             if (low > 0)

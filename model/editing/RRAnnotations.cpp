@@ -336,6 +336,55 @@ void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate) {
 
 namespace {
 
+// The counted RR values of the trailing window that give each beat its heart rate: 60000 over their mean, only when
+// the window has passed the recording's start and more than half of it is covered by RR values.
+class CTrailingHeartRate {
+public:
+    CTrailingHeartRate(int samplingRate, int windowSeconds)
+        : m_Window(double(samplingRate) * windowSeconds), m_nWindowSeconds(windowSeconds) {}
+    // The beat at t, with its counted RR value or none (null); its heart rate, 0 when it has none.
+    int Step(double t, const int* rr, bool firstTopLevel) {
+        if (rr) {
+            m_InWindow.push_back({t, *rr});
+            m_Sum += *rr;
+        }
+        const double windowStart = std::trunc(t - m_Window);
+        while (!m_InWindow.empty() && m_InWindow.front().start < windowStart) {
+            m_Sum -= m_InWindow.front().rr;
+            m_InWindow.pop_front();
+        }
+        const bool ok = !firstTopLevel && windowStart >= 0 && m_Window <= t;
+        const double k = double(m_InWindow.size());
+        const double mean = k > 0 ? m_Sum / k : 0.0;
+        const bool value = ok && double((m_nWindowSeconds * 1000) / 2) < mean * k;
+        return value ? RoundToInt(60000.0 / mean) : 0;
+    }
+    double Window() const { return m_Window; }
+
+private:
+    struct SCounted {
+        double start;
+        int rr;
+    };
+    double m_Window;
+    int m_nWindowSeconds;
+    std::deque<SCounted> m_InWindow; // oldest first
+    double m_Sum = 0;
+};
+
+// The first top-level position from which the heart rates of the beats from start on can be taken: the first valid
+// beat more than a window before start, or the set's start.
+Position HeartRateWarmUp(const CECGAnnotationSet& set, Position start, double window) {
+    const double rangeStart = (*start)->GetStart();
+    Position q0 = TopLevelOf(set, start);
+    for (Position p = q0; p != set.end(); p = PreviousNode(set, p)) {
+        q0 = p;
+        if (IsValidBeat(**p) && (*p)->GetStart() < rangeStart - window)
+            break;
+    }
+    return TopLevelOf(set, q0);
+}
+
 Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Position end, bool excludeVBeats,
                    int windowSeconds, CPendingRR* pending) {
     if (!set || start == set->end() || windowSeconds <= 0 || samplingRate <= 0)
@@ -352,20 +401,8 @@ Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Pos
     const double noStart = std::numeric_limits<double>::quiet_NaN();
 
     // Warm-up: from the first valid beat more than a window before the range start.
-    Position q0 = TopLevelOf(*set, start);
-    for (Position p = q0; p != set->end(); p = PreviousNode(*set, p)) {
-        q0 = p;
-        if (IsValidBeat(**p) && (*p)->GetStart() < rangeStart - window)
-            break;
-    }
-    q0 = TopLevelOf(*set, q0);
-
-    struct Counted {
-        double start;
-        int rr;
-    };
-    std::deque<Counted> inWindow; // counted RR values of the valid beats in the window, oldest first
-    double sum = 0;
+    const Position q0 = HeartRateWarmUp(*set, start, window);
+    CTrailingHeartRate rates(samplingRate, windowSeconds);
     for (CECGAnnotationSet::sibling_iterator s(q0); s != set->EndTop(); ++s) {
         const Position q(s);
         const CECGAnnotation& h = **q;
@@ -392,21 +429,10 @@ Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Pos
         if (erased)
             set->DeleteAnnotationsBelow(HRValueID(), q);
         int rr = 0;
-        if ((!excludeVBeats || IsBeatPairFreeOfPVC(*set, q)) && GetBeatRRValue(*set, q, rr)) {
-            inWindow.push_back({t, rr});
-            sum += rr;
-        }
-        const double windowStart = std::trunc(t - window);
-        while (!inWindow.empty() && inWindow.front().start < windowStart) {
-            sum -= inWindow.front().rr;
-            inWindow.pop_front();
-        }
-        const bool ok = !IsFirstTopLevel(*set, q) && windowStart >= 0 && window <= t;
-        const double k = double(inWindow.size());
-        const double mean = k > 0 ? sum / k : 0.0;
+        const bool counted = (!excludeVBeats || IsBeatPairFreeOfPVC(*set, q)) && GetBeatRRValue(*set, q, rr);
+        const int hr = rates.Step(t, counted ? &rr : nullptr, IsFirstTopLevel(*set, q));
         if (rewrite) {
-            const bool value = ok && double((windowSeconds * 1000) / 2) < mean * k;
-            const int hr = value ? RoundToInt(60000.0 / mean) : 0;
+            const bool value = hr != 0;
             if (!(kept && value && fresh.Matches(*kept->data, noStart, hr))) {
                 if (!erased)
                     set->DeleteAnnotationsBelow(HRValueID(), q);
@@ -450,6 +476,45 @@ void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Positio
         set->DeleteAnnotationsBelow(RRValueID(), Position(beat));
         set->AddAnnotationCopy(value, Position(beat));
     }
+}
+
+bool IsRRLeftOutOfExtremes(ANNOTATION_TYPE beat, ANNOTATION_TYPE previous) {
+    return beat == AT_BEAT_SPRVNT || beat == AT_BEAT_PVC || previous == AT_BEAT_PVC;
+}
+
+bool ComputeWindowedHeartRateRange(int* minimumHR, int* maximumHR, const CECGAnnotationSet& set, Position start,
+                                   Position end, int samplingRate, bool excludeVBeats, int windowSeconds) {
+    if (start == set.end() || windowSeconds <= 0 || samplingRate <= 0)
+        return false;
+    CTrailingHeartRate rates(samplingRate, windowSeconds);
+    const Position first = TopLevelOf(set, start);
+    const Position last = end == set.end() ? end : TopLevelOf(set, end);
+    int lowest = -1, highest = -1;
+    bool inside = false;
+    for (CECGAnnotationSet::sibling_iterator s(HeartRateWarmUp(set, start, rates.Window())); s != set.EndTop(); ++s) {
+        const Position q(s);
+        inside = inside || q == first;
+        const CECGAnnotation& h = **q;
+        if (h.GetMode() == AM_BEAT && IsValidBeat(h)) {
+            int rr = 0;
+            const bool counted = (!excludeVBeats || IsBeatPairFreeOfPVC(set, q)) && GetBeatRRValue(set, q, rr);
+            const int hr = rates.Step(h.GetStart(), counted ? &rr : nullptr, IsFirstTopLevel(set, q));
+            // The node the range starts at is the episode's own when it is no beat; a beat there is its first.
+            if (inside && hr > 0) {
+                lowest = lowest == -1 ? hr : std::min(lowest, hr);
+                highest = std::max(highest, hr);
+            }
+        }
+        if (q == last)
+            break;
+    }
+    if (highest == -1)
+        return false;
+    if (minimumHR)
+        *minimumHR = lowest;
+    if (maximumHR)
+        *maximumHR = highest;
+    return true;
 }
 
 bool ComputeHeartRateStatistics(int* minimumHR, int* maximumHR, int* meanRR, const CECGAnnotationSet& set,

@@ -50,6 +50,11 @@ bool FindPreviousRRBeat(const CECGAnnotationSet& set, const CECGAnnotationSet::A
                         Position& previous);
 bool GetBeatRRValue(const CECGAnnotationSet& set, const Position& beat, int& value);
 bool IsBeatPairFreeOfPVC(const CECGAnnotationSet& set, Position beat);
+// Whether a beat's RR interval stays out of the recording's RR extremes and mean: a premature beat (V or SV) and the
+// beat after a V beat have intervals shaped by the ectopy. previous is the type of the beat before (artefacts passed
+// over), AT_CUSTOM when there is none. The window's extreme-value events and the report's RR row both follow it.
+bool IsRRLeftOutOfExtremes(AnnotationSpecification::ANNOTATION_TYPE beat,
+                           AnnotationSpecification::ANNOTATION_TYPE previous);
 
 // (Re)creates the RR values of the beats in [start, end).
 void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end);
@@ -62,6 +67,13 @@ Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position
 // rates that keep their values stay where they are instead of being erased and made again.
 void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
                                bool excludeVBeats, int windowSeconds);
+
+// The lowest and highest heart rate of the beats from start to end (top-level positions, end included unless it is
+// the set's end), each the rate ComputeHRAnnotations gives the beat: its trailing window reaches back before start,
+// and a beat whose window is not yet covered by more than half its length of RR has none. An episode's extremes so
+// never rest on the one or two intervals at its start. False when no beat has a rate.
+bool ComputeWindowedHeartRateRange(int* minimumHR, int* maximumHR, const CECGAnnotationSet& set, Position start,
+                                   Position end, int samplingRate, bool excludeVBeats, int windowSeconds);
 
 bool ComputeHeartRateStatistics(int* minimumHR, int* maximumHR, int* meanRR, const CECGAnnotationSet& set,
                                 Position start, Position end, int samplingRate, bool excludeVBeats, int windowSeconds);

@@ -32,34 +32,6 @@ void Line(CDC* dc, int x1, int y1, int x2, int y2) {
     dc->LineTo(x2, y2);
 }
 
-// The beat-type names of the label menu.
-const char* BeatTypeName(int type) {
-    switch (type) {
-    case 70:
-        return "Unknown";
-    case 71:
-        return "Artefact";
-    case 72:
-        return "Normal";
-    case 73:
-        return "Supraventricular";
-    case 74:
-        return "Calibration Pulse";
-    case 75:
-        return "Bundle Branch Block";
-    case 76:
-        return "Paced";
-    case 77:
-        return "Ventricular";
-    case 78:
-        return "Ventricular Escape";
-    case 79:
-        return "Fusion";
-    default:
-        return Velt::AnnotationSpecification::GetAnnotationTypeLabel(unsigned(type));
-    }
-}
-
 } // namespace
 
 CGraphView::CGraphView() {
@@ -481,7 +453,7 @@ void CGraphView::OnRButtonUp(UINT, CPoint point) {
     for (std::size_t i = 0; i < types.size(); ++i)
         labels.AppendMenu(MF_STRING, kFirstLabel + i,
                           std::string(Velt::AnnotationSpecification::GetAnnotationTypeLabel(unsigned(types[i]))) +
-                              ": " + BeatTypeName(types[i]));
+                              ": " + Velt::AnnotationSpecification::GetBeatTypeName(unsigned(types[i])));
     CMenu menu;
     menu.CreatePopupMenu();
     menu.AppendMenu(MF_STRING, kDeleteBeats, "Delete Selected Beats");

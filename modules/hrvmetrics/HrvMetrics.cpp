@@ -8,6 +8,7 @@
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/Holter.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/FileDialog.h"
 
 #include <boost/program_options.hpp>
 
@@ -149,8 +150,11 @@ void CHRVExportModule::ProvideData(const char* requester, unsigned int uiDataId,
 }
 
 void CHRVExportModule::Execute() {
+    // The folder chosen last, else the recording's own, as the other exports of the program.
+    const std::string folder = Velt::Platform::SaveFolder(
+        m_Library.options.exportFolder, m_Library.recording ? m_Library.recording->GetFilePath() : std::string());
     Velt::Graphics::CFileBrowser browser(false, nullptr, nullptr, Velt::Graphics::CFileBrowser::DefaultFlags,
-                                         "CSV File (*.csv)|*.csv||", m_Library.options.exportFolder.c_str());
+                                         "CSV File (*.csv)|*.csv||", folder.c_str());
     if (browser.DoModal() != Velt::Platform::IDOK || browser.size() == 0)
         return;
     m_Library.options.exportFolder = browser.directory().string();
@@ -193,7 +197,9 @@ void CHRVTableModule::Execute() {
                                    Velt::Platform::MB_OK | Velt::Platform::MB_ICONERROR);
         return;
     }
-    CHRVTableDlg table(m_Library.results.Lines());
+    CHRVTableDlg table(m_Library.results.Lines(), nullptr,
+                       Velt::Platform::SaveFolder(m_Library.options.exportFolder,
+                                                  m_Library.recording ? m_Library.recording->GetFilePath() : std::string()));
     table.DoModal();
 }
 

@@ -29,8 +29,8 @@ bool Contains(const std::string& text, const char* word) {
 
 } // namespace
 
-CHRVTableDlg::CHRVTableDlg(std::vector<std::string> lines, CWnd* parent)
-    : CDialog(IDD, parent), m_Lines(std::move(lines)) {
+CHRVTableDlg::CHRVTableDlg(std::vector<std::string> lines, CWnd* parent, std::string exportFolder)
+    : CDialog(IDD, parent), m_Lines(std::move(lines)), m_ExportFolder(std::move(exportFolder)) {
     SetDialogFont("MS Shell Dlg", 8);
     // Wide enough for the time bins and every measure column beside the vertical scroll bar.
     SetDialogSize(440, 388);
@@ -96,7 +96,8 @@ void CHRVTableDlg::FillGrid() {
 void CHRVTableDlg::OnExport() {
     Velt::Graphics::CFileBrowser browser(false, "csv", nullptr,
                                          Velt::Graphics::CFileBrowser::DefaultFlags & ~OFN_ALLOWMULTISELECT,
-                                         "CSV File(*.csv)|*.csv||", nullptr, nullptr);
+                                         "CSV File(*.csv)|*.csv||",
+                                         m_ExportFolder.empty() ? nullptr : m_ExportFolder.c_str(), nullptr);
     if (browser.DoModal() != IDOK || browser.size() == 0)
         return;
     const std::string path = browser.begin()->string();

@@ -20,7 +20,9 @@ class CHRVTableDlg : public Velt::Platform::CDialog {
 public:
     enum { IDD = 6000, IDC_EXPORT = 6001, IDC_GRID = 6002 };
 
-    explicit CHRVTableDlg(std::vector<std::string> lines, Velt::Platform::CWnd* parent = nullptr);
+    // The Export button's chooser opens in the folder given.
+    explicit CHRVTableDlg(std::vector<std::string> lines, Velt::Platform::CWnd* parent = nullptr,
+                          std::string exportFolder = {});
     bool OnInitDialog() override;
     void OnExport();
 
@@ -33,6 +35,7 @@ private:
     void FillGrid();
 
     std::vector<std::string> m_Lines;
+    std::string m_ExportFolder;
     CHrvGrid m_Grid;
     Velt::Platform::CButton m_Export;
     Velt::Platform::CButton m_Ok;

@@ -17,6 +17,7 @@
 #include "platform/ui/PaintDC.h"
 #include "plugins/kernel/ui/FolderBrowser.h"
 #include "vcore/VeltColorref.h"
+#include "platform/ui/FileDialog.h"
 
 #include <boost/program_options.hpp>
 
@@ -80,7 +81,8 @@ void CMeasureGrid::ExportInteractively() {
         return;
     LoadOptions();
     Velt::PluginSystem::CFolderBrowser browser(false, true);
-    if (!browser.Browse(m_Options.LasUsedDir, false, this))
+    // The folder chosen last, else the recording's own, as the other exports of the program.
+    if (!browser.Browse(Velt::Platform::SaveFolder(m_Options.LasUsedDir, m_pHolter->GetFilePath()), false, this))
         return;
     m_Options.LasUsedDir = browser.GetChosenFolder();
     SaveOptions();

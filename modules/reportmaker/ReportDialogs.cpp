@@ -4,22 +4,17 @@
 #include "graphics/controls/GraphicsIcons.h"
 #include "graphics/dialogs/InputDlg.h"
 #include "graphics/optionpages/DlgDemographics.h"
-#include "platform/os/Paths.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/PaintDC.h"
 
-#include <QStandardPaths>
-
 #include <boost/algorithm/string/replace.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <tuple>
-#include <unistd.h>
 
 namespace Velt::ReportMaker {
 
@@ -124,27 +119,8 @@ std::string ProposePdfName(const std::string& folder, const std::string& recordi
     return name;
 }
 
-namespace {
-
-bool IsWritableFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    return folder.is_absolute() && std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
-}
-
-} // namespace
-
 std::string PdfFolder(const std::string& initialDirectory, const std::string& recordingPath) {
-    const bool drive = initialDirectory.size() >= 2 && std::isalpha(static_cast<unsigned char>(initialDirectory[0])) &&
-                       initialDirectory[1] == ':';
-    if (!drive && IsWritableFolder(initialDirectory))
-        return initialDirectory;
-    const std::filesystem::path recordingFolder = std::filesystem::path(recordingPath).parent_path();
-    if (IsWritableFolder(recordingFolder))
-        return recordingFolder.string();
-    const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-    if (IsWritableFolder(documents))
-        return documents;
-    return Velt::Platform::HomeFolder().string();
+    return Velt::Platform::SaveFolder(initialDirectory, recordingPath);
 }
 
 // ---- Comment dialog

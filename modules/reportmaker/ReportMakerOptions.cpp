@@ -1,5 +1,6 @@
 #include "modules/reportmaker/ReportMakerOptions.h"
 
+#include "model/IniFile.h"
 #include "platform/os/PartialFile.h"
 
 #include <boost/property_tree/ini_parser.hpp>
@@ -59,11 +60,8 @@ bool LoadReportOptions(const std::string& path, CReportMakerOptions& o, std::vec
     try {
         if (path.empty())
             return false;
-        pt::ptree tree;
-        pt::read_ini(path, tree);
-        auto text = [&](const char* section, const std::string& key) {
-            return tree.get<std::string>(pt::ptree::path_type(std::string(section) + "." + key, '.'), "");
-        };
+        const CIniFile ini(path);
+        auto text = [&](const char* section, const std::string& key) { return ini.GetValue(key, section); };
         auto flag = [&](const char* key, bool& field) {
             const std::string value = text("Options", key);
             if (!value.empty())

@@ -232,8 +232,14 @@ void CRhythmClassifierBase::RunAnalysisEngine(const Editing::CChangedDataDetails
     Sordel::CVeltBeatDetectorOptions* detector =
         CommMngr() ? CommMngr()->FindSharedObject(Shared::kBeatDetectorOptions).value_or(nullptr) : nullptr;
     // A run that stops half way (S beats relabelled, old rhythms gone) gives the recording back as it was.
+    Editing::CDataEditingOptions* editing =
+        CommMngr() ? CommMngr()->FindSharedObject(Shared::kDataEditingOptions).value_or(nullptr) : nullptr;
     Session::ChangeAllOrNothing(*m_pRecording, details, [&] {
         m_Analysis.Analyze(m_pRecording, detector, &m_State.af.suppressed, &preserved);
+        // The premature beats the analysis labelled leave the recording's RR extremes, as they leave the report's:
+        // the window's "RR Min" event must not stay on one of them.
+        Editing::CDataEditing(m_pRecording, CommMngr() ? CommMngr()->GetLogger() : nullptr, editing)
+            .RemakeExtremeValues();
     });
 }
 

@@ -519,6 +519,13 @@ void CRhythmList::DrawLegend(CDC& dc) {
         row(m_Legend.x + dc.GetTextExtent("V related rhythms").cx + 25, m_Legend.y, {"AVB", RGB(0, 0, 0)});
 }
 
+void CRhythmList::ProbeState(Velt::Platform::ProbeValues& values) const {
+    const int top = m_Legend.y - 3;
+    values.emplace_back("legendTop", std::to_string(top));
+    values.emplace_back("legendBottom", std::to_string(top + (kLegendRows - 1) * LegendRowStep() +
+                                                       QFontMetrics(m_Font.ToQFont()).height()));
+}
+
 int CRhythmList::LegendRowStep() const {
     // The legend's lines stand one under the other without touching.
     return std::max(10, QFontMetrics(m_Font.ToQFont()).height());
@@ -575,6 +582,9 @@ void CRhythmList::LayoutControls() {
         top += std::max(50, legendHeight + 5);
     }
     m_Legend = CPoint(legendX, legendY + 3);
+    // The plot starts below the legend's last line: five lines of the page's font need more than the row's 50
+    // pixels, and the plot window would cover the last one ("VFib/VFlut/Torsade dP").
+    top = std::max(top, m_Legend.y + legendHeight + 2);
     m_TrendText.MoveWindow(L, selectorsTop - 25, 70, 20);
     m_Trend.MoveWindow(L + 65, selectorsTop - 30, 70, 20);
     m_RhythmText.MoveWindow(L + 141, selectorsTop - 25, 70, 20);

@@ -131,6 +131,8 @@ public:
     Velt::Platform::CButton& OptionsButton() { return m_OptionsButton; }
     int Category() const { return m_iCategory; }
     const std::string& OptionsPath() const { return m_sOptionsPath; }
+    // What a window test reads: the legend's top and the bottom of its last line, in the page.
+    void ProbeState(Velt::Platform::ProbeValues& values) const override;
 
 private:
     void OnNewRecording();

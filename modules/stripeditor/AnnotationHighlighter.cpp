@@ -59,12 +59,10 @@ bool CAnnotationHighlighter::Track(int x, int y) {
     const CPoint point(x, y);
     bool changed = false;
     if (!m_bDrag || point == m_DragStart) {
-        int narrowest = INT_MAX;
-        for (const Entry& entry : m_Entries)
-            if (Contains(entry.rects, point))
-                narrowest = std::min(narrowest, entry.Width());
+        const std::vector<CECGAnnotation*> candidates = CandidatesAt(point);
         for (Entry& entry : m_Entries) {
-            const bool candidate = Contains(entry.rects, point) && entry.Width() == narrowest;
+            const bool candidate =
+                std::find(candidates.begin(), candidates.end(), entry.annotation) != candidates.end();
             changed = changed || entry.highlighted != candidate;
             entry.highlighted = candidate;
         }
@@ -88,6 +86,18 @@ bool CAnnotationHighlighter::Track(int x, int y) {
         }
     }
     return changed;
+}
+
+std::vector<CECGAnnotation*> CAnnotationHighlighter::CandidatesAt(CPoint point) const {
+    int narrowest = INT_MAX;
+    for (const Entry& entry : m_Entries)
+        if (Contains(entry.rects, point))
+            narrowest = std::min(narrowest, entry.Width());
+    std::vector<CECGAnnotation*> candidates;
+    for (const Entry& entry : m_Entries)
+        if (Contains(entry.rects, point) && entry.Width() == narrowest)
+            candidates.push_back(entry.annotation);
+    return candidates;
 }
 
 void CAnnotationHighlighter::Clear() {

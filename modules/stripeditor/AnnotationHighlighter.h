@@ -29,6 +29,8 @@ public:
 
     // True when the highlight changed.
     bool Track(int x, int y);
+    // The annotations hovering at the point would highlight: the narrowest under it.
+    std::vector<CECGAnnotation*> CandidatesAt(Velt::Platform::CPoint point) const;
     void Clear();
     // Highlights the entry equal to the annotation on top of the highlight; null clears. True when it changed.
     bool Highlight(const CECGAnnotation* annotation);

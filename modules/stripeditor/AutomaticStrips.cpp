@@ -164,6 +164,15 @@ SRhythmCategory RhythmCategory(ANNOTATION_TYPE type) {
     }
 }
 
+bool SameCandidates(const std::vector<SStripCandidate>& a, const std::vector<SStripCandidate>& b) {
+    const auto samePosition = [](double x, double y) { return (std::isnan(x) && std::isnan(y)) || x == y; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](const SStripCandidate& x, const SStripCandidate& y) {
+        return x.annotation.GetAnnotationID() == y.annotation.GetAnnotationID() &&
+               samePosition(x.annotation.GetStart(), y.annotation.GetStart()) &&
+               samePosition(x.annotation.GetEnd(), y.annotation.GetEnd()) && x.titles == y.titles;
+    });
+}
+
 std::vector<SStripCandidate> BuildAutomaticStripCandidates(CHolterBase& recording,
                                                            const CAutomaticStripsOptions& options,
                                                            const Velt::Core::CTranslationTable& captions,

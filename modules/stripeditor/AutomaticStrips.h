@@ -57,6 +57,8 @@ struct SStripCandidate {
     CECGAnnotation annotation;
     std::map<unsigned short, std::string> titles;
 };
+// The same choice: annotations of one kind at the same span, with the same titles.
+bool SameCandidates(const std::vector<SStripCandidate>& a, const std::vector<SStripCandidate>& b);
 
 // The name of a type in a report language.
 using TypeNameFunction = std::function<std::string(AnnotationSpecification::ANNOTATION_TYPE, unsigned short)>;

@@ -21,6 +21,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -66,6 +67,22 @@ constexpr BeatName kBeatNames[] = {{"U", "Unknown"},
 constexpr COLORREF kLockedColour = RGB(110, 110, 110);
 constexpr COLORREF kUnlockedColour = RGB(0, 255, 0);
 constexpr COLORREF kMultiSelectionColour = RGB(0, 0, 255);
+// A release this close to its press is a click, not a drag.
+constexpr int kClickSlop = 3;
+
+// The list of a menu whose choice runs, for the time of the choice.
+class SMenuList {
+public:
+    SMenuList(const std::vector<CECGAnnotation*>*& slot, const std::vector<CECGAnnotation*>& list) : m_Slot(slot) {
+        m_Slot = &list;
+    }
+    ~SMenuList() { m_Slot = nullptr; }
+    SMenuList(const SMenuList&) = delete;
+    SMenuList& operator=(const SMenuList&) = delete;
+
+private:
+    const std::vector<CECGAnnotation*>*& m_Slot;
+};
 
 std::string Format(const char* format, const std::string& text) {
     char out[256];
@@ -184,21 +201,55 @@ bool CEditableECGView::CanEdit(const CECGAnnotation& annotation, bool erase) con
 
 bool CEditableECGView::GetSelectedAnnotations(std::vector<CECGAnnotation*>& selection) const {
     selection.clear();
-    if (!m_MultiSelection.empty()) {
+    if (m_pMenuList) {
+        selection = *m_pMenuList;
+    } else if (!m_MultiSelection.empty()) {
         for (const auto& [copy, shown] : m_MultiSelection)
             selection.push_back(shown);
     } else {
-        selection = m_Highlighter.GetHighlighted();
+        selection = ClickedSelection();
+        if (selection.empty())
+            selection = m_Highlighter.GetHighlighted();
     }
     return !selection.empty();
 }
 
-void CEditableECGView::ClearSelection(bool forgetOnset) {
+void CEditableECGView::ClearSelection(bool forgetOnset, bool keepClicked) {
     if (forgetOnset) {
         m_dPendingOnset = -1;
         m_PendingOnsetId = EmptySlotAnnotationID();
     }
     m_MultiSelection.clear();
+    if (!keepClicked)
+        m_ClickedSelection.clear();
+}
+
+void CEditableECGView::SetClickedSelection(const std::vector<CECGAnnotation*>& selection) {
+    m_ClickedSelection.clear();
+    for (const CECGAnnotation* annotation : selection) {
+        m_ClickedSelection.push_back(*annotation);
+        m_ClickedSelection.back().Shift(std::floor(m_dWindowStart));
+    }
+}
+
+std::vector<CECGAnnotation*> CEditableECGView::ClickedSelection() const {
+    std::vector<CECGAnnotation*> shown;
+    const double shift = std::floor(m_dWindowStart);
+    const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) < 0.5; };
+    for (const CECGAnnotation& picked : m_ClickedSelection) {
+        for (const CAnnotationHighlighter::Entry& entry : m_Highlighter.Entries()) {
+            const CECGAnnotation& a = *entry.annotation;
+            // A beat is the beat at its place whatever its type now; other annotations keep their type and span.
+            if (a.GetMode() != picked.GetMode() || !same(a.GetStart() + shift, picked.GetStart()))
+                continue;
+            if (!IsBeat(&a) && (a.GetType() != picked.GetType() || !same(a.GetEnd() + shift, picked.GetEnd())))
+                continue;
+            if (std::find(shown.begin(), shown.end(), entry.annotation) == shown.end())
+                shown.push_back(entry.annotation);
+            break;
+        }
+    }
+    return shown;
 }
 
 bool CEditableECGView::GetSamplePositionAt(double& position, CPoint point) const {
@@ -459,13 +510,20 @@ void CEditableECGView::OnDraw(CDC* dc) {
         }
     }
     RebuildHitRegions();
-    if (m_pFocusAnnotation || m_pCurrentEvent)
+    // The page's current item stands for the selection only while the user points at nothing else: added to what
+    // the mouse picked, it would make the menus and keys act on both.
+    if ((m_pFocusAnnotation || m_pCurrentEvent) && m_Highlighter.GetHighlighted().empty() && m_MultiSelection.empty() &&
+        ClickedSelection().empty())
         m_Highlighter.Highlight(m_pFocusAnnotation ? m_pFocusAnnotation : m_pCurrentEvent);
     DrawOutline(dc, m_Highlighter.OutlineRects(), m_Highlighter.Colour(), 2);
     DrawIntervalLabels(dc);
     PruneMultiSelection();
     std::vector<CRect> multi;
     for (const auto& [copy, shown] : m_MultiSelection) {
+        const std::vector<CRect> rects = m_Geometry.GetAnnotationRects(*shown);
+        multi.insert(multi.end(), rects.begin(), rects.end());
+    }
+    for (const CECGAnnotation* shown : ClickedSelection()) {
         const std::vector<CRect> rects = m_Geometry.GetAnnotationRects(*shown);
         multi.insert(multi.end(), rects.begin(), rects.end());
     }
@@ -509,6 +567,7 @@ void CEditableECGView::OnLButtonDown(UINT flags, CPoint point) {
         // A press that reaches the view is a new click: the one that closed a menu never comes here.
         m_bMenuDismissed = false;
         m_bClickPending = true;
+        m_ptPressed = point;
         if (!(flags & MK_CONTROL) || ReviewingEvents()) {
             if (m_MultiSelection.empty()) {
                 m_bDragging = true;
@@ -541,9 +600,13 @@ void CEditableECGView::OnLButtonDown(UINT flags, CPoint point) {
 
 void CEditableECGView::OnLButtonUp(UINT flags, CPoint point) {
     if (!CaliperMode() && !(flags & MK_CONTROL)) {
+        const bool dragged = m_Highlighter.IsDragging() && (std::abs(point.x - m_ptPressed.x) > kClickSlop ||
+                                                            std::abs(point.y - m_ptPressed.y) > kClickSlop);
         if (m_Highlighter.IsDragging())
             m_Highlighter.EndDrag();
-        const std::vector<CECGAnnotation*> selection = m_Highlighter.GetHighlighted();
+        // A click picks what lies under it, as hovering shows it; a drag what it ran over.
+        const std::vector<CECGAnnotation*> selection =
+            dragged ? m_Highlighter.GetHighlighted() : m_Highlighter.CandidatesAt(point);
         m_bDragging = false;
         if (selection.empty() && !ReviewingEvents()) {
             m_Highlighter.Clear();
@@ -551,7 +614,13 @@ void CEditableECGView::OnLButtonUp(UINT flags, CPoint point) {
         }
         if (m_bClickPending) {
             m_bClickPending = false;
-            OpenSelectionMenu(point, selection);
+            SetClickedSelection(selection);
+            Invalidate();
+            // A click selects and leaves the keys to act on the selection; the menu of a selection comes after a
+            // drag, and a click on a lead's label offers its inversion.
+            int lead = -1;
+            if (dragged || (selection.empty() && HitTestLeadLabel(point, lead)))
+                OpenSelectionMenu(point, selection);
         }
     }
     CECGView::OnLButtonUp(flags, point);
@@ -582,11 +651,15 @@ std::vector<std::string> CEditableECGView::GetSelectionInfo(const std::vector<CE
     const double rate = m_pRecording ? m_pRecording->GetSampleRate() : ecg ? ecg->GetSampleRate(nullptr) : 0;
     if (rate <= 0)
         return lines;
-    const CECGAnnotation& last = *selection.back();
-    const double end = std::trunc(std::isnan(last.GetEnd()) ? last.GetStart() : last.GetEnd());
+    // From the earliest start to the latest end: the selection's order is by kind, not by time.
+    double start = std::numeric_limits<double>::infinity(), end = -start;
+    for (const CECGAnnotation* annotation : selection) {
+        start = std::min(start, std::trunc(annotation->GetStart()));
+        end = std::max(end, std::trunc(std::isnan(annotation->GetEnd()) ? annotation->GetStart()
+                                                                          : annotation->GetEnd()));
+    }
     char text[128];
-    std::snprintf(text, sizeof text, "Selection duration: %.1f s",
-                  (end - std::trunc(selection.front()->GetStart())) / rate);
+    std::snprintf(text, sizeof text, "Selection duration: %.1f s", (end - start) / rate);
     lines.push_back(text);
     int beats = 0, values = 0;
     double sum = 0;
@@ -730,6 +803,11 @@ void CEditableECGView::BuildSelectionMenu(CMenu& menu, const std::vector<CECGAnn
             menu.AppendMenu(MF_SEPARATOR);
         }
     }
+    AppendClosingEntries(menu, s, point);
+    menu.AppendMenu(MF_STRING, ID_CANCEL, "Cancel");
+}
+
+void CEditableECGView::AppendClosingEntries(CMenu& menu, const std::vector<CECGAnnotation*>& s, CPoint point) {
     bool goTo = false;
     const double windowSamples = WindowSamples();
     for (std::size_t i = 0; i < s.size(); ++i)
@@ -759,7 +837,23 @@ void CEditableECGView::BuildSelectionMenu(CMenu& menu, const std::vector<CECGAnn
         menu.AppendMenu(MF_STRING, ID_CENTER, "Center this point");
         menu.AppendMenu(MF_SEPARATOR);
     }
-    menu.AppendMenu(MF_STRING, ID_CANCEL, "Cancel");
+}
+
+bool CEditableECGView::RunClosingEntry(UINT id, CPoint point, const std::vector<CECGAnnotation*>& s) {
+    if (id == ID_STRIP_FOR_REPORT) {
+        double position = -1;
+        GetSamplePositionAt(position, point);
+        m_sigSelectStripForReport(m_dWindowStart + std::max(0.0, position));
+    } else if (id == ID_CENTER) {
+        m_sigCenterPoint(point);
+    } else if (id >= ID_GO_TO_BEGINNING && id < ID_GO_TO_BEGINNING + s.size()) {
+        m_sigGoToAnnotationEdge(s[id - ID_GO_TO_BEGINNING], true);
+    } else if (id >= ID_GO_TO_END && id < ID_GO_TO_END + s.size()) {
+        m_sigGoToAnnotationEdge(s[id - ID_GO_TO_END], false);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void CEditableECGView::OpenSelectionMenu(CPoint point, const std::vector<CECGAnnotation*>& s) {
@@ -773,14 +867,11 @@ void CEditableECGView::OpenSelectionMenu(CPoint point, const std::vector<CECGAnn
     const std::size_t infoLines = s.size() >= 2 ? GetSelectionInfo(s).size() : 0;
     const UINT id = Track(menu, point, infoLines ? int(infoLines) * 20 + 5 : 0);
     const std::size_t beatTypes = m_pBeatTypes ? m_pBeatTypes->size() : 0;
-    if (id == ID_STRIP_FOR_REPORT) {
-        double position = -1;
-        GetSamplePositionAt(position, point);
-        m_sigSelectStripForReport(m_dWindowStart + std::max(0.0, position));
+    // The page's handlers ask the view for the selection: it is the menu's, whatever the mouse does meanwhile.
+    const SMenuList scope(m_pMenuList, s);
+    if (RunClosingEntry(id, point, s)) {
     } else if (id == ID_ADD_NOISE) {
         m_sigAddNoiseRegion();
-    } else if (id == ID_CENTER) {
-        m_sigCenterPoint(point);
     } else if (id == ID_INVERT_LEAD) {
         int lead = -1;
         if (HitTestLeadLabel(point, lead)) {
@@ -801,10 +892,6 @@ void CEditableECGView::OpenSelectionMenu(CPoint point, const std::vector<CECGAnn
         m_sigSelectRelatedTemplate();
     } else if (id >= ID_RESIZE_RHYTHM && id < ID_RESIZE_RHYTHM + candidates.size()) {
         m_sigResizeRhythm(candidates[id - ID_RESIZE_RHYTHM]);
-    } else if (id >= ID_GO_TO_BEGINNING && id < ID_GO_TO_BEGINNING + s.size()) {
-        m_sigGoToAnnotationEdge(s[id - ID_GO_TO_BEGINNING], true);
-    } else if (id >= ID_GO_TO_END && id < ID_GO_TO_END + s.size()) {
-        m_sigGoToAnnotationEdge(s[id - ID_GO_TO_END], false);
     }
     if (!ReviewingEvents()) {
         m_Highlighter.Clear();
@@ -852,6 +939,14 @@ void CEditableECGView::ProbeState(Velt::Platform::ProbeValues& values) const {
         highlightedLabels += (highlightedLabels.empty() ? "" : "|") + annotation->GetAnnotationID().GetLabel();
     values.emplace_back("highlightedLabels", highlightedLabels);
     values.emplace_back("multiSelection", std::to_string(m_MultiSelection.size()));
+    // What the keys act on now, with its labels.
+    std::vector<CECGAnnotation*> selected;
+    GetSelectedAnnotations(selected);
+    std::string selectedLabels;
+    for (const CECGAnnotation* annotation : selected)
+        selectedLabels += (selectedLabels.empty() ? "" : "|") + annotation->GetAnnotationID().GetLabel();
+    values.emplace_back("selected", std::to_string(selected.size()));
+    values.emplace_back("selectedLabels", selectedLabels);
     values.emplace_back("pendingOnset", std::to_string(static_cast<long long>(m_dPendingOnset)));
     // The recording's detailed-analysis segments, each "name start - end;".
     std::string segments;
@@ -879,7 +974,22 @@ void CEditableECGView::OpenPointMenu(CPoint point) {
     m_bMenuDismissed = false;
     std::vector<CECGAnnotation*> list;
     const bool fromMulti = !m_MultiSelection.empty();
-    GetSelectedAnnotations(list);
+    if (fromMulti || ReviewingEvents()) {
+        GetSelectedAnnotations(list);
+    } else {
+        // The menu is that of the selection when the click lies on it; else what lies under the click becomes the
+        // selection. Never both: a beat clicked beside a selected episode is not added to it.
+        const std::vector<CECGAnnotation*> under = m_Highlighter.CandidatesAt(point);
+        list = ClickedSelection();
+        const bool onSelection = !under.empty() && std::all_of(under.begin(), under.end(), [&](CECGAnnotation* a) {
+            return std::find(list.begin(), list.end(), a) != list.end();
+        });
+        if (!onSelection) {
+            SetClickedSelection(under);
+            list = under;
+        }
+        Invalidate();
+    }
     const bool beatCase = !list.empty() && IsBeat(list.front());
     const std::size_t beatTypes = m_pBeatTypes ? m_pBeatTypes->size() : 0;
 
@@ -982,10 +1092,14 @@ void CEditableECGView::OpenPointMenu(CPoint point) {
         }
     }
     menu.AppendMenu(MF_SEPARATOR);
+    // What a click on the strip no longer opens a menu for is here, on a locked recording as well.
+    AppendClosingEntries(menu, list, point);
     menu.AppendMenu(MF_STRING, ID_CANCEL, "Cancel");
 
     const UINT id = Track(menu, point, 0);
-    if (id == ID_ADJUST_BEAT) {
+    const SMenuList scope(m_pMenuList, list);
+    if (RunClosingEntry(id, point, list)) {
+    } else if (id == ID_ADJUST_BEAT) {
         m_sigAdjustBeat();
     } else if (id >= ID_RELABEL && id < ID_RELABEL + beatTypes) {
         m_sigChangeBeatsType((*m_pBeatTypes)[id - ID_RELABEL], false);
@@ -1035,6 +1149,10 @@ void CEditableECGView::OpenPointMenu(CPoint point) {
         }
     }
     if (fromMulti) {
+        // The beats stay selected for the next key, as after any other choice.
+        m_ClickedSelection.clear();
+        for (const auto& [copy, shown] : m_MultiSelection)
+            m_ClickedSelection.push_back(copy);
         m_MultiSelection.clear();
         Invalidate();
     }

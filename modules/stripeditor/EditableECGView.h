@@ -118,9 +118,14 @@ public:
         m_bMultidayDone = multidayDone;
     }
 
-    // The multi-selection when it is not empty, else the highlighted annotations; true when not empty.
+    // What the keys and the menus act on: the list of the menu being answered; else the Ctrl multi-selection; else
+    // what a click or a drag selected; else the highlighted annotations. True when not empty.
     bool GetSelectedAnnotations(std::vector<CECGAnnotation*>& selection) const;
-    void ClearSelection(bool forgetOnset);
+    // Empties the multi-selection and the clicked selection (kept with keepClicked: an edit or a move of the window
+    // leaves the annotations the user picked selected wherever they are shown).
+    void ClearSelection(bool forgetOnset, bool keepClicked = false);
+    // The shown annotations a click or a drag selected that are still shown.
+    std::vector<CECGAnnotation*> ClickedSelection() const;
     // A point with a coordinate -1 means the cursor position. True when the position is 0 or more.
     bool GetSamplePositionAt(double& position, Velt::Platform::CPoint point) const;
     int GetMarkRect(double position, bool beatBox, Velt::Platform::CRect& rect) const {
@@ -185,6 +190,14 @@ private:
     void DrawIntervalLabels(Velt::Platform::CDC* dc);
     void OpenSelectionMenu(Velt::Platform::CPoint point, const std::vector<CECGAnnotation*>& selection);
     void OpenPointMenu(Velt::Platform::CPoint point);
+    // The entries both menus end with: go to the edges of what lies outside the window, the report strip, centring.
+    void AppendClosingEntries(Velt::Platform::CMenu& menu, const std::vector<CECGAnnotation*>& selection,
+                              Velt::Platform::CPoint point);
+    // Runs a closing entry; false when the id is none of them.
+    bool RunClosingEntry(Velt::Platform::UINT id, Velt::Platform::CPoint point,
+                         const std::vector<CECGAnnotation*>& selection);
+    // What a click or a drag selected becomes the clicked selection (kept in recording samples).
+    void SetClickedSelection(const std::vector<CECGAnnotation*>& selection);
     bool CanEdit(const CECGAnnotation& annotation, bool erase) const;
     // "N: Normal" with the key of its relabel feature.
     std::string RelabelText(ANNOTATION_TYPE type) const;
@@ -219,6 +232,12 @@ private:
     boost::posix_time::ptime m_WindowStartTime;
     Velt::Platform::CPoint m_ptLastMouse{-1, -1};
     std::vector<std::pair<CECGAnnotation, CECGAnnotation*>> m_MultiSelection;
+    // What the last click or drag selected, moved to recording samples; found again among the shown annotations by
+    // mode and position, so that a relabelled beat stays selected.
+    std::vector<CECGAnnotation> m_ClickedSelection;
+    // The list a menu shows while its choice runs.
+    const std::vector<CECGAnnotation*>* m_pMenuList = nullptr;
+    Velt::Platform::CPoint m_ptPressed{-1, -1};
     std::vector<CECGAnnotation> m_Overlays;
     double m_dPendingOnset = -1;
     CAnnotationID m_PendingOnsetId;

@@ -24,31 +24,4 @@ void AddStripCaptions(Velt::Core::CTranslationTable& table) {
     table.SetReportTexts(kCaptions);
 }
 
-std::string GetBeatTypeName(ANNOTATION_TYPE type) {
-    switch (type) {
-    case AT_BEAT_UNKNOWN:
-        return "Unknown";
-    case AT_BEAT_ARTEFACT:
-        return "Artefact";
-    case AT_BEAT_NORMAL:
-        return "Normal";
-    case AT_BEAT_SPRVNT:
-        return "Supraventricular";
-    case AT_BEAT_CALIB:
-        return "Calibration Pulse";
-    case AT_BEAT_BBB:
-        return "Bundle Branch Block";
-    case AT_BEAT_PACE:
-        return "Paced";
-    case AT_BEAT_PVC:
-        return "Ventricular";
-    case AT_BEAT_VESC:
-        return "Ventricular Escape";
-    case AT_BEAT_FUSION:
-        return "Fusion";
-    default:
-        return GetAnnotationTypeLabel(type);
-    }
-}
-
 } // namespace Velt::StripEditor

@@ -26,7 +26,4 @@ inline constexpr unsigned kCaptionAt = 23;
 // Adds the strip captions in English, Italian and French.
 void AddStripCaptions(Velt::Core::CTranslationTable& table);
 
-// "Unknown", "Artefact", "Normal", ... for the ten beat types; any other type gives its display label.
-std::string GetBeatTypeName(AnnotationSpecification::ANNOTATION_TYPE type);
-
 } // namespace Velt::StripEditor

@@ -977,15 +977,15 @@ void CStripEditor::OnDestroy() {
     QToolTip::hideText();
 }
 
-void CStripEditor::ClearViewSelection(bool forgetOnset) {
+void CStripEditor::ClearViewSelection(bool forgetOnset, bool keepClicked) {
     // What the view marked belongs to the window it showed: the marks go with the selection.
-    m_pView->ClearSelection(forgetOnset);
+    m_pView->ClearSelection(forgetOnset, keepClicked);
     m_pView->Highlighter().Clear();
 }
 
 void CStripEditor::SetWindowAndShow(double start, bool announce) {
     m_Navigation.SetWindowStart(start, announce);
-    ClearViewSelection(false);
+    ClearViewSelection(false, true);
     Display(true);
 }
 
@@ -1056,7 +1056,7 @@ void CStripEditor::OnRoundToWholeSecond() {
 
 void CStripEditor::OnPreviousPage() {
     m_Navigation.PreviousPage();
-    ClearViewSelection(false);
+    ClearViewSelection(false, true);
     Display(true);
     if (GetParent())
         GetParent()->SetFocus();
@@ -1064,7 +1064,7 @@ void CStripEditor::OnPreviousPage() {
 
 void CStripEditor::OnNextPage() {
     m_Navigation.NextPage();
-    ClearViewSelection(false);
+    ClearViewSelection(false, true);
     Display(true);
     if (GetParent())
         GetParent()->SetFocus();
@@ -1150,7 +1150,7 @@ void CStripEditor::OnShortcut(const std::string& feature) {
                            : feature == "ScrollToNextLine" ? m_Navigation.NextLine()
                                                            : m_Navigation.PreviousLine();
         if (moved) {
-            ClearViewSelection(false);
+            ClearViewSelection(false, true);
             Display(true);
         }
     } else if (feature == "Delete") {
@@ -1175,7 +1175,7 @@ void CStripEditor::MoveStrip(double samples) {
     const double start = double(m_Navigation.WindowStart()) + samples;
     const double last = std::max(0.0, double(m_pRecording->GetSamplesPerLead()) - m_Navigation.GetPageSamples());
     if (m_Navigation.SetWindowStart(std::clamp(start, 0.0, last), true)) {
-        ClearViewSelection(false);
+        ClearViewSelection(false, true);
         Display(true);
     }
 }
@@ -1237,7 +1237,8 @@ bool CStripEditor::SelectedAnnotations(std::vector<CECGAnnotation*>& selection) 
 
 void CStripEditor::RefreshAfterEdit() {
     m_Navigation.RefreshAnnotations();
-    ClearViewSelection(true);
+    // What the user picked stays picked where it still is, so that the next key acts on it too.
+    ClearViewSelection(true, true);
     Display(true);
 }
 

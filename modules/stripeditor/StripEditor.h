@@ -13,6 +13,7 @@
 #include "graphics/options/ECGViewOptions.h"
 #include "graphics/viewer/ECGContainerWnd.h"
 #include "modules/stripeditor/AutomaticStripOptionsModule.h"
+#include "modules/stripeditor/AutomaticStrips.h"
 #include "modules/stripeditor/EditableECGView.h"
 #include "modules/stripeditor/EditorNavigation.h"
 #include "modules/stripeditor/StripsForPrinting.h"
@@ -161,7 +162,11 @@ public:
     void MoveStrip(double samples);
     // A wheel turn over the view (its key flags and delta).
     void OnViewWheel(unsigned flags, short delta);
+    // Chooses the automatic strips again from the recording as it stands.
     void RebuildAutomaticStrips();
+    // Rebuilds them when the recording's choice is no longer the one they were made from; otherwise they stay as
+    // the strips dialog left them.
+    void RefreshAutomaticStrips();
     bool IsMultidayAnalysisDone();
     StripList& SelectedStrips() { return m_SelectedStrips; }
     StripList& AutomaticStrips() { return m_AutomaticStrips; }
@@ -200,6 +205,8 @@ public:
     bool m_bReviewShown = false;
 
 private:
+    std::vector<SStripCandidate> AutomaticStripCandidates();
+    void MakeAutomaticStrips(std::vector<SStripCandidate> candidates);
     // The strips' part of the page's messages: before the page's own handling (true: nothing else to do), after it,
     // the report's requests, the shortcut features and the toolbar button.
     bool ReceiveStripData(const char* sender, unsigned int id, boost::any& data);
@@ -218,7 +225,7 @@ private:
     template <class T> T* Shared(const Velt::Framework::CSharedKey<T*>& key);
     bool SelectedAnnotations(std::vector<CECGAnnotation*>& selection) const;
     void SetWindowAndShow(double start, bool announce);
-    void ClearViewSelection(bool forgetOnset);
+    void ClearViewSelection(bool forgetOnset, bool keepClicked = false);
     void LayOut();
     void CreateBottomRow();
     void AddToolbarButtons();
@@ -277,6 +284,9 @@ private:
     CAutomaticStripOptionsModule m_AutomaticStripsModule;
     StripList m_SelectedStrips;
     StripList m_AutomaticStrips;
+    // What the automatic strips were made from: the recording's choice, and the selected strips left out of them.
+    std::vector<SStripCandidate> m_AutomaticCandidates;
+    StripList m_AutomaticBesideSelected;
     std::map<int, StripReportPlan> m_ReportPlans;
     Velt::Graphics::CHolterReportTranslationTable m_TranslationTable;
     Velt::Framework::CMultiCommandModule m_Commands;

@@ -191,11 +191,9 @@ bool CStripEditor::IsMultidayAnalysisDone() {
     return AskRegisteredModule<Editing::CHolterStatus>(kDataStatus, Names::kStatusModuleName).m_bMultidayAnalysis;
 }
 
-void CStripEditor::RebuildAutomaticStrips() {
-    m_AutomaticStrips.clear();
-    m_ReportPlans.erase(kAutomaticStripsItem);
+std::vector<SStripCandidate> CStripEditor::AutomaticStripCandidates() {
     if (!m_pRecording)
-        return;
+        return {};
     CWaitCursorScope wait;
     std::string folder = m_sConfigurationPath;
     if (folder.empty() && CommMngr()) {
@@ -205,19 +203,44 @@ void CStripEditor::RebuildAutomaticStrips() {
         }
     }
     const CAutomaticStripsOptions options = ReadAutomaticStripsOptions(AutomaticStripsPath(folder));
-    const std::vector<SStripCandidate> candidates = BuildAutomaticStripCandidates(
-        *m_pRecording, options, m_TranslationTable, [](ANNOTATION_TYPE type, unsigned short language) {
-            return Graphics::GetAnnotationString(CAnnotationID(type), language);
-        });
-    for (const SStripCandidate& candidate : candidates) {
+    return BuildAutomaticStripCandidates(*m_pRecording, options, m_TranslationTable,
+                                         [](ANNOTATION_TYPE type, unsigned short language) {
+                                             return Graphics::GetAnnotationString(CAnnotationID(type), language);
+                                         });
+}
+
+void CStripEditor::MakeAutomaticStrips(std::vector<SStripCandidate> candidates) {
+    m_AutomaticStrips.clear();
+    m_ReportPlans.erase(kAutomaticStripsItem);
+    m_AutomaticCandidates = std::move(candidates);
+    m_AutomaticBesideSelected = m_SelectedStrips;
+    for (const SStripCandidate& candidate : m_AutomaticCandidates) {
         CStripToPrint strip;
         if (!ComputeStripForAnnotations({&candidate.annotation}, strip, false, 0))
+            continue;
+        // A strip the user took into the selected strips prints there, once.
+        if (std::any_of(m_SelectedStrips.begin(), m_SelectedStrips.end(),
+                        [&](const CStripToPrint& selected) { return selected.IsSameStrip(strip); }))
             continue;
         if (strip.m_nLayout != kLayoutMiniature)
             strip.m_nLayout = kLayoutThreeLeads;
         strip.m_Labels = candidate.titles;
         m_AutomaticStrips.push_back(strip);
     }
+}
+
+void CStripEditor::RebuildAutomaticStrips() {
+    MakeAutomaticStrips(AutomaticStripCandidates());
+}
+
+void CStripEditor::RefreshAutomaticStrips() {
+    std::vector<SStripCandidate> candidates = AutomaticStripCandidates();
+    // A selected strip given back (deleted from the selected strips) is an automatic one again, as after reopening.
+    const bool sameSelected = std::equal(
+        m_SelectedStrips.begin(), m_SelectedStrips.end(), m_AutomaticBesideSelected.begin(),
+        m_AutomaticBesideSelected.end(), [](const CStripToPrint& a, const CStripToPrint& b) { return a.IsSameStrip(b); });
+    if (!sameSelected || !SameCandidates(candidates, m_AutomaticCandidates))
+        MakeAutomaticStrips(std::move(candidates));
 }
 
 // ---- messages ----
@@ -245,14 +268,18 @@ void CStripEditor::AfterStripData(const char* sender, unsigned int id) {
     case kDataClear:
         m_SelectedStrips.clear();
         m_AutomaticStrips.clear();
+        m_AutomaticCandidates.clear();
+        m_AutomaticBesideSelected.clear();
         m_ReportPlans.clear();
         break;
     case kDataRecording:
         m_SelectedStrips.clear();
         m_AutomaticStrips.clear();
         m_ReportPlans.clear();
-        RebuildAutomaticStrips();
+        m_AutomaticCandidates.clear();
+        m_AutomaticBesideSelected.clear();
         LoadSelectedStrips();
+        RebuildAutomaticStrips();
         break;
     case kDataEdited:
     case kDataModifiersChanged:
@@ -271,8 +298,9 @@ void CStripEditor::ProvideStripData(unsigned int id, boost::any& data) {
             Velt::Framework::CastData(data, items);
             if (!items)
                 return;
-            if (IsMultidayAnalysisDone())
-                RebuildAutomaticStrips();
+            // The report prints the strips of the recording as it stands: edits made since the strips were
+            // chosen (a template relabelled, a run deleted) choose them again.
+            RefreshAutomaticStrips();
             if (!m_SelectedStrips.empty())
                 items->emplace_back("Selected strip", kSelectedStripsItem);
             if (!m_AutomaticStrips.empty())

@@ -177,6 +177,19 @@ void CGraphView::SetCurrentTime(double time) {
     InvalidateAroundTime(m_dCurrentTime);
 }
 
+void CGraphView::ProbeState(Velt::Platform::ProbeValues& values) const {
+    values.emplace_back("currentTime", std::to_string(m_dCurrentTime));
+    std::string column;
+    if (GraphMode == GM_TIME_X) {
+        const int x = GetXpFromXValue(m_dCurrentTime);
+        if (x >= int(X0) && x <= int(X0 + NPixelX))
+            column = std::to_string(x);
+    }
+    values.emplace_back("currentTimeX", column);
+    values.emplace_back("yTitle", std::to_string(m_YTitle.left) + "," + std::to_string(m_YTitle.top) + "," +
+                                      std::to_string(m_YTitle.Width()) + "," + std::to_string(m_YTitle.Height()));
+}
+
 void CGraphView::InvalidateAroundTime(double time) {
     if (!IsWindow() || GraphMode != GM_TIME_X)
         return;
@@ -243,7 +256,16 @@ void CGraphView::OnDraw(CDC* dc) {
     if (m_pOwner && m_pOwner->GraphOptions().ShowRRAverage)
         DrawAverage(dc);
     DrawMarkedAndActive(dc);
-    UpdateAxisButtons();
+    // The title as the plot wrote it, at the top left and ending 10 pixels left of the Y axis unless it is wider.
+    m_YTitle = CRect();
+    if (!GetYLabel().empty()) {
+        CFont* oldFont = dc->SelectObject(&LabelsFont);
+        const CSize size = dc->GetTextExtent(GetYLabel());
+        dc->SelectObject(oldFont);
+        const int left = std::max(0, int(X0) - 10 - int(size.cx));
+        m_YTitle = CRect(left, 1, left + int(size.cx), 1 + int(size.cy));
+    }
+    UpdateAxisButtons(m_YTitle.right);
     if (m_pOwner)
         m_pOwner->StoreAxisState();
 }
@@ -332,7 +354,7 @@ void CGraphView::DrawMarkedAndActive(CDC* dc) {
     }
 }
 
-void CGraphView::UpdateAxisButtons() {
+void CGraphView::UpdateAxisButtons(int titleRight) {
     if (!m_LockButton.IsWindow())
         return;
     if (!bAutoX || !bAutoY || ContextViewDisplayed()) {
@@ -344,8 +366,10 @@ void CGraphView::UpdateAxisButtons() {
     m_LockButton.SetWindowText(m_bLockState ? "U" : "L");
     if (m_pTips)
         m_pTips->UpdateTipText(m_bLockState ? "Unlock axis" : "Lock axis", &m_LockButton);
-    m_LockButton.MoveWindow(int(X0) + 90, 2, 20, 20, FALSE);
-    m_FitButton.MoveWindow(int(X0) + 112, 2, 20, 20, FALSE);
+    // A long title (a measure with its unit) reaches past the axis: the buttons give way instead of covering it.
+    const int left = std::max(int(X0) + 90, titleRight + 8);
+    m_LockButton.MoveWindow(left, 2, 20, 20, FALSE);
+    m_FitButton.MoveWindow(left + 22, 2, 20, 20, FALSE);
     m_LockButton.ShowWindow(SW_SHOW);
     m_FitButton.ShowWindow(m_bLockState ? SW_SHOW : SW_HIDE);
 }

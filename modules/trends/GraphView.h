@@ -106,6 +106,9 @@ public:
     void OnRButtonUp(UINT flags, CPoint point) override;
     BOOL OnEraseBkgnd(CDC*) override { return 0; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // What a window test reads: the current time (ms), the column of its line in the view ("" when not shown) and
+    // the rectangle of the Y axis's title ("x,y,w,h" in the view).
+    void ProbeState(Velt::Platform::ProbeValues& values) const override;
 
     // The beat types offered for relabelling, in menu order.
     static const std::vector<int>& RelabelTypes();
@@ -123,7 +126,8 @@ private:
     void DrawAverage(CDC* dc);
     void DrawMarkedAndActive(CDC* dc);
     void DrawTwoCircles(CDC* dc, int x, int y, COLORREF outline, COLORREF fill);
-    void UpdateAxisButtons();
+    // The lock and fit buttons stand right of the Y axis's title, which ends at titleRight.
+    void UpdateAxisButtons(int titleRight);
     void OnLockButton();
     void OnFitButton();
     void InvalidateAroundTime(double time);
@@ -136,6 +140,8 @@ private:
     std::vector<int> m_MarkedPoints;
     int m_iActivePoint = -1;
     double m_dCurrentTime = 0;
+    // Where the last drawing put the Y axis's title.
+    CRect m_YTitle;
     std::vector<BeatPosition> m_PointBeats;
     std::vector<BeatPosition> m_SelectedBeats;
     std::vector<int> m_SelectedPoints;

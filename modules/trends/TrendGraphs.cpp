@@ -44,7 +44,6 @@ namespace {
 
 constexpr COLORREF kFamilyGrey = 7895160;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr double kTooLongMs = 345600.0 * 1000.0;
 
 // Places in dialog units (x, y, width, height) of the axis group and the Poincaré order: in one row beside X and Y,
 // and, in a page too narrow for that row, with the order in a second row.
@@ -367,6 +366,13 @@ void CTrendGraphs::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
             Velt::Framework::CastData(data, active);
             if (!active || !active->annotation || active->annotation->GetMode() != AM_BEAT)
                 return;
+            // The beat another page makes current is the current time of every page: the strip editor goes there
+            // without announcing the time again, so the time line follows the beat itself.
+            if (m_pHolter && m_pHolter->GetSampleRate() > 0) {
+                const double t = active->annotation->GetStart() / m_pHolter->GetSampleRate() * 1000.0;
+                if (t != m_View.GetCurrentTime())
+                    m_View.SetCurrentTime(t);
+            }
             const bool wasBeat = m_ActiveBeat.GetMode() == AM_BEAT;
             if (wasBeat)
                 m_View.InvalidateActiveDot();

@@ -1,11 +1,15 @@
 #include "platform/ui/FileDialog.h"
 
+#include "platform/os/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Wnd.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QStringList>
+#include <cctype>
 #include <filesystem>
+#include <unistd.h>
 
 namespace Velt::Platform {
 
@@ -123,6 +127,29 @@ std::optional<std::string> BrowseForFolder(const std::string& title, const std::
     if (ExecCentred(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
+}
+
+namespace {
+
+bool IsWritableFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    return folder.is_absolute() && std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+} // namespace
+
+std::string SaveFolder(const std::string& chosenLast, const std::string& recordingPath) {
+    const bool drive = chosenLast.size() >= 2 && std::isalpha(static_cast<unsigned char>(chosenLast[0])) &&
+                       chosenLast[1] == ':';
+    if (!drive && IsWritableFolder(chosenLast))
+        return chosenLast;
+    const std::filesystem::path recordingFolder = std::filesystem::path(recordingPath).parent_path();
+    if (IsWritableFolder(recordingFolder))
+        return recordingFolder.string();
+    const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    if (IsWritableFolder(documents))
+        return documents;
+    return HomeFolder().string();
 }
 
 } // namespace Velt::Platform

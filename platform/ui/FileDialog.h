@@ -69,4 +69,9 @@ protected:
 std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder,
                                            CWnd* parent = nullptr);
 
+// The folder a chooser that writes files opens in: the folder chosen last when it still is a writable folder of
+// this system, else the open recording's folder, else the user's documents, else the home folder; never the folder
+// the program happens to run in. A folder written by another system ("C:\\...") counts as none.
+std::string SaveFolder(const std::string& chosenLast, const std::string& recordingPath);
+
 } // namespace Velt::Platform

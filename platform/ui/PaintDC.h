@@ -13,9 +13,6 @@ class CPaintDC : public CDC {
 public:
     explicit CPaintDC(CWnd* wnd);
     ~CPaintDC() override;
-
-private:
-    CWnd* m_pWnd;
 };
 
 class CClientDC : public CDC {

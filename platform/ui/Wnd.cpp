@@ -1349,7 +1349,7 @@ bool CWnd::HandleEvent(QEvent* event) {
 
 // ---- window device contexts ----
 
-CPaintDC::CPaintDC(CWnd* wnd) : m_pWnd(wnd) {
+CPaintDC::CPaintDC(CWnd* wnd) {
     if (!wnd || !wnd->Widget())
         return;
     AttachImage(&wnd->Surface());

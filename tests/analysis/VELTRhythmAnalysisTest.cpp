@@ -148,15 +148,16 @@ TEST(RhythmAnalysis, RunsCarryTheirValuesAndBecomeTachycardiasByLengthAndRate) {
 }
 
 TEST(RhythmAnalysis, RunsMeanHeartRateLiesWithinItsRange) {
-    // Mean RRs just off a whole millisecond: 463.33 ms (129.5 bpm) and 439.5 ms (136.5 bpm).
+    // Mean RRs just off a whole millisecond: 463.33 ms (129.5 bpm) and 439.5 ms (136.5 bpm). The first interval
+    // leads into the run and is none of its own: the rates come from the intervals after it.
     struct Case {
         std::string run;
         std::vector<int> rr;
         const char *mean, *min, *max;
     };
     const Case cases[] = {
-        {"SSS", {540, 425, 425}, "130", "111", "130"},
-        {"VVVV", {420, 436, 450, 452}, "136", "136", "143"},
+        {"SSSS", {600, 540, 425, 425}, "130", "111", "130"},
+        {"VVVVV", {600, 420, 436, 450, 452}, "136", "136", "143"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
@@ -384,12 +385,13 @@ TEST(RhythmAnalysis, AfDetectorScoresRegularRhythmLow) {
                 EXPECT_GE(CAfDetector::TransitionScore(a, b, c), -154);
                 EXPECT_LE(CAfDetector::TransitionScore(a, b, c), 200);
             }
-    // Without smoothing an irregular stretch opens an episode that is still open at the last beat.
+    // Without smoothing an irregular stretch opens an episode that is still open at the last beat (irregular, not a
+    // short and a long interval taking turns as in bigeminy).
     CAfDetector detector(1000, 0);
     detector.SetThresholds(20, -30);
     std::vector<CECGAnnotationPtr> beats;
     double position = 1000;
-    const int rr[] = {800, 800, 800, 800, 800, 800, 400, 1200, 450, 1100, 420, 1150};
+    const int rr[] = {800, 800, 800, 800, 800, 800, 420, 1100, 900, 560, 1250, 700, 480, 1000};
     for (int r : rr) {
         position += r;
         auto beat = std::make_shared<CECGAnnotation>(CAnnotationID(AS::AT_BEAT_NORMAL));

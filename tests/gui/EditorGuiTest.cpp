@@ -64,6 +64,19 @@ protected:
         return group ? *group : SItem{};
     }
 
+    // The group's first beat picked in the tree: the page's current item, which the strip centres; the strip.
+    SWidget PickFirstVentricularBeat() {
+        const SItem group = VentricularGroup();
+        if (HasFailure())
+            return {};
+        Click(group);
+        WaitFor("the first ventricular beat picked", [](const SProbe& p) {
+            const SWidget* pane = p.Find(SFind::Name("StatusPaneMessage"));
+            return pane && pane->text.find("( 1 of 3 )") != std::string::npos;
+        });
+        return WaitForWidget(SFind::Wnd("CEditableECGView"));
+    }
+
     // The label rectangles a view tells ("left,top,right,bottom" each), as the numbers one after the other.
     static std::vector<long> LabelEdges(const std::string& labels) {
         std::vector<long> edges;
@@ -406,11 +419,12 @@ TEST_F(EditorGuiTest, BeatLabelsAndRRValuesNeverLieOverEachOther) {
     const SWidget view = StartOnAnalysedRecording();
     if (HasFailure())
         return;
-    // A click gives the strip the keyboard; the menu it opens is closed before the keys move the strip.
+    // A click gives the strip the keyboard; it opens no menu.
     Click(view.rect.At(0.5, 0.9));
-    WaitForPopup();
-    Key("Escape");
-    WaitForNoPopup();
+    WaitFor("the strip has the keyboard", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->focus && !p.Popup();
+    });
     for (const char* key : {"Page_Down", "Right", "Right", "Right"}) {
         SCOPED_TRACE(key);
         const long start = WindowStart();
@@ -428,7 +442,7 @@ TEST_F(EditorGuiTest, BeatLabelsAndRRValuesNeverLieOverEachOther) {
 }
 
 // While a menu is open the keys are the menu's: a beat key pressed over the beat's own menu leaves the beat as it is,
-// Escape closes the menu, and only then does the key relabel the beat.
+// Escape closes the menu, and only then does the key relabel the beat the right click picked.
 TEST_F(EditorGuiTest, BeatKeysWaitWhileTheBeatMenuIsOpen) {
     const SWidget view = StartOnAnalysedRecording();
     if (HasFailure())
@@ -438,7 +452,7 @@ TEST_F(EditorGuiTest, BeatKeysWaitWhileTheBeatMenuIsOpen) {
     if (HasFailure())
         return;
     HoverBeat(beat);
-    Click(beat);
+    RightClick(beat);
     WaitForPopup();
     Snapshot("beat-menu");
     Key("v");
@@ -449,12 +463,131 @@ TEST_F(EditorGuiTest, BeatKeysWaitWhileTheBeatMenuIsOpen) {
     Key("Escape");
     WaitForNoPopup();
     EXPECT_EQ(Probe().Count("annotations.AT_BEAT_PVC"), ventricular);
-    // The closed menu took the highlight with it: the mouse moved over the beat picks it again.
-    HoverBeat(SPoint{beat.x + 1, beat.y});
+    // The beat the right click picked stays selected after the menu closed: the key relabels it.
     Key("v");
     WaitFor("the beat relabelled",
             [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1; });
     Snapshot("relabelled");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// The strip's selection in a view that says what it holds.
+static std::string SelectedLabels(const SProbe& p) {
+    const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+    return v ? v->State("selectedLabels") : std::string();
+}
+
+// A left click selects the beat under it and opens no menu; the keys act on that beat wherever the mouse goes, and it
+// stays selected after each relabel, by key or from the right button's menu, so that the next key acts on it too.
+// The right button's menu keeps what a click's menu offered: a strip for the report, centring.
+TEST_F(EditorGuiTest, ALeftClickSelectsTheBeatAndEveryRelabelKeepsItSelectedForTheNextKey) {
+    const SWidget view = StartOnAnalysedRecording();
+    if (HasFailure())
+        return;
+    const long ventricular = Probe().Count("annotations.AT_BEAT_PVC");
+    const SPoint beat = MiddleBeat(view);
+    const SPoint next = BeatUnderLabel(view, 1);
+    if (HasFailure())
+        return;
+    Click(beat);
+    const SProbe clicked = WaitFor("the clicked beat selected", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("selected") == "1";
+    });
+    Snapshot("clicked");
+    EXPECT_EQ(clicked.Popup(), nullptr) << "a left click opened a menu";
+
+    // The mouse goes off to another beat; the key still relabels the clicked one.
+    MoveTo(next);
+    Key("v");
+    const SProbe relabelled = WaitFor("the clicked beat relabelled", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1 && SelectedLabels(p) == "V";
+    });
+    Snapshot("relabelled-by-key");
+    EXPECT_EQ(relabelled.Popup(), nullptr);
+    Key("n");
+    WaitFor("the same beat relabelled back", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") == ventricular && SelectedLabels(p) == "N";
+    });
+
+    // From the right button's menu, then the next key.
+    RightClick(beat);
+    const SWindow menu = WaitForPopup();
+    Snapshot("point-menu");
+    EXPECT_NE(menu.Item("Select strip for report"), nullptr);
+    EXPECT_NE(menu.Item("Center this point"), nullptr);
+    const SItem* modify = menu.Item("Modify Selected Beat Label");
+    ASSERT_NE(modify, nullptr);
+    Click(*modify);
+    const SWindow types = WaitForPopup();
+    const SItem* toV = types.Item("V: Ventricular");
+    ASSERT_NE(toV, nullptr);
+    Click(*toV);
+    WaitForNoPopup();
+    WaitFor("the beat relabelled from the menu", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1 && SelectedLabels(p) == "V";
+    });
+    Snapshot("relabelled-from-menu");
+    Key("n");
+    WaitFor("the next key on the same beat", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") == ventricular && SelectedLabels(p) == "N";
+    });
+    Snapshot("relabelled-back");
+
+    // A page on and back: the beat is still the selected one.
+    const long start = WindowStart();
+    Key("Page_Down");
+    WaitFor("the next page", [&](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && std::strtol(v->State("windowStart").c_str(), nullptr, 10) != start;
+    });
+    Key("Page_Up");
+    WaitForWindowStart(start, "the page of the beat again");
+    Key("v");
+    WaitFor("the beat relabelled after the paging", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1 && SelectedLabels(p) == "V";
+    });
+    Snapshot("relabelled-after-paging");
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// With a ventricular beat picked in the annotation tree (the page's current item), a right click on another beat opens
+// the menu of that beat alone: the current item is not added to it. A drag's menu tells a duration of its beats.
+TEST_F(EditorGuiTest, ARightClickBesideTheCurrentItemActsOnTheClickedBeatAlone) {
+    const SWidget view = PickFirstVentricularBeat();
+    if (HasFailure())
+        return;
+    const SPoint other = BeatUnderLabel(view, 1);
+    if (HasFailure())
+        return;
+    MoveTo(other);
+    WaitFor("the beat under the mouse highlighted", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && !v->State("highlighted").empty() && v->State("highlighted") != "0";
+    });
+    RightClick(other);
+    const SWindow menu = WaitForPopup();
+    Snapshot("menu-of-the-clicked-beat");
+    EXPECT_NE(menu.Item("Delete Selected Beat"), nullptr) << "the menu is not that of one beat";
+    EXPECT_EQ(menu.Item("Delete Selected Beats"), nullptr) << "the current item was added to the clicked beat";
+    const SProbe open = Probe();
+    EXPECT_EQ(open.Find(SFind::Wnd("CEditableECGView"))->State("selected"), "1");
+    Key("Escape");
+    WaitForNoPopup();
+
+    // Three beats dragged over: the selection menu's duration is theirs.
+    const SPoint first = BeatUnderLabel(view, 1), last = BeatUnderLabel(view, 3);
+    Drag({first.x - 8, first.y}, {last.x + 8, last.y});
+    const SWindow selection = WaitForPopup();
+    Snapshot("selection-menu");
+    double seconds = -1;
+    for (const SItem& item : selection.items)
+        if (item.text.rfind("Selection duration: ", 0) == 0)
+            seconds = std::atof(item.text.c_str() + 20);
+    EXPECT_GT(seconds, 0.5) << "no duration, or not the beats': " << seconds;
+    EXPECT_LT(seconds, 5.0);
+    Key("Escape");
+    WaitForNoPopup();
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
@@ -484,8 +617,12 @@ TEST_F(EditorGuiTest, RelabelKeysLeaveACalibrationPulseAsItIs) {
     for (const char* key : {"v", "n", "x", "s", "u", "f"})
         Key(key);
     Snapshot("keys-over-pulse");
-    // The same key over a real beat afterwards: once it is done, so are the keys before it.
-    HoverBeat(MiddleBeat(view));
+    // The same key on a real beat, picked by a click, afterwards: once it is done, so are the keys before it.
+    Click(MiddleBeat(view));
+    WaitFor("the real beat selected", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("selected") == "1" && v->State("selectedLabels") != "C";
+    });
     Key("v");
     const SProbe after = WaitFor("the real beat relabelled",
                                  [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") > ventricular; });
@@ -570,16 +707,10 @@ TEST_F(EditorGuiTest, TheAdjustDialogWritesTheBeatsLabelBesideTheWave) {
 // Adjusting a ventricular beat that an episode marks, the dialog shows the beats and their labels, no episode: the
 // episode's band and the labels hanging at its foot stay in the strips.
 TEST_F(EditorGuiTest, TheAdjustDialogShowsTheBeatsWithoutTheEpisodeAroundThem) {
-    const SItem group = VentricularGroup();
+    // The strip centres the group's first beat, a ventricular beat of its own episode.
+    const SWidget view = PickFirstVentricularBeat();
     if (HasFailure())
         return;
-    // The strip centres the group's first beat, a ventricular beat of its own episode.
-    Click(group);
-    WaitFor("the first ventricular beat picked", [](const SProbe& p) {
-        const SWidget* pane = p.Find(SFind::Name("StatusPaneMessage"));
-        return pane && pane->text.find("( 1 of 3 )") != std::string::npos;
-    });
-    const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
     const SWidget strip = OpenAdjustDialog(view.rect.At(0.5, 0.3));
     if (HasFailure())
         return;

@@ -155,9 +155,10 @@ TEST_F(EpisodesGuiTest, AnEpisodesValuesStandWithTheirNamesBesideIt) {
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
-// The first beat of an atrial fibrillation episode picked in the tree: the episode stays outlined while the mouse is
-// on the beat, and "Delete Selected Beats" deletes the beat and nothing else, neither the episode nor any of its
-// time, and leaves no noise region; undo gives the beat back.
+// The first beat of an atrial fibrillation episode picked in the tree: with the mouse on the beat, the beat alone is
+// highlighted (the episode stays shaded as the current item, not added to the beat), and "Delete Selected Beat"
+// deletes the beat and nothing else, neither the episode nor any of its time, and leaves no noise region; undo gives
+// the beat back.
 TEST_F(EpisodesGuiTest, DeletingTheFirstBeatOfAnEpisodeLeavesTheEpisodeWhole) {
     StartOnRhythms();
     if (HasFailure())
@@ -180,14 +181,15 @@ TEST_F(EpisodesGuiTest, DeletingTheFirstBeatOfAnEpisodeLeavesTheEpisodeWhole) {
     MoveTo(beat);
     const SProbe hovered = WaitFor("the beat under the mouse highlighted", [](const SProbe& p) {
         const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-        return v && v->State("highlightedLabels").rfind("N|", 0) == 0;
+        return v && v->State("highlightedLabels").rfind("N", 0) == 0;
     });
-    EXPECT_EQ(hovered.Find(SFind::Wnd("CEditableECGView"))->State("highlightedLabels"), "N|Atrial Fibrillation");
+    EXPECT_EQ(hovered.Find(SFind::Wnd("CEditableECGView"))->State("highlightedLabels"), "N");
     Snapshot("beat-in-outlined-episode");
     RightClick(beat);
     const SWindow menu = WaitForPopup();
     Snapshot("beat-menu");
-    const SItem* remove = menu.Item("Delete Selected Beats");
+    EXPECT_EQ(menu.Item("Delete Selected Beats"), nullptr) << "the episode was added to the beat";
+    const SItem* remove = menu.Item("Delete Selected Beat");
     ASSERT_NE(remove, nullptr);
     Click(*remove);
     WaitForNoPopup();

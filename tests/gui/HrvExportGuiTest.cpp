@@ -1,4 +1,4 @@
-// HRV > Export HRV as a person uses it: the file chooser, the progress window, and a box that says why an export
+// HRV > Export HRV as a person uses it: the file chooser (in the recording's folder), the progress window, and a box that says why an export
 // that cannot be written failed, naming the file and the system's reason; the next export writes the table.
 
 #include "tests/support/GuiTest.h"
@@ -24,8 +24,12 @@ TEST_F(HrvExportGuiTest, AnExportThatCannotBeWrittenSaysWhichFileAndWhy) {
     ASSERT_FALSE(HasFailure());
     StartProgramOn(recording);
 
+    // The chooser opens in the recording's folder, not in the folder the program runs in.
     const fs::path missing = Folder() / "missing" / "hrv.csv";
     ChooseMenu({"HRV", "Export HRV"});
+    const SProbe chooser =
+        WaitFor("the file chooser", [](const SProbe& p) { return p.Find(SFind::Name("lookInCombo")); });
+    EXPECT_EQ(fs::path(chooser.Find(SFind::Name("lookInCombo"))->text), Folder());
     ChooseFile(missing, "chooser");
     const auto isMessage = [](const SWindow& w) { return w.cls == "QMessageBox"; };
     const SProbe refused = WaitFor(

@@ -3,14 +3,17 @@
 
 #include "session/SessionRecord.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,6 +234,142 @@ TEST_F(PagesGuiTest, AStraightDragOverTheTrendsLeavesNoLineBehind) {
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
 }
 
+// The trends page's time line follows the beat another page makes current (a template clicked on the templates
+// page takes the strip to its beat), its Y axis's title stands clear of the axis buttons, and the rhythms page's
+// legend stands whole above its plot.
+TEST_F(PagesGuiTest, TheTrendsTimeLineFollowsTheBeatAndTheTitlesAndLegendsStayClear) {
+    // Two hours with ectopic beats and muscle noise: templates of odd shapes whose first beats lie past the start.
+    SSyntheticHolterOptions options;
+    options.durationSeconds = 2 * 3600;
+    options.mix.vpbPerHour = 60;
+    options.mix.muscleNoisePerHour = 12;
+    options.mix.oneLeadNoisePerHour = 12;
+    const auto recording = Folder() / "two-hours.ecg";
+    CSyntheticHolter(options).WriteIshne(recording);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    StartProgramOn(recording);
+    ShowTab("Trends");
+    const SFind trends = SFind::Wnd("Trends::CGraphView");
+    const SWidget graph = WaitForWidget(trends);
+    const SProbe first = WaitFor("the time line", [&](const SProbe& p) {
+        const SWidget* g = p.Find(trends);
+        return g && !g->State("currentTimeX").empty();
+    });
+    const double before = std::atof(first.Find(trends)->State("currentTime").c_str());
+    Snapshot("trends");
+
+    // The title and the lock button, both in the view, with the quantity of the longest name on the Y axis.
+    const SWidget* quantity = nullptr;
+    for (const SWidget* combo : first.FindAll(SFind::Class("QComboBox").WithText("RR")))
+        if (combo->rect.y < graph.rect.y)
+            quantity = combo;
+    ASSERT_NE(quantity, nullptr) << "no list of quantities showing RR";
+    const SItem* longest = nullptr;
+    for (const SItem& item : quantity->items)
+        if (!longest || item.text.size() > longest->text.size())
+            longest = &item;
+    ASSERT_NE(longest, nullptr);
+    const std::string name = longest->text;
+    Click(*quantity);
+    const auto shownEntry = [&](const SProbe& p) -> std::optional<SPoint> {
+        for (const SWindow& window : p.windows)
+            for (const SWidget& widget : window.widgets)
+                if (widget.cls != "QComboBox")
+                    if (const SItem* entry = widget.Item(name);
+                        entry && !entry->rect.Empty() && widget.rect.Contains(entry->rect.Centre()))
+                        return entry->rect.Centre();
+        return std::nullopt;
+    };
+    const SProbe open = WaitFor("the list of quantities", [&](const SProbe& p) { return shownEntry(p).has_value(); });
+    Click(*shownEntry(open));
+    const SProbe titled = WaitFor("the quantity " + name + " on the Y axis", [&](const SProbe& p) {
+        const SWidget* g = p.Find(trends);
+        return p.Find(SFind::Class("QComboBox").WithText(name)) && g && !g->State("yTitle").empty();
+    });
+    Snapshot("longest-quantity");
+    int tx = 0, ty = 0, tw = 0, th = 0;
+    ASSERT_EQ(std::sscanf(titled.Find(trends)->State("yTitle").c_str(), "%d,%d,%d,%d", &tx, &ty, &tw, &th), 4);
+    const SRect title{graph.rect.x + tx, graph.rect.y + ty, tw, th};
+    const SWidget* lock = nullptr;
+    for (const SWidget* button : titled.FindAll(SFind::Class("QPushButton").WithText("L")))
+        if (graph.rect.Contains(button->rect.Centre()))
+            lock = button;
+    ASSERT_NE(lock, nullptr) << "no lock button on the trends";
+    EXPECT_GT(title.w, 0);
+    EXPECT_TRUE(lock->rect.x >= title.x + title.w || lock->rect.x + lock->rect.w <= title.x)
+        << "the lock button at " << lock->rect.x << " covers the title \"" << name << "\" from " << title.x << " to "
+        << title.x + title.w;
+
+    // A template clicked on the templates page: the strip goes to its beat, the status bar says its time.
+    ShowTab("Templates");
+    const SProbe templates = WaitFor("the templates", [](const SProbe& p) {
+        const SWidget* g = p.Find(SFind::Wnd("CScrollViewTemplatesType"));
+        return g && !g->State("cell0").empty();
+    });
+    const SWidget* grid = templates.Find(SFind::Wnd("CScrollViewTemplatesType"));
+    // The last template: its first beat lies later than the start.
+    int last = 0;
+    while (!grid->State("cell" + std::to_string(last + 1)).empty())
+        ++last;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::sscanf(grid->State("cell" + std::to_string(last)).c_str(), "%d,%d,%d,%d", &x, &y, &w, &h);
+    Click({grid->rect.x + x + w / 2, grid->rect.y + y + h / 2});
+    const std::string selectedPrefix = "Selected Time: 15-Jan-2024 ";
+    const auto selectedMs = [&](const SProbe& p) -> double {
+        for (const SWindow& window : p.windows)
+            for (const SWidget& widget : window.widgets)
+                if (widget.name.rfind("StatusPane", 0) == 0 && widget.text.rfind(selectedPrefix, 0) == 0) {
+                    int hours = 0, minutes = 0, seconds = 0, ms = 0;
+                    if (std::sscanf(widget.text.c_str() + selectedPrefix.size(), "%d:%d:%d.%d", &hours, &minutes,
+                                    &seconds, &ms) == 4)
+                        return ((hours - 8) * 3600.0 + minutes * 60.0 + seconds) * 1000.0 + ms;
+                }
+        return -1;
+    };
+    const SProbe selected = WaitFor("the template's beat selected",
+                                    [&](const SProbe& p) { return selectedMs(p) >= 0 && selectedMs(p) != before; });
+    const double beat = selectedMs(selected);
+    Snapshot("template-clicked");
+
+    ShowTab("Trends");
+    const SProbe followed = WaitFor("the time line at the beat", [&](const SProbe& p) {
+        const SWidget* g = p.Find(trends);
+        return g && std::abs(std::atof(g->State("currentTime").c_str()) - beat) < 1.5 &&
+               !g->State("currentTimeX").empty();
+    });
+    // The line shows there, in its orange.
+    const int column = graph.rect.x + std::atoi(followed.Find(trends)->State("currentTimeX").c_str());
+    WaitFor("the orange line drawn", [&](const SProbe&) {
+        int orange = 0;
+        for (int i = 1; i < 20; ++i) {
+            bool found = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const unsigned pixel = Pixel({column + dx, graph.rect.y + graph.rect.h * i / 20});
+                // The line is a light orange: red full, green below it, blue below green.
+                const unsigned r = pixel >> 16, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+                found = found || (r > 0xe0 && g + 0x10 < r && b + 0x10 < g);
+            }
+            orange += found;
+        }
+        return orange >= 8;
+    });
+    Snapshot("trends-followed");
+
+    // The rhythms page's legend stands whole above its plot, its last line ("VFib/VFlut/Torsade dP") too.
+    ShowTab("Rhythms");
+    const SProbe rhythms = WaitFor("the rhythms page and its plot", [](const SProbe& p) {
+        const SWidget* page = p.Find(SFind::Wnd("CRhythmList"));
+        return page && !page->State("legendBottom").empty() && p.Find(SFind::Wnd("RhythmList::CGraphView"));
+    });
+    Snapshot("rhythms");
+    const SWidget* page = rhythms.Find(SFind::Wnd("CRhythmList"));
+    const SWidget* plot = rhythms.Find(SFind::Wnd("RhythmList::CGraphView"));
+    EXPECT_LE(page->rect.y + std::atoi(page->State("legendBottom").c_str()), plot->rect.y)
+        << "the plot covers the legend's last line";
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
 } // namespace
 
 // A recording analysed day by day opens with its RR values still packed: the completion after loading and the first
@@ -259,11 +398,12 @@ TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
         EXPECT_EQ(opened.Count(measure), 1) << measure;
 
     const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
-    // A click gives the strip the keyboard; the menu it opens is closed before the keys move the strip.
+    // A click gives the strip the keyboard; it opens no menu.
     Click(view.rect.At(0.5, 0.9));
-    WaitForPopup();
-    Key("Escape");
-    WaitForNoPopup();
+    WaitFor("the strip has the keyboard", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->focus && !p.Popup();
+    });
     for (const char* key : {"Page_Down", "Page_Down", "End"}) {
         SCOPED_TRACE(key);
         const std::string start = Probe().Find(SFind::Wnd("CEditableECGView"))->State("windowStart");

@@ -117,4 +117,53 @@ TEST_F(TemplatesGuiTest, RelabelMergeAndUndoThroughThePagesMenus) {
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+TEST_F(TemplatesGuiTest, TheTemplateKeysExplodeMergeAndRelabelTheSelectedTemplates) {
+    const fs::path recording = AnalysedRecording();
+    ASSERT_FALSE(HasFailure());
+    StartProgramOn(recording);
+    // The page brought forward by a click on its tab, as a person does: it then takes the page's keys.
+    ShowTab("Templates");
+    const SProbe shown = WaitFor("the normal templates", [](const SProbe& p) { return Cells(p) >= 2; });
+    const SWidget grid = *Grid(shown);
+    const int before = Cells(shown);
+    const long ventricular = shown.Count("annotations.AT_BEAT_PVC");
+    const auto selected = [](const SProbe& p, int cell) {
+        const SWidget* g = Grid(p);
+        return g && g->State("cell" + std::to_string(cell)).find("selected") != std::string::npos;
+    };
+
+    // Shift+L explodes the selected template (the last, a few beats) into one template per beat.
+    Click(Cell(grid, before - 1));
+    WaitFor("the last template selected", [&](const SProbe& p) { return selected(p, before - 1); });
+    Snapshot("last-selected");
+    Key("shift+l");
+    const SProbe exploded =
+        WaitFor("the template exploded", [&](const SProbe& p) { return Cells(p) > before; });
+    const int afterExplode = Cells(exploded);
+    const SWidget explodedGrid = *Grid(exploded);
+    Snapshot("exploded");
+
+    // L merges the two templates picked.
+    Click(Cell(explodedGrid, afterExplode - 2));
+    ControlClick(Cell(explodedGrid, afterExplode - 1));
+    WaitFor("two templates selected",
+            [&](const SProbe& p) { return selected(p, afterExplode - 2) && selected(p, afterExplode - 1); });
+    Key("l");
+    const SProbe merged = WaitFor("the two merged", [&](const SProbe& p) { return Cells(p) == afterExplode - 1; });
+    Snapshot("merged");
+
+    // Alt+V relabels the selected template as ventricular: its beats leave the normal group.
+    Click(Cell(*Grid(merged), afterExplode - 2));
+    WaitFor("the merged template selected", [&](const SProbe& p) { return selected(p, afterExplode - 2); });
+    Key("alt+v");
+    const SProbe relabelled = WaitFor("the template typed ventricular", [&](const SProbe& p) {
+        return Cells(p) == afterExplode - 2 && p.Count("annotations.AT_BEAT_PVC") > ventricular;
+    });
+    EXPECT_EQ(relabelled.State("modified"), "1");
+    Snapshot("relabelled");
+    ChooseMenu({"File", "Exit"});
+    PressButton("Qenda", "No");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 namespace Velt::TestSupport {
 
@@ -115,7 +116,7 @@ double SEc57Result::PPV(EEc57Class cls) const {
 }
 
 SEc57Result Ec57Compare(const std::vector<SEc57Beat>& reference, const std::vector<SEc57Beat>& detected,
-                        int samplingRate) {
+                        int samplingRate, std::int64_t scoredFrom) {
     const std::int64_t window = (150LL * samplingRate + 500) / 1000;
     // Every pair within the window, the nearest first (then the earlier reference beat).
     std::vector<std::tuple<std::int64_t, std::size_t, std::size_t>> pairs;
@@ -136,19 +137,68 @@ SEc57Result Ec57Compare(const std::vector<SEc57Beat>& reference, const std::vect
             continue;
         }
         referenceUsed[r] = detectedUsed[d] = true;
-        ++result.matrix[Index(reference[r].cls)][Index(detected[d].cls)];
+        if (reference[r].sample >= scoredFrom)
+            ++result.matrix[Index(reference[r].cls)][Index(detected[d].cls)];
     }
     for (std::size_t r = 0; r < reference.size(); ++r) {
-        if (!referenceUsed[r]) {
+        if (!referenceUsed[r] && reference[r].sample >= scoredFrom) {
             ++result.matrix[Index(reference[r].cls)][kEc57Classes];
         }
     }
     for (std::size_t d = 0; d < detected.size(); ++d) {
-        if (!detectedUsed[d]) {
+        if (!detectedUsed[d] && detected[d].sample >= scoredFrom) {
             ++result.unmatched[Index(detected[d].cls)];
         }
     }
     return result;
+}
+
+namespace {
+
+// The intervals clipped to [from, to), sorted and with overlapping ones joined.
+std::vector<SEc57Interval> Joined(std::vector<SEc57Interval> list, std::int64_t from, std::int64_t to) {
+    std::vector<SEc57Interval> out;
+    for (SEc57Interval& i : list) {
+        i.start = std::max(i.start, from);
+        i.end = std::min(i.end, to);
+    }
+    std::sort(list.begin(), list.end(),
+              [](const SEc57Interval& a, const SEc57Interval& b) { return a.start < b.start; });
+    for (const SEc57Interval& i : list) {
+        if (i.end <= i.start)
+            continue;
+        if (!out.empty() && i.start <= out.back().end)
+            out.back().end = std::max(out.back().end, i.end);
+        else
+            out.push_back(i);
+    }
+    return out;
+}
+
+std::int64_t Length(const std::vector<SEc57Interval>& list) {
+    std::int64_t n = 0;
+    for (const SEc57Interval& i : list)
+        n += i.end - i.start;
+    return n;
+}
+
+} // namespace
+
+SEc57Duration Ec57CompareDurations(std::vector<SEc57Interval> reference, std::vector<SEc57Interval> detected,
+                                   std::int64_t scoredFrom, std::int64_t scoredTo) {
+    const std::vector<SEc57Interval> r = Joined(std::move(reference), scoredFrom, scoredTo);
+    const std::vector<SEc57Interval> d = Joined(std::move(detected), scoredFrom, scoredTo);
+    SEc57Duration out;
+    out.reference = Length(r);
+    out.detected = Length(d);
+    std::size_t j = 0;
+    for (const SEc57Interval& a : r) {
+        while (j < d.size() && d[j].end <= a.start)
+            ++j;
+        for (std::size_t k = j; k < d.size() && d[k].start < a.end; ++k)
+            out.both += std::min(a.end, d[k].end) - std::max(a.start, d[k].start);
+    }
+    return out;
 }
 
 } // namespace Velt::TestSupport

@@ -52,8 +52,29 @@ struct SEc57Result {
     double PPV(EEc57Class cls) const;
 };
 
-// Both lists in sample order.
+// Both lists in sample order. Beats before scoredFrom still take part in the matching, but only the pairs whose
+// reference beat lies at or after it count, and the unmatched beats at or after it (the standard leaves the first
+// five minutes of a record unscored).
 SEc57Result Ec57Compare(const std::vector<SEc57Beat>& reference, const std::vector<SEc57Beat>& detected,
-                        int samplingRate);
+                        int samplingRate, std::int64_t scoredFrom = 0);
+
+// A stretch of samples [start, end).
+struct SEc57Interval {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+// Episode duration statistics (atrial fibrillation): the reference's and the detections' lengths and the length of
+// their overlap, each within [scoredFrom, scoredTo) and with overlapping intervals of one list counted once.
+struct SEc57Duration {
+    std::int64_t reference = 0;
+    std::int64_t detected = 0;
+    std::int64_t both = 0;
+    // The overlap over the reference's length and over the detections' length; 1 where there is nothing to count.
+    double Se() const { return reference ? double(both) / double(reference) : 1.0; }
+    double PPV() const { return detected ? double(both) / double(detected) : 1.0; }
+};
+SEc57Duration Ec57CompareDurations(std::vector<SEc57Interval> reference, std::vector<SEc57Interval> detected,
+                                   std::int64_t scoredFrom, std::int64_t scoredTo);
 
 } // namespace Velt::TestSupport

@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -569,6 +570,10 @@ int CGuiTest::WaitForExit(int timeoutMs) {
     const SProgramRun run = m_pProgram->Wait(std::chrono::milliseconds(timeoutMs));
     if (run.exitCode < 0)
         ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms (killed)";
+    else if (run.exitCode != 0)
+        // Told, not failed (the test knows what it expects): why a window program ended so is in what it wrote.
+        std::cerr << "the program ended with " << run.exitCode << "; its standard error:\n"
+                  << m_pProgram->ErrorOutput() << std::endl;
     return run.exitCode;
 }
 

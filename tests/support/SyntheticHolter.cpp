@@ -230,6 +230,12 @@ void SSyntheticHolterOptions::Validate() const {
           muscleNoiseMicrovolts <= 2000)) {
         fail("Wander amplitudes must be 0 to 5000 uV and muscle noise amplitudes 0 to 2000 uV");
     }
+    for (const double rate : {ventricularRunRate, supraventricularRunRate})
+        if (rate != 0 && !(rate >= 60 && rate <= 300))
+            fail("Run rates must be 0 (at random) or 60 to 300 bpm, not " + std::to_string(rate));
+    for (const int beats : {ventricularRunBeats, supraventricularRunBeats})
+        if (beats != 0 && (beats < 3 || beats > 200))
+            fail("Run lengths must be 0 (at random) or 3 to 200 beats, not " + std::to_string(beats));
     if (bigeminyMinCycles < 1 || bigeminyMaxCycles < bigeminyMinCycles || bigeminyMaxCycles > 10000) {
         fail("Bigeminy cycles must be 1 to 10000, the least first, not " + std::to_string(bigeminyMinCycles) + " to " +
              std::to_string(bigeminyMaxCycles));
@@ -433,6 +439,9 @@ void CSyntheticHolter::SImpl::Plan() {
         }
         rhythm = std::move(kept);
     }
+    if (options.afThroughout) {
+        rhythm = {{calibration, endLimit, EEpisodeKind::AtrialFibrillation}};
+    }
 
     std::vector<SPlannedBeat> planned;
     auto emit = [&](double time, EBeatType type) {
@@ -517,9 +526,14 @@ void CSyntheticHolter::SImpl::Plan() {
             }
             case EEvent::Couplet:
             case EEvent::VentricularRun: {
-                const int n = event == EEvent::Couplet ? 2 : r.Integer(3, 8);
-                const double interval =
+                int n = event == EEvent::Couplet ? 2 : r.Integer(3, 8);
+                double interval =
                     event == EEvent::Couplet ? std::max(0.32, r.Uniform(0.45, 0.6) * rr) : 60.0 / r.Uniform(140, 200);
+                // A run of a given rate or length still draws its own, so that the rest of the plan stays the same.
+                if (event == EEvent::VentricularRun && options.ventricularRunBeats > 0)
+                    n = options.ventricularRunBeats;
+                if (event == EEvent::VentricularRun && options.ventricularRunRate > 0)
+                    interval = 60.0 / options.ventricularRunRate;
                 const double first = previous + r.Uniform(0.5, 0.6) * rr;
                 double v = first;
                 int emitted = 0;
@@ -534,8 +548,12 @@ void CSyntheticHolter::SImpl::Plan() {
                 break;
             }
             case EEvent::SupraventricularRun: {
-                const int n = r.Integer(3, 10);
-                const double interval = 60.0 / r.Uniform(130, 180);
+                int n = r.Integer(3, 10);
+                double interval = 60.0 / r.Uniform(130, 180);
+                if (options.supraventricularRunBeats > 0)
+                    n = options.supraventricularRunBeats;
+                if (options.supraventricularRunRate > 0)
+                    interval = 60.0 / options.supraventricularRunRate;
                 const double first = previous + r.Uniform(0.55, 0.7) * rr;
                 double s = first;
                 int emitted = 0;

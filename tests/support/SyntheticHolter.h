@@ -137,9 +137,17 @@ struct SSyntheticHolterOptions {
                                  // lead II, 4 about 1.1 mV and 5.5 about 1.5 mV
     double wanderMicrovolts = 0; // amplitude of every baseline wander episode; 0: each 400-1500 uV at random
     bool wanderThroughout = false;    // one more wander episode over the whole recording (after the calibration)
+    bool afThroughout = false;        // atrial fibrillation over the whole recording (after the calibration), in
+                                      // place of the mix's atrial fibrillation and paced episodes
     double muscleNoiseMicrovolts = 0; // amplitude of every muscle noise episode; 0: each 40-150 uV at random
     int bigeminyMinCycles = 5;        // cycles of a bigeminy episode (a ventricular and a sinus beat each), 1 to
     int bigeminyMaxCycles = 15;       // 10000, at random between the two
+
+    double ventricularRunRate = 0;      // bpm of every ventricular run, 60 to 300; 0: each 140-200 at random
+    int ventricularRunBeats = 0;        // beats of every ventricular run, 3 to 200; 0: each 3-8 at random
+    double supraventricularRunRate = 0; // bpm of every supraventricular run, 60 to 300; 0: each 130-180 at random
+    int supraventricularRunBeats = 0;   // beats of every supraventricular run, 3 to 200; 0: each 3-10 at random
+
     int ventricularForms = 1; // 1 to 4: each ventricular beat takes one of that many forms at random (multiform):
                               // the standard one, and the same with the even, the odd or every lead inverted
     bool inferiorVentricularAxis = false; // ventricular beats tall in II (about 1.7 mV, a discordant T of about

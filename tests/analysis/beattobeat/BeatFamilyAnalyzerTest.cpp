@@ -235,3 +235,59 @@ TEST(BeatFamilyAnalyzer, RecordingWithoutGroupsIsNotMeasuredAndFamiliesOfVentric
     ASSERT_EQ(group->GetFamilyCount(), 2u);
     EXPECT_EQ(group->GetFamilyByPos(1)->GetKey(), 60.0 * kRate);
 }
+
+// The P points of a representative beat's lead go when its P wave, from the P onset to the P end, departs less than
+// 20 uV from the level at the onset; all of them go when no lead keeps one, or when the family's beats can have no
+// consistent P wave.
+TEST(BeatFamilyAnalyzer, PPointsGoWhereTheBeatShowsNoPWave) {
+    struct SCase {
+        const char* name;
+        double leadI, leadII; // the P wave's height on each lead, in uV
+        bool mayHaveP;
+        bool keptI, keptII, keptGlobal;
+    };
+    const SCase cases[] = {
+        {"both leads", 120, 60, true, true, true, true},          {"one lead flat", 120, 10, true, true, false, true},
+        {"just below", 15, 25, true, false, true, true},          {"no lead", 15, 5, true, false, false, false},
+        {"irregular beats", 120, 60, false, false, false, false},
+    };
+    constexpr int kResolution = 200; // counts per mV
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMedianECG beat;
+        CECGAnnotationSet set(nullptr, 1, true);
+        const CLeadID global = Lead(LeadSpecification::LEAD_NOT_PRESENT);
+        const auto addPoints = [&set](const CLeadID& lead) {
+            for (const auto& [type, at] :
+                 {std::pair{AT_PON, 20.0}, std::pair{AT_POFF, 45.0}, std::pair{AT_QON, 60.0}}) {
+                CECGAnnotationPtr point = set.AddAnnotationOfType(type);
+                point->SetStart(at);
+                point->SetLeadID(lead);
+            }
+        };
+        for (const auto& [code, height] :
+             {std::pair{LeadSpecification::LEAD_I, c.leadI}, std::pair{LeadSpecification::LEAD_II, c.leadII}}) {
+            CShortDataChannel* channel = beat.AddChannel(Lead(code), kResolution, kRate, 300);
+            // A raised half sine from sample 20 to 45 on a level of 40 counts.
+            for (int i = 0; i < 300; ++i)
+                channel->push_back(std::int16_t(
+                    40 + (i > 20 && i < 45 ? std::lround(height * kResolution / 1000.0 * std::sin((i - 20) * M_PI / 25))
+                                           : 0)));
+            addPoints(Lead(code));
+        }
+        addPoints(global);
+        WithholdAbsentPWaves(set, &beat, c.mayHaveP);
+        for (const auto& [lead, kept] :
+             {std::pair{Lead(LeadSpecification::LEAD_I), c.keptI},
+              std::pair{Lead(LeadSpecification::LEAD_II), c.keptII}, std::pair{global, c.keptGlobal}}) {
+            int points = 0, onsets = 0;
+            for (auto it = set.begin(); it != set.end(); ++it)
+                if ((*it)->GetLeadID() == lead) {
+                    ++points;
+                    onsets += (*it)->GetType() == AT_PON || (*it)->GetType() == AT_POFF ? 1 : 0;
+                }
+            EXPECT_EQ(onsets, kept ? 2 : 0) << lead.GetLabel();
+            EXPECT_EQ(points - onsets, 1) << "the Q onset stays";
+        }
+    }
+}

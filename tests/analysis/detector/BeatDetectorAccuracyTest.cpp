@@ -365,15 +365,15 @@ TEST(BeatDetectorAccuracy, GoldenEventsOfAShortRecording) {
     std::string text;
     for (const auto& e : detector.Events().Events())
         text += std::to_string(e.position) + ":" + std::to_string(e.code) + " ";
-    // Positions at the internal rate of 100 samples per second, code 1 the one template, then the end of data
-    // and the flat look-ahead of the flush seen as noise beyond it.
+    // Positions at the internal rate of 100 samples per second, code 1 the one template, then the end of data (the
+    // flat look-ahead of the flush is no noise).
     const std::string golden =
         "46:1 128:1 209:1 288:1 365:1 441:1 522:1 602:1 680:1 755:1 831:1 908:1 987:1 1063:1 1139:1 1215:1 "
         "1291:1 1370:1 1448:1 1523:1 1598:1 1673:1 1751:1 1829:1 1903:1 1976:1 2052:1 2126:1 2203:1 2279:1 "
         "2352:1 2426:1 2503:1 2579:1 2652:1 2725:1 2797:1 2872:1 2946:1 3020:1 3094:1 3164:1 3237:1 3311:1 "
         "3387:1 3460:1 3532:1 3606:1 3681:1 3758:1 3833:1 3907:1 3980:1 4054:1 4129:1 4205:1 4281:1 4352:1 "
         "4426:1 4503:1 4581:1 4657:1 4731:1 4806:1 4883:1 4960:1 5037:1 5112:1 5187:1 5262:1 5339:1 5418:1 "
-        "5493:1 5568:1 5643:1 5721:1 5801:1 5879:1 5953:1 6000:32772 6045:32770 ";
+        "5493:1 5568:1 5643:1 5721:1 5801:1 5879:1 5953:1 6000:32772 ";
     EXPECT_EQ(text, golden);
 }
 

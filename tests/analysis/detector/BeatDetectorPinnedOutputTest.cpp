@@ -56,13 +56,13 @@ const SPinnedCase kPinnedCases[] = {
          o.mix.calibrationSeconds = 6;
          return o;
      },
-     [](CVeltBeatDetectorOptions&) {}, 0xe2884811bf1a5270ULL},
+     [](CVeltBeatDetectorOptions&) {}, 0x072928dc3dfb70dfULL},
     {"OneLead128HzLeastNoiseDetection", [] { return Noisy(1, 128, 25, 13); },
      [](CVeltBeatDetectorOptions& o) {
          o.SetOption("ChnlMask", 1);
          o.SetOption("NoiseDetectorSensitivity", 0);
      },
-     0xc385a3f728ffe65aULL},
+     0xee6e30231e9eb1fdULL},
     {"TwoLeads250HzMiddleNoiseDetection", [] { return Noisy(2, 250, 25, 14); },
      [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0x12588dbd4425602bULL},
     {"EightLeads500HzCustomNoiseFixedThresholds",
@@ -78,7 +78,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetAdaptiveNoiseThresholds(false);
          o.SetDiff2Mode(1);
      },
-     0x815b733b9e02a996ULL},
+     0xb41b6d0bce44948fULL},
     {"ThreeLeads180HzDiff2ModeZero",
      [] {
          SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
@@ -91,7 +91,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0x143495f4fa6b4adaULL},
+     0x25e4590f5cf999b6ULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0x1af18328fa0cf16cULL},
+     0x1720a42ff7c6e10eULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -257,6 +258,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorRecordingCases, testing::ValuesIn(kC
 // A pacemaker spike is one sample wide at the internal rate. Narrow sinus QRS complexes are no spikes: with pace
 // detection on, a recording without pacing gives exactly the events it gives with pace detection off, while the
 // spikes of paced beats are found.
+// A recording that ends 100 to 400 ms after a beat keeps that beat: the flat padding after the data is no noise that
+// clears the last candidate. A complex the end cuts 10 ms after its peak is no beat.
+TEST(BeatDetectorRecordingEnd, FindsTheLastBeatJustBeforeTheEnd) {
+    const int rate = 360;
+    const SSyntheticHolterOptions o = TwoLeads(rate, 120, 11, 70);
+    const SHolterTruth whole = CSyntheticHolter(o).Truth();
+    // The beat nearest before 100 s; the recording is cut `after` seconds after it.
+    std::int64_t last = 0;
+    std::size_t before = 0;
+    for (const SBeat& b : whole.beats)
+        if (b.sample <= 100 * rate) {
+            last = b.sample;
+            ++before;
+        }
+    for (const double after : {0.100, 0.120, 0.150, 0.200, 0.250, 0.400, 0.010}) {
+        SCOPED_TRACE(after);
+        CSyntheticRecording rec(o);
+        const int cut = int(last + std::llround(after * rate));
+        rec.SetSamplesPerLead(cut);
+        rec.SetEndTime(rec.GetStartTime() + boost::posix_time::milliseconds(std::int64_t(cut) * 1000 / rate));
+        CVeltBeatDetector detector;
+        CECGAnnotationSet out;
+        ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+        const std::vector<SDetected> found = Beats(out);
+        ASSERT_FALSE(found.empty());
+        EXPECT_TRUE(NoiseRegions(out).empty());
+        if (after >= 0.1) {
+            EXPECT_NEAR(found.back().sample, double(last), 0.150 * rate) << "the last beat is missed";
+            EXPECT_EQ(found.size(), before);
+        } else {
+            EXPECT_LT(found.back().sample, double(last) - 0.150 * rate) << "a cut complex was taken for a beat";
+            EXPECT_EQ(found.size(), before - 1);
+        }
+    }
+}
+
 TEST(BeatDetectorPaceDetection, FindsSpikesOnlyOnPacedBeats) {
     for (const double paced : {0.0, 12.0}) {
         SCOPED_TRACE(paced);

@@ -218,3 +218,54 @@ TEST(HrvMeasuresTest, PackedRRValuesAreMeasuredWithoutUnpacking) {
     EXPECT_EQ(expected.size(), 11u); // six values, the episode, four measures
     EXPECT_EQ(lines(packed.GetAnnotationSet()), expected);
 }
+
+// Intervals that reach into an atrial fibrillation or flutter episode, its first and last beat included, are left out
+// and break the successive differences: beats in the tree, RR values in the tree and RR values kept packed alike.
+TEST(HrvMeasuresTest, IntervalsReachingIntoAtrialFibrillationAreLeftOut) {
+    // The episode runs from the beat at 3600 to the one at 4500: the intervals ending at 1900 (900) and 2700 (800)
+    // lie before it, the one ending at 6200 (900) after it; those ending at 3600, 4500 and 5300 touch it.
+    const std::vector<int> rr = {0, 900, 800, 900, 900, 800, 900};
+    const std::vector<SPackedRRValue> packed = {{1900, 900}, {2700, 800}, {3600, 900},
+                                                {4500, 900}, {5300, 800}, {6200, 900}};
+    for (const AS::ANNOTATION_TYPE episode : {AS::AT_AFIB, AS::AT_ATRIAL_FLUTTER}) {
+        for (const char* kind : {"beats", "values", "packed"}) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(int(episode)));
+            CRecording recording;
+            CECGAnnotationSet& set = recording.GetAnnotationSet();
+            const auto add = [&] {
+                auto af = set.AddAnnotationOfType(episode);
+                af->SetStart(3600);
+                af->SetEnd(4500);
+            };
+            if (std::string(kind) == "beats") {
+                recording.Beats("NNNNNNN", rr);
+                add();
+                set.SortByTime();
+            } else {
+                add();
+                if (std::string(kind) == "values") {
+                    for (const SPackedRRValue& v : packed) {
+                        auto value = set.AddAnnotationOfType(AS::AT_RR_VALUE);
+                        value->SetStart(v.start);
+                        value->SetValue(std::to_string(v.milliseconds) + " ms");
+                    }
+                    set.SortByTime();
+                } else {
+                    set.AddPackedRRValues(packed);
+                }
+            }
+            UpdateHRVAnnotations(&recording);
+            std::map<std::string, double> values;
+            for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+                if ((*it)->GetMode() == AS::AM_NUMERIC)
+                    values[(*it)->GetAnnotationID().GetLabel()] = (*it)->GetValue().GetNumber();
+            EXPECT_NEAR(values["RRmean"], 866.67, 0.005);
+            EXPECT_NEAR(values["SDNN"], 57.74, 0.005);
+            EXPECT_DOUBLE_EQ(values["RMSSD"], 100.0); // 900 after 800 only: the one after the episode has none
+            CHrvResults results;
+            results.Compute(recording, CHRVOptions());
+            EXPECT_EQ(results.Entire().nRR, 3);
+            EXPECT_EQ(results.Entire().meanRR, 866);
+        }
+    }
+}

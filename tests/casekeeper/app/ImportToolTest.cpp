@@ -132,6 +132,35 @@ TEST_F(ImportToolTest, ImportsIntoANewArchiveAndRefusesADuplicate) {
     EXPECT_THAT(again.err, HasSubstr("is a duplicate of ECG at item 1"));
 }
 
+TEST_F(ImportToolTest, AskedForHelpItPrintsItsUsageAndEndsWellWhileAWrongLineIsRefused) {
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        bool usageOnOutput;
+    } cases[] = {
+        {{"--help"}, 0, true},
+        {{"-h"}, 0, true},
+        {{m_Archive, "--help"}, 0, true},
+        {{"--helpme", m_Archive}, 2, false},
+        {{}, 2, false},
+    };
+    for (const auto& c : cases) {
+        const auto run = Import(c.arguments);
+        std::string line;
+        for (const std::string& word : c.arguments) {
+            line += word + " ";
+        }
+        EXPECT_EQ(run.exitCode, c.exitCode) << line << "\n" << run.err;
+        EXPECT_EQ(run.out.find("Usage: CaseKeeperImport") != std::string::npos, c.usageOnOutput) << line;
+        EXPECT_EQ(run.out.find("--analyze ") != std::string::npos, c.usageOnOutput) << line;
+        EXPECT_EQ(run.err.find("Usage: CaseKeeperImport") != std::string::npos, !c.usageOnOutput) << line;
+        if (c.usageOnOutput) {
+            EXPECT_THAT(run.err, IsEmpty()) << line;
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_Archive)) << "a request for help made an archive";
+}
+
 TEST_F(ImportToolTest, ARunWaitsForAnotherCaseKeeperWorkingOnTheArchiveSayingSo) {
     const std::string first = Recording("first.ecg", {"S-1"});
     ASSERT_EQ(Import({m_Archive, first}).exitCode, 0);

@@ -8,6 +8,7 @@
 #include "casekeeper/core/ArchiveLock.h"
 #include "casekeeper/core/Options.h"
 #include "casekeeper/core/QuorvelDatabase.h"
+#include "model/editing/ArchiveItem.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "tests/casekeeper/core/ArchiveFixture.h"
 #include "tests/support/GuiTest.h"
@@ -16,7 +17,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <fstream>
 #include <thread>
 
@@ -485,6 +489,68 @@ TEST_F(CaseKeeperGuiTest, TheMaximiseBoxGrowsTheListKeepsTheButtonsAtTheBottomAn
     DoubleClick(title(again));
     WaitFor("the window restored", [&](const SProbe& p) { return margins(p) == normal; });
     Snapshot("restored");
+    PressButton(kTitle, "Close");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// The beat counts added from the header's Columns dialog get the width their heading and cells need: no cell of the
+// list is cut ("TBU (*)" of a recording not analysed yet, or a count of two days).
+TEST_F(CaseKeeperGuiTest, ColumnsAddedFromTheHeaderAreWideEnoughForTheirCells) {
+    // The first recording as two days analysed would leave it: six-digit counts, one not known yet.
+    {
+        Editing::CQuorvelDBItem item((fs::path(m_Archive) / "data_1").string());
+        item.m_iBeatsN = 197342;
+        item.m_iBeatsV = 10871;
+        item.m_iBeatsS = -1;
+        ASSERT_TRUE(item.Save());
+    }
+    Start();
+    WaitFor("the list", [&](const SProbe&) { return Column("N", 3)[0] == "1"; });
+    RightClick(HeaderOf("N"));
+    const SWidget grid = WaitForWidget(SFind::Wnd("CPropertyGrid").In("Columns"));
+    for (const char* name : {"# N", "# V", "# S"}) {
+        SCOPED_TRACE(name);
+        const auto place = [&](const SProbe& p) -> std::optional<TestSupport::SRect> {
+            const SWidget* g = p.Find(SFind::Wnd("CPropertyGrid").In("Columns"));
+            TestSupport::SRect r;
+            if (!g || std::sscanf(g->State(std::string("value@") + name).c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.w,
+                                  &r.h) != 4)
+                return std::nullopt;
+            return r;
+        };
+        std::optional<TestSupport::SRect> row = place(Probe());
+        // A row below the grid's bottom is brought in by the wheel.
+        for (int turn = 0; turn < 10 && (!row || row->y + row->h > grid.rect.h); ++turn) {
+            Wheel(grid.rect.Centre(), -1);
+            row = place(Probe());
+        }
+        ASSERT_TRUE(row && row->y + row->h <= grid.rect.h) << "the row is not shown";
+        DoubleClick({grid.rect.x + row->x + row->w / 2, grid.rect.y + row->y + row->h / 2});
+        WaitFor("the column shown", [&](const SProbe& p) {
+            const SWidget* g = p.Find(SFind::Wnd("CPropertyGrid").In("Columns"));
+            return g && g->State(name) == "Show";
+        });
+    }
+    Snapshot("columns-chosen");
+    PressButton("Columns", "OK");
+    const SProbe shown = WaitFor("the list with the counts", [](const SProbe& p) {
+        const SWidget* list = p.Find(SFind::Id(kListId).In(kTitle));
+        if (!list || p.Window("Columns"))
+            return false;
+        int columns = 0;
+        for (const SItem& item : list->items)
+            columns = std::max(columns, item.column + 1);
+        return columns >= 11;
+    });
+    Snapshot("counts-added");
+    const SWidget* list = shown.Find(SFind::Id(kListId).In(kTitle));
+    ASSERT_TRUE(list);
+    bool count = false;
+    for (const SItem& item : list->items) {
+        EXPECT_FALSE(item.cut) << "cell " << item.row << "," << item.column << " \"" << item.text << "\" is cut";
+        count = count || item.text == "197342";
+    }
+    EXPECT_TRUE(count) << "the count of two days is not listed";
     PressButton(kTitle, "Close");
     EXPECT_EQ(WaitForExit(), 0);
 }

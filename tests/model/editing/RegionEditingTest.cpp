@@ -134,7 +134,8 @@ TEST_F(EditingFixture, AtrialFibrillationEpisodeGetsItsStatisticsAndRelabelsSupr
     const CECGAnnotation episode =
         Region(CAnnotationID(AT_AFIB), (*span.front())->GetStart() - 1, (*span.back())->GetStart());
     int low = 0, high = 0;
-    ASSERT_TRUE(ComputeHeartRateStatistics(&low, &high, nullptr, set, span.front(), span.back(), kRate, true, 10));
+    // The beats' own heart rates, whose windows reach back before the episode.
+    ASSERT_TRUE(ComputeWindowedHeartRateRange(&low, &high, set, span.front(), span.back(), kRate, true, 10));
     ASSERT_TRUE(editing.InsertAnnotations({CChangesObject(episode)}));
     const Position inserted = set.FindEqualAnnotationFrom(episode, set.begin());
     ASSERT_NE(inserted, set.end());

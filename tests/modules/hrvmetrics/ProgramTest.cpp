@@ -1,11 +1,15 @@
 // Runs the built Quorvel as a child process on a 30-hour recording whose beats follow a script, exports its HRV table
 // with "exportHRV" and compares the file with the table computed here, independently, from the script.
 
+#include "session/CodeMaps.h"
+#include "session/SessionRecord.h"
+#include "tests/modules/reportmaker/PdfTools.h"
 #include "tests/support/IshneBytes.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TruthFigures.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -320,4 +325,132 @@ TEST_F(HrvMetricsProgramTest, ReportAfterAnAnalysisRunAgainRefreshesTheHrvAnnota
     EXPECT_NE(again.out.find("Operation/s ended"), std::string::npos) << again.out << again.err;
     EXPECT_EQ(again.err.find("runtime error"), std::string::npos) << again.err;
     EXPECT_GT(fs::exists(report) ? fs::file_size(report) : 0, 1000u);
+}
+
+namespace {
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ';');)
+        fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+// Two hours of sinus rhythm with atrial fibrillation, beats beside the recording (every one labelled normal, as a
+// beat analysis labels conducted beats): the intervals inside the episodes the rhythm analysis finds are no
+// normal-to-normal intervals. A bin wholly in atrial fibrillation has no value, a bin away from it has the values
+// of its sinus intervals, and the whole recording's RMSSD and SDNN, in the table and in the report, are those of
+// the truth's sinus intervals.
+TEST_F(HrvMetricsProgramTest, IntervalsInAtrialFibrillationAreLeftOut) {
+    if (!fs::exists(m_Program.parent_path() / "RhythmClassifier.so") ||
+        !fs::exists(m_Program.parent_path() / "ReportMaker.so"))
+        GTEST_SKIP() << "the rhythm analysis or the report is not built";
+    if (!Velt::Testing::HaveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
+    TS::SSyntheticHolterOptions options;
+    options.leads = 1;
+    options.durationSeconds = 7200;
+    options.seed = 7;
+    options.mix = TS::SEventMix::None();
+    options.mix.afEpisodesPerHour = 2;
+    const TS::CSyntheticHolter holter(options);
+    const TS::SHolterTruth& truth = holter.Truth();
+    const fs::path input = m_Folder / "recording.ecg";
+    holter.WriteIshne(input);
+    {
+        std::ofstream out(fs::path(input).replace_extension("txt"), std::ios::binary);
+        for (const TS::SBeat& beat : truth.beats) {
+            char line[40];
+            std::snprintf(line, sizeof line, "%010lld,000000,000\n", static_cast<long long>(beat.sample));
+            out << line;
+        }
+    }
+    const auto afOfTruth = truth.EpisodesOf(TS::EEpisodeKind::AtrialFibrillation);
+    ASSERT_FALSE(afOfTruth.empty());
+    // The beats keep their labels: the test is of the intervals, not of the premature-beat detection.
+    const fs::path rhythm = m_Folder / "rhythm.ini";
+    std::ofstream(rhythm) << "[RhythmAnalysis]\nDetectSBeats=0\n";
+    const fs::path report = m_Folder / "report.ini";
+    std::ofstream(report) << "[Options]\nAfibList=1\n";
+    const fs::path csv = m_Folder / "hrv.csv";
+    const fs::path pdf = m_Folder / "report.pdf";
+    const TS::SProgramRun run = Run({"--hide", "--input", input.string(), "--RhythmSetting", rhythm.string(),
+                                     "--analyzeRhythm", "--saveSession", "--exportHRV", csv.string(), "--printReport",
+                                     pdf.string(), "--ReportSetting", report.string()});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+
+    // The episodes found, which the truth's must lie within for the comparison below to hold.
+    Velt::Session::SessionRecord record;
+    ASSERT_TRUE(record.ReadFromFile(fs::path(input).replace_extension("ovra").string()));
+    std::vector<std::pair<double, double>> found;
+    for (const auto& item : record.m_Rhythms.items)
+        if (Velt::Session::RhythmCodeToType(item.code) == Velt::AnnotationSpecification::AT_AFIB)
+            found.emplace_back(item.start, item.end);
+    ASSERT_FALSE(found.empty());
+    const auto near = [&](double from, double to, double margin) {
+        for (const auto& [s, e] : found)
+            if (from <= e + margin && to >= s - margin)
+                return true;
+        for (const TS::SEpisode& e : afOfTruth)
+            if (from <= double(e.end) + margin && to >= double(e.start) - margin)
+                return true;
+        return false;
+    };
+    const auto within = [&](double from, double to) {
+        for (const TS::SEpisode& e : afOfTruth)
+            if (from >= double(e.start) && to <= double(e.end))
+                return true;
+        return false;
+    };
+
+    std::istringstream table(TS::ReadFileBytes(csv));
+    std::string line;
+    ASSERT_TRUE(std::getline(table, line));
+    const long long B = 300LL * truth.samplingRate;
+    int inAF = 0, away = 0;
+    for (long long k = 0; std::getline(table, line) && line.find(" - 2024/") != std::string::npos; ++k) {
+        SCOPED_TRACE(line);
+        const std::vector<std::string> f = Fields(line);
+        ASSERT_EQ(f.size(), 6u);
+        const double from = double(k * B), to = double((k + 1) * B);
+        if (within(from, to)) {
+            EXPECT_EQ(line.substr(line.find(';')), ";0;-1;-1.00;-1.00;-1.00");
+            ++inAF;
+        } else if (!near(from, to, 10.0 * truth.samplingRate)) {
+            const TS::SSinusHrv expected = TS::SinusHrv(truth, (long long)from, (long long)to);
+            EXPECT_EQ(std::stoi(f[1]), expected.n);
+            EXPECT_NEAR(std::stod(f[4]), expected.sdnn, 0.006);
+            EXPECT_NEAR(std::stod(f[5]), expected.rmssd, 0.006);
+            ++away;
+        }
+    }
+    EXPECT_GE(inAF, 2);
+    EXPECT_GE(away, 6);
+
+    // The whole recording: exactly the intervals outside the episodes found, and close to the truth's sinus
+    // intervals (the episodes found may miss a beat or two at their ends, whose intervals then count).
+    const TS::SSinusHrv outside = TS::HrvOutside(truth, found);
+    const TS::SSinusHrv sinus = TS::SinusHrv(truth, -1, truth.samplesPerLead);
+    std::string entire;
+    for (std::istringstream again(TS::ReadFileBytes(csv)); std::getline(again, line);)
+        if (line.rfind("Entire Recording;", 0) == 0)
+            entire = line;
+    const std::vector<std::string> f = Fields(entire);
+    ASSERT_EQ(f.size(), 6u) << entire;
+    EXPECT_EQ(std::stoi(f[1]), outside.n);
+    EXPECT_NEAR(std::stod(f[4]), outside.sdnn, 0.006);
+    EXPECT_NEAR(std::stod(f[5]), outside.rmssd, 0.006);
+    EXPECT_NEAR(std::stoi(f[1]), sinus.n, 0.01 * sinus.n);
+    EXPECT_NEAR(std::stod(f[4]), sinus.sdnn, 0.1 * sinus.sdnn);
+    EXPECT_NEAR(std::stod(f[5]), sinus.rmssd, 0.1 * sinus.rmssd);
+    // The report prints the recording's HRV annotations.
+    const std::string text = Velt::Testing::PdfText(pdf.string());
+    for (const auto& [label, value] : {std::pair{"SDNN: ", outside.sdnn}, std::pair{"RMSSD: ", outside.rmssd}}) {
+        const auto at = text.find(label);
+        ASSERT_NE(at, std::string::npos) << label << text;
+        EXPECT_NEAR(std::stod(text.substr(at + std::string(label).size())), value, 0.006) << label;
+    }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,6 +39,29 @@ protected:
         for (const auto& [colour, n] : colours)
             background = std::max(background, n);
         return double(samples - background) / samples;
+    }
+
+    // The ink of a page once its drawing stands still: the same share in two looks with the program's answer to the
+    // probe between them (a page just brought forward may still show what was there before).
+    double SettledInk(const SWidget& widget) {
+        double last = Ink(widget);
+        for (int tries = 0; tries < 50; ++tries) {
+            Probe();
+            const double now = Ink(widget);
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+
+    // Waits until the widget shows more ink than the given share: a page brought forward paints a moment later, on
+    // a busy machine later still. The share it showed last.
+    double WaitForInk(const SWidget& widget, double more, const std::string& what) {
+        double ink = 0;
+        WaitFor(
+            what, [&](const SProbe&) { return (ink = Ink(widget)) > more; }, 30000);
+        return ink;
     }
 
     // The page of that window-layer class, shown.
@@ -102,7 +126,7 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     const std::pair<const char*, const char*> pages[] = {{"Trends", "CTrendGraphs"}, {"Histograms", "CHistoView"}};
     std::map<std::string, double> before;
     for (const auto& [tab, cwnd] : pages)
-        before[tab] = Ink(ShownPage(tab, cwnd));
+        before[tab] = SettledInk(ShownPage(tab, cwnd));
     EXPECT_TRUE(ClickTab("Templates"));
     Snapshot("before");
 
@@ -123,11 +147,12 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     // The templates page shows the templates of the normal beats, and the other pages what they found.
     const SWidget normalGrid = WaitForWidget(SFind::Wnd("CScrollViewTemplatesType"));
     Snapshot("templates");
-    EXPECT_GT(Ink(normalGrid), 0.02) << "the templates page shows no templates";
+    EXPECT_GT(WaitForInk(normalGrid, 0.02, "the templates"), 0.02) << "the templates page shows no templates";
     for (const auto& [tab, cwnd] : pages) {
         const SWidget page = ShownPage(tab, cwnd);
+        EXPECT_GT(WaitForInk(page, before[tab] + 0.05, std::string(tab) + " drawn"), before[tab] + 0.05)
+            << tab << " shows little more than without beats";
         Snapshot(tab);
-        EXPECT_GT(Ink(page), before[tab] + 0.05) << tab << " shows little more than without beats";
     }
 
     // The largest template of ventricular beats relabelled as normal from the templates page's menu, and undone.
@@ -173,26 +198,34 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     EXPECT_EQ(Beats(Probe(), "AT_BEAT_PVC"), ventricular);
 
     // The beat measures run on the beats found and fill the measures page.
-    const double emptyMeasures = Ink(ShownPage("Measures Table", "CMeasureGrid"));
+    const double emptyMeasures = SettledInk(ShownPage("Measures Table", "CMeasureGrid"));
     ChooseMenu({"Beat Measures", "Run Beat Measures"});
     Click(WaitForWidget(SFind::Text("Yes")));
+    // The measures are there once the program holds families and no progress window shows any more (on a busy
+    // machine the progress window may not have come yet right after the answer).
     WaitFor(
         "the beat measures",
         [&](const SProbe& p) {
-            return std::none_of(p.windows.begin(), p.windows.end(),
-                                [](const SWindow& w) { return w.kind == "dialog"; });
+            return p.Count("families") > 0 && std::none_of(p.windows.begin(), p.windows.end(), [](const SWindow& w) {
+                       return w.kind == "dialog";
+                   });
         },
         120000);
     EXPECT_FALSE(SavedSession(recording).m_Families.items.empty());
     const SWidget measures = ShownPage("Measures Table", "CMeasureGrid");
     Snapshot("measures");
-    EXPECT_GT(Ink(measures), emptyMeasures + 0.05) << "the measures page shows little more than without measures";
+    EXPECT_GT(WaitForInk(measures, emptyMeasures + 0.05, "the measures drawn"), emptyMeasures + 0.05)
+        << "the measures page shows little more than without measures";
 
     // The measures table exported from the menu holds an ST level for every family and lead: the ST module beside
     // the program has the ST points measured.
     const fs::path exported = Folder() / "measures";
     fs::create_directories(exported);
     ChooseMenu({"Beat Measures", "Export Measures"});
+    // The folder chooser opens in the recording's folder, not in the folder the program runs in.
+    const SProbe chooser =
+        WaitFor("the folder chooser", [](const SProbe& p) { return p.Find(SFind::Name("lookInCombo")); });
+    EXPECT_EQ(fs::path(chooser.Find(SFind::Name("lookInCombo"))->text), Folder());
     ChooseFile(exported, "export-chooser");
     WaitForWidget(SFind::Text("Measures exported successfully"));
     Snapshot("exported");
@@ -244,8 +277,21 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
         const SWidget* chosen = p.Find(SFind::Class("QComboBox").WithText(st));
         return chosen && trends.rect.Contains(chosen->rect.Centre());
     });
+    EXPECT_GT(WaitForInk(trends, before["Trends"] + 0.05, "the ST level plotted"), before["Trends"] + 0.05)
+        << "the trends page draws no plot of the ST level";
     Snapshot("st-trend");
-    EXPECT_GT(Ink(trends), before["Trends"] + 0.05) << "the trends page draws no plot of the ST level";
+    // The measure's long title ("ST Elev. Qon+100 (Fam)" and its unit) stands clear of the axis lock button.
+    const SProbe titled = Probe();
+    const SWidget* view = titled.Find(SFind::Wnd("Trends::CGraphView"));
+    ASSERT_NE(view, nullptr);
+    int tx = 0, ty = 0, tw = 0, th = 0;
+    ASSERT_EQ(std::sscanf(view->State("yTitle").c_str(), "%d,%d,%d,%d", &tx, &ty, &tw, &th), 4);
+    const SWidget* lock = nullptr;
+    for (const SWidget* button : titled.FindAll(SFind::Class("QPushButton").WithText("L")))
+        if (view->rect.Contains(button->rect.Centre()))
+            lock = button;
+    ASSERT_NE(lock, nullptr) << "no lock button on the trends";
+    EXPECT_GE(lock->rect.x, view->rect.x + tx + tw) << "the lock button covers the title";
     EXPECT_EQ(QuitProgram(), 0);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
+#include "tests/support/TruthFigures.h"
 
 #include <gtest/gtest.h>
 
@@ -467,4 +468,58 @@ TEST_F(ReportMakerProgramTest, BeatAndEpisodeCountsOfTypedBeatsAreTheTruths) {
     EXPECT_NEAR(row->max, highest->bpm, 1);
     EXPECT_TRUE(TruthRateNear(rates, row->min, row->minAt)) << row->min << " bpm at " << row->minAt << " s";
     EXPECT_TRUE(TruthRateNear(rates, row->max, row->maxAt)) << row->max << " bpm at " << row->maxAt << " s";
+}
+
+// Premature beats the rhythm analysis labels after the beat analysis: the recording's "RR Min" event, which the
+// window lists and the session keeps, and the report's RR minimum come from one rule over the same beats, the
+// shortest interval between sinus beats of the truth (within a sample), at the same place.
+TEST_F(ReportMakerProgramTest, RRMinimumOfTheWindowAndOfTheReportAreTheTruths) {
+    if (!Velt::Testing::HaveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
+    for (const char* library : {"QuickScan.so", "RhythmClassifier.so"})
+        if (!fs::exists(m_Program.parent_path() / library))
+            GTEST_SKIP() << library << " is not built";
+    TS::SSyntheticHolterOptions options;
+    options.durationSeconds = 3 * 3600;
+    options.seed = 4;
+    options.mix = TS::SEventMix::None();
+    options.mix.svpbPerHour = 60;
+    options.mix.vpbPerHour = 20;
+    const fs::path input = m_Folder / "day.ecg";
+    const TS::CSyntheticHolter holter(options);
+    holter.WriteIshne(input);
+    const TS::SHolterTruth& truth = holter.Truth();
+    const fs::path settings = WriteSettings("[Options]\nStrip Editor=0\nTemplates=0\n");
+    const fs::path pdf = m_Folder / "day.pdf";
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeBeat", "--analyzeRhythm", "--saveSession",
+                          "--printReport", pdf.string(), "--ReportSetting", settings.string()});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    const TS::SShortest shortest = TS::ShortestSinusInterval(truth);
+    const double sample = 1000.0 / truth.samplingRate;
+
+    Velt::Session::SessionRecord record;
+    ASSERT_TRUE(record.ReadFromFile(fs::path(input).replace_extension("ovra").string()));
+    int events = 0;
+    double eventAt = -1;
+    for (const auto& item : record.m_HREvents.items) {
+        if (Velt::Session::RhythmCodeToType(item.code) != AT_RR_MIN)
+            continue;
+        ++events;
+        ASSERT_FALSE(item.labels.empty());
+        EXPECT_NEAR(std::stoi(item.labels.front().GetValue()), shortest.ms, sample) << "the window's RR Min";
+        eventAt = item.start;
+    }
+    EXPECT_EQ(events, 1);
+    // The event spans the interval, from the beat before to the beat that ends it.
+    EXPECT_NEAR(eventAt, double(shortest.at) - shortest.ms * truth.samplingRate / 1000.0, 0.1 * truth.samplingRate);
+
+    const std::string text = Velt::Testing::PdfText(pdf.string());
+    const std::vector<std::string> row = WordsAfter(text, "RR (ms)");
+    ASSERT_GE(row.size(), 2u) << text;
+    EXPECT_NEAR(std::stoi(row[0]), shortest.ms, sample) << "the report's RR min";
+    // Its time, whole seconds of the clock, is that of the beat ending the interval.
+    const long seconds = long(shortest.at / truth.samplingRate) + 8 * 3600;
+    char clock[64];
+    std::snprintf(clock, sizeof clock, "(%02ld:%02ld:%02ld)", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    EXPECT_EQ(row[1], clock);
 }

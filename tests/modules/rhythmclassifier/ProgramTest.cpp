@@ -11,6 +11,7 @@
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
+#include "tests/support/TruthFigures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ void WriteBeatCodes(const fs::path& recording, const std::vector<TS::SBeat>& bea
 struct SFoundEpisode {
     AS::ANNOTATION_TYPE type;
     double start, end;
+    std::map<std::string, std::string> values; // the episode's values by name ("HR max": "170")
 };
 
 class RhythmClassifierProgramTest : public TS::CProgramTest {
@@ -98,8 +101,12 @@ protected:
         Velt::Session::SessionRecord record;
         EXPECT_TRUE(record.ReadFromFile(session.string()));
         std::vector<SFoundEpisode> found;
-        for (const auto& item : record.m_Rhythms.items)
-            found.push_back({Velt::Session::RhythmCodeToType(item.code), item.start, item.end});
+        for (const auto& item : record.m_Rhythms.items) {
+            SFoundEpisode episode{Velt::Session::RhythmCodeToType(item.code), item.start, item.end, {}};
+            for (const auto& label : item.labels)
+                episode.values[label.GetName()] = label.GetValue();
+            found.push_back(episode);
+        }
         return found;
     }
 };
@@ -244,4 +251,106 @@ TEST_F(RhythmClassifierProgramTest, NinetySixHoursAreAnalysed) {
     const SRun run = Run({"--hide", "--input", input.string(), "--analyzeRhythm"});
     EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
     EXPECT_NE(run.out.find("Running Rhythm analysis....\nRhythm analysis done\n"), std::string::npos) << run.out;
+}
+
+namespace {
+
+int Number(const SFoundEpisode& episode, const std::string& name) {
+    const auto it = episode.values.find(name);
+    return it == episode.values.end() ? -1 : std::atoi(it->second.c_str());
+}
+
+} // namespace
+
+// Runs of given rates and lengths, beats beside the recording: each run's mean and fastest rate are those of the
+// intervals between its own beats, and the mean decides the tachycardia against the 150 bpm threshold (a run of
+// 5 s or more). The coupling interval before a run is slower than the run and used to pull both down.
+TEST_F(RhythmClassifierProgramTest, RunRatesAreThoseOfTheRunsOwnBeats) {
+    const struct {
+        double svRate;
+        int svBeats;
+        double vRate;
+        int vBeats;
+    } cases[] = {
+        {151, 16, 185, 6}, // a tachycardia by its own rate that the coupling interval made a run; a fast V run
+        {170, 5, 140, 20}, // a short fast SV run; a long V run below the threshold
+        {175, 20, 160, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.svRate)) + "/" + std::to_string(int(c.vRate)));
+        TS::SSyntheticHolterOptions options = Plain(3600);
+        options.seed = 11;
+        options.mix.supraventricularRunsPerHour = 6;
+        options.mix.ventricularRunsPerHour = 6;
+        options.supraventricularRunRate = c.svRate;
+        options.supraventricularRunBeats = c.svBeats;
+        options.ventricularRunRate = c.vRate;
+        options.ventricularRunBeats = c.vBeats;
+        TS::SHolterTruth truth;
+        const fs::path input = WriteRecording(options, true, &truth);
+        fs::remove(fs::path(input).replace_extension("ovra")); // the session of the case before
+        // The beats keep the labels of the truth: the premature-beat detection would judge the sinus beats after a
+        // run against a reference the run has sped up.
+        const fs::path settings = m_Folder / "rhythm.ini";
+        std::ofstream(settings) << "[RhythmAnalysis]\nDetectSBeats=0\n";
+        const SRun run = Run({"--hide", "--input", input.string(), "--RhythmSetting", settings.string(),
+                              "--analyzeRhythm", "--saveSession"});
+        ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+        const std::vector<SFoundEpisode> found = SessionEpisodes(fs::path(input).replace_extension("ovra"));
+        int checked = 0;
+        for (const TS::EEpisodeKind kind : {TS::EEpisodeKind::SupraventricularRun, TS::EEpisodeKind::VentricularRun}) {
+            const bool v = kind == TS::EEpisodeKind::VentricularRun;
+            for (const TS::SEpisode& e : truth.EpisodesOf(kind)) {
+                const TS::SRunRates truthRates = TS::RunRatesOf(truth, e);
+                // The episode reaches 200 ms before the first beat and 300 ms past the last.
+                const auto f = std::find_if(found.begin(), found.end(), [&](const SFoundEpisode& x) {
+                    return (x.type == (v ? AS::AT_V_RUN : AS::AT_SV_RUN) ||
+                            x.type == (v ? AS::AT_VENT_TACHY : AS::AT_SPRVNT_TACHY)) &&
+                           std::abs(x.start + 40 - double(e.start)) <= 1 && std::abs(x.end - 60 - double(e.end)) <= 1;
+                });
+                ASSERT_NE(f, found.end()) << TS::EpisodeKindName(kind) << " at " << e.start << "-" << e.end;
+                SCOPED_TRACE(std::string(TS::EpisodeKindName(kind)) + " at " + std::to_string(e.start));
+                EXPECT_EQ(Number(*f, "# of Beats"), truthRates.beats);
+                EXPECT_NEAR(Number(*f, "average HR"), truthRates.meanHR, 1);
+                EXPECT_NEAR(Number(*f, "HR max"), truthRates.maxHR, 1);
+                EXPECT_NEAR(Number(*f, "HR min"), truthRates.minHR, 1);
+                const bool tachycardia = truthRates.meanHR >= 150 && truthRates.seconds + 0.5 >= 5.0;
+                EXPECT_EQ(f->type, v ? (tachycardia ? AS::AT_VENT_TACHY : AS::AT_V_RUN)
+                                     : (tachycardia ? AS::AT_SPRVNT_TACHY : AS::AT_SV_RUN));
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, 6);
+    }
+}
+
+// Atrial fibrillation, beats beside the recording: an episode's fastest and slowest heart rate are those of its
+// beats over the trailing ten seconds, as every beat's heart rate is, not of the one or two intervals at its start.
+TEST_F(RhythmClassifierProgramTest, AfHeartRatesAreTheWindowedRatesOfItsBeats) {
+    TS::SSyntheticHolterOptions options = Plain(7200);
+    options.seed = 7;
+    options.mix.afEpisodesPerHour = 2;
+    TS::SHolterTruth truth;
+    const fs::path input = WriteRecording(options, true, &truth);
+    const SRun run = Run({"--hide", "--input", input.string(), "--analyzeRhythm", "--saveSession"});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    const std::vector<int> rates = TS::WindowedHeartRates(truth);
+    int checked = 0;
+    for (const SFoundEpisode& f : SessionEpisodes(fs::path(input).replace_extension("ovra"))) {
+        if (f.type != AS::AT_AFIB)
+            continue;
+        int highest = -1, lowest = -1;
+        for (std::size_t i = 0; i < truth.beats.size(); ++i) {
+            const double at = double(truth.beats[i].sample);
+            if (at <= f.start || at > f.end || rates[i] < 0)
+                continue;
+            highest = std::max(highest, rates[i]);
+            lowest = lowest == -1 ? rates[i] : std::min(lowest, rates[i]);
+        }
+        SCOPED_TRACE("AF " + std::to_string(f.start) + "-" + std::to_string(f.end));
+        EXPECT_NEAR(Number(f, "HR max"), highest, 1);
+        EXPECT_NEAR(Number(f, "HR min"), lowest, 1);
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
 }

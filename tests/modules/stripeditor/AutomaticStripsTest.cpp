@@ -185,14 +185,11 @@ TEST(AutomaticStripsOptions, XmlArchiveRoundTripAndDefaults) {
     EXPECT_TRUE(damaged.m_bPrintVTemplates);
 }
 
-TEST(StripCaptions, ThreeLanguagesAndBeatTypeNames) {
+TEST(StripCaptions, ThreeLanguages) {
     Velt::Core::CTranslationTable table;
     AddStripCaptions(table);
     EXPECT_EQ(table.GetString(9, kCaptionSelectedStrips), "Selected Strips");
     EXPECT_EQ(table.GetString(16, kCaptionAutomaticStrips), "Strip Automatiche");
     EXPECT_EQ(table.GetString(12, kCaptionTotalLength), "Dur\u00e9e totale");
     EXPECT_EQ(table.GetString(12, kCaptionVentricularBeatOf), "Battement Ventriculaire du");
-    EXPECT_EQ(GetBeatTypeName(AT_BEAT_CALIB), "Calibration Pulse");
-    EXPECT_EQ(GetBeatTypeName(AT_BEAT_VESC), "Ventricular Escape");
-    EXPECT_EQ(GetBeatTypeName(AT_PAUSE), std::string(GetAnnotationTypeLabel(AT_PAUSE)));
 }

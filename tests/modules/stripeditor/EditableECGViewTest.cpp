@@ -267,6 +267,30 @@ TEST_F(EditableECGViewTest, MultilineRowsSplitABeatAtTheirEdge) {
     SaveSnapshot(Paint(), "editable-ecg-view-multiline");
 }
 
+// The selection's duration runs from its earliest start to its latest end, whatever the order of its kinds (beats
+// come first, then episodes): a beat after an episode gives the whole span, never a negative one.
+TEST_F(EditableECGViewTest, SelectionDurationSpansTheSelectionWhateverItsOrder) {
+    CECGAnnotation beat{CAnnotationID(AT_BEAT_NORMAL)}, later{CAnnotationID(AT_BEAT_NORMAL)};
+    beat.SetStart(1300);
+    later.SetStart(1620);
+    CECGAnnotation episode{CAnnotationID(AT_BRADY)};
+    episode.SetStart(200);
+    episode.SetEnd(900);
+    struct SCase {
+        std::vector<CECGAnnotation*> selection;
+        const char* duration;
+    } cases[] = {
+        {{&beat, &later}, "Selection duration: 1.6 s"},
+        {{&beat, &episode}, "Selection duration: 5.5 s"},
+        {{&later, &beat, &episode}, "Selection duration: 7.1 s"},
+    };
+    for (const SCase& c : cases) {
+        const std::vector<std::string> lines = editable->GetSelectionInfo(c.selection);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.duration);
+    }
+}
+
 TEST_F(EditableECGViewTest, DraggedBeatsAreRelabelledAndDeletedThroughTheMenu) {
     // Beats of the window at 100, 260, 420, 580, 740: drag across the second to the fourth.
     const auto before = TopLevel(recording.GetAnnotationSet());

@@ -214,7 +214,8 @@ TEST_F(StripsPageTest, AutomaticStripsOfTheEpisodesAreOfferedAndPrinted) {
     episode(AT_PAUSE, 600, 602.5);
     episode(AT_PAUSE, 900, 903.1);
     episode(AT_AFIB, 1200, 1260);
-    EXPECT_TRUE(Offered().empty());
+    // The report asks for the strips of the recording as it stands: the episodes added since it arrived count.
+    EXPECT_EQ(Offered(), (std::vector<std::pair<std::string, int>>{{"Automatic strip", 1}}));
     // The automatic strip options command tells the page to choose again.
     Deliver(kDataOptionsChanged, 0, CAutomaticStripOptionsModule::kModuleName);
     ASSERT_EQ(page.AutomaticStrips().size(), 2u);
@@ -275,6 +276,52 @@ TEST_F(StripsPageTest, AutomaticStripsOfTheEpisodesAreOfferedAndPrinted) {
             bottom = std::max(bottom, y);
         }
     EXPECT_NEAR(bottom - top, 20, 2);
+}
+
+// Every report chooses the automatic strips of the recording as it stands. While that choice stays the same, the
+// strips stay as the strips dialog left them; a strip the user took into the selected strips is printed there only.
+TEST_F(StripsPageTest, AutomaticStripsAreChosenAgainWhenTheRecordingChanged) {
+    auto episode = [&](ANNOTATION_TYPE type, double from, double to) {
+        CECGAnnotationPtr e = recording.GetAnnotationSet().AddAnnotationOfType(type);
+        e->SetStart(from * kRate);
+        e->SetEnd(to * kRate);
+        return e;
+    };
+    episode(AT_PAUSE, 600, 602.5);
+    Offered();
+    ASSERT_EQ(page.AutomaticStrips().size(), 1u);
+    EXPECT_NEAR(page.AutomaticStrips()[0].m_dStart, (601.25 - 3.5) * kRate, 1);
+    // Printed as a miniature, as the strips dialog may set it: the next report keeps that.
+    page.AutomaticStrips()[0].m_nLayout = kLayoutMiniature;
+    Offered();
+    ASSERT_EQ(page.AutomaticStrips().size(), 1u);
+    EXPECT_EQ(page.AutomaticStrips()[0].m_nLayout, kLayoutMiniature);
+
+    // A longer pause edited in: the pause strip is that one.
+    episode(AT_PAUSE, 900, 903.1);
+    Offered();
+    ASSERT_EQ(page.AutomaticStrips().size(), 1u);
+    EXPECT_NEAR(page.AutomaticStrips()[0].m_dStart, (901.55 - 3.5) * kRate, 1);
+    EXPECT_EQ(page.AutomaticStrips()[0].m_nLayout, kLayoutThreeLeads);
+
+    // Taken into the selected strips, it is printed there, also when the automatic strips are chosen again.
+    page.SelectedStrips().push_back(page.AutomaticStrips()[0]);
+    episode(AT_AFIB, 1200, 1260);
+    EXPECT_EQ(Offered(),
+              (std::vector<std::pair<std::string, int>>{{"Selected strip", 0}, {"Automatic strip", 1}}));
+    ASSERT_EQ(page.AutomaticStrips().size(), 1u);
+    EXPECT_EQ(page.AutomaticStrips()[0].LabelOf(9), "Atrial Fibrillation (Longest)");
+
+    // Given back (deleted from the selected strips), it is an automatic strip again, as after reopening.
+    page.SelectedStrips().clear();
+    EXPECT_EQ(Offered(), (std::vector<std::pair<std::string, int>>{{"Automatic strip", 1}}));
+    ASSERT_EQ(page.AutomaticStrips().size(), 2u);
+    EXPECT_EQ(page.AutomaticStrips()[1].LabelOf(9), "Pause (Longest)");
+
+    // Every episode deleted: no automatic strip is left to print.
+    recording.GetAnnotationSet().DeleteAnnotationsOfMode(AM_RHYTHM);
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_TRUE(page.AutomaticStrips().empty());
 }
 
 TEST_F(StripsPageTest, SelectedStripPagesPrintTheirRowsWithCounters) {

@@ -1,0 +1,129 @@
+// The classification rules on crafted beats: a queue of beats around the one being classified and the shapes they
+// belong to, with the features a measurement would have left in them.
+
+#include "analysis/detector/BeatClassifier.h"
+#include "analysis/detector/BeatFeatures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace Velt::Sordel {
+namespace {
+
+constexpr int kDominant = 0, kWide = 1;
+
+// A narrow dominant shape and a wide one at 100 samples a second; the beat queue holds sinus beats every 86 samples
+// (the starting normal RR of 857 ms) with one beat of the wide shape, 60 samples after the beat before it and
+// followed by a compensatory pause.
+struct SWideBeat {
+    SDurations durations{100};
+    std::vector<CBeatShape> shapes{2};
+    CBeatQueue queue;
+
+    SWideBeat() {
+        for (int s : {kDominant, kWide}) {
+            CBeatShape& shape = shapes[std::size_t(s)];
+            shape.tid = std::uint16_t(s + 1);
+            shape.invalidLeads = 0xFC;
+            shape.cls = kClassNormal;
+            shape.signChangeCount = 1;
+            for (int l = 0; l < 2; ++l)
+                shape.lead[std::size_t(l)] = {
+                    .positiveAmplitude = 100, .negativeAmplitude = 30, .detectionLevel = 20, .detectionPeak = 120};
+        }
+        CBeatShape& dominant = shapes[kDominant];
+        dominant.beatCount = 500;
+        dominant.width = 8;
+        dominant.meanRR = 86;
+        CBeatShape& wide = shapes[kWide];
+        wide.beatCount = 20;
+        wide.width = 15;
+        wide.featureFlags = kFeatureAmplitudesNearDominant | kFeatureNoBiphasicLead | kFeatureSmooth |
+                            kFeatureLargeForDetection | kFeatureSlopesLikeDominant;
+        InternalTime time = 1000;
+        for (int i = 0; i < 9; ++i) {
+            time += i == 6 ? 60 : i == 7 ? 112 : 86;
+            queue[i] = {.shape = i == 6 ? kWide : kDominant, .time = time};
+        }
+        queue.count = 9;
+    }
+
+    int Vote(InternalSamples wideMeanRR) {
+        shapes[kWide].meanRR = wideMeanRR;
+        shapes[kWide].rrDeviation = wideMeanRR / 4;
+        shapes[kWide].votes = {};
+        CBeatClassifier classifier;
+        classifier.Reset(durations, 2);
+        classifier.Classify(queue, shapes, kDominant, queue[8].time + 10);
+        for (int cls = 0; cls < kBeatClasses; ++cls)
+            if (shapes[kWide].votes[std::size_t(cls)] != 0)
+                return cls;
+        return -1;
+    }
+};
+
+// A wide premature beat is ventricular whatever its shape's mean RR: a shape whose first interval was long (its first
+// beat came after a pause, or at the start of the recording) keeps a mean RR near the normal one for many beats, and
+// then no rule of the second count speaks either way. Such a draw turned the ventricular decision into an artefact,
+// then normal, and a template of some 350 ventricular beats was written normal.
+TEST(BeatClassifier, AWidePrematureBeatIsVentricularWhenTheSecondCountFindsNothingEitherWay) {
+    for (const InternalSamples meanRR : {60, 86, 110, 200}) {
+        SCOPED_TRACE(meanRR);
+        SWideBeat beat;
+        EXPECT_EQ(beat.Vote(meanRR), kClassVentricular);
+    }
+}
+
+} // namespace
+} // namespace Velt::Sordel
+
+namespace Velt::Sordel {
+namespace {
+
+// One beat's windows: a QRS of 0.8 mV up and 0.4 mV down in lead 0 about the detection point, a fifth of it in lead
+// 1, on a flat baseline, at a gain.
+BeatWindows QrsWindows(double gain) {
+    BeatWindows windows{};
+    const double shape[] = {0, 0.25, 0.5, 0.75, 1.0, 0.5, -0.25, -0.5, -0.25, 0};
+    for (int l = 0; l < 2; ++l)
+        for (int i = 0; i < 10; ++i) {
+            const double amplitude = 80 * shape[i];
+            windows[std::size_t(l)][std::size_t(kDetectionPoint - 4 + i)] =
+                std::int16_t(std::lround(gain * amplitude * (l == 0 ? 1.0 : 0.2)));
+        }
+    return windows;
+}
+
+CBeatShape MeasuredAt(double gain) {
+    const SDurations durations{100};
+    CBeatFeatures features;
+    features.Reset(durations, 2);
+    CBeatShape dominant;
+    dominant.invalidLeads = 0xFC;
+    dominant.width = 6;
+    for (int l = 0; l < 2; ++l)
+        dominant.lead[std::size_t(l)] = {.positiveAmplitude = int(std::lround(gain * (l == 0 ? 80 : 16))),
+                                         .negativeAmplitude = int(std::lround(gain * (l == 0 ? 40 : 8))),
+                                         .detectionLevel = int(std::lround(gain * 10)),
+                                         .detectionPeak = int(std::lround(gain * 90))};
+    CBeatShape beat = dominant;
+    beat.beatCount = 1;
+    features.Measure(beat, dominant, QrsWindows(gain), [] {});
+    return beat;
+}
+
+// The feature flags of a beat measured against a dominant shape like it do not change with a uniform gain. (Its
+// small lead, 0.24 mV peak to peak at 1x, was small below 1.25x and not above it.)
+TEST(BeatFeatures, AUniformGainChangesNoFeature) {
+    const CBeatShape reference = MeasuredAt(1.0);
+    for (const double gain : {0.5, 2.0, 4.0}) {
+        SCOPED_TRACE(gain);
+        const CBeatShape beat = MeasuredAt(gain);
+        EXPECT_EQ(beat.featureFlags, reference.featureFlags);
+    }
+}
+
+} // namespace
+} // namespace Velt::Sordel

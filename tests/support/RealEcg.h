@@ -1,0 +1,56 @@
+#pragma once
+// Real ECG records with reference labels (WFDB layout) analysed as a user would: the record written as an ISHNE
+// file (as it is, at half or twice its amplitude, or its first lead alone), Quorvel run on it with the analysis of
+// the whole recording and of its rhythms, the saved session read back and scored against the reference by the EC57
+// rules (150 ms, the first 5 minutes not scored): beats per class, and the atrial fibrillation duration against
+// the reference's "(AFIB" rhythm stretches.
+
+#include "tests/support/Ec57Scoring.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velt::TestSupport {
+
+enum class ERealEcgVariant { AsRecorded, HalfAmplitude, DoubleAmplitude, FirstLead };
+inline constexpr ERealEcgVariant kRealEcgVariants[] = {ERealEcgVariant::AsRecorded, ERealEcgVariant::HalfAmplitude,
+                                                       ERealEcgVariant::DoubleAmplitude, ERealEcgVariant::FirstLead};
+const char* RealEcgVariantName(ERealEcgVariant variant); // "1x", "0.5x", "2x", "lead 1"
+
+// The folder of the 22 development records: $VELT_SHARED_DATA/mitdb-ds1, else ../shared/data/mitdb-ds1 or
+// ../../shared/data/mitdb-ds1 from the source root; nothing when none of them holds records.
+std::optional<std::filesystem::path> FindRealEcgFolder(const std::filesystem::path& sourceRoot);
+// The records of a folder (every REC.hea with REC.atr beside it), by name.
+std::vector<std::string> RealEcgRecords(const std::filesystem::path& folder);
+
+struct SRealEcgScore {
+    std::string record;
+    ERealEcgVariant variant = ERealEcgVariant::AsRecorded;
+    SEc57Result beats;
+    SEc57Duration af;
+    std::string error; // not empty when the record could not be analysed (then nothing else is set)
+};
+
+// Writes the record's variant into workFolder, runs the program on it (its configuration in workFolder too) and
+// scores the session. Removes what it wrote unless keep.
+SRealEcgScore AnalyseRealEcg(const std::filesystem::path& quorvel, const std::filesystem::path& folder,
+                             const std::string& record, ERealEcgVariant variant,
+                             const std::filesystem::path& workFolder, bool keep = false);
+// Every record in every variant, `parallel` runs at a time; in the order of records, then of variants.
+std::vector<SRealEcgScore> AnalyseRealEcgs(const std::filesystem::path& quorvel, const std::filesystem::path& folder,
+                                           const std::vector<std::string>& records,
+                                           const std::vector<ERealEcgVariant>& variants,
+                                           const std::filesystem::path& workFolder, int parallel);
+
+// The sum of the scores of one variant (matrices and durations added: the figures of all records at once).
+SRealEcgScore SumRealEcgScores(const std::vector<SRealEcgScore>& scores, ERealEcgVariant variant);
+// A table line: record, variant, QRS Se/+P, V Se/+P, S Se/+P, AF duration Se/+P (percent) and the beats missed and
+// falsely found; and its heading.
+std::string RealEcgHeading();
+std::string RealEcgLine(const SRealEcgScore& score);
+// The whole table: a line per score under the heading, then the heading again and the sum of each variant.
+std::string RealEcgTable(const std::vector<SRealEcgScore>& scores, const std::vector<ERealEcgVariant>& variants);
+
+} // namespace Velt::TestSupport
