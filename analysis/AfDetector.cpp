@@ -19,10 +19,12 @@ constexpr int kRow66[7] = {31, 102, 149, 66, 36, -19, -20};
 // The rest of the table grows with the jumps between successive classes and with their distance from the middle
 // class (an interval near the mean): steady rhythms score below zero, erratic ones well above it.
 int ComputedScore(int a, int b, int c) {
-    // A short and a long interval taking turns (a - b - a) is the beat-to-beat pattern of bigeminy and of other
-    // ectopy that repeats, not the disorder of fibrillation: the larger the swing, the lower the score.
-    if (a == c && std::abs(a - b) >= 2)
-        return std::max(-154, -40 * std::abs(a - b));
+    // An interval near the mean, a premature one and a long one (or the premature one, the long one and one near the
+    // mean again) is an ectopic beat with the pause after it in a steady rhythm, whatever the beat was typed: as low
+    // as a premature interval after two steady ones.
+    const auto nearMean = [](int k) { return k >= 2 && k <= 4; };
+    if ((nearMean(a) && b == 0 && c >= 5) || (a == 0 && b >= 5 && nearMean(c)))
+        return -30;
     const int jumps = 25 * std::abs(b - c) + 20 * std::abs(a - b);
     const int spread = 10 * (std::abs(a - 3) + std::abs(b - 3) + std::abs(c - 3));
     return std::clamp(jumps + spread - 100, -154, 200);
@@ -91,6 +93,8 @@ void CAfDetector::Clear() {
     m_nScoreWrite = 0;
     m_nSum = m_nSumOfSums = 0;
     m_nOpenStart = m_nPending = m_nLastValid = 0;
+    m_nLastAbove = 0;
+    m_bLastAboveEntry = false;
     m_Episodes.clear();
 }
 
@@ -140,6 +144,7 @@ void CAfDetector::AddClass(int rrClass, std::int64_t position) {
 
     std::int64_t average = score;
     std::int64_t origin = position;
+    std::int64_t ending = position;
     if (m_nFilterLength >= 2) {
         const std::size_t w = std::size_t(m_nScoreWrite);
         const std::int64_t old = m_Scores[w];
@@ -150,13 +155,27 @@ void CAfDetector::AddClass(int rrClass, std::int64_t position) {
         average = m_nSumOfSums / (std::int64_t(m_nFilterLength) * m_nFilterLength);
         origin = m_Positions[w];
         m_Positions[w] = position;
+        // The smoothed score falls below the entry threshold some beats before a sharp end of the fibrillation: an
+        // episode's end is taken a quarter of the filter after the centre of the window, still inside it.
+        ending = m_Positions[(w + std::size_t(m_nFilterLength / 4)) % std::size_t(m_nFilterLength)];
+        if (ending == 0)
+            ending = origin;
         m_nScoreWrite = (m_nScoreWrite + 1) % m_nFilterLength;
     }
+    // An episode opens where the smoothed score rises above the entry threshold and stays open while it dips no
+    // lower than the exit threshold; it ends where the score was last above the entry threshold, as it began there:
+    // a score that lingers between the two thresholds (sinus rhythm with frequent ectopy after the fibrillation)
+    // does not lengthen it.
+    m_bLastAboveEntry = average > m_nEntryThreshold;
     if (m_nOpenStart == 0) {
-        if (average > m_nEntryThreshold)
+        if (m_bLastAboveEntry) {
             m_nOpenStart = origin;
+            m_nLastAbove = ending;
+        }
+    } else if (m_bLastAboveEntry) {
+        m_nLastAbove = ending;
     } else if (average < m_nExitThreshold) {
-        m_Episodes.emplace_back(m_nOpenStart, origin);
+        m_Episodes.emplace_back(m_nOpenStart, m_nLastAbove);
         m_nOpenStart = 0;
     }
 }
@@ -202,7 +221,8 @@ std::vector<CAfDetector::Episode> CAfDetector::Run(const std::vector<CECGAnnotat
         m_nLastValid = p;
     }
     if (m_nOpenStart != 0) {
-        m_Episodes.emplace_back(m_nOpenStart, lastPosition);
+        // Still above the entry threshold at the end: the fibrillation lasts to the last beat.
+        m_Episodes.emplace_back(m_nOpenStart, m_bLastAboveEntry ? lastPosition : m_nLastAbove);
         m_nOpenStart = 0;
     }
     std::vector<Episode> result = m_Episodes;

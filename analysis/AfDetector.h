@@ -2,7 +2,7 @@
 // Finds episodes of atrial fibrillation in a beat sequence: each RR interval becomes one of seven classes by its
 // ratio to the mean of the last eight intervals, every three successive classes are scored with a fixed transition
 // table, the scores are smoothed with a triangular moving average, and an episode runs from where the smoothed score
-// rises above the entry threshold until it falls below the exit threshold.
+// rises above the entry threshold until it falls below the exit threshold, ending where it was last above the entry.
 
 #include "model/ECGAnnotation.h"
 
@@ -55,6 +55,8 @@ private:
     std::int64_t m_nSumOfSums = 0;
 
     std::int64_t m_nOpenStart = 0;
+    std::int64_t m_nLastAbove = 0;  // where the open episode's smoothed score was last above the entry threshold
+    bool m_bLastAboveEntry = false; // the last smoothed score was above it
     std::int64_t m_nPending = 0;
     std::int64_t m_nLastValid = 0;
     std::vector<Episode> m_Episodes;

@@ -231,7 +231,8 @@ bool CQTAnalysisOptions::SaveToFile(const std::string& path) const {
 std::string CheckBeatMeasureOptions(const CQTAnalysisOptions& options, bool stSettings) {
     if ((options.GetChnlMask() & 0xFFF) == 0)
         return "No selected channels.\nPlease select at least one channel.";
-    if (options.GetTimeBinDimension() < 30 || options.GetTimeBinDimension() > 300)
+    if (options.GetTimeBinDimension() < kShortestTimeBinSeconds ||
+        options.GetTimeBinDimension() > kLongestTimeBinSeconds)
         return "Time bin dimension is not valid.\nPlease insert a value between 30 and 300";
     if (!stSettings)
         return {};

@@ -19,6 +19,9 @@ namespace Velt::Sordel {
 
 // The text of an undefined period limit.
 inline constexpr const char* kUndefinedPeriodTime = "UNDEFINED";
+// The time bins a run of beat measures may use, in seconds.
+inline constexpr int kShortestTimeBinSeconds = 30;
+inline constexpr int kLongestTimeBinSeconds = 300;
 
 // Reads a period time written "%Y-%m-%d %H.%M.%S"; "\" and "/" are taken for "-", ":" and "," for ".". Not a date
 // time when the text does not read.

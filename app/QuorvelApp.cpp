@@ -450,6 +450,8 @@ int CQuorvelApp::ProcessCommandLine() {
 int CQuorvelApp::RunInput(const po::variables_map& map) {
     const std::string input = map["input"].as<std::string>();
     const std::string demographics = map.count("demographics") ? map["demographics"].as<std::string>() : "";
+    // The analyses that ran before an operation failed: their results are in the recording only.
+    std::vector<std::string> stepsDone;
     try {
         std::cout << "Starting operation/s\n"
                   << "Reading waveforms and annotations...\n"
@@ -478,8 +480,11 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
         std::vector<std::string> modules;
         m_pManager->GetRegisteredModules(modules);
         for (const std::string& module : modules)
-            if (module != Name())
+            if (module != Name()) {
+                const std::vector<std::string> steps = AnalysisStepsAskedOf(module, map);
                 SendData(kDataCommandLine, parsed, module);
+                stepsDone.insert(stepsDone.end(), steps.begin(), steps.end());
+            }
         std::cout << "Operation/s ended\n" << std::flush;
         if (map.count("saveSession")) {
             // A confirmed record is written only by its confirmation: a run that asked for its session says so.
@@ -502,7 +507,14 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
         // The module has told the user what failed. The operations after it did not run, and the session is not
         // saved: what a half-done command line left in the recording never replaces the session beside it.
         if (map.count("saveSession")) {
-            const char* text = "The session was not saved: an operation of the command line failed";
+            std::string text = "The session was not saved: an operation of the command line failed";
+            if (!stepsDone.empty()) {
+                std::string steps;
+                for (const std::string& step : stepsDone)
+                    steps += " --" + step;
+                text += "\nThe results of" + steps + ", which ran before it, were not saved either. To keep them, " +
+                        "run those steps with --saveSession first, then the others in a run of their own";
+            }
             std::cout << text << std::endl;
             if (!m_bWindowShown)
                 std::cerr << text << std::endl;
@@ -518,6 +530,19 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
     // A failure the run went on after (a session that could not be read or saved, a demographics file, a plug-in
     // folder or a recording to merge that could not be used) still makes the run's result an error.
     return m_bRunFailed ? kResultException : kResultDone;
+}
+
+std::vector<std::string> CQuorvelApp::AnalysisStepsAskedOf(const std::string& module, const po::variables_map& map) {
+    // The analyses whose results live in the recording until its session is saved (exports write their own files).
+    static const char* const kAnalyses[] = {"analyzeBeat", "analyzeBeatLong", "analyzeRhythm", "runQT",
+                                            "triggerJitter"};
+    po::options_description description;
+    AskData(kDataCommandLine, &description, module);
+    std::vector<std::string> steps;
+    for (const char* step : kAnalyses)
+        if (map.count(step) && description.find_nothrow(step, false))
+            steps.emplace_back(step);
+    return steps;
 }
 
 void CQuorvelApp::ReportMerge(const std::vector<std::string>& paths) {

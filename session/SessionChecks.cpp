@@ -1,11 +1,13 @@
 #include "session/SessionChecks.h"
 
+#include "analysis/QTAnalysisOptions.h"
 #include "model/AnnotationValue.h"
 #include "model/FamilyGroupProperties.h"
 #include "model/LeadID.h"
 #include "model/TextFormat.h"
 #include "session/CodeMaps.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -190,7 +192,7 @@ private:
             const RhythmItem& item = section.items[i];
             if (RhythmCodeToType(item.code) == AS::AT_CUSTOM)
                 Refuse(section.id, i, FormatText("the rhythm code %u is one no table knows", unsigned(item.code)));
-            Span(section.id, i, item.start, item.end, previous);
+            Span(section.id, i, item.start, RhythmEndRead(m_Record, item, m_Recording), previous);
             bool lead = false;
             for (const LabelItem& label : item.labels) {
                 if (label.code == kLabelUndef && !lead) {
@@ -337,6 +339,26 @@ private:
 };
 
 } // namespace
+
+double RhythmEndRead(const SessionRecord& record, const RhythmItem& item, const CHolter& recording) {
+    const auto type = RhythmCodeToType(item.code);
+    const double samples = double(recording.GetSamplesPerLead());
+    if ((type != AS::AT_ST_ELEVATION && type != AS::AT_ST_DEPRESSION) || !(item.end > samples))
+        return item.end;
+    // The bin is that of the stored time groups; without them (measures deleted since, which leaves the episodes),
+    // the longest a run may have used.
+    bool grouped = false;
+    double longestBin = 0;
+    for (const BeatsFamilyItem& group : record.m_Families.items)
+        if ((group.familyType == ECGFT_TIME || group.familyType == ECGFT_TIME_BEAT_TO_BEAT) &&
+            std::isfinite(group.binDimension)) {
+            grouped = true;
+            longestBin = std::max(longestBin, group.binDimension);
+        }
+    if (!grouped)
+        longestBin = double(Sordel::kLongestTimeBinSeconds) * recording.GetSampleRate();
+    return item.end <= samples + longestBin ? samples : item.end;
+}
 
 void CheckSessionValues(const SessionRecord& record, const CHolter& recording) {
     CChecks(record, recording).Run();

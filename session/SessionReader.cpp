@@ -269,6 +269,20 @@ void ApplyDemographics(const SessionRecord& record, CHolter& recording) {
     // Demographics that cannot be read would be replaced by the recording's own at the next save.
     if (!io.ReadXMLFromMemory(text))
         throw std::runtime_error("the demographics cannot be read");
+    // The demographics hold the recording's start, which places every annotation in time; the record information,
+    // written from the recording at the same save, holds it too (a start moved in the demographics dialog is in
+    // both). Demographics that give another start are damaged: applied, they would move the whole recording.
+    Aecg::CFdaDateTime start(recording.GetStartTime());
+    for (const LabelItem& label : record.m_RecordInfo.items)
+        if (label.code == kLabelDateTime) {
+            const Aecg::CFdaDateTime stored(label.GetValue().c_str());
+            if (stored.IsSet())
+                start = stored;
+        }
+    const Aecg::CFdaDateTime given = Aecg::GetSeriesStartTime(copy);
+    if (given.IsSet() != start.IsSet() || (given.IsSet() && given.GetTime() != start.GetTime()))
+        throw std::runtime_error("the demographics give the recording's start as \"" + given.Format("%FDA") +
+                                 "\", its record information as \"" + start.Format("%FDA") + "\"");
     *document = copy;
 }
 
@@ -378,7 +392,7 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
             continue;
         CECGAnnotation rhythm{CAnnotationID(type)};
         rhythm.SetStart(item.start);
-        rhythm.SetEnd(item.end);
+        rhythm.SetEnd(RhythmEndRead(record, item, recording));
         ApplyItemLabels(item.labels, AppendTop(set, rhythm), set);
     }
     ApplyAlarms(record.m_Alarms.items, set);

@@ -501,7 +501,12 @@ void CBeatMeasures::UpdateSTEpisodes(bool createEpisodes) {
 }
 
 void CBeatMeasures::AddSTEpisode(double onset, double end, double peak, int minRR, int meanRR, const CLeadID& lead) {
-    if (!m_pHolter || !(end > onset))
+    if (!m_pHolter)
+        return;
+    // The last family's bin may reach past the recording's end (a recording that is not a whole number of bins
+    // long): the episode ends with the recording, which is where its beats end too.
+    end = std::min(end, double(m_pHolter->GetSamplesPerLead()));
+    if (!(end > onset))
         return;
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
     auto episode = std::make_shared<CECGAnnotation>(CAnnotationID(peak > 0 ? AT_ST_ELEVATION : AT_ST_DEPRESSION));

@@ -160,19 +160,23 @@ bool CReportCommentDlg::OnInitDialog() {
     m_Analysis.SetWindowText(m_sAnalysis);
     for (const std::string& text : m_Predefined)
         m_List.AddString(text);
+    if (m_bLocked) {
+        m_Comment.SetReadOnly(TRUE);
+        m_CommentLabel.SetWindowText("Comments (the record is confirmed: they cannot be changed)");
+    }
     UpdateButtons();
     return true;
 }
 
 void CReportCommentDlg::UpdateButtons() {
     const bool selected = m_List.GetCurSel() >= 0;
-    m_Add.EnableWindow(selected);
+    m_Add.EnableWindow(selected && !m_bLocked);
     m_Edit.EnableWindow(selected);
 }
 
 void CReportCommentDlg::AddSelected() {
     const int selected = m_List.GetCurSel();
-    if (selected < 0)
+    if (selected < 0 || m_bLocked)
         return;
     const std::string entry = m_List.GetText(selected);
     const std::string comment = m_Comment.GetWindowText();
@@ -204,7 +208,8 @@ void CReportCommentDlg::EditString() {
 }
 
 void CReportCommentDlg::OnOK() {
-    m_sComment = m_Comment.GetWindowText();
+    if (!m_bLocked)
+        m_sComment = m_Comment.GetWindowText();
     m_Predefined.clear();
     for (int i = 0; i < m_List.GetCount(); ++i)
         m_Predefined.push_back(m_List.GetText(i));
@@ -664,6 +669,7 @@ void CPrintReportDialog::OnReview() {
     std::string comment = shown;
     std::vector<std::string> predefined = m_Predefined;
     CReportCommentDlg dialog(comment, predefined, analysis, nullptr);
+    dialog.SetCommentLocked(m_bRecordConfirmed);
     if (dialog.DoModal() != IDOK)
         return;
     m_bDataChanged = comment != shown;

@@ -50,6 +50,8 @@ public:
     void AddSelected();
     void NewString();
     void EditString();
+    // A confirmed record's comment is shown as it was signed: it cannot be typed in or added to.
+    void SetCommentLocked(bool locked) { m_bLocked = locked; }
 
     Velt::Platform::CEdit m_Analysis, m_Comment;
     Velt::Platform::CListBox m_List;
@@ -63,6 +65,7 @@ private:
     std::string& m_sComment;
     std::vector<std::string>& m_Predefined;
     std::string m_sAnalysis;
+    bool m_bLocked = false;
     Velt::Platform::CStatic m_AnalysisLabel, m_CommentLabel, m_ListLabel;
 };
 
@@ -137,6 +140,8 @@ public:
 
     int ResultCode() const { return m_nResult; }
     bool DataChanged() const { return m_bDataChanged; }
+    // The record is confirmed: its review comment is shown, not edited.
+    void SetRecordConfirmed(bool confirmed) { m_bRecordConfirmed = confirmed; }
 
     // The command handlers.
     void OnApply();
@@ -181,6 +186,7 @@ private:
     bool m_bFullDisclosureOffered;
     int m_nResult = RESULT_NONE;
     bool m_bDataChanged = false;
+    bool m_bRecordConfirmed = false;
     Velt::Platform::CStatic m_LanguageLabel, m_CenterLabel, m_WindowLabel, m_MinLabel;
 };
 

@@ -83,6 +83,16 @@ void CReportMaker::OnRegister() {
         LoadOptions(m_sOptionsFilePath);
 }
 
+bool CReportMaker::IsRecordConfirmed() {
+    try {
+        EnableOutBoundCommunication();
+        return AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName).m_eStatus ==
+               Velt::Editing::CONFIRMED;
+    } catch (const std::exception&) {
+        return false; // without a status module no record is confirmed
+    }
+}
+
 SAnalysisState CReportMaker::AskAnalysisState() {
     SAnalysisState state;
     try {
@@ -445,6 +455,7 @@ void CReportMaker::Execute() {
     std::string path = m_pRecording->GetFilePath();
     CPrintReportDialog dialog(m_Options, path, m_ReportItems, m_pRecording->GetAnnotatedECG(), m_sPredefinedStringsPath,
                               analysis, this);
+    dialog.SetRecordConfirmed(IsRecordConfirmed());
     dialog.DoModal();
     if (dialog.ResultCode() != 0)
         CountPages();

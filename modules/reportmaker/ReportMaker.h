@@ -59,6 +59,7 @@ public:
 
 private:
     SAnalysisState AskAnalysisState();
+    bool IsRecordConfirmed();
     bool HasRRValues() const;
     void ShowMessage(const std::string& text);
 

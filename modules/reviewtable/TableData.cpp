@@ -248,7 +248,16 @@ void CTableData::ReadBeats() {
         if (m_Start.is_special())
             m_Start = pt::ptime(boost::gregorian::date(1970, 1, 1));
         m_StartTimeOfDay = m_Start.time_of_day().total_milliseconds();
-        m_Duration = m_pRecording->GetPeriod().length().total_milliseconds();
+        // The table covers the recording's samples: dates that give a longer period (a start moved far back) would
+        // make rows, and memory, for time the recording does not have. (A recording of beats alone, without
+        // samples, is as long as its period.)
+        const pt::time_duration period = m_pRecording->GetPeriod().length();
+        m_Duration = period.total_milliseconds();
+        if (m_pRecording->GetSamplesPerLead() > 0) {
+            const auto own =
+                std::int64_t(double(m_pRecording->GetSamplesPerLead()) * 1000.0 / m_pRecording->GetSampleRate());
+            m_Duration = period.is_special() || period.is_negative() ? own : std::min(m_Duration, own);
+        }
         CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
         if (m_bMultiday) {
             // The day-by-day analysis keeps RR values only; heart rates are averaged from them below. Those it keeps

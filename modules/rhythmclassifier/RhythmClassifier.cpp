@@ -449,7 +449,9 @@ void CArrhythmiaAnalysisOnlyRhythmModule::ProvideData(const char*, unsigned int 
     EnableOutBoundCommunication();
     const Velt::Editing::CHolterStatus status =
         AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName);
-    if (Velt::Platform::IsBatchMode() || !status.m_bRhythmAnalysisObsolete)
+    // A confirmed record's analysis cannot be run again (and its report is the one that was signed).
+    if (Velt::Platform::IsBatchMode() || !status.m_bRhythmAnalysisObsolete ||
+        status.m_eStatus == Velt::Editing::CONFIRMED)
         return;
     const int answer = Velt::Platform::MessageBox(
         "Some changes affected the rhythm analysis, do you want to reperform it?\nYES: compute rhythm analysis and "

@@ -35,4 +35,18 @@ void ReportShortFile(CHolter& recording, std::int64_t held, std::int64_t expecte
                        static_cast<long long>(held), static_cast<long long>(expected)));
 }
 
+bool HoldsNonTextBytes(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+void ReportDamagedHeader(CHolter& recording, const std::string& what) {
+    recording.AddReadingProcessInfo(kDamagedHeaderMessage,
+                                    "Damaged header: " + what + ": the recording may be corrupted");
+}
+
 } // namespace Velt::PluginSystem

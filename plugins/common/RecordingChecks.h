@@ -5,6 +5,8 @@
 #include "model/Holter.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace Velt::PluginSystem {
 
@@ -12,6 +14,7 @@ namespace Velt::PluginSystem {
 inline constexpr int kUnusualRateMessage = 4;
 inline constexpr int kInvalidStartMessage = 5;
 inline constexpr int kShortFileMessage = 6;
+inline constexpr int kDamagedHeaderMessage = 7;
 
 // Sampling rates an ECG recorder uses.
 inline constexpr int kLowestUsualRate = 50;
@@ -33,5 +36,10 @@ void ReportInvalidStart(CHolter& recording, const SRecordingStart& start);
 // "The file holds <held> of the <expected> samples per lead its header gives: the recording is cut short", when
 // held is less than expected.
 void ReportShortFile(CHolter& recording, std::int64_t held, std::int64_t expected);
+// True when a text field of a header holds a byte no text holds: NUL or a control character other than tab, line
+// feed and carriage return (a damaged byte, since nothing the writers store has them).
+bool HoldsNonTextBytes(std::string_view text);
+// "Damaged header: <what>: the recording may be corrupted".
+void ReportDamagedHeader(CHolter& recording, const std::string& what);
 
 } // namespace Velt::PluginSystem

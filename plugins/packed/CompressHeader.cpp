@@ -4,6 +4,8 @@
 
 #include "aecg/AnnotatedECG.h"
 #include "model/Holter.h"
+#include "model/TextFormat.h"
+#include "plugins/common/RecordingChecks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +31,7 @@ bool CCompressHeader::Read(std::istream& in) {
         if (!in.read(m_Magic.data(), kCompressMagicSize) ||
             std::memcmp(m_Magic.data(), kCompressMagic, kCompressMagicSize) != 0)
             return false;
-        if (!ReadLittle(in, m_nVersion) || m_nVersion > 1)
+        if (!ReadLittle(in, m_nVersion) || m_nVersion > 1 || m_nVersion < 0)
             return false;
         for (std::int16_t* field : {&m_nSampleRate, &m_nLeads, &m_nResolution})
             if (!ReadLittle(in, *field))
@@ -86,6 +88,31 @@ void CCompressHeader::ReadChecked(std::istream& in, std::uint64_t fileSize) {
         refuse("property bytes do not match the properties");
     if (GetSize() > fileSize)
         refuse("header block longer than the file");
+}
+
+std::vector<std::string> CCompressHeader::Damage() const {
+    std::vector<std::string> faults;
+    for (std::size_t lead = 0; lead < m_Labels.size(); ++lead) {
+        const Label& label = m_Labels[lead];
+        const std::string text = GetLabel(lead);
+        // The writer pads a label with NUL bytes: anything after the first one is a changed byte.
+        const bool padded =
+            std::all_of(label.begin() + std::ptrdiff_t(text.size()), label.end(), [](char c) { return c == 0; });
+        if (!padded || HoldsNonTextBytes(text))
+            faults.push_back(FormatText("the label of lead %zu is not text", lead + 1));
+    }
+    static const std::pair<std::int16_t, const char*> kNames[] = {{CP_SUBJECT_ID, "the subject ID"},
+                                                                  {CP_SUBJECT_FULL_NAME, "the subject's name"},
+                                                                  {CP_SERIES_DEVICE, "the device text"},
+                                                                  {CP_TIMEPOINT_EVENT_CODE, "the event code"}};
+    for (const CCompressItem& item : m_Properties)
+        if (HoldsNonTextBytes(item.m_Text)) {
+            const auto known = std::find_if(std::begin(kNames), std::end(kNames),
+                                            [&](const auto& name) { return name.first == item.m_Id; });
+            faults.push_back(known != std::end(kNames) ? std::string(known->second) + " is not text"
+                                                       : FormatText("the property of id %d is not text", item.m_Id));
+        }
+    return faults;
 }
 
 std::size_t CCompressHeader::GetSize() const {

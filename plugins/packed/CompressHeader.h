@@ -48,13 +48,18 @@ public:
     // Magic "VELT_CMPRS", version 1, every number 0, no labels, no properties.
     void Reset();
 
-    // Resets the record and reads a header block. False for a wrong magic, a version above 1, or a stream that ends
-    // inside the block. Never throws.
+    // Resets the record and reads a header block. False for a wrong magic, a version other than 0 or 1, or a stream
+    // that ends inside the block. Never throws.
     bool Read(std::istream& in);
     // Read, then refuse values no recording can have: a sampling rate below 1, a negative lead count or length, a
     // resolution below 1 for a recording with leads, and labels or properties that reach past fileSize. Raises
     // "Invalid header" for a block that Read refuses, and "Invalid header: <reason>" for the rest.
     void ReadChecked(std::istream& in, std::uint64_t fileSize);
+
+    // What in a block that ReadChecked took lies outside what the format allows yet leaves the recording readable
+    // (a lead label with bytes after its end, a text with bytes no text has), one phrase per fault; empty for a
+    // sound block.
+    std::vector<std::string> Damage() const;
 
     // The header block's bytes. Lengths of property texts are cut to 16 bits, the text with them.
     std::vector<std::uint8_t> Serialize() const;

@@ -68,6 +68,8 @@ CVeltCompressHolter::CVeltCompressHolter(const std::string& path, const std::str
     else
         ReportInvalidStart(*this, recorded);
     ReportUnusualRate(*this, m_Header.m_nSampleRate);
+    for (const std::string& fault : m_Header.Damage())
+        ReportDamagedHeader(*this, fault);
 
     SetSampleRate(unsigned(m_Header.m_nSampleRate));
     SetNumberOfLeads(m_Header.m_nLeads);

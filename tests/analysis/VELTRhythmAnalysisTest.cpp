@@ -385,13 +385,12 @@ TEST(RhythmAnalysis, AfDetectorScoresRegularRhythmLow) {
                 EXPECT_GE(CAfDetector::TransitionScore(a, b, c), -154);
                 EXPECT_LE(CAfDetector::TransitionScore(a, b, c), 200);
             }
-    // Without smoothing an irregular stretch opens an episode that is still open at the last beat (irregular, not a
-    // short and a long interval taking turns as in bigeminy).
+    // Without smoothing an irregular stretch opens an episode that is still open at the last beat.
     CAfDetector detector(1000, 0);
     detector.SetThresholds(20, -30);
     std::vector<CECGAnnotationPtr> beats;
     double position = 1000;
-    const int rr[] = {800, 800, 800, 800, 800, 800, 420, 1100, 900, 560, 1250, 700, 480, 1000};
+    const int rr[] = {800, 800, 800, 800, 800, 800, 400, 1200, 450, 1100, 420, 1150};
     for (int r : rr) {
         position += r;
         auto beat = std::make_shared<CECGAnnotation>(CAnnotationID(AS::AT_BEAT_NORMAL));

@@ -189,6 +189,37 @@ TEST_F(BatchFailuresTest, AnAnalysisThatCannotBeDoneEndsWithTheErrorResultAndSay
     });
 }
 
+// A later step that fails loses the results of the steps before it (no session is saved after a failure): standard
+// error names the steps that ran and how to keep them, and doing so (each step in a run of its own) keeps them.
+TEST_F(BatchFailuresTest, AFailedStepNamesTheStepsThatRanAndWereNotSaved) {
+    WriteInputs();
+    const fs::path session = fs::path(m_Beats).replace_extension("ovra");
+    const TS::SProgramRun failed = Run({"--hide", "--input", m_Beats.string(), "--analyzeBeat", "--analyzeRhythm",
+                                        "--runQT", "--QTSetting", m_SingleLeadVM, "--saveSession"});
+    EXPECT_EQ(failed.exitCode, kExitFailed) << failed.out << failed.err;
+    EXPECT_NE(failed.err.find("The session was not saved: an operation of the command line failed\n"
+                              "The results of --analyzeBeat --analyzeRhythm, which ran before it, were not saved "
+                              "either. To keep them, run those steps with --saveSession first, then the others in a "
+                              "run of their own\n"),
+              std::string::npos)
+        << failed.err;
+    EXPECT_FALSE(fs::exists(session));
+
+    // As it says: the steps that worked, saved; then the one that failed, which leaves that session as it was.
+    const TS::SProgramRun first =
+        Run({"--hide", "--input", m_Beats.string(), "--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_EQ(first.exitCode, kExitDone) << first.out << first.err;
+    ASSERT_TRUE(fs::exists(session));
+    const auto saved = fs::last_write_time(session);
+    const auto size = fs::file_size(session);
+    const TS::SProgramRun second =
+        Run({"--hide", "--input", m_Beats.string(), "--runQT", "--QTSetting", m_SingleLeadVM, "--saveSession"});
+    EXPECT_EQ(second.exitCode, kExitFailed) << second.out << second.err;
+    EXPECT_EQ(second.err.find("which ran before it"), std::string::npos) << second.err;
+    EXPECT_EQ(fs::last_write_time(session), saved);
+    EXPECT_EQ(fs::file_size(session), size);
+}
+
 TEST_F(BatchFailuresTest, AnExportThatCannotBeDoneEndsWithTheErrorResultAndSaysWhyOnStandardError) {
     WriteInputs();
     ExpectEachFails({

@@ -355,6 +355,21 @@ TEST_F(AnalysedSessionTest, ASessionWithAValueItCannotHoldIsRefusedAndKept) {
         {"demographics that cannot be read",
          [](SessionRecord& r) { r.m_Demographics.items[0].text.resize(r.m_Demographics.items[0].text.size() / 2); },
          "the demographics cannot be read"},
+        {"demographics starting thousands of years back",
+         [](SessionRecord& r) {
+             EXPECT_TRUE(Velt::TestSupport::MoveDemographicsStart(
+                 r, [](const std::string&) { return std::string("00001797381634.000"); }));
+         },
+         "the demographics give the recording's start as \""},
+        {"demographics starting an hour early",
+         [](SessionRecord& r) {
+             EXPECT_TRUE(Velt::TestSupport::MoveDemographicsStart(r, [](const std::string& start) {
+                 const auto moved = Velt::Aecg::CFdaDateTime(start.c_str()).GetTime() - boost::posix_time::hours(1);
+                 return Velt::Aecg::CFdaDateTime(moved).Format("%FDA");
+             }));
+         },
+         "the demographics give the recording's start as \"20240115070000.000\", its record information as "
+         "\"20240115080000.000\""},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -222,6 +222,70 @@ TEST(SessionReader, ValuesTheSectionsCannotHoldRefuseTheSession) {
     }
 }
 
+// Earlier versions ended an ST episode with its last family's 30-s bin (7500 samples here), up to a bin past the
+// recording's end: such a session opens with the episode ending at the recording's end, its values kept. An end
+// farther out or one of another kind of item is still refused.
+TEST(SessionReader, STEpisodesEndingWithinABinPastTheEndOpen) {
+    constexpr double kEnd = 900000, kBin = 7500;
+    const short elevation = RhythmTypeToCode(AS::AT_ST_ELEVATION), depression = RhythmTypeToCode(AS::AT_ST_DEPRESSION);
+    const short afib = RhythmTypeToCode(AS::AT_AFIB);
+    struct SCase {
+        const char* name;
+        short code;
+        double end;
+        bool timeBins;
+        const char* refusal; // nullptr: opens
+    };
+    const SCase cases[] = {
+        {"elevation a whole bin past", elevation, kEnd + kBin, true, nullptr},
+        {"depression a sample past", depression, kEnd + 1, true, nullptr},
+        {"elevation at the end", elevation, kEnd, true, nullptr},
+        {"elevation past the bin", elevation, kEnd + kBin + 1, true, "the end 907501 lies before the start"},
+        // Without the time groups (measures deleted since): up to the longest bin a run may use, 300 s.
+        {"elevation a bin past without time groups", elevation, kEnd + kBin, false, nullptr},
+        {"elevation past the longest bin without time groups", elevation, kEnd + 300 * 250 + 1, false,
+         "the end 975001 lies before"},
+        {"another rhythm past the end", afib, kEnd + 1, true, "the end 900001 lies before"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRecord record = MatchingRecord();
+        RhythmItem episode{std::uint16_t(c.code), kEnd - 2 * kBin, c.end, {}};
+        episode.labels.emplace_back(kLabelUndef, "210.5 uV", "max Elevation");
+        episode.labels.emplace_back(kLabelLead, "II");
+        record.m_Rhythms.items.push_back(episode);
+        BeatsFamilyItem group;
+        group.familyType = c.timeBins ? ECGFT_TIME : ECGFT_RR_RATE;
+        group.binDimension = c.timeBins ? kBin : 50;
+        group.name = "Time bin";
+        record.m_Families.items.push_back(group);
+        CSmallHolter recording;
+        CSessionTarget target;
+        target.recording = &recording;
+        target.families = &recording.GetFamiliesGroups();
+        if (c.refusal) {
+            try {
+                ApplySession(record, target);
+                ADD_FAILURE() << "loaded";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        ASSERT_TRUE(ApplySession(record, target));
+        CECGAnnotationSet& set = recording.GetAnnotationSet();
+        const auto rhythms = set.GetAnnotationsOfMode(AS::AM_RHYTHM);
+        ASSERT_EQ(rhythms.size(), 1u);
+        EXPECT_EQ(int(rhythms[0]->GetType()), int(RhythmCodeToType(c.code)));
+        EXPECT_EQ(rhythms[0]->GetStart(), kEnd - 2 * kBin);
+        EXPECT_EQ(rhythms[0]->GetEnd(), kEnd);
+        EXPECT_EQ(rhythms[0]->GetLeadID().GetLabel(), "II");
+        const auto children = set.GetAnnotationsBelow(rhythms[0]);
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(children[0]->GetValueText(), "210.5 uV");
+    }
+}
+
 TEST(SessionReader, TemplatesAreMadeFromTheirItemsAndFilledWithTheBeats) {
     const int normal = BeatTypeToCode(AS::AT_BEAT_NORMAL);
     SessionRecord record = MatchingRecord();

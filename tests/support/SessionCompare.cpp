@@ -27,4 +27,23 @@ std::string SessionItemDifferences(Session::SessionRecord a, Session::SessionRec
     return text;
 }
 
+bool MoveDemographicsStart(Session::SessionRecord& record, const std::function<std::string(const std::string&)>& move) {
+    for (Session::LabelItem& label : record.m_Demographics.items) {
+        std::string& text = label.text;
+        const auto time = text.find("effectiveTime");
+        if (time == std::string::npos)
+            continue;
+        const std::string open = "<low value=\"";
+        const auto low = text.find(open, time);
+        if (low == std::string::npos)
+            continue;
+        const auto from = low + open.size(), to = text.find('"', from);
+        if (to == std::string::npos)
+            continue;
+        text.replace(from, to - from, move(text.substr(from, to - from)));
+        return true;
+    }
+    return false;
+}
+
 } // namespace Velt::TestSupport

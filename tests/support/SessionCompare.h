@@ -4,6 +4,7 @@
 
 #include "session/SessionRecord.h"
 
+#include <functional>
 #include <string>
 
 namespace Velt::TestSupport {
@@ -12,5 +13,9 @@ namespace Velt::TestSupport {
 // same. The record information and the demographics are left out (texts the program writes anew from the
 // recording), and a noise item of either code counts as the one the program writes.
 std::string SessionItemDifferences(Session::SessionRecord a, Session::SessionRecord b);
+
+// Replaces the recording's start that the demographics of a record give (the first effectiveTime's low value) by what
+// move makes of it; false when the demographics give none.
+bool MoveDemographicsStart(Session::SessionRecord& record, const std::function<std::string(const std::string&)>& move);
 
 } // namespace Velt::TestSupport

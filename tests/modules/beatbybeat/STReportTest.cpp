@@ -88,7 +88,8 @@ TEST(SplitTable, ShortRowsAreReadUpToTheHeaderAndEmptyTablesGiveNoPage) {
 
 TEST(STTable, OneRowPerEpisodeWithItsAverageHeartRate) {
     TestSupport::SSyntheticBeatOptions options = TestSupport::STShiftedBeatOptions();
-    TestSupport::CSyntheticBeatRecording recording(options, 60);
+    // Long enough to hold the episode of more than an hour below (an episode ends with the recording).
+    TestSupport::CSyntheticBeatRecording recording(options, 3760);
     Testing::CFakeBeatMeasuresHost host;
     BeatByBeat::CBeatMeasures measures(host);
     measures.OnRecordingOpened(&recording, false);

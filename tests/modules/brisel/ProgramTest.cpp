@@ -2,6 +2,8 @@
 // recording whose fifth and sixth minute carry an ST elevation measures ST values, which the measures export writes
 // and the printed report shows on its ST pages.
 
+#include "session/CodeMaps.h"
+#include "session/SessionRecord.h"
 #include "tests/modules/reportmaker/PdfTools.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/SyntheticBeatRecording.h"
@@ -92,4 +94,58 @@ TEST_F(BriselProgramTest, RunQTMeasuresSTWhichTheExportAndTheReportShow) {
                              "ST segment amplitude (uV)", "Episodes of ST Displacement",
                              "15-Jan-2024 08:04:00 00:02:00 200 I 60", "15-Jan-2024 08:04:00 00:02:00 200 II 60"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// A recording that is not a whole number of 30-s bins long has a last family whose bin reaches past its end. ST
+// elevated from the first beat to the last: each lead's episode runs from the recording's start to its end, the saved
+// session says so, and opening the recording again loads that session (the run is done, the episodes kept). The case
+// past a day has one lead at a lower rate and RR intervals that vary (a day of equal intervals has an RR extreme at
+// every beat, which takes the opening minutes), so that the sanitizers' build measures it in time.
+TEST_F(BriselProgramTest, STEpisodesEndWithTheRecordingAndTheSessionOpensAgain) {
+    namespace AS = Velt::AnnotationSpecification;
+    struct SCase {
+        const char* name;
+        double seconds;
+        int leads, rate;
+        double rrJitterMs;
+    };
+    const SCase cases[] = {{"10 s", 10, 3, 250, 0},
+                           {"50 s", 50, 3, 250, 0},
+                           {"60 s", 60, 3, 250, 0},
+                           {"25 h 10 s", 25 * 3600 + 10, 1, 128, 40}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TS::SSyntheticBeatOptions options = TS::STShiftedBeatOptions();
+        options.leads = c.leads;
+        options.sampleRate = c.rate;
+        options.rrJitterMs = c.rrJitterMs;
+        options.stShiftFromSeconds = 0;
+        options.stShiftToSeconds = c.seconds + 1;
+        const fs::path input = m_Folder / "st.ecg", session = m_Folder / "st.ovra";
+        fs::remove(session);
+        TS::CSyntheticBeatRecording(options, c.seconds).WriteIshne(input);
+        const double samples = c.seconds * options.sampleRate;
+        const auto episodes = [&] {
+            Velt::Session::SessionRecord record;
+            EXPECT_TRUE(record.ReadFromFile(session.string()));
+            std::vector<std::pair<double, double>> found;
+            for (const auto& item : record.m_Rhythms.items)
+                if (Velt::Session::RhythmCodeToType(item.code) == AS::AT_ST_ELEVATION)
+                    found.emplace_back(item.start, item.end);
+            return found;
+        };
+        const TS::SProgramRun measured = Run({"--hide", "--input", input.string(), "--runQT", "--saveSession"});
+        ASSERT_EQ(measured.exitCode, kExitDone) << measured.out << measured.err;
+        const std::vector<std::pair<double, double>> saved = episodes();
+        ASSERT_FALSE(saved.empty());
+        for (const auto& [start, end] : saved) {
+            EXPECT_EQ(start, 0);
+            EXPECT_EQ(end, samples);
+        }
+
+        const TS::SProgramRun opened = Run({"--hide", "--input", input.string(), "--saveSession"});
+        ASSERT_EQ(opened.exitCode, kExitDone) << opened.out << opened.err;
+        EXPECT_EQ(opened.err.find("Problem reading session file"), std::string::npos) << opened.err;
+        EXPECT_EQ(episodes(), saved);
+    }
 }

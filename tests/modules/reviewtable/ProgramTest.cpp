@@ -7,8 +7,10 @@
 #include "model/AnnotationTypes.h"
 #include "session/CodeMaps.h"
 #include "session/SessionRecord.h"
+#include "tests/support/BeatList.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -161,4 +163,45 @@ TEST_F(ReviewTableProgramTest, TableAfterBeatMeasuresCarriesTheMeasuresOfTheFirs
                 ++measured;
             }
     EXPECT_EQ(measured, 9) << header;
+}
+
+// A session whose demographics and record information agree on a start a century and more before the recording's end
+// (the end the demographics give stays where it was): the table covers the recording's ten minutes, not the years
+// between the dates: one row from the start's hour, then the days, nights and whole recording rows.
+TEST_F(ReviewTableProgramTest, TheTableCoversTheRecordingWhateverItsDates) {
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.durationSeconds = 600;
+    options.mix = Velt::TestSupport::SEventMix::None();
+    const Velt::TestSupport::CSyntheticHolter holter(options);
+    const fs::path input = m_Folder / "dated.ecg";
+    holter.WriteIshne(input);
+    Velt::TestSupport::WriteBeatList(holter, input);
+    const auto saved = Run({"--hide", "--input", input.string(), "--saveSession"});
+    ASSERT_EQ(saved.exitCode, kExitDone) << saved.out << saved.err;
+    const std::string sessionPath = fs::path(input).replace_extension("ovra").string();
+    Velt::Session::SessionRecord session;
+    ASSERT_TRUE(session.ReadFromFile(sessionPath));
+    const std::string start = "19000115080000.000";
+    ASSERT_TRUE(Velt::TestSupport::MoveDemographicsStart(session, [&](const std::string&) { return start; }));
+    for (Velt::Session::LabelItem& label : session.m_RecordInfo.items)
+        if (label.code == Velt::Session::kLabelDateTime)
+            label = Velt::Session::LabelItem(label.code, start);
+    std::ofstream(sessionPath, std::ios::binary | std::ios::trunc) << session.Encode();
+
+    const fs::path csv = m_Folder / "table.csv";
+    const fs::path settings = WriteSettings("[Table]\nminutesPerRow=60\n");
+    const auto run =
+        Run({"--hide", "--input", input.string(), "--exportTable", csv.string(), "--tableSettings", settings.string()});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    std::ifstream in(csv, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string table;
+    for (const std::string& line : lines)
+        table += line.substr(0, 40) + "\n";
+    // The heading, the one hour's row of the ten minutes, the days', the nights' and the whole recording's.
+    ASSERT_EQ(lines.size(), 5u) << table;
+    EXPECT_EQ(lines[1].rfind("08:00:00 - 08:10:00;", 0), 0u) << table;
+    EXPECT_EQ(lines[4].rfind("Entire Recording;", 0), 0u) << table;
 }

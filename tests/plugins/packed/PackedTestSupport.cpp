@@ -43,7 +43,8 @@ pt::ptime TestStart() {
 }
 
 void WriteCompressedFile(const std::string& path, int sampleRate, int resolution,
-                         const std::vector<std::string>& labels, const std::vector<std::vector<std::int16_t>>& leads) {
+                         const std::vector<std::string>& labels, const std::vector<std::vector<std::int16_t>>& leads,
+                         const std::vector<std::pair<std::int16_t, std::string>>& properties) {
     CCompressHeader header;
     header.m_nSampleRate = std::int16_t(sampleRate);
     header.m_nResolution = std::int16_t(resolution);
@@ -55,6 +56,8 @@ void WriteCompressedFile(const std::string& path, int sampleRate, int resolution
     header.m_nHour = 8;
     for (const std::string& label : labels)
         header.AddLabel(label);
+    for (const auto& [id, text] : properties)
+        header.AddProperty(id, text);
     std::vector<std::uint8_t> bytes = header.Serialize();
     const std::size_t total = leads.empty() ? 0 : leads.front().size();
     const std::size_t step = std::size_t(kChunkSeconds) * std::size_t(sampleRate);

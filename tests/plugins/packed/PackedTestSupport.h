@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velt::PluginSystem::Test {
@@ -33,9 +34,11 @@ public:
 // The start time every test recording uses: 15 January 2024, 08:15:30.250.
 boost::posix_time::ptime TestStart();
 
-// Writes a compressed file of the given labels and leads straight from the codec (header values as given).
+// Writes a compressed file of the given labels and leads straight from the codec (header values as given), with
+// the text properties given (none by default).
 void WriteCompressedFile(const std::string& path, int sampleRate, int resolution,
-                         const std::vector<std::string>& labels, const std::vector<std::vector<std::int16_t>>& leads);
+                         const std::vector<std::string>& labels, const std::vector<std::vector<std::int16_t>>& leads,
+                         const std::vector<std::pair<std::int16_t, std::string>>& properties = {});
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

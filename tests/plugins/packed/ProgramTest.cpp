@@ -94,4 +94,54 @@ TEST_F(PackedProgramTest, SuspectHeadersOpenWithTheWarningsOfEveryReader) {
     }
 }
 
+// A byte of the header changed where the format allows only text (a lead label, its NUL padding, the subject ID or
+// name) opens with the damage said, as a failed ISHNE checksum is; a sound header says nothing, and a version the
+// format does not have is refused.
+TEST_F(PackedProgramTest, ADamagedHeaderIsSaid) {
+    std::vector<std::vector<std::int16_t>> leads(2, std::vector<std::int16_t>(4000, 10));
+    const std::string made = (m_Folder / "made.QZecg").string();
+    WriteCompressedFile(made, 200, 200, {"I", "II"}, leads,
+                        {{1, "S1234567"}, {2, "Jane Roe"}, {3, "Recorder 7"}, {4, ""}});
+    const Bytes sound = ReadBytes(made);
+    const std::string text(sound.begin(), sound.end());
+    const std::size_t labels = 36, id = text.find("S1234567"), name = text.find("Jane Roe");
+    ASSERT_NE(id, std::string::npos);
+    ASSERT_NE(name, std::string::npos);
+    struct SCase {
+        const char* name;
+        std::size_t at;    // the byte changed
+        std::uint8_t flip; // the bits flipped (0: none)
+        const char* said;  // nullptr: nothing
+    };
+    const SCase cases[] = {
+        {"sound", 0, 0, nullptr},
+        {"subject ID", id + 1, 0x20, "Damaged header: the subject ID is not text: the recording may be corrupted"},
+        {"subject name", name + 4, 0x20,
+         "Damaged header: the subject's name is not text: the recording may be corrupted"},
+        {"a lead label", labels + 32, 0x48, "Damaged header: the label of lead 2 is not text"},
+        {"a label's padding", labels + 20, 0x01, "Damaged header: the label of lead 1 is not text"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = sound;
+        bytes.at(c.at) ^= c.flip;
+        const fs::path input = m_Folder / "header.QZecg";
+        WriteBytes(input.string(), bytes);
+        const Velt::TestSupport::SProgramRun run = Run({"--hide", "--input", input.string()});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        if (c.said)
+            EXPECT_NE(run.err.find("Reading process information of " + input.string() + ":\n\t" + c.said),
+                      std::string::npos)
+                << run.err;
+        else
+            EXPECT_EQ(run.err.find("Damaged header"), std::string::npos) << run.err;
+    }
+    Bytes negative = sound;
+    Put16(negative, 10, -1);
+    const fs::path input = m_Folder / "version.QZecg";
+    WriteBytes(input.string(), negative);
+    const Velt::TestSupport::SProgramRun run = Run({"--hide", "--input", input.string()});
+    EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
+}
+
 } // namespace
