@@ -119,8 +119,21 @@ void RemoveAllBut(const std::string& folder, const std::string& keptName) {
         fs::remove_all(path, error);
 }
 
-void PurgeConfigurationFolder(const std::string& folder) {
+void PurgeConfigurationFolder(const std::string& folder, bool wholly) {
     std::error_code error;
+    if (wholly) {
+        std::vector<fs::path> doomed;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (!fs::is_directory(entry.symlink_status(error)) &&
+                std::find(std::begin(kKeptConfigurationFiles), std::end(kKeptConfigurationFiles), name) ==
+                    std::end(kKeptConfigurationFiles))
+                doomed.push_back(entry.path());
+        }
+        for (const fs::path& file : doomed)
+            fs::remove(file, error);
+        return;
+    }
     for (const char* name : kPurgedConfigurationFiles) {
         const fs::path file = fs::path(folder) / name;
         if (fs::is_regular_file(fs::symlink_status(file, error)))
@@ -128,19 +141,22 @@ void PurgeConfigurationFolder(const std::string& folder) {
     }
 }
 
-bool SettleConfigurationFolder(const std::string& folder, const std::string& versionText) {
+bool SettleConfigurationFolder(const std::string& folder, const std::string& versionText, bool ownFolder) {
     EnsureFolderExists(folder);
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return false;
     const fs::path versionFile = fs::path(folder) / "Ver.txt";
-    if (fs::is_regular_file(versionFile, error)) {
+    const bool versioned = fs::is_regular_file(versionFile, error);
+    if (versioned) {
         std::ifstream in(versionFile, std::ios::binary);
         const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (content == versionText)
             return true;
     }
-    PurgeConfigurationFolder(folder);
+    // A folder named on the command line that holds no version file may be any folder of the user's: only the
+    // program's own files go from it.
+    PurgeConfigurationFolder(folder, ownFolder || versioned);
     std::ofstream out(versionFile, std::ios::binary | std::ios::trunc);
     out << versionText;
     return true;

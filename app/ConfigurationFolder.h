@@ -8,7 +8,8 @@ namespace Quorvel {
 
 // Files a purge keeps: the user's choices, valid across versions.
 extern const char* const kKeptConfigurationFiles[5];
-// Files the program (and its framework) write there whose layout depends on the version: what a purge deletes.
+// Files the program (and its framework) write there whose layout depends on the version: what a purge of a folder
+// that may be another's deletes.
 extern const char* const kPurgedConfigurationFiles[3];
 
 // The user's configuration directory ($XDG_CONFIG_HOME, else ~/.config; the executable's folder when neither can be
@@ -30,11 +31,14 @@ bool EnsureFolderExists(const std::string& folder);
 bool RemoveFolder(const std::string& folder, bool evenIfNotEmpty);
 // Removes everything in the folder but the one file of that name.
 void RemoveAllBut(const std::string& folder, const std::string& keptName);
-// Deletes the version-dependent files of the program in the folder; every other file, and every sub-folder, stays.
-void PurgeConfigurationFolder(const std::string& folder);
-// Makes sure the folder exists; when its Ver.txt is not exactly versionText, purges it and writes Ver.txt anew.
+// Wholly: deletes every file of the folder but the kept ones; otherwise only the program's version-dependent files.
+// Sub-folders and their content stay.
+void PurgeConfigurationFolder(const std::string& folder, bool wholly);
+// Makes sure the folder exists; when its Ver.txt is not exactly versionText, purges it and writes Ver.txt anew. The
+// purge is whole for the program's own folder (ownFolder: the default one or a run's) and for a folder with the
+// version file of another version; a named folder without one keeps all but the program's version-dependent files.
 // False, doing nothing more, when the folder does not exist and cannot be made.
-bool SettleConfigurationFolder(const std::string& folder, const std::string& versionText);
+bool SettleConfigurationFolder(const std::string& folder, const std::string& versionText, bool ownFolder = false);
 
 // Marks a batch run's own configuration folder as in use for as long as the object lives: a lock file in it, locked
 // by this process, so that no other program's start-up takes the folder for the leftover of a killed run.

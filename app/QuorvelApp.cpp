@@ -204,7 +204,7 @@ std::optional<int> CQuorvelApp::InitInstance() {
     if (const std::string problem = SetUpConfigurationFolder(); !problem.empty()) {
         // Without a folder of its own the program would read, and later write, its settings wherever it was started.
         m_pManager->GetLogger()->Log(Velt::Logging::SEVERE, __FILE__, __LINE__, problem);
-        ShowMessage(problem, MB_OK | MB_ICONERROR);
+        ReportFailure(problem, MB_OK | MB_ICONERROR);
         return kResultException;
     }
     // A crash report goes into the configuration folder; a batch run's own folder is removed by the next run, so
@@ -274,7 +274,7 @@ std::string CQuorvelApp::SetUpConfigurationFolder() {
         m_bPerRunFolder = false;
         return std::string("Cannot create the configuration folder ") + e.what();
     }
-    if (!SettleConfigurationFolder(m_ConfigurationPath, kNameVersion))
+    if (!SettleConfigurationFolder(m_ConfigurationPath, kNameVersion, !m_bConfigFolderGiven))
         return "Cannot create the configuration folder " + m_ConfigurationPath;
     if (m_bPerRunFolder)
         m_pRunFolderLock = std::make_unique<CRunFolderLock>(m_ConfigurationPath);
@@ -1030,6 +1030,11 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
         return;
     const Velt::Editing::CHolterStatus& status = m_StatusModule.Status();
     values.emplace_back("modified", status.m_bModified ? "1" : "0");
+    // An analysis under its progress window changes the annotations on its own thread: they are counted once it ends.
+    if (Velt::Graphics::CProgressDialog::AnyWorkerRunning()) {
+        values.emplace_back("analysing", "1");
+        return;
+    }
     values.emplace_back("strips", std::to_string(m_pRecording->GetStrips().size()));
     std::size_t families = 0;
     for (const auto& group : m_pRecording->GetFamiliesGroups())

@@ -5,10 +5,31 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace Quorvel {
 
+namespace {
+
+CLibrarySessionStore::SFileIdentity IdentityOf(const std::string& path) {
+    CLibrarySessionStore::SFileIdentity identity;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return identity;
+    identity.present = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = static_cast<unsigned long long>(info.st_size);
+    identity.modifiedSeconds = info.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    return identity;
+}
+
+} // namespace
+
 bool CLibrarySessionStore::LoadSessionFile(const std::string& path, Velt::CHolter& recording, std::string& statusText) {
+    // Taken before the file is read, so that a session replaced while it is read counts as another one.
+    m_Known[path] = IdentityOf(path);
     std::error_code error;
     const bool present = std::filesystem::exists(path, error);
     if (!present && !error)
@@ -36,8 +57,20 @@ bool CLibrarySessionStore::LoadSessionFile(const std::string& path, Velt::CHolte
 bool CLibrarySessionStore::SaveSessionFile(const std::string& path, const std::string& writerIdentity,
                                            Velt::CHolter& recording, const std::string& statusText) {
     m_LastError.clear();
+    // A session removed meanwhile is nobody's to keep: only another file under the name is.
+    if (const auto known = m_Known.find(path);
+        known != m_Known.end() && IdentityOf(path).present && IdentityOf(path) != known->second) {
+        m_LastError = known->second.present
+                          ? "the session file \"" + path +
+                                "\" was replaced by another program after this one read it; it was left as it is"
+                          : "the session file \"" + path +
+                                "\" was written by another program after this one opened the recording; it was left "
+                                "as it is";
+        return false;
+    }
     try {
         Velt::Session::SaveRecordingSession(recording, path, statusText, writerIdentity);
+        m_Known[path] = IdentityOf(path);
         return true;
     } catch (const std::exception& e) {
         // The caller puts "Unable to save session file!" in front of the reason itself.

@@ -3,6 +3,7 @@
 // extension "ovra"). CLibrarySessionStore keeps sessions with the session library; tests may put their own store
 // in its place.
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,7 +36,9 @@ public:
 };
 
 // Sessions read and written by the session library. A save writes a temporary file beside the session and renames
-// it over the old one, so a failed save leaves the earlier session as it was.
+// it over the old one, so a failed save leaves the earlier session as it was. A save replaces only the session this
+// store read (or its own last save), or none: one that another program wrote meanwhile (a second run on the same
+// recording) is refused with the reason and stays.
 class CLibrarySessionStore : public ISessionStore {
 public:
     bool LoadSessionFile(const std::string& path, Velt::CHolter& recording, std::string& statusText) override;
@@ -43,8 +46,17 @@ public:
                          const std::string& statusText) override;
     std::string LastError() const override { return m_LastError; }
 
+    // Which file a name holds: a save puts a new file under it, so another program's save shows as another file.
+    struct SFileIdentity {
+        bool present = false;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const SFileIdentity&) const = default;
+    };
+
 private:
     std::string m_LastError;
+    std::map<std::string, SFileIdentity> m_Known;
 };
 
 // The session path of a recording path: its extension replaced by "ovra" (appended when it has none).

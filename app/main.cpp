@@ -8,6 +8,7 @@
 #include "app/QuorvelApp.h"
 #include "platform/os/Memory.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Process.h"
 #include "platform/os/Threads.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtUserPrompter.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         Quorvel::InstallBatchStop();
     }
+    // Started by a program that waits for it (the archive's analysis): its end stops this run as a kill would.
+    Velt::Platform::EndWithParentWhenAsked();
     Quorvel::InstallCrashReport(Quorvel::kNameVersion, !early.hide);
 
     // The threads of the process before Qt starts any of its own.

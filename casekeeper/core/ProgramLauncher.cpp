@@ -117,7 +117,10 @@ SLaunchResult CProgramLauncher::Start(const std::vector<std::string>& command) c
 SLaunchResult CProgramLauncher::Run(const std::vector<std::string>& command) const {
     const std::filesystem::path errors =
         Platform::TempFolder() / ("casekeeper-" + Core::CVeltGuid().ToString(false) + ".err");
-    const Platform::CProcessResult process = Platform::StartProcess(command, true, {}, errors);
+    // The main program's console text is not the caller's: a list printed one line per item stays so.
+    // It ends with this process: an analysis left running would hold the recording and be done again by the next run.
+    const Platform::CProcessResult process =
+        Platform::StartProcess(command, true, {}, errors, "/dev/null", {Platform::EndWithParentEnvironment()});
     SLaunchResult result{process.bStarted, process.exitCode, process.signal, process.error, {}};
     std::ifstream in(errors, std::ios::binary);
     std::deque<std::string> lines;

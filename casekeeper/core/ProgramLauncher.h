@@ -52,7 +52,7 @@ public:
     std::string GetNextFilesListPath() const;
 
     // Starts the command and returns at once (review) or after the program ended (analysis); the analysis' standard
-    // error is kept aside for its last line.
+    // error is kept aside for its last line, and its console text goes nowhere.
     SLaunchResult Start(const std::vector<std::string>& command) const;
     SLaunchResult Run(const std::vector<std::string>& command) const;
 

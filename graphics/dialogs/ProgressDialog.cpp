@@ -94,6 +94,24 @@ void CProgressDialog::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, kJobLineId, m_JobLine);
 }
 
+namespace {
+
+std::atomic<int> g_RunningWorkers{0};
+
+// Counts a worker from before it starts until it has been joined.
+struct SRunningWorker {
+    SRunningWorker() { g_RunningWorkers.fetch_add(1); }
+    ~SRunningWorker() { g_RunningWorkers.fetch_sub(1); }
+    SRunningWorker(const SRunningWorker&) = delete;
+    SRunningWorker& operator=(const SRunningWorker&) = delete;
+};
+
+} // namespace
+
+bool CProgressDialog::AnyWorkerRunning() {
+    return g_RunningWorkers.load() > 0;
+}
+
 INT_PTR CProgressDialog::DoModal() {
     if (m_Jobs.empty())
         return IDOK;
@@ -116,18 +134,21 @@ INT_PTR CProgressDialog::DoModal() {
         return m_iResult;
     }
 
-    m_Worker = std::thread([this] { GoThread(); });
     INT_PTR result = IDCANCEL;
-    try {
-        result = CDialog::DoModal();
-    } catch (...) {
-        m_bStopRequested = true;
+    {
+        const SRunningWorker running;
+        m_Worker = std::thread([this] { GoThread(); });
+        try {
+            result = CDialog::DoModal();
+        } catch (...) {
+            m_bStopRequested = true;
+            if (m_Worker.joinable())
+                m_Worker.join();
+            throw;
+        }
         if (m_Worker.joinable())
             m_Worker.join();
-        throw;
     }
-    if (m_Worker.joinable())
-        m_Worker.join();
     if (result == IDOK && m_iResult != IDOK)
         result = m_iResult;
     ReportFailures();

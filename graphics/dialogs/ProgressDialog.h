@@ -92,6 +92,8 @@ public:
 
     Velt::Platform::INT_PTR DoModal() override;
     virtual void OnBtnStop();
+    // Whether the worker of any progress window runs jobs now: what they work on is not to be read meanwhile.
+    static bool AnyWorkerRunning();
 
     // What the dialog shows now (for tests and the console).
     std::string JobLine() const { return m_JobLine; }

@@ -64,6 +64,7 @@ void CChangedDataDetails::Reset() {
     m_bHasSnapshot = false;
     m_bSnapshotHasFamilies = false;
     m_bStopped = false;
+    m_bRestored = false;
     m_vAdded.clear();
     m_vDeleted.clear();
     m_vModified.clear();

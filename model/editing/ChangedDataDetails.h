@@ -105,6 +105,9 @@ public:
     bool m_bSnapshotHasFamilies = false;
     CSharedText m_sSnapshot;
     bool m_bStopped = false;
+    // Stopped, and the recording put back whole as it was before the step: nothing of it changed, its processing
+    // history included; the record only tells the pages to show the recording again.
+    bool m_bRestored = false;
     // The settings an analysis step ran with, as INI text, for the recording's processing history; empty when the
     // step used the shared settings of the program.
     std::string m_sBeatDetectorOptions;

@@ -259,7 +259,7 @@ bool CHolterStatus::ToggleConfirmed() {
 void CHolterStatus::OnDataChanged(const std::string& sender, const CChangedDataDetails& changes,
                                   const std::string& program, const std::string* beatDetectorOptions,
                                   const std::string* rhythmAnalysisOptions, const std::string* qtAnalysisOptions) {
-    if (m_eStatus == CONFIRMED)
+    if (m_eStatus == CONFIRMED || changes.m_bRestored)
         return;
     m_bModified = true;
     const bool stopped = changes.m_bStopped;

@@ -199,6 +199,9 @@ void CExcerptWriter::Execute() {
 void CExcerptWriter::Report(bool interactive, std::ostream& out, const std::string& text) {
     if (!interactive) {
         out << text << std::endl;
+        // Every report is a failure, and a script reads failures from standard error.
+        if (&out != &std::cerr)
+            std::cerr << text << std::endl;
         return;
     }
     std::lock_guard lock(m_MessagesMutex);
@@ -271,11 +274,9 @@ bool CExcerptWriter::SaveSegment(CHolter* recording, const ptime& start, const p
                                  const std::string& fileName, bool interactive, std::ostream& out) {
     bool saved = false;
     const auto problem = [&](const std::string& shown, const std::string& printed) {
-        if (interactive) {
-            Report(true, out, shown);
+        Report(interactive, out, interactive ? shown : "Problem during exporting: " + printed);
+        if (interactive)
             return;
-        }
-        out << "Problem during exporting: " << printed << std::endl;
         Log(__LINE__, "CExcerptWriter: problem during export: " + printed);
     };
     Log(__LINE__, "CExcerptWriter: start saving " + fileName);
@@ -358,7 +359,9 @@ void CExcerptWriter::RunCommandLine(const po::variables_map& values) {
             (rejected.empty() ? std::string()
                               : "\nNo segment lies in the recording: " + rejected.substr(0, rejected.size() - 3)));
     const int failures = ExportSegments(false, false, std::cout);
-    std::cout << "Export done: " << m_sOutputPath << std::endl;
+    // An excerpt that could not be written is no export done.
+    if (failures == 0)
+        std::cout << "Export done: " << m_sOutputPath << std::endl;
     if (!rejected.empty())
         std::cout << "WARNING:The following segments are missing: " << rejected << std::endl;
     // The excerpts that could be written are kept; a segment that was asked for and not written fails the run.

@@ -41,6 +41,11 @@ bool HasBeats(CHolter& recording) {
     return recording.GetAnnotationSet().HasAnnotationOfMode(AM_BEAT);
 }
 
+bool HasRRValues(CHolter& recording) {
+    const CECGAnnotationSet& set = recording.GetAnnotationSet();
+    return !set.PackedRRValues().empty() || set.HasAnnotationOfMode(CAnnotationID(AT_RR_VALUE).GetMode());
+}
+
 bool HasRhythms(CHolter& recording) {
     return recording.GetAnnotationSet().HasAnnotationOfMode(AM_RHYTHM);
 }

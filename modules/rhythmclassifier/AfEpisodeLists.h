@@ -22,6 +22,8 @@ inline constexpr long long kMaximumAnalysisSeconds = 345600;
 long long RecordingSeconds(const CHolter& recording);
 bool IsTooLongForRhythmAnalysis(const CHolter& recording);
 bool HasBeats(CHolter& recording);
+// Whether the recording holds the RR values of a multi-day analysis: beats without types.
+bool HasRRValues(CHolter& recording);
 bool HasRhythms(CHolter& recording);
 // The last sample of a whole-recording episode: rate / 1000 x the length in whole milliseconds.
 double WholeRecordingEnd(const CHolter& recording);

@@ -36,6 +36,9 @@ namespace Shared = Velt::Framework::SharedObjects;
 namespace {
 
 const char* const kNoBeats = "No beats are present.\nRhythm analysis cannot be performed.";
+const char* const kUntypedBeats = "The beats are those of the multi-day analysis, which have no types: run the beat "
+                                  "detection (--analyzeBeat, or Run Beat Detection) first.\nRhythm analysis cannot "
+                                  "be performed.";
 const char* const kTooLong = "Current holter record length exceeds the maximum value available for rhythm "
                              "analysis.\nRhythm analysis cannot be performed.";
 // Said only on the command line, where a confirmed record must not pass for an analysed one.
@@ -178,7 +181,7 @@ CRhythmClassifierBase::ECheck CRhythmClassifierBase::CheckRecording(bool interac
         return ECheck::Nothing;
     }
     // A recording without any annotation has no beats either: it is refused as such rather than passed over.
-    const char* refusal = !HasBeats(*m_pRecording)                    ? kNoBeats
+    const char* refusal = !HasBeats(*m_pRecording) ? (HasRRValues(*m_pRecording) ? kUntypedBeats : kNoBeats)
                           : IsTooLongForRhythmAnalysis(*m_pRecording) ? kTooLong
                                                                       : nullptr;
     if (refusal) {

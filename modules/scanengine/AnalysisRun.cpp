@@ -164,25 +164,28 @@ ERunResult CAnalysisRun::Run(CHolter* recording, Editing::CChangedDataDetails* c
     std::optional<CRecordingBackup> backup;
     if (!image)
         backup.emplace(*recording);
+    // Whether the recording is whole as it was.
     const auto restore = [&] {
         if (backup) {
             backup->Restore();
-            return;
+            return true;
         }
         try {
             std::string status;
             Session::LoadSessionImage(*recording, *image, &status);
+            return true;
         } catch (const std::exception& e) {
             m_sLastError += (m_sLastError.empty() ? "" : "; ") + std::string(e.what());
+            return false;
         }
     };
     try {
         const ERunResult result = Analyse(recording);
-        if (result == ERunResult::Stopped)
-            restore();
+        const bool restored = result == ERunResult::Stopped && restore();
         m_nProgress = 100000;
         if (changes) {
             changes->m_bStopped = result == ERunResult::Stopped;
+            changes->m_bRestored = restored;
             // The processing history records the settings of this run.
             Sordel::BeatDetectorOptionsToIniText(m_UsedDetectorOptions, changes->m_sBeatDetectorOptions);
             Sordel::RhythmAnalysisOptionsToIniText(m_UsedRhythmOptions, changes->m_sRhythmAnalysisOptions);

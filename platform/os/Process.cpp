@@ -3,8 +3,11 @@
 #include "platform/os/ErrorText.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +16,9 @@ extern char** environ;
 namespace Velt::Platform {
 
 CProcessResult StartProcess(const std::vector<std::string>& arguments, bool wait,
-                            const std::filesystem::path& workingFolder, const std::filesystem::path& errorOutput) {
+                            const std::filesystem::path& workingFolder, const std::filesystem::path& errorOutput,
+                            const std::filesystem::path& standardOutput,
+                            const std::vector<std::string>& extraEnvironment) {
     CProcessResult result;
     if (arguments.empty() || arguments.front().empty()) {
         result.error = "No program to start";
@@ -38,10 +43,19 @@ CProcessResult StartProcess(const std::vector<std::string>& arguments, bool wait
     if (!errorOutput.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+    if (!standardOutput.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, standardOutput.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    for (const std::string& entry : extraEnvironment)
+        environment.push_back(const_cast<char*>(entry.c_str()));
+    environment.push_back(nullptr);
     pid_t pid = -1;
     const int rc = program.has_parent_path()
-                       ? ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                       : ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+                       ? ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data())
+                       : ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         result.error = SystemErrorText(rc);
@@ -64,6 +78,26 @@ CProcessResult StartProcess(const std::vector<std::string>& arguments, bool wait
         }
     }
     return result;
+}
+
+namespace {
+constexpr const char* kEndWithParent = "VELT_END_WITH_PARENT";
+}
+
+std::string EndWithParentEnvironment() {
+    return std::string(kEndWithParent) + "=" + std::to_string(::getpid());
+}
+
+void EndWithParentWhenAsked() {
+    const char* parent = std::getenv(kEndWithParent);
+    if (!parent)
+        return;
+    const long expected = std::strtol(parent, nullptr, 10);
+    ::unsetenv(kEndWithParent); // the programs this one starts decide for themselves
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A parent that ended before the request was made is told by the new parent's id.
+    if (expected > 0 && ::getppid() != pid_t(expected))
+        ::raise(SIGTERM);
 }
 
 } // namespace Velt::Platform

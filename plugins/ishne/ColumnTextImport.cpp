@@ -64,14 +64,25 @@ public:
     explicit CColumnTextImport(CTextImportProfile& profile) : m_Profile(profile), m_Set(*profile.m_pAnnotationSet) {}
 
     bool Run() {
-        std::string text = m_Profile.m_Text;
-        // A last line without its line break is still a line whose open events are written.
-        if (!text.empty() && m_Profile.m_LineSeparators.find(text.back()) == std::string::npos &&
-            !m_Profile.m_LineSeparators.empty())
-            text += m_Profile.m_LineSeparators.front();
-        m_Lines = Split(text, m_Profile.m_LineSeparators);
-        for (std::size_t i = 0; i < m_Lines.size(); ++i)
-            ProcessLine(m_Lines[i]);
+        // The lines are taken one at a time from the text, never copied whole: a week's beat list is large.
+        const std::string& text = m_Profile.m_Text;
+        const std::string& separators = m_Profile.m_LineSeparators;
+        // A last line without its line break is still a line whose open events are written: as if it had one, an
+        // empty line follows it.
+        const bool unended = !text.empty() && !separators.empty() && separators.find(text.back()) == std::string::npos;
+        m_nLines = 1 + (unended ? 1 : 0);
+        for (std::size_t at = text.find_first_of(separators); at != std::string::npos;
+             at = text.find_first_of(separators, at + 1))
+            ++m_nLines;
+        for (std::size_t from = 0;;) {
+            const std::size_t at = text.find_first_of(separators, from);
+            ProcessLine(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+            if (at == std::string::npos)
+                break;
+            from = at + 1;
+        }
+        if (unended)
+            ProcessLine(std::string());
         // Events still open when the text ends (the last lines were skipped) end at the last beat.
         for (const auto& [type, event] : m_OpenEvents)
             WriteEvent(type, event, m_dPreviousBeat);
@@ -260,7 +271,7 @@ private:
     }
 
     void CloseEvents(double position) {
-        const bool lastLine = m_nProcessedLines == std::int64_t(m_Lines.size()) - 1;
+        const bool lastLine = m_nProcessedLines == m_nLines - 1;
         for (auto it = m_OpenEvents.begin(); it != m_OpenEvents.end();) {
             SOpenEvent& event = it->second;
             const bool write = event.count <= 0 || lastLine;
@@ -299,7 +310,7 @@ private:
 
     CTextImportProfile& m_Profile;
     CECGAnnotationSet& m_Set;
-    std::vector<std::string> m_Lines;
+    std::int64_t m_nLines = 0;
     std::map<ANNOTATION_TYPE, SOpenEvent> m_OpenEvents;
     std::deque<std::pair<ANNOTATION_TYPE, std::int32_t>> m_RRList;
     std::uint32_t m_nRRSum = 0;

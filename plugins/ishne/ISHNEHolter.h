@@ -29,7 +29,7 @@ public:
 
     // The side file beside the recording, read into the annotation set (the readers are in SideFiles.h).
     int DetectSideFile() const;
-    bool ReadSideFiles();
+    bool ReadSideFiles(std::string* failure = nullptr);
     bool ReadAnnotationFile();
     bool ReadBeatListFile();
     bool ReadRRExportText();

@@ -4,6 +4,7 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,21 +41,17 @@ bool IsBeatCodeLine(std::string line) {
 }
 
 bool IsBeatCodeText(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = text.find('\n', from);
-        lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos)
-            break;
+    // Blank lines at the end, with or without the "\r" of Windows line ends, are no data.
+    const std::size_t end = text.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return false;
+    for (std::size_t from = 0; from <= end;) {
+        const std::size_t at = std::min(text.find('\n', from), end + 1);
+        if (!IsBeatCodeLine(text.substr(from, at - from)))
+            return false;
         from = at + 1;
     }
-    // Blank lines at the end, with or without the "\r" of Windows line ends, are no data.
-    while (!lines.empty() && lines.back().find_first_not_of('\r') == std::string::npos)
-        lines.pop_back();
-    if (lines.empty())
-        return false;
-    return std::all_of(lines.begin(), lines.end(), IsBeatCodeLine);
+    return true;
 }
 
 AnnotationSpecification::ANNOTATION_TYPE AnnotationLabelType(char label) {
@@ -93,7 +90,11 @@ std::string SideFilePath(const std::string& recordingPath, const char* extension
     return recordingPath.substr(0, keep) + extension;
 }
 
-int DetectSideFile(const std::string& recordingPath) {
+namespace {
+
+// The side file beside the recording: its kind and, for a text side file, the text it holds (read once); the
+// reason when the text side file cannot be read.
+int DetectSideFile(const std::string& recordingPath, std::string& text, std::string& reason) {
     if (StartsWithMagic(SideFilePath(recordingPath, ".ann"), "ANN  1.0"))
         return kSideAnnotationFile;
     if (StartsWithMagic(SideFilePath(recordingPath, ".cba"), "CEBA 1.0"))
@@ -101,14 +102,24 @@ int DetectSideFile(const std::string& recordingPath) {
     const std::string textPath = SideFilePath(recordingPath, ".txt");
     if (!fs::exists(textPath))
         return kSideNone;
-    std::string text;
-    if (!ReadRegularFile(textPath, text))
+    if (!ReadTextSideFile(textPath, text, reason))
         return kSideUnrecognised;
     if (text.find("RR (ms) export from") != std::string::npos)
         return kSideRRExportText;
     if (text.find("QRS\tType\tRR") != std::string::npos)
         return kSideBeatTypeText;
-    return IsBeatCodeText(text) ? kSideBeatCodeText : kSideUnrecognised;
+    if (IsBeatCodeText(text))
+        return kSideBeatCodeText;
+    reason = "it is none of the beat lists known";
+    return kSideUnrecognised;
+}
+
+} // namespace
+
+int DetectSideFile(const std::string& recordingPath) {
+    std::string text;
+    std::string reason;
+    return DetectSideFile(recordingPath, text, reason);
 }
 
 bool ReadAnnotationFile(const std::string& path, CECGAnnotationSet& set) {
@@ -137,8 +148,11 @@ bool ReadAnnotationFile(const std::string& path, CECGAnnotationSet& set) {
     return in.eof();
 }
 
-bool ReadSideFiles(const std::string& recordingPath, CECGAnnotationSet& set, int samplingRate, int samplesPerLead) {
-    const int kind = DetectSideFile(recordingPath);
+bool ReadSideFiles(const std::string& recordingPath, CECGAnnotationSet& set, int samplingRate, int samplesPerLead,
+                   std::string* failure) {
+    std::string text;
+    std::string reason;
+    const int kind = DetectSideFile(recordingPath, text, reason);
     bool result = false;
     try {
         switch (kind) {
@@ -149,13 +163,13 @@ bool ReadSideFiles(const std::string& recordingPath, CECGAnnotationSet& set, int
             result = ReadBeatListFile(SideFilePath(recordingPath, ".cba"), set);
             break;
         case kSideRRExportText:
-            result = ReadRRExportText(SideFilePath(recordingPath, ".txt"), set, samplingRate);
+            result = ImportRRExportText(std::move(text), set, samplingRate);
             break;
         case kSideBeatTypeText:
-            result = ReadBeatTypeText(SideFilePath(recordingPath, ".txt"), set, samplingRate);
+            result = ImportBeatTypeText(std::move(text), set, samplingRate);
             break;
         case kSideBeatCodeText:
-            result = ReadBeatCodeText(SideFilePath(recordingPath, ".txt"), set, samplingRate);
+            result = ImportBeatCodeText(std::move(text), set, samplingRate);
             break;
         case kSideNone:
             result = true;
@@ -163,10 +177,15 @@ bool ReadSideFiles(const std::string& recordingPath, CECGAnnotationSet& set, int
         default:
             result = false;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         result = false;
+        reason = e.what();
     }
     LimitAnnotationsToSamples(set, samplesPerLead);
+    if (!result && failure) {
+        const char* extension = kind == kSideAnnotationFile ? ".ann" : kind == kSideBeatListFile ? ".cba" : ".txt";
+        *failure = SideFilePath(recordingPath, extension) + ": " + (reason.empty() ? "it is damaged" : reason);
+    }
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/ECGAnnotationSet.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Velt::Ishne {
@@ -35,9 +36,23 @@ bool ReadRRExportText(const std::string& path, CECGAnnotationSet& set, int sampl
 bool ReadBeatTypeText(const std::string& path, CECGAnnotationSet& set, int samplingRate);
 bool ReadBeatCodeText(const std::string& path, CECGAnnotationSet& set, int samplingRate);
 
-// Detects and reads the side file of the recording: true when there is none or it was read, false when one was found
-// but cannot be read (whatever a reader throws counts as false). Then limits the annotations to the recording.
-bool ReadSideFiles(const std::string& recordingPath, CECGAnnotationSet& set, int samplingRate, int samplesPerLead);
+// The largest text side file read: a week's beat list, in any of the text kinds, takes tens of megabytes.
+constexpr std::uint64_t kMaximumTextSideFileBytes = std::uint64_t(128) << 20;
+
+// Reads a text side file whole; false, with the reason, when it is not a regular file, is larger than the bound or
+// cannot be read.
+bool ReadTextSideFile(const std::string& path, std::string& text, std::string& reason);
+
+// The text kinds' imports of a text read before, which they take over (it is not copied again).
+bool ImportRRExportText(std::string text, CECGAnnotationSet& set, int samplingRate);
+bool ImportBeatTypeText(std::string text, CECGAnnotationSet& set, int samplingRate);
+bool ImportBeatCodeText(std::string text, CECGAnnotationSet& set, int samplingRate);
+
+// Detects and reads the side file of the recording, a text side file read once: true when there is none or it was
+// read, false when one was found but cannot be read (whatever a reader throws counts as false), with the file and
+// the reason in failure when given. Then limits the annotations to the recording.
+bool ReadSideFiles(const std::string& recordingPath, CECGAnnotationSet& set, int samplingRate, int samplesPerLead,
+                   std::string* failure = nullptr);
 
 // Removes the annotations that lie wholly past the recording's samples and cuts back those that reach past it.
 void LimitAnnotationsToSamples(CECGAnnotationSet& set, int samplesPerLead);

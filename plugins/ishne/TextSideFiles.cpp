@@ -33,14 +33,16 @@ const LabelTable kBeatTypeLabels = {{"0", AT_BEAT_NORMAL},   {"6", AT_BEAT_NORMA
 
 const LabelTable kBeatCodeLabels = {{"000", AT_BEAT_NORMAL}, {"001", AT_BEAT_SPRVNT}, {"002", AT_BEAT_PVC}};
 
-bool ReadText(const std::string& path, std::string& text) {
-    return ReadRegularFile(path, text);
+// Leaves the text after the line that holds position, in place: the text is not copied.
+std::string FromNextLine(std::string text, std::size_t position) {
+    const std::size_t lineEnd = text.find('\n', position);
+    text.erase(0, lineEnd == std::string::npos ? text.size() : lineEnd + 1);
+    return text;
 }
 
-// The text after the line that holds position.
-std::string FromNextLine(const std::string& text, std::size_t position) {
-    const std::size_t lineEnd = text.find('\n', position);
-    return lineEnd == std::string::npos ? std::string() : text.substr(lineEnd + 1);
+bool ReadText(const std::string& path, std::string& text) {
+    std::string reason;
+    return ReadTextSideFile(path, text, reason);
 }
 
 CTextImportProfile Profile(CECGAnnotationSet& set, int samplingRate, std::int16_t timeColumn, std::int16_t labelColumn,
@@ -60,15 +62,45 @@ CTextImportProfile Profile(CECGAnnotationSet& set, int samplingRate, std::int16_
 
 } // namespace
 
+bool ReadTextSideFile(const std::string& path, std::string& text, std::string& reason) {
+    CRegularFile file(path);
+    if (!file.IsOpen()) {
+        reason = file.Error();
+        return false;
+    }
+    if (file.Size() > kMaximumTextSideFileBytes) {
+        reason = "it holds " + std::to_string(file.Size()) + " bytes, more than the " +
+                 std::to_string(kMaximumTextSideFileBytes >> 20) + " MB a beat list may take";
+        return false;
+    }
+    if (!file.ReadAll(text)) {
+        reason = file.Error();
+        return false;
+    }
+    return true;
+}
+
 bool ReadRRExportText(const std::string& path, CECGAnnotationSet& set, int samplingRate) {
     std::string text;
-    if (!ReadText(path, text))
-        return false;
+    return ReadText(path, text) && ImportRRExportText(std::move(text), set, samplingRate);
+}
+
+bool ReadBeatTypeText(const std::string& path, CECGAnnotationSet& set, int samplingRate) {
+    std::string text;
+    return ReadText(path, text) && ImportBeatTypeText(std::move(text), set, samplingRate);
+}
+
+bool ReadBeatCodeText(const std::string& path, CECGAnnotationSet& set, int samplingRate) {
+    std::string text;
+    return ReadText(path, text) && ImportBeatCodeText(std::move(text), set, samplingRate);
+}
+
+bool ImportRRExportText(std::string text, CECGAnnotationSet& set, int samplingRate) {
     const std::size_t header = text.find("RR (ms) export from");
     if (header == std::string::npos)
         return false;
     const std::string flavour = text.substr(0, header);
-    std::string data = FromNextLine(text, header);
+    std::string data = FromNextLine(std::move(text), header);
     const auto has = [&](const char* word) { return flavour.find(word) != std::string::npos; };
     if (has("ISHNE Mortara"))
         return ImportColumnText(
@@ -86,13 +118,10 @@ bool ReadRRExportText(const std::string& path, CECGAnnotationSet& set, int sampl
     profile.m_nSubLabelWidth = 2;
     profile.m_EventColumns = {3, 4, 5};
     profile.m_EventSeparators = ',';
-    return ImportColumnText(profile);
+    return ImportColumnText(std::move(profile));
 }
 
-bool ReadBeatTypeText(const std::string& path, CECGAnnotationSet& set, int samplingRate) {
-    std::string text;
-    if (!ReadText(path, text))
-        return false;
+bool ImportBeatTypeText(std::string text, CECGAnnotationSet& set, int samplingRate) {
     const std::size_t header = text.find("RR");
     if (header == std::string::npos)
         return false;
@@ -100,13 +129,11 @@ bool ReadBeatTypeText(const std::string& path, CECGAnnotationSet& set, int sampl
     if (before.find("QRS") == std::string::npos || before.find("Type") == std::string::npos)
         return false;
     return ImportColumnText(
-        Profile(set, samplingRate, 0, 1, kTimeSampleNumber, kBeatTypeLabels, FromNextLine(text, header), "\t"));
+        Profile(set, samplingRate, 0, 1, kTimeSampleNumber, kBeatTypeLabels, FromNextLine(std::move(text), header),
+                "\t"));
 }
 
-bool ReadBeatCodeText(const std::string& path, CECGAnnotationSet& set, int samplingRate) {
-    std::string text;
-    if (!ReadText(path, text))
-        return false;
+bool ImportBeatCodeText(std::string text, CECGAnnotationSet& set, int samplingRate) {
     std::replace(text.begin(), text.end(), '\0', '\r');
     std::erase(text, '\r');
     return ImportColumnText(Profile(set, samplingRate, 0, 2, kTimeSampleNumber, kBeatCodeLabels, std::move(text), ","));

@@ -69,6 +69,36 @@ TEST_F(ConfigurationFolderTest, PurgeDeletesOnlyTheProgramsOwnVersionedFiles) {
     EXPECT_EQ(Read(m_Folder / "Ver.txt"), "Qenda v3.2.0");
 }
 
+// The program's own folder, or any folder with another version's Ver.txt, keeps only the user's choices (and its
+// sub-folders): every other file of the older version goes.
+TEST_F(ConfigurationFolderTest, PurgeOfAConfigurationFolderKeepsOnlyTheUsersChoices) {
+    const char* kept[] = {"QuorvelOptions.txt", "DrawingOptions.txt", "ShortcutKeys.txt", "PatientList.txt",
+                          "PredefinedReportStrings.txt"};
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the program's own folder" : "a folder of another version");
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "sub");
+        std::ofstream(m_Folder / "sub" / "Layout.bin") << "x";
+        if (!own)
+            std::ofstream(m_Folder / "Ver.txt", std::ios::binary) << "Qenda v3.1.0";
+        for (const char* name : kept)
+            std::ofstream(m_Folder / name) << name;
+        for (const char* name : {"Kernel.txt", "MainFrame.txt", "Layout.bin", "ReportOptions.ini", ".hidden"})
+            std::ofstream(m_Folder / name) << name;
+        ASSERT_TRUE(Quorvel::SettleConfigurationFolder(m_Folder.string(), "Qenda v3.2.0", own));
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_Folder))
+            names.insert(entry.path().filename().string());
+        std::set<std::string> expected(std::begin(kept), std::end(kept));
+        expected.insert({"Ver.txt", "sub"});
+        EXPECT_EQ(names, expected);
+        for (const char* name : kept)
+            EXPECT_EQ(Read(m_Folder / name), name) << name;
+        EXPECT_TRUE(fs::exists(m_Folder / "sub" / "Layout.bin"));
+        EXPECT_EQ(Read(m_Folder / "Ver.txt"), "Qenda v3.2.0");
+    }
+}
+
 TEST_F(ConfigurationFolderTest, VersionFileDecidesWhetherToPurge) {
     std::ofstream(m_Folder / "Ver.txt", std::ios::binary) << "Qenda v3.2.0";
     std::ofstream(m_Folder / "Kernel.txt") << "kept";

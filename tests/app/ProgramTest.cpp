@@ -359,6 +359,33 @@ TEST_F(ProgramTest, MissingInputExitsMinusOneAndSavesNothing) {
     EXPECT_FALSE(fs::exists(m_Folder / "missing.ovra"));
 }
 
+// The configuration folder of an older version keeps the user's choices and its sub-folders; every other file of
+// that version goes, and the version file is written anew.
+TEST_F(ProgramTest, AnOlderVersionsConfigurationFolderKeepsOnlyTheUsersChoices) {
+    const fs::path folder = m_Folder / "older";
+    fs::create_directories(folder / "reports");
+    std::ofstream(folder / "reports" / "Layout.bin") << "sub-folder";
+    std::ofstream(folder / "Ver.txt", std::ios::binary) << "Qenda v3.1.0";
+    std::ofstream(folder / "PatientList.txt") << "patients";
+    std::ofstream(folder / "PredefinedReportStrings.txt") << "strings";
+    for (const char* name : {"Kernel.txt", "MainFrame.txt", "Layout.bin", "ReportOptions.ini"})
+        std::ofstream(folder / name) << "older version";
+    const SRun run = Run({"--hide", "--configFolder", folder.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(ReadAll(folder / "Ver.txt"), "Qenda v3.2.0");
+    EXPECT_EQ(ReadAll(folder / "PatientList.txt"), "patients");
+    EXPECT_EQ(ReadAll(folder / "PredefinedReportStrings.txt"), "strings");
+    EXPECT_EQ(ReadAll(folder / "reports" / "Layout.bin"), "sub-folder");
+    for (const char* name : {"Layout.bin", "ReportOptions.ini"})
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    // What the program writes there itself is of this version.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            EXPECT_NE(ReadAll(entry.path()), "older version") << entry.path();
+        }
+    }
+}
+
 TEST_F(ProgramTest, GivenConfigFolderIsUsedAndKept) {
     const fs::path folder = m_Folder / "given";
     fs::create_directories(folder);
@@ -380,6 +407,8 @@ TEST_F(ProgramTest, ConfigurationFolderThatCannotBeMadeIsRefused) {
         EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
         EXPECT_NE(run.out.find("Cannot create the configuration folder " + blocker.string()), std::string::npos)
             << run.out;
+        EXPECT_NE(run.err.find("Cannot create the configuration folder " + blocker.string()), std::string::npos)
+            << run.err;
         // Nothing goes on after the refusal: no option file is read elsewhere, no command line is run.
         EXPECT_EQ(run.out.find(std::string(63, '-')), std::string::npos) << run.out;
     }
@@ -392,9 +421,10 @@ TEST_F(ProgramTest, AnEmptyConfigurationFolderIsRefusedInsteadOfTakingTheRootFol
                                                   std::vector<std::string>{"--hide", "--configFolder="}}) {
         const SRun run = Run(words);
         EXPECT_EQ(run.exitCode, 254) << words.back() << run.out << run.err;
-        EXPECT_NE(run.out.find("Cannot create the configuration folder named by --configFolder: the name is empty"),
-                  std::string::npos)
-            << run.out;
+        for (const std::string* text : {&run.out, &run.err})
+            EXPECT_NE(text->find("Cannot create the configuration folder named by --configFolder: the name is empty"),
+                      std::string::npos)
+                << *text;
         EXPECT_EQ(run.out.find(std::string(63, '-')), std::string::npos) << run.out;
         EXPECT_EQ(fs::exists("/Ver.txt"), rootHadOne);
         EXPECT_TRUE(fs::is_empty(m_Folder / "config"));

@@ -227,6 +227,8 @@ TEST_F(MainWindowGuiTest, AnOptionsFileThatCannotBeReadIsNamedByItsDialogAndKept
     const std::string notIni = "this line is no key and value\n";
     const std::filesystem::path file = ConfigFolder() / "RhythmClassifierOptions.ini";
     std::filesystem::create_directories(ConfigFolder());
+    // A folder of this version: one without its version file is purged of all but the user's choices.
+    std::ofstream(ConfigFolder() / "Ver.txt", std::ios::binary) << "Qenda v3.2.0";
     std::ofstream(file, std::ios::binary) << notIni;
     StartProgram();
     ChooseMenu({"Options", "Rhythm Analysis"});

@@ -23,6 +23,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -86,6 +87,85 @@ TEST_F(SessionProgramTest, TemporaryFilesOfKilledSavesGoWithTheNextSave) {
     const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_EQ(FileNames(), (std::set<std::string>{"rec.ecg", "rec.ovra", "notes.saving", "rec.ovra.part"}));
+}
+
+// A save keeps the mode the session had, and a session its owner made read-only is refused with the reason, the
+// file left as it was (the program runs as whoever may write anyway).
+TEST_F(SessionProgramTest, ASaveKeepsTheSessionsModeAndRefusesAReadOnlySession) {
+    const fs::path input = WriteRecording("rec.ecg");
+    const fs::path session = m_Folder / "rec.ovra";
+    ASSERT_EQ(Run({"--hide", "--input", input.string(), "--saveSession"}).exitCode, 1);
+    const struct {
+        fs::perms mode;
+        bool saved;
+    } cases[] = {{fs::perms(0640), true}, {fs::perms(0600), true}, {fs::perms(0444), false}, {fs::perms(0464), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        fs::permissions(session, c.mode);
+        const std::string before = Velt::TestSupport::ReadFileBytes(session);
+        const auto changed = fs::last_write_time(session) - std::chrono::hours(1);
+        fs::last_write_time(session, changed);
+        const SRun run = Run({"--hide", "--input", input.string(), "--saveSession"});
+        EXPECT_EQ(fs::status(session).permissions(), c.mode);
+        EXPECT_EQ(FileNames(), (std::set<std::string>{"rec.ecg", "rec.ovra"}));
+        if (c.saved) {
+            EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+            EXPECT_NE(fs::last_write_time(session), changed);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
+        EXPECT_NE(run.err.find("\"" + session.string() + "\" is read-only: its owner made it so, and it was left as "
+                                                          "it is"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(fs::last_write_time(session), changed);
+        EXPECT_EQ(Velt::TestSupport::ReadFileBytes(session), before);
+    }
+}
+
+// Two runs on one recording: the one that saves last finds that the session on disk is no longer the one it read
+// (or that one is there where there was none) and refuses, with the reason, instead of replacing the other's.
+TEST_F(SessionProgramTest, ARunRefusesToReplaceTheSessionAnotherRunSavedMeanwhile) {
+    Velt::TestSupport::SSyntheticHolterOptions options;
+    options.durationSeconds = 12 * 3600;
+    options.leads = 1;
+    options.samplingRate = 128;
+    const fs::path input = m_Folder / "rec.ecg";
+    Velt::TestSupport::CSyntheticHolter(options).WriteIshne(input);
+    const fs::path session = m_Folder / "rec.ovra";
+    for (const bool sessionBefore : {true, false}) {
+        SCOPED_TRACE(sessionBefore ? "a session before" : "no session before");
+        fs::remove(session);
+        if (sessionBefore) {
+            ASSERT_EQ(Run({"--hide", "--input", input.string(), "--saveSession"}).exitCode, 1);
+        }
+        // The slow run reads what is there, then analyses for a while; the quick one saves meanwhile.
+        const fs::path slowRun = m_Folder / "run" / "slow";
+        fs::create_directories(slowRun);
+        Velt::TestSupport::CChildProgram slow(
+            m_Program, {"--hide", "--input", input.string(), "--analyzeBeat", "--saveSession"},
+            {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "QT_QPA_PLATFORM=offscreen", "DISPLAY",
+             "WAYLAND_DISPLAY"},
+            slowRun);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (Velt::TestSupport::ReadFileBytes(slowRun / "stdout.txt").find("Running beat detection") ==
+                   std::string::npos &&
+               slow.IsRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const SRun quick = Run({"--hide", "--input", input.string(), "--saveSession"});
+        ASSERT_EQ(quick.exitCode, 1) << quick.out << quick.err;
+        ASSERT_TRUE(slow.IsRunning()) << "the analysis ended before the other run saved";
+        const std::string saved = Velt::TestSupport::ReadFileBytes(session);
+        const SRun run = slow.Wait(std::chrono::seconds(300));
+        EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
+        EXPECT_NE(run.err.find("Unable to save session file!\nthe session file \"" + session.string() + "\" was " +
+                               (sessionBefore ? "replaced by another program after this one read it"
+                                              : "written by another program after this one opened the recording") +
+                               "; it was left as it is\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(Velt::TestSupport::ReadFileBytes(session), saved);
+    }
 }
 
 // The save is durable: the session is synced before it is renamed over the old one, and the folder after the rename,

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -240,6 +241,67 @@ TEST_F(ImportToolTest, ARunKilledDuringAnAnalysisIsFinishedByTheNextRun) {
     EXPECT_THAT(ListedItems(), ::testing::ElementsAre("S-1 UNCONFIRMED", "S-2 UNCONFIRMED", "S-3 UNCONFIRMED",
                                                       "S-4 UNCONFIRMED", "S-5 UNCONFIRMED"));
     EXPECT_THAT(Leftovers(), IsEmpty());
+}
+
+// The list of an analysing run is one line per item, whatever the main program writes on its console.
+TEST_F(ImportToolTest, AnAnalysingRunListsItsItemsWithoutTheMainProgramsConsoleText) {
+    const std::string recording = Recording("a.ecg", SRecordingSpec{"S-1", "Ada", "Smith", 8, 20, 100});
+    AnalysedSession(m_Folder.Path() / "analysed", recording);
+    WriteScript(m_Folder.Path() / "talking", "echo 'Qenda 3.2.0'\necho 'Starting operation/s'\n" +
+                                                 AnalysingStandIn(m_Folder.Path() / "analysed",
+                                                                  m_Folder.Path() / "analyses.txt"));
+    const auto run =
+        Import({"--analyze", "--mainProgram=" + (m_Folder.Path() / "talking").string(), m_Archive, recording});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("Qenda"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Starting operation/s"), std::string::npos) << run.out;
+    EXPECT_THAT(run.out, ::testing::MatchesRegex("1\tS-1\tAda Smith\t[^\n]*\n")) << run.out;
+}
+
+// Killed while the main program analyses a recording, the run takes the analysis with it: the main program ends
+// too, rather than go on holding the recording.
+TEST_F(ImportToolTest, AKilledRunEndsTheAnalysisItStarted) {
+    const fs::path quorvel = fs::path(std::getenv("VELT_BIN_DIR")) / "Quorvel";
+    if (!fs::exists(quorvel))
+        GTEST_SKIP() << "Quorvel is not built";
+    TestSupport::AdoptOrphans();
+    const std::string recording = Recording("long.ecg", SRecordingSpec{"S-1", "Ada", "Smith", 8, 12 * 3600, 128});
+    const pid_t importer = Start({"--analyze", "--mainProgram=" + quorvel.string(), m_Archive, recording}, "killed");
+    // The main program the run started: a process whose parent is the run.
+    const auto childOf = [](pid_t parent) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+                continue;
+            std::istringstream rest(line.substr(line.rfind(')') + 2));
+            char state = 0;
+            pid_t ppid = 0;
+            rest >> state >> ppid;
+            if (ppid == parent)
+                return pid_t(std::stol(entry.path().filename().string()));
+        }
+        return pid_t(0);
+    };
+    pid_t analysis = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((analysis = childOf(importer)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(analysis, 0) << "the run started no analysis: " << Output("killed.err");
+    // Well into its work: its recording open and its analysis begun.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(importer, SIGKILL);
+    Wait(importer);
+    int status = 0;
+    pid_t ended = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ended = ::waitpid(analysis, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0)
+        ::kill(analysis, SIGKILL);
+    ASSERT_EQ(ended, analysis) << "the analysis went on after the run was killed";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << "the analysis ran on to its own end after the run was killed (status " << status << ")";
 }
 
 TEST_F(ImportToolTest, ARunKilledInTheMiddleOfACopyLeavesNothingBehindAndTheNextRunImportsIt) {

@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -207,6 +208,27 @@ TEST_F(ExcerptWriterProgramTest, RefusedRunsSayWhyAndWriteNothing) {
     EXPECT_NE(bad.exitCode, kExitDone);
     EXPECT_NE((bad.out + bad.err).find("Unable to decode date/time"), std::string::npos) << bad.out << bad.err;
     EXPECT_TRUE(fs::is_empty(m_Folder / "out"));
+}
+
+// An excerpt that cannot be written whole (files may grow to 8 kB only, as on a full disk) fails the run with the
+// reason on standard error; the run never says the export was done, and nothing of the excerpt is left.
+TEST_F(ExcerptWriterProgramTest, AnExcerptThatCannotBeWrittenIsAFailureNeverDone) {
+    const fs::path input = WriteRecording("three days.ecg", {1, 3, 2024}, {10, 15, 0}, 3 * 86400);
+    const fs::path out = m_Folder / "out";
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{8 * 1024, limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TS::SProgramRun run = Run({"--hide", "--input", input.string(), "--cutOutput", out.string(), "--cutSegment",
+                                     "A:20240301101500:20240304101500"});
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(run.exitCode, kExitFailed) << run.out << run.err;
+    EXPECT_NE(run.err.find("Problem during exporting: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Export done"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 // An export killed part-way left its temporary file in the output folder: the next export into that folder removes

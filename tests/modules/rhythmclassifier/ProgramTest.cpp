@@ -57,7 +57,7 @@ struct SFoundEpisode {
 
 class RhythmClassifierProgramTest : public TS::CProgramTest {
 protected:
-    void SetUp() override { SetUpProgram("rhythmclassifier-program", {"RhythmClassifier.so"}); }
+    void SetUp() override { SetUpProgram("rhythmclassifier-program", {"RhythmClassifier.so", "ScanEngine.so"}); }
 
     fs::path WriteRecording(const TS::SSyntheticHolterOptions& options, bool withBeats, TS::SHolterTruth* truth) {
         const TS::CSyntheticHolter holter(options);
@@ -200,6 +200,18 @@ TEST_F(RhythmClassifierProgramTest, RefusedRunsSayWhy) {
     };
     const SCase cases[] = {
         {"no beats", [&] { return WriteRecording(Plain(600), false, nullptr); }, "No beats are present."},
+        {"beats of the multi-day analysis",
+         [&] {
+             TS::SSyntheticHolterOptions options = Plain(86400 + 600);
+             options.samplingRate = 128;
+             const fs::path path = m_Folder / "recording.ecg";
+             TS::CSyntheticHolter(options).WriteIshne(path);
+             const SRun analysed = Run({"--hide", "--input", path.string(), "--analyzeBeatLong", "--saveSession"});
+             EXPECT_EQ(analysed.exitCode, 1) << analysed.out << analysed.err;
+             return path;
+         },
+         "The beats are those of the multi-day analysis, which have no types: run the beat detection "
+         "(--analyzeBeat, or Run Beat Detection) first."},
         {"longer than 96 hours", [&] { return WriteSilentRecording(345601); },
          "Current holter record length exceeds the maximum value available for rhythm analysis."},
         {"confirmed",

@@ -608,7 +608,8 @@ TEST_F(IshneReaderTest, ListsTheSideFilesBesideTheRecordingAsRelated) {
     const auto messages = holter->GetReadingProcessInfo();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].code, 3);
-    EXPECT_EQ(messages[0].text, "Unable to read annotations file");
+    EXPECT_EQ(messages[0].text,
+              "Unable to read annotations file " + m_Folder.File("rec.txt") + ": it is none of the beat lists known");
 }
 
 } // namespace

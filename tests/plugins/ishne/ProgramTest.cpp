@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -50,6 +51,38 @@ TEST_F(IshneProgramTest, PipesNamedLikeSideFilesNeverHoldTheProgram) {
         EXPECT_TRUE(fs::is_regular_file(m_Folder / "rec.ovra"));
         fs::remove(pipe);
         fs::remove(m_Folder / "rec.ovra");
+    }
+}
+
+// A text side file that cannot be read is named with the reason when the recording opens, which then opens without
+// it; one larger than any beat list (here a sparse file of a gigabyte) is refused before it is read.
+TEST_F(IshneProgramTest, ATextSideFileThatCannotBeReadIsNamedWithTheReason) {
+    const fs::path input = WriteRecording();
+    const fs::path side = m_Folder / "rec.txt";
+    const struct {
+        const char* name;
+        std::string text;
+        std::uintmax_t size; // 0: the text's own
+        const char* reason;
+    } cases[] = {
+        {"larger than a beat list", "RR (ms) export from x\n", std::uintmax_t(1) << 30,
+         "it holds 1073741824 bytes, more than the 128 MB a beat list may take"},
+        {"no beat list", "a note about the patient\n", 0, "it is none of the beat lists known"},
+        {"an RR value that is no number", "ISHNE GI\nRR (ms) export from x\n1\tfast\tN\t'\n", 0,
+         "Invalid RR interval 'fast'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream(side, std::ios::binary | std::ios::trunc) << c.text;
+        }
+        if (c.size)
+            fs::resize_file(side, c.size);
+        const Velt::TestSupport::SProgramRun run = Run({"--hide", "--input", input.string()});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find("\n\tUnable to read annotations file " + side.string() + ": " + c.reason + "\n"),
+                  std::string::npos)
+            << run.err;
     }
 }
 
