@@ -1,7 +1,7 @@
 #include "analysis/BaseOptions.h"
 
 #include "model/IniFile.h"
-#include "model/PartialFile.h"
+#include "platform/os/PartialFile.h"
 #include "platform/os/ErrorText.h"
 #include "platform/os/UserPrompt.h"
 

@@ -1,7 +1,7 @@
 #include "app/BatchStop.h"
 
 #include "app/CrashReport.h"
-#include "model/PartialFile.h"
+#include "platform/os/PartialFile.h"
 
 #include <atomic>
 #include <csignal>

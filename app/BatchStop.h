@@ -2,7 +2,7 @@
 // A batch run stopped by SIGTERM, SIGINT or SIGHUP (a script's kill, Ctrl+C, a closed terminal) says so on standard
 // error and on the console text and then ends by that signal, as a script expects of a stopped program. A session
 // being saved at that moment is finished first, so that a stop never leaves a half-written session behind; the
-// temporary files of the exports under way (an excerpt, a table) are removed, so that only whole files stay.
+// temporary files of the writes under way (an excerpt, a table, a report) are removed, so that only whole files stay.
 
 namespace Quorvel {
 

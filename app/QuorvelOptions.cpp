@@ -3,6 +3,7 @@
 #include "graphics/options/OptionsSerialization.h"
 #include "logging/Logger.h"
 #include "model/AnnotationTypes.h"
+#include "platform/os/PartialFile.h"
 #include "platform/os/Paths.h"
 #include "plugins/kernel/Kernel.h"
 
@@ -15,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 
 namespace Velt::Editing {
@@ -95,26 +98,26 @@ template <class T> void ReadArchive(const std::string& path, const char* name, T
     }
 }
 
-// Writes into a temporary file beside path and moves it over path once complete, so a failed write keeps the file
-// saved before. A file that cannot be created is skipped.
+// Writes the whole archive beside path and moves it over path once complete, so a failed write keeps the file
+// saved before and leaves nothing beside it. A file that cannot be created is skipped.
 template <class Write> void WriteArchive(const std::string& path, Write write) {
-    const std::string temporary = path + ".tmp";
+    std::ostringstream text;
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
-        {
-            boost::archive::text_oarchive archive(out);
-            write(archive);
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temporary);
-            throw std::runtime_error("Cannot write " + path);
-        }
+        boost::archive::text_oarchive archive(text);
+        write(archive);
     }
-    std::filesystem::rename(temporary, path);
+    std::unique_ptr<Velt::CPartialFile> partial;
+    try {
+        partial = std::make_unique<Velt::CPartialFile>(std::filesystem::path(path), Velt::kSharedFileMode);
+    } catch (const std::exception&) {
+        return;
+    }
+    try {
+        partial->Write(text.str());
+        partial->Commit();
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot write " + path + ": " + e.what());
+    }
 }
 
 std::string TrimFolder(std::string folder) {

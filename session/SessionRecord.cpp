@@ -1,6 +1,6 @@
 #include "session/SessionRecord.h"
 
-#include "model/PartialFile.h"
+#include "platform/os/PartialFile.h"
 
 #include <boost/filesystem.hpp>
 

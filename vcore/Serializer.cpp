@@ -1,5 +1,7 @@
 #include "vcore/Serializer.h"
 
+#include "platform/os/PartialFile.h"
+
 #include <filesystem>
 #include <locale>
 #include <system_error>
@@ -12,23 +14,36 @@ std::string SerializationError(const char* kind, const char* what) {
     return std::string("Error in ") + kind + ": " + (what ? what : "");
 }
 
-std::string TemporaryPathOf(const std::string& path) {
-    return path + ".tmp";
-}
-
 } // namespace Detail
 
 CBaseSerializer::CBaseSerializer(std::ios::openmode mode, const std::string& path, bool raiseOnFailure)
-    : CBaseSerializer(mode, path, path, raiseOnFailure) {}
+    : m_Path(path), m_bRaise(raiseOnFailure) {
+    Prepare();
+    open(path, mode);
+}
 
-CBaseSerializer::CBaseSerializer(std::ios::openmode mode, const std::string& path, const std::string& fileToOpen,
-                                 bool raiseOnFailure)
-    : m_Path(path), m_TemporaryPath(fileToOpen == path ? std::string() : fileToOpen), m_bRaise(raiseOnFailure) {
+CBaseSerializer::CBaseSerializer(std::ios::openmode mode, const std::string& path, SReplacing, bool raiseOnFailure)
+    : m_Path(path), m_bRaise(raiseOnFailure) {
+    Prepare();
+    try {
+        m_pPartial = std::make_unique<CPartialFile>(std::filesystem::path(path), kSharedFileMode);
+    } catch (const std::exception& e) {
+        // As a stream that cannot open its file.
+        if (!m_bRaise) {
+            setstate(std::ios::failbit);
+            return;
+        }
+        const auto* system = dynamic_cast<const std::system_error*>(&e);
+        throw std::ios::failure(e.what(), system ? system->code() : std::make_error_code(std::io_errc::stream));
+    }
+    open(m_pPartial->Path(), mode);
+}
+
+void CBaseSerializer::Prepare() {
     // Archive files are shared between machines and users: their numbers never follow the user's locale.
     imbue(std::locale::classic());
     if (m_bRaise)
         exceptions(std::ios::failbit | std::ios::badbit | std::ios::eofbit);
-    open(fileToOpen, mode);
 }
 
 CBaseSerializer::~CBaseSerializer() {
@@ -67,16 +82,17 @@ std::string CBaseSerializer::CommitFile(bool keep) noexcept {
             error = "the archive is incomplete";
         else if (!written)
             error = "the data could not be stored";
-        if (m_TemporaryPath.empty())
+        if (!m_pPartial)
             return error;
-        std::error_code fileError;
         if (error.empty()) {
-            std::filesystem::rename(m_TemporaryPath, m_Path, fileError);
-            if (!fileError)
-                return error;
-            error = fileError.message();
+            try {
+                m_pPartial->Commit();
+            } catch (const std::exception& e) {
+                const auto* system = dynamic_cast<const std::system_error*>(&e);
+                error = system ? system->code().message() : e.what();
+            }
         }
-        std::filesystem::remove(m_TemporaryPath, fileError);
+        m_pPartial.reset(); // removes the temporary file unless it was put in place
     } catch (...) {
         if (error.empty())
             error = "the file could not be completed";

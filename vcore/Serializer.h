@@ -5,8 +5,8 @@
 // serialization: %s" / "Error in deserialization: %s"; a writer whose file cannot be created fails at once with the
 // stream's failure exception.
 //
-// A writer never damages the file it replaces: it writes into "<path>.tmp" and moves that over the path only once
-// the archive is complete, when Close() is called or the writer goes out of scope normally. A writer left by an
+// A writer never damages the file it replaces: it writes into a temporary file beside the path (CPartialFile) and
+// moves that over the path only once the archive is complete, when Close() is called or the writer goes out of scope normally. A writer left by an
 // exception, or one whose Serialize failed, removes its temporary file and leaves the previous file as it was.
 // Numbers are always written and read in the classic locale, whatever the user's locale is.
 
@@ -24,6 +24,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+namespace Velt {
+class CPartialFile;
+}
 
 namespace Velt::Core {
 
@@ -43,9 +47,12 @@ public:
     const std::string& GetPath() const { return m_Path; }
 
 protected:
-    // Opens fileToOpen in place of path; a writer uses it for its temporary file.
-    CBaseSerializer(std::ios::openmode mode, const std::string& path, const std::string& fileToOpen,
-                    bool raiseOnFailure);
+    struct SReplacing {};
+    // A writer: opens a temporary file beside path in place of path, for CommitFile to put in place.
+    CBaseSerializer(std::ios::openmode mode, const std::string& path, SReplacing, bool raiseOnFailure);
+
+    // The locale and, with the raise flag, the stream's exceptions.
+    void Prepare();
 
     // Closes the file without ever throwing: a destructor must not raise, even when the last flush fails.
     void CloseQuietly() noexcept;
@@ -59,7 +66,7 @@ protected:
 
 private:
     std::string m_Path;
-    std::string m_TemporaryPath;
+    std::unique_ptr<CPartialFile> m_pPartial;
     bool m_bRaise;
 };
 
@@ -78,7 +85,6 @@ template <> struct ArchiveKinds<2> {
     using Input = CBinaryIArchive;
 };
 std::string SerializationError(const char* kind, const char* what);
-std::string TemporaryPathOf(const std::string& path);
 } // namespace Detail
 
 template <int N> class CSerializer : public CBaseSerializer {
@@ -86,8 +92,7 @@ public:
     using Archive = typename Detail::ArchiveKinds<N>::Output;
 
     explicit CSerializer(const std::string& path)
-        : CBaseSerializer(std::ios::out | std::ios::trunc | std::ios::binary, path, Detail::TemporaryPathOf(path),
-                          true),
+        : CBaseSerializer(std::ios::out | std::ios::trunc | std::ios::binary, path, SReplacing{}, true),
           m_nUncaught(std::uncaught_exceptions()) {}
     ~CSerializer() override {
         if (m_bClosed)

@@ -1,6 +1,7 @@
 #include "casekeeper/core/JobFiles.h"
 
 #include "model/ExclusiveFile.h"
+#include "platform/os/PartialFile.h"
 #include "session/SessionRecord.h"
 #include "vcore/VeltGuid.h"
 
@@ -41,28 +42,6 @@ void AppendJsonString(std::string& out, const std::string& text) {
     out += '"';
 }
 
-// A temporary file beside the path, under a name that matches no job prefix.
-std::string TemporaryPathBeside(const std::string& path) {
-    return (fs::path(path).parent_path() / (".job-" + Core::CVeltGuid().ToString(false) + ".tmp")).string();
-}
-
-bool WriteWhole(const std::string& path, const std::string& text) {
-    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle < 0)
-        return false;
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(handle, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += std::size_t(n);
-    }
-    const bool complete = written == text.size() && ::fsync(handle) == 0;
-    return ::close(handle) == 0 && complete;
-}
-
 } // namespace
 
 std::string JobFileText(const std::vector<std::pair<std::string, std::string>>& members) {
@@ -98,19 +77,13 @@ bool WriteNewFile(const std::string& path, const std::string& text) {
     std::error_code error;
     if (fs::exists(path, error))
         return false;
-    const std::string temporary = TemporaryPathBeside(path);
-    if (!WriteWhole(temporary, text)) {
-        ::unlink(temporary.c_str());
+    try {
+        CPartialFile partial(fs::path(path), kSharedFileMode);
+        partial.Write(text);
+        return partial.CommitNew();
+    } catch (const std::exception&) {
         return false;
     }
-    // A link never replaces a file that appeared meanwhile. File systems without links (memory sticks, some shares)
-    // get the file by a rename: readers still never see it half written.
-    bool placed = ::link(temporary.c_str(), path.c_str()) == 0;
-    if (!placed && (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) &&
-        !fs::exists(path, error))
-        placed = ::rename(temporary.c_str(), path.c_str()) == 0;
-    ::unlink(temporary.c_str());
-    return placed;
 }
 
 std::optional<std::string> ReadJobFileExclusively(const std::string& path) {

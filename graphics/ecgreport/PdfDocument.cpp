@@ -1,18 +1,19 @@
 #include "graphics/ecgreport/PdfDocument.h"
 
 #include "platform/gdi/QtConvert.h"
+#include "platform/os/PartialFile.h"
 
 #include <hpdf_conf.h>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -34,17 +35,14 @@ void HaruErrorHandler(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
 }
 
 // Why a file of that name cannot be written: a missing folder, or what the system says when it is tried.
-std::string WhyNotWritten(const std::filesystem::path& file) {
+// Why a file could not be made in the folder of the target: a missing folder, or what the system said.
+std::string WhyNotWritten(const std::filesystem::path& target, const std::exception& failure) {
     std::error_code error;
-    const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     if (!std::filesystem::is_directory(folder, error))
         return "the folder " + folder.string() + " does not exist";
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return std::strerror(errno);
-    ::close(descriptor);
-    std::filesystem::remove(file, error);
-    return "the file could not be written or put in place";
+    const auto* system = dynamic_cast<const std::system_error*>(&failure);
+    return system ? system->code().message() : std::string(failure.what());
 }
 
 } // namespace
@@ -186,17 +184,15 @@ void FreeSystemPages(void* pointer, std::size_t bytes) noexcept {
 void CHaruDocument::SaveTo(const std::string& fileName) {
     // The new file is complete before it replaces an older one of that name.
     const std::filesystem::path target(fileName);
-    static std::atomic<unsigned> saves{0};
-    const std::filesystem::path partial =
-        target.parent_path() /
-        (target.filename().string() + ".part" + std::to_string(::getpid()) + "-" + std::to_string(saves.fetch_add(1)));
-    if (m_Doc && m_Errors.error == 0)
-        HPDF_SaveToFile(m_Doc, partial.string().c_str());
-    std::error_code failure;
-    if (!m_Doc || m_Errors.error != 0 || m_KeptReadFailed || !std::filesystem::is_regular_file(partial, failure) ||
-        (std::filesystem::rename(partial, target, failure), failure)) {
-        std::filesystem::remove(partial, failure);
-        throw std::runtime_error("Cannot save the PDF file " + fileName + ": " + WhyNotWritten(partial));
+    try {
+        Velt::CPartialFile partial(target, Velt::kSharedFileMode);
+        if (m_Doc && m_Errors.error == 0)
+            HPDF_SaveToFile(m_Doc, partial.Path().c_str());
+        if (!m_Doc || m_Errors.error != 0 || m_KeptReadFailed)
+            throw std::runtime_error("the file could not be written or put in place");
+        partial.Commit();
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("Cannot save the PDF file " + fileName + ": " + WhyNotWritten(target, failure));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "model/editing/DataEditingOptions.h"
 #include "model/editing/HolterStatus.h"
 #include "modules/stripeditor/StripEditing.h"
+#include "platform/os/PartialFile.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Menu.h"
 #include "vcore/VeltColorref.h"
@@ -263,15 +264,14 @@ bool CAnnotationsTree::LoadSettings() {
 
 bool CAnnotationsTree::SaveSettings() const {
     try {
-        const std::string temporary = m_sSettingsPath + ".new";
+        std::ostringstream text;
         {
-            std::ofstream out(temporary, std::ios::trunc);
-            if (!out)
-                return false;
-            boost::archive::text_oarchive archive(out);
+            boost::archive::text_oarchive archive(text);
             archive << m_iNoiseOrder << m_iRhythmOrder;
         }
-        std::filesystem::rename(temporary, m_sSettingsPath);
+        CPartialFile partial(std::filesystem::path(m_sSettingsPath), kSharedFileMode);
+        partial.Write(text.str());
+        partial.Commit();
         return true;
     } catch (const std::exception&) {
         return false;

@@ -1,14 +1,15 @@
 #include "modules/reportmaker/ReportMakerOptions.h"
 
 #include "model/IniFile.h"
+#include "platform/os/PartialFile.h"
 
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace Velt::ReportMaker {
 
@@ -128,19 +129,14 @@ bool SaveReportOptions(const std::string& path, const CReportMakerOptions& o, co
     for (std::size_t i = 0; i < std::size(kReportLanguages); ++i)
         if (kReportLanguages[i] == o.Language)
             put("Params", "Language", std::to_string(i));
-    // Written whole to a temporary file first, so that a failure never leaves half a file.
-    const std::string partial = path + ".part" + std::to_string(::getpid());
+    // Written whole beside the file first, so that a failure never leaves half a file.
     try {
-        pt::write_ini(partial, tree);
+        std::ostringstream text;
+        pt::write_ini(text, tree);
+        CPartialFile partial(std::filesystem::path(path), kSharedFileMode);
+        partial.Write(text.str());
+        partial.Commit();
     } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return false;
-    }
-    std::error_code failure;
-    std::filesystem::rename(partial, path, failure);
-    if (failure) {
-        std::filesystem::remove(partial, failure);
         return false;
     }
     return true;

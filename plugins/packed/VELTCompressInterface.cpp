@@ -5,7 +5,7 @@
 
 #include "logging/Logger.h"
 #include "model/Holter.h"
-#include "model/PartialFile.h"
+#include "platform/os/PartialFile.h"
 #include "model/TextFormat.h"
 
 #include <filesystem>

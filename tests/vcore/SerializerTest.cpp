@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -48,6 +49,13 @@ protected:
     std::vector<unsigned char> Bytes(const char* name) const {
         std::ifstream in(Path(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Every name in the folder, hidden ones too: a temporary file left beside the file shows here.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
     }
     fs::path folder;
 };
@@ -172,7 +180,7 @@ TEST_F(SerializerFiles, AnUnfinishedWriteLeavesThePreviousFile) {
         },
         std::logic_error);
     EXPECT_EQ(Bytes("item.velt"), before);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(Names(), std::set<std::string>{"item.velt"});
 
     // Until it is complete the new content stays beside the file; Close puts it in place.
     CSerializer<2> out(path);
@@ -180,7 +188,7 @@ TEST_F(SerializerFiles, AnUnfinishedWriteLeavesThePreviousFile) {
     EXPECT_EQ(Bytes("item.velt"), before);
     out.Close();
     EXPECT_NE(Bytes("item.velt"), before);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(Names(), std::set<std::string>{"item.velt"});
     EXPECT_NO_THROW(out.Close());
 }
 
@@ -191,5 +199,5 @@ TEST_F(SerializerFiles, CloseReportsAFileThatCannotBePutInPlace) {
     out.Serialize(1, "value");
     EXPECT_EQ(ErrorOf([&] { out.Close(); }).rfind("Error in serialization: ", 0), 0u);
     EXPECT_TRUE(fs::is_directory(folder / "taken" / "inside"));
-    EXPECT_FALSE(fs::exists(Path("taken.tmp")));
+    EXPECT_EQ(Names(), std::set<std::string>{"taken"});
 }

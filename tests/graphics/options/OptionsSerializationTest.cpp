@@ -8,10 +8,13 @@
 #include <boost/serialization/map.hpp>
 #include <boost/serialization/utility.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using namespace Velt::Graphics;
@@ -287,7 +290,7 @@ TEST_F(OptionsSerializationTest, ViewOptionsRoundTripAndNotifyEveryListenerOnce)
     CECGViewOptions written = SampleViewOptions();
     written.RegisterForChanges([](CHANGE_TYPE) { FAIL() << "writing notifies nobody"; });
     ASSERT_EQ(written.Serialize(PathOf("view.txt")), 1);
-    EXPECT_FALSE(fs::exists(PathOf("view.txt.tmp")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1) << "a file left beside";
 
     CECGViewOptions read;
     int calls[3] = {0, 0, 0};
@@ -539,18 +542,26 @@ TEST_F(OptionsSerializationTest, AFailedSaveLeavesThePreviousFile) {
     ASSERT_EQ(SampleViewOptions().Serialize(path), 1);
     const std::string before = ReadAll(path);
 
-    // The temporary file cannot be created: a folder of that name is in the way.
-    fs::create_directories(path + ".tmp/blocker");
+    // The new file cannot be written whole: files may grow to a few bytes only, as on a full disk.
     CECGViewOptions changed;
-    EXPECT_EQ(changed.Serialize(path), 0);
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{16, limit.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_EQ(changed.Serialize(path), 0);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+    }
     EXPECT_EQ(ReadAll(path), before);
     ASSERT_EQ(m_Log.size(), 1u);
     EXPECT_NE(m_Log[0].find("Cannot save"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1) << "a file left beside";
 
     CECGDrawOptions draw;
     EXPECT_EQ(draw.Serialize(PathOf("no/such/folder/draw.txt")), 0);
 
-    fs::remove_all(path + ".tmp");
     EXPECT_EQ(changed.Serialize(path), 1);
     EXPECT_NE(ReadAll(path), before);
 }

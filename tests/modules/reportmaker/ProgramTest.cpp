@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -287,6 +290,53 @@ TEST_F(ReportMakerProgramTest, FullDisclosureShowsLeadsTwoV1AndV5First) {
         ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
         const std::string text = Velt::Testing::PdfText(pdf.string());
         EXPECT_EQ(Velt::Testing::Occurrences(text, c.title), 1) << text;
+    }
+}
+
+// A script's kill or Ctrl+C while the report is being written: the run says it was stopped and ends by the
+// signal, and the report's folder holds nothing of the report under way.
+TEST_F(ReportMakerProgramTest, AStopWhileTheReportIsWrittenLeavesNoPartialFile) {
+    TS::SSyntheticHolterOptions options;
+    options.leads = 3;
+    options.samplingRate = 128;
+    options.durationSeconds = 6 * 3600;
+    options.mix = TS::SEventMix::None();
+    const fs::path input = m_Folder / "long.ecg";
+    const TS::CSyntheticHolter holter(options);
+    holter.WriteIshne(input);
+    TS::WriteBeatList(holter, input);
+    const fs::path settings =
+        WriteSettings("[Options]\nFullDisclosure=3\nStrip Editor=0\nTable=0\nTemplates=0\n");
+    const fs::path out = m_Folder / "out";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        TS::CChildProgram child(m_Program,
+                                {"--hide", "--input", input.string(), "--printReport", (out / "report.pdf").string(),
+                                 "--ReportSetting", settings.string()},
+                                {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "QT_QPA_PLATFORM=offscreen",
+                                 "DISPLAY", "WAYLAND_DISPLAY"},
+                                m_Folder / "run");
+        // Stopped the moment a file other than the report is there: in the middle of writing the report.
+        const auto writing = [&out] {
+            for (const auto& entry : fs::directory_iterator(out))
+                if (entry.path().filename() != "report.pdf")
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!writing() && child.IsRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(writing()) << "no report was being written";
+        ::kill(child.Pid(), signal);
+        const SRun run = child.Wait(std::chrono::seconds(60));
+        EXPECT_EQ(run.signal, signal) << run.exitCode << run.out << run.err;
+        EXPECT_NE(run.err.find("the run ended before it was done"), std::string::npos) << run.err;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(out))
+            left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
     }
 }
 

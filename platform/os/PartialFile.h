@@ -1,5 +1,6 @@
 #pragma once
-// Replacing a file only by a complete new one: the bytes go to a temporary file of their own beside the destination,
+// Replacing a file only by a complete new one, the one way the suite writes a file that must never be seen half
+// written (sessions, excerpts, tables, reports, settings, archive jobs): the bytes go to a temporary file of their own beside the destination,
 // which is synced, renamed over the destination, and the folder synced after the rename, so that after a crash the
 // folder holds either the old file or the whole new one. A failure leaves the destination as it was and removes the
 // temporary file.
@@ -17,26 +18,37 @@
 
 namespace Velt {
 
+// The mode a stream or the C library gives a file it creates (less the umask): for files shared between users.
+constexpr unsigned kSharedFileMode = 0666;
+
 class CPartialFile {
 public:
-    // Creates and locks the temporary file in the destination's folder, first removing the stale ones there.
-    // Throws std::runtime_error with the reason when it cannot be made (a std::system_error whose code is the
-    // system's reason when a call failed; so do Write and Commit).
-    explicit CPartialFile(const std::filesystem::path& destination);
+    // Creates and locks the temporary file in the destination's folder, first removing the stale ones there; a new
+    // file gets the mode given (less the process's umask). Throws std::runtime_error with the reason when it cannot
+    // be made (a std::system_error whose code is the system's reason when a call failed; so do Write and Commit).
+    explicit CPartialFile(const std::filesystem::path& destination, unsigned mode = 0644);
     // Removes the temporary file unless it was committed.
     ~CPartialFile();
     CPartialFile(const CPartialFile&) = delete;
     CPartialFile& operator=(const CPartialFile&) = delete;
 
+    // The temporary file, for a writer that opens it by name (a stream, a library that saves to a path): what it
+    // writes there is what Commit puts in place.
     const std::filesystem::path& Path() const { return m_Path; }
     // Appends the bytes; throws std::runtime_error with the reason.
     void Write(std::string_view bytes);
     // Syncs the file, renames it over the destination and syncs the folder; throws std::runtime_error with the
     // reason, the destination then as it was.
     void Commit();
+    // As Commit, for a destination that must not exist yet: false, and nothing placed, when a file of that name is
+    // there, also one that appears meanwhile (the file is linked into place, renamed only on file systems without
+    // links).
+    bool CommitNew();
 
 private:
     void Forget() noexcept;
+    void Sync();
+    void Close();
 
     std::filesystem::path m_Destination;
     std::filesystem::path m_Path;

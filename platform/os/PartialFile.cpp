@@ -1,4 +1,4 @@
-#include "model/PartialFile.h"
+#include "platform/os/PartialFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -149,7 +149,7 @@ void RemoveStalePartialFiles(const fs::path& folder) noexcept {
     }
 }
 
-CPartialFile::CPartialFile(const fs::path& destination) : m_Destination(destination) {
+CPartialFile::CPartialFile(const fs::path& destination, unsigned mode) : m_Destination(destination) {
     const fs::path folder = FolderOf(destination);
     RemoveStalePartialFiles(folder);
     static thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -160,7 +160,7 @@ CPartialFile::CPartialFile(const fs::path& destination) : m_Destination(destinat
         m_Path = folder / name;
         // Remembered before it is made, so that a stop at any moment from here on removes it.
         m_iSlot = RememberOpenWrite(m_Path);
-        m_iHandle = ::open(m_Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        m_iHandle = ::open(m_Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
         if (m_iHandle >= 0) {
             // Locked for as long as it is written: a lock that nobody holds marks the file of a killed program.
             ::flock(m_iHandle, LOCK_EX | LOCK_NB);
@@ -206,20 +206,50 @@ void CPartialFile::Write(std::string_view bytes) {
     }
 }
 
-void CPartialFile::Commit() {
+void CPartialFile::Sync() {
     if (::fsync(m_iHandle) != 0)
         throw ErrnoError("Unable to write", m_Path);
-    // Renamed while still locked, so that no clean-up takes it for the file of a killed program.
-    if (::rename(m_Path.c_str(), m_Destination.c_str()) != 0)
-        throw ErrnoError("Unable to replace", m_Destination);
+}
+
+void CPartialFile::Close() {
     m_bCommitted = true;
     Forget();
     const int fd = m_iHandle;
     m_iHandle = -1;
     if (::close(fd) != 0)
         throw ErrnoError("Unable to write", m_Destination);
-    // The rename is part of the folder: only once the folder is synced does the new file survive a crash.
+    // The new name is part of the folder: only once the folder is synced does the new file survive a crash.
     SyncFolder(FolderOf(m_Destination));
+}
+
+void CPartialFile::Commit() {
+    Sync();
+    // Renamed while still locked, so that no clean-up takes it for the file of a killed program.
+    if (::rename(m_Path.c_str(), m_Destination.c_str()) != 0)
+        throw ErrnoError("Unable to replace", m_Destination);
+    Close();
+}
+
+bool CPartialFile::CommitNew() {
+    Sync();
+    // A link never replaces a file that appeared meanwhile. File systems without links (memory sticks, some shares)
+    // get the file by a rename: readers still never see it half written.
+    if (::link(m_Path.c_str(), m_Destination.c_str()) != 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == EEXIST || ::lstat(m_Destination.c_str(), &info) == 0)
+            return false;
+        if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != ENOSYS) {
+            errno = error;
+            throw ErrnoError("Unable to create", m_Destination);
+        }
+        if (::rename(m_Path.c_str(), m_Destination.c_str()) != 0)
+            throw ErrnoError("Unable to create", m_Destination);
+    } else {
+        ::unlink(m_Path.c_str());
+    }
+    Close();
+    return true;
 }
 
 } // namespace Velt
