@@ -4,6 +4,7 @@
 #include "platform/os/PartialFile.h"
 #include "platform/os/ErrorText.h"
 #include "platform/os/UserPrompt.h"
+#include "vcore/FileContent.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -169,7 +170,11 @@ void CBaseOptions::ToIniText(std::string& out, const CBaseOptions& reference) co
 bool CBaseOptions::SaveToIniFile(const std::string& path, const CBaseOptions& reference) const {
     std::string text;
     ToIniText(text, reference);
-    return ReplaceFileWithText(path, text);
+    return ReplaceSettingsFile(path, text);
+}
+
+bool ReplaceSettingsFile(const std::string& path, const std::string& text) {
+    return Velt::Core::FileHoldsBytes(path, text) || ReplaceFileWithText(path, text);
 }
 
 bool ReplaceFileWithText(const std::string& path, const std::string& text) {

@@ -60,8 +60,8 @@ public:
     void WriteToTree(boost::property_tree::ptree& tree, const CBaseOptions& reference) const;
     // The INI text of WriteToTree; out is left as it was on failure.
     void ToIniText(std::string& out, const CBaseOptions& reference) const;
-    // Writes the INI text of ToIniText over the file, replacing it only once the new text is complete; false when
-    // it could not be written, which leaves the file as it was.
+    // Writes the INI text of ToIniText over the file as ReplaceSettingsFile does; false when it could not be
+    // written, which leaves the file as it was.
     bool SaveToIniFile(const std::string& path, const CBaseOptions& reference) const;
     // "key: value" lines of the keys that differ from the reference, plus the always-written keys unless skipped.
     void ToText(std::string& out, const CBaseOptions& reference, bool skipAlwaysWritten) const;
@@ -98,6 +98,10 @@ bool ReplaceFileWithText(const std::string& path, const std::string& text);
 enum class EReplaceResult { Replaced, CannotOpen, CannotWrite };
 EReplaceResult ReplaceFileWithTextResult(const std::string& path, const std::string& text,
                                          std::string* reason = nullptr);
+// A settings file's text put in place as ReplaceFileWithText does, unless the file already holds exactly that text:
+// the settings are written back at every start and before every analysis, nearly always unchanged, and a batch run
+// then writes (and syncs) nothing for them. A missing file is written.
+bool ReplaceSettingsFile(const std::string& path, const std::string& text);
 
 // Why a settings file that is there cannot be read as INI settings: the system's reason when it cannot be opened
 // or read, "it is not a regular file", or "it cannot be read as INI settings"; nothing when it can be read, or when

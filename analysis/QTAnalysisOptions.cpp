@@ -225,7 +225,7 @@ bool CQTAnalysisOptions::SaveToFile(const std::string& path) const {
     std::string text;
     QTAnalysisOptionsToText(text, *this);
     // Put in the file's place whole: a write that fails half-way leaves the file as it was.
-    return ReplaceFileWithText(path, text);
+    return ReplaceSettingsFile(path, text);
 }
 
 std::string CheckBeatMeasureOptions(const CQTAnalysisOptions& options, bool stSettings) {

@@ -1,6 +1,7 @@
 #include "vcore/Serializer.h"
 
 #include "platform/os/PartialFile.h"
+#include "vcore/FileContent.h"
 
 #include <filesystem>
 #include <locale>
@@ -84,7 +85,9 @@ std::string CBaseSerializer::CommitFile(bool keep) noexcept {
             error = "the data could not be stored";
         if (!m_pPartial)
             return error;
-        if (error.empty()) {
+        // A file written again with what it holds is left as it is (no rename, no sync): settings and state files
+        // are saved at every run, nearly always unchanged.
+        if (error.empty() && !FilesHoldTheSameBytes(m_pPartial->Path(), m_Path)) {
             try {
                 m_pPartial->Commit();
             } catch (const std::exception& e) {

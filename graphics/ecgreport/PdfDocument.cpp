@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -368,6 +369,247 @@ SPictureBytes PictureBytes(const QImage& source, CPictureBuffer reuse) {
         out.bytes.resize(3 * width * static_cast<std::size_t>(out.height));
         CPixelBytes(rows, false).Next(out.bytes.data(), out.bytes.size());
     }
+    return out;
+}
+
+namespace {
+
+// A packed picture is a row of segments, each a header of four bytes (the count of pixels times two, plus one for a
+// run) followed by the bytes of one pixel (a run) or of each of its pixels (the rest), one byte a grey pixel, three a
+// colour one. Runs shorter than this are kept as they are.
+constexpr std::size_t kShortestPackedRun = 16;
+
+class CPacker {
+public:
+    CPacker(CPictureBuffer& out, bool grey) : m_Out(out), m_Unit(grey ? 1 : 3) {}
+    // The next pixels: count times the pixel.
+    void Run(QRgb pixel, std::size_t count) {
+        if (count >= kShortestPackedRun) {
+            CloseRest();
+            Header(count, true);
+            Pixel(pixel);
+            return;
+        }
+        unsigned char* to = Rest(count);
+        if (m_Unit == 1) {
+            std::memset(to, qRed(pixel), count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i, to += 3) {
+                to[0] = static_cast<unsigned char>(qRed(pixel));
+                to[1] = static_cast<unsigned char>(qGreen(pixel));
+                to[2] = static_cast<unsigned char>(qBlue(pixel));
+            }
+        }
+    }
+    // The next pixels, each as it is.
+    void Pixels(const QRgb* pixels, std::size_t count) {
+        unsigned char* to = Rest(count);
+        if (m_Unit == 1) {
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = static_cast<unsigned char>(qRed(pixels[i]));
+        } else {
+            for (std::size_t i = 0; i < count; ++i, to += 3) {
+                to[0] = static_cast<unsigned char>(qRed(pixels[i]));
+                to[1] = static_cast<unsigned char>(qGreen(pixels[i]));
+                to[2] = static_cast<unsigned char>(qBlue(pixels[i]));
+            }
+        }
+    }
+    void Finish() {
+        CloseRest();
+        m_Out.resize(m_Used);
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t(0);
+    // Room for count more pixels kept as they are, in the segment of such pixels under way.
+    unsigned char* Rest(std::size_t count) {
+        if (m_RestAt == kNone) {
+            m_RestAt = m_Used;
+            Grow(4);
+            m_Used += 4;
+        }
+        m_RestCount += count;
+        Grow(count * m_Unit);
+        unsigned char* to = m_Out.data() + m_Used;
+        m_Used += count * m_Unit;
+        return to;
+    }
+    void Grow(std::size_t bytes) {
+        if (m_Used + bytes > m_Out.size())
+            m_Out.resize(std::max<std::size_t>({m_Out.size() * 2, m_Used + bytes, std::size_t(1) << 16}));
+    }
+    void Put32(std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            m_Out[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+    }
+    void Header(std::size_t count, bool run) {
+        Grow(4);
+        Put32(m_Used, static_cast<std::uint32_t>(count * 2 + (run ? 1 : 0)));
+        m_Used += 4;
+    }
+    void Pixel(QRgb pixel) {
+        Grow(3);
+        m_Out[m_Used++] = static_cast<unsigned char>(qRed(pixel));
+        if (m_Unit == 3) {
+            m_Out[m_Used++] = static_cast<unsigned char>(qGreen(pixel));
+            m_Out[m_Used++] = static_cast<unsigned char>(qBlue(pixel));
+        }
+    }
+    void CloseRest() {
+        if (m_RestAt == kNone)
+            return;
+        Put32(m_RestAt, static_cast<std::uint32_t>(m_RestCount * 2));
+        m_RestAt = kNone;
+        m_RestCount = 0;
+    }
+
+    CPictureBuffer& m_Out;
+    const std::size_t m_Unit;
+    std::size_t m_Used = 0;
+    std::size_t m_RestAt = kNone;
+    std::size_t m_RestCount = 0;
+};
+
+// The bytes of a packed picture, handed out in pieces of any size.
+class CUnpacker {
+public:
+    explicit CUnpacker(const SPackedPicture& picture) : m_At(picture.packed.data()), m_Unit(picture.grey ? 1 : 3) {}
+    void Next(unsigned char* to, std::size_t count) {
+        while (count > 0) {
+            if (m_Left == 0) {
+                std::uint32_t header = 0;
+                for (int i = 0; i < 4; ++i)
+                    header |= std::uint32_t(m_At[i]) << (8 * i);
+                m_At += 4;
+                m_bRun = (header & 1) != 0;
+                m_Left = std::size_t(header >> 1) * m_Unit;
+                if (m_bRun) {
+                    m_Pattern = m_At;
+                    m_At += m_Unit;
+                    m_Phase = 0;
+                }
+            }
+            const std::size_t n = std::min(count, m_Left);
+            if (!m_bRun) {
+                std::memcpy(to, m_At, n);
+                m_At += n;
+            } else if (m_Unit == 1) {
+                std::memset(to, m_Pattern[0], n);
+            } else {
+                for (std::size_t i = 0; i < n; ++i)
+                    to[i] = m_Pattern[(m_Phase + i) % 3];
+                m_Phase = (m_Phase + n) % 3;
+            }
+            to += n;
+            count -= n;
+            m_Left -= n;
+        }
+    }
+
+private:
+    const unsigned char* m_At;
+    const std::size_t m_Unit;
+    std::size_t m_Left = 0;
+    bool m_bRun = false;
+    const unsigned char* m_Pattern = nullptr;
+    std::size_t m_Phase = 0;
+};
+
+} // namespace
+
+namespace {
+
+// Pixels are looked at in blocks of this many, each compared at once.
+constexpr int kBlock = 16;
+
+// Whether every pixel of the block is the pixel given (alpha left out).
+bool BlockIs(const QRgb* pixels, QRgb pixel) {
+    QRgb differ = 0;
+    for (int i = 0; i < kBlock; ++i)
+        differ |= pixels[i] ^ pixel;
+    return (differ & 0xFFFFFFu) == 0;
+}
+
+} // namespace
+
+SPackedPicture PackPicture(const QImage& source) {
+    SPackedPicture out;
+    out.width = source.width();
+    out.height = source.height();
+    if (out.width <= 0 || out.height <= 0)
+        return out;
+    const QImage rows = ThirtyTwoBitPixels(source);
+    // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
+    // hand; the first row off grey starts the packing again in colour. False when a grey packing met colour.
+    const auto pack = [&](bool grey) {
+        out.grey = grey;
+        out.size = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * (grey ? 1 : 3);
+        out.packed.clear();
+        // Room for the worst case, whose untouched pages take no memory: every pixel kept as it is, and a header for
+        // every run of the shortest length packed and for the pixels before it.
+        out.packed.reserve(out.size + out.size / 2 + 64);
+        CPacker packer(out.packed, grey);
+        // Runs go on from one row into the next, as the bytes do.
+        QRgb pixel = 0;
+        std::size_t count = 0;
+        for (int row = 0; row < out.height; ++row) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(rows.constScanLine(row));
+            if (grey && !IsGreyRow(pixels, out.width))
+                return false;
+            // Block by block: a block of one pixel goes on with the run or starts one, any other block is kept as
+            // it is; the pixels after the row's last whole block one by one.
+            int column = 0;
+            for (; column + kBlock <= out.width; column += kBlock) {
+                const QRgb* block = pixels + column;
+                if (count > 0 && BlockIs(block, pixel)) {
+                    count += kBlock;
+                    continue;
+                }
+                if (count > 0)
+                    packer.Run(pixel, count);
+                count = 0;
+                if (BlockIs(block, block[0])) {
+                    pixel = block[0] & 0xFFFFFFu;
+                    count = kBlock;
+                } else {
+                    packer.Pixels(block, kBlock);
+                }
+            }
+            for (; column < out.width; ++column) {
+                const QRgb next = pixels[column] & 0xFFFFFFu;
+                if (count > 0 && next == pixel) {
+                    ++count;
+                    continue;
+                }
+                if (count > 0)
+                    packer.Run(pixel, count);
+                pixel = next;
+                count = 1;
+            }
+        }
+        if (count > 0)
+            packer.Run(pixel, count);
+        packer.Finish();
+        return true;
+    };
+    if (!pack(true))
+        pack(false);
+    return out;
+}
+
+SCompressedPicture CompressPicture(const SPackedPicture& picture) {
+    SCompressedPicture out;
+    out.width = picture.width;
+    out.height = picture.height;
+    out.grey = picture.grey;
+    if (picture.size == 0)
+        return out;
+    CUnpacker bytes(picture);
+    out.deflated = Deflate(picture.size, [&](unsigned char* piece, std::size_t, std::size_t count) {
+        bytes.Next(piece, count);
+        return piece;
+    });
     return out;
 }
 

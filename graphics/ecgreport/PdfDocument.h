@@ -101,6 +101,17 @@ struct SPictureBytes {
 };
 SPictureBytes PictureBytes(const QImage& picture, CPictureBuffer reuse = {});
 
+// The same bytes kept packed: runs of one pixel (the white of a page, most of it) as the pixel once, the rest as it
+// is, so that a page waiting to be compressed holds a small part of its bytes. Unpacked as they are compressed.
+struct SPackedPicture {
+    int width = 0;
+    int height = 0;
+    bool grey = true;
+    std::size_t size = 0; // the bytes unpacked
+    CPictureBuffer packed;
+};
+SPackedPicture PackPicture(const QImage& picture);
+
 // Those bytes deflated exactly as the document's own compression of an image stream would deflate them, so that a
 // page's picture can be compressed on any thread as soon as it is drawn and only the compressed bytes are kept until
 // the document is saved.
@@ -111,6 +122,7 @@ struct SCompressedPicture {
     CPictureBuffer deflated;
 };
 SCompressedPicture CompressPicture(const SPictureBytes& picture);
+SCompressedPicture CompressPicture(const SPackedPicture& picture);
 // The same from the picture itself, without a copy of its bytes.
 SCompressedPicture CompressPicture(const QImage& picture);
 

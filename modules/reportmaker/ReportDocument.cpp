@@ -609,15 +609,16 @@ bool CReportDocument::WritePdf(const std::string& path) {
     errors.ThrowIfAny();
 
     // Each page is drawn here into the one page picture; a thread of its own copies the page's pixels out as the
-    // PDF image holds them (one byte a pixel for grey pages) and compresses them while the next pages are drawn.
-    // The pages go into the document in their order, each as soon as it is compressed, the compressed bytes kept in
-    // the document's temporary file until the file is saved. The full-disclosure pictures, most of a long report's
-    // drawing, are drawn in bands on several threads at once (threads kept for the report, which keep their fonts
-    // from page to page), the next one while this page's pixels are copied. So the report holds the page picture,
-    // one full-disclosure picture and the pixels of pages being compressed (as many bytes as three grey pages, one
-    // page of any kind at least), all reused or given back page after page; the pages and the file are those of
-    // drawing and compressing one page after another. Compressing a page takes longer than drawing it: three pages
-    // compress at once, so that the drawing seldom waits.
+    // PDF image holds them (one byte a pixel for grey pages), packed (a run of one pixel, the white of the page,
+    // kept once), and compresses them while the next pages are drawn. The pages go into the document in their
+    // order, each as soon as it is compressed, the compressed bytes kept in the document's temporary file until the
+    // file is saved. The full-disclosure pictures, most of a long report's drawing, are drawn in bands on several
+    // threads at once (threads kept for the report, which keep their fonts from page to page), the next one while
+    // this page's pixels are copied. So the report holds the page picture, one full-disclosure picture and the
+    // packed pixels of the pages being compressed (three pages at most, and no more bytes than three grey pages
+    // unpacked), all reused or given back page after page; the pages and the file are those of drawing and
+    // compressing one page after another. Compressing a page takes longer than drawing it: three pages compress at
+    // once, so that the drawing seldom waits.
     const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     constexpr std::size_t kPagesCompressing = 3;
     CBandThreads bandThreads(bands - 1);
@@ -628,10 +629,6 @@ bool CReportDocument::WritePdf(const std::string& path) {
         std::size_t bytes = 0;
         std::future<SCompressedPicture> compressed;
     };
-    // The byte buffers of grey pages compressed, for the next pages' bytes (those of colour pages go back to the
-    // system, so that the buffers kept hold no more memory than the grey pages compressing at once).
-    std::mutex spareMutex;
-    std::vector<CPictureBuffer> spare;
     std::deque<SPage> compressing;
     std::size_t compressingBytes = 0;
     const auto placeOldest = [&] {
@@ -704,36 +701,23 @@ bool CReportDocument::WritePdf(const std::string& path) {
         }
         SPage drawn;
         drawn.texts = PageTexts(p);
-        // Room for the pixels of this page, as if it were grey.
-        while (!compressing.empty() && compressingBytes + greyPage > kPagesCompressing * greyPage)
+        // Room for the pixels of this page, as if it were grey and did not pack.
+        while (!compressing.empty() && (compressing.size() >= kPagesCompressing ||
+                                        compressingBytes + greyPage > kPagesCompressing * greyPage))
             placeOldest();
         std::promise<std::size_t> copied;
         std::future<std::size_t> pictureFree = copied.get_future();
-        drawn.compressed = std::async(std::launch::async,
-                                      [&picture, &spareMutex, &spare, greyPage, copied = std::move(copied)]() mutable {
-                                          SPictureBytes bytes;
-                                          try {
-                                              CPictureBuffer reuse;
-                                              {
-                                                  const std::lock_guard<std::mutex> lock(spareMutex);
-                                                  if (!spare.empty()) {
-                                                      reuse = std::move(spare.back());
-                                                      spare.pop_back();
-                                                  }
-                                              }
-                                              bytes = PictureBytes(picture, std::move(reuse));
-                                          } catch (...) {
-                                              copied.set_value(0);
-                                              throw;
-                                          }
-                                          copied.set_value(bytes.bytes.size());
-                                          SCompressedPicture compressed = CompressPicture(bytes);
-                                          if (bytes.bytes.capacity() <= greyPage) {
-                                              const std::lock_guard<std::mutex> lock(spareMutex);
-                                              spare.push_back(std::move(bytes.bytes));
-                                          }
-                                          return compressed;
-                                      });
+        drawn.compressed = std::async(std::launch::async, [&picture, copied = std::move(copied)]() mutable {
+            SPackedPicture packed;
+            try {
+                packed = PackPicture(picture);
+            } catch (...) {
+                copied.set_value(0);
+                throw;
+            }
+            copied.set_value(packed.packed.size());
+            return CompressPicture(packed);
+        });
         compressing.push_back(std::move(drawn));
         drawFullDisclosure(p + 1);
         compressing.back().bytes = pictureFree.get();

@@ -46,7 +46,7 @@ bool SaveOptions(const std::string& path, const Sordel::CVeltBeatDetectorOptions
     Sordel::RhythmAnalysisOptionsToIniText(rhythm, rhythmText);
     if (const int threads = LoadThreadCount(path); threads > 0)
         rhythmText += "\n[" + std::string(kThreadsSection) + "]\n" + kThreadsKey + "=" + std::to_string(threads) + "\n";
-    return Sordel::ReplaceFileWithText(path, text + rhythmText);
+    return Sordel::ReplaceSettingsFile(path, text + rhythmText);
 }
 
 void NormaliseOptionsFile(const std::string& path) {

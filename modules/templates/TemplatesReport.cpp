@@ -254,7 +254,9 @@ void CTemplateView::DrawReportPage(Velt::Framework::CItemToPrint& item) {
             }
         }
     }
-    item.Bitmap.Attach(dc.Picture().convertToFormat(QImage::Format_RGB32));
+    // Drawing ends first: a picture still being painted is copied whole when handed on, and the page is large.
+    dc.DeleteDC();
+    item.Bitmap.Attach(dc.Picture());
 }
 
 } // namespace Velt::TemplateView

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -394,6 +395,62 @@ TEST_F(ProgramTest, GivenConfigFolderIsUsedAndKept) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ReadAll(folder / "Ver.txt"), "Qenda v3.2.0");
     EXPECT_EQ(ReadAll(folder / "notes.txt"), "user file");
+}
+
+// A batch analysis writes each settings and state file of its configuration folder at most once, and none whose
+// content it does not change: a second run in the same folder replaces nothing there, and a file edited by hand into
+// another form of the same settings is written once more in the program's own form. What is replaced is taken from
+// the system calls of the runs (each replacement is a rename onto the file).
+TEST_F(ProgramTest, ABatchAnalysisWritesOnlySettingsFilesWhoseContentChanges) {
+    if (!fs::exists("/usr/bin/strace"))
+        GTEST_SKIP() << "strace (scripts/packages.txt) is not installed";
+    if (!HasIshneReader())
+        GTEST_SKIP() << "the ISHNE reader plug-in is not built";
+    const fs::path input = WriteShortRecording();
+    const fs::path folder = m_Folder / "given";
+    fs::create_directories(folder);
+    // How many times the run renamed a file onto each name of the folder.
+    const auto replaced = [&](const std::string& name) {
+        const fs::path trace = m_Folder / "run" / (name + ".trace");
+        const SRun run = Velt::TestSupport::RunProgram(
+            "/usr/bin/strace",
+            {"-f", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=rename,renameat,renameat2", "-o", trace.string(),
+             m_Program.string(), "--hide", "--configFolder", folder.string(), "--input", input.string(),
+             "--analyzeBeat", "--analyzeRhythm", "--saveSession"},
+            m_Folder / "config", m_Folder / "run");
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        std::map<std::string, int> counts;
+        std::ifstream in(trace);
+        const std::string prefix = "\"" + folder.string() + "/";
+        for (std::string line; std::getline(in, line);) {
+            // The destination is the last quoted path of a rename that succeeded.
+            const std::size_t at = line.rfind(prefix);
+            if (line.find("rename") == std::string::npos || at == std::string::npos ||
+                line.find("= 0") == std::string::npos)
+                continue;
+            const std::size_t end = line.find('"', at + prefix.size());
+            ++counts[line.substr(at + prefix.size(), end - at - prefix.size())];
+        }
+        return counts;
+    };
+
+    const std::map<std::string, int> first = replaced("first");
+    for (const char* name : {"RhythmClassifierOptions.ini", "BeatByBeatOptions.ini", "ScanEngineOptions.ini",
+                             "JitterCheckOptions.ini", "ExcerptWriter.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+        EXPECT_EQ(first.count(name), 1u) << name;
+    }
+    for (const auto& [name, count] : first)
+        EXPECT_EQ(count, 1) << name;
+
+    EXPECT_EQ(replaced("second"), (std::map<std::string, int>{}));
+
+    // The same settings written otherwise: with a comment, which the program's own form has not.
+    const std::string own = ReadAll(folder / "RhythmClassifierOptions.ini");
+    std::ofstream(folder / "RhythmClassifierOptions.ini", std::ios::binary) << "; edited by hand\n" << own;
+    const std::map<std::string, int> third = replaced("third");
+    EXPECT_EQ(third, (std::map<std::string, int>{{"RhythmClassifierOptions.ini", 1}}));
+    EXPECT_EQ(ReadAll(folder / "RhythmClassifierOptions.ini"), own);
 }
 
 TEST_F(ProgramTest, ConfigurationFolderThatCannotBeMadeIsRefused) {

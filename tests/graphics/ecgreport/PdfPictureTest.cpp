@@ -100,6 +100,56 @@ TEST(PdfPicture, CompressedAtOnceGivesTheFileOfTheRawPicture) {
     }
 }
 
+// A page waiting to be compressed is kept packed, its runs of one pixel once: unpacked as it is compressed it gives
+// the bytes of the picture itself, for white pages with marks, runs that go on into the next row, runs a little
+// shorter and longer than those packed, colour runs whose three bytes a piece of the compression splits, and a page
+// of one pixel only; a page mostly white packs into a small part of its bytes.
+TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
+    struct SCase {
+        const char* name;
+        int width, height;
+        QRgb background;
+        int markEvery; // a mark every so many pixels in reading order (0: none)
+        int markLength;
+        QRgb mark;
+    };
+    const SCase cases[] = {
+        {"white page with black marks", 2478, 40, qRgb(255, 255, 255), 997, 3, qRgb(0, 0, 0)},
+        {"runs into the next row", 50, 30, qRgb(255, 255, 255), 77, 40, qRgb(147, 147, 147)},
+        {"runs of 15 and 16 pixels", 310, 20, qRgb(255, 255, 255), 31, 15, qRgb(0, 0, 0)},
+        {"runs of 17 pixels", 310, 20, qRgb(255, 255, 255), 34, 17, qRgb(12, 12, 12)},
+        {"alternating pixels", 301, 13, qRgb(255, 255, 255), 2, 1, qRgb(0, 0, 0)},
+        {"colour runs across pieces", 1001, 37, qRgb(255, 255, 255), 1543, 700, qRgb(200, 10, 30)},
+        {"colour page of one pixel", 640, 480, qRgb(10, 200, 30), 0, 0, 0},
+        {"one pixel", 1, 1, qRgb(255, 255, 255), 0, 0, 0}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.width, c.height, QImage::Format_RGB32);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const long long at = static_cast<long long>(y) * c.width + x;
+                picture.setPixel(x, y, c.markEvery > 0 && at % c.markEvery < c.markLength ? c.mark : c.background);
+            }
+        const SPictureBytes bytes = PictureBytes(picture);
+        const SPackedPicture packed = PackPicture(picture);
+        EXPECT_EQ(packed.grey, bytes.grey);
+        EXPECT_EQ(packed.size, bytes.bytes.size());
+        const SCompressedPicture fromPacked = CompressPicture(packed);
+        EXPECT_EQ(fromPacked.grey, bytes.grey);
+        EXPECT_EQ(fromPacked.width, c.width);
+        EXPECT_EQ(fromPacked.height, c.height);
+        EXPECT_TRUE(fromPacked.deflated == CompressPicture(bytes).deflated);
+    }
+    QImage page(2478, 3507, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    for (int y = 100; y < 3400; y += 7)
+        for (int x = 0; x < 2478; x += 97)
+            page.setPixel(x, y, qRgb(0, 0, 0));
+    const SPackedPicture packed = PackPicture(page);
+    EXPECT_LT(packed.packed.size(), packed.size / 20);
+    EXPECT_TRUE(CompressPicture(packed).deflated == CompressPicture(PictureBytes(page)).deflated);
+}
+
 namespace {
 
 // The temporary folder for the scope, as the process's own (TMPDIR).
