@@ -325,11 +325,13 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         break;
     case kDataActiveAnnotation:
         try {
-            CAnnotationActive* active = boost::any_cast<CAnnotationActive*>(data);
+            // A payload of another kind names no item.
+            CAnnotationActive* const* active = boost::any_cast<CAnnotationActive*>(&data);
             // The current item another module names is followed without saying it back.
-            if (active && active->annotation && MakeCurrentItem(*active->annotation, false))
+            if (active && *active && (*active)->annotation && MakeCurrentItem(*(*active)->annotation, false))
                 Display(true);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(__FILE__, __LINE__, "The item another page made current was not shown", e);
         }
         break;
     case kDataAnnotationList: {
@@ -506,12 +508,9 @@ void CStripEditor::LoadSettings() {
     if (m_bSettingsLoaded)
         return;
     m_bSettingsLoaded = true;
-    if (CommMngr()) {
-        try {
-            GetSharedObject(Keys::kConfigurationPath, m_sConfigurationPath);
-        } catch (const std::exception&) {
-        }
-    }
+    // A host that publishes no configuration folder keeps the options in the working folder.
+    if (CommMngr())
+        m_sConfigurationPath = CommMngr()->FindSharedObject(Keys::kConfigurationPath).value_or(m_sConfigurationPath);
     ReadOptionsFile();
     m_bReviewModeCopy = m_bReviewMeasuresMode;
     m_bMimicTemplateLayout = false;
@@ -1826,7 +1825,9 @@ void CStripEditor::ToggleLeadInversion(int lead) {
         any = any || node.bInverted;
     try {
         SendData(kDataModifierState, any, Names::kLeadInversionModuleName);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The inversion is made; only the toolbar's mark of it may lag.
+        LogError(__FILE__, __LINE__, "The lead inversion module was not told of the inversion", e);
     }
     m_Navigation.ReloadWindow(true);
     Display(true);
