@@ -669,13 +669,11 @@ std::vector<std::string> CEditableECGView::GetSelectionInfo(const std::vector<CE
         if (annotation->GetMode() != AM_BEAT || type == AT_BEAT_ARTEFACT || type == AT_BEAT_CALIB)
             continue;
         if (beats++ > 0 && set)
-            if (CECGAnnotationPtr rr = set->FindAnnotationOfType(AT_RR_VALUE, annotation)) {
-                try {
-                    sum += rr->GetValue().GetNumber();
+            if (CECGAnnotationPtr rr = set->FindAnnotationOfType(AT_RR_VALUE, annotation))
+                if (const std::optional<double> number = rr->GetValue().FindNumber()) {
+                    sum += *number;
                     ++values;
-                } catch (const std::exception&) {
                 }
-            }
     }
     if (values > 0 && beats > 1) {
         std::snprintf(text, sizeof text, "Nr of beats: %d, HR: %d bpm", beats,
@@ -1253,15 +1251,12 @@ std::string CEditableECGView::GetToolTipText() const {
                                                          std::llround(annotation->GetStart() * 1e6 / rate))),
                                  true) +
                         "\n";
-        } else {
-            try {
-                text += "Length: " +
-                        FormatDuration(boost::posix_time::milliseconds(
-                                           static_cast<long long>(annotation->GetDurationMs(int(rate)))),
-                                       true, false) +
-                        "\n";
-            } catch (const std::exception&) {
-            }
+        } else if (!std::isnan(annotation->GetStart()) && int(rate) > 0) {
+            text += "Length: " +
+                    FormatDuration(
+                        boost::posix_time::milliseconds(static_cast<long long>(annotation->GetDurationMs(int(rate)))),
+                        true, false) +
+                    "\n";
         }
         if (set) {
             const CECGAnnotationSet::AnnotationList children = set->GetAnnotationsBelow(annotation);
