@@ -24,6 +24,7 @@
 #include "tests/framework/FakeModules.h"
 #include "tests/model/TestRecording.h"
 #include "tests/support/TempFolder.h"
+#include "vcore/ShortCutKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -544,4 +545,45 @@ TEST(StripEditorMessages, UnreadableReportRequestIsLogged) {
     ASSERT_EQ(pageRecords.size(), 1u) << ::testing::PrintToString(log);
     EXPECT_EQ(pageRecords[0].rfind("The strips' report page was not drawn: Cannot cast data to requested type", 0), 0u)
         << pageRecords[0];
+}
+
+// The page registers a relabel and an add feature per beat type, keyed by the type's letter (Shift to add), with
+// the texts the shortcut-keys dialog lists.
+TEST(StripEditorShortcuts, EachBeatTypeHasARelabelAndAnAddFeature) {
+    EnsureApplication();
+    Framework::CCommunicationManager manager;
+    Core::CShortCutKeys keys;
+    manager.PublishSharedObject(Framework::SharedObjects::kShortCutKeysMap, &keys);
+    CStripEditor page;
+    manager.RegisterModule(&page);
+    manager.UnRegisterModule(&page, false);
+    const std::pair<char, const char*> beats[] = {
+        {'U', "Unknown"},
+        {'X', "Artefact"},
+        {'N', "Normal"},
+        {'S', "Supraventricular"},
+        {'C', "Calibration Pulse"},
+        {'B', "Bundle Branch Block"},
+        {'P', "Paced"},
+        {'V', "Ventricular"},
+        {'E', "Ventricular Escape"},
+        {'F', "Fusion"},
+    };
+    const auto item = [&](const std::string& feature) {
+        for (const Core::CShortCutItem& i : keys.Items())
+            if (i.sFeature == feature)
+                return i;
+        ADD_FAILURE() << "no feature " << feature;
+        return Core::CShortCutItem();
+    };
+    for (const auto& [letter, name] : beats) {
+        const Core::CShortCutItem relabel = item(std::string("SQE_RenameBeatTo_") + letter);
+        EXPECT_EQ(relabel.sLabel, std::string("Relabel selected beat to ") + name);
+        EXPECT_EQ(relabel.DefaultKey, letter);
+        EXPECT_EQ(relabel.DefaultCtrlFlag, 0);
+        const Core::CShortCutItem add = item(std::string("SQE_AddBeat_") + letter);
+        EXPECT_EQ(add.sLabel, std::string("Add new ") + name + " beat");
+        EXPECT_EQ(add.DefaultKey, letter);
+        EXPECT_EQ(add.DefaultCtrlFlag, Core::kShiftFlag);
+    }
 }
