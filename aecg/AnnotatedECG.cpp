@@ -139,7 +139,8 @@ CFdaDateTime ReadHl7(const std::string& hl7) {
     try {
         if (!hl7.empty())
             return CFdaDateTime(hl7.c_str());
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
+        // A time the document does not hold in HL7 form reads as unset, as a missing one does.
     }
     return {};
 }
@@ -154,7 +155,8 @@ void SetTimeText(CQuantity& bound, const std::string& text, const char* format) 
         std::string hl7 = time.Format("%FDA");
         if (!hl7.empty())
             bound.m_Value.SetString(hl7);
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
+        // A text that is not a time in the given form leaves the stored time as it was.
     }
 }
 

@@ -58,39 +58,32 @@ void CBaseOptions::ResetDefaults() {
 }
 
 std::string CBaseOptions::GetPropertyText(const char* name) const {
-    try {
-        if (!HasProperty(name))
-            return std::string();
-        std::string text;
-        if (TextOf<std::int16_t>(*this, name, text) || TextOf<std::uint16_t>(*this, name, text) ||
-            TextOf<std::int32_t>(*this, name, text) || TextOf<std::uint32_t>(*this, name, text) ||
-            TextOf<float>(*this, name, text) || TextOf<double>(*this, name, text) ||
-            TextOf<std::string>(*this, name, text))
-            return text;
-        if (const char* const* value = GetProperty<const char*>(name))
-            return *value ? std::string(*value) : std::string();
-    } catch (const std::exception&) {
-    }
+    if (!HasProperty(name))
+        return std::string();
+    std::string text;
+    if (TextOf<std::int16_t>(*this, name, text) || TextOf<std::uint16_t>(*this, name, text) ||
+        TextOf<std::int32_t>(*this, name, text) || TextOf<std::uint32_t>(*this, name, text) ||
+        TextOf<float>(*this, name, text) || TextOf<double>(*this, name, text) || TextOf<std::string>(*this, name, text))
+        return text;
+    if (const char* const* value = GetProperty<const char*>(name))
+        return *value ? std::string(*value) : std::string();
     return std::string();
 }
 
 void CBaseOptions::SetPropertyFromText(const char* name, const std::string& text) {
-    try {
-        if (!HasProperty(name))
-            return;
-        if (GetProperty<std::string>(name)) {
-            SetProperty<std::string>(name, text);
-            return;
-        }
-        if (GetProperty<const char*>(name)) {
-            SetProperty<const char*>(name, InternText(text));
-            return;
-        }
-        (void)(StoreFromText<std::int16_t>(*this, name, text) || StoreFromText<std::uint16_t>(*this, name, text) ||
-               StoreFromText<std::int32_t>(*this, name, text) || StoreFromText<std::uint32_t>(*this, name, text) ||
-               StoreFromText<float>(*this, name, text) || StoreFromText<double>(*this, name, text));
-    } catch (const std::exception&) {
+    if (!HasProperty(name))
+        return;
+    if (GetProperty<std::string>(name)) {
+        SetProperty<std::string>(name, text);
+        return;
     }
+    if (GetProperty<const char*>(name)) {
+        SetProperty<const char*>(name, InternText(text));
+        return;
+    }
+    (void)(StoreFromText<std::int16_t>(*this, name, text) || StoreFromText<std::uint16_t>(*this, name, text) ||
+           StoreFromText<std::int32_t>(*this, name, text) || StoreFromText<std::uint32_t>(*this, name, text) ||
+           StoreFromText<float>(*this, name, text) || StoreFromText<double>(*this, name, text));
 }
 
 void CBaseOptions::LoadFromIniText(const std::string& text) {

@@ -1,6 +1,7 @@
 #include "framework/Module.h"
 
 #include "framework/DataIds.h"
+#include "logging/Logger.h"
 
 namespace Velt::Framework {
 
@@ -26,6 +27,11 @@ CModule::~CModule() {
 
 Velt::Logging::CLogger* CModule::GetLogger() const {
     return m_pCommMngr ? m_pCommMngr->GetLogger() : nullptr;
+}
+
+void CModule::LogError(const char* file, int line, const std::string& what, const std::exception& error) const {
+    if (Velt::Logging::CLogger* logger = GetLogger())
+        logger->Log(Velt::Logging::WARNING, file ? file : "", line, what + ": " + error.what());
 }
 
 void CModule::SendNullData(unsigned int uiDataId, std::string receiver, MESSAGE_PRIORITY priority) {

@@ -41,6 +41,9 @@ protected:
     CCommunicationManager* CommMngr() const { return m_pCommMngr; }
     // The manager's logger; null while the module is not registered.
     Velt::Logging::CLogger* GetLogger() const;
+    // Logs as a warning, with its reason, an error the module goes on past: "<what>: <reason>". Nothing while the
+    // module is not registered.
+    void LogError(const char* file, int line, const std::string& what, const std::exception& error) const;
 
     void EnableOutBoundCommunication() { m_bOutBoundCommunication = true; }
     void DisableOutBoundCommunication() { m_bOutBoundCommunication = false; }

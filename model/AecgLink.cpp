@@ -95,7 +95,8 @@ boost::posix_time::ptime ReadTime(const std::string* text, bool low) {
     boost::posix_time::ptime time(boost::posix_time::not_a_date_time);
     try {
         time = Aecg::CFdaDateTime(text->c_str()).GetTime();
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
+        // A time the document does not hold in HL7 form counts as none.
     }
     cache = {*text, time};
     return time;

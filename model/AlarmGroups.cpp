@@ -22,6 +22,8 @@ void ParseAnnotationTypeList(const std::string& text, AnnotationTypeGroup& types
         try {
             types.insert(int(GetAnnotationTypeFromName(item)));
         } catch (const std::runtime_error&) {
+            // A name the suite does not know (a list written by a newer version, a typing slip) adds no type: the
+            // groups hold the types that exist.
         }
     }
 }

@@ -241,6 +241,10 @@ const char* GetBeatTypeName(unsigned type) {
     return IsBeatType(type) ? names[type - AT_BEAT_UNKNOWN] : GetAnnotationTypeLabel(type);
 }
 
+const char* GetBeatTypeLetter(unsigned type) {
+    return IsBeatType(type) ? GetAnnotationTypeLabel(type) : "";
+}
+
 const char* GetAnnotationTypeName(unsigned type) {
     return type < kAnnotationTypeCount ? kTypes[type].name : "";
 }

@@ -185,6 +185,9 @@ const char* GetAnnotationTypeName(unsigned type);
 // The full name of a beat type 70 to 79 ("Normal", "Ventricular", "Calibration Pulse", ...); the display label of
 // any other type.
 const char* GetBeatTypeName(unsigned type);
+// The one-letter label of a beat type 70 to 79 ("N", "V", "C", ...), which names it in shortcut keys and menus; ""
+// for any other type.
+const char* GetBeatTypeLetter(unsigned type);
 // The type whose enumerator name equals the text exactly; std::runtime_error with an empty message otherwise.
 ANNOTATION_TYPE GetAnnotationTypeFromName(const std::string& name);
 // The display text of a mode ("Beat annotation"); "Unknown" outside 0 to 15.

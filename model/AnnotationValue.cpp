@@ -182,6 +182,19 @@ double CAnnotationValue::GetNumber() const {
     return ParseText(m_Data.text.GetString()).number;
 }
 
+std::optional<double> CAnnotationValue::FindNumber() const {
+    if (!m_bHasValue)
+        return std::nullopt;
+    if (!std::isnan(m_Data.number))
+        return m_Data.number;
+    try {
+        return ParseText(m_Data.text.GetString()).number;
+    } catch (const std::runtime_error&) {
+        // A text that is not a number is the one failure parsing has; it holds no number.
+        return std::nullopt;
+    }
+}
+
 std::string CAnnotationValue::GetUnit() const {
     if (!m_bHasValue)
         throw std::runtime_error("Error while casting annotation unit");

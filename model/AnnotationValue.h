@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Velt {
@@ -77,6 +78,8 @@ public:
     void SetInteger(int value, const char* unit = "");
     // The number (parsed from a textual value); "Error while casting annotation value" without a value.
     double GetNumber() const;
+    // The number GetNumber gives; nothing without a value or when its text holds no number (a damaged file).
+    std::optional<double> FindNumber() const;
     // The unit word (parsed from a textual value); "Error while casting annotation unit" without a value.
     std::string GetUnit() const;
     // "" without a value; "72 bpm", "120" or the stored text.

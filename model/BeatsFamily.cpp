@@ -108,10 +108,9 @@ double GetBeatValueForFamilyType(ECG_FAMILY_TYPE type, const CBeatPosition& beat
         for (const auto* child = beat.node->first_child; child; child = child->next_sibling) {
             if (!child->data || child->data->GetType() != AT_RR_VALUE)
                 continue;
-            try {
-                value = double(float(child->data->GetValue().GetNumber()));
-            } catch (const std::exception&) {
-            }
+            // An RR value that holds no number (one read from a damaged file) leaves the one before.
+            if (const std::optional<double> number = child->data->GetValue().FindNumber())
+                value = double(float(*number));
         }
         return value;
     }

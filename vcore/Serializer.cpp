@@ -52,10 +52,8 @@ CBaseSerializer::~CBaseSerializer() {
 }
 
 void CBaseSerializer::StopRaising() noexcept {
-    try {
-        exceptions(std::ios::goodbit);
-    } catch (...) {
-    }
+    // With no state bit asked to raise, setting the mask cannot throw.
+    exceptions(std::ios::goodbit);
 }
 
 void CBaseSerializer::CloseQuietly() noexcept {

@@ -161,7 +161,9 @@ public:
     ~CDeserializer() override {
         try {
             m_pArchive.reset();
-        } catch (...) {
+        } catch (const boost::archive::archive_exception&) {
+            // The archive checks its end as it goes; what was asked for has been read, and a reader that needs the
+            // whole file read its last value.
         }
         CloseQuietly();
     }

@@ -154,7 +154,8 @@ void CDlgDemogEditDate::OnOK() {
             position.Decode(result.c_str(), "%d-%b-%Y %H:%M:%S");
             inside = m_minPosition.IsSet() && m_maxPosition.IsSet() && position.GetTime() >= m_minPosition.GetTime() &&
                      position.GetTime() <= m_maxPosition.GetTime();
-        } catch (const std::exception&) {
+        } catch (const std::runtime_error&) {
+            // A picker text that does not decode is no position: it is refused below like one out of range.
         }
         if (!inside) {
             // The caller's text keeps its value: Cancel after a refused position leaves it as it was.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 
 namespace Velt::Graphics {
 
@@ -296,10 +297,11 @@ void CPlotBase::Invalidate(BOOL erase) {
 }
 
 void CPlotBase::OnPaint() {
-    // A paint never ends in an exception: what could not be drawn is left out.
+    // A paint never ends in an exception: what could not be drawn is left out, and the failure is logged.
     try {
         CView::OnPaint();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::cerr << "Plot: painting failed: " << e.what() << '\n';
     }
 }
 

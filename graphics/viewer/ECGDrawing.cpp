@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -639,7 +640,7 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
         pass.rate = pass.firstChannel->GetSampleRate();
         pass.resolution = pass.firstChannel->GetResolution();
     }
-    // A paint must never end in an exception; whatever could not be drawn is simply left out.
+    // A paint must never end in an exception; whatever could not be drawn is left out, and the failure is logged.
     try {
         const VIEW_STYLE style = options.ViewOptions.ViewStyle;
         if (style == VS_STANDARD)
@@ -648,7 +649,8 @@ void DrawECG(CDC* dc, const CECG* ecg, const CECGAnnotationSet* annotations, CRe
             pass.MultilineLayout();
         else if (IsKnownViewStyle(style))
             pass.GridLayout();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::cerr << "ECG drawing: the strip was left unfinished: " << e.what() << '\n';
     }
     memory.SelectObject(oldFont);
     if (saved)

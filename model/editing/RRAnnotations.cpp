@@ -252,11 +252,7 @@ bool GetBeatRRValue(const CECGAnnotationSet& set, const Position& beat, int& val
         if ((*it)->GetType() != AT_RR_VALUE)
             continue;
         // An RR value that holds no number (one read from a damaged file) counts as none.
-        double number = std::numeric_limits<double>::quiet_NaN();
-        try {
-            number = (*it)->GetValue().GetNumber();
-        } catch (const std::runtime_error&) {
-        }
+        const double number = (*it)->GetValue().FindNumber().value_or(std::numeric_limits<double>::quiet_NaN());
         if (std::isnan(number) || std::fabs(number) > double(std::numeric_limits<int>::max()))
             return false;
         value = int(number);

@@ -214,7 +214,8 @@ void CBeatByBeat::ProvideData(const char*, unsigned int uiDataId, boost::any& da
                 if (item)
                     CountReportPages(*item);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(__FILE__, __LINE__, "The report goes on without the beat-to-beat parts", e);
         }
         return;
     }

@@ -282,7 +282,9 @@ void CHistoView::RebuildBeatList() {
     try {
         multiday = AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, Names::kStatusModuleName)
                        .m_bMultidayAnalysis;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Called while the page paints: the histogram is built as for a recording of one day.
+        LogError(__FILE__, __LINE__, "The recording status could not be read", e);
     }
     if (multiday || IsTooLongForRhythmAnalysis(m_pHolter))
         return;

@@ -74,7 +74,8 @@ public:
             for (const std::size_t place : places) {
                 try {
                     rebuilt.AddBeat(nodes.at(place));
-                } catch (const std::exception&) {
+                } catch (const std::runtime_error&) {
+                    // The family's refusal of a beat that no longer fits its bin.
                 }
             }
             rebuilt.GetMeasures() = family->GetMeasures();

@@ -161,12 +161,9 @@ bool CPPageBeatDetectionsOptions::OnInitDialog() {
     }
     for (int i = 0; i < kLeadCount; ++i) {
         std::string text = "Channel " + std::to_string(i + 1);
-        if (chunk && static_cast<std::size_t>(i) < chunk->size()) {
-            try {
-                text += " ( " + chunk->GetLead(static_cast<unsigned>(i))->GetLeadID().GetLabel() + " )";
-            } catch (const std::exception&) {
-            }
-        }
+        if (chunk && static_cast<std::size_t>(i) < chunk->size())
+            if (const auto* lead = chunk->GetLead(static_cast<unsigned>(i)))
+                text += " ( " + lead->GetLeadID().GetLabel() + " )";
         CButton& box = m_LeadBoxes[static_cast<std::size_t>(i)];
         box.SetWindowText(text);
         box.EnableWindow(!m_bReadOnly);

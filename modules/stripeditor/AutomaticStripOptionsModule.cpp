@@ -19,11 +19,10 @@ CAutomaticStripOptionsModule::CAutomaticStripOptionsModule() : CCommandModule(kM
 }
 
 void CAutomaticStripOptionsModule::OnRegister() {
-    std::string folder;
-    try {
-        GetSharedObject(Velt::Framework::SharedObjects::kConfigurationPath, folder);
-    } catch (const std::exception&) {
-    }
+    // A host that publishes no configuration folder keeps the file in the working folder.
+    const std::string folder =
+        CommMngr() ? CommMngr()->FindSharedObject(Velt::Framework::SharedObjects::kConfigurationPath).value_or("")
+                   : std::string();
     m_sPath = AutomaticStripsPath(folder);
 }
 

@@ -345,11 +345,8 @@ std::string CBeatAdjustment::InformationLine() const {
         for (const CECGAnnotationPtr& child : set->GetAnnotationsBelow(m_pCurrent)) {
             line += child->GetAnnotationID().GetLabel() + ": ";
             if (child->GetType() == AT_RR_VALUE && rate > 0) {
-                double value = 0;
-                try {
-                    value = child->GetValue().GetNumber();
-                } catch (const std::exception&) {
-                }
+                // An RR value without a number shows the shift alone.
+                const double value = child->GetValue().FindNumber().value_or(0);
                 char text[32];
                 std::snprintf(text, sizeof text, "%.0f ms",
                               value + (m_pCurrent->GetStart() - m_dInitialStart) / rate * 1000.0);

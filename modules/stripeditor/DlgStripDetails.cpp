@@ -54,7 +54,9 @@ bool CDlgLabel::OnInitDialog() {
         try {
             if (CHolterECGPtr first = m_pRecording->GetECG(0, 10, false))
                 channels = int(first->size());
-        } catch (const std::exception&) {
+        } catch (const std::runtime_error&) {
+            // A recording whose first seconds cannot be read offers no twelve-lead layout; the strip's other
+            // settings stay available.
         }
     }
     if (channels <= 3)

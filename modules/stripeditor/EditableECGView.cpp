@@ -48,22 +48,6 @@ bool LabelsMeet(CRect a, CRect b) {
     return common.IntersectRect(a, b);
 }
 
-struct BeatName {
-    const char* letter;
-    const char* name;
-};
-
-constexpr BeatName kBeatNames[] = {{"U", "Unknown"},
-                                   {"X", "Artefact"},
-                                   {"N", "Normal"},
-                                   {"S", "Supraventricular"},
-                                   {"C", "Calibration Pulse"},
-                                   {"B", "Bundle Branch Block"},
-                                   {"P", "Paced"},
-                                   {"V", "Ventricular"},
-                                   {"E", "Ventricular Escape"},
-                                   {"F", "Fusion"}};
-
 constexpr COLORREF kLockedColour = RGB(110, 110, 110);
 constexpr COLORREF kUnlockedColour = RGB(0, 255, 0);
 constexpr COLORREF kMultiSelectionColour = RGB(0, 0, 255);
@@ -100,7 +84,12 @@ bool IsBeat(const CECGAnnotation* a) {
 
 // The shortcut features of a beat type: "SQE_RenameBeatTo_N", "SQE_AddBeat_N".
 std::string BeatFeature(const char* action, ANNOTATION_TYPE type) {
-    return std::string("SQE_") + action + BeatLetter(type);
+    return std::string("SQE_") + action + GetBeatTypeLetter(type);
+}
+
+// A menu entry's "N: Normal"; the other types the menus may list (a custom one) have no letter and no name there.
+std::string BeatMenuName(ANNOTATION_TYPE type) {
+    return IsBeatType(type) ? std::string(GetBeatTypeLetter(type)) + ": " + GetBeatTypeName(type) : ": ";
 }
 
 // An entry's text with the current key of its feature after a tab (the menu shows it right-aligned).
@@ -125,14 +114,6 @@ std::string TimeText(const boost::posix_time::ptime& time, bool fraction) {
 }
 
 } // namespace
-
-const char* BeatLetter(ANNOTATION_TYPE type) {
-    return type >= AT_BEAT_UNKNOWN && type <= AT_BEAT_FUSION ? kBeatNames[type - AT_BEAT_UNKNOWN].letter : "";
-}
-
-const char* BeatFullName(ANNOTATION_TYPE type) {
-    return type >= AT_BEAT_UNKNOWN && type <= AT_BEAT_FUSION ? kBeatNames[type - AT_BEAT_UNKNOWN].name : "";
-}
 
 const std::vector<ANNOTATION_TYPE>& AddableRhythms() {
     static const std::vector<ANNOTATION_TYPE> types = [] {
@@ -639,8 +620,7 @@ UINT CEditableECGView::Track(CMenu& menu, CPoint point, int lift) {
 // ---- selection menu ----
 
 std::string CEditableECGView::RelabelText(ANNOTATION_TYPE type) const {
-    return WithKey(std::string(BeatLetter(type)) + ": " + BeatFullName(type), m_pShortCutKeys,
-                   BeatFeature("RenameBeatTo_", type));
+    return WithKey(BeatMenuName(type), m_pShortCutKeys, BeatFeature("RenameBeatTo_", type));
 }
 
 std::vector<std::string> CEditableECGView::GetSelectionInfo(const std::vector<CECGAnnotation*>& selection) const {
@@ -669,13 +649,11 @@ std::vector<std::string> CEditableECGView::GetSelectionInfo(const std::vector<CE
         if (annotation->GetMode() != AM_BEAT || type == AT_BEAT_ARTEFACT || type == AT_BEAT_CALIB)
             continue;
         if (beats++ > 0 && set)
-            if (CECGAnnotationPtr rr = set->FindAnnotationOfType(AT_RR_VALUE, annotation)) {
-                try {
-                    sum += rr->GetValue().GetNumber();
+            if (CECGAnnotationPtr rr = set->FindAnnotationOfType(AT_RR_VALUE, annotation))
+                if (const std::optional<double> number = rr->GetValue().FindNumber()) {
+                    sum += *number;
                     ++values;
-                } catch (const std::exception&) {
                 }
-            }
     }
     if (values > 0 && beats > 1) {
         std::snprintf(text, sizeof text, "Nr of beats: %d, HR: %d bpm", beats,
@@ -1051,9 +1029,8 @@ void CEditableECGView::OpenPointMenu(CPoint point) {
                 !m_bMultidayDone && beatTypes > 0) {
                 for (std::size_t i = 0; i < beatTypes; ++i)
                     menu.AppendMenu(MF_STRING, ID_ADD_BEAT + i,
-                                    WithKey(std::string("Add Beat ") + BeatLetter((*m_pBeatTypes)[i]) + ": " +
-                                                BeatFullName((*m_pBeatTypes)[i]),
-                                            m_pShortCutKeys, BeatFeature("AddBeat_", (*m_pBeatTypes)[i])));
+                                    WithKey("Add Beat " + BeatMenuName((*m_pBeatTypes)[i]), m_pShortCutKeys,
+                                            BeatFeature("AddBeat_", (*m_pBeatTypes)[i])));
                 menu.AppendMenu(MF_SEPARATOR);
             }
             if (pending) {
@@ -1253,15 +1230,12 @@ std::string CEditableECGView::GetToolTipText() const {
                                                          std::llround(annotation->GetStart() * 1e6 / rate))),
                                  true) +
                         "\n";
-        } else {
-            try {
-                text += "Length: " +
-                        FormatDuration(boost::posix_time::milliseconds(
-                                           static_cast<long long>(annotation->GetDurationMs(int(rate)))),
-                                       true, false) +
-                        "\n";
-            } catch (const std::exception&) {
-            }
+        } else if (!std::isnan(annotation->GetStart()) && int(rate) > 0) {
+            text += "Length: " +
+                    FormatDuration(
+                        boost::posix_time::milliseconds(static_cast<long long>(annotation->GetDurationMs(int(rate)))),
+                        true, false) +
+                    "\n";
         }
         if (set) {
             const CECGAnnotationSet::AnnotationList children = set->GetAnnotationsBelow(annotation);

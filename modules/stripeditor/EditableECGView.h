@@ -252,9 +252,6 @@ private:
     int m_iIntervalLineHeight = 1;
 };
 
-// The beat types' letters ("N") and full names ("Normal") of the menus.
-const char* BeatLetter(ANNOTATION_TYPE type);
-const char* BeatFullName(ANNOTATION_TYPE type);
 // The rhythm types offered for adding, the AV blocks, and the rhythms that can be shortened or widened.
 const std::vector<ANNOTATION_TYPE>& AddableRhythms();
 const std::vector<ANNOTATION_TYPE>& AVBlocks();

@@ -88,21 +88,6 @@ const SFeature kFeatures[] = {
     {"ReviewSelectStripForPrinting", 17, 45, "Review selected strips for printing"},
 };
 
-struct SBeatFeature {
-    char letter;
-    const char* name;
-};
-const SBeatFeature kBeatFeatures[] = {{'U', "Unknown"},
-                                      {'X', "Artefact"},
-                                      {'N', "Normal"},
-                                      {'S', "Supraventricular"},
-                                      {'C', "Calibration Pulse"},
-                                      {'B', "Bundle Branch Block"},
-                                      {'P', "Paced"},
-                                      {'V', "Ventricular"},
-                                      {'E', "Ventricular Escape"},
-                                      {'F', "Fusion"}};
-
 // A progress window is shown: its job may be changing the recording on the worker thread right now. (A test answers
 // the window without making it modal, so the shown windows are looked at rather than the modal one.)
 bool ProgressWindowShown() {
@@ -243,11 +228,13 @@ void CStripEditor::OnRegister() {
         m_pShortCutKeys->AddFeature(feature.name, feature.modifier, feature.key, feature.description, group);
     for (const char* verb : {"RenameBeatTo_", "AddBeat_"}) {
         const bool add = std::string(verb) == "AddBeat_";
-        for (const SBeatFeature& beat : kBeatFeatures) {
-            const std::string name = std::string("SQE_") + verb + beat.letter;
-            const std::string description = add ? std::string("Add new ") + beat.name + " beat"
-                                                : std::string("Relabel selected beat to ") + beat.name;
-            m_pShortCutKeys->AddFeature(name, add ? 16 : 0, beat.letter, description, group);
+        for (unsigned type = AT_BEAT_UNKNOWN; type <= AT_BEAT_FUSION; ++type) {
+            // The key of a beat type is its letter.
+            const char letter = GetBeatTypeLetter(type)[0];
+            const std::string name = std::string("SQE_") + verb + letter;
+            const std::string description = add ? std::string("Add new ") + GetBeatTypeName(type) + " beat"
+                                                : std::string("Relabel selected beat to ") + GetBeatTypeName(type);
+            m_pShortCutKeys->AddFeature(name, add ? 16 : 0, letter, description, group);
         }
     }
     m_pShortCutKeys->AddFeature("SQEAddNoiseRegion", 0, 65, "Add noise region", group);
@@ -325,11 +312,13 @@ void CStripEditor::ReceiveData(const char* sender, unsigned int id, boost::any& 
         break;
     case kDataActiveAnnotation:
         try {
-            CAnnotationActive* active = boost::any_cast<CAnnotationActive*>(data);
+            // A payload of another kind names no item.
+            CAnnotationActive* const* active = boost::any_cast<CAnnotationActive*>(&data);
             // The current item another module names is followed without saying it back.
-            if (active && active->annotation && MakeCurrentItem(*active->annotation, false))
+            if (active && *active && (*active)->annotation && MakeCurrentItem(*(*active)->annotation, false))
                 Display(true);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(__FILE__, __LINE__, "The item another page made current was not shown", e);
         }
         break;
     case kDataAnnotationList: {
@@ -506,12 +495,9 @@ void CStripEditor::LoadSettings() {
     if (m_bSettingsLoaded)
         return;
     m_bSettingsLoaded = true;
-    if (CommMngr()) {
-        try {
-            GetSharedObject(Keys::kConfigurationPath, m_sConfigurationPath);
-        } catch (const std::exception&) {
-        }
-    }
+    // A host that publishes no configuration folder keeps the options in the working folder.
+    if (CommMngr())
+        m_sConfigurationPath = CommMngr()->FindSharedObject(Keys::kConfigurationPath).value_or(m_sConfigurationPath);
     ReadOptionsFile();
     m_bReviewModeCopy = m_bReviewMeasuresMode;
     m_bMimicTemplateLayout = false;
@@ -1200,7 +1186,7 @@ void CStripEditor::OnBeatShortcut(const std::string& feature) {
         return;
     const std::string letter(1, feature.back());
     for (ANNOTATION_TYPE type : m_BeatTypes) {
-        if (letter != BeatLetter(type))
+        if (letter != GetBeatTypeLetter(type))
             continue;
         if (type == AT_CUSTOM)
             return;
@@ -1391,7 +1377,7 @@ void CStripEditor::SelectRelatedTemplate() {
         list.annotations.push_back(*position);
         entries.push_back(*position);
     }
-    list.name = std::string("Beats from Template ") + BeatLetter(ANNOTATION_TYPE(found->m_nBeatType)) +
+    list.name = std::string("Beats from Template ") + GetBeatTypeLetter(unsigned(found->m_nBeatType)) +
                 std::to_string(found->m_nTemplateNumber);
     m_Navigation.SetSelection(entries, list.name);
     SendData(kDataAnnotationList, &list);
@@ -1826,7 +1812,9 @@ void CStripEditor::ToggleLeadInversion(int lead) {
         any = any || node.bInverted;
     try {
         SendData(kDataModifierState, any, Names::kLeadInversionModuleName);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The inversion is made; only the toolbar's mark of it may lag.
+        LogError(__FILE__, __LINE__, "The lead inversion module was not told of the inversion", e);
     }
     m_Navigation.ReloadWindow(true);
     Display(true);

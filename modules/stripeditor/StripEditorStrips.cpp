@@ -196,12 +196,8 @@ std::vector<SStripCandidate> CStripEditor::AutomaticStripCandidates() {
         return {};
     CWaitCursorScope wait;
     std::string folder = m_sConfigurationPath;
-    if (folder.empty() && CommMngr()) {
-        try {
-            GetSharedObject(Keys::kConfigurationPath, folder);
-        } catch (const std::exception&) {
-        }
-    }
+    if (folder.empty() && CommMngr())
+        folder = CommMngr()->FindSharedObject(Keys::kConfigurationPath).value_or(folder);
     const CAutomaticStripsOptions options = ReadAutomaticStripsOptions(AutomaticStripsPath(folder));
     return BuildAutomaticStripCandidates(*m_pRecording, options, m_TranslationTable,
                                          [](ANNOTATION_TYPE type, unsigned short language) {
@@ -252,7 +248,9 @@ bool CStripEditor::ReceiveStripData(const char* sender, unsigned int id, boost::
             Velt::Framework::CastData(data, item);
             if (item && (item->ItemId == kSelectedStripsItem || item->ItemId == kAutomaticStripsItem))
                 DrawStripReportPage(*item);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The report goes on with the page of the strips left empty.
+            LogError(__FILE__, __LINE__, "The strips' report page was not drawn", e);
         }
         return true;
     }

@@ -195,15 +195,13 @@ bool CUndoModule::RestoreFullState(const CUndoData& entry, Editing::CChangedData
     Editing::CHolterStatus status;
     if (loaded && status.FromString(statusText)) {
         // The analysis settings the status kept become the program's settings again.
-        Velt::Sordel::CVeltBeatDetectorOptions* beatDetector = nullptr;
-        Velt::Sordel::CVELTRhythmAnalysisOptions* rhythm = nullptr;
-        Velt::Sordel::CQTAnalysisOptions* qt = nullptr;
-        try {
-            GetSharedObject(Shared::kBeatDetectorOptions, beatDetector);
-            GetSharedObject(Shared::kRhythmAnalysisOptions, rhythm);
-            GetSharedObject(Shared::kQTAnalysisOptions, qt);
-        } catch (const std::exception&) {
-        }
+        // A settings object the program does not publish is passed over; the others still come back.
+        const auto published = [this](const auto& key) {
+            return CommMngr() ? CommMngr()->FindSharedObject(key).value_or(nullptr) : nullptr;
+        };
+        auto* beatDetector = published(Shared::kBeatDetectorOptions);
+        auto* rhythm = published(Shared::kRhythmAnalysisOptions);
+        auto* qt = published(Shared::kQTAnalysisOptions);
         using Editing::CHolterStatus;
         if (const std::string& text = status.GetText(CHolterStatus::BeatDetectorOptions); beatDetector && !text.empty())
             beatDetector->LoadFromIniText(text);

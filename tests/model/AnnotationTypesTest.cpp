@@ -93,6 +93,15 @@ TEST(AnnotationTypes, LabelsAndNamesSample) {
     EXPECT_STREQ(GetAnnotationModeName(AM_TIME_PERIOD), "AM_TIME_PERIOD");
 }
 
+// The letters that name the ten beat types in shortcut keys and menus; every other type has none.
+TEST(AnnotationTypes, BeatLettersNameTheTenBeatTypesOnly) {
+    const std::string letters = "UXNSCBPVEF";
+    for (unsigned t = AT_BEAT_UNKNOWN; t <= AT_BEAT_FUSION; ++t)
+        EXPECT_EQ(GetBeatTypeLetter(t), letters.substr(t - AT_BEAT_UNKNOWN, 1)) << t;
+    for (unsigned t : {0u, unsigned(AT_RR_VALUE), 69u, 80u, unsigned(AT_UBEAT_PVC), unsigned(AT_CUSTOM), 142u, 9999u})
+        EXPECT_STREQ(GetBeatTypeLetter(t), "") << t;
+}
+
 TEST(AnnotationTypes, EveryNameReadsBackAndOthersAreRefused) {
     std::set<std::string> names;
     for (unsigned t = 0; t < kAnnotationTypeCount; ++t) {

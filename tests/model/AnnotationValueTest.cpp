@@ -124,6 +124,31 @@ TEST(AnnotationValue, UnitsMissingValueAndEquality) {
     EXPECT_EQ(copy.ToString(), "72 bpm"); // deep copy
 }
 
+// The number of a value when it holds one, nothing otherwise: what an RR value read from a damaged file gives.
+TEST(AnnotationValue, FindNumberGivesTheNumberOrNothing) {
+    const struct {
+        const char* text; // nullptr: no value
+        std::optional<double> number;
+    } cases[] = {
+        {nullptr, std::nullopt},
+        {"812", 812.0},
+        {"72 bpm", 72.0},
+        {"-0.5 mV", -0.5},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"12 toolong", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        CAnnotationValue value;
+        if (c.text)
+            value.SetText(c.text);
+        EXPECT_EQ(value.FindNumber(), c.number) << (c.text ? c.text : "(none)");
+    }
+    CAnnotationValue integer;
+    integer.SetInteger(640, "ms");
+    EXPECT_EQ(integer.FindNumber(), 640.0);
+}
+
 // Each write starts the value afresh: nothing of an earlier text, number or unit stays behind, through writes,
 // clearing, copies and assignments between text and numeric values.
 TEST(AnnotationValue, EachWriteStartsAfresh) {

@@ -21,12 +21,16 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
+#include "tests/framework/FakeModules.h"
 #include "tests/model/TestRecording.h"
 #include "tests/support/TempFolder.h"
+#include "vcore/ShortCutKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 using namespace Velt;
@@ -518,4 +522,68 @@ TEST(StripEditorWithoutWindow, ReadsItsSettingsFileWhenRegistered) {
     EXPECT_FALSE(page.IsWindow());
     EXPECT_EQ(page.ViewOptions().RhythmViewOptions()->SecondsPerLead, 30);
     manager.UnRegisterModule(&page, false);
+}
+
+// A report request the page cannot read leaves the strips' page empty and says why in the program's log; a current
+// item named with a payload of another kind is no error and logs nothing.
+TEST(StripEditorMessages, UnreadableReportRequestIsLogged) {
+    EnsureApplication();
+    Framework::CCommunicationManager manager;
+    std::vector<std::string> log;
+    Framework::Testing::CCollectingHandler handler(&log);
+    manager.GetLogger()->AddHandler(&handler);
+    CStripEditor page;
+    manager.RegisterModule(&page);
+    boost::any wrong = 42;
+    page.ReceiveData("UM_Report", kDataPrePrint, wrong);
+    page.ReceiveData("06_TrendGraphs", kDataActiveAnnotation, wrong);
+    manager.UnRegisterModule(&page, false);
+    // The manager logs the registration too; the page's own records are those that name what it left undone.
+    std::vector<std::string> pageRecords;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(pageRecords),
+                 [](const std::string& text) { return text.find(" not ") != std::string::npos; });
+    ASSERT_EQ(pageRecords.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_EQ(pageRecords[0].rfind("The strips' report page was not drawn: Cannot cast data to requested type", 0), 0u)
+        << pageRecords[0];
+}
+
+// The page registers a relabel and an add feature per beat type, keyed by the type's letter (Shift to add), with
+// the texts the shortcut-keys dialog lists.
+TEST(StripEditorShortcuts, EachBeatTypeHasARelabelAndAnAddFeature) {
+    EnsureApplication();
+    Framework::CCommunicationManager manager;
+    Core::CShortCutKeys keys;
+    manager.PublishSharedObject(Framework::SharedObjects::kShortCutKeysMap, &keys);
+    CStripEditor page;
+    manager.RegisterModule(&page);
+    manager.UnRegisterModule(&page, false);
+    const std::pair<char, const char*> beats[] = {
+        {'U', "Unknown"},
+        {'X', "Artefact"},
+        {'N', "Normal"},
+        {'S', "Supraventricular"},
+        {'C', "Calibration Pulse"},
+        {'B', "Bundle Branch Block"},
+        {'P', "Paced"},
+        {'V', "Ventricular"},
+        {'E', "Ventricular Escape"},
+        {'F', "Fusion"},
+    };
+    const auto item = [&](const std::string& feature) {
+        for (const Core::CShortCutItem& i : keys.Items())
+            if (i.sFeature == feature)
+                return i;
+        ADD_FAILURE() << "no feature " << feature;
+        return Core::CShortCutItem();
+    };
+    for (const auto& [letter, name] : beats) {
+        const Core::CShortCutItem relabel = item(std::string("SQE_RenameBeatTo_") + letter);
+        EXPECT_EQ(relabel.sLabel, std::string("Relabel selected beat to ") + name);
+        EXPECT_EQ(relabel.DefaultKey, letter);
+        EXPECT_EQ(relabel.DefaultCtrlFlag, 0);
+        const Core::CShortCutItem add = item(std::string("SQE_AddBeat_") + letter);
+        EXPECT_EQ(add.sLabel, std::string("Add new ") + name + " beat");
+        EXPECT_EQ(add.DefaultKey, letter);
+        EXPECT_EQ(add.DefaultCtrlFlag, Core::kShiftFlag);
+    }
 }
