@@ -159,15 +159,16 @@ void CReportMaker::ShowMessage(const std::string& text) {
 }
 
 CReportDocument CReportMaker::MakeDocument() {
-    return CReportDocument(*m_pRecording, m_Options, AskAnalysisState(), m_ReportItems,
-                           [this](Velt::Framework::CItemToPrint& request) {
-                               // A module that fails to draw leaves its page empty.
-                               try {
-                                   EnableOutBoundCommunication();
-                                   SendData(kDataPrePrint, &request, request.ModuleName);
-                               } catch (const std::exception&) {
-                               }
-                           });
+    return CReportDocument(
+        *m_pRecording, m_Options, AskAnalysisState(), m_ReportItems, [this](Velt::Framework::CItemToPrint& request) {
+            // A module that fails to draw leaves its page empty.
+            try {
+                EnableOutBoundCommunication();
+                SendData(kDataPrePrint, &request, request.ModuleName);
+            } catch (const std::exception& e) {
+                LogError(__FILE__, __LINE__, "The report page of " + request.ModuleName + " is left empty", e);
+            }
+        });
 }
 
 bool CReportMaker::CollectReportItems() {

@@ -318,7 +318,8 @@ void CReviewTable::ProvideData(const char*, unsigned int uiDataId, boost::any& d
                 if (item)
                     CountReportPages(*item);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(__FILE__, __LINE__, "The table's report pages are left out", e);
         }
         return;
     }

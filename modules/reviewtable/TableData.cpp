@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <set>
 
 namespace Velt::ReviewTable {
@@ -277,12 +278,7 @@ void CTableData::ReadBeats() {
                 [&](const CECGAnnotation& a) {
                     if (a.GetType() != AT_RR_VALUE)
                         return;
-                    double value = std::numeric_limits<double>::quiet_NaN();
-                    try {
-                        value = a.GetValue().GetNumber();
-                    } catch (const std::exception&) {
-                    }
-                    add(a.GetStart(), value);
+                    add(a.GetStart(), a.GetValue().FindNumber().value_or(std::numeric_limits<double>::quiet_NaN()));
                 },
                 [&](const SPackedRRValue& value) { add(value.start, double(value.milliseconds)); });
         } else {
@@ -302,12 +298,8 @@ void CTableData::ReadBeats() {
                     const unsigned type = child->data->GetType();
                     if (type != AT_RR_VALUE && type != AT_HR)
                         continue;
-                    int value = int(kUnsetValue);
-                    try {
-                        value = ValueOrUnset(child->data->GetValue().GetNumber());
-                    } catch (const std::exception&) {
-                    }
-                    (type == AT_RR_VALUE ? rr : hr) = value;
+                    const std::optional<double> number = child->data->GetValue().FindNumber();
+                    (type == AT_RR_VALUE ? rr : hr) = number ? ValueOrUnset(*number) : int(kUnsetValue);
                 }
                 const bool first = m_BeatTimes.empty();
                 m_BeatTimes.push_back(time);

@@ -212,11 +212,13 @@ int CTableOptionsDlg::ParseBinText(const std::string& text) {
 }
 
 int CTableOptionsDlg::FindBinIndex(int minutes) const {
-    try {
-        for (int i = 0; i < m_Bins.GetCount(); ++i)
+    for (int i = 0; i < m_Bins.GetCount(); ++i) {
+        try {
             if (ParseBinText(m_Bins.GetLBText(i)) == minutes)
                 return i;
-    } catch (const std::exception&) {
+        } catch (const boost::bad_lexical_cast&) {
+            // A bin text without its number of minutes or hours matches no bin.
+        }
     }
     return 4;
 }

@@ -449,7 +449,8 @@ void CTrendGraphs::RebuildSeries() {
     try {
         multiday = AskRegisteredModule<Velt::Editing::CHolterStatus>(DataIds::kDataStatus, Names::kStatusModuleName)
                        .m_bMultidayAnalysis;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(__FILE__, __LINE__, "The recording's status is unknown; its series are built", e);
     }
     if (multiday || IsTooLongForRhythmAnalysis(m_pHolter))
         return;
@@ -820,7 +821,8 @@ CLeadID CTrendGraphs::GetLeadAt(int position) const {
         const std::vector<CLeadID> leads = EnabledLeads();
         if (position >= 0 && std::size_t(position) < leads.size() && leads[std::size_t(position)].GetLabel() != "VM")
             return leads[std::size_t(position)];
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(__FILE__, __LINE__, "The page's leads are unknown", e);
     }
     return CLeadID(LeadSpecification::LEAD_SPECIFICATION(-9), std::string());
 }
