@@ -335,7 +335,7 @@ void CBeatFamilyAnalyzer::ComputeDetectionOffset() {
 }
 
 bool CBeatFamilyAnalyzer::Run() {
-    m_bStopRequested = false;
+    ClearStopRequest();
     try {
         if (!m_pRecording || m_pRecording->GetFamiliesGroups().empty())
             return false;
@@ -349,7 +349,7 @@ bool CBeatFamilyAnalyzer::Run() {
 void CBeatFamilyAnalyzer::MeasureGroups() {
     auto& groups = m_pRecording->GetFamiliesGroups();
     SetProgressText({});
-    m_fProgress = 0;
+    SetProgress(0);
     m_iFamilyTotal = 0;
     for (const CFamiliesGroupPtr& group : groups)
         m_iFamilyTotal += int(group->GetFamilyCount());
@@ -357,7 +357,7 @@ void CBeatFamilyAnalyzer::MeasureGroups() {
     m_bRunResult = false;
     for (const CFamiliesGroupPtr& group : groups) {
         MeasureGroup(*group);
-        if (m_bStopRequested) {
+        if (IsStopRequested()) {
             groups.clear();
             return;
         }
@@ -374,7 +374,7 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
     std::vector<unsigned> failed;
     const std::size_t batch = m_nThreads > 1 ? kBatch : 1;
     for (std::size_t first = 0; first < count; first += batch) {
-        if (m_bStopRequested)
+        if (IsStopRequested())
             return; // no family is removed from a stopped group
         const std::size_t end = std::min(count, first + batch);
         std::vector<SFamilyResult> results(end - first);
@@ -439,7 +439,7 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
             } else {
                 failed.push_back(unsigned(i));
             }
-            m_fProgress = m_fProgress + m_fProgressStep;
+            AddProgress(m_fProgressStep);
         }
     }
     for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
