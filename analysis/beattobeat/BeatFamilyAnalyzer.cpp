@@ -207,12 +207,13 @@ bool CBeatFamilyAnalyzer::HasSTMeasures(const CBeatsFamily& family) const {
         return false;
     const auto labels = m_Options.GetSTMeasureLabels();
     for (const auto& [lead, values] : family.GetMeasures().m_CustomMeasures)
-        for (const auto& [index, value] : values)
-            if (index < properties->m_vCustomMeasures.size() &&
-                std::any_of(labels.begin(), labels.end(), [&](const auto& label) {
-                    return label.first == properties->m_vCustomMeasures[index].first;
-                }))
+        for (const auto& [index, value] : values) {
+            if (index >= properties->m_vCustomMeasures.size())
+                continue;
+            const auto& name = properties->m_vCustomMeasures[index].first;
+            if (std::any_of(labels.begin(), labels.end(), [&name](const auto& label) { return label.first == name; }))
                 return true;
+        }
     return false;
 }
 
