@@ -223,7 +223,7 @@ void CTemplateWaveformGenerator::AddBeatsToTemplates(const std::vector<BeatPosit
     std::set<int> noted;
     m_nStage.store(1);
     for (const BeatPosition& beat : beats) {
-        if (m_bStop.load()) {
+        if (IsStopRequested()) {
             EmptyTemplates();
             return;
         }
@@ -248,7 +248,7 @@ void CTemplateWaveformGenerator::AddBeatsToTemplates(const std::vector<BeatPosit
         m_fAddingProgress.store(m_fAddingProgress.load() + 80.0f / float(beats.size()));
     }
     for (int number : noted) {
-        if (m_bStop.load()) {
+        if (IsStopRequested()) {
             EmptyTemplates();
             return;
         }
@@ -441,7 +441,7 @@ bool CTemplateWaveformGenerator::GenerateTemplates() {
         return true;
     Log("Start computing templates", __LINE__);
     if (m_nWaveformShare.load() < 0) {
-        m_bStop.store(false);
+        ClearStopRequest();
         SetShares(0, 100, 0);
         if (doTemplates != 999)
             SetShares(0, autoMerge ? 35 : 100, autoMerge ? 65 : 0);
@@ -450,7 +450,7 @@ bool CTemplateWaveformGenerator::GenerateTemplates() {
     m_nStage.store(2);
     EmptyTemplates();
     AddBeats(m_pBeatSource);
-    bool stopped = m_bStop.load();
+    bool stopped = IsStopRequested();
     if (!stopped) {
         const float share = m_pTemplates->empty() ? 0.0f : 100.0f / float(m_pTemplates->size());
         std::vector<CTemplateECG*> all;
@@ -459,7 +459,7 @@ bool CTemplateWaveformGenerator::GenerateTemplates() {
         for (CTemplateECG* templ : all) {
             ComputeTemplateWaveform(templ);
             m_fWaveformProgress.store(m_fWaveformProgress.load() + share);
-            if (m_bStop.load()) {
+            if (IsStopRequested()) {
                 stopped = true;
                 break;
             }
@@ -482,7 +482,7 @@ bool CTemplateWaveformGenerator::MergeTemplatesOfTypes() {
         return true;
     }
     if (m_nMergingShare.load() < 0) {
-        m_bStop.store(false);
+        ClearStopRequest();
         SetShares(0, 0, 100);
     }
     SetStatusText("Merging Templates");
@@ -495,7 +495,7 @@ bool CTemplateWaveformGenerator::MergeTemplatesOfTypes() {
         const float before = m_fMergingProgress.load();
         MergeTemplatesOfType(type, before + share);
         m_fMergingProgress.store(before + share);
-        if (m_bStop.load()) {
+        if (IsStopRequested()) {
             EmptyTemplates();
             return false;
         }

@@ -9,6 +9,7 @@
 
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
+#include "model/JobProgress.h"
 #include "model/editing/ChangedDataDetails.h"
 
 #include <atomic>
@@ -22,7 +23,7 @@ class CLogger;
 
 namespace Velt::Sordel {
 
-class CTemplateWaveformGenerator : public CTemplatesModifier {
+class CTemplateWaveformGenerator : public CTemplatesModifier, public CJobProgress {
 public:
     // Each change holds the annotation after and before it.
     using ChangeList = std::vector<Editing::CChangesObject>;
@@ -53,10 +54,9 @@ public:
     bool AutoMergeTemplates() { return MergeTemplatesOfTypes(); }
 
     // Shared with the thread that shows the progress.
-    void RequestStop() { m_bStop.store(true); }
-    bool IsStopRequested() const { return m_bStop.load(); }
     int GetStage() const { return m_nStage.load(); }
-    int GetProgress() const;
+    // The overall percentage over the three stages and their shares.
+    int GetProgress() const override;
     std::string GetStatusText() const;
     // Shares of the three stages in the overall progress; -1 leaves a share to be set by the job that runs first.
     void SetShares(int adding, int waveform, int merging);
@@ -85,7 +85,6 @@ private:
 
     mutable std::mutex m_StatusMutex;
     std::string m_StatusText;
-    std::atomic<bool> m_bStop{false};
     std::atomic<int> m_nStage{0};
     std::atomic<float> m_fAddingProgress{0};
     std::atomic<float> m_fWaveformProgress{0};

@@ -207,12 +207,13 @@ bool CBeatFamilyAnalyzer::HasSTMeasures(const CBeatsFamily& family) const {
         return false;
     const auto labels = m_Options.GetSTMeasureLabels();
     for (const auto& [lead, values] : family.GetMeasures().m_CustomMeasures)
-        for (const auto& [index, value] : values)
-            if (index < properties->m_vCustomMeasures.size() &&
-                std::any_of(labels.begin(), labels.end(), [&](const auto& label) {
-                    return label.first == properties->m_vCustomMeasures[index].first;
-                }))
+        for (const auto& [index, value] : values) {
+            if (index >= properties->m_vCustomMeasures.size())
+                continue;
+            const auto& name = properties->m_vCustomMeasures[index].first;
+            if (std::any_of(labels.begin(), labels.end(), [&name](const auto& label) { return label.first == name; }))
                 return true;
+        }
     return false;
 }
 
@@ -335,7 +336,7 @@ void CBeatFamilyAnalyzer::ComputeDetectionOffset() {
 }
 
 bool CBeatFamilyAnalyzer::Run() {
-    m_bStopRequested = false;
+    ClearStopRequest();
     try {
         if (!m_pRecording || m_pRecording->GetFamiliesGroups().empty())
             return false;
@@ -349,7 +350,7 @@ bool CBeatFamilyAnalyzer::Run() {
 void CBeatFamilyAnalyzer::MeasureGroups() {
     auto& groups = m_pRecording->GetFamiliesGroups();
     SetProgressText({});
-    m_fProgress = 0;
+    SetProgress(0);
     m_iFamilyTotal = 0;
     for (const CFamiliesGroupPtr& group : groups)
         m_iFamilyTotal += int(group->GetFamilyCount());
@@ -357,7 +358,7 @@ void CBeatFamilyAnalyzer::MeasureGroups() {
     m_bRunResult = false;
     for (const CFamiliesGroupPtr& group : groups) {
         MeasureGroup(*group);
-        if (m_bStopRequested) {
+        if (IsStopRequested()) {
             groups.clear();
             return;
         }
@@ -374,7 +375,7 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
     std::vector<unsigned> failed;
     const std::size_t batch = m_nThreads > 1 ? kBatch : 1;
     for (std::size_t first = 0; first < count; first += batch) {
-        if (m_bStopRequested)
+        if (IsStopRequested())
             return; // no family is removed from a stopped group
         const std::size_t end = std::min(count, first + batch);
         std::vector<SFamilyResult> results(end - first);
@@ -439,7 +440,7 @@ void CBeatFamilyAnalyzer::MeasureGroup(CFamiliesGroup& group) {
             } else {
                 failed.push_back(unsigned(i));
             }
-            m_fProgress = m_fProgress + m_fProgressStep;
+            AddProgress(m_fProgressStep);
         }
     }
     for (auto it = failed.rbegin(); it != failed.rend(); ++it) {

@@ -14,9 +14,9 @@
 
 #include "model/AnnotationTypes.h"
 #include "model/FamilyGroupProperties.h"
+#include "model/JobProgress.h"
 #include "model/LeadID.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,7 +55,7 @@ float MedianOfSamples(std::vector<std::int16_t> samples);
 // that cannot be filtered (shorter than 0.2 s, or a value that does not fit a sample), the later ones left as they are.
 bool LowPassFilterECG(CECG& ecg, float cutoff);
 
-class CBeatFamilyAnalyzer {
+class CBeatFamilyAnalyzer : public CJobProgress {
 public:
     // analyzeST: whether ST analysis is available at all; ST measures are made when it is and "AnalyzeST" is set.
     CBeatFamilyAnalyzer(CHolter* recording, Sordel::CQTAnalysisOptions options, bool analyzeST);
@@ -72,9 +72,6 @@ public:
 
     // Families measured side by side (1: on the calling thread only).
     void SetThreadCount(unsigned threads) { m_nThreads = threads == 0 ? 1 : threads; }
-    void RequestStop() { m_bStopRequested = true; }
-    bool IsStopRequested() const { return m_bStopRequested; }
-    int GetProgress() const { return int(m_fProgress.load()); }
     std::string GetProgressText() const;
     int GetDetectionOffset() const { return m_iDetectionOffset; }
     bool IsSTEnabled() const { return m_bSTEnabled; }
@@ -144,8 +141,6 @@ private:
     std::vector<std::pair<double, double>> m_AtrialEpisodes;
     std::vector<std::pair<double, double>> m_NoiseRegions;
     bool m_bSTEnabled = false;
-    std::atomic<bool> m_bStopRequested{false};
-    std::atomic<float> m_fProgress{0};
     int m_iFamilyTotal = 0;
     float m_fProgressStep = 0;
     mutable std::mutex m_TextMutex;

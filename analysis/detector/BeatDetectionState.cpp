@@ -85,6 +85,32 @@ template <typename VS, typename VU> VELT_LANE_KERNEL VS CountBits(VU v) {
     return VS(v & 0x3Fu);
 }
 
+// Every lane of mn and mx becomes the smallest and the largest of the eight: each lane meets its partners k ^ 4,
+// k ^ 2 and k ^ 1.
+VELT_LANE_KERNEL void FoldExtremes(VSamples& mn, VSamples& mx) {
+    const auto meet = [&mn, &mx](VSamples otherMin, VSamples otherMax) {
+        mn = mn < otherMin ? mn : otherMin;
+        mx = mx > otherMax ? mx : otherMax;
+    };
+    meet(__builtin_shufflevector(mn, mn, 4, 5, 6, 7, 0, 1, 2, 3),
+         __builtin_shufflevector(mx, mx, 4, 5, 6, 7, 0, 1, 2, 3));
+    meet(__builtin_shufflevector(mn, mn, 2, 3, 0, 1, 6, 7, 4, 5),
+         __builtin_shufflevector(mx, mx, 2, 3, 0, 1, 6, 7, 4, 5));
+    meet(__builtin_shufflevector(mn, mn, 1, 0, 3, 2, 5, 4, 7, 6),
+         __builtin_shufflevector(mx, mx, 1, 0, 3, 2, 5, 4, 7, 6));
+}
+
+// Each lane plus its partners k ^ 4 (of eight lanes), k ^ 2 and k ^ 1: every lane, the first among them, ends as the sum of all.
+VELT_LANE_KERNEL VInts4 FoldLanes(VInts4 v) {
+    v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
+    return v + __builtin_shufflevector(v, v, 1, 0, 3, 2);
+}
+VELT_LANE_KERNEL VInts8 FoldLanes(VInts8 v) {
+    v += __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    v += __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+    return v + __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+
 // The leads' part of the matching for the slots of `blocks` blocks of eight, as the lead-by-lead comparison gives
 // it: a lead that is noisy now or invalid in the shape is left out; any other lead rejects the shape when the
 // candidate's largest (hi) or smallest (lo) value lies outside its window or when its slope-pattern distance fails
@@ -96,14 +122,10 @@ VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slotBlocks, int 
                                    const int* lo, const std::uint16_t* rising, const std::uint16_t* falling,
                                    unsigned noisy, int w, std::uint8_t* passes, int* score) {
     constexpr int n = int(sizeof(VS) / sizeof(int));
-    // Lane k's bit, and the lane patterns that fold the lanes' bits into the first one.
-    VS laneBit{}, fold1{}, fold2{}, fold4{};
-    for (int k = 0; k < n; ++k) {
+    // Lane k's bit.
+    VS laneBit{};
+    for (int k = 0; k < n; ++k)
         laneBit[k] = 1 << k;
-        fold1[k] = k ^ 1;
-        fold2[k] = k ^ 2;
-        fold4[k] = (k ^ 4) % n;
-    }
     // The leads compared (those not noisy now), their values side by side once for all slots.
     struct SLead {
         const int* rows;
@@ -144,11 +166,7 @@ VELT_LANE_KERNEL void CompareLeads(const int* rows, std::size_t slotBlocks, int 
             any |= valid;
         }
         // One bit per slot (distinct bits: their sum is their union), folded into the first lane.
-        VS bits = ~failed & any & laneBit;
-        if (n > 4)
-            bits += __builtin_shuffle(bits, fold4);
-        bits += __builtin_shuffle(bits, fold2);
-        bits += __builtin_shuffle(bits, fold1);
+        const VS bits = FoldLanes(~failed & any & laneBit);
         const int shift = at % kSlotLanes;
         passes[at / kSlotLanes] = std::uint8_t((shift == 0 ? 0 : passes[at / kSlotLanes]) | (bits[0] << shift));
         std::memcpy(score + at, &sum, sizeof(VS));
@@ -751,12 +769,7 @@ int CBeatDetectionState::MatchShapes() {
         std::memcpy(&first, c.recentSamples.data(), sizeof first);
         std::memcpy(&second, c.recentSamples.data() + 8, sizeof second);
         VSamples mn = first < second ? first : second, mx = first > second ? first : second;
-        for (const VSamples& fold :
-             {VSamples{4, 5, 6, 7, 0, 1, 2, 3}, VSamples{2, 3, 0, 1, 6, 7, 4, 5}, VSamples{1, 0, 3, 2, 5, 4, 7, 6}}) {
-            const VSamples otherMin = __builtin_shuffle(mn, fold), otherMax = __builtin_shuffle(mx, fold);
-            mn = mn < otherMin ? mn : otherMin;
-            mx = mx > otherMax ? mx : otherMax;
-        }
+        FoldExtremes(mn, mx);
         hi[std::size_t(l)] = mx[0] - current;
         lo[std::size_t(l)] = mn[0] - current;
         rising[std::size_t(l)] = c.risingSlopes;

@@ -55,8 +55,8 @@ SBeatDetectorSettings SettingsFromOptions(const CVeltBeatDetectorOptions& o) {
 
 CVeltBeatDetector::CVeltBeatDetector(CVeltBeatDetectorOptions* options) : m_pOptions(options) {}
 
-void CVeltBeatDetector::Stop() {
-    m_bContinue = false;
+void CVeltBeatDetector::RequestStop() {
+    CJobProgress::RequestStop();
     std::lock_guard<std::mutex> lock(m_GeneratorMutex);
     if (m_pGenerator)
         m_pGenerator->RequestStop();
@@ -94,17 +94,17 @@ int CVeltBeatDetector::AnnotationTypeOfClass(int cls) {
 }
 
 bool CVeltBeatDetector::Progress(int percent) {
-    m_nPercent = percent;
+    SetProgress(float(percent));
     m_nStage = 1;
-    return m_bContinue;
+    return !IsStopRequested();
 }
 
-int CVeltBeatDetector::GetOverallProgress() const {
+int CVeltBeatDetector::GetProgress() const {
     switch (m_nStage.load()) {
     case 0:
         return 0;
     case 1:
-        return m_nDetectionShare * m_nPercent / 100;
+        return m_nDetectionShare * GetPercent() / 100;
     case 2: {
         std::lock_guard<std::mutex> lock(m_GeneratorMutex);
         const int generator = m_pGenerator ? m_pGenerator->GetProgress() : 100;
@@ -134,8 +134,8 @@ bool CVeltBeatDetector::SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* out
     m_pOutput = output;
     m_pTemplates = templates;
     m_nStage = 0;
-    m_bContinue = true;
-    m_nPercent = 0;
+    ClearStopRequest();
+    SetProgress(0);
     const int code = m_Input.Open(holter, ecg, settings, *this);
     if (code != 0)
         throw std::runtime_error(kSetUpErrors[code]);
@@ -261,7 +261,7 @@ bool CVeltBeatDetector::BuildTemplates() {
         std::lock_guard<std::mutex> lock(m_GeneratorMutex);
         m_pGenerator = &generator;
         m_nStage = 2;
-        if (!m_bContinue)
+        if (IsStopRequested())
             generator.RequestStop();
     }
     const bool done = generator.GenerateTemplates();

@@ -10,6 +10,7 @@
 #include "analysis/detector/BeatDetectorLogger.h"
 #include "analysis/detector/BeatDetectorSettings.h"
 #include "analysis/detector/EventStore.h"
+#include "model/JobProgress.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +31,7 @@ class CTemplateWaveformGenerator;
 // The detector's record of the "BeatDetection" keys of an options object.
 SBeatDetectorSettings SettingsFromOptions(const CVeltBeatDetectorOptions& options);
 
-class CVeltBeatDetector : public BeatDetectorLogger {
+class CVeltBeatDetector : public BeatDetectorLogger, public CJobProgress {
 public:
     // The options are borrowed; without any the defaults hold.
     explicit CVeltBeatDetector(CVeltBeatDetectorOptions* options = nullptr);
@@ -51,12 +52,12 @@ public:
     // its turn.
     virtual void DetectionFinished() {}
     // Asks the running analysis to stop at its next progress report (or the running template generator).
-    void Stop();
+    void RequestStop() override;
 
     int GetStage() const { return m_nStage; }
-    int GetPercent() const { return m_nPercent; }
-    // The overall percentage the progress dialog shows.
-    int GetOverallProgress() const;
+    int GetPercent() const { return int(StoredProgress()); }
+    // The overall percentage the progress dialog shows: detection and template building by their shares.
+    int GetProgress() const override;
     const CEventStore& Events() const { return m_Events; }
     const CBeatDetectorInput& Input() const { return m_Input; }
     const CBeatDetectionState& State() const { return m_State; }
@@ -87,8 +88,6 @@ private:
     CECGAnnotationSet* m_pOutput = nullptr;
     CTemplatesContainer* m_pTemplates = nullptr;
     std::atomic<int> m_nStage{0};
-    std::atomic<bool> m_bContinue{true};
-    std::atomic<int> m_nPercent{0};
     int m_nDetectionShare = 100;
     int m_nTemplateShare = 0;
 };

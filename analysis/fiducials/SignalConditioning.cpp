@@ -575,7 +575,9 @@ std::int16_t LargestResampledSample(const std::int16_t* input, std::int16_t* out
     // of A times the largest sample each, for the span of terms and their sums, and the rounding half a count.
     CSincKernels& kernels = CSincKernels::For(inputRate, kOutputRate);
     const int halfWindow = kernels.HalfWindow();
-    const auto [weightSum, magnitudeSum] = kernels.WeightSumBounds();
+    // Named variables, not a structured binding: the bound below captures them.
+    const std::pair<double, double> sums = kernels.WeightSumBounds();
+    const double weightSum = sums.first, magnitudeSum = sums.second;
     const double slack = double(2 * halfWindow + 3) * std::ldexp(1.0, -23) * magnitudeSum;
     auto centre = [&](int i) { return std::clamp(int(float(double(inputRate) * i / kOutputRate)), 0, inputCount - 1); };
     auto boundOf = [&](int first, int end) {

@@ -10,6 +10,7 @@
 // dialog has closed and DoModal returns IDCANCEL. The worker is joined before DoModal returns.
 
 #include "graphics/controls/TextProgressCtrl.h"
+#include "model/JobProgress.h"
 #include "platform/ui/Dialog.h"
 
 #include <boost/function.hpp>
@@ -38,6 +39,11 @@ public:
              boost::function<void()> stop = {}, boost::function<std::string()> status = {})
             : m_Name(std::move(name)), m_Work(std::move(work)), m_Progress(std::move(progress)),
               m_Stop(std::move(stop)), m_Status(std::move(status)) {}
+        // A job whose progress and stop are those of a long job's progress object (which outlives the job).
+        CJob(boost::function<void()> work, std::string name, CJobProgress& progress,
+             boost::function<std::string()> status = {})
+            : CJob(std::move(work), std::move(name), [&progress] { return progress.GetProgress(); },
+                   [&progress] { progress.RequestStop(); }, std::move(status)) {}
 
         // The job's own progress in percent; without a progress function a counter cycling 1..9.
         int GetProgress() {

@@ -181,7 +181,7 @@ void CJitterCheck::Execute() {
     Velt::Graphics::CProgressDialog dialog("Trigger Jitter", Velt::Graphics::CProgressDialog::MOD_JOB_PROGRESS, false,
                                            500);
     dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob(
-        [this] { Run(true, std::cout); }, "Applying Trigger Jitter....", [this] { return GetProgress(); }));
+        [this] { Run(true, std::cout); }, "Applying Trigger Jitter....", m_Progress));
     dialog.DoModal();
     if (!m_sPendingMessage.empty())
         Velt::Platform::MessageBox(m_sPendingMessage, {}, Velt::Platform::MB_OK);

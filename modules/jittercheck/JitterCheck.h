@@ -7,8 +7,8 @@
 #include "analysis/jitter/TriggerJitterOptions.h"
 
 #include "framework/CommandModule.h"
+#include "model/JobProgress.h"
 
-#include <atomic>
 #include <iosfwd>
 #include <string>
 
@@ -31,15 +31,16 @@ public:
 
     // Corrects the recording's beats and sends the change; false, with the reason reported, when it could not.
     bool Run(bool interactive, std::ostream& out);
-    void SetProgress(int percent) { m_iProgress = percent; }
-    int GetProgress() const { return m_iProgress; }
+    void SetProgress(int percent) { m_Progress.SetProgress(float(percent)); }
+    int GetProgress() const { return m_Progress.GetProgress(); }
     bool IsRecordConfirmed();
 
 private:
     Jitter::CTriggerJitterOptions m_Options;
     std::string m_sSettingsPath;
     CHolter* m_pRecording = nullptr;
-    std::atomic<int> m_iProgress{0};
+    // Written by the correction on the worker thread, read by the progress window.
+    CJobProgress m_Progress;
     std::string m_sPendingMessage;
 };
 

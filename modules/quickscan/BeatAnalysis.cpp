@@ -64,7 +64,7 @@ void CBeatAnalysis::Stop() {
     CAnalysisRun::Stop();
     std::lock_guard lock(m_RunningMutex);
     if (m_pRunning)
-        m_pRunning->Stop();
+        m_pRunning->RequestStop();
 }
 
 int CBeatAnalysis::GetProgress() {
@@ -72,7 +72,7 @@ int CBeatAnalysis::GetProgress() {
     {
         std::lock_guard lock(m_RunningMutex);
         if (m_pRunning)
-            return std::min(99, m_pRunning->GetOverallProgress());
+            return std::min(99, m_pRunning->GetProgress());
     }
     return CAnalysisRun::GetProgress();
 }

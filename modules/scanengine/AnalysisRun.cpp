@@ -114,7 +114,7 @@ void CAnalysisRun::Stop() {
     // Every detector of the run asks at each of its progress reports whether to go on; a running template step is
     // told at once.
     m_bStopRequested = true;
-    m_Detector.Stop();
+    m_Detector.RequestStop();
 }
 
 int CAnalysisRun::GetProgress() {

@@ -965,8 +965,7 @@ void CTemplateView::AutoMergeTemplates() {
     Velt::Graphics::CProgressDialog dialog("Merging Templates...please wait!",
                                            Velt::Graphics::CProgressDialog::MOD_JOB_PROGRESS, false, 500);
     dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob(
-        [&generator] { generator.AutoMergeTemplates(); }, "Automerge Templates",
-        [&generator] { return generator.GetProgress(); }, [&generator] { generator.RequestStop(); },
+        [&generator] { generator.AutoMergeTemplates(); }, "Automerge Templates", generator,
         [&generator] { return generator.GetStatusText(); }));
     dialog.DoModal();
     SendChange(changes);

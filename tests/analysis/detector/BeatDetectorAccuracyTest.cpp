@@ -202,7 +202,7 @@ public:
     bool Progress(int percent) override {
         const bool go = CVeltBeatDetector::Progress(percent);
         if (percent >= m_nAt)
-            Stop();
+            RequestStop();
         return go && percent < m_nAt;
     }
 

@@ -83,6 +83,42 @@ TEST_F(ProgressDialogTest, StopButtonStopsTheRunningJobAndSkipsTheRest) {
     EXPECT_FALSE(secondRan);
 }
 
+// A long job whose shown percentage is its own (two stages of half each), as the detector's is.
+class CStagedJob : public Velt::CJobProgress {
+public:
+    int GetProgress() const override { return m_nStage * 50 + Velt::CJobProgress::GetProgress() / 2; }
+    // The first stage runs to its end, the second until it is stopped.
+    void Run() {
+        for (int percent = 0; percent <= 100 && !IsStopRequested(); ++percent)
+            Step(percent);
+        SetProgress(0);
+        m_nStage = 1;
+        for (int percent = 0; !IsStopRequested(); percent = std::min(percent + 1, 99))
+            Step(percent);
+    }
+    void Step(int percent) {
+        SetProgress(float(percent));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<int> m_nStage{0};
+};
+
+TEST_F(ProgressDialogTest, JobOfAProgressObjectShowsItsPercentAndStopButtonStopsIt) {
+    CStagedJob staged;
+    CProgressDialog dlg("Scan", CProgressDialog::MOD_JOB_PROGRESS, true, 10);
+    dlg.SetSingleJOB(CProgressDialog::CJob([&] { staged.Run(); }, "Scanning", staged));
+    CScopedDialogAnswerer answer([&](CDialog& d) {
+        auto& progressDlg = dynamic_cast<CProgressDialog&>(d);
+        // The bar shows the object's overall percentage: 70 % and more only in the second stage.
+        ASSERT_TRUE(ProcessEventsUntil([&] { return progressDlg.Bar().DisplayText().starts_with("7"); }, 5000));
+        d.ClickButton(CProgressDialog::kStopId);
+        EXPECT_TRUE(d.WaitUntilEnded(5000));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(staged.IsStopRequested());
+    EXPECT_EQ(staged.m_nStage, 1);
+}
+
 TEST_F(ProgressDialogTest, ThrowingJobIsReportedAndLaterJobsDoNotRun) {
     bool laterRan = false;
     CProgressDialog dlg("Import", 10, false, false, false);
