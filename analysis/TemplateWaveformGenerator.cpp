@@ -420,7 +420,10 @@ bool CTemplateWaveformGenerator::TryMergeTemplates(CTemplateECG* a, CTemplateECG
             if (!(leads - required >= double(int(i) - matches + 1)))
                 return false;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Two templates that cannot be compared stay apart; the merging goes on with the others.
+        if (m_pLogger)
+            m_pLogger->Log(Logging::WARNING, __FILE__, __LINE__, std::string("Templates left unmerged: ") + e.what());
     }
     return false;
 }

@@ -384,7 +384,9 @@ bool CBeatMeasures::RunBeatMeasures(bool interactive, std::ostream& out) {
             DeleteAllMeasures();
             try {
                 m_Host.SendEdited(details);
-            } catch (const std::exception&) {
+            } catch (const std::exception& notTold) {
+                // The failure above is the one reported; this one can only be told beside it.
+                out << "The other pages were not told that the measures were deleted: " << notTold.what() << std::endl;
             }
         }
     }

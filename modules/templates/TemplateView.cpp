@@ -376,7 +376,11 @@ void CTemplateView::ReceiveData(const char* sender, unsigned int uiDataId, boost
             m_pHolter = recording;
             m_pTemplates = recording ? &recording->GetTemplates() : nullptr;
             RebuildTemplateLeads();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // A recording the page cannot take is not shown half: the page stays empty and says why in the log.
+            m_pHolter = nullptr;
+            m_pTemplates = nullptr;
+            LogError(__FILE__, __LINE__, "The templates page cannot show the recording", e);
         }
         RefreshGroups(true);
         LayoutAndPaint();
@@ -393,7 +397,8 @@ void CTemplateView::ReceiveData(const char* sender, unsigned int uiDataId, boost
             const std::string from = sender ? sender : "";
             if (changes && changes->m_bHasSnapshot && (from == "06A_QuickScan" || from == "09_TemplateBuilder"))
                 RebuildTemplateLeads();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(__FILE__, __LINE__, "The templates' leads were not rebuilt after the change", e);
         }
         RefreshGroups(false);
         LayoutAndPaint();
@@ -456,7 +461,8 @@ void CTemplateView::ReceiveData(const char* sender, unsigned int uiDataId, boost
             Velt::Framework::CastData(data, item);
             if (item && item->ItemId >= 0 && item->ItemId <= 9)
                 DrawReportPage(*item);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(__FILE__, __LINE__, "The templates' report page is left empty", e);
         }
         break;
     }
@@ -694,7 +700,8 @@ bool CTemplateView::IsRecordConfirmed() {
     Editing::CHolterStatus status;
     try {
         status = AskRegisteredModule<Editing::CHolterStatus>(DataIds::kDataStatus, Names::kStatusModuleName);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogError(__FILE__, __LINE__, "The recording's status is unknown; it is taken as not confirmed", e);
     }
     return status.m_eStatus == Editing::CONFIRMED;
 }
@@ -957,16 +964,17 @@ void CTemplateView::AutoMergeTemplates() {
         EnableOutBoundCommunication();
         try {
             status = AskRegisteredModule<Editing::CHolterStatus>(DataIds::kDataStatus, Names::kStatusModuleName);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            LogError(__FILE__, __LINE__, "The recording's status is unknown; the undo step keeps an empty one", e);
         }
     }
     Velt::Session::StoreFullState(changes, *m_pHolter, status.ToString());
     Sordel::CTemplateWaveformGenerator generator(m_pHolter, &options, GetLogger());
     Velt::Graphics::CProgressDialog dialog("Merging Templates...please wait!",
                                            Velt::Graphics::CProgressDialog::MOD_JOB_PROGRESS, false, 500);
-    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob(
-        [&generator] { generator.AutoMergeTemplates(); }, "Automerge Templates", generator,
-        [&generator] { return generator.GetStatusText(); }));
+    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob([&generator] { generator.AutoMergeTemplates(); },
+                                                              "Automerge Templates", generator,
+                                                              [&generator] { return generator.GetStatusText(); }));
     dialog.DoModal();
     SendChange(changes);
     FinishEdit();
