@@ -39,7 +39,15 @@ char TypographicToAscii(unsigned int c) {
     }
 }
 
-// Decodes one UTF-8 character at i; an invalid sequence gives its first byte as the character.
+bool IsPlainText(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+            return false;
+    return true;
+}
+
+} // namespace
+
 unsigned int NextCharacter(const std::string& s, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned int c = byte(i);
@@ -64,15 +72,6 @@ unsigned int NextCharacter(const std::string& s, std::size_t& i) {
     i += length;
     return cp;
 }
-
-bool IsPlainText(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
-            return false;
-    return true;
-}
-
-} // namespace
 
 std::string EscapeXmlText(const std::string& text) {
     if (text.empty() || IsPlainText(text))

@@ -25,6 +25,10 @@ std::string ToXmlText(const std::string& text);
 // Latin-1 become "?". Bytes that are not valid UTF-8 are kept.
 std::string ToLatin1(const std::string& text);
 
+// Decodes the UTF-8 character at i and moves i past it; a byte that begins no valid sequence is given as itself and
+// i moves by one.
+unsigned int NextCharacter(const std::string& text, std::size_t& i);
+
 // Whether the writer would write the element: a significant attribute, a written child or a non-empty text.
 bool HasContent(CTag* tag);
 

@@ -1,13 +1,16 @@
 #include "casekeeper/core/ArchiveItems.h"
 
 #include "aecg/FdaDateTime.h"
+#include "aecg/TagWriter.h"
 #include "model/Duration.h"
 #include "model/Holter.h"
 #include "plugins/kernel/Kernel.h"
 #include "session/SessionFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -84,8 +87,104 @@ bool IsPlainFileName(const std::string& name) {
 
 namespace {
 
-void CheckRecordName(CQuorvelDBItem& item) {
-    if (item.m_bValid && !IsPlainFileName(item.m_DBItem_ECGFileName))
+// A control character that no text of a recording carries; tabs and line ends may come with a name and are
+// written out safely wherever the item's texts go.
+bool IsStrayControl(unsigned code) {
+    return (code < 0x20 && code != '\t' && code != '\n' && code != '\r') || (code >= 0x7F && code < 0xA0);
+}
+
+// Text as the list shows it: UTF-8, or, where the bytes are not valid UTF-8, Windows-1252 bytes; a stray control
+// character or a byte without a character in either is the mark of a damaged file.
+bool IsListableText(const std::string& text) {
+    bool stray = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const unsigned code = Aecg::NextCharacter(text, i);
+        if (code >= 0x80 && i == at + 1) {
+            // Not UTF-8: the bytes are Windows-1252, where five have no character.
+            for (const char c : text) {
+                const auto b = static_cast<unsigned char>(c);
+                if ((b < 0x80 && IsStrayControl(b)) || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+                    return false;
+            }
+            return true;
+        }
+        stray = stray || IsStrayControl(code);
+    }
+    return !stray;
+}
+
+// A time as the item file stores it: empty (a recording without a start), or a time that reads back as written and
+// lies within the years a recording can come from.
+bool IsItemTime(const std::string& text, boost::posix_time::ptime& time) {
+    time = boost::posix_time::ptime();
+    if (text.empty())
+        return true;
+    try {
+        time = Aecg::CFdaDateTime(text.c_str()).GetTime();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !time.is_special() && time.date().year() >= 1900 && time.date().year() <= 2199 &&
+           Aecg::CFdaDateTime(time).Format("%FDA") == text;
+}
+
+// Whether the values of an item read whole can be what was written: a damaged byte that still reads as an item
+// gives a name, a time or a count that no recording gave, and the list must not show it as the truth.
+bool HasPlausibleValues(const CQuorvelDBItem& item) {
+    for (const std::string* text :
+         {&item.m_DBItem_ECGFileName, &item.m_RecordStartTime, &item.m_RecordEndTime, &item.m_ECGFormat,
+          &item.m_sECGStatus, &item.m_sECGStatusEx, &item.m_sECGStatusExLong, &item.m_sVisit, &item.m_SubjectID,
+          &item.m_SubjectFirstName, &item.m_SubjectLastName})
+        if (!IsListableText(*text))
+            return false;
+    boost::posix_time::ptime start, end;
+    if (!IsItemTime(item.m_RecordStartTime, start) || !IsItemTime(item.m_RecordEndTime, end))
+        return false;
+    // The length is the end less the start, as the item was filled.
+    const std::int64_t length =
+        start.is_not_a_date_time() || end.is_not_a_date_time() ? 0 : std::int64_t((end - start).total_milliseconds());
+    if (length < 0 || length != item.m_LengthInMillSec || item.m_nLeads < 0 || item.m_nSampleRate < 0)
+        return false;
+    const std::int32_t counts[] = {item.m_iNumberOfNoises,
+                                   item.m_NoiseLengthInMillSec,
+                                   item.m_iBeatsN,
+                                   item.m_iBeatsV,
+                                   item.m_iBeatsS,
+                                   item.m_iAtrialTachy,
+                                   item.m_AtrialTachyLengthInMillSec,
+                                   item.m_iLethalAlarms,
+                                   item.m_LethalAlarmsLengthInMillSec,
+                                   item.m_iCardiaclAlarms,
+                                   item.m_CardiacAlarmsLengthInMillSec};
+    if (std::any_of(std::begin(counts), std::end(counts), [](std::int32_t count) { return count < -1; }))
+        return false;
+    return !(item.m_fNoisePercent < -1.0f || item.m_fNoisePercent > 100.0f) && !std::isnan(item.m_fNoisePercent);
+}
+
+// Whether the item agrees with its recording's own header (start, end, leads, rate), where the recording is there
+// and its reader opens it; a recording that cannot be opened tells nothing about the item file.
+bool AgreesWithRecording(const CQuorvelDBItem& item) {
+    const std::string path = item.m_DBItemFolderPath + "/" + item.m_DBItem_ECGFileName;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return true;
+    std::unique_ptr<CHolter> recording;
+    try {
+        recording = PluginSystem::GetPluginKernel()->GetInputRegistry().Open(path);
+    } catch (const std::exception&) {
+        return true;
+    }
+    if (!recording)
+        return true;
+    return Aecg::CFdaDateTime(recording->GetStartTime()).Format("%FDA") == item.m_RecordStartTime &&
+           Aecg::CFdaDateTime(recording->GetEndTime()).Format("%FDA") == item.m_RecordEndTime &&
+           recording->GetNumberOfLeads() == item.m_nLeads && int(recording->GetSampleRate()) == item.m_nSampleRate;
+}
+
+void CheckItemValues(CQuorvelDBItem& item) {
+    if (item.m_bValid &&
+        (!IsPlainFileName(item.m_DBItem_ECGFileName) || !HasPlausibleValues(item) || !AgreesWithRecording(item)))
         item.m_bValid = false;
 }
 
@@ -93,13 +192,13 @@ void CheckRecordName(CQuorvelDBItem& item) {
 
 CQuorvelDBItem ReadItem(const std::string& folder) {
     CQuorvelDBItem item(folder);
-    CheckRecordName(item);
+    CheckItemValues(item);
     return item;
 }
 
 void ReloadItem(CQuorvelDBItem& item) {
     item.Load();
-    CheckRecordName(item);
+    CheckItemValues(item);
 }
 
 std::string GetRecordPath(const CQuorvelDBItem& item) {

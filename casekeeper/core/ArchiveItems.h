@@ -47,10 +47,14 @@ bool IsFolderEmpty(const CQuorvelDBItem& item);
 // A name that stays inside the folder it is joined to: not empty, not "." or "..", without separators.
 bool IsPlainFileName(const std::string& name);
 
-// Reads the item of a folder ("Invalid DB Item Folder" for a folder that is not an item folder); an item whose
-// recording name is not a plain file name is not valid.
+// Reads the item of a folder ("Invalid DB Item Folder" for a folder that is not an item folder). An item whose
+// recording name is not a plain file name is not valid, nor one whose values cannot be what was written: a text
+// with a stray control character or bytes that are no text, a time that does not read back as written or lies
+// outside the years 1900 to 2199, a length other than the end less the start, a negative count, or a start, end,
+// number of leads or sampling rate other than the recording's own header gives (where its reader opens it). The
+// item file is never changed here.
 CQuorvelDBItem ReadItem(const std::string& folder);
-// Reads the item again from its folder, with the same check.
+// Reads the item again from its folder, with the same checks.
 void ReloadItem(CQuorvelDBItem& item);
 
 // The item folder + "/" + the recording's file name; "Invalid Item" when the name is not a plain file name.

@@ -132,6 +132,49 @@ TEST_F(ImportToolTest, ImportsIntoANewArchiveAndRefusesADuplicate) {
     EXPECT_THAT(again.err, HasSubstr("is a duplicate of ECG at item 1"));
 }
 
+// An item file with a few bytes changed may still read as an item; what it then holds must not be listed as the
+// truth. The item file itself stays as it is.
+TEST_F(ImportToolTest, AnItemFileWithChangedBytesIsListedAsDamagedAndKeptAsItIs) {
+    const std::string recording = Recording("a.ecg", SRecordingSpec{"S-9", "Ada", "Smith", 8, 20, 100});
+    ASSERT_EQ(Import({m_Archive, recording}).exitCode, 0);
+    const fs::path itemFile = fs::path(m_Archive) / "data_1" / "data.velt";
+    const std::string written = TestSupport::ReadFileBytes(itemFile);
+    const std::size_t start = written.find("20240115080000");
+    const std::size_t end = written.find("20240115080020");
+    const std::size_t subject = written.find("S-9");
+    const std::size_t name = written.find("a.ecg");
+    ASSERT_TRUE(start != written.npos && end != written.npos && subject != written.npos && name != written.npos);
+    // The length in milliseconds follows the end time: 20000 is 20 4E 00 00.
+    const std::size_t length = written.find(std::string("\x20\x4E\x00\x00", 4), end);
+    ASSERT_NE(length, written.npos);
+
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::size_t, char>> changes;
+    } cases[] = {
+        {"a start time that reads, one day later", {{start + 7, '6'}}},
+        {"a start time that does not read", {{start + 4, ':'}}},
+        {"a subject with a control character", {{subject + 1, '\x07'}}},
+        {"a subject with a byte that is no character", {{subject + 1, '\x81'}}},
+        {"a recording name with a control character", {{name + 1, '\x01'}}},
+        {"a length of 20001 ms", {{length, '\x21'}}},
+        // End and length agree with each other; only the recording's header tells.
+        {"an end one second later and a length to match", {{end + 13, '1'}, {length, '\x08'}, {length + 1, '\x52'}}},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = written;
+        for (const auto& [offset, byte] : c.changes)
+            damaged[offset] = byte;
+        std::ofstream(itemFile, std::ios::binary | std::ios::trunc) << damaged;
+        const auto list = Import({m_Archive});
+        EXPECT_EQ(list.exitCode, 0) << c.what << ": " << list.err;
+        EXPECT_EQ(list.out, "1\tDAMAGED: the item file data.velt cannot be read\n") << c.what;
+        EXPECT_EQ(TestSupport::ReadFileBytes(itemFile), damaged) << c.what;
+    }
+    std::ofstream(itemFile, std::ios::binary | std::ios::trunc) << written;
+    EXPECT_EQ(Import({m_Archive}).out, "1\tS-9\tAda Smith\t15-Jan-2024 08:00:00.000\t20s \tISHNE\tNEW\n");
+}
+
 TEST_F(ImportToolTest, AskedForHelpItPrintsItsUsageAndEndsWellWhileAWrongLineIsRefused) {
     const struct {
         std::vector<std::string> arguments;
