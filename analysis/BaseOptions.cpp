@@ -1,8 +1,8 @@
 #include "analysis/BaseOptions.h"
 
 #include "model/IniFile.h"
-#include "platform/os/PartialFile.h"
 #include "platform/os/ErrorText.h"
+#include "platform/os/PartialFile.h"
 #include "platform/os/UserPrompt.h"
 #include "vcore/FileContent.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 // The lead an annotation or channel belongs to: a standard lead code, or a custom lead known by its label.
 
-
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/string.hpp>

@@ -102,8 +102,7 @@ void PlainMagnitudePortable(const std::vector<SampleSpan>& leads, std::size_t fi
     for (; j + 8 <= length; j += 8) {
         __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
         for (const SampleSpan& lead : leads) {
-            const __m256i x =
-                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lead.data + j)));
+            const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lead.data + j)));
             const __m256i square = _mm256_mullo_epi32(x, x);
             low = _mm256_add_pd(low, _mm256_cvtepi32_pd(_mm256_castsi256_si128(square)));
             high = _mm256_add_pd(high, _mm256_cvtepi32_pd(_mm256_extracti128_si256(square, 1)));

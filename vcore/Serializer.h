@@ -6,10 +6,10 @@
 // stream's failure exception.
 //
 // A writer never damages the file it replaces: it writes into a temporary file beside the path (CPartialFile) and
-// moves that over the path only once the archive is complete, when Close() is called or the writer goes out of scope normally
-// (a path that already holds those very bytes is left as it is). A writer left by an
-// exception, or one whose Serialize failed, removes its temporary file and leaves the previous file as it was.
-// Numbers are always written and read in the classic locale, whatever the user's locale is.
+// moves that over the path only once the archive is complete, when Close() is called or the writer goes out of scope
+// normally (a path that already holds those very bytes is left as it is). A writer left by an exception, or one whose
+// Serialize failed, removes its temporary file and leaves the previous file as it was. Numbers are always written and
+// read in the classic locale, whatever the user's locale is.
 
 #include "vcore/BinaryArchive.h"
 

@@ -100,7 +100,8 @@ VELT_LANE_KERNEL void FoldExtremes(VSamples& mn, VSamples& mx) {
          __builtin_shufflevector(mx, mx, 1, 0, 3, 2, 5, 4, 7, 6));
 }
 
-// Each lane plus its partners k ^ 4 (of eight lanes), k ^ 2 and k ^ 1: every lane, the first among them, ends as the sum of all.
+// Each lane plus its partners k ^ 4 (of eight lanes), k ^ 2 and k ^ 1: every lane, the first among them, ends as the
+// sum of all.
 VELT_LANE_KERNEL VInts4 FoldLanes(VInts4 v) {
     v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
     return v + __builtin_shufflevector(v, v, 1, 0, 3, 2);

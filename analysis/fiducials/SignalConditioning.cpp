@@ -314,8 +314,7 @@ struct SResamplePlan {
     std::vector<double> singleWeights; // the singles' weights in lanes (0 in the lanes of no output)
 };
 
-const SResamplePlan& PlanFor(CSincKernels& kernels, int inputRate, int outputRate, int inputCount, int begin,
-                             int end) {
+const SResamplePlan& PlanFor(CSincKernels& kernels, int inputRate, int outputRate, int inputCount, int begin, int end) {
     thread_local std::map<std::array<int, 5>, SResamplePlan> plans;
     const std::array<int, 5> key{inputRate, outputRate, inputCount, begin, end};
     if (const auto found = plans.find(key); found != plans.end())
@@ -467,8 +466,9 @@ void Resample(const In* input, Out* output, int inputRate, int inputCount, int o
         }
         std::vector<float>& sums = scratch.singleSums;
         sums.resize(groups * kRun);
-        (avx512 ? SumSinglesAvx512 : avx2 ? SumSinglesAvx2 : SumSinglesPortable)(
-            plan.singleWeights.data(), samples.data(), int(groups), span, sums.data());
+        (avx512 ? SumSinglesAvx512
+         : avx2 ? SumSinglesAvx2
+                : SumSinglesPortable)(plan.singleWeights.data(), samples.data(), int(groups), span, sums.data());
         for (std::size_t j = 0; j < singleCount; ++j) {
             // The taps inside the input cover every sample a window reads, the mirrored ones included.
             const int e = plan.singles[j].centre;
@@ -783,8 +783,8 @@ bool SplineBaseline(std::vector<float>& out, const std::vector<std::int16_t>& sa
                         ++end;
             }
             (ProcessorHasAvx2() ? SplineSegmentAvx2 : SplineSegmentPortable)(
-                knots[std::size_t(lo)], knots[std::size_t(lo) + 1], values[std::size_t(lo)], values[std::size_t(lo) + 1],
-                second[std::size_t(lo)], second[std::size_t(lo) + 1], int(g), int(end - g),
+                knots[std::size_t(lo)], knots[std::size_t(lo) + 1], values[std::size_t(lo)],
+                values[std::size_t(lo) + 1], second[std::size_t(lo)], second[std::size_t(lo) + 1], int(g), int(end - g),
                 out.data() + held + (g - first));
             g = end;
         }

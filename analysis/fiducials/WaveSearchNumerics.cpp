@@ -4,14 +4,14 @@
 #include "model/Rounding.h"
 
 #include <algorithm>
-#include <utility>
-#include <cstring>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace Velt::Fiducials {
 
@@ -138,14 +138,22 @@ template <int kBlocks> [[gnu::always_inline]] inline float MedianOfBlocks(const 
 
 [[gnu::always_inline]] inline float MedianOfPadded(const float* values, int count) {
     switch ((count + 7) / 8) {
-    case 1: return MedianOfBlocks<1>(values, count);
-    case 2: return MedianOfBlocks<2>(values, count);
-    case 3: return MedianOfBlocks<3>(values, count);
-    case 4: return MedianOfBlocks<4>(values, count);
-    case 5: return MedianOfBlocks<5>(values, count);
-    case 6: return MedianOfBlocks<6>(values, count);
-    case 7: return MedianOfBlocks<7>(values, count);
-    default: return MedianOfBlocks<8>(values, count);
+    case 1:
+        return MedianOfBlocks<1>(values, count);
+    case 2:
+        return MedianOfBlocks<2>(values, count);
+    case 3:
+        return MedianOfBlocks<3>(values, count);
+    case 4:
+        return MedianOfBlocks<4>(values, count);
+    case 5:
+        return MedianOfBlocks<5>(values, count);
+    case 6:
+        return MedianOfBlocks<6>(values, count);
+    case 7:
+        return MedianOfBlocks<7>(values, count);
+    default:
+        return MedianOfBlocks<8>(values, count);
     }
 }
 
@@ -250,15 +258,9 @@ const std::vector<std::pair<std::uint8_t, std::uint8_t>>& SortingNetwork(int cou
 }
 
 template <int kLanes> struct SColumns;
-template <> struct SColumns<4> {
-    typedef float Floats __attribute__((vector_size(16)));
-};
-template <> struct SColumns<8> {
-    typedef float Floats __attribute__((vector_size(32)));
-};
-template <> struct SColumns<16> {
-    typedef float Floats __attribute__((vector_size(64)));
-};
+template <> struct SColumns<4> { typedef float Floats __attribute__((vector_size(16))); };
+template <> struct SColumns<8> { typedef float Floats __attribute__((vector_size(32))); };
+template <> struct SColumns<16> { typedef float Floats __attribute__((vector_size(64))); };
 
 // The medians of kLanes adjacent columns, each column sorted by the network in its own lane (a comparator's smaller
 // and larger values are the same two values in either order). False, nothing written, when a value is NaN.
@@ -317,8 +319,8 @@ void ColumnMedians(const float* rows, int count, int columns, float* medians) {
     int column = 0;
     if (count > 0 && count <= kCountedMedianLimit)
         column = ProcessorHasAvx512() ? ColumnMediansAvx512(rows, count, columns, medians)
-                 : ProcessorHasAvx2()   ? ColumnMediansAvx2(rows, count, columns, medians)
-                                        : ColumnMediansPortable(rows, count, columns, medians);
+                 : ProcessorHasAvx2() ? ColumnMediansAvx2(rows, count, columns, medians)
+                                      : ColumnMediansPortable(rows, count, columns, medians);
     // Columns left over, and a block with a NaN, one at a time.
     std::vector<float> values(static_cast<std::size_t>(std::max(count, 0)));
     for (; column < columns; ++column) {

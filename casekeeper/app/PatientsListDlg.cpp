@@ -35,8 +35,8 @@
 #include <chrono>
 #include <list>
 #include <memory>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace Velt::CaseKeeper {

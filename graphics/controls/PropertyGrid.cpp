@@ -902,10 +902,10 @@ void CPropertyGrid::ProbeState(Velt::Platform::ProbeValues& values) const {
             values.emplace_back(item.m_name, item.m_shown);
             // Where the last paint put the row's value ("x,y,w,h" in the grid), for a test that clicks it.
             if (!item.m_rcValue.IsRectEmpty())
-                values.emplace_back("value@" + item.m_name,
-                                    std::to_string(item.m_rcValue.left) + "," + std::to_string(item.m_rcValue.top) +
-                                        "," + std::to_string(item.m_rcValue.Width()) + "," +
-                                        std::to_string(item.m_rcValue.Height()));
+                values.emplace_back("value@" + item.m_name, std::to_string(item.m_rcValue.left) + "," +
+                                                                std::to_string(item.m_rcValue.top) + "," +
+                                                                std::to_string(item.m_rcValue.Width()) + "," +
+                                                                std::to_string(item.m_rcValue.Height()));
         }
 }
 

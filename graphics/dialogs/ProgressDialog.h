@@ -42,8 +42,9 @@ public:
         // A job whose progress and stop are those of a long job's progress object (which outlives the job).
         CJob(boost::function<void()> work, std::string name, CJobProgress& progress,
              boost::function<std::string()> status = {})
-            : CJob(std::move(work), std::move(name), [&progress] { return progress.GetProgress(); },
-                   [&progress] { progress.RequestStop(); }, std::move(status)) {}
+            : CJob(
+                  std::move(work), std::move(name), [&progress] { return progress.GetProgress(); },
+                  [&progress] { progress.RequestStop(); }, std::move(status)) {}
 
         // The job's own progress in percent; without a progress function a counter cycling 1..9.
         int GetProgress() {

@@ -39,7 +39,8 @@ void HaruErrorHandler(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
 // Why a file could not be made in the folder of the target: a missing folder, or what the system said.
 std::string WhyNotWritten(const std::filesystem::path& target, const std::exception& failure) {
     std::error_code error;
-    const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const std::filesystem::path folder =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     if (!std::filesystem::is_directory(folder, error))
         return "the folder " + folder.string() + " does not exist";
     const auto* system = dynamic_cast<const std::system_error*>(&failure);

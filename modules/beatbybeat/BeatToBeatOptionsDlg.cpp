@@ -22,14 +22,16 @@ constexpr int kHeightDlu = 258;
 constexpr int kLeads = 12;
 constexpr DWORD kNumber = ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 
-void Message(const std::string& text) { Velt::Platform::MessageBox(text, {}, MB_OK); }
+void Message(const std::string& text) {
+    Velt::Platform::MessageBox(text, {}, MB_OK);
+}
 
 } // namespace
 
 CBeatToBeatOptionsDlg::CBeatToBeatOptionsDlg(const Sordel::CQTAnalysisOptions& options, Velt::CHolter* recording,
                                              bool stSettings, bool readOnly)
-    : CPropertyPage("IDD_PROPPAGE_B2BOPTIONS"), m_Options(options), m_pRecording(recording),
-      m_bSTSettings(stSettings), m_bReadOnly(readOnly) {
+    : CPropertyPage("IDD_PROPPAGE_B2BOPTIONS"), m_Options(options), m_pRecording(recording), m_bSTSettings(stSettings),
+      m_bReadOnly(readOnly) {
     m_psp.dwFlags |= PSP_USETITLE;
     m_psp.pszTitle = "Beats Measure Options";
     SetDialogSize(kWidthDlu, kHeightDlu);
@@ -61,10 +63,11 @@ void CBeatToBeatOptionsDlg::BuildDialog() {
                   IDC_MEASURE_VM);
     CreateControl(m_Buttons.emplace_back(), "Compute VM using ALL leads", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
                   107, 78, 150, 10, IDC_VM_ALL_LEADS);
-    CreateControl(m_Buttons.emplace_back(), "Compute VM using measured leads", BS_AUTORADIOBUTTON | WS_TABSTOP, 107,
-                  90, 150, 10, IDC_VM_MEASURED_LEADS);
-    CreateControl(m_Buttons.emplace_back(), "Measure Beat Families.  Time Bin:",
-                  BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14, 107, 128, 10, IDC_FAMILIES);
+    CreateControl(m_Buttons.emplace_back(), "Compute VM using measured leads", BS_AUTORADIOBUTTON | WS_TABSTOP, 107, 90,
+                  150, 10, IDC_VM_MEASURED_LEADS);
+    CreateControl(m_Buttons.emplace_back(),
+                  "Measure Beat Families.  Time Bin:", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14, 107, 128, 10,
+                  IDC_FAMILIES);
     CreateControl(m_Edits.emplace_back(), "", kNumber, 144, 105, 30, 13, IDC_TIME_BIN);
     CreateControl(m_Labels.emplace_back(), "s", SS_LEFT, 178, 107, 10, 8, IDC_STATIC);
     CreateControl(m_Buttons.emplace_back(), "Measure all beats", BS_AUTORADIOBUTTON | WS_DISABLED | WS_TABSTOP, 200,
@@ -89,8 +92,8 @@ void CBeatToBeatOptionsDlg::BuildDialog() {
                   10, IDC_PERIODS);
     for (int i = 0; i < 3; ++i) {
         const int y = 194 + 15 * i;
-        CreateControl(m_Buttons.emplace_back(), "Period " + std::to_string(i + 1), BS_AUTOCHECKBOX | WS_TABSTOP, 14,
-                      y, 42, 10, static_cast<UINT>(PeriodCheck(i)));
+        CreateControl(m_Buttons.emplace_back(), "Period " + std::to_string(i + 1), BS_AUTOCHECKBOX | WS_TABSTOP, 14, y,
+                      42, 10, static_cast<UINT>(PeriodCheck(i)));
         CreateControl(m_Pickers.emplace_back(), "", DTS_RIGHTALIGN | WS_TABSTOP, 58, y - 2, 62, 13,
                       static_cast<UINT>(PeriodStartDate(i)));
         CreateControl(m_Pickers.emplace_back(), "", DTS_TIMEFORMAT | DTS_UPDOWN | WS_TABSTOP, 122, y - 2, 50, 13,
@@ -124,7 +127,9 @@ void CBeatToBeatOptionsDlg::Show(int id, bool show) {
         control->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
-bool CBeatToBeatOptionsDlg::Checked(int id) const { return IsDlgButtonChecked(id) == BST_CHECKED; }
+bool CBeatToBeatOptionsDlg::Checked(int id) const {
+    return IsDlgButtonChecked(id) == BST_CHECKED;
+}
 
 std::vector<std::string> CBeatToBeatOptionsDlg::RecordingLeads() const {
     std::vector<std::string> leads;

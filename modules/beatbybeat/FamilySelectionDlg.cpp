@@ -36,7 +36,9 @@ CPeriodAndLeadDlg::CPeriodAndLeadDlg(const char* templateName, const std::string
     MapNotify(IDC_PERIOD, CBN_SELCHANGE, [this] { OnPeriodChanged(); });
 }
 
-void CPeriodAndLeadDlg::BuildDialog() { BuildCommonControls(7); }
+void CPeriodAndLeadDlg::BuildDialog() {
+    BuildCommonControls(7);
+}
 
 void CPeriodAndLeadDlg::BuildCommonControls(int top) {
     m_iCommonTop = top;
@@ -44,10 +46,10 @@ void CPeriodAndLeadDlg::BuildCommonControls(int top) {
     CreateControl(m_LeadList, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, top, 160, 12, IDC_LEAD);
     CreateControl(m_Labels.emplace_back(), "Period:", SS_LEFT, 10, top + 20, 36, 8, IDC_PERIOD_TEXT);
     CreateControl(m_PeriodList, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, top + 18, 160, 12, IDC_PERIOD);
-    CreateControl(m_Buttons.emplace_back(), "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, kWidthDlu - 116, m_iHeightDlu - 21,
-                  50, 14, IDOK);
-    CreateControl(m_Buttons.emplace_back(), "Cancel", BS_PUSHBUTTON | WS_TABSTOP, kWidthDlu - 60, m_iHeightDlu - 21,
-                  50, 14, IDCANCEL);
+    CreateControl(m_Buttons.emplace_back(), "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, kWidthDlu - 116, m_iHeightDlu - 21, 50,
+                  14, IDOK);
+    CreateControl(m_Buttons.emplace_back(), "Cancel", BS_PUSHBUTTON | WS_TABSTOP, kWidthDlu - 60, m_iHeightDlu - 21, 50,
+                  14, IDCANCEL);
 }
 
 bool CPeriodAndLeadDlg::OnInitDialog() {
@@ -68,9 +70,13 @@ bool CPeriodAndLeadDlg::OnInitDialog() {
     return true;
 }
 
-void CPeriodAndLeadDlg::OnLeadChanged() { m_pSelection->m_iSelectedLead = m_LeadList.GetCurSel(); }
+void CPeriodAndLeadDlg::OnLeadChanged() {
+    m_pSelection->m_iSelectedLead = m_LeadList.GetCurSel();
+}
 
-void CPeriodAndLeadDlg::OnPeriodChanged() { m_pSelection->m_iSelectedGroup = m_PeriodList.GetCurSel(); }
+void CPeriodAndLeadDlg::OnPeriodChanged() {
+    m_pSelection->m_iSelectedGroup = m_PeriodList.GetCurSel();
+}
 
 CSelectUnmeasuredFamiliesDialog::CSelectUnmeasuredFamiliesDialog(const Sordel::CQTAnalysisOptions& options,
                                                                  CFamilyReviewSelection* selection,

@@ -28,18 +28,18 @@ struct SSTTableFonts {
 // Page index of pages in the rectangle at scale pixels per millimetre, titled "Episodes of ST Displacement" in the
 // language (with " - Part i of n" when there are several pages).
 void DrawSTTablePage(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, float scale,
-                     const std::vector<TextTable>& pages, int index, const SSTTableFonts& fonts, unsigned short language,
-                     const Velt::Graphics::CHolterReportTranslationTable& captions);
+                     const std::vector<TextTable>& pages, int index, const SSTTableFonts& fonts,
+                     unsigned short language, const Velt::Graphics::CHolterReportTranslationTable& captions);
 // The title of page index of count.
 std::string STTableTitle(int index, int count, unsigned short language,
                          const Velt::Graphics::CHolterReportTranslationTable& captions);
 
 struct SSTPlotData {
-    boost::posix_time::ptime start;             // the recording's start
-    std::int64_t lengthMs = 0;                  // the recording's length
-    int binSeconds = 30;                        // the families' time bin
-    std::vector<CLeadID> leads;                 // one band each, at most 12
-    std::vector<std::vector<std::int32_t>> times; // per lead: each value's family start, ms from the start
+    boost::posix_time::ptime start;                // the recording's start
+    std::int64_t lengthMs = 0;                     // the recording's length
+    int binSeconds = 30;                           // the families' time bin
+    std::vector<CLeadID> leads;                    // one band each, at most 12
+    std::vector<std::vector<std::int32_t>> times;  // per lead: each value's family start, ms from the start
     std::vector<std::vector<std::int16_t>> values; // per lead: ST level, uV
 };
 

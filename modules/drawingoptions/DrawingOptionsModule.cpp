@@ -2,10 +2,10 @@
 
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
-#include "graphics/options/ViewOptions.h"
 #include "graphics/optionpages/AnnOptionsDlg.h"
 #include "graphics/optionpages/GridOptionsDlg.h"
 #include "graphics/optionpages/SignalOptionsDlg.h"
+#include "graphics/options/ViewOptions.h"
 #include "platform/ui/PropertySheet.h"
 
 namespace Velt::DrawingOptions {

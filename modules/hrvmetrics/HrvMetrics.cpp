@@ -197,9 +197,10 @@ void CHRVTableModule::Execute() {
                                    Velt::Platform::MB_OK | Velt::Platform::MB_ICONERROR);
         return;
     }
-    CHRVTableDlg table(m_Library.results.Lines(), nullptr,
-                       Velt::Platform::SaveFolder(m_Library.options.exportFolder,
-                                                  m_Library.recording ? m_Library.recording->GetFilePath() : std::string()));
+    CHRVTableDlg table(
+        m_Library.results.Lines(), nullptr,
+        Velt::Platform::SaveFolder(m_Library.options.exportFolder,
+                                   m_Library.recording ? m_Library.recording->GetFilePath() : std::string()));
     table.DoModal();
 }
 

@@ -94,10 +94,9 @@ void CHRVTableDlg::FillGrid() {
 }
 
 void CHRVTableDlg::OnExport() {
-    Velt::Graphics::CFileBrowser browser(false, "csv", nullptr,
-                                         Velt::Graphics::CFileBrowser::DefaultFlags & ~OFN_ALLOWMULTISELECT,
-                                         "CSV File(*.csv)|*.csv||",
-                                         m_ExportFolder.empty() ? nullptr : m_ExportFolder.c_str(), nullptr);
+    Velt::Graphics::CFileBrowser browser(
+        false, "csv", nullptr, Velt::Graphics::CFileBrowser::DefaultFlags & ~OFN_ALLOWMULTISELECT,
+        "CSV File(*.csv)|*.csv||", m_ExportFolder.empty() ? nullptr : m_ExportFolder.c_str(), nullptr);
     if (browser.DoModal() != IDOK || browser.size() == 0)
         return;
     const std::string path = browser.begin()->string();

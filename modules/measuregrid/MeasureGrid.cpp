@@ -14,10 +14,10 @@
 #include "modules/beatbybeat/FamiliesReviewer.h"
 #include "modules/measuregrid/MeasuresTable.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/PaintDC.h"
 #include "plugins/kernel/ui/FolderBrowser.h"
 #include "vcore/VeltColorref.h"
-#include "platform/ui/FileDialog.h"
 
 #include <boost/program_options.hpp>
 

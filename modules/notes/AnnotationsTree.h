@@ -12,9 +12,9 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -46,7 +46,15 @@ struct CNodeData {
 };
 
 // The tree's icons, in index order.
-enum ETreeIcon { TI_HOME = 0, TI_HEART = 1, TI_WARNING = 2, TI_FOLDER = 3, TI_DELETE = 4, TI_MEASURE = 5, TI_CHECKED = 6 };
+enum ETreeIcon {
+    TI_HOME = 0,
+    TI_HEART = 1,
+    TI_WARNING = 2,
+    TI_FOLDER = 3,
+    TI_DELETE = 4,
+    TI_MEASURE = 5,
+    TI_CHECKED = 6
+};
 
 // How severe a rhythm episode is (greater is more severe), from its child annotations: the rate of a tachycardia,
 // the mean RR of a bradycardia, how early an isolated ectopic beat came, the beats of a run; the shorter the more

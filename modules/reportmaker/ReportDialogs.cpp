@@ -289,7 +289,8 @@ void CPrintPreviewDlg::FitToWorkArea() {
     SetWindowPos(nullptr, 0, 0, width + 2 * margin, below + height + margin, SWP_NOZORDER);
     m_Picture.MoveWindow(margin, margin, width, height);
     const int row = margin + height + 10, dialogWidth = GetClientRect().Width();
-    const CRect ok = clientRect(m_Ok), label = clientRect(m_Label), prev = clientRect(m_Prev), next = clientRect(m_Next);
+    const CRect ok = clientRect(m_Ok), label = clientRect(m_Label), prev = clientRect(m_Prev),
+                next = clientRect(m_Next);
     m_Ok.MoveWindow(dialogWidth - ok.Width() - 10, row, ok.Width(), ok.Height());
     const int labelLeft = dialogWidth / 2 - label.Width() / 2;
     m_Label.MoveWindow(labelLeft, row + 5, label.Width(), label.Height());
@@ -399,8 +400,7 @@ void CPrintReportDialog::BuildDialog() {
     CreateControl(m_Extrema, "Show extrema", BS_AUTOCHECKBOX | WS_TABSTOP, 46, 122, 80, 10, ID_EXTREMA);
     CreateControl(m_Std, "Show STD", BS_AUTOCHECKBOX | WS_TABSTOP, 46, 134, 80, 10, ID_STD);
     CreateControl(m_RhythmsGroup, "Rhythms Plot", BS_GROUPBOX, 141, 83, 116, 65, ID_RHYTHMS_GROUP);
-    CreateControl(m_DrawRhythms, "Draw Rhythms Plot", BS_AUTOCHECKBOX | WS_TABSTOP, 149, 96, 100, 10,
-                  ID_DRAW_RHYTHMS);
+    CreateControl(m_DrawRhythms, "Draw Rhythms Plot", BS_AUTOCHECKBOX | WS_TABSTOP, 149, 96, 100, 10, ID_DRAW_RHYTHMS);
     CreateControl(m_OnlyExisting, "Show only existing rhythms", BS_AUTOCHECKBOX | WS_TABSTOP, 157, 110, 98, 10,
                   ID_ONLY_EXISTING);
     CreateControl(m_Print, "", BS_PUSHBUTTON, 275, 95, 24, 24, ID_PRINT);
@@ -413,8 +413,7 @@ void CPrintReportDialog::BuildDialog() {
     CreateControl(m_VRun, "List of V Run", BS_AUTOCHECKBOX | WS_TABSTOP, 109, 176, 70, 10, ID_VRUN);
     CreateControl(m_SRun, "List of S Run", BS_AUTOCHECKBOX | WS_TABSTOP, 185, 176, 68, 10, ID_SRUN);
     CreateControl(m_FullGroup, "Full Disclosure Print", BS_GROUPBOX, 15, 195, 242, 38, ID_FULL_GROUP);
-    CreateControl(m_PrintFull, "Print full disclosure", BS_AUTOCHECKBOX | WS_TABSTOP, 24, 211, 92, 10,
-                  ID_PRINT_FULL);
+    CreateControl(m_PrintFull, "Print full disclosure", BS_AUTOCHECKBOX | WS_TABSTOP, 24, 211, 92, 10, ID_PRINT_FULL);
     CreateControl(m_Leads, "", CBS_DROPDOWNLIST | WS_TABSTOP, 121, 209, 129, 14, ID_LEADS);
     CreateControl(m_Apply, "Apply", BS_PUSHBUTTON, 106, 236, 50, 14, ID_APPLY);
     CreateControl(m_Cancel, "Cancel", BS_PUSHBUTTON, 161, 236, 50, 14, IDCANCEL);
@@ -455,8 +454,8 @@ bool CPrintReportDialog::OnInitDialog() {
         for (CButton* box : {&m_SVT, &m_SRun, &m_VRun})
             box->ShowWindow(SW_HIDE);
     LayOutItemGroups();
-    for (const char* lead : {"1 Lead (1 hour per page)", "2 Leads (30 minutes per page)",
-                             "3 Leads (20 minutes per page)"})
+    for (const char* lead :
+         {"1 Lead (1 hour per page)", "2 Leads (30 minutes per page)", "3 Leads (20 minutes per page)"})
         m_Leads.AddString(lead);
     EnableDependentControls();
     m_Leads.EnableWindow(FALSE);
@@ -528,8 +527,8 @@ void CPrintReportDialog::LayOutItemGroups() {
             fullTop += by;
         }
         auto group = std::make_unique<CButton>();
-        group->Create(module == Velt::Framework::ModuleNames::kBeatByBeatModuleName ? "ST" : module, WS_CHILD | WS_VISIBLE | BS_GROUPBOX,
-                      CRect(x, y, x + width, y + rowHeight), this, 0);
+        group->Create(module == Velt::Framework::ModuleNames::kBeatByBeatModuleName ? "ST" : module,
+                      WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(x, y, x + width, y + rowHeight), this, 0);
         group->SetFont(m_RRGroup.GetFont());
         for (std::size_t k = 0; k < indexes.size(); ++k) {
             const std::size_t i = indexes[k];

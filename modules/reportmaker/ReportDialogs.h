@@ -160,7 +160,7 @@ public:
     Velt::Platform::CButton m_RRGroup, m_DrawRR, m_Extrema, m_Std, m_RhythmsGroup, m_DrawRhythms, m_OnlyExisting;
     Velt::Platform::CButton m_ListGroup, m_Afib, m_VT, m_Pause, m_SVT, m_VRun, m_SRun;
     Velt::Platform::CButton m_FullGroup, m_PrintFull, m_Apply, m_Cancel;
-    std::vector<std::unique_ptr<Velt::Platform::CButton>> m_ItemBoxes; // in item order
+    std::vector<std::unique_ptr<Velt::Platform::CButton>> m_ItemBoxes;  // in item order
     std::vector<std::unique_ptr<Velt::Platform::CButton>> m_ItemGroups; // one per offering module
 
 protected:

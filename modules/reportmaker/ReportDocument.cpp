@@ -702,8 +702,8 @@ bool CReportDocument::WritePdf(const std::string& path) {
         SPage drawn;
         drawn.texts = PageTexts(p);
         // Room for the pixels of this page, as if it were grey and did not pack.
-        while (!compressing.empty() && (compressing.size() >= kPagesCompressing ||
-                                        compressingBytes + greyPage > kPagesCompressing * greyPage))
+        while (!compressing.empty() &&
+               (compressing.size() >= kPagesCompressing || compressingBytes + greyPage > kPagesCompressing * greyPage))
             placeOldest();
         std::promise<std::size_t> copied;
         std::future<std::size_t> pictureFree = copied.get_future();

@@ -17,9 +17,9 @@
 namespace Velt::ReportMaker {
 
 using namespace Velt::AnnotationSpecification;
-using Velt::Graphics::CHolterCategory;
 using boost::posix_time::ptime;
 using boost::posix_time::seconds;
+using Velt::Graphics::CHolterCategory;
 
 namespace {
 
@@ -72,7 +72,9 @@ SChildren ReadChildren(CECGAnnotationSet& set, const CECGAnnotation& episode) {
     return c;
 }
 
-std::string Caption(unsigned short language, unsigned id) { return ReportCaption(language, id); }
+std::string Caption(unsigned short language, unsigned id) {
+    return ReportCaption(language, id);
+}
 
 ptime Moment(const CHolterBase& recording, const CECGAnnotation& episode) {
     const unsigned rate = recording.GetSampleRate();
@@ -113,9 +115,8 @@ SExtremeTexts RunTexts(CHolterBase& recording, ANNOTATION_TYPE type, unsigned sh
     }
     SExtremeTexts texts;
     auto text = [&](const CECGAnnotation& run, int beats, int rr) {
-        return FormatText("%s %s, %d %s, HR: %d bpm", Caption(language, 23).c_str(),
-                          MomentText(recording, run).c_str(), beats, Caption(language, 1025).c_str(),
-                          rr > 0 ? 60000 / rr : 0);
+        return FormatText("%s %s, %d %s, HR: %d bpm", Caption(language, 23).c_str(), MomentText(recording, run).c_str(),
+                          beats, Caption(language, 1025).c_str(), rr > 0 ? 60000 / rr : 0);
     };
     if (longest)
         texts.longest = text(*longest, longestBeats, longestRR);
@@ -198,9 +199,9 @@ std::string PauseText(CHolterBase& recording, ANNOTATION_TYPE type, unsigned cap
             longest = episode.get();
         }
     }
-    return FormatText("%s: %d, %s (%.2fs) %s %s", Caption(language, caption).c_str(),
-                      static_cast<int>(episodes.size()), Caption(language, 1026).c_str(), double(longestD),
-                      Caption(language, 23).c_str(), longest ? MomentText(recording, *longest).c_str() : "");
+    return FormatText("%s: %d, %s (%.2fs) %s %s", Caption(language, caption).c_str(), static_cast<int>(episodes.size()),
+                      Caption(language, 1026).c_str(), double(longestD), Caption(language, 23).c_str(),
+                      longest ? MomentText(recording, *longest).c_str() : "");
 }
 
 } // namespace
@@ -302,9 +303,9 @@ std::vector<std::string> BuildAnalysisLines(CHolterBase& recording, unsigned sho
                 }
             }
             if (longest) {
-                std::string line = FormatText("  - %s %s %s, %.2f s", Caption(language, 1026).c_str(),
-                                              Caption(language, 23).c_str(), MomentText(recording, *longest).c_str(),
-                                              longestD);
+                std::string line =
+                    FormatText("  - %s %s %s, %.2f s", Caption(language, 1026).c_str(), Caption(language, 23).c_str(),
+                               MomentText(recording, *longest).c_str(), longestD);
                 if (longestRR > 0)
                     line += FormatText(", HR: %d bpm", RoundToInt(60000.0 / longestRR));
                 lines.push_back(line);
@@ -369,11 +370,10 @@ std::vector<std::string> GetEpisodeLines(CHolterBase& recording, ANNOTATION_TYPE
     std::vector<std::string> lines;
     for (const auto& [key, episode] : keyed) {
         const double ms = episode->GetDurationMs(rate);
-        std::string line =
-            FormatText("Start Time: %s\tLength: %s", MomentText(recording, *episode).c_str(),
-                       FormatDuration(boost::posix_time::microseconds(static_cast<std::int64_t>(ms * 1000.0)), true,
-                                      false)
-                           .c_str());
+        std::string line = FormatText(
+            "Start Time: %s\tLength: %s", MomentText(recording, *episode).c_str(),
+            FormatDuration(boost::posix_time::microseconds(static_cast<std::int64_t>(ms * 1000.0)), true, false)
+                .c_str());
         const SChildren c = ReadChildren(set, *episode);
         if (c.beats > 0)
             line += FormatText("\t# of beats: %d", c.beats);
@@ -391,10 +391,10 @@ std::vector<std::string> GetEpisodeLines(CHolterBase& recording, ANNOTATION_TYPE
 std::vector<EpisodePage> BuildEpisodePages(CHolterBase& recording, const CReportMakerOptions& options) {
     std::vector<EpisodePage> pages;
     std::vector<ANNOTATION_TYPE> types;
-    for (const auto& [wanted, type] : {std::pair{options.AfibList, AT_AFIB}, std::pair{options.PauseList, AT_PAUSE},
-                                       std::pair{options.VTList, AT_VENT_TACHY},
-                                       std::pair{options.SVTList, AT_SPRVNT_TACHY},
-                                       std::pair{options.VRunList, AT_V_RUN}, std::pair{options.SRunList, AT_SV_RUN}})
+    for (const auto& [wanted, type] :
+         {std::pair{options.AfibList, AT_AFIB}, std::pair{options.PauseList, AT_PAUSE},
+          std::pair{options.VTList, AT_VENT_TACHY}, std::pair{options.SVTList, AT_SPRVNT_TACHY},
+          std::pair{options.VRunList, AT_V_RUN}, std::pair{options.SRunList, AT_SV_RUN}})
         if (wanted)
             types.push_back(type);
     std::sort(types.begin(), types.end());
@@ -405,8 +405,8 @@ std::vector<EpisodePage> BuildEpisodePages(CHolterBase& recording, const CReport
         std::size_t next = 0;
         while (next < lines.size()) {
             used += 2;
-            const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, 59 - used)),
-                                                           lines.size() - next);
+            const std::size_t take =
+                std::min<std::size_t>(static_cast<std::size_t>(std::max(0, 59 - used)), lines.size() - next);
             page[type].assign(lines.begin() + long(next), lines.begin() + long(next + take));
             next += take;
             used += static_cast<int>(take);

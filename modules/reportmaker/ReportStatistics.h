@@ -13,7 +13,7 @@
 namespace Velt {
 class CECGAnnotationSet;
 class CHolterBase;
-}
+} // namespace Velt
 
 namespace Velt::ReportMaker {
 
@@ -35,7 +35,8 @@ std::vector<std::string> BuildAnalysisLines(Velt::CHolterBase& recording, unsign
 // count for runs.
 double EpisodeSortKey(Velt::CHolterBase& recording, const Velt::CECGAnnotation& episode);
 // One line per episode of the type, most important first.
-std::vector<std::string> GetEpisodeLines(Velt::CHolterBase& recording, Velt::AnnotationSpecification::ANNOTATION_TYPE type);
+std::vector<std::string> GetEpisodeLines(Velt::CHolterBase& recording,
+                                         Velt::AnnotationSpecification::ANNOTATION_TYPE type);
 // The episode pages of the lists the options ask for (at most 59 line units a page; 2 per section, 1 per line).
 std::vector<EpisodePage> BuildEpisodePages(Velt::CHolterBase& recording, const CReportMakerOptions& options);
 

@@ -20,7 +20,9 @@ bool Contains(const std::vector<CRect>& rects, CPoint point) {
     return std::any_of(rects.begin(), rects.end(), [&](const CRect& r) { return r.PtInRect(point); });
 }
 
-bool IsBeat(const CECGAnnotation& a) { return a.GetMode() == AM_BEAT || a.GetMode() == AM_UNCONFIRMED_BEAT; }
+bool IsBeat(const CECGAnnotation& a) {
+    return a.GetMode() == AM_BEAT || a.GetMode() == AM_UNCONFIRMED_BEAT;
+}
 
 } // namespace
 
@@ -42,13 +44,12 @@ void CAnnotationHighlighter::Reset() {
 void CAnnotationHighlighter::Add(CECGAnnotation* annotation, const std::vector<CRect>& rects) {
     if (!annotation || rects.empty())
         return;
-    auto it = std::find_if(m_Entries.begin(), m_Entries.end(),
-                           [&](const Entry& e) { return e.annotation == annotation; });
+    auto it =
+        std::find_if(m_Entries.begin(), m_Entries.end(), [&](const Entry& e) { return e.annotation == annotation; });
     if (it == m_Entries.end()) {
         Entry entry;
         entry.annotation = annotation;
-        entry.highlighted =
-            std::find(m_Remembered.begin(), m_Remembered.end(), annotation) != m_Remembered.end();
+        entry.highlighted = std::find(m_Remembered.begin(), m_Remembered.end(), annotation) != m_Remembered.end();
         m_Entries.push_back(entry);
         it = std::prev(m_Entries.end());
     }

@@ -12,9 +12,9 @@ namespace Velt::StripEditor {
 using namespace AnnotationSpecification;
 
 const std::vector<CMarkerType>& MarkerOrder() {
-    static const std::vector<CMarkerType> order{{AT_PON, "P onset"},  {AT_POFF, "P offset"}, {AT_ISO, "Isoelectric"},
-                                                {AT_QON, "Q onset"},  {AT_RMAX, "R Max"},    {AT_SOFF, "S offset"},
-                                                {AT_TMAX, "T Max"},   {AT_TOFF, "T offset"}};
+    static const std::vector<CMarkerType> order{{AT_PON, "P onset"}, {AT_POFF, "P offset"}, {AT_ISO, "Isoelectric"},
+                                                {AT_QON, "Q onset"}, {AT_RMAX, "R Max"},    {AT_SOFF, "S offset"},
+                                                {AT_TMAX, "T Max"},  {AT_TOFF, "T offset"}};
     return order;
 }
 
@@ -37,7 +37,8 @@ bool CanPlaceMarker(const CECGAnnotationSet* set, const CAnnotationID& id, doubl
     if (id.GetType() == AT_ISO || !set)
         return true;
     const std::vector<CMarkerType>& order = MarkerOrder();
-    const auto at = std::find_if(order.begin(), order.end(), [&](const CMarkerType& m) { return m.type == id.GetType(); });
+    const auto at =
+        std::find_if(order.begin(), order.end(), [&](const CMarkerType& m) { return m.type == id.GetType(); });
     if (at == order.end())
         return true;
     auto present = [&](ANNOTATION_TYPE type) {
@@ -107,7 +108,9 @@ std::vector<CECGAnnotationPtr> CBeatAdjustment::OfMode(ANNOTATION_MODE mode) con
     return out;
 }
 
-bool CBeatAdjustment::IsBound(const CECGAnnotation& bound) { return !(bound == CECGAnnotation(EmptySlotAnnotationID())); }
+bool CBeatAdjustment::IsBound(const CECGAnnotation& bound) {
+    return !(bound == CECGAnnotation(EmptySlotAnnotationID()));
+}
 
 bool CBeatAdjustment::OnFeature(const std::string& feature) {
     if (m_bReadOnly)
@@ -223,8 +226,9 @@ void CBeatAdjustment::ComputeNeighbourBounds(const CECGAnnotationPtr& marker) {
     for (const CECGAnnotationPtr& m : OfMode(AM_MARKER))
         if (m == marker || (m->GetType() != AT_ISO && IsSameLead(m->GetLeadID(), marker->GetLeadID())))
             markers.push_back(m);
-    std::stable_sort(markers.begin(), markers.end(),
-                     [](const CECGAnnotationPtr& a, const CECGAnnotationPtr& b) { return a->GetStart() < b->GetStart(); });
+    std::stable_sort(markers.begin(), markers.end(), [](const CECGAnnotationPtr& a, const CECGAnnotationPtr& b) {
+        return a->GetStart() < b->GetStart();
+    });
     const auto at = std::find(markers.begin(), markers.end(), marker);
     if (at != markers.begin())
         m_Previous = **std::prev(at);
@@ -313,8 +317,7 @@ std::vector<CMeasureSection> CBeatAdjustment::Measures(ANNOTATION_MODE mode, con
             if (held.HasValue() && held.IsNumeric()) {
                 const double number = held.GetNumber();
                 char text[96];
-                std::snprintf(text, sizeof text, number >= 10 ? "%.0f %s" : "%.2f %s", number,
-                              held.GetUnit().c_str());
+                std::snprintf(text, sizeof text, number >= 10 ? "%.0f %s" : "%.2f %s", number, held.GetUnit().c_str());
                 value = text;
             }
             out.rows.emplace_back(name, value);

@@ -21,10 +21,10 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 namespace Velt::StripEditor {
 
@@ -635,8 +635,8 @@ std::vector<std::string> CEditableECGView::GetSelectionInfo(const std::vector<CE
     double start = std::numeric_limits<double>::infinity(), end = -start;
     for (const CECGAnnotation* annotation : selection) {
         start = std::min(start, std::trunc(annotation->GetStart()));
-        end = std::max(end, std::trunc(std::isnan(annotation->GetEnd()) ? annotation->GetStart()
-                                                                          : annotation->GetEnd()));
+        end =
+            std::max(end, std::trunc(std::isnan(annotation->GetEnd()) ? annotation->GetStart() : annotation->GetEnd()));
     }
     char text[128];
     std::snprintf(text, sizeof text, "Selection duration: %.1f s", (end - start) / rate);

@@ -11,7 +11,7 @@
 namespace Velt::StripEditor {
 
 const std::vector<std::string>& SegmentDurations() {
-    static const std::vector<std::string> items{"1 hour",  "2 hours",  "3 hours",  "5 hours", "6 hours",
+    static const std::vector<std::string> items{"1 hour",   "2 hours",  "3 hours",  "5 hours", "6 hours",
                                                 "10 hours", "12 hours", "15 hours", "24 hours"};
     return items;
 }
@@ -22,7 +22,9 @@ bool SamePosition(double a, double b) {
     return std::fabs(a - b) < std::numeric_limits<double>::epsilon();
 }
 
-int DurationHours(const std::string& item) { return std::atoi(item.c_str()); }
+int DurationHours(const std::string& item) {
+    return std::atoi(item.c_str());
+}
 
 CSegment ComputeSegment(double first, double second, int durationHours, unsigned rate, double sampleCount) {
     CSegment segment;
@@ -60,8 +62,8 @@ std::string SegmentTimesText(const CHolterBase& holter, const CSegment& segment)
         std::strftime(text, sizeof text, "%d-%b-%Y %H:%M:%S", &tm);
         return std::string(text);
     };
-    return "Start time of analysis: " + format(period.begin()) + "\r\n" + "End time of analysis: " +
-           format(period.end());
+    return "Start time of analysis: " + format(period.begin()) + "\r\n" +
+           "End time of analysis: " + format(period.end());
 }
 
 bool IsPortableSegmentName(const std::string& name) {
@@ -73,7 +75,13 @@ bool IsPortableSegmentName(const std::string& name) {
         if (c < 32 || c == 127)
             return false;
         switch (c) {
-        case '<': case '>': case ':': case '"': case '/': case '\\': case '|':
+        case '<':
+        case '>':
+        case ':':
+        case '"':
+        case '/':
+        case '\\':
+        case '|':
             return false;
         default:
             break;

@@ -20,7 +20,9 @@ bool IsRealBeat(const CECGAnnotation& a) {
     return type >= AT_BEAT_UNKNOWN && type <= AT_BEAT_FUSION && type != AT_BEAT_ARTEFACT && type != AT_BEAT_CALIB;
 }
 
-bool StopsRegion(const CECGAnnotation& a) { return IsRealBeat(a) || a.GetMode() == AM_UNCONFIRMED_BEAT; }
+bool StopsRegion(const CECGAnnotation& a) {
+    return IsRealBeat(a) || a.GetMode() == AM_UNCONFIRMED_BEAT;
+}
 
 struct Span {
     double start;
@@ -46,8 +48,8 @@ void MergeRegion(std::vector<Span>& list, Span added) {
             return;
         }
     }
-    const auto at =
-        std::upper_bound(list.begin(), list.end(), added, [](const Span& a, const Span& b) { return a.start < b.start; });
+    const auto at = std::upper_bound(list.begin(), list.end(), added,
+                                     [](const Span& a, const Span& b) { return a.start < b.start; });
     list.insert(at, added);
 }
 
@@ -122,7 +124,9 @@ bool CDataEditing::CreateNoiseRegion(const std::vector<Position>& selection) {
     return !m_vAdded.empty();
 }
 
-bool CDataEditing::AddBeat(const CECGAnnotation& beat) { return InsertBeats({CChangesObject(beat)}); }
+bool CDataEditing::AddBeat(const CECGAnnotation& beat) {
+    return InsertBeats({CChangesObject(beat)});
+}
 
 bool CDataEditing::AddNoiseRegion(CChangesObject& region) {
     const std::size_t before = m_vAdded.size();
@@ -149,8 +153,8 @@ bool CDataEditing::AddRhythms(const std::vector<CChangesObject>& rhythms) {
 
 bool CanEditAnnotation(CECGAnnotation annotation, bool erase, const AnnotationRights& rights, int rhythmErasingMode) {
     unsigned type = annotation.GetType();
-    const bool ectopicPattern = (type >= AT_SINGLE_SVPB && type <= AT_SV_TRIGEMINY) ||
-                                (type >= AT_SINGLE_V && type <= AT_V_TRIGEMINY);
+    const bool ectopicPattern =
+        (type >= AT_SINGLE_SVPB && type <= AT_SV_TRIGEMINY) || (type >= AT_SINGLE_V && type <= AT_V_TRIGEMINY);
     if (erase && rhythmErasingMode == 0 && ectopicPattern)
         return false;
     if (type == AT_ST_DEPRESSION || type == AT_ST_ELEVATION)

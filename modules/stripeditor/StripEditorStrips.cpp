@@ -232,9 +232,10 @@ void CStripEditor::RebuildAutomaticStrips() {
 void CStripEditor::RefreshAutomaticStrips() {
     std::vector<SStripCandidate> candidates = AutomaticStripCandidates();
     // A selected strip given back (deleted from the selected strips) is an automatic one again, as after reopening.
-    const bool sameSelected = std::equal(
-        m_SelectedStrips.begin(), m_SelectedStrips.end(), m_AutomaticBesideSelected.begin(),
-        m_AutomaticBesideSelected.end(), [](const CStripToPrint& a, const CStripToPrint& b) { return a.IsSameStrip(b); });
+    const bool sameSelected =
+        std::equal(m_SelectedStrips.begin(), m_SelectedStrips.end(), m_AutomaticBesideSelected.begin(),
+                   m_AutomaticBesideSelected.end(),
+                   [](const CStripToPrint& a, const CStripToPrint& b) { return a.IsSameStrip(b); });
     if (!sameSelected || !SameCandidates(candidates, m_AutomaticCandidates))
         MakeAutomaticStrips(std::move(candidates));
 }

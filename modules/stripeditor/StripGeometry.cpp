@@ -45,8 +45,9 @@ bool CStripGeometry::Compute(Graphics::CECGViewOptions& options, CRect ecgRect, 
             const CRect strip = Graphics::GetLeadRect(line * perLine + k, -1, ecgRect, draw, true);
             m_Strips.push_back({strip, line});
             if (k == 0 || !view.Superimposed)
-                row = k == 0 ? strip : CRect(std::min(row.left, strip.left), std::min(row.top, strip.top),
-                                              std::max(row.right, strip.right), std::max(row.bottom, strip.bottom));
+                row = k == 0 ? strip
+                             : CRect(std::min(row.left, strip.left), std::min(row.top, strip.top),
+                                     std::max(row.right, strip.right), std::max(row.bottom, strip.bottom));
         }
         m_Rows.push_back({row, line * lineSamples, lineSamples});
     }

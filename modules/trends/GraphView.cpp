@@ -33,8 +33,8 @@ SLegendLine LegendLine(CDC& dc, CPoint at, const char* name) {
     line.dot = CRect(at.x - 3, at.y + 2, at.x + 3, at.y + 8);
     line.name = CRect(at.x + kTextGap, at.y, at.x + kTextGap + text.cx, at.y + text.cy);
     line.marker = CRect(line.name.right + kMarkerGap, at.y + 1, line.name.right + kMarkerGap + kMarker, at.y + 9);
-    line.selected = CRect(line.marker.right + kMarkerGap, at.y, line.marker.right + kMarkerGap + selected.cx,
-                          at.y + selected.cy);
+    line.selected =
+        CRect(line.marker.right + kMarkerGap, at.y, line.marker.right + kMarkerGap + selected.cx, at.y + selected.cy);
     return line;
 }
 

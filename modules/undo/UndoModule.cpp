@@ -3,7 +3,6 @@
 #include "analysis/QTAnalysisOptions.h"
 #include "analysis/VELTRhythmAnalysisOptions.h"
 #include "analysis/VeltBeatDetectorOptions.h"
-#include "vcore/ShortCutKeys.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -13,6 +12,7 @@
 #include "model/editing/HolterStatus.h"
 #include "platform/os/UserPrompt.h"
 #include "session/SessionFile.h"
+#include "vcore/ShortCutKeys.h"
 
 #include <QImage>
 #include <QPainter>
@@ -171,8 +171,7 @@ void CUndoModule::Run(std::deque<CUndoData>& from, std::deque<CUndoData>& to) {
         Velt::Platform::MessageBox("Unable to undo the last step: " + failure, "Undo",
                                    Velt::Platform::MB_OK | Velt::Platform::MB_ICONERROR);
     }
-    Send(kDataShowPage, std::pair<std::string, std::list<std::string>>(entry.module, {}),
-         Names::kMainFrameModuleName);
+    Send(kDataShowPage, std::pair<std::string, std::list<std::string>>(entry.module, {}), Names::kMainFrameModuleName);
     Editing::CChangedDataDetails changed;
     Send(kDataEdited, &changed, Velt::Framework::ALL_MODULES);
     Send(kDataSelection, entry.position, Velt::Framework::ALL_MODULES);

@@ -1,9 +1,9 @@
 #pragma once
 // Replacing a file only by a complete new one, the one way the suite writes a file that must never be seen half
-// written (sessions, excerpts, tables, reports, settings, archive jobs): the bytes go to a temporary file of their own beside the destination,
-// which is synced, renamed over the destination, and the folder synced after the rename, so that after a crash the
-// folder holds either the old file or the whole new one. A failure leaves the destination as it was and removes the
-// temporary file.
+// written (sessions, excerpts, tables, reports, settings, archive jobs): the bytes go to a temporary file of their own
+// beside the destination, which is synced, renamed over the destination, and the folder synced after the rename, so
+// that after a crash the folder holds either the old file or the whole new one. A failure leaves the destination as it
+// was and removes the temporary file.
 //
 // The temporary file is named ".velt-<16 hexadecimal digits>.part", whatever the destination's name, so that the
 // name always fits where the destination's fits (a name of 255 bytes has no room for a suffix), and it is locked

@@ -139,8 +139,8 @@ bool IsWritableFolder(const std::filesystem::path& folder) {
 } // namespace
 
 std::string SaveFolder(const std::string& chosenLast, const std::string& recordingPath) {
-    const bool drive = chosenLast.size() >= 2 && std::isalpha(static_cast<unsigned char>(chosenLast[0])) &&
-                       chosenLast[1] == ':';
+    const bool drive =
+        chosenLast.size() >= 2 && std::isalpha(static_cast<unsigned char>(chosenLast[0])) && chosenLast[1] == ':';
     if (!drive && IsWritableFolder(chosenLast))
         return chosenLast;
     const std::filesystem::path recordingFolder = std::filesystem::path(recordingPath).parent_path();

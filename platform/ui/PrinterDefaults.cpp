@@ -14,8 +14,8 @@ std::optional<CPrinterDefaults> SystemDefaultPrinter() {
     const QPrinter printer(info);
     CPrinterDefaults defaults;
     defaults.printerName = info.printerName().toStdString();
-    defaults.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE
-                                                                                         : DMORIENT_PORTRAIT;
+    defaults.orientation =
+        printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     return defaults;
 }
 

@@ -128,9 +128,8 @@ bool ImportBeatTypeText(std::string text, CECGAnnotationSet& set, int samplingRa
     const std::string before = text.substr(0, header);
     if (before.find("QRS") == std::string::npos || before.find("Type") == std::string::npos)
         return false;
-    return ImportColumnText(
-        Profile(set, samplingRate, 0, 1, kTimeSampleNumber, kBeatTypeLabels, FromNextLine(std::move(text), header),
-                "\t"));
+    return ImportColumnText(Profile(set, samplingRate, 0, 1, kTimeSampleNumber, kBeatTypeLabels,
+                                    FromNextLine(std::move(text), header), "\t"));
 }
 
 bool ImportBeatCodeText(std::string text, CECGAnnotationSet& set, int samplingRate) {

@@ -5,8 +5,8 @@
 
 #include "logging/Logger.h"
 #include "model/Holter.h"
-#include "platform/os/PartialFile.h"
 #include "model/TextFormat.h"
+#include "platform/os/PartialFile.h"
 
 #include <filesystem>
 #include <memory>

@@ -162,8 +162,9 @@ TEST_F(MainWindowTest, RecordInformationReportsTheRecordingAndItsIshneHeader) {
     }
     EXPECT_EQ(title, "Record Info");
     const std::string path = (m_Folder / "rec.ecg").string();
-    EXPECT_EQ(text.rfind("RECORD INFORMATION\r\n\tFile: " + path + "\r\n\tStart: 15-Jan-2024 08:00:00\r\n"
-                         "\tEnd  : 15-Jan-2024 08:01:00\r\n\tSampling Rate [Hz]: 200\r\n",
+    EXPECT_EQ(text.rfind("RECORD INFORMATION\r\n\tFile: " + path +
+                             "\r\n\tStart: 15-Jan-2024 08:00:00\r\n"
+                             "\tEnd  : 15-Jan-2024 08:01:00\r\n\tSampling Rate [Hz]: 200\r\n",
                          0),
               0u)
         << text;
@@ -236,16 +237,13 @@ TEST_F(MainWindowTest, EveryMenuCommandWorksOrIsGreyedOutAndNoneOpensAnEmptyDial
             problems.push_back("an empty dialog: \"" + shown.GetWindowText() + "\"");
         shown.EndDialog(Velt::Platform::IDCANCEL);
     });
-    Velt::Platform::CScopedAnswerer messages(
-        [](const std::string&, const std::string&, unsigned type) {
-            return (type & 0xF) == Velt::Platform::MB_OK ? Velt::Platform::IDOK : Velt::Platform::IDCANCEL;
-        });
-    Velt::Platform::CScopedFileAnswerer files([](const Velt::Platform::CFileChooserRequest&) {
-        return std::vector<std::string>{};
+    Velt::Platform::CScopedAnswerer messages([](const std::string&, const std::string&, unsigned type) {
+        return (type & 0xF) == Velt::Platform::MB_OK ? Velt::Platform::IDOK : Velt::Platform::IDCANCEL;
     });
-    Velt::Platform::CScopedFolderAnswerer folders([](const std::string&, const std::string&) {
-        return std::optional<std::string>{};
-    });
+    Velt::Platform::CScopedFileAnswerer files(
+        [](const Velt::Platform::CFileChooserRequest&) { return std::vector<std::string>{}; });
+    Velt::Platform::CScopedFolderAnswerer folders(
+        [](const std::string&, const std::string&) { return std::optional<std::string>{}; });
     for (QAction* popup : m_pFrame->menuBar()->actions()) {
         if (!popup->menu())
             continue;

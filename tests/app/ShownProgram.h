@@ -111,8 +111,9 @@ protected:
 
     // Starts the program on the recording a test has written to RecordingPath(), its window shown.
     void StartOnRecording(std::vector<std::string> extra = {}) {
-        std::vector<std::string> words{"--configFolder", (m_Folder / "cfg").string(), "--plugins",
-                                       (m_Bin / "Plugins").string(), "--input", RecordingPath().string()};
+        std::vector<std::string> words{"--configFolder", (m_Folder / "cfg").string(),
+                                       "--plugins",      (m_Bin / "Plugins").string(),
+                                       "--input",        RecordingPath().string()};
         words.insert(words.end(), extra.begin(), extra.end());
         m_App = std::make_unique<Quorvel::CQuorvelApp>(words);
         m_App->SetProcessStarter([](const std::vector<std::string>&) { return true; });

@@ -1,5 +1,6 @@
-// HRV > Export HRV as a person uses it: the file chooser (in the recording's folder), the progress window, and a box that says why an export
-// that cannot be written failed, naming the file and the system's reason; the next export writes the table.
+// HRV > Export HRV as a person uses it: the file chooser (in the recording's folder), the progress window, and a box
+// that says why an export that cannot be written failed, naming the file and the system's reason; the next export
+// writes the table.
 
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProgramRun.h"

@@ -137,8 +137,7 @@ TEST_F(TemplatesGuiTest, TheTemplateKeysExplodeMergeAndRelabelTheSelectedTemplat
     WaitFor("the last template selected", [&](const SProbe& p) { return selected(p, before - 1); });
     Snapshot("last-selected");
     Key("shift+l");
-    const SProbe exploded =
-        WaitFor("the template exploded", [&](const SProbe& p) { return Cells(p) > before; });
+    const SProbe exploded = WaitFor("the template exploded", [&](const SProbe& p) { return Cells(p) > before; });
     const int afterExplode = Cells(exploded);
     const SWidget explodedGrid = *Grid(exploded);
     Snapshot("exploded");

@@ -114,8 +114,9 @@ TEST_F(SessionProgramTest, ASaveKeepsTheSessionsModeAndRefusesAReadOnlySession) 
             continue;
         }
         EXPECT_EQ(run.exitCode, 254) << run.out << run.err;
-        EXPECT_NE(run.err.find("\"" + session.string() + "\" is read-only: its owner made it so, and it was left as "
-                                                          "it is"),
+        EXPECT_NE(run.err.find("\"" + session.string() +
+                               "\" is read-only: its owner made it so, and it was left as "
+                               "it is"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(fs::last_write_time(session), changed);
@@ -142,11 +143,11 @@ TEST_F(SessionProgramTest, ARunRefusesToReplaceTheSessionAnotherRunSavedMeanwhil
         // The slow run reads what is there, then analyses for a while; the quick one saves meanwhile.
         const fs::path slowRun = m_Folder / "run" / "slow";
         fs::create_directories(slowRun);
-        Velt::TestSupport::CChildProgram slow(
-            m_Program, {"--hide", "--input", input.string(), "--analyzeBeat", "--saveSession"},
-            {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(), "QT_QPA_PLATFORM=offscreen", "DISPLAY",
-             "WAYLAND_DISPLAY"},
-            slowRun);
+        Velt::TestSupport::CChildProgram slow(m_Program,
+                                              {"--hide", "--input", input.string(), "--analyzeBeat", "--saveSession"},
+                                              {"XDG_CONFIG_HOME=" + (m_Folder / "config").string(),
+                                               "QT_QPA_PLATFORM=offscreen", "DISPLAY", "WAYLAND_DISPLAY"},
+                                              slowRun);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (Velt::TestSupport::ReadFileBytes(slowRun / "stdout.txt").find("Running beat detection") ==
                    std::string::npos &&

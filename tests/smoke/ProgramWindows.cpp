@@ -387,21 +387,21 @@ SStoppedRun RunMultidayAndStop(CProgramUnderTest& program, const LookAt& look, b
     if (messageBoxesShown && recording && !recording->GetAnnotationSet().IsEmpty())
         expected.push_back({"the question about resetting the annotations",
                             [](QWidget& window, QWidget&) { PressButtonWithText(window, "Yes"); }});
-    expected.push_back({"the progress window of the multiday analysis", [&](QWidget& window, QWidget& owner) {
-                            // Past its first refresh with some progress, so that it shows the job and its
-                            // progress, and no longer: an optimised build analyses the test's day within a second.
-                            const auto* dialog = dynamic_cast<const Velt::Graphics::CProgressDialog*>(
-                                Velt::Platform::CWnd::FromWidget(&window));
-                            Velt::Platform::ProcessEventsUntil(
-                                [dialog] { return dialog && dialog->Bar().GetPos() > 0 && !dialog->JobLine().empty(); },
-                                700);
-                            look(window, owner, "MultidayProgress");
-                            QObject::connect(&window, &QObject::destroyed, [&] { ended = clock.elapsed(); });
-                            clock.start();
-                            stopped = 0;
-                            if (!PressButtonWithText(window, "Stop"))
-                                run.problems.push_back("the progress window has no Stop button");
-                        }});
+    expected.push_back(
+        {"the progress window of the multiday analysis", [&](QWidget& window, QWidget& owner) {
+             // Past its first refresh with some progress, so that it shows the job and its
+             // progress, and no longer: an optimised build analyses the test's day within a second.
+             const auto* dialog =
+                 dynamic_cast<const Velt::Graphics::CProgressDialog*>(Velt::Platform::CWnd::FromWidget(&window));
+             Velt::Platform::ProcessEventsUntil(
+                 [dialog] { return dialog && dialog->Bar().GetPos() > 0 && !dialog->JobLine().empty(); }, 700);
+             look(window, owner, "MultidayProgress");
+             QObject::connect(&window, &QObject::destroyed, [&] { ended = clock.elapsed(); });
+             clock.start();
+             stopped = 0;
+             if (!PressButtonWithText(window, "Stop"))
+                 run.problems.push_back("the progress window has no Stop button");
+         }});
     if (messageBoxesShown)
         expected.push_back({"the message that the analysis stopped", [&](QWidget& window, QWidget& owner) {
                                 look(window, owner, "MultidayStopped");

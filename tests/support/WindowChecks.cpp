@@ -175,8 +175,8 @@ std::vector<std::string> ListTextsThatDoNotFit(const QWidget& window) {
                 const int cell = QFontMetrics(item->font(column)).horizontalAdvance(text) + cellMargins;
                 // A cell shortened on purpose shows its whole text as its tooltip.
                 if (!text.isEmpty() && cell > has + kSlack && item->toolTip(column) != text)
-                    problems.push_back(describe("cell " + std::to_string(row) + "," + std::to_string(column), text,
-                                                cell, has));
+                    problems.push_back(
+                        describe("cell " + std::to_string(row) + "," + std::to_string(column), text, cell, has));
             }
         }
     }

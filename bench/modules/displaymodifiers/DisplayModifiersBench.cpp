@@ -14,8 +14,9 @@ namespace {
 Velt::CECG Page(int leads, int rate, int seconds) {
     Velt::CECG ecg;
     for (int lead = 0; lead < leads; ++lead) {
-        auto* channel = ecg.AddChannel(Velt::LeadSpecification::LEAD_SPECIFICATION(Velt::LeadSpecification::LEAD_I + lead),
-                                       200, rate, std::size_t(rate * seconds));
+        auto* channel =
+            ecg.AddChannel(Velt::LeadSpecification::LEAD_SPECIFICATION(Velt::LeadSpecification::LEAD_I + lead), 200,
+                           rate, std::size_t(rate * seconds));
         for (int i = 0; i < rate * seconds; ++i)
             channel->push_back(std::int16_t(std::lround(800 * std::sin(2 * std::numbers::pi * 1.2 * i / rate) +
                                                         60 * std::sin(2 * std::numbers::pi * 50.0 * i / rate))));

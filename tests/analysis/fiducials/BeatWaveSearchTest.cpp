@@ -98,8 +98,8 @@ TEST(BeatWaveSearch, GlobalOnsetOfAStretchEqualsTheSearchOfTheWholeResampledSign
                 const double up = std::clamp((i - (top - rise)) / double(rise), 0.0, 1.0);
                 const double down = std::clamp((200 - i) / 30.0, 0.0, 1.0);
                 const double kPi = 3.14159265358979323846;
-                flat[std::size_t(i)] = std::int16_t(std::lround(20 + 40 * (0.5 - 0.5 * std::cos(kPi * up)) *
-                                                                      (0.5 - 0.5 * std::cos(kPi * down))));
+                flat[std::size_t(i)] = std::int16_t(
+                    std::lround(20 + 40 * (0.5 - 0.5 * std::cos(kPi * up)) * (0.5 - 0.5 * std::cos(kPi * down))));
             }
             signals.push_back(flat);
         }

@@ -181,10 +181,7 @@ TEST_F(ImportToolTest, AskedForHelpItPrintsItsUsageAndEndsWellWhileAWrongLineIsR
         int exitCode;
         bool usageOnOutput;
     } cases[] = {
-        {{"--help"}, 0, true},
-        {{"-h"}, 0, true},
-        {{m_Archive, "--help"}, 0, true},
-        {{"--helpme", m_Archive}, 2, false},
+        {{"--help"}, 0, true}, {{"-h"}, 0, true}, {{m_Archive, "--help"}, 0, true}, {{"--helpme", m_Archive}, 2, false},
         {{}, 2, false},
     };
     for (const auto& c : cases) {
@@ -290,9 +287,9 @@ TEST_F(ImportToolTest, ARunKilledDuringAnAnalysisIsFinishedByTheNextRun) {
 TEST_F(ImportToolTest, AnAnalysingRunListsItsItemsWithoutTheMainProgramsConsoleText) {
     const std::string recording = Recording("a.ecg", SRecordingSpec{"S-1", "Ada", "Smith", 8, 20, 100});
     AnalysedSession(m_Folder.Path() / "analysed", recording);
-    WriteScript(m_Folder.Path() / "talking", "echo 'Qenda 3.2.0'\necho 'Starting operation/s'\n" +
-                                                 AnalysingStandIn(m_Folder.Path() / "analysed",
-                                                                  m_Folder.Path() / "analyses.txt"));
+    WriteScript(m_Folder.Path() / "talking",
+                "echo 'Qenda 3.2.0'\necho 'Starting operation/s'\n" +
+                    AnalysingStandIn(m_Folder.Path() / "analysed", m_Folder.Path() / "analyses.txt"));
     const auto run =
         Import({"--analyze", "--mainProgram=" + (m_Folder.Path() / "talking").string(), m_Archive, recording});
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -8,8 +8,8 @@
 #include "casekeeper/core/ArchiveLock.h"
 #include "casekeeper/core/Options.h"
 #include "casekeeper/core/QuorvelDatabase.h"
-#include "model/editing/ArchiveItem.h"
 #include "graphics/dialogs/ProgressDialog.h"
+#include "model/editing/ArchiveItem.h"
 #include "tests/casekeeper/core/ArchiveFixture.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProgramRun.h"
@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using ::testing::AllOf;
@@ -513,8 +513,8 @@ TEST_F(CaseKeeperGuiTest, ColumnsAddedFromTheHeaderAreWideEnoughForTheirCells) {
         const auto place = [&](const SProbe& p) -> std::optional<TestSupport::SRect> {
             const SWidget* g = p.Find(SFind::Wnd("CPropertyGrid").In("Columns"));
             TestSupport::SRect r;
-            if (!g || std::sscanf(g->State(std::string("value@") + name).c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.w,
-                                  &r.h) != 4)
+            if (!g ||
+                std::sscanf(g->State(std::string("value@") + name).c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.w, &r.h) != 4)
                 return std::nullopt;
             return r;
         };

@@ -113,15 +113,14 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
         int markLength;
         QRgb mark;
     };
-    const SCase cases[] = {
-        {"white page with black marks", 2478, 40, qRgb(255, 255, 255), 997, 3, qRgb(0, 0, 0)},
-        {"runs into the next row", 50, 30, qRgb(255, 255, 255), 77, 40, qRgb(147, 147, 147)},
-        {"runs of 15 and 16 pixels", 310, 20, qRgb(255, 255, 255), 31, 15, qRgb(0, 0, 0)},
-        {"runs of 17 pixels", 310, 20, qRgb(255, 255, 255), 34, 17, qRgb(12, 12, 12)},
-        {"alternating pixels", 301, 13, qRgb(255, 255, 255), 2, 1, qRgb(0, 0, 0)},
-        {"colour runs across pieces", 1001, 37, qRgb(255, 255, 255), 1543, 700, qRgb(200, 10, 30)},
-        {"colour page of one pixel", 640, 480, qRgb(10, 200, 30), 0, 0, 0},
-        {"one pixel", 1, 1, qRgb(255, 255, 255), 0, 0, 0}};
+    const SCase cases[] = {{"white page with black marks", 2478, 40, qRgb(255, 255, 255), 997, 3, qRgb(0, 0, 0)},
+                           {"runs into the next row", 50, 30, qRgb(255, 255, 255), 77, 40, qRgb(147, 147, 147)},
+                           {"runs of 15 and 16 pixels", 310, 20, qRgb(255, 255, 255), 31, 15, qRgb(0, 0, 0)},
+                           {"runs of 17 pixels", 310, 20, qRgb(255, 255, 255), 34, 17, qRgb(12, 12, 12)},
+                           {"alternating pixels", 301, 13, qRgb(255, 255, 255), 2, 1, qRgb(0, 0, 0)},
+                           {"colour runs across pieces", 1001, 37, qRgb(255, 255, 255), 1543, 700, qRgb(200, 10, 30)},
+                           {"colour page of one pixel", 640, 480, qRgb(10, 200, 30), 0, 0, 0},
+                           {"one pixel", 1, 1, qRgb(255, 255, 255), 0, 0, 0}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         QImage picture(c.width, c.height, QImage::Format_RGB32);

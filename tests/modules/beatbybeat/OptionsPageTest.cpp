@@ -57,8 +57,10 @@ TEST_F(OptionsPageTest, LeavingThePageChecksEachLimit) {
         {Page::IDC_ST_COUNT, "21", "Invalid # of elevations!\nPlease insert a value between 1 and 20."},
         {Page::IDC_ST_DISTANCE, "1", ""},
         {Page::IDC_ST_DISTANCE, "20", ""},
-        {Page::IDC_ST_DISTANCE, "0", "Invalid distancew between elevation points!\nPlease insert a value between 1 and 20."},
-        {Page::IDC_ST_DISTANCE, "21", "Invalid distancew between elevation points!\nPlease insert a value between 1 and 20."},
+        {Page::IDC_ST_DISTANCE, "0",
+         "Invalid distancew between elevation points!\nPlease insert a value between 1 and 20."},
+        {Page::IDC_ST_DISTANCE, "21",
+         "Invalid distancew between elevation points!\nPlease insert a value between 1 and 20."},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " = " + c.value);

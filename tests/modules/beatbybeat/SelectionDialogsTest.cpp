@@ -48,8 +48,10 @@ TEST_F(SelectionDialogsTest, PeriodListShowsOnlyWithPeriodsAndIndicesOutsideItBe
         int group, expected;
         bool shown;
     };
-    const SCase cases[] = {{{}, 3, 0, false}, {{"Period1", "Period2", "Period3"}, 5, 0, true},
-                           {{"Period1", "Period2", "Period3"}, 2, 2, true}, {{"Period1"}, -1, 0, true}};
+    const SCase cases[] = {{{}, 3, 0, false},
+                           {{"Period1", "Period2", "Period3"}, 5, 0, true},
+                           {{"Period1", "Period2", "Period3"}, 2, 2, true},
+                           {{"Period1"}, -1, 0, true}};
     for (const SCase& c : cases) {
         CFamilyReviewSelection selection;
         selection.m_iSelectedGroup = c.group;

@@ -2,9 +2,9 @@
 // Butterworth design of its own: a bilinear-transform design run forward and backward, written here from the
 // textbook formulas.
 
+#include "modules/displaymodifiers/ChunkModifiers.h"
 #include "model/ECG.h"
 #include "model/LowPassFilter.h"
-#include "modules/displaymodifiers/ChunkModifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,8 @@ std::vector<double> ReferenceZeroPhase(const std::vector<double>& x, double cuto
 
 CECG Chunk(const std::vector<std::vector<std::int16_t>>& leads, int rate = kRate) {
     CECG ecg;
-    const LeadSpecification::LEAD_SPECIFICATION codes[] = {LeadSpecification::LEAD_I,
-                                                            LeadSpecification::LEAD_II,
-                                                            LeadSpecification::LEAD_V1};
+    const LeadSpecification::LEAD_SPECIFICATION codes[] = {LeadSpecification::LEAD_I, LeadSpecification::LEAD_II,
+                                                           LeadSpecification::LEAD_V1};
     for (std::size_t i = 0; i < leads.size(); ++i) {
         auto* channel = ecg.AddChannel(codes[i], 200, rate, leads[i].size());
         channel->assign(leads[i].begin(), leads[i].end());

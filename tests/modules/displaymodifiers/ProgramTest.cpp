@@ -8,11 +8,11 @@
 #include "model/Holter.h"
 #include "model/HolterECG.h"
 #include "platform/gdi/DC.h"
+#include "platform/os/UserPrompt.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
-#include "platform/os/UserPrompt.h"
 
 #include "tests/app/ShownProgram.h"
 

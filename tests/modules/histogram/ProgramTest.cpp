@@ -140,8 +140,8 @@ TEST_F(HistogramProgramTest, BinLabelsUnderTheBarsKeepApartAtEveryWidthAndTheLas
         m_pPage->VariableList().Choose(variable);
         for (const int width : {420, 640, 900, 1300, 1900})
             for (const bool selected : {false, true}) {
-                const std::string what = m_pPage->Variable() + " at " + std::to_string(width) +
-                                         (selected ? ", every bar selected" : "");
+                const std::string what =
+                    m_pPage->Variable() + " at " + std::to_string(width) + (selected ? ", every bar selected" : "");
                 m_pPage->PageWidget()->resize(width, 420);
                 Paint();
                 // A drag across every bar draws every label in the bold font.
@@ -154,8 +154,9 @@ TEST_F(HistogramProgramTest, BinLabelsUnderTheBarsKeepApartAtEveryWidthAndTheLas
                 const auto& labels = graph.LabelRects();
                 ASSERT_GE(labels.size(), 2u) << what;
                 const Velt::Platform::CRect client = graph.GetClientRect();
-                const int lastCentre = (graph.ColumnLeft(int(graph.Bins().size()) - 1) +
-                                        graph.ColumnRight(int(graph.Bins().size()) - 1)) / 2;
+                const int lastCentre =
+                    (graph.ColumnLeft(int(graph.Bins().size()) - 1) + graph.ColumnRight(int(graph.Bins().size()) - 1)) /
+                    2;
                 // Centred under its column, unless it would then run under the image at the axis's right end.
                 ASSERT_EQ(graph.EndRects().size(), 2u) << what;
                 const int rightEnd = graph.EndRects()[1].left;

@@ -5,32 +5,31 @@
 #include "framework/DataIds.h"
 #include "framework/GraphicModule.h"
 #include "framework/SharedObjects.h"
+#include "framework/Tab.h"
+#include "model/AnnotationTypes.h"
 #include "model/FamiliesGroup.h"
 #include "model/FamilyMeasuresManager.h"
 #include "model/Holter.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
-#include "model/AnnotationTypes.h"
-#include "tests/modules/beatbybeat/ReviewDialogSteps.h"
-#include "platform/ui/ModalAnswerer.h"
-#include "framework/Tab.h"
 #include "modules/measuregrid/MeasuresTable.h"
 #include "platform/os/UserPrompt.h"
+#include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"
 #include "plugins/kernel/ui/FolderBrowser.h"
+#include "tests/modules/beatbybeat/ReviewDialogSteps.h"
 
 #include "tests/app/ShownProgram.h"
 #include "tests/support/BeatList.h"
 #include "tests/support/ProgramRun.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -157,7 +156,8 @@ TEST_F(MeasureGridPageTest, TheProgramShowsTheMeasuredFamilies) {
     Velt::Platform::SaveSnapshot(widget->grab().toImage(), "MeasureGridSelectedCell");
 
     auto* manager = &m_App->Manager();
-    auto* measures = manager->FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager).value_or(nullptr);
+    auto* measures =
+        manager->FindSharedObject(Velt::Framework::SharedObjects::kFamiliesMeasuresManager).value_or(nullptr);
     ASSERT_NE(measures, nullptr);
 
     // The QT cell of the first row: a T offset moved in the review and kept with OK goes to every module with the
@@ -172,8 +172,8 @@ TEST_F(MeasureGridPageTest, TheProgramShowsTheMeasuredFamilies) {
     std::string qt;
     for (const auto& [lead, values] : (*measures)[0].Tables()[0])
         for (const auto& [id, value] : values)
-            if (id.GetLabel() == "QT" && rest->horizontalHeaderItem(1)->text().toStdString() ==
-                                             "QT (" + lead.GetLabel() + ")")
+            if (id.GetLabel() == "QT" &&
+                rest->horizontalHeaderItem(1)->text().toStdString() == "QT (" + lead.GetLabel() + ")")
                 qt = Velt::MeasureGrid::FormatMeasure(value);
     EXPECT_EQ(rest->item(0, 1)->text().toStdString(), qt);
 

@@ -8,11 +8,11 @@
 #include "framework/CommunicationManager.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalAnswerer.h"
-#include "vcore/VeltColorref.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Snapshot.h"
+#include "vcore/VeltColorref.h"
 
 #include "tests/model/editing/EditingFixture.h"
 
@@ -21,10 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Velt;
@@ -137,7 +137,8 @@ TEST_F(AnnotationsTreeTest, GroupsCountsAndTextsFollowTheRecording) {
         ventricular += (*it)->GetType() == AT_BEAT_PVC;
     }
     ASSERT_GE(lines.size(), 9u);
-    EXPECT_EQ(lines[1].rfind("  +Beat annotations: " + std::to_string(normal + ventricular) + " [ ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("  +Beat annotations: " + std::to_string(normal + ventricular) + " [ ", 0), 0u)
+        << lines[1];
     EXPECT_NE(lines[1].find("% ] "), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2], "    -N: " + std::to_string(normal));
     EXPECT_EQ(lines[3], "    -V: " + std::to_string(ventricular));
@@ -154,8 +155,9 @@ TEST_F(AnnotationsTreeTest, GroupsCountsAndTextsFollowTheRecording) {
     ExpandByUser(Tree().FindTypeGroup(AT_AFIB));
     const std::vector<std::string> expanded = Lines();
     EXPECT_EQ(expanded[4], "      +" + Tree().FormatStartTime(**BeatsOfType(AT_BEAT_PVC, 0, 1).front()));
-    const auto episode = std::find_if(expanded.begin(), expanded.end(),
-                                      [](const std::string& line) { return line.find("10:00:40.000000 [ 20s  ]") != std::string::npos; });
+    const auto episode = std::find_if(expanded.begin(), expanded.end(), [](const std::string& line) {
+        return line.find("10:00:40.000000 [ 20s  ]") != std::string::npos;
+    });
     ASSERT_NE(episode, expanded.end());
     EXPECT_EQ(episode->substr(0, 7), "      -");
     EXPECT_EQ(episode[1].rfind("        +", 0), 0u);
@@ -454,8 +456,8 @@ TEST_F(AnnotationsTreeNavigationTest, SelectingGroupsAndItemsSendsTheirListsAndC
     ExpandByUser(fibrillation);
     HTREEITEM episode = Child(fibrillation, 0);
     Tree().OnSelectItem(Tree().GetChildItem(episode), false, false);
-    EXPECT_EQ(m_Probe.lists.back(), "Single " + Tree().Node(episode)->annotation->GetAnnotationID().GetLabel() +
-                                        " Selected #1");
+    EXPECT_EQ(m_Probe.lists.back(),
+              "Single " + Tree().Node(episode)->annotation->GetAnnotationID().GetLabel() + " Selected #1");
     EXPECT_TRUE(Tree().CheckedItems().empty());
 }
 
@@ -503,10 +505,10 @@ TEST_F(AnnotationsTreeNavigationTest, ContextMenusOrderListsRelabelAndDeleteThro
     // The rhythm category offers the severity order too.
     choice = 0;
     Tree().OnItemRButtonDown(Tree().FindModeGroup(AM_RHYTHM), CPoint(10, 10));
-    EXPECT_EQ(menus.back(), (std::vector<std::string>{"Modify Order", "Modify Order > Based on start time",
-                                                      "Modify Order > Based on Severity",
-                                                      "Modify Order > Longest first", "Modify Order > Shortest first",
-                                                      "Delete all Rhythm annotations"}));
+    EXPECT_EQ(menus.back(),
+              (std::vector<std::string>{"Modify Order", "Modify Order > Based on start time",
+                                        "Modify Order > Based on Severity", "Modify Order > Longest first",
+                                        "Modify Order > Shortest first", "Delete all Rhythm annotations"}));
 
     // A beat type: deletion and relabelling; V beats relabelled N are N beats, and every module hears of it.
     const int normal = CountOfType(AT_BEAT_NORMAL);
@@ -581,11 +583,11 @@ TEST(EpisodeSeverity, FollowsTheEpisodesChildValuesAndFallsBackOnTheDuration) {
     };
     // Every episode runs from 1000 to 1500 samples.
     const SCase cases[] = {
-        {AT_SPRVNT_TACHY, AT_RRe_AVR, "400", 150},  {AT_VENT_TACHY, AT_HRe_AVR, "180", 180},
-        {AT_BRADY, AT_RRe_AVR, "1500", 1500},       {AT_BRADY, AT_HRe_AVR, "40", 1500},
-        {AT_SINGLE_V, AT_FIRST_RR, "300", 200},     {AT_V_COUPLED, AT_CUSTOM, "", -500},
-        {AT_SV_RUN, AT_NR_OF_BEATS, "7", 7},        {AT_V_RUN, AT_CUSTOM, "", 500},
-        {AT_VENT_TACHY, AT_CUSTOM, "", 500},        {AT_AFIB, AT_HRe_AVR, "120", 500},
+        {AT_SPRVNT_TACHY, AT_RRe_AVR, "400", 150}, {AT_VENT_TACHY, AT_HRe_AVR, "180", 180},
+        {AT_BRADY, AT_RRe_AVR, "1500", 1500},      {AT_BRADY, AT_HRe_AVR, "40", 1500},
+        {AT_SINGLE_V, AT_FIRST_RR, "300", 200},    {AT_V_COUPLED, AT_CUSTOM, "", -500},
+        {AT_SV_RUN, AT_NR_OF_BEATS, "7", 7},       {AT_V_RUN, AT_CUSTOM, "", 500},
+        {AT_VENT_TACHY, AT_CUSTOM, "", 500},       {AT_AFIB, AT_HRe_AVR, "120", 500},
         {AT_BEAT_NORMAL, AT_CUSTOM, "", -999999},
     };
     for (const SCase& c : cases) {

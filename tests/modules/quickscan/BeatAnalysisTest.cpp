@@ -84,8 +84,8 @@ std::size_t CountOfType(const CHolter& recording, AS::ANNOTATION_TYPE type) {
 } // namespace
 
 // The beats are found and typed as the generator made them, each but the first with its RR value and nearly all with
-// a heart rate (all but those of the first seconds), and the templates list exactly the beats that name them. What rests on the old beats went with them;
-// the user's flutter and the alarm stayed.
+// a heart rate (all but those of the first seconds), and the templates list exactly the beats that name them. What
+// rests on the old beats went with them; the user's flutter and the alarm stayed.
 TEST(BeatAnalysisTest, ReplacesBeatsNoiseEpisodesAndTemplatesWithTypedBeatsTheirHeartRatesAndTemplates) {
     CSyntheticRecording recording(Recording(600));
     AddEarlierResults(recording);

@@ -206,9 +206,8 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     WaitFor(
         "the beat measures",
         [&](const SProbe& p) {
-            return p.Count("families") > 0 && std::none_of(p.windows.begin(), p.windows.end(), [](const SWindow& w) {
-                       return w.kind == "dialog";
-                   });
+            return p.Count("families") > 0 && std::none_of(p.windows.begin(), p.windows.end(),
+                                                           [](const SWindow& w) { return w.kind == "dialog"; });
         },
         120000);
     EXPECT_FALSE(SavedSession(recording).m_Families.items.empty());

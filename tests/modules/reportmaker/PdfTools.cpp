@@ -49,9 +49,13 @@ int PdfPageCount(const std::string& path) {
     return value.empty() ? -1 : std::stoi(value);
 }
 
-std::string PdfPageSize(const std::string& path) { return InfoValue(path, "Page size"); }
+std::string PdfPageSize(const std::string& path) {
+    return InfoValue(path, "Page size");
+}
 
-std::string PdfText(const std::string& path) { return CommandOutput("pdftotext -layout '" + path + "' -"); }
+std::string PdfText(const std::string& path) {
+    return CommandOutput("pdftotext -layout '" + path + "' -");
+}
 
 int Occurrences(const std::string& text, const std::string& what) {
     int n = 0;

@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -306,8 +306,7 @@ TEST_F(ReportMakerProgramTest, AStopWhileTheReportIsWrittenLeavesNoPartialFile) 
     const TS::CSyntheticHolter holter(options);
     holter.WriteIshne(input);
     TS::WriteBeatList(holter, input);
-    const fs::path settings =
-        WriteSettings("[Options]\nFullDisclosure=3\nStrip Editor=0\nTable=0\nTemplates=0\n");
+    const fs::path settings = WriteSettings("[Options]\nFullDisclosure=3\nStrip Editor=0\nTable=0\nTemplates=0\n");
     const fs::path out = m_Folder / "out";
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);

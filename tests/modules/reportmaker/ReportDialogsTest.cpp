@@ -2,8 +2,8 @@
 // options and items as they were, Cancel that changes nothing, the comment dialog's predefined sentences and the
 // paper choice of the PDF.
 
-#include "graphics/dialogs/InputDlg.h"
 #include "modules/reportmaker/ReportDialogs.h"
+#include "graphics/dialogs/InputDlg.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalAnswerer.h"
@@ -51,8 +51,7 @@ protected:
 
 TEST_F(ReportDialogsTest, ApplyStoresTheControlsAndCancelKeepsThem) {
     m_Options.FullDisclosure = 2; // never carried over
-    CPrintReportDialog dialog(m_Options, m_Path, m_Items, &m_Document, m_Folder.File("Predefined.txt"), {},
-                              &m_Preview);
+    CPrintReportDialog dialog(m_Options, m_Path, m_Items, &m_Document, m_Folder.File("Predefined.txt"), {}, &m_Preview);
     EXPECT_EQ(m_Options.FullDisclosure, 0);
     CScopedDialogAnswerer answer([&](CDialog& d) {
         auto& p = dynamic_cast<CPrintReportDialog&>(d);
@@ -245,9 +244,9 @@ TEST_F(ReportDialogsTest, ReviewEditsTheCommentAndThePredefinedSentences) {
     });
     dialog.DoModal();
     EXPECT_TRUE(dialog.DataChanged());
-    EXPECT_EQ(Velt::Aecg::GetControlVariableText(m_Document, Velt::Aecg::MakeControlVariableCode("ADDITIONAL_NOTES", ""),
-                                                 ""),
-              "Sinus rhythm\nNo pauses");
+    EXPECT_EQ(
+        Velt::Aecg::GetControlVariableText(m_Document, Velt::Aecg::MakeControlVariableCode("ADDITIONAL_NOTES", ""), ""),
+        "Sinus rhythm\nNo pauses");
     EXPECT_EQ(ReadPredefinedStrings(m_Folder.File("Predefined.txt")),
               (std::vector<std::string>{"Sinus rhythm", "No pauses"}));
 }

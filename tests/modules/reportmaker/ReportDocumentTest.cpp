@@ -2,8 +2,8 @@
 // paper of the file, the statistics its text holds (counted here from the recording's plan), and a failed save that
 // leaves nothing behind.
 
-#include "aecg/AnnotatedECG.h"
 #include "modules/reportmaker/ReportDocument.h"
+#include "aecg/AnnotatedECG.h"
 #include "tests/graphics/holterreport/SyntheticReportRecording.h"
 #include "tests/modules/reportmaker/PdfTools.h"
 #include "tests/platform/gdi/GuiApplication.h"

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace Velt;
 using namespace Velt::Framework;
 using namespace Velt::Framework::DataIds;
@@ -128,9 +127,8 @@ TEST_F(ReportItemsTest, UnselectedItemsHaveNoPagesAndAModuleCanStopTheReport) {
     m_Manager.RegisterModule(&refusing);
     {
         // Its reason is shown in a message box.
-        Velt::Platform::CScopedAnswerer answer([](const std::string&, const std::string&, unsigned) {
-            return Velt::Platform::IDOK;
-        });
+        Velt::Platform::CScopedAnswerer answer(
+            [](const std::string&, const std::string&, unsigned) { return Velt::Platform::IDOK; });
         EXPECT_FALSE(m_Report.CollectReportItems());
         EXPECT_EQ(answer.Calls(), 1);
         EXPECT_EQ(answer.LastText(), "Rhythm analysis out of date");

@@ -46,8 +46,7 @@ TEST_F(ReportOptionsTest, SettingsFilesSetTheirKeysAndAMalformedOneStopsTheRead)
         {"four leads are none", "[Options]\nFullDisclosure=4\n", true, 0, 9, true, 5, "", false},
         {"French", "[Params]\nLanguage=1\nCenterID=Lab 7\n", true, 0, 12, true, 5, "Lab 7", false},
         {"index past the list", "[Params]\nLanguage=7\n", true, 0, 9, true, 5, "", false},
-        {"any non-zero is true", "[Options]\nshowExtrema=2\nAfibList=5\nRRWindow=15\n", true, 0, 9, true, 15, "",
-         true},
+        {"any non-zero is true", "[Options]\nshowExtrema=2\nAfibList=5\nRRWindow=15\n", true, 0, 9, true, 15, "", true},
         {"not a number ends the read", "[Options]\nshowExtrema=0\nRRWindow=abc\nAfibList=1\n[Params]\nCenterID=X\n",
          false, 0, 9, false, 5, "before", false},
     };
@@ -86,10 +85,10 @@ TEST_F(ReportOptionsTest, SavedFileHoldsEveryKeyButFullDisclosureAndReadsBack) {
     const fs::path path = m_Folder.Path() / "ReportMaker.ini";
     ASSERT_TRUE(SaveReportOptions(path.string(), options, items));
     const std::string text = ReadAll(path);
-    for (const char* key : {"showRRAvrPlot=1", "PageSizeA4=0", "showExtrema=1", "showDev=1", "showRhythmsPlot=1",
-                            "showAllRhythms=1", "RRWindow=5", "InitialDirectory=C:", "AfibList=0", "PauseList=1",
-                            "VTList=0", "SVTList=0", "VRunList=0", "SRunList=0", "Strip Editor=0", "CenterID=Centre 1",
-                            "Language=1", "[Options]", "[Params]"})
+    for (const char* key :
+         {"showRRAvrPlot=1", "PageSizeA4=0", "showExtrema=1", "showDev=1", "showRhythmsPlot=1", "showAllRhythms=1",
+          "RRWindow=5", "InitialDirectory=C:", "AfibList=0", "PauseList=1", "VTList=0", "SVTList=0", "VRunList=0",
+          "SRunList=0", "Strip Editor=0", "CenterID=Centre 1", "Language=1", "[Options]", "[Params]"})
         EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
     EXPECT_EQ(text.find("FullDisclosure"), std::string::npos) << text;
 

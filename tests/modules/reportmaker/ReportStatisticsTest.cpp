@@ -1,11 +1,11 @@
 // The report's statistics lines, episode lines and episode pages, on recordings of a few hand-made episodes.
 
+#include "modules/reportmaker/ReportStatistics.h"
 #include "model/ECGAnnotationSet.h"
 #include "modules/reportmaker/ReportMakerOptions.h"
 #include "modules/reportmaker/ReportSTTable.h"
-#include "modules/reportmaker/ReportStatistics.h"
-#include "tests/support/SyntheticBeatRecording.h"
 #include "tests/support/BeatsOnlyRecording.h"
+#include "tests/support/SyntheticBeatRecording.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // its menu "Analysis", the S-beat-only and rhythm-only runs and "Delete All Rhythms" started from their menu items,
 // the question answered from the test, and the recording and its saved session checked afterwards.
 
+#include "framework/DataIds.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/AnnotationTypes.h"
 #include "model/Holter.h"
 #include "model/editing/DataEditing.h"
-#include "framework/DataIds.h"
 #include "platform/os/UserPrompt.h"
 #include "platform/ui/ModalAnswerer.h"
 #include "platform/ui/Snapshot.h"

@@ -181,8 +181,11 @@ TEST(BeatAdjustment, MeasuresAreListedPerVisibleLeadWithTheirUnits) {
     auto ecg = BeatsECG({}, &set);
     const CLeadID leadI(LeadSpecification::LEAD_I, ""), leadII(LeadSpecification::LEAD_II, "");
     const CLeadID combined(LeadSpecification::LEAD_VECTOR_MAGNITUDE, "");
-    for (const auto& [label, value, lead] : std::vector<std::tuple<std::string, std::string, CLeadID>>{
-             {"QT", "412 ms", leadII}, {"ST", "0.237 mV", leadII}, {"PR", "160 ms", leadI}, {"QRS", "96 ms", combined}}) {
+    for (const auto& [label, value, lead] :
+         std::vector<std::tuple<std::string, std::string, CLeadID>>{{"QT", "412 ms", leadII},
+                                                                    {"ST", "0.237 mV", leadII},
+                                                                    {"PR", "160 ms", leadI},
+                                                                    {"QRS", "96 ms", combined}}) {
         CECGAnnotationPtr measure = set->AddAnnotation(CAnnotationID(AM_NUMERIC, label));
         measure->SetLeadID(lead);
         measure->SetValue(value);

@@ -3,8 +3,8 @@
 // beats, with the menus answered by the test, whose requests the test's handler carries out through the editing
 // step as the page will; the change records against the recording; onsets, offsets and segments.
 
-#include "modules/stripeditor/DlgSegmentDetails.h"
 #include "modules/stripeditor/EditableECGView.h"
+#include "modules/stripeditor/DlgSegmentDetails.h"
 
 #include "graphics/viewer/LeadLayout.h"
 #include "model/editing/RRAnnotations.h"
@@ -155,9 +155,8 @@ protected:
     }
     // The page's handlers: one editing step per request.
     void Connect() {
-        editable->m_sigChangeBeatsType.connect([this](ANNOTATION_TYPE type, bool) {
-            Step().ChangeBeatsType(Selected(), type);
-        });
+        editable->m_sigChangeBeatsType.connect(
+            [this](ANNOTATION_TYPE type, bool) { Step().ChangeBeatsType(Selected(), type); });
         editable->m_sigDeleteAnnotations.connect([this](int) { Step().DeleteBeats(Selected()); });
         editable->m_sigAddBeat.connect([this](ANNOTATION_TYPE type, CPoint point) {
             double position = -1;
@@ -257,8 +256,8 @@ TEST_F(EditableECGViewTest, MultilineRowsSplitABeatAtTheirEdge) {
     EXPECT_EQ(rects[0].right, first.m_Rect.right);
     EXPECT_EQ(rects[1].left, geometry.Rows()[1].m_Rect.left);
     double position = -1;
-    ASSERT_TRUE(editable->GetSamplePositionAt(position, CPoint(geometry.Rows()[1].m_Rect.left + 1,
-                                                             geometry.Rows()[1].m_Rect.top + 3)));
+    ASSERT_TRUE(editable->GetSamplePositionAt(
+        position, CPoint(geometry.Rows()[1].m_Rect.left + 1, geometry.Rows()[1].m_Rect.top + 3)));
     EXPECT_NEAR(position, geometry.Rows()[1].m_dFirstSample, 2);
     // The last row has no next one: the mark is clipped to it.
     const CDisplayRow& last = geometry.Rows().back();
@@ -399,8 +398,8 @@ TEST_F(EditableECGViewTest, MenusShowTheKeysOfTheirShortcutFeatures) {
     // The key is only shown: choosing the entry by its name still works.
     Show(0);
     menu = Choose("V: Ventricular", [&] { RightClick(At(740)); });
-    for (const char* entry : {"Adjust Detection Position\tM", "  V: Ventricular\tV", "Add Beat S: Supraventricular\tShift+S",
-                              "Add Beat N: Normal", "Delete Selected Beat"})
+    for (const char* entry : {"Adjust Detection Position\tM", "  V: Ventricular\tV",
+                              "Add Beat S: Supraventricular\tShift+S", "Add Beat N: Normal", "Delete Selected Beat"})
         EXPECT_TRUE(Has(menu, entry)) << entry << "\n" << Velt::TestSupport::JoinLines(menu);
     ASSERT_TRUE(step);
     ASSERT_EQ(step->m_vModified.size(), 1u);
@@ -419,7 +418,8 @@ TEST_F(EditableECGViewTest, RRLabelsStandOverTheirIntervalsUnlessThePageIsLongOr
         editable->GetMarkRect(260.0 + 160.0 * double(k), false, beat);
         editable->GetMarkRect(100.0 + 160.0 * double(k), false, previous);
         EXPECT_EQ(labels[k].m_Texts, std::vector<std::string>{"800"});
-        EXPECT_NEAR(labels[k].m_iCentre, ((beat.left + beat.right) / 2 + (previous.left + previous.right) / 2) / 2.0, 1.0)
+        EXPECT_NEAR(labels[k].m_iCentre, ((beat.left + beat.right) / 2 + (previous.left + previous.right) / 2) / 2.0,
+                    1.0)
             << k;
         // Below the first lead's name at the left, at the top of the row elsewhere.
         EXPECT_EQ(labels[k].m_iTop, row.top + 4 + (labels[k].m_iCentre - labels[k].m_iWidth / 2 < 200 ? 21 : 0)) << k;
@@ -536,8 +536,8 @@ TEST_F(EditableECGViewTest, NoiseOnsetThenAnEarlierOffsetGivesTheOrderedSpan) {
     const CPoint earlier(int(std::lround(area.left + 300 * h)), area.top + 20);
     Choose("Set Noise Region onset", [&] { RightClick(later); });
     EXPECT_NEAR(editable->PendingOnset(), 5500, 1);
-    const std::vector<std::string> menu = Choose("Set " + NoiseRegionAnnotationID().GetLabel() + " offset",
-                                                 [&] { RightClick(earlier); });
+    const std::vector<std::string> menu =
+        Choose("Set " + NoiseRegionAnnotationID().GetLabel() + " offset", [&] { RightClick(earlier); });
     EXPECT_TRUE(Has(menu, "Reset " + NoiseRegionAnnotationID().GetLabel() + " onset"));
     EXPECT_NEAR(noiseFromOnset.first, 4300, 1);
     EXPECT_NEAR(noiseFromOnset.second, 5500, 1);
@@ -611,7 +611,8 @@ TEST(SegmentCreation, CreateOpensTheDialogAndAddsTheSegment) {
     EXPECT_EQ(dialogName, "Segment 1");
     EXPECT_TRUE(listEnabled);
     // Six hours centred on the onset, which lies two hours in: clamped to the recording's start.
-    EXPECT_EQ(dialogTimes, "Start time of analysis: 15-Jan-2024 10:00:00\r\nEnd time of analysis: 15-Jan-2024 16:00:00");
+    EXPECT_EQ(dialogTimes,
+              "Start time of analysis: 15-Jan-2024 10:00:00\r\nEnd time of analysis: 15-Jan-2024 16:00:00");
     ASSERT_EQ(recording.GetProtocolData().GetTimePointWindowCount(), 1u);
     EXPECT_EQ(recording.GetProtocolData().GetTimePointWindow(0)->GetFirstText(), "Night");
     EXPECT_LT(view.SegmentOnset(), 0);
@@ -620,8 +621,8 @@ TEST(SegmentCreation, CreateOpensTheDialogAndAddsTheSegment) {
 TEST(SegmentCreation, RefusedNamesKeepTheDialogOpenAndTheCallersValues) {
     EnsureApplication();
     Velt::Testing::CTestRecording recording(kRate, int(kRate) * 3600 * 30, 1);
-    recording.GetProtocolData().AddProtocolEvent(recording.GetStartTime() + boost::posix_time::hours(1), "Exercise",
-                                                 "", &recording);
+    recording.GetProtocolData().AddProtocolEvent(recording.GetStartTime() + boost::posix_time::hours(1), "Exercise", "",
+                                                 &recording);
     std::string name = "Segment 2";
     double first = 1000, second = 2000;
     std::vector<std::string> messages;

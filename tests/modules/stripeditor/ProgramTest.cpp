@@ -25,9 +25,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
-#include <fstream>
 #include <tuple>
 
 namespace {
@@ -282,7 +282,8 @@ TEST_F(StripEditorProgramTest, KeysMoveTheWindowStepThroughVentricularBeatsAndEd
     const std::vector<std::string> undone = Annotations();
     EXPECT_EQ(undone.size(), original.size());
     EXPECT_TRUE(undone == original) << "only after undo: " << ::testing::PrintToString(Missing(original, undone))
-                                    << "\nonly before the edits: " << ::testing::PrintToString(Missing(undone, original));
+                                    << "\nonly before the edits: "
+                                    << ::testing::PrintToString(Missing(undone, original));
     QAction* redo = Item("Edit", "Redo");
     ASSERT_NE(redo, nullptr);
     m_pFrame->UpdateCommandUI();

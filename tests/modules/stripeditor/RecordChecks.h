@@ -42,7 +42,7 @@ inline std::multiset<Key> Minus(const std::multiset<Key>& a, const std::multiset
 // Every top-level annotation that the step took away is in the record as deleted or as the earlier state of a
 // change, and every one it brought is there as added or as a later state: what undo needs to restore the tree.
 inline void ExpectRecordExplains(const Editing::CChangedDataDetails& record, const std::multiset<Key>& before,
-                          const std::multiset<Key>& after) {
+                                 const std::multiset<Key>& after) {
     std::multiset<Key> gone, come;
     for (const auto& entry : record.m_vDeleted)
         gone.insert(KeyOf(entry.m_Annotation));

@@ -54,10 +54,9 @@ TEST(SegmentDetails, NameChecks) {
         const char* name;
         bool portable;
     } const cases[] = {
-        {"Night", true},   {"Stress test 2", true}, {"a:b", false},   {" lead", false}, {"trail ", false},
-        {"dot.", false},   {"", false},             {"a<b", false},   {"a|b", false},   {"a/b", false},
-        {"a\\b", false},   {"a\"b", false},         {"tab\t", false}, {"..", false},    {".", false},
-        {"x.y", true},
+        {"Night", true},  {"Stress test 2", true}, {"a:b", false}, {" lead", false}, {"trail ", false}, {"dot.", false},
+        {"", false},      {"a<b", false},          {"a|b", false}, {"a/b", false},   {"a\\b", false},   {"a\"b", false},
+        {"tab\t", false}, {"..", false},           {".", false},   {"x.y", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPortableSegmentName(c.name), c.portable) << '"' << c.name << '"';

@@ -40,10 +40,7 @@ TEST(BuildNoiseRegions, SelectionTable) {
     const std::vector<Item> steady{{72, 100}, {72, 200}, {72, 300}, {72, 400}, {72, 500}, {72, 600}};
     const RegionCase cases[] = {
         {"two neighbours give one region", steady, {2, 3}, {{200, 500}}},
-        {"artefacts are passed over",
-         {{72, 100}, {71, 200}, {72, 300}, {71, 400}, {72, 500}},
-         {2},
-         {{100, 500}}},
+        {"artefacts are passed over", {{72, 100}, {71, 200}, {72, 300}, {71, 400}, {72, 500}}, {2}, {{100, 500}}},
         {"calibration beats are passed over", {{72, 100}, {74, 200}, {72, 300}, {72, 400}}, {2}, {{100, 400}}},
         {"an unconfirmed beat ends the walk", {{72, 100}, {-13, 200}, {72, 300}, {72, 400}}, {2}, {{200, 400}}},
         {"the only beat yields nothing", {{72, 100}}, {0}, {}},
@@ -208,11 +205,11 @@ TEST(CanEditAnnotation, RuleTable) {
         int mode;
         bool expected;
     } const cases[] = {
-        {AT_V_RUN, true, 0, false},       {AT_V_RUN, true, 1, true},          {AT_V_RUN, true, 2, true},
-        {AT_V_RUN, false, 0, true},       {AT_SINGLE_SVPB, true, 0, false},   {AT_ST_ELEVATION, false, 1, false},
+        {AT_V_RUN, true, 0, false},       {AT_V_RUN, true, 1, true},           {AT_V_RUN, true, 2, true},
+        {AT_V_RUN, false, 0, true},       {AT_SINGLE_SVPB, true, 0, false},    {AT_ST_ELEVATION, false, 1, false},
         {AT_ST_ELEVATION, true, 0, true}, {AT_ST_DEPRESSION, false, 1, false}, {AT_AVB2_TYPE2, false, 1, false},
-        {AT_AVB_3, true, 1, true},        {AT_AFIB, true, 1, false},          {AT_AFIB, false, 1, true},
-        {AT_PAUSE, true, 1, true},        {AT_PAUSE, false, 1, false},        {AT_BEAT_NORMAL, true, 0, true},
+        {AT_AVB_3, true, 1, true},        {AT_AFIB, true, 1, false},           {AT_AFIB, false, 1, true},
+        {AT_PAUSE, true, 1, true},        {AT_PAUSE, false, 1, false},         {AT_BEAT_NORMAL, true, 0, true},
     };
     for (const Case& c : cases) {
         CECGAnnotation annotation{CAnnotationID(ANNOTATION_TYPE(c.type))};

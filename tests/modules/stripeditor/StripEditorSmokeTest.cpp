@@ -96,10 +96,16 @@ std::unique_ptr<CECG> MeasuredFamily() {
         point->SetStart(start);
         point->SetLeadID(lead);
     }
-    for (const auto& [type, value] : std::vector<std::pair<ANNOTATION_TYPE, std::string>>{
-             {AT_PR, "152 ms"}, {AT_QRS, "88 ms"}, {AT_QT, "408 ms"}, {AT_JT, "320 ms"}, {AT_QTPEAK, "308 ms"},
-             {AT_TPEAKTEND, "100 ms"}, {AT_PDUR, "96 ms"}, {AT_TAMP, "225 uV"}, {AT_QTcB, "408 ms"},
-             {AT_QTcF, "408 ms"}}) {
+    for (const auto& [type, value] : std::vector<std::pair<ANNOTATION_TYPE, std::string>>{{AT_PR, "152 ms"},
+                                                                                          {AT_QRS, "88 ms"},
+                                                                                          {AT_QT, "408 ms"},
+                                                                                          {AT_JT, "320 ms"},
+                                                                                          {AT_QTPEAK, "308 ms"},
+                                                                                          {AT_TPEAKTEND, "100 ms"},
+                                                                                          {AT_PDUR, "96 ms"},
+                                                                                          {AT_TAMP, "225 uV"},
+                                                                                          {AT_QTcB, "408 ms"},
+                                                                                          {AT_QTcF, "408 ms"}}) {
         CECGAnnotationPtr measure = set->AddCustomAnnotationUnder(AM_NUMERIC, GetAnnotationTypeLabel(type), nullptr);
         measure->SetValue(value);
         measure->SetLeadID(lead);

@@ -311,8 +311,7 @@ TEST_F(StripsPageTest, AutomaticStripsAreChosenAgainWhenTheRecordingChanged) {
     // Taken into the selected strips, it is printed there, also when the automatic strips are chosen again.
     page.SelectedStrips().push_back(page.AutomaticStrips()[0]);
     episode(AT_AFIB, 1200, 1260);
-    EXPECT_EQ(Offered(),
-              (std::vector<std::pair<std::string, int>>{{"Selected strip", 0}, {"Automatic strip", 1}}));
+    EXPECT_EQ(Offered(), (std::vector<std::pair<std::string, int>>{{"Selected strip", 0}, {"Automatic strip", 1}}));
     ASSERT_EQ(page.AutomaticStrips().size(), 1u);
     EXPECT_EQ(page.AutomaticStrips()[0].LabelOf(9), "Atrial Fibrillation (Longest)");
 

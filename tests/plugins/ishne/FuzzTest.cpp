@@ -98,7 +98,8 @@ TEST(IshneFuzzTest, DamagedSideFilesNeverStopTheRecording) {
         "RR (ms) export from y\n1\t800\tN\tSVPB C.I.=800ms,Brady\n2\t900\tNPR\tPause,TgV\n",
         "ISHNE Mortara\nRR (ms) export from x\n500\t800\tN\n1300\t800\tV\tV Couplet\n1700\t400\tV\n",
         "ISHNE VELT\nRR (ms) export from x\n100\t800\tN\n260\t800\tS\tSV Run(3)\n340\t400\tS\n420\t400\tS\n",
-        "QRS\tType\tRR\n100\t0\t\n200\t2\t\n", "0000000100,000100,000\n0000000200,000100,002\n"};
+        "QRS\tType\tRR\n100\t0\t\n200\t2\t\n",
+        "0000000100,000100,000\n0000000200,000100,002\n"};
     SIshneHeader header;
     header.leads = 1;
     CIshneBytes recording(header);

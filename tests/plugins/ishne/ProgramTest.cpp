@@ -73,9 +73,7 @@ TEST_F(IshneProgramTest, ATextSideFileThatCannotBeReadIsNamedWithTheReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream(side, std::ios::binary | std::ios::trunc) << c.text;
-        }
+        { std::ofstream(side, std::ios::binary | std::ios::trunc) << c.text; }
         if (c.size)
             fs::resize_file(side, c.size);
         const Velt::TestSupport::SProgramRun run = Run({"--hide", "--input", input.string()});
