@@ -453,6 +453,7 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
     // The analyses that ran before an operation failed: their results are in the recording only.
     std::vector<std::string> stepsDone;
     try {
+        CheckCommandLineSettings(map);
         std::cout << "Starting operation/s\n"
                   << "Reading waveforms and annotations...\n"
                   << std::flush;
@@ -530,6 +531,17 @@ int CQuorvelApp::RunInput(const po::variables_map& map) {
     // A failure the run went on after (a session that could not be read or saved, a demographics file, a plug-in
     // folder or a recording to merge that could not be used) still makes the run's result an error.
     return m_bRunFailed ? kResultException : kResultDone;
+}
+
+void CQuorvelApp::CheckCommandLineSettings(const po::variables_map& map) {
+    // Every settings file the command line names is checked before the recording is read and any operation runs: a
+    // file that cannot be used ends the run at once, rather than after the analyses before its own.
+    po::variables_map* parsed = const_cast<po::variables_map*>(&map);
+    std::vector<std::string> modules;
+    m_pManager->GetRegisteredModules(modules);
+    for (const std::string& module : modules)
+        if (module != Name())
+            SendData(kDataCommandLineCheck, parsed, module);
 }
 
 std::vector<std::string> CQuorvelApp::AnalysisStepsAskedOf(const std::string& module, const po::variables_map& map) {

@@ -183,6 +183,9 @@ private:
                                  boost::program_options::options_description& visible, bool askModules);
     int RunInput(const boost::program_options::variables_map& map);
     void ReportMerge(const std::vector<std::string>& paths);
+    // Asks every module to check the settings files the command line names; one that cannot be used fails the
+    // command line (CCommandLineFailure) before anything runs.
+    void CheckCommandLineSettings(const boost::program_options::variables_map& map);
     // The analyses of the command line that the module runs (by their option names, without "--").
     std::vector<std::string> AnalysisStepsAskedOf(const std::string& module,
                                                   const boost::program_options::variables_map& map);

@@ -56,6 +56,34 @@ inline std::string UnreadableFileReason(const std::string& path) {
     return {};
 }
 
+// Checks the settings file the command-line option names, when the line names one: load reads the file and tells
+// why its settings cannot be used as written (nothing when they can). A file that does not exist, is no regular
+// file or cannot be used ends the program's run with its error result, in the one form every settings option
+// uses: "Unable to read the settings file <path> (--<option>): <reason>". Tells the file named, or nothing.
+inline std::string CheckSettingsFileOption(const char* option, const boost::program_options::variables_map& map,
+                                           const std::function<std::string(const std::string&)>& load,
+                                           std::ostream& console = std::cout) {
+    if (!map.count(option))
+        return {};
+    const std::string path = map[option].as<std::string>();
+    std::string why = UnreadableFileReason(path);
+    if (why.empty())
+        why = load(path);
+    if (!why.empty())
+        FailCommandLine("Unable to read the settings file " + path + " (--" + option + "): " + why, console);
+    return path;
+}
+
+// The same, from the parsed command line the program sends before anything runs (data id kDataCommandLineCheck):
+// load reads the file into settings of its own, so that the module's stay as they are.
+inline void CheckSettingsFileOption(const char* option, boost::any& data,
+                                    const std::function<std::string(const std::string&)>& load) {
+    boost::program_options::variables_map* map = nullptr;
+    CastData(data, map);
+    if (map)
+        CheckSettingsFileOption(option, *map, load);
+}
+
 // Gives a text the value it is given back when the scope ends, however it ends.
 class CTextKept {
 public:
@@ -128,17 +156,9 @@ inline void RunFromCommandLine(const SCommandLineRun& run, const boost::program_
                                std::string& settingsPath, const std::function<std::string(const std::string&)>& load,
                                const std::function<bool(std::ostream&)>& work) {
     const std::string remembered = settingsPath;
-    if (map.count(run.settingOption)) {
-        const std::string path = map[run.settingOption].as<std::string>();
-        // The run was asked for with these settings: it never goes on silently with others.
-        std::string why = UnreadableFileReason(path);
-        if (why.empty())
-            why = load(path);
-        if (!why.empty())
-            FailCommandLine(std::string("Unable to read the settings file ") + path + " (--" + run.settingOption +
-                            "): " + why);
+    // The run was asked for with these settings: it never goes on silently with others.
+    if (const std::string path = CheckSettingsFileOption(run.settingOption, map, load); !path.empty())
         settingsPath = path;
-    }
     if (map.count(run.runOption)) {
         std::cout << "Running " << run.work << "...." << std::endl;
         // Whatever the run ends with, the module goes back to its own settings file.

@@ -41,6 +41,10 @@ inline constexpr unsigned int kDataModifierState = static_cast<unsigned int>(-1)
 // The command line: asked (MM_ASK_DATA) with a boost::program_options::options_description* to which each module
 // adds its option group, later sent with the parsed boost::program_options::variables_map*.
 inline constexpr unsigned int kDataCommandLine = static_cast<unsigned int>(-2);
+// The parsed command line (boost::program_options::variables_map*), sent to every module before any of its
+// operations runs: a module checks the settings files its options name and fails the command line
+// (framework/CommandLineFailure.h) when one cannot be used, so that no analysis is spent on a run that cannot end.
+inline constexpr unsigned int kDataCommandLineCheck = static_cast<unsigned int>(-6);
 // Asked of every module before a report is printed: a std::vector<std::pair<std::string, int>>* of entries, each an
 // item the module offers for the report (its caption, the module's number for it); an entry with kPrePrintStop stops
 // the printing (its text, when not empty, is shown). Sent to an item's module with a Velt::Framework::CItemToPrint*

@@ -3,6 +3,7 @@
 #include "modules/beatbybeat/STReportPages.h"
 
 #include "analysis/BaseOptions.h"
+#include "framework/CommandLineRun.h"
 #include "framework/DataIds.h"
 #include "framework/SharedObjects.h"
 #include "graphics/dialogs/ProgressDialog.h"
@@ -183,6 +184,8 @@ void CBeatByBeat::ReceiveData(const char*, unsigned int uiDataId, boost::any& da
         } catch (const std::exception&) {
             // The page stays as it was.
         }
+    } else if (uiDataId == kDataCommandLineCheck) {
+        Velt::Framework::CheckSettingsFileOption("QTSetting", data, CBeatMeasures::SettingsFileReason);
     } else if (uiDataId == kDataCommandLine) {
         po::variables_map* map = nullptr;
         Velt::Framework::CastData(data, map);

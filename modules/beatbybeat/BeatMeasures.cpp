@@ -532,23 +532,22 @@ void CBeatMeasures::AddCommandLineOptions(po::options_description& description) 
     description.add(group);
 }
 
+std::string CBeatMeasures::SettingsFileReason(const std::string& path) {
+    // Its sections are the options' and the analysis periods' (a file may hold the periods alone).
+    try {
+        const Velt::CIniFile parsed(path);
+    } catch (const std::exception&) {
+        return "it cannot be read as INI settings";
+    }
+    return {};
+}
+
 void CBeatMeasures::HandleCommandLine(const po::variables_map& map, std::ostream& out) {
     // The option file path is put back however the handling ends.
     const Framework::CTextKept restore(m_sOptionsFile, m_sOptionsFile);
-    if (map.count("QTSetting")) {
-        const std::string path = map["QTSetting"].as<std::string>();
-        // The run was asked for with these settings: it never goes on silently with the normal ones.
-        std::string why = Framework::UnreadableFileReason(path);
-        // Its sections are the options' and the analysis periods' (a file may hold the periods alone).
-        if (why.empty()) {
-            try {
-                const Velt::CIniFile parsed(path);
-            } catch (const std::exception&) {
-                why = "it cannot be read as INI settings";
-            }
-        }
-        if (!why.empty())
-            Framework::FailCommandLine("Unable to read the QT analysis settings file " + path + ": " + why, out);
+    // The run was asked for with these settings: it never goes on silently with the normal ones.
+    if (const std::string path = Framework::CheckSettingsFileOption("QTSetting", map, SettingsFileReason, out);
+        !path.empty()) {
         m_sOptionsFile = path;
         LoadOptions(m_sOptionsFile);
     }

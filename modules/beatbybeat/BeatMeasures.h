@@ -101,6 +101,8 @@ public:
     // read, or a run that does not measure the recording, ends the program's run with its error result.
     static void AddCommandLineOptions(boost::program_options::options_description& description);
     void HandleCommandLine(const boost::program_options::variables_map& map, std::ostream& out);
+    // Why a QT settings file named on the command line cannot be used (nothing when it can).
+    static std::string SettingsFileReason(const std::string& path);
 
     bool MeasuresAvailable() const { return m_bMeasuresAvailable; }
     const Sordel::CQTAnalysisOptions& Options() const { return m_Options; }

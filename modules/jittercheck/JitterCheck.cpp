@@ -97,6 +97,11 @@ void CJitterCheck::ReceiveData(const char*, unsigned int uiDataId, boost::any& d
         m_pRecording = nullptr;
     } else if (uiDataId == kDataRecording) {
         Velt::Framework::CastData(data, m_pRecording);
+    } else if (uiDataId == kDataCommandLineCheck) {
+        Velt::Framework::CheckSettingsFileOption(kCommandLine.settingOption, data, [](const std::string& path) {
+            Jitter::CTriggerJitterOptions scratch;
+            return scratch.LoadNamedSettingsFile(path);
+        });
     } else if (uiDataId == kDataCommandLine) {
         po::variables_map* map = nullptr;
         Velt::Framework::CastData(data, map);

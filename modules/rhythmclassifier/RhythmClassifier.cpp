@@ -391,6 +391,11 @@ void CRhythmClassifier::ReceiveData(const char* sender, unsigned int uiDataId, b
         SendData(kDataShortcutFeature, feature, "07C_ArrhythmiaAnalysisOnlyRhythmModule");
         if (!wasOn)
             DisableOutBoundCommunication();
+    } else if (uiDataId == kDataCommandLineCheck) {
+        Velt::Framework::CheckSettingsFileOption(kCommandLine.settingOption, data, [](const std::string& path) {
+            Sordel::CVELTRhythmAnalysisOptions scratch;
+            return scratch.LoadNamedSettingsFile(path);
+        });
     } else if (uiDataId == kDataCommandLine) {
         po::variables_map* map = nullptr;
         Velt::Framework::CastData(data, map);

@@ -3,7 +3,7 @@
 #include "modules/scanengine/ScanEngineOptions.h"
 
 #include "framework/AnnotationSelection.h"
-#include "framework/CommandLineFailure.h"
+#include "framework/CommandLineRun.h"
 #include "framework/DataIds.h"
 #include "graphics/dialogs/ProgressDialog.h"
 #include "model/editing/ChangedDataDetails.h"
@@ -11,7 +11,6 @@
 
 #include <boost/program_options.hpp>
 
-#include <filesystem>
 #include <iostream>
 
 namespace po = boost::program_options;
@@ -26,27 +25,24 @@ namespace {
 
 using Velt::Framework::FailCommandLine;
 
-// Reads the settings file the command line names into the two option sets; anything in it that cannot be taken as
-// written stops the command line, rather than letting an analysis run on settings the user did not give.
-void LoadSettingsFile(const std::string& path, Sordel::CVeltBeatDetectorOptions& detector,
-                      Sordel::CVELTRhythmAnalysisOptions& rhythm) {
-    const std::string intro = "Unable to use the beat detection settings file " + path;
+constexpr const char* kSettingOption = "BeatSettingLong";
+
+// Reads the settings file the command line names into the two option sets, and tells why it cannot be taken as
+// written (nothing when it can): an analysis never runs on settings the user did not give.
+std::string LoadSettingsFile(const std::string& path, Sordel::CVeltBeatDetectorOptions& detector,
+                             Sordel::CVELTRhythmAnalysisOptions& rhythm) {
     const auto detectorLoad = detector.LoadFromIniFileReporting(path);
-    if (!detectorLoad.readable) {
-        std::error_code error;
-        FailCommandLine(intro + (std::filesystem::exists(path, error) ? ": it cannot be read as INI settings"
-                                                                      : ": it does not exist"));
-    }
+    if (!detectorLoad.readable)
+        return "it cannot be read as INI settings";
     const auto rhythmLoad = rhythm.LoadFromIniFileReporting(path);
     if (!detectorLoad.sectionFound && !rhythmLoad.sectionFound)
-        FailCommandLine(intro + ": it holds neither \"" + detector.GetSectionName() + "\" nor \"" +
-                        rhythm.GetSectionName() + "\" settings");
-    std::string issues;
+        return "it holds neither \"" + detector.GetSectionName() + "\" nor \"" + rhythm.GetSectionName() +
+               "\" settings";
+    std::string why;
     for (const auto* load : {&detectorLoad, &rhythmLoad})
         for (const std::string& issue : load->issues)
-            issues += "\n  " + issue;
-    if (!issues.empty())
-        FailCommandLine(intro + ":" + issues + "\nThe analysis is not run.");
+            why += (why.empty() ? "" : "; ") + issue;
+    return why;
 }
 
 } // namespace
@@ -75,6 +71,13 @@ void CAnalysisCommand::ReceiveData(const char*, unsigned int uiDataId, boost::an
         m_pRecording = nullptr;
     } else if (uiDataId == kDataRecording) {
         Velt::Framework::CastData(data, m_pRecording);
+    } else if (uiDataId == kDataCommandLineCheck) {
+        // Before any operation runs: the run's own settings stay as they are.
+        Velt::Framework::CheckSettingsFileOption(kSettingOption, data, [](const std::string& path) {
+            Sordel::CVeltBeatDetectorOptions detector;
+            Sordel::CVELTRhythmAnalysisOptions rhythm;
+            return LoadSettingsFile(path, detector, rhythm);
+        });
     } else if (uiDataId == kDataCommandLine) {
         po::variables_map* map = nullptr;
         Velt::Framework::CastData(data, map);
@@ -86,11 +89,12 @@ void CAnalysisCommand::ReceiveData(const char*, unsigned int uiDataId, boost::an
 }
 
 void CAnalysisCommand::OnCommandLine(const po::variables_map& map) {
-    if (map.count("BeatSettingLong")) {
-        const std::string path = map["BeatSettingLong"].as<std::string>();
-        LoadSettingsFile(path, m_Run.DetectorOptions(), m_Run.RhythmOptions());
+    const std::string path =
+        Velt::Framework::CheckSettingsFileOption(kSettingOption, map, [this](const std::string& file) {
+            return LoadSettingsFile(file, m_Run.DetectorOptions(), m_Run.RhythmOptions());
+        });
+    if (!path.empty())
         m_Run.SetOptionsFile(path);
-    }
     if (!map.count(m_Texts.runOption))
         return;
     if (!m_pRecording)

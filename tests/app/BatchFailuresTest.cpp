@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -138,11 +139,11 @@ TEST_F(BatchFailuresTest, AnAnalysisThatCannotBeDoneEndsWithTheErrorResultAndSay
         {"beat measures with a missing settings file",
          true,
          {"--runQT", "--QTSetting", m_MissingSettings},
-         "Unable to read the QT analysis settings file "},
+         "Unable to read the settings file " + m_MissingSettings + " (--QTSetting): no such file"},
         {"beat measures with settings that are not INI text",
          true,
          {"--runQT", "--QTSetting", m_NotIni},
-         "Unable to read the QT analysis settings file "},
+         "(--QTSetting): it cannot be read as INI settings"},
         {"beat measures without beats", false, {"--runQT"}, "Unable to perform QT analysis"},
         {"trigger jitter with a missing settings file",
          true,
@@ -176,17 +177,54 @@ TEST_F(BatchFailuresTest, AnAnalysisThatCannotBeDoneEndsWithTheErrorResultAndSay
         {"beat detection with a missing settings file",
          false,
          {"--analyzeBeat", "--BeatSettingLong", m_MissingSettings},
-         "Unable to use the beat detection settings file "},
+         "Unable to read the settings file " + m_MissingSettings + " (--BeatSettingLong): no such file"},
         {"beat detection settings that cannot be used, before a report",
          true,
          {"--BeatSettingLong", m_MissingSettings, "--printReport", m_Pdf, "--ReportSetting", m_Report},
-         "Unable to use the beat detection settings file "},
+         "Unable to read the settings file " + m_MissingSettings + " (--BeatSettingLong): no such file"},
         {"long analysis of a recording shorter than a day",
          false,
          {"--analyzeBeatLong"},
          "Impossible to perform the multi-day analysis on the given record"},
         {"a negative number of analysis threads", true, {"--analysisThreads", "-3"}, "Invalid --analysisThreads -3"},
     });
+}
+
+// Every settings file the command line names is checked before anything runs, in one form for every option: a file
+// that cannot be used ends the run at once, not after the beat detection asked for before it.
+TEST_F(BatchFailuresTest, ASettingsFileThatCannotBeUsedEndsTheRunBeforeAnyAnalysis) {
+    WriteInputs();
+    const std::string folder = (m_Folder / "folder.ini").string();
+    fs::create_directory(folder);
+    const std::pair<std::string, std::string> files[] = {{m_MissingSettings, "no such file"},
+                                                         {folder, "not a regular file"},
+                                                         {m_NotIni, "it cannot be read as INI settings"}};
+    const std::pair<const char*, const char*> options[] = {{"BeatSettingLong", nullptr},
+                                                           {"RhythmSetting", "--analyzeRhythm"},
+                                                           {"QTSetting", "--runQT"},
+                                                           {"TJSetting", "--triggerJitter"}};
+    for (const auto& [option, run] : options)
+        for (const auto& [file, reason] : files) {
+            SCOPED_TRACE(std::string(option) + " " + file);
+            std::vector<std::string> arguments{
+                "--hide", "--input", m_Beats.string(), "--analyzeBeat", "--saveSession", std::string("--") + option,
+                file};
+            if (run)
+                arguments.emplace_back(run);
+            const TS::SProgramRun result = Run(arguments);
+            EXPECT_EQ(result.exitCode, kExitFailed) << result.out << result.err;
+            EXPECT_EQ(Occurrences(result.err,
+                                  "Unable to read the settings file " + file + " (--" + option + "): " + reason + "\n"),
+                      1u)
+                << result.err;
+            EXPECT_EQ(result.out.find("Reading waveforms"), std::string::npos) << result.out;
+            EXPECT_EQ(result.out.find("Beat detection"), std::string::npos) << result.out;
+            EXPECT_NE(result.err.find("The session was not saved: an operation of the command line failed\n"),
+                      std::string::npos)
+                << result.err;
+            EXPECT_EQ(result.err.find("which ran before it"), std::string::npos) << result.err;
+            EXPECT_FALSE(fs::exists(fs::path(m_Beats).replace_extension("ovra")));
+        }
 }
 
 // A later step that fails loses the results of the steps before it (no session is saved after a failure): standard

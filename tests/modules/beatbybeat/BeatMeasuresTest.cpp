@@ -262,7 +262,7 @@ TEST_F(BeatMeasuresTest, CommandLineRunsWithTheGivenSettingsAndKeepsTheOptionFil
     EXPECT_EQ(m_Measures.GetOptionsFile(), normal);
     // A settings file that does not exist is not silently replaced by the normal one.
     EXPECT_EQ(failure({"--runQT", "--QTSetting", "/no/such/file.ini"}),
-              "Unable to read the QT analysis settings file /no/such/file.ini: no such file");
+              "Unable to read the settings file /no/such/file.ini (--QTSetting): no such file");
     EXPECT_TRUE(recording.GetFamiliesGroups().empty());
     EXPECT_EQ(m_Measures.GetOptionsFile(), normal);
     EXPECT_EQ(parse({"--runQT", "--QTSetting", normal.c_str()}), "Measuring beats....\nQT analysis done\n");

@@ -189,12 +189,12 @@ TEST_F(ScanEngineProgramTest, SettingsFileThatCannotBeUsedStopsTheRun) {
     std::ofstream(m_Folder / "key.ini") << "[BeatDetection]\nCrossCorThreshold=900\n";
     std::ofstream(m_Folder / "other.ini") << "[Display]\nZoom=2\n";
     const std::pair<const char*, const char*> cases[] = {
-        {"missing.ini", ": it does not exist"},
-        {"folder.ini", ": it cannot be read as INI settings"},
-        {"range.ini", "BeatDetection.CrossCorrThreshold: 5 is out of range\nThe analysis is not run.\n"},
-        {"word.ini", "RhythmAnalysis.DetectSBeats: \"often\" is not a whole number\nThe analysis is not run.\n"},
-        {"huge.ini", "RhythmAnalysis.DetectSBeats: \"100000000000\" is out of range\nThe analysis is not run.\n"},
-        {"key.ini", "BeatDetection.CrossCorThreshold: there is no such setting\nThe analysis is not run.\n"},
+        {"missing.ini", ": no such file"},
+        {"folder.ini", ": not a regular file"},
+        {"range.ini", "BeatDetection.CrossCorrThreshold: 5 is out of range\n"},
+        {"word.ini", "RhythmAnalysis.DetectSBeats: \"often\" is not a whole number\n"},
+        {"huge.ini", "RhythmAnalysis.DetectSBeats: \"100000000000\" is out of range\n"},
+        {"key.ini", "BeatDetection.CrossCorThreshold: there is no such setting\n"},
         {"other.ini", "holds neither \"BeatDetection\" nor \"RhythmAnalysis\" settings"},
     };
     for (const auto& [file, reason] : cases) {
@@ -202,7 +202,7 @@ TEST_F(ScanEngineProgramTest, SettingsFileThatCannotBeUsedStopsTheRun) {
         const SRun run = Run({"--hide", "--input", input.string(), "--BeatSettingLong", settings.string(),
                               "--analyzeBeatLong", "--saveSession"});
         EXPECT_EQ(run.exitCode, kExitFailed) << file << run.out << run.err;
-        const std::string expected = "Unable to use the beat detection settings file " + settings.string();
+        const std::string expected = "Unable to read the settings file " + settings.string() + " (--BeatSettingLong): ";
         for (const std::string* text : {&run.out, &run.err}) {
             EXPECT_NE(text->find(expected), std::string::npos) << file << *text;
             EXPECT_NE(text->find(reason), std::string::npos) << file << *text;
