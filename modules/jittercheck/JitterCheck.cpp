@@ -185,8 +185,8 @@ void CJitterCheck::Execute() {
     m_sPendingMessage.clear();
     Velt::Graphics::CProgressDialog dialog("Trigger Jitter", Velt::Graphics::CProgressDialog::MOD_JOB_PROGRESS, false,
                                            500);
-    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob(
-        [this] { Run(true, std::cout); }, "Applying Trigger Jitter....", m_Progress));
+    dialog.SetSingleJOB(Velt::Graphics::CProgressDialog::CJob([this] { Run(true, std::cout); },
+                                                              "Applying Trigger Jitter....", m_Progress));
     dialog.DoModal();
     if (!m_sPendingMessage.empty())
         Velt::Platform::MessageBox(m_sPendingMessage, {}, Velt::Platform::MB_OK);
