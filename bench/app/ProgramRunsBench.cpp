@@ -33,6 +33,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -321,6 +322,32 @@ void BM_BatchStartUp(benchmark::State& state) {
     }
 }
 
+// Runs the analysis of a recording, beside the session of an earlier one when asked; returns the peak of the last
+// run and keeps it, by analysis, hours and whether an old session was there, for the cases that compare peaks.
+double MeasureAnalysis(benchmark::State& state, EAnalysis analysis, int hours, bool oldSession) {
+    static std::map<std::tuple<EAnalysis, int, bool>, double> peaks;
+    CRecordings& recordings = Recordings();
+    const fs::path recording = recordings.Recording(hours);
+    const fs::path old = recordings.OldSession(hours, analysis);
+    SRun run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(recordings.Session(recording));
+        if (oldSession)
+            fs::copy_file(old, recordings.Session(recording));
+        state.ResumeTiming();
+        run = recordings.Analyse(recording, analysis);
+        if (run.exitCode != 1)
+            state.SkipWithError("the analysis did not end as done");
+        Report(state, run);
+    }
+    peaks[{analysis, hours, oldSession}] = run.peakMB;
+    if (const auto without = peaks.find({analysis, hours, false}); oldSession && without != peaks.end())
+        state.counters["old_session_pct"] = 100.0 * (run.peakMB - without->second) / without->second;
+    state.SetLabel(DigestLabel(recordings.Session(recording)));
+    return run.peakMB;
+}
+
 // Peaks of the analyses of one recording measured so far, by hours and whether an old session was there.
 std::map<std::pair<int, bool>, double>& BeatAnalysisPeaks() {
     static std::map<std::pair<int, bool>, double> peaks;
@@ -328,54 +355,19 @@ std::map<std::pair<int, bool>, double>& BeatAnalysisPeaks() {
 }
 
 void BM_BeatAnalysis(benchmark::State& state, int hours, bool oldSession) {
-    CRecordings& recordings = Recordings();
-    const fs::path recording = recordings.Recording(hours);
-    const fs::path old = recordings.OldSession(hours, EAnalysis::Beats);
-    SRun run;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove(recordings.Session(recording));
-        if (oldSession)
-            fs::copy_file(old, recordings.Session(recording));
-        state.ResumeTiming();
-        run = recordings.Analyse(recording, EAnalysis::Beats);
-        if (run.exitCode != 1)
-            state.SkipWithError("the analysis did not end as done");
-        Report(state, run);
-    }
-    BeatAnalysisPeaks()[{hours, oldSession}] = run.peakMB;
+    const double peak = MeasureAnalysis(state, EAnalysis::Beats, hours, oldSession);
+    BeatAnalysisPeaks()[{hours, oldSession}] = peak;
     state.counters["hours"] = hours;
-    if (const auto without = BeatAnalysisPeaks().find({hours, false});
-        oldSession && without != BeatAnalysisPeaks().end())
-        state.counters["old_session_pct"] = 100.0 * (run.peakMB - without->second) / without->second;
     if (const auto day = BeatAnalysisPeaks().find({25, oldSession}); hours > 25 && day != BeatAnalysisPeaks().end())
-        state.counters["MB_per_hour"] = (run.peakMB - day->second) / (hours - 25);
-    state.SetLabel(DigestLabel(recordings.Session(recording)));
+        state.counters["MB_per_hour"] = (peak - day->second) / (hours - 25);
 }
 
 void BM_MultidayAnalysis(benchmark::State& state, int hours, bool oldSession) {
-    CRecordings& recordings = Recordings();
-    const fs::path recording = recordings.Recording(hours);
-    const fs::path old = recordings.OldSession(hours, EAnalysis::DayByDay);
-    SRun run;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove(recordings.Session(recording));
-        if (oldSession)
-            fs::copy_file(old, recordings.Session(recording));
-        state.ResumeTiming();
-        run = recordings.Analyse(recording, EAnalysis::DayByDay);
-        if (run.exitCode != 1)
-            state.SkipWithError("the analysis did not end as done");
-        Report(state, run);
-    }
-    Peaks()[{hours, oldSession}] = run.peakMB;
+    const double peak = MeasureAnalysis(state, EAnalysis::DayByDay, hours, oldSession);
+    Peaks()[{hours, oldSession}] = peak;
     state.counters["days"] = hours / 24.0;
-    if (const auto without = Peaks().find({hours, false}); oldSession && without != Peaks().end())
-        state.counters["old_session_pct"] = 100.0 * (run.peakMB - without->second) / without->second;
     if (const auto three = Peaks().find({72, oldSession}); hours == 168 && three != Peaks().end())
-        state.counters["MB_per_day"] = (run.peakMB - three->second) / 4.0;
-    state.SetLabel(DigestLabel(recordings.Session(recording)));
+        state.counters["MB_per_day"] = (peak - three->second) / 4.0;
 }
 
 void BM_FullDisclosureReport(benchmark::State& state) {
