@@ -569,7 +569,9 @@ void CQuorvelApp::ReportMerge(const std::vector<std::string>& paths) {
     if (auto* merger = dynamic_cast<Velt::CHolterMerger*>(m_pRecording.get())) {
         try {
             std::cout << merger->Describe();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The description is information only: the merge itself is done.
+            std::cerr << "The merged recording cannot be described: " << e.what() << std::endl;
         }
     }
     std::cout << std::flush;

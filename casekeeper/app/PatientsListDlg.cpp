@@ -102,6 +102,9 @@ bool InputFormats(std::list<std::string>& names, std::list<std::string>& extensi
     try {
         registry.GetExtensions(extensions);
     } catch (const std::exception&) {
+        // Left out whole, since a part of them would pair with the wrong format names: the file chooser then offers
+        // all files, and a plug-in still opens the files it reads.
+        extensions.clear();
     }
     return true;
 }

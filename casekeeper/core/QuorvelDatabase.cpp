@@ -78,6 +78,8 @@ CQuorvelDatabase::~CQuorvelDatabase() {
     try {
         SaveSessionIfChanged();
     } catch (...) {
+        // A destructor may not throw; the list kept beside the items is made again from their folders at the next
+        // open, so nothing is lost with it.
     }
 }
 
@@ -292,6 +294,8 @@ void CQuorvelDatabase::ReconcileWithFolders() {
                 MarkChanged();
             }
         } catch (const std::exception&) {
+            // A folder whose item cannot be read at all is left out of the list and left as it is on disk; the next
+            // refresh tries it again.
         }
     }
 }

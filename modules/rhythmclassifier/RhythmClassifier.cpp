@@ -484,6 +484,8 @@ void CArrhythmiaPermanentAfibModule::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
     try {
         confirmed = m_pRecording && IsRecordConfirmed();
     } catch (const std::exception&) {
+        // A status that cannot be asked keeps the command off, as on a confirmed record (asked at every refresh of
+        // the menus, so not logged).
     }
     if (confirmed && m_pRecording) {
         pCmdUI->Enable(false);
