@@ -31,8 +31,8 @@ void ShowTable(benchmark::State& state, const Hrv::CHrvResults& results) {
     state.counters["bins"] = double(results.Bins().size());
 }
 
-void HrvTableOf25Hours(benchmark::State& state) {
-    auto recording = Testing::MakeAnalysedDay(static_cast<int>(state.range(0)));
+// Computes the table of the recording as often as the bench asks, then shows it.
+template <class Recording> void MeasureTable(benchmark::State& state, const Recording& recording) {
     const Hrv::CHRVOptions options;
     Hrv::CHrvResults results;
     for (auto _ : state) {
@@ -40,6 +40,10 @@ void HrvTableOf25Hours(benchmark::State& state) {
         results.Compute(*recording, options);
     }
     ShowTable(state, results);
+}
+
+void HrvTableOf25Hours(benchmark::State& state) {
+    MeasureTable(state, Testing::MakeAnalysedDay(static_cast<int>(state.range(0))));
 }
 
 BENCHMARK(HrvTableOf25Hours)->Arg(110000)->Unit(benchmark::kMillisecond);
@@ -71,14 +75,7 @@ std::unique_ptr<Testing::CBeatsOnlyRecording> MakeDayByDaySession(int hours) {
 }
 
 void HrvTableOfDayByDaySession(benchmark::State& state) {
-    auto recording = MakeDayByDaySession(static_cast<int>(state.range(0)));
-    const Hrv::CHRVOptions options;
-    Hrv::CHrvResults results;
-    for (auto _ : state) {
-        results.SetStale();
-        results.Compute(*recording, options);
-    }
-    ShowTable(state, results);
+    MeasureTable(state, MakeDayByDaySession(static_cast<int>(state.range(0))));
 }
 
 BENCHMARK(HrvTableOfDayByDaySession)->Arg(25)->Arg(96)->Arg(168)->Unit(benchmark::kMillisecond);
