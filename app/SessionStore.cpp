@@ -58,8 +58,9 @@ bool CLibrarySessionStore::SaveSessionFile(const std::string& path, const std::s
                                            Velt::CHolter& recording, const std::string& statusText) {
     m_LastError.clear();
     // A session removed meanwhile is nobody's to keep: only another file under the name is.
-    if (const auto known = m_Known.find(path);
-        known != m_Known.end() && IdentityOf(path).present && IdentityOf(path) != known->second) {
+    const auto known = m_Known.find(path);
+    if (const SFileIdentity now = known != m_Known.end() ? IdentityOf(path) : SFileIdentity{};
+        known != m_Known.end() && now.present && now != known->second) {
         m_LastError = known->second.present
                           ? "the session file \"" + path +
                                 "\" was replaced by another program after this one read it; it was left as it is"

@@ -31,10 +31,13 @@ bool FileHoldsBytes(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 bool FilesHoldTheSameBytes(const std::filesystem::path& first, const std::filesystem::path& second) {
-    std::error_code error;
+    // Files of different sizes differ without a byte read, which is what the writers meet most.
+    std::error_code error, otherError;
     const std::uintmax_t size = std::filesystem::file_size(first, error);
+    if (error || std::filesystem::file_size(second, otherError) != size || otherError)
+        return false;
     std::string bytes;
-    return !error && ReadOfSize(first, size, bytes) && FileHoldsBytes(second, bytes);
+    return ReadOfSize(first, size, bytes) && FileHoldsBytes(second, bytes);
 }
 
 } // namespace Velt::Core

@@ -3,7 +3,6 @@
 #include "model/ExclusiveFile.h"
 #include "platform/os/PartialFile.h"
 #include "session/SessionRecord.h"
-#include "vcore/VeltGuid.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>

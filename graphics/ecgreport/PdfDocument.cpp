@@ -35,7 +35,6 @@ void HaruErrorHandler(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
     }
 }
 
-// Why a file of that name cannot be written: a missing folder, or what the system says when it is tried.
 // Why a file could not be made in the folder of the target: a missing folder, or what the system said.
 std::string WhyNotWritten(const std::filesystem::path& target, const std::exception& failure) {
     std::error_code error;
