@@ -165,7 +165,8 @@ bool HasPlausibleValues(const CQuorvelDBItem& item) {
 // Whether the item agrees with its recording's own header (start, end, leads, rate), where the recording is there
 // and its reader opens it; a recording that cannot be opened tells nothing about the item file.
 bool AgreesWithRecording(const CQuorvelDBItem& item) {
-    const std::string path = item.m_DBItemFolderPath + "/" + item.m_DBItem_ECGFileName;
+    // Asked only of an item whose recording's name is a plain file name.
+    const std::string path = GetRecordPath(item);
     std::error_code error;
     if (!fs::is_regular_file(path, error))
         return true;
