@@ -201,7 +201,7 @@ void CMainFrameWnd::OnCreate() {
 
 int CMainFrameWnd::WidestPane() {
     // Two fifths of the screen's work area: the pages beside keep the room their toolbars take in one row (the
-    // editor's about 950 pixels). On a narrower screen the pane keeps its first width and scrolls its tabs.
+    // editor's about 950 pixels). On a narrower screen the pane keeps its first width and wraps its tabs into rows.
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().width() * 2 / 5 : 0;
 }

@@ -4,10 +4,20 @@
 
 #include <QLabel>
 #include <QResizeEvent>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Velt::Framework {
+
+// The sheet's own bar, never shown: it keeps the tabs' order and the active one, and tells how wide each tab is whole.
+class CWholeTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    int WholeWidth(int index) const { return tabSizeHint(index).width(); }
+};
 
 CEmptyPage::CEmptyPage(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Dummy Page");
@@ -17,14 +27,19 @@ CEmptyPage::CEmptyPage(QWidget* parent) : QWidget(parent) {
 }
 
 CTab::CTab(QWidget* parent) : QTabWidget(parent) {
+    m_pOrder = new CWholeTabBar(this);
+    setTabBar(m_pOrder);
+    m_pOrder->hide();
+    m_pStack = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
     setWindowTitle("Velt Framework");
     setDocumentMode(true);
-    // A tab shows its whole title or is scrolled to; a title cut to "Tre..." names no page.
+    // A tab shows its whole title; a title cut to "Tre..." names no page.
     setElideMode(Qt::ElideNone);
     addTab(new CEmptyPage(this), "Dummy Page");
     // A page brought forward by a click on its tab is as active as one the program brings forward: it takes the
     // keys that go to the page in front.
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        PlaceRows();
         QWidget* shown = index >= 0 ? widget(index) : nullptr;
         for (std::size_t i = 0; shown && i < m_Pages.size(); ++i)
             if (m_Widgets[i] == shown)
@@ -33,6 +48,7 @@ CTab::CTab(QWidget* parent) : QTabWidget(parent) {
 }
 
 CTab::~CTab() {
+    m_bPlacing = true; // the rows are not dealt again while the pages leave
     for (const QPointer<QWidget>& widget : m_Widgets) {
         if (!widget)
             continue;
@@ -91,6 +107,149 @@ bool CTab::SetTabSelected(const std::string& name) {
 std::string CTab::GetTabSelected() const {
     const int active = ActiveIndex();
     return active < 0 ? std::string() : std::string(m_Pages[static_cast<std::size_t>(active)]->Name());
+}
+
+int CTab::RowsHeight() const {
+    // Each row is as high as the hidden bar would be, which the sheet's own size hints count once.
+    return static_cast<int>(m_Rows.size()) * (count() > 0 ? m_pOrder->sizeHint().height() : 0);
+}
+
+QSize CTab::minimumSizeHint() const {
+    const QSize sheet = QTabWidget::minimumSizeHint();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, m_pOrder->WholeWidth(i));
+    const int bar = count() > 0 ? m_pOrder->sizeHint().height() : 0;
+    return {std::max(sheet.width(), widest), sheet.height() - bar + RowsHeight()};
+}
+
+QSize CTab::sizeHint() const {
+    const QSize sheet = QTabWidget::sizeHint();
+    const int bar = count() > 0 ? m_pOrder->sizeHint().height() : 0;
+    return {sheet.width(), sheet.height() - bar + RowsHeight()};
+}
+
+bool CTab::event(QEvent* event) {
+    // The sheet lays out its hidden bar and the page first; the rows and the page's place follow.
+    const bool handled = QTabWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::LayoutRequest:
+        WrapTabs(false);
+        break;
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+        WrapTabs(true);
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void CTab::tabInserted(int index) {
+    QTabWidget::tabInserted(index);
+    WrapTabs(true);
+}
+
+void CTab::tabRemoved(int index) {
+    QTabWidget::tabRemoved(index);
+    WrapTabs(true);
+}
+
+void CTab::WrapTabs(bool titlesChanged) {
+    if (m_bPlacing)
+        return;
+    std::vector<std::vector<int>> rows;
+    int used = 0;
+    for (int i = 0; i < count(); ++i) {
+        const int whole = m_pOrder->WholeWidth(i);
+        // A tab wider than the sheet still gets a row of its own: the sheet's least width keeps it whole.
+        if (rows.empty() || used + whole > width()) {
+            rows.emplace_back();
+            used = 0;
+        }
+        rows.back().push_back(i);
+        used += whole;
+    }
+    if (titlesChanged || rows != m_RowTabs) {
+        const bool heightChanged = rows.size() != m_Rows.size();
+        m_bPlacing = true;
+        while (m_Rows.size() > rows.size()) {
+            delete m_Rows.back();
+            m_Rows.pop_back();
+        }
+        while (m_Rows.size() < rows.size()) {
+            auto* row = new QTabBar(this);
+            row->setDocumentMode(true);
+            row->setExpanding(false);
+            row->setElideMode(Qt::ElideNone);
+            row->setUsesScrollButtons(false);
+            row->addTab(QString());
+            row->setTabVisible(0, false);
+            const std::size_t at = m_Rows.size();
+            connect(row, &QTabBar::currentChanged, this, [this, at](int place) { OnRowTabChosen(at, place); });
+            row->show();
+            m_Rows.push_back(row);
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            QTabBar* row = m_Rows[r];
+            row->setCurrentIndex(0);
+            while (row->count() > 1)
+                row->removeTab(row->count() - 1);
+            for (const int index : rows[r]) {
+                const int place = row->addTab(tabText(index));
+                row->setTabEnabled(place, isTabEnabled(index));
+                row->setTabToolTip(place, tabToolTip(index));
+            }
+        }
+        m_RowTabs = std::move(rows);
+        m_bPlacing = false;
+        if (heightChanged)
+            updateGeometry();
+    }
+    PlaceRows();
+}
+
+void CTab::PlaceRows() {
+    if (m_bPlacing)
+        return;
+    m_bPlacing = true;
+    const int active = currentIndex();
+    std::size_t activeRow = 0;
+    int activePlace = 0;
+    for (std::size_t r = 0; r < m_RowTabs.size(); ++r)
+        for (std::size_t k = 0; k < m_RowTabs[r].size(); ++k)
+            if (m_RowTabs[r][k] == active) {
+                activeRow = r;
+                activePlace = static_cast<int>(k) + 1;
+            }
+    const int rowHeight = count() > 0 ? m_pOrder->sizeHint().height() : 0;
+    const std::size_t rows = m_Rows.size();
+    for (std::size_t k = 0; k < rows; ++k) {
+        // Top to bottom: the rows after the active one, then from the first row down to the active one, as a
+        // multi-row tab control turns its rows so that the chosen tab touches its page.
+        const std::size_t r = (activeRow + 1 + k) % rows;
+        QTabBar* row = m_Rows[r];
+        row->setCurrentIndex(r == activeRow ? activePlace : 0);
+        row->setDrawBase(r == activeRow);
+        row->setGeometry(0, static_cast<int>(k) * rowHeight, width(), rowHeight);
+    }
+    if (m_pStack) {
+        const int top = RowsHeight();
+        m_pStack->setGeometry(0, top, width(), std::max(0, height() - top));
+    }
+    m_bPlacing = false;
+}
+
+void CTab::OnRowTabChosen(std::size_t row, int place) {
+    if (m_bPlacing || row >= m_RowTabs.size())
+        return;
+    if (place >= 1 && place <= static_cast<int>(m_RowTabs[row].size()))
+        setCurrentIndex(m_RowTabs[row][static_cast<std::size_t>(place) - 1]); // the page is told by currentChanged
+    // The hidden tab, or the tab already active: the rows show the active one again.
+    PlaceRows();
 }
 
 CTabInPaneImpl::~CTabInPaneImpl() {

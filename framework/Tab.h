@@ -9,15 +9,22 @@
 #include <string>
 #include <vector>
 
+class QStackedWidget;
+class QTabBar;
+
 namespace Velt::Framework {
 
 class CGraphicModule;
+class CWholeTabBar;
 
 class CEmptyPage : public QWidget {
 public:
     explicit CEmptyPage(QWidget* parent = nullptr);
 };
 
+// The tabs wrap into rows as wide as the sheet, every title whole, the row of the active page nearest the page (a
+// sheet as narrow as a docked pane would otherwise scroll its tabs and cut the last one at its edge). The sheet's own
+// bar stays hidden and keeps the order and the active tab; each row is a bar of its own.
 class CTab : public QTabWidget {
 public:
     explicit CTab(QWidget* parent);
@@ -34,9 +41,34 @@ public:
     // Module name of the active page; empty when none of the loaded pages is active.
     std::string GetTabSelected() const;
 
+    // As narrow as the widest tab and the pages allow, as high as the rows of tabs at its width and the page.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
+
 private:
     // The index of the loaded page whose widget is active, or -1.
     int ActiveIndex() const;
+    // Deals the tabs into rows that fit the sheet's width, in order, and rebuilds the rows' bars when that or a title
+    // changed.
+    void WrapTabs(bool titlesChanged);
+    // Shows the active tab in its row, stacks the rows with that one nearest the page and puts the page below.
+    void PlaceRows();
+    int RowsHeight() const;
+    // A click or key in a row: the tab at that place of that row becomes the sheet's active tab.
+    void OnRowTabChosen(std::size_t row, int place);
+
+    CWholeTabBar* m_pOrder = nullptr;
+    QStackedWidget* m_pStack = nullptr;
+    // The sheet's tab indices of each row, and the row's bar: a hidden tab at place 0, then the row's tabs. The
+    // hidden one is a row's current tab while the active tab lies in another row, so no other row shows one chosen.
+    std::vector<std::vector<int>> m_RowTabs;
+    std::vector<QTabBar*> m_Rows;
+    bool m_bPlacing = false;
 
     std::vector<CGraphicModule*> m_Pages;
     // The pages' widgets; a page deleted by its owner drops out of the sheet by itself.

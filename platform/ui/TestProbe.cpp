@@ -213,6 +213,8 @@ QJsonObject Describe(QWidget& widget) {
         items = ActionItems(widget, bar->actions(), [bar](QAction* a) { return bar->actionGeometry(a); });
     } else if (auto* tabs = qobject_cast<QTabBar*>(&widget)) {
         for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i))
+                continue; // a hidden tab is no place a person can see or click
             QJsonObject item = Item(tabs->tabText(i), GlobalRect(widget, tabs->tabRect(i)), tabs->isTabEnabled(i),
                                     i == tabs->currentIndex());
             item["cut"] = TabCut(*tabs, i);

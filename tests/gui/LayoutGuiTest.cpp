@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -170,7 +171,7 @@ protected:
 
 // A first start, with a settings folder of its own: every tab of the docked pane shows its whole title, none scrolled
 // out of its bar, and the editor beside it keeps its toolbar's room; the next start keeps the width the pane had, and
-// a pane narrowed by hand scrolls its tabs whole.
+// a pane narrowed by hand wraps its tabs into rows of whole titles.
 TEST_F(WideScreenLayoutGuiTest, AtTheFirstStartEveryTabOfTheDockedPaneShowsItsWholeTitle) {
     const fs::path recording = MakeRecording("short.ecg", 10 * 60);
     ASSERT_FALSE(fs::exists(ConfigFolder() / "MainFrame.txt")) << "not a first start";
@@ -199,8 +200,8 @@ TEST_F(WideScreenLayoutGuiTest, AtTheFirstStartEveryTabOfTheDockedPaneShowsItsWh
     EXPECT_EQ(settled.Find(SFind::Name("FloatingView"))->rect.w, width);
     EXPECT_EQ(TabsNotWhole(settled), std::vector<std::string>{});
 
-    // Narrowed by a drag of its edge (the separator just right of it), the pane's bar scrolls, and the last tab is
-    // brought in whole by its scroll buttons.
+    // Narrowed by a drag of its edge (the separator just right of it), the pane wraps its tabs into rows, each whole,
+    // and a click on the last one brings it forward.
     const SRect wide = settled.Find(SFind::Name("FloatingView"))->rect;
     const SPoint edge{wide.x + wide.w + 2, wide.y + wide.h / 2};
     Drag(edge, {edge.x - width / 2, edge.y});
@@ -209,6 +210,7 @@ TEST_F(WideScreenLayoutGuiTest, AtTheFirstStartEveryTabOfTheDockedPaneShowsItsWh
         return pane && pane->rect.w < width ? pane : nullptr;
     });
     Snapshot("narrowed");
+    EXPECT_EQ(TabsNotWhole(Probe()), std::vector<std::string>{});
     ASSERT_FALSE(left.empty());
     ASSERT_TRUE(ClickTab(left.back()));
     const SProbe last = WaitFor("the last tab in front", [&](const SProbe& p) {
@@ -222,6 +224,155 @@ TEST_F(WideScreenLayoutGuiTest, AtTheFirstStartEveryTabOfTheDockedPaneShowsItsWh
         if (const SItem* tab = bar->Item(left.back())) {
             EXPECT_FALSE(tab->cut) << "the tab in front is cut";
         }
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+// A screen as wide as a reviewing laptop's or an older desk's: the docked pane keeps its first 300 pixels.
+class NarrowScreenLayoutGuiTest : public CGuiTest {
+protected:
+    NarrowScreenLayoutGuiTest() : CGuiTest(1280, 1024) {}
+
+    struct SPaneTab {
+        SItem tab;
+        SRect bar;
+    };
+
+    // The tabs of the docked pane's sheet, in the order of its bars (rows) and of their tabs.
+    static std::vector<SPaneTab> PaneTabs(const SProbe& probe) {
+        std::vector<SPaneTab> tabs;
+        const SWidget* pane = probe.Find(SFind::Name("FloatingView"));
+        if (!pane)
+            return tabs;
+        for (const SWidget* bar : probe.FindAll(SFind::Class("QTabBar").In("Qenda")))
+            if (pane->rect.Contains(bar->rect.Centre()))
+                for (const SItem& tab : bar->items)
+                    tabs.push_back({tab, bar->rect});
+        return tabs;
+    }
+
+    // Every tab of the pane lies whole inside the pane, uncut, beside no other; the number of rows they take.
+    static std::size_t ExpectEveryTabWholeInThePane(const SProbe& probe, const std::vector<std::string>& titles) {
+        const SWidget* pane = probe.Find(SFind::Name("FloatingView"));
+        EXPECT_NE(pane, nullptr);
+        if (!pane)
+            return 0;
+        const std::vector<SPaneTab> tabs = PaneTabs(probe);
+        std::vector<std::string> shown;
+        std::vector<int> rows;
+        for (const SPaneTab& each : tabs) {
+            const SRect& r = each.tab.rect;
+            shown.push_back(each.tab.text);
+            EXPECT_FALSE(each.tab.cut) << each.tab.text << " is cut";
+            EXPECT_TRUE(r.x >= pane->rect.x && r.x + r.w <= pane->rect.x + pane->rect.w && r.y >= pane->rect.y &&
+                        r.y + r.h <= pane->rect.y + pane->rect.h)
+                << each.tab.text << " reaches out of the pane";
+            EXPECT_TRUE(r.x >= each.bar.x && r.x + r.w <= each.bar.x + each.bar.w)
+                << each.tab.text << " out of its row";
+            for (const SPaneTab& other : tabs)
+                if (&other != &each) {
+                    const SRect& o = other.tab.rect;
+                    EXPECT_FALSE(r.x < o.x + o.w && o.x < r.x + r.w && r.y < o.y + o.h && o.y < r.y + r.h)
+                        << each.tab.text << " lies over " << other.tab.text;
+                }
+            if (std::find(rows.begin(), rows.end(), each.bar.y) == rows.end())
+                rows.push_back(each.bar.y);
+        }
+        std::vector<std::string> sortedShown = shown, sortedTitles = titles;
+        std::sort(sortedShown.begin(), sortedShown.end());
+        std::sort(sortedTitles.begin(), sortedTitles.end());
+        EXPECT_EQ(sortedShown, sortedTitles) << "every page keeps its one tab";
+        return rows.size();
+    }
+
+    // The tabs of the pane shown chosen (one, when all is well), each with whether its row is the lowest, the one
+    // next to the page.
+    static std::vector<std::pair<std::string, bool>> Chosen(const SProbe& probe) {
+        std::vector<std::pair<std::string, bool>> chosen;
+        int lowest = -1;
+        for (const SPaneTab& each : PaneTabs(probe))
+            lowest = std::max(lowest, each.bar.y);
+        for (const SPaneTab& each : PaneTabs(probe))
+            if (each.tab.checked)
+                chosen.emplace_back(each.tab.text, each.bar.y == lowest);
+        return chosen;
+    }
+    static std::vector<std::pair<std::string, bool>> ChosenNextToPage(const std::string& title) {
+        return {{title, true}};
+    }
+};
+
+// A first start at 1280 pixels: the pane keeps its 300 pixels and the editor its width, and the pane's tabs wrap into
+// rows, each title whole, none scrolled; a click on the last tab brings its page forward with its row next to it; a
+// pane narrowed or widened by a drag of its edge deals its tabs again into more or fewer rows, all whole.
+TEST_F(NarrowScreenLayoutGuiTest, TheDockedPaneWrapsItsTabsIntoRowsOfWholeTitles) {
+    const fs::path recording = MakeRecording("short.ecg", 10 * 60);
+    ASSERT_FALSE(fs::exists(ConfigFolder() / "MainFrame.txt")) << "not a first start";
+    StartProgramOn(recording);
+    const SProbe shown =
+        WaitForSettled("the docked pane", [](const SProbe& p) { return p.Find(SFind::Name("FloatingView")); });
+    Snapshot("first-start");
+    std::vector<std::string> titles;
+    for (const SPaneTab& each : PaneTabs(shown))
+        titles.push_back(each.tab.text);
+    ASSERT_GE(titles.size(), 5u) << "the docked pane's pages";
+    for (const char* page : {"Templates", "Trends"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), page), titles.end()) << "no tab " << page;
+    const SRect first = shown.Find(SFind::Name("FloatingView"))->rect;
+    EXPECT_LE(first.w, 320) << "the pane starts at its first width";
+    const std::size_t firstRows = ExpectEveryTabWholeInThePane(shown, titles);
+    EXPECT_GE(firstRows, 2u) << "the tabs were not wrapped";
+    EXPECT_EQ(TabsNotWhole(shown), std::vector<std::string>{});
+    const SWidget* editor = shown.Find(SFind::Name("Strip Editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GE(editor->rect.w, 900) << "the editor beside the pane keeps its toolbar's room";
+    EXPECT_EQ(Chosen(shown), ChosenNextToPage(titles.front()));
+
+    // The last tab, whatever row it is in, brings its page forward; its row moves next to the page.
+    const std::string last = titles.back();
+    ASSERT_TRUE(ClickTab(last));
+    const SProbe chosen = WaitForSettled("the last page in front", [&](const SProbe& p) -> const SWidget* {
+        const SWidget* page = p.Find(SFind::Name(last));
+        return page && Chosen(p) == ChosenNextToPage(last) ? page : nullptr;
+    });
+    Snapshot("last-tab");
+    ExpectEveryTabWholeInThePane(chosen, titles);
+    const SWidget* page = chosen.Find(SFind::Name(last));
+    ASSERT_NE(page, nullptr);
+    for (const SPaneTab& each : PaneTabs(chosen))
+        EXPECT_LE(each.tab.rect.y + each.tab.rect.h, page->rect.y + 2) << each.tab.text << " lies over the page";
+
+    // Narrowed by a drag of its edge (the separator just right of it), the pane takes more rows.
+    const SPoint edge{first.x + first.w + 2, first.y + first.h / 2};
+    Drag(edge, {edge.x - 130, edge.y});
+    const SProbe narrow = WaitForSettled("the narrowed pane", [&](const SProbe& p) -> const SWidget* {
+        const SWidget* pane = p.Find(SFind::Name("FloatingView"));
+        return pane && pane->rect.w < first.w - 60 ? pane : nullptr;
+    });
+    Snapshot("narrowed");
+    const std::size_t narrowRows = ExpectEveryTabWholeInThePane(narrow, titles);
+    EXPECT_GT(narrowRows, firstRows);
+    EXPECT_EQ(Chosen(narrow), ChosenNextToPage(last));
+
+    // Widened past its first width, it takes fewer rows than at first.
+    const SRect narrowed = narrow.Find(SFind::Name("FloatingView"))->rect;
+    const SPoint narrowEdge{narrowed.x + narrowed.w + 2, narrowed.y + narrowed.h / 2};
+    Drag(narrowEdge, {first.x + first.w + 300, narrowEdge.y});
+    const SProbe wide = WaitForSettled("the widened pane", [&](const SProbe& p) -> const SWidget* {
+        const SWidget* pane = p.Find(SFind::Name("FloatingView"));
+        return pane && pane->rect.w > first.w + 200 ? pane : nullptr;
+    });
+    Snapshot("widened");
+    EXPECT_LT(ExpectEveryTabWholeInThePane(wide, titles), firstRows);
+    EXPECT_EQ(Chosen(wide), ChosenNextToPage(last));
+
+    // The first tab again, by a click, from wherever the rows put it.
+    ASSERT_TRUE(ClickTab(titles.front()));
+    const SProbe back = WaitForSettled("the first page in front", [&](const SProbe& p) -> const SWidget* {
+        const SWidget* front = p.Find(SFind::Name(titles.front()));
+        return front && Chosen(p) == ChosenNextToPage(titles.front()) ? front : nullptr;
+    });
+    Snapshot("first-tab-again");
+    ExpectEveryTabWholeInThePane(back, titles);
     EXPECT_EQ(QuitProgram(), 0);
 }
 
