@@ -163,10 +163,26 @@ std::vector<std::string> TabsNotWhole(const SProbe& probe) {
     return notWhole;
 }
 
-// A screen as wide as a reviewing desk's.
-class WideScreenLayoutGuiTest : public CGuiTest {
+// The docked pane on a screen of a given size.
+class PaneLayoutGuiTest : public CGuiTest {
 protected:
-    WideScreenLayoutGuiTest() : CGuiTest(1920, 1080) {}
+    PaneLayoutGuiTest(int width, int height) : CGuiTest(width, height) {}
+
+    // A first start, with a settings folder of its own, on a short recording; the probe once the pane stands still.
+    SProbe FirstStartWithTheDockedPane(const fs::path& recording) {
+        EXPECT_FALSE(fs::exists(ConfigFolder() / "MainFrame.txt")) << "not a first start";
+        StartProgramOn(recording);
+        const SProbe shown =
+            WaitForSettled("the docked pane", [](const SProbe& p) { return p.Find(SFind::Name("FloatingView")); });
+        Snapshot("first-start");
+        return shown;
+    }
+};
+
+// A screen as wide as a reviewing desk's.
+class WideScreenLayoutGuiTest : public PaneLayoutGuiTest {
+protected:
+    WideScreenLayoutGuiTest() : PaneLayoutGuiTest(1920, 1080) {}
 };
 
 // A first start, with a settings folder of its own: every tab of the docked pane shows its whole title, none scrolled
@@ -174,11 +190,8 @@ protected:
 // a pane narrowed by hand wraps its tabs into rows of whole titles.
 TEST_F(WideScreenLayoutGuiTest, AtTheFirstStartEveryTabOfTheDockedPaneShowsItsWholeTitle) {
     const fs::path recording = MakeRecording("short.ecg", 10 * 60);
-    ASSERT_FALSE(fs::exists(ConfigFolder() / "MainFrame.txt")) << "not a first start";
-    StartProgramOn(recording);
-    const SProbe shown =
-        WaitForSettled("the docked pane", [](const SProbe& p) { return p.Find(SFind::Name("FloatingView")); });
-    Snapshot("first-start");
+    const SProbe shown = FirstStartWithTheDockedPane(recording);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(TabsNotWhole(shown), std::vector<std::string>{});
     std::vector<std::string> left;
     for (const SWidget* bar : shown.FindAll(SFind::Class("QTabBar").In("Qenda")))
@@ -228,9 +241,9 @@ TEST_F(WideScreenLayoutGuiTest, AtTheFirstStartEveryTabOfTheDockedPaneShowsItsWh
 }
 
 // A screen as wide as a reviewing laptop's or an older desk's: the docked pane keeps its first 300 pixels.
-class NarrowScreenLayoutGuiTest : public CGuiTest {
+class NarrowScreenLayoutGuiTest : public PaneLayoutGuiTest {
 protected:
-    NarrowScreenLayoutGuiTest() : CGuiTest(1280, 1024) {}
+    NarrowScreenLayoutGuiTest() : PaneLayoutGuiTest(1280, 1024) {}
 
     struct SPaneTab {
         SItem tab;
@@ -306,11 +319,8 @@ protected:
 // pane narrowed or widened by a drag of its edge deals its tabs again into more or fewer rows, all whole.
 TEST_F(NarrowScreenLayoutGuiTest, TheDockedPaneWrapsItsTabsIntoRowsOfWholeTitles) {
     const fs::path recording = MakeRecording("short.ecg", 10 * 60);
-    ASSERT_FALSE(fs::exists(ConfigFolder() / "MainFrame.txt")) << "not a first start";
-    StartProgramOn(recording);
-    const SProbe shown =
-        WaitForSettled("the docked pane", [](const SProbe& p) { return p.Find(SFind::Name("FloatingView")); });
-    Snapshot("first-start");
+    const SProbe shown = FirstStartWithTheDockedPane(recording);
+    ASSERT_FALSE(HasFailure());
     std::vector<std::string> titles;
     for (const SPaneTab& each : PaneTabs(shown))
         titles.push_back(each.tab.text);
