@@ -53,8 +53,8 @@ protected:
 private:
     // The index of the loaded page whose widget is active, or -1.
     int ActiveIndex() const;
-    // Deals the tabs into rows that fit the sheet's width, in order, and rebuilds the rows' bars when that or a title
-    // changed.
+    // Deals the tabs into rows that fit the sheet's width, in order, and rebuilds the rows' bars when the rows changed
+    // or tabs came, went or took another font (titlesChanged): the titles are set once, as the pages are loaded.
     void WrapTabs(bool titlesChanged);
     // Shows the active tab in its row, stacks the rows with that one nearest the page and puts the page below.
     void PlaceRows();
