@@ -393,6 +393,20 @@ bool KeepsTheStoredMeasures(const CBeatsFamily& family, const std::vector<Family
     return index == entries.size();
 }
 
+// Each template is given room for the beats of the set that will join it: grown one beat at a time, the templates'
+// lists of a long recording's beats would take up to twice their room.
+void ReserveTemplateBeats(const CECGAnnotationSet& set, CTemplatesContainer& templates) {
+    std::map<int, std::size_t> counts;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        const CECGAnnotation& beat = **it;
+        if (beat.GetMode() == AS::AM_BEAT && beat.GetTemplateNumber() != -1)
+            ++counts[beat.GetTemplateNumber()];
+    }
+    for (const auto& [number, count] : counts)
+        if (CTemplateECG* templ = templates.GetTemplate(number))
+            templ->m_vBeats.reserve(templ->m_vBeats.size() + count);
+}
+
 // With release, the record's beats, rhythms and RR values are given back as they become annotations (the record
 // is not read again: a failure restores the target from its backup).
 void ApplyRecord(SessionRecord& record, const CSessionTarget& target, bool release) {
@@ -461,6 +475,7 @@ void ApplyRecord(SessionRecord& record, const CSessionTarget& target, bool relea
 
     // Beats go into their templates once the whole set stands, so that every position stays valid.
     if (target.templates && !target.templates->empty()) {
+        ReserveTemplateBeats(set, *target.templates);
         Sordel::CTemplatesModifier modifier(target.templates);
         modifier.AddBeats(&set);
     }
