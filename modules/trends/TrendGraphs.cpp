@@ -439,9 +439,9 @@ void CTrendGraphs::RebuildSeries() {
     FillLeadAndPeriodLists();
     if (!m_pHolter)
         return;
-    // The series (megabytes a recorded day) are only ever drawn: a page without a window, as in a batch run, leaves
-    // them to be built when it is drawn.
-    if (!m_View.IsWindow()) {
+    // The series (megabytes a recorded day) are only ever drawn: a page without a window, as in a batch run, or
+    // one behind another page, as when a recording opens, leaves them to be built when it is drawn.
+    if (!m_View.IsWindow() || !IsWindowVisible()) {
         m_iRebuildNeeded = 1;
         return;
     }
