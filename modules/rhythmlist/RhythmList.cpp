@@ -464,14 +464,16 @@ void CRhythmList::UpdatePlot() {
         return;
     m_Graph.SetYLabel(m_iTrendMode == 0 ? "RR [ms]" : "HR [bpm]");
     m_Graph.SetXLabel("Time");
+    // The graph draws the page's own series (and heart rates), which it refers to rather than copies.
     if (m_iTrendMode == 0) {
+        std::vector<int>().swap(m_Rates);
         m_Graph.SetTrend(m_Series.times, m_Series.meanRR, m_Series.rrSpread, m_Options.MaxRR);
     } else {
-        std::vector<int> rates;
-        rates.reserve(m_Series.meanRR.size());
+        m_Rates.clear();
+        m_Rates.reserve(m_Series.meanRR.size());
         for (int mean : m_Series.meanRR)
-            rates.push_back(mean <= 0 ? -1 : 60000 / mean);
-        m_Graph.SetTrend(m_Series.times, rates, m_Series.hrSpread, m_Options.MaxHR);
+            m_Rates.push_back(mean <= 0 ? -1 : 60000 / mean);
+        m_Graph.SetTrend(m_Series.times, m_Rates, m_Series.hrSpread, m_Options.MaxHR);
     }
     UpdateBars();
     m_Graph.CWnd::Invalidate(FALSE);

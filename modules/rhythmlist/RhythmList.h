@@ -159,6 +159,8 @@ private:
     bool m_bRebuild = true;
     CRhythmListOptions m_Options;
     STrendSeries m_Series;
+    // The heart rates of the trend drawn in heart-rate mode (from m_Series.meanRR).
+    std::vector<int> m_Rates;
     std::vector<Position> m_Selected;
     int m_iCategory = RC_ALL;
     int m_iTrendMode = 0;
