@@ -414,6 +414,17 @@ void CRhythmList::OnPaint() {
     dc.SelectObject(old);
 }
 
+void CRhythmList::OnShowWindow(BOOL show, UINT) {
+    // A page behind another gives its trend back (some 11 MB for 96 hours) and builds it again when it shows, so that
+    // the pages a review went through do not all hold their per-beat data at once. The graph refers to the series
+    // emptied here and is given them again before it draws.
+    if (show || m_bRebuild)
+        return;
+    m_Series = STrendSeries();
+    std::vector<int>().swap(m_Rates);
+    m_bRebuild = true;
+}
+
 void CRhythmList::UpdateControls() {
     if (!m_Graph.IsWindow())
         return;

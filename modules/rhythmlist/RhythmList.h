@@ -89,6 +89,7 @@ public:
 
     bool OnInitDialog() override;
     void OnPaint() override;
+    void OnShowWindow(Velt::Platform::BOOL show, Velt::Platform::UINT status) override;
     void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
     void OnDestroy() override;
 
