@@ -516,11 +516,13 @@ void CTrendGraphs::RetakeSeries() {
 }
 
 void CTrendGraphs::OnShowWindow(BOOL show, UINT) {
-    // A page behind another gives its series back (some 17 MB for 96 hours) and takes them again when it shows, so
-    // that the pages a review went through do not all hold their per-beat data at once. The points drawn stay.
+    // A page behind another gives its series and points back (some 30 MB for 96 hours) and takes them again when it
+    // shows, so that the pages a review went through do not all hold their per-beat data at once. The selection and
+    // the axes stay; the points are made again before they are drawn, as at every paint.
     if (show || m_iRebuildNeeded || m_Series.Empty())
         return;
     m_Series = SBeatSeries();
+    m_View.GiveBackDots();
     m_bSeriesGivenBack = true;
 }
 

@@ -456,8 +456,8 @@ TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
 }
 
 // The trends, rhythms and histogram pages give their per-beat data back while another page is in front and take it
-// again when they show: each draws on its return what it drew before, and the histogram's bars still list their
-// beats.
+// again when they show: each draws on its return what it drew before (the beats chosen on the trends as well), and
+// the histogram's bars still list their beats.
 TEST_F(PagesGuiTest, PagesShownAgainDrawWhatTheyDrewBefore) {
     const auto recording = MakeRecording("two-hours.ecg", 2 * 3600);
     AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
@@ -485,6 +485,11 @@ TEST_F(PagesGuiTest, PagesShownAgainDrawWhatTheyDrewBefore) {
         });
         ASSERT_NE(settled.Find(SFind::Wnd(wnd)), nullptr);
         const SWidget shown = *settled.Find(SFind::Wnd(wnd));
+        // Beats chosen on the trends by a drag stay chosen, and drawn so, when the page comes back.
+        if (page == "Trends") {
+            Drag(shown.rect.At(0.3, 0.2), shown.rect.At(0.6, 0.8));
+            MoveTo(shown.rect.At(0.5, 0.02));
+        }
         // Drawn: the same pixels in two looks in a row, not all of one colour.
         std::vector<unsigned> last;
         WaitFor("the graph of " + page + " drawn", [&](const SProbe&) {
