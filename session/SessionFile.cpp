@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Velt::Session {
@@ -40,9 +41,11 @@ CSessionTarget TargetOf(CHolter& recording, std::string* statusText) {
     return target;
 }
 
-ELoadResult Apply(const SessionRecord& record, const CSessionTarget& target, const std::string& what) {
+// The record is read only to be applied: its items are given back as they become annotations (its record
+// information stays, to tell what a refusal means).
+ELoadResult Apply(SessionRecord&& record, const CSessionTarget& target, const std::string& what) {
     try {
-        if (ApplySession(record, target))
+        if (ApplySession(std::move(record), target))
             return ELoadResult::Loaded;
         return DescribesMergedRecordingStartingWith(record, *target.recording) ? ELoadResult::MergedRecording
                                                                                : ELoadResult::OtherRecording;
@@ -51,8 +54,8 @@ ELoadResult Apply(const SessionRecord& record, const CSessionTarget& target, con
     }
 }
 
-ELoadResult Apply(const SessionRecord& record, CHolter& recording, std::string* statusText, const std::string& what) {
-    return Apply(record, TargetOf(recording, statusText), what);
+ELoadResult Apply(SessionRecord&& record, CHolter& recording, std::string* statusText, const std::string& what) {
+    return Apply(std::move(record), TargetOf(recording, statusText), what);
 }
 
 SessionRecord Decode(const std::string& bytes, const std::string& what) {
@@ -226,7 +229,7 @@ ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionP
     // The record holds copies of what it read: the file's bytes go before the annotations are made.
     std::string().swap(bytes);
     if (!replaced)
-        return Apply(record, recording, statusText, what);
+        return Apply(std::move(record), recording, statusText, what);
     try {
         LeaveOutReplaced(record, recording, replaced);
     } catch (const std::exception& e) {
@@ -235,7 +238,7 @@ ELoadResult LoadRecordingSession(CHolter& recording, const std::string& sessionP
     CSessionTarget target = TargetOf(recording, statusText);
     target.templates = nullptr;
     target.families = nullptr;
-    const ELoadResult result = Apply(record, target, what);
+    const ELoadResult result = Apply(std::move(record), target, what);
     if (result == ELoadResult::Loaded) {
         recording.GetTemplates().clear();
         recording.GetFamiliesGroups().clear();

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace Velt::Session {
 
@@ -290,15 +291,27 @@ void ApplyDemographics(const SessionRecord& record, CHolter& recording) {
     *document = copy;
 }
 
-void ApplyBeats(const std::vector<BeatItem>& items, CECGAnnotationSet& set, bool unconfirmed) {
-    for (const BeatItem& item : items) {
+// Gives the items' memory back at once, for a record whose items are not read again.
+template <typename Item> void ReleaseItems(std::vector<Item>& items, bool release) {
+    if (release)
+        std::vector<Item>().swap(items);
+}
+
+// With release, each item's labels go as soon as its annotation is made, and the items once all are made: a long
+// recording's beats decoded (some 170 bytes each) are then never held beside the whole tree made from them, whose
+// first annotations take the room the first labels leave.
+void ApplyBeats(std::vector<BeatItem>& items, CECGAnnotationSet& set, bool unconfirmed, bool release) {
+    for (BeatItem& item : items) {
         CAnnotationID id(BeatCodeToType(item.code));
         if (unconfirmed)
             id.SetUnconfirmed();
         CECGAnnotation beat(id);
         beat.SetStart(item.position);
         ApplyItemLabels(item.labels, AppendTop(set, beat), set);
+        if (release)
+            std::vector<LabelItem>().swap(item.labels);
     }
+    ReleaseItems(items, release);
 }
 
 void ApplyAlarms(const std::vector<AlarmItem>& items, CECGAnnotationSet& set) {
@@ -380,7 +393,23 @@ bool KeepsTheStoredMeasures(const CBeatsFamily& family, const std::vector<Family
     return index == entries.size();
 }
 
-void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
+// Each template is given room for the beats of the set that will join it: grown one beat at a time, the templates'
+// lists of a long recording's beats would take up to twice their room.
+void ReserveTemplateBeats(const CECGAnnotationSet& set, CTemplatesContainer& templates) {
+    std::map<int, std::size_t> counts;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        const CECGAnnotation& beat = **it;
+        if (beat.GetMode() == AS::AM_BEAT && beat.GetTemplateNumber() != -1)
+            ++counts[beat.GetTemplateNumber()];
+    }
+    for (const auto& [number, count] : counts)
+        if (CTemplateECG* templ = templates.GetTemplate(number))
+            templ->m_vBeats.reserve(templ->m_vBeats.size() + count);
+}
+
+// With release, the record's beats, rhythms and RR values are given back as they become annotations (the record
+// is not read again: a failure restores the target from its backup).
+void ApplyRecord(SessionRecord& record, const CSessionTarget& target, bool release) {
     CHolter& recording = *target.recording;
     CECGAnnotationSet& set = *target.annotations;
     set.Clear();
@@ -389,7 +418,7 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
 
     ApplySoftwareLabels(record, target);
     ApplyDemographics(record, recording);
-    ApplyBeats(record.m_Beats.items, set, false);
+    ApplyBeats(record.m_Beats.items, set, false, release);
     for (const RhythmItem& item : record.m_Rhythms.items) {
         const AS::ANNOTATION_TYPE type = RhythmCodeToType(item.code);
         if (type == AS::AT_CUSTOM)
@@ -399,6 +428,7 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
         rhythm.SetEnd(RhythmEndRead(record, item, recording));
         ApplyItemLabels(item.labels, AppendTop(set, rhythm), set);
     }
+    ReleaseItems(record.m_Rhythms.items, release);
     ApplyAlarms(record.m_Alarms.items, set);
     ApplyAlarms(record.m_Alarms2.items, recording.GetAlarms());
     for (const NoiseItem& item : record.m_Noise.items) {
@@ -411,7 +441,7 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
         ApplyTemplates(record, *target.templates);
     if (target.protocolData)
         ApplyProtocolData(record, recording, *target.protocolData);
-    ApplyBeats(record.m_BeatsInNoise.items, set, true);
+    ApplyBeats(record.m_BeatsInNoise.items, set, true, release);
 
     recording.GetStrips().clear();
     for (const EventStripItem& item : record.m_EventStrips.items)
@@ -438,12 +468,14 @@ void ApplyRecord(const SessionRecord& record, const CSessionTarget& target) {
         packed.reserve(record.m_RR.items.size());
         for (const RRItem& item : record.m_RR.items)
             packed.push_back({item.position, std::int32_t(item.value)});
+        ReleaseItems(record.m_RR.items, release);
         own.AddPackedRRValues(std::move(packed));
     }
     recording.GetAlarms().SortByTime();
 
     // Beats go into their templates once the whole set stands, so that every position stays valid.
     if (target.templates && !target.templates->empty()) {
+        ReserveTemplateBeats(set, *target.templates);
         Sordel::CTemplatesModifier modifier(target.templates);
         modifier.AddBeats(&set);
     }
@@ -614,7 +646,9 @@ void ApplyFamilies(const std::vector<BeatsFamilyItem>& items, CHolter& recording
     }
 }
 
-bool ApplySession(const SessionRecord& record, const CSessionTarget& given) {
+namespace {
+
+bool ApplySessionRecord(SessionRecord& record, const CSessionTarget& given, bool release) {
     if (given.recording == nullptr)
         throw std::invalid_argument("A session needs its recording");
     CSessionTarget target = given;
@@ -628,12 +662,23 @@ bool ApplySession(const SessionRecord& record, const CSessionTarget& given) {
     CheckSessionValues(record, *target.recording);
     CTargetBackup backup(target);
     try {
-        ApplyRecord(record, target);
+        ApplyRecord(record, target, release);
     } catch (...) {
         backup.Restore();
         throw;
     }
     return true;
+}
+
+} // namespace
+
+bool ApplySession(const SessionRecord& record, const CSessionTarget& target) {
+    // Nothing is released from a record applied as it stands.
+    return ApplySessionRecord(const_cast<SessionRecord&>(record), target, false);
+}
+
+bool ApplySession(SessionRecord&& record, const CSessionTarget& target) {
+    return ApplySessionRecord(record, target, true);
 }
 
 void LeaveOutReplaced(SessionRecord& record, const CHolter& recording,
@@ -686,14 +731,14 @@ bool LoadSessionFile(const std::string& path, const CSessionTarget& target) {
     SessionRecord record;
     if (!record.ReadFromFile(path))
         return false;
-    return ApplySession(record, target);
+    return ApplySession(std::move(record), target);
 }
 
 bool LoadSessionStream(std::istream& in, const CSessionTarget& target) {
     SessionRecord record;
     if (!record.ReadFromStream(in))
         return false;
-    return ApplySession(record, target);
+    return ApplySession(std::move(record), target);
 }
 
 } // namespace Velt::Session

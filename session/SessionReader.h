@@ -31,6 +31,10 @@ struct CSessionTarget {
 // stored families that match none of the beats throw before anything changes or restore every target to what it held
 // before the call, as does an exception from any other step.
 bool ApplySession(const SessionRecord& record, const CSessionTarget& target);
+// The same for a record read only to be applied: its beats, rhythms and RR values are given back as they become
+// annotations, so that a long recording's decoded items are not held beside the annotations made from them. The
+// record keeps its record information (what a false result is told from) and its other sections.
+bool ApplySession(SessionRecord&& record, const CSessionTarget& target);
 
 // True when the record information describes a recording made by merging this one with recordings that follow it:
 // the same sampling rate and resolution, the same start, at least its leads and more samples per lead. Such a

@@ -11,6 +11,8 @@
 // - the multiday analysis of 72 hours and of a week (three leads at 200 Hz), each without a session beside the
 //   recording and with the session of an earlier analysis there (the counter old_session_pct: what it adds to the
 //   peak), and the peak's growth per recorded day from 72 hours to the week (MB_per_day);
+// - the 96-hour recording opened by a batch run with the session of its analysis of one recording beside it, that
+//   session saved again unchanged (what reading the session costs; the run fails when the bytes saved differ);
 // - a week's recording opened in the window (on an Xvfb server of its own) with the session of its analysis beside
 //   it, up to its first page, and once more with the table page then brought forward by a click on its tab; and the
 //   96-hour recording with the session of its analysis of one recording, up to its first page and once more with
@@ -413,6 +415,30 @@ void BM_FullDisclosureReport(benchmark::State& state) {
     state.SetLabel(DigestLabel(pdf));
 }
 
+// A batch run that opens the recording with the session of its analysis beside it and saves the session again, as
+// it stands: the peak is what reading the session costs.
+void BM_OpenInBatch(benchmark::State& state, int hours) {
+    CRecordings& recordings = Recordings();
+    const fs::path recording = recordings.Recording(hours);
+    const fs::path old = recordings.OldSession(hours, EAnalysis::Beats);
+    SRun run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(recordings.Session(recording));
+        fs::copy_file(old, recordings.Session(recording));
+        state.ResumeTiming();
+        run = Run("Quorvel", {"--hide", "--input", recording.string(), "--saveSession"}, recordings.Environment());
+        if (run.exitCode != 1)
+            state.SkipWithError("the session was not saved again");
+        else if (Velt::TestSupport::ReadFileBytes(recordings.Session(recording)) !=
+                 Velt::TestSupport::ReadFileBytes(old))
+            state.SkipWithError("the session saved again is not the one read");
+        Report(state, run);
+    }
+    state.counters["hours"] = hours;
+    state.SetLabel(DigestLabel(recordings.Session(recording)));
+}
+
 // The review pages, in the order of their tabs.
 const std::vector<std::string>& ReviewPages() {
     static const std::vector<std::string> pages{"Strip Editor", "Annotations Summary", "Templates", "Trends",
@@ -506,6 +532,7 @@ BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDays, 72, false)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, ThreeDaysBesideOldSession, 72, true)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, Week, 168, false)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_MultidayAnalysis, WeekBesideOldSession, 168, true)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_OpenInBatch, FourDaysBesideTheirBeatSession, 96)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_OpenInWindow, WeekBesideItsSession, 168, EAnalysis::DayByDay, {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_OpenInWindow, WeekBesideItsSessionOnTheTablePage, 168, EAnalysis::DayByDay, {"Table"})
     ->Apply(Configure);

@@ -278,6 +278,7 @@ void CHistoView::RebuildBeatList() {
     if (!m_pHolter)
         return;
     m_BeatList.Clear();
+    m_bBeatsGivenBack = false;
     bool multiday = false;
     try {
         multiday = AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, Names::kStatusModuleName)
@@ -327,6 +328,24 @@ void CHistoView::RebuildBeatList() {
     m_bNeedsRebuild = false;
 }
 
+const CBeatList& CHistoView::Beats() const {
+    if (m_bBeatsGivenBack) {
+        m_bBeatsGivenBack = false;
+        if (m_pHolter)
+            m_BeatList.Build(*m_pHolter);
+    }
+    return m_BeatList;
+}
+
+void CHistoView::OnShowWindow(BOOL show, UINT) {
+    // A page behind another gives its beats back (some 11 MB for 96 hours) and takes them again when they are next
+    // read, so that the pages a review went through do not all hold their per-beat data at once. The bars drawn stay.
+    if (show || m_bNeedsRebuild || m_BeatList.Empty())
+        return;
+    m_BeatList = CBeatList();
+    m_bBeatsGivenBack = true;
+}
+
 CFamilyMeasuresManager* CHistoView::CurrentMeasures() const {
     if (!m_pFamiliesMeasures || m_iPeriod < 0 || std::size_t(m_iPeriod) >= m_pFamiliesMeasures->size())
         return nullptr;
@@ -349,7 +368,7 @@ void CHistoView::ComputeHistogram() {
                     AddValueToBins(store->GetMeasure(i, m_Lead, id), bins);
         FormatBinCounts(bins);
     } else {
-        bins = ComputeBeatHistogram(m_BeatList, m_sVariable, m_iLabelFilter, m_Options);
+        bins = ComputeBeatHistogram(Beats(), m_sVariable, m_iLabelFilter, m_Options);
     }
     m_Graph.SetBins(bins);
 }
@@ -362,7 +381,7 @@ void CHistoView::OnPaint() {
         ComputeHistogram();
     }
     CFont* old = dc.SelectObject(&m_Font);
-    if (m_BeatList.Empty()) {
+    if (Beats().Empty()) {
         UpdateControlsVisibility();
         dc.SetBkMode(TRANSPARENT);
         dc.TextOut(10, 10, "No data to display.");
@@ -380,7 +399,7 @@ void CHistoView::RefreshView() {
     if (!m_pHolter)
         return;
     UpdateControlsVisibility();
-    if (!m_BeatList.Empty())
+    if (!m_BeatList.Empty() || m_bBeatsGivenBack)
         m_Graph.SetSelectionColor(m_Options.selectedRegionColor);
     m_Graph.RedrawNow();
 }
@@ -388,7 +407,8 @@ void CHistoView::RefreshView() {
 void CHistoView::UpdateControlsVisibility() {
     if (!m_Graph.IsWindow())
         return;
-    const bool d = !m_BeatList.Empty(), f = IsFamilyMeasure(), h = m_Options.hideButtons, g = GroupCount() >= 2;
+    const bool d = !m_BeatList.Empty() || m_bBeatsGivenBack, f = IsFamilyMeasure(), h = m_Options.hideButtons,
+               g = GroupCount() >= 2;
     auto show = [](CWnd& w, bool visible) { w.ShowWindow(visible ? SW_SHOW : SW_HIDE); };
     show(m_Graph, d);
     for (CWnd* w : std::initializer_list<CWnd*>{&m_Variables, &m_VariableText, &m_OptionsButton, &m_Reset})
@@ -536,7 +556,7 @@ void CHistoView::OnToggleButtons() {
 std::vector<Position> CHistoView::CollectBeats(float low, float high) const {
     std::vector<Position> beats;
     for (const auto& [beat, value] :
-         CollectBeatsInRange(m_BeatList, m_sVariable, m_iLabelFilter, m_Options.sortType, low, high))
+         CollectBeatsInRange(Beats(), m_sVariable, m_iLabelFilter, m_Options.sortType, low, high))
         beats.push_back(beat);
     return beats;
 }
@@ -601,7 +621,7 @@ void CHistoView::ShowRange(float low, float high) {
     }
     std::vector<std::shared_ptr<CECGAnnotation>> annotations;
     for (const auto& [beat, value] :
-         CollectBeatsInRange(m_BeatList, m_sVariable, m_iLabelFilter, m_Options.sortType, low, high))
+         CollectBeatsInRange(Beats(), m_sVariable, m_iLabelFilter, m_Options.sortType, low, high))
         annotations.push_back(*beat);
     if (annotations.empty()) {
         OnResetSelection();
@@ -614,7 +634,7 @@ void CHistoView::ShowAllBeatsSorted(float low, float high) {
     Velt::Platform::CWaitCursorScope wait;
     std::vector<std::shared_ptr<CECGAnnotation>> annotations;
     for (const auto& [beat, value] :
-         CollectBeatsInRange(m_BeatList, m_sVariable, m_iLabelFilter, m_Options.sortType, low, high))
+         CollectBeatsInRange(Beats(), m_sVariable, m_iLabelFilter, m_Options.sortType, low, high))
         annotations.push_back(*beat);
     if (annotations.empty())
         return;

@@ -56,6 +56,7 @@ public:
 
     bool OnInitDialog() override;
     void OnPaint() override;
+    void OnShowWindow(Velt::Platform::BOOL show, Velt::Platform::UINT status) override;
     void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
     void OnDestroy() override;
 
@@ -73,7 +74,7 @@ public:
     bool IsFamilyMeasure() const { return Velt::HistoView::IsFamilyMeasure(m_sVariable); }
     CHistogramOptions& Options() { return m_Options; }
     const std::string& Variable() const { return m_sVariable; }
-    const CBeatList& BeatList() const { return m_BeatList; }
+    const CBeatList& BeatList() const { return Beats(); }
     CGraphView& Graph() { return m_Graph; }
     Velt::Platform::CComboBox& VariableList() { return m_Variables; }
     Velt::Platform::CComboBox& LabelFilterList() { return m_LabelFilters; }
@@ -90,6 +91,8 @@ public:
 
 private:
     void RebuildBeatList();
+    // The beats given back while the page is hidden are taken again from the recording (unchanged since).
+    const CBeatList& Beats() const;
     void FillLeadList();
     void FillPeriodList();
     void OnVariableChanged();
@@ -113,7 +116,9 @@ private:
     CHistogramOptions m_Options;
     Velt::CHolter* m_pHolter = nullptr;
     bool m_bNeedsRebuild = true;
-    CBeatList m_BeatList;
+    // Given back while the page is hidden (m_bBeatsGivenBack) and taken again when they are next read.
+    mutable CBeatList m_BeatList;
+    mutable bool m_bBeatsGivenBack = false;
     std::vector<CFamilyMeasuresManager>* m_pFamiliesMeasures = nullptr;
     int m_iLabelFilter = -2;
     std::string m_sVariable = "RR";

@@ -54,9 +54,9 @@ double CGraphView::SamplingRate() const {
 
 void CGraphView::SetTrend(const std::vector<std::uint32_t>& times, const std::vector<int>& values,
                           const std::vector<double>& bands, int top) {
-    m_Times = times;
-    m_Values = values;
-    m_Bands = bands;
+    m_pTimes = &times;
+    m_pValues = &values;
+    m_pBands = &bands;
     if ((!bScrollingTime || !bTimeOnX) && !times.empty())
         SetAxisValue(0, times.back(), "X");
     m_iBottom = 0;
@@ -157,7 +157,7 @@ std::string CGraphView::SpanText(const CRect& rect) const {
 }
 
 void CGraphView::OnDraw(CDC* target) {
-    if (m_Values.size() < 2)
+    if (m_pValues->size() < 2)
         return;
     Velt::Core::CMemDC dc(target);
     EnableSecondaryAxis(m_bSecondaryAxis);
@@ -240,20 +240,23 @@ void CGraphView::DrawTrend(CDC* dc) {
         column = INT32_MIN;
         hasBand = false;
     };
-    const std::size_t n = std::min(m_Times.size(), m_Values.size());
+    const std::vector<std::uint32_t>& times = *m_pTimes;
+    const std::vector<int>& values = *m_pValues;
+    const std::vector<double>& bands = *m_pBands;
+    const std::size_t n = std::min(times.size(), values.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const double t = m_Times[i];
+        const double t = times[i];
         if (t < XMin || t > XMax) {
             flush();
             continue;
         }
-        if (m_Values[i] == -1) {
+        if (values[i] == -1) {
             flush();
             connected = false;
             continue;
         }
         const int x = XPixel(t);
-        const int y = std::max(top, GetYpFromYValue(m_Values[i]));
+        const int y = std::max(top, GetYpFromYValue(values[i]));
         if (x != column)
             flush();
         if (column == INT32_MIN) {
@@ -262,8 +265,8 @@ void CGraphView::DrawTrend(CDC* dc) {
         }
         lineLow = std::min(lineLow, y);
         lineHigh = std::max(lineHigh, y);
-        if (i < m_Bands.size() && m_Bands[i] >= 0) {
-            const int half = int(m_Bands[i] / range * (NPixelY - 1));
+        if (i < bands.size() && bands[i] >= 0) {
+            const int half = int(bands[i] / range * (NPixelY - 1));
             const int b0 = std::max(top, y - half), b1 = std::min(bottom, y + half);
             bandLow = hasBand ? std::min(bandLow, b0) : b0;
             bandHigh = hasBand ? std::max(bandHigh, b1) : b1;

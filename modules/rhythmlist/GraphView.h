@@ -25,11 +25,13 @@ public:
     CGraphView();
 
     void SetOwner(CRhythmList* page) { m_pPage = page; }
+    // The trend drawn: the view keeps references to the vectors (a long recording's are megabytes), which must live
+    // as long as it draws them; entries past the shortest are left out.
     void SetTrend(const std::vector<std::uint32_t>& times, const std::vector<int>& values,
                   const std::vector<double>& bands, int top);
     void SetBars(const std::vector<CRhythmBar>& bars, int minimumTop);
     const std::vector<CRhythmBar>& Bars() const { return m_Bars; }
-    const std::vector<int>& TrendValues() const { return m_Values; }
+    const std::vector<int>& TrendValues() const { return *m_pValues; }
     int TrendTop() const { return m_iTop; }
     void SetCurrentTime(double ms);
     double CurrentTime() const { return m_dCurrentTime; }
@@ -83,9 +85,12 @@ private:
     int m_iTop = 1500;
     int m_iBottom = 0;
     std::vector<CRhythmBar> m_Bars;
-    std::vector<std::uint32_t> m_Times;
-    std::vector<int> m_Values;
-    std::vector<double> m_Bands;
+    static inline const std::vector<std::uint32_t> kNoTimes{};
+    static inline const std::vector<int> kNoValues{};
+    static inline const std::vector<double> kNoBands{};
+    const std::vector<std::uint32_t>* m_pTimes = &kNoTimes;
+    const std::vector<int>* m_pValues = &kNoValues;
+    const std::vector<double>* m_pBands = &kNoBands;
     double m_dCurrentTime = 0;
     bool m_bSecondaryAxis = false;
     // The selection's corners in (time, secondary-axis value), so that it follows scrolling.

@@ -414,6 +414,17 @@ void CRhythmList::OnPaint() {
     dc.SelectObject(old);
 }
 
+void CRhythmList::OnShowWindow(BOOL show, UINT) {
+    // A page behind another gives its trend back (some 11 MB for 96 hours) and builds it again when it shows, so that
+    // the pages a review went through do not all hold their per-beat data at once. The graph refers to the series
+    // emptied here and is given them again before it draws.
+    if (show || m_bRebuild)
+        return;
+    m_Series = STrendSeries();
+    std::vector<int>().swap(m_Rates);
+    m_bRebuild = true;
+}
+
 void CRhythmList::UpdateControls() {
     if (!m_Graph.IsWindow())
         return;
@@ -464,14 +475,16 @@ void CRhythmList::UpdatePlot() {
         return;
     m_Graph.SetYLabel(m_iTrendMode == 0 ? "RR [ms]" : "HR [bpm]");
     m_Graph.SetXLabel("Time");
+    // The graph draws the page's own series (and heart rates), which it refers to rather than copies.
     if (m_iTrendMode == 0) {
+        std::vector<int>().swap(m_Rates);
         m_Graph.SetTrend(m_Series.times, m_Series.meanRR, m_Series.rrSpread, m_Options.MaxRR);
     } else {
-        std::vector<int> rates;
-        rates.reserve(m_Series.meanRR.size());
+        m_Rates.clear();
+        m_Rates.reserve(m_Series.meanRR.size());
         for (int mean : m_Series.meanRR)
-            rates.push_back(mean <= 0 ? -1 : 60000 / mean);
-        m_Graph.SetTrend(m_Series.times, rates, m_Series.hrSpread, m_Options.MaxHR);
+            m_Rates.push_back(mean <= 0 ? -1 : 60000 / mean);
+        m_Graph.SetTrend(m_Series.times, m_Rates, m_Series.hrSpread, m_Options.MaxHR);
     }
     UpdateBars();
     m_Graph.CWnd::Invalidate(FALSE);

@@ -89,6 +89,7 @@ public:
 
     bool OnInitDialog() override;
     void OnPaint() override;
+    void OnShowWindow(Velt::Platform::BOOL show, Velt::Platform::UINT status) override;
     void OnSize(Velt::Platform::UINT type, int cx, int cy) override;
     void OnDestroy() override;
 
@@ -159,6 +160,8 @@ private:
     bool m_bRebuild = true;
     CRhythmListOptions m_Options;
     STrendSeries m_Series;
+    // The heart rates of the trend drawn in heart-rate mode (from m_Series.meanRR).
+    std::vector<int> m_Rates;
     std::vector<Position> m_Selected;
     int m_iCategory = RC_ALL;
     int m_iTrendMode = 0;

@@ -140,6 +140,14 @@ void CGraphView::SetDots(const std::vector<int>& x, const std::vector<float>& y,
     }
 }
 
+void CGraphView::GiveBackDots() {
+    std::vector<double>().swap(XValues);
+    std::vector<double>().swap(YValues);
+    std::vector<LayoutCode>().swap(DotLayouts);
+    std::vector<BeatPosition>().swap(m_PointBeats);
+    std::vector<int>().swap(m_AverageValues);
+}
+
 void CGraphView::SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list) {
     m_MarkedPoints.clear();
     std::vector<double> starts;

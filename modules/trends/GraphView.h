@@ -79,6 +79,9 @@ public:
     void SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list);
     void SetActiveDot(const CECGAnnotation& annotation);
     void SetAverageValues(std::vector<int> values) { m_AverageValues = std::move(values); }
+    // Empties the points' values, layouts, beats and averages while the page is hidden, keeping the selection and the
+    // axes: the page loads them again (SetDots and the rest, as at every paint) before the view draws.
+    void GiveBackDots();
     void SetCurrentTime(double time);
     double GetCurrentTime() const { return m_dCurrentTime; }
     void InvalidateActiveDot();

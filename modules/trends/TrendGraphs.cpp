@@ -430,6 +430,7 @@ std::vector<CFamilyMeasuresManager>* CTrendGraphs::FamiliesMeasures() const {
 
 void CTrendGraphs::ClearSeries() {
     m_Series.Clear();
+    m_bSeriesGivenBack = false;
     m_Points.Clear();
     m_View.ResetVariables();
 }
@@ -439,9 +440,9 @@ void CTrendGraphs::RebuildSeries() {
     FillLeadAndPeriodLists();
     if (!m_pHolter)
         return;
-    // The series (megabytes a recorded day) are only ever drawn: a page without a window, as in a batch run, leaves
-    // them to be built when it is drawn.
-    if (!m_View.IsWindow()) {
+    // The series (megabytes a recorded day) are only ever drawn: a page without a window, as in a batch run, or
+    // one behind another page, as when a recording opens, leaves them to be built when it is drawn.
+    if (!m_View.IsWindow() || !IsWindowVisible()) {
         m_iRebuildNeeded = 1;
         return;
     }
@@ -496,7 +497,33 @@ void CTrendGraphs::RebuildSeries() {
 }
 
 void CTrendGraphs::ComputeRRAverage() {
-    Velt::Trends::ComputeRRAverage(m_Series, m_pOptions->RRAverageWnd);
+    // Series given back are averaged when they are taken again.
+    if (!m_bSeriesGivenBack)
+        Velt::Trends::ComputeRRAverage(m_Series, m_pOptions->RRAverageWnd);
+}
+
+void CTrendGraphs::RetakeSeries() {
+    if (!m_bSeriesGivenBack)
+        return;
+    m_bSeriesGivenBack = false;
+    try {
+        if (m_pHolter)
+            CollectBeatSeries(*m_pHolter, m_Series);
+        ComputeRRAverage();
+    } catch (const std::exception&) {
+        ClearSeries();
+    }
+}
+
+void CTrendGraphs::OnShowWindow(BOOL show, UINT) {
+    // A page behind another gives its series and points back (some 30 MB for 96 hours) and takes them again when it
+    // shows, so that the pages a review went through do not all hold their per-beat data at once. The selection and
+    // the axes stay; the points are made again before they are drawn, as at every paint.
+    if (show || m_iRebuildNeeded || m_Series.Empty())
+        return;
+    m_Series = SBeatSeries();
+    m_View.GiveBackDots();
+    m_bSeriesGivenBack = true;
 }
 
 std::string CTrendGraphs::FamilyMeasureUnit() const {
@@ -549,6 +576,12 @@ bool CTrendGraphs::IsMeasurePoints() const {
 void CTrendGraphs::ShowTrend() {
     if (!m_View.IsWindow() || !m_pHolter)
         return;
+    if (m_bSeriesGivenBack) {
+        // Hidden, the page draws nothing: the points are made again when it shows.
+        if (!IsWindowVisible())
+            return;
+        RetakeSeries();
+    }
     if (m_Series.rr.empty()) {
         UpdateControls();
         m_View.Invalidate();
@@ -624,6 +657,7 @@ void CTrendGraphs::OnPaint() {
     CFont* oldFont = dc.SelectObject(&m_Font);
     if (m_iRebuildNeeded)
         RebuildSeries();
+    RetakeSeries();
     if (m_Series.rr.empty()) {
         UpdateControls();
         if (m_pHolter)
@@ -1092,7 +1126,7 @@ void CTrendGraphs::UpdateButtonStates() {
 void CTrendGraphs::UpdateControls() {
     if (!m_XList.IsWindow())
         return;
-    const bool data = !m_Series.rr.empty();
+    const bool data = !m_Series.rr.empty() || m_bSeriesGivenBack;
     const bool selectors = data && !m_pOptions->HideToolBar;
     const bool measure = IsMeasureQuantity();
     const bool periods = m_pHolter && m_pHolter->GetFamiliesGroups().size() > 1;

@@ -78,6 +78,7 @@ public:
     int OnCreate() override;
     bool OnInitDialog() override;
     void OnPaint() override;
+    void OnShowWindow(BOOL show, UINT status) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnDestroy() override;
 
@@ -99,6 +100,8 @@ public:
 
     // ---- series and plot ----
     void ClearSeries();
+    // The series given back while the page is hidden are taken again from the recording (unchanged since).
+    void RetakeSeries();
     void RebuildSeries();
     void ComputeRRAverage();
     void ShowTrend();
@@ -181,6 +184,8 @@ private:
     int m_iRebuildNeeded = 1;
     std::unique_ptr<CTrendsGraphOpt> m_pOptions;
     SBeatSeries m_Series;
+    // The series were given back when the page was hidden; they are taken again when it shows.
+    bool m_bSeriesGivenBack = false;
     STrendPoints m_Points;
     Velt::Framework::CAnnotationsVector m_BeatList;
     CECGAnnotation m_ActiveBeat{CAnnotationID()};

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Velt::TestSupport;
@@ -449,6 +451,82 @@ TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
     Snapshot("rhythms");
     EXPECT_EQ(rhythms.Count("annotations.AT_RR_VALUE"), total);
     EXPECT_GT(rhythms.Count("packedRR"), total - 2 * fewMinutes);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+// The trends, rhythms and histogram pages give their per-beat data back while another page is in front and take it
+// again when they show: each draws on its return what it drew before (the beats chosen on the trends as well), and
+// the histogram's bars still list their beats.
+TEST_F(PagesGuiTest, PagesShownAgainDrawWhatTheyDrewBefore) {
+    const auto recording = MakeRecording("two-hours.ecg", 2 * 3600);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    StartProgramOn(recording);
+    const std::vector<std::pair<std::string, std::string>> pages{{"Trends", "Trends::CGraphView"},
+                                                                 {"Rhythms", "RhythmList::CGraphView"},
+                                                                 {"Histograms", "HistoView::CGraphView"}};
+    // A grid of the graph's pixels, its edges left out (the scroll bars and frames).
+    const auto pixels = [&](const SRect& rect) {
+        std::vector<unsigned> grid;
+        for (int row = 1; row < 24; ++row)
+            for (int column = 1; column < 24; ++column)
+                grid.push_back(Pixel(rect.At(column / 24.0, row / 24.0)));
+        return grid;
+    };
+    std::vector<std::vector<unsigned>> drawn;
+    std::vector<SRect> places;
+    for (const auto& [page, graph] : pages) {
+        ShowTab(page);
+        const std::string wnd = graph;
+        const SProbe settled = WaitForSettled("the graph of " + page, [&](const SProbe& p) {
+            const SWidget* w = p.Find(SFind::Wnd(wnd));
+            return w && !w->rect.Empty() ? w : nullptr;
+        });
+        ASSERT_NE(settled.Find(SFind::Wnd(wnd)), nullptr);
+        const SWidget shown = *settled.Find(SFind::Wnd(wnd));
+        // Beats chosen on the trends by a drag stay chosen, and drawn so, when the page comes back.
+        if (page == "Trends") {
+            Drag(shown.rect.At(0.3, 0.2), shown.rect.At(0.6, 0.8));
+            MoveTo(shown.rect.At(0.5, 0.02));
+        }
+        // Drawn: the same pixels in two looks in a row, not all of one colour.
+        std::vector<unsigned> last;
+        WaitFor("the graph of " + page + " drawn", [&](const SProbe&) {
+            std::vector<unsigned> now = pixels(shown.rect);
+            const bool still =
+                now == last && std::adjacent_find(now.begin(), now.end(), std::not_equal_to<>()) != now.end();
+            last = std::move(now);
+            return still;
+        });
+        Snapshot("first-" + page);
+        drawn.push_back(last);
+        places.push_back(shown.rect);
+    }
+    ShowTab("Table");
+    WaitForWidget(SFind::Class("QTabBar").In("Qenda"));
+    Snapshot("table");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].first);
+        ShowTab(pages[i].first);
+        WaitFor("the graph of " + pages[i].first + " as it was drawn before",
+                [&](const SProbe&) { return pixels(places[i]) == drawn[i]; });
+        Snapshot("again-" + pages[i].first);
+    }
+    // A double click beyond the bars lists every beat the histogram holds again, the longest RR first.
+    const SProbe histogram = Probe();
+    const SWidget* graph = histogram.Find(SFind::Wnd("HistoView::CGraphView"));
+    ASSERT_NE(graph, nullptr);
+    const std::vector<SRect> bars = Rects(graph->State("bars"));
+    ASSERT_FALSE(bars.empty());
+    DoubleClick({graph->rect.x + bars.back().x + bars.back().w + 12, graph->rect.y + graph->rect.h - 10});
+    WaitFor("the list of every beat, the longest RR first", [](const SProbe& p) {
+        for (const SWidget* label : p.FindAll(SFind::Class("QLabel")))
+            if (label->text.rfind("All Beats, longest RR first ( 1 of ", 0) == 0)
+                return true;
+        return false;
+    });
+    Snapshot("bar-chosen");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
 }

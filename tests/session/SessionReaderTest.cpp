@@ -9,6 +9,9 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Velt;
@@ -318,4 +321,108 @@ TEST(SessionReader, TemplatesAreMadeFromTheirItemsAndFilledWithTheBeats) {
         held[templ->m_nTemplateNumber] = {templ->m_nBeatCount, templ->m_nRank};
     // The templates of the session replace those of the recording, ranked by their beats.
     EXPECT_EQ(held, (std::map<int, std::pair<int, int>>{{3, {3, 1}}, {7, {1, 2}}}));
+}
+
+namespace {
+
+// Every annotation of the set in tree order: depth, type, mode, start, end, value and template.
+std::vector<std::string> TreeOf(const CECGAnnotationSet& set) {
+    std::vector<std::string> lines;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        int depth = 0;
+        for (const auto* node = it.node->parent; node; node = node->parent)
+            ++depth;
+        const CECGAnnotation& annotation = **it;
+        lines.push_back(std::to_string(depth) + " " + std::to_string(annotation.GetType()) + " " +
+                        std::to_string(annotation.GetMode()) + " " + std::to_string(annotation.GetStart()) + " " +
+                        std::to_string(annotation.GetEnd()) + " " + annotation.GetValueText() + " " +
+                        std::to_string(annotation.GetTemplateNumber()));
+    }
+    return lines;
+}
+
+// A session read only to be applied: beats with their template, RR and heart rate, beats in noise and rhythms with
+// their labels; or, with rrValues, the RR values of a multiday analysis alone (kept for recordings without beats).
+SessionRecord RecordToRelease(bool rrValues = false) {
+    SessionRecord record = MatchingRecord();
+    if (rrValues) {
+        for (int i = 0; i < 5; ++i)
+            record.m_RR.items.push_back(RRItem{30000.0 + 250 * i, 790 + i});
+        return record;
+    }
+    const int normal = BeatTypeToCode(AS::AT_BEAT_NORMAL);
+    TemplateItem templ;
+    templ.code = std::uint16_t(normal);
+    templ.position = 100;
+    templ.templateId = 1;
+    record.m_Templates.items.push_back(templ);
+    for (int i = 0; i < 50; ++i)
+        record.m_Beats.items.push_back(
+            BeatItem{std::uint16_t(normal),
+                     1000.0 + 200 * i,
+                     {LabelItem(kLabelTemplateId, "1"), LabelItem(kLabelRR, std::to_string(800 + i)),
+                      LabelItem(kLabelHR, std::to_string(75 - i % 3))}});
+    record.m_BeatsInNoise.items.push_back(BeatItem{std::uint16_t(normal), 20000, {LabelItem(kLabelRR, "812")}});
+    RhythmItem afib{200, 1000, 9000, {}};
+    afib.labels.emplace_back(kLabelUndef, "800", "average RR");
+    afib.labels.emplace_back(kLabelUndef, "12", "Pauses");
+    record.m_Rhythms.items.push_back(afib);
+    return record;
+}
+
+} // namespace
+
+TEST(SessionReader, ARecordReadOnlyToBeAppliedGivesItsItemsBackAsTheyBecomeAnnotations) {
+    const auto target = [](CSmallHolter& recording) {
+        CSessionTarget given;
+        given.recording = &recording;
+        given.templates = &recording.GetTemplates();
+        given.families = &recording.GetFamiliesGroups();
+        return given;
+    };
+    for (const bool rrValues : {false, true}) {
+        SCOPED_TRACE(rrValues ? "RR values" : "beats and rhythms");
+        CSmallHolter kept, released;
+        const SessionRecord record = RecordToRelease(rrValues);
+        ASSERT_TRUE(ApplySession(record, target(kept)));
+        SessionRecord read = RecordToRelease(rrValues);
+        ASSERT_TRUE(ApplySession(std::move(read), target(released)));
+
+        // The same annotations and templates as from a record applied as it stands.
+        const std::vector<std::string> tree = TreeOf(kept.GetAnnotationSet());
+        EXPECT_EQ(tree.size(), rrValues ? 5u : 50u * 3 + 2 + 3);
+        EXPECT_EQ(TreeOf(released.GetAnnotationSet()), tree);
+        EXPECT_EQ(released.GetTemplates().size(), kept.GetTemplates().size());
+        if (!rrValues) {
+            EXPECT_EQ(released.GetTemplates().begin()->second->m_nBeatCount, 50);
+        }
+        // The items that became annotations are gone; the record information, which tells a refusal, stays.
+        EXPECT_TRUE(read.m_Beats.items.empty());
+        EXPECT_TRUE(read.m_BeatsInNoise.items.empty());
+        EXPECT_TRUE(read.m_Rhythms.items.empty());
+        EXPECT_TRUE(read.m_RR.items.empty());
+        EXPECT_EQ(read.m_RecordInfo.items.size(), 4u);
+        EXPECT_EQ(record.m_Beats.items.size(), rrValues ? 0u : 50u);
+    }
+}
+
+TEST(SessionReader, ARecordFailingAfterItsItemsWentLeavesTheRecordingAsItWas) {
+    CSmallHolter recording;
+    recording.GetAnnotationSet().AddAnnotationOfType(AS::AT_BEAT_PVC)->SetStart(77);
+    const std::vector<std::string> before = TreeOf(recording.GetAnnotationSet());
+    SessionRecord read = RecordToRelease();
+    // A stored family that none of the beats makes: found only once the beats stand.
+    BeatsFamilyItem group;
+    group.name = "group";
+    group.familyType = 0;
+    group.binDimension = 100;
+    group.families.push_back(FamilyItem{});
+    group.families.back().binKey = 123456;
+    read.m_Families.items.push_back(group);
+    CSessionTarget target;
+    target.recording = &recording;
+    target.families = &recording.GetFamiliesGroups();
+    EXPECT_THROW(ApplySession(std::move(read), target), std::runtime_error);
+    EXPECT_TRUE(read.m_Beats.items.empty());
+    EXPECT_EQ(TreeOf(recording.GetAnnotationSet()), before);
 }
