@@ -474,10 +474,16 @@ private:
 // The bytes of a packed picture, handed out in pieces of any size.
 class CUnpacker {
 public:
-    explicit CUnpacker(const SPackedPicture& picture) : m_At(picture.packed.data()), m_Unit(picture.grey ? 1 : 3) {}
+    explicit CUnpacker(const SPackedPicture& picture) : m_Parts(picture.parts), m_Unit(picture.grey ? 1 : 3) {}
     void Next(unsigned char* to, std::size_t count) {
         while (count > 0) {
             if (m_Left == 0) {
+                // The next part's segments follow the last one's.
+                while (m_At == m_End) {
+                    const CPictureBuffer& part = m_Parts.at(m_Part++);
+                    m_At = part.data();
+                    m_End = part.data() + part.size();
+                }
                 std::uint32_t header = 0;
                 for (int i = 0; i < 4; ++i)
                     header |= std::uint32_t(m_At[i]) << (8 * i);
@@ -508,7 +514,10 @@ public:
     }
 
 private:
-    const unsigned char* m_At;
+    const std::vector<CPictureBuffer>& m_Parts;
+    std::size_t m_Part = 0;
+    const unsigned char* m_At = nullptr;
+    const unsigned char* m_End = nullptr;
     const std::size_t m_Unit;
     std::size_t m_Left = 0;
     bool m_bRun = false;
@@ -533,69 +542,107 @@ bool BlockIs(const QRgb* pixels, QRgb pixel) {
 
 } // namespace
 
-SPackedPicture PackPicture(const QImage& source) {
-    SPackedPicture out;
-    out.width = source.width();
-    out.height = source.height();
-    if (out.width <= 0 || out.height <= 0)
-        return out;
-    const QImage rows = ThirtyTwoBitPixels(source);
-    // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
-    // hand; the first row off grey starts the packing again in colour. False when a grey packing met colour.
-    const auto pack = [&](bool grey) {
-        out.grey = grey;
-        out.size = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * (grey ? 1 : 3);
-        out.packed.clear();
-        // Room for the worst case, whose untouched pages take no memory: every pixel kept as it is, and a header for
-        // every run of the shortest length packed and for the pixels before it.
-        out.packed.reserve(out.size + out.size / 2 + 64);
-        CPacker packer(out.packed, grey);
-        // Runs go on from one row into the next, as the bytes do.
-        QRgb pixel = 0;
-        std::size_t count = 0;
-        for (int row = 0; row < out.height; ++row) {
-            const auto* pixels = reinterpret_cast<const QRgb*>(rows.constScanLine(row));
-            if (grey && !IsGreyRow(pixels, out.width))
-                return false;
-            // Block by block: a block of one pixel goes on with the run or starts one, any other block is kept as
-            // it is; the pixels after the row's last whole block one by one.
-            int column = 0;
-            for (; column + kBlock <= out.width; column += kBlock) {
-                const QRgb* block = pixels + column;
-                if (count > 0 && BlockIs(block, pixel)) {
-                    count += kBlock;
-                    continue;
-                }
-                if (count > 0)
-                    packer.Run(pixel, count);
-                count = 0;
-                if (BlockIs(block, block[0])) {
-                    pixel = block[0] & 0xFFFFFFu;
-                    count = kBlock;
-                } else {
-                    packer.Pixels(block, kBlock);
-                }
+namespace {
+
+// Packs rows [first, last) of a picture into out, as grey or colour pixels; false when a grey packing met a row off
+// grey. Runs go on from one row into the next, as the bytes do.
+bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows& rows, CPictureBuffer& out) {
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first) * (grey ? 1 : 3);
+    out.clear();
+    // Room for the worst case, whose untouched pages take no memory: every pixel kept as it is, and a header for
+    // every run of the shortest length packed and for the pixels before it.
+    out.reserve(size + size / 2 + 64);
+    CPacker packer(out, grey);
+    std::vector<QRgb> scratch(static_cast<std::size_t>(width));
+    QRgb pixel = 0;
+    std::size_t count = 0;
+    for (int row = first; row < last; ++row) {
+        const QRgb* pixels = rows(row, scratch.data());
+        if (grey && !IsGreyRow(pixels, width))
+            return false;
+        // Block by block: a block of one pixel goes on with the run or starts one, any other block is kept as
+        // it is; the pixels after the row's last whole block one by one.
+        int column = 0;
+        for (; column + kBlock <= width; column += kBlock) {
+            const QRgb* block = pixels + column;
+            if (count > 0 && BlockIs(block, pixel)) {
+                count += kBlock;
+                continue;
             }
-            for (; column < out.width; ++column) {
-                const QRgb next = pixels[column] & 0xFFFFFFu;
-                if (count > 0 && next == pixel) {
-                    ++count;
-                    continue;
-                }
-                if (count > 0)
-                    packer.Run(pixel, count);
-                pixel = next;
-                count = 1;
+            if (count > 0)
+                packer.Run(pixel, count);
+            count = 0;
+            if (BlockIs(block, block[0])) {
+                pixel = block[0] & 0xFFFFFFu;
+                count = kBlock;
+            } else {
+                packer.Pixels(block, kBlock);
             }
         }
-        if (count > 0)
-            packer.Run(pixel, count);
-        packer.Finish();
-        return true;
+        for (; column < width; ++column) {
+            const QRgb next = pixels[column] & 0xFFFFFFu;
+            if (count > 0 && next == pixel) {
+                ++count;
+                continue;
+            }
+            if (count > 0)
+                packer.Run(pixel, count);
+            pixel = next;
+            count = 1;
+        }
+    }
+    if (count > 0)
+        packer.Run(pixel, count);
+    packer.Finish();
+    return true;
+}
+
+} // namespace
+
+SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts,
+                               const std::function<void(int, const std::function<void(int)>&)>& run) {
+    SPackedPicture out;
+    out.width = width;
+    out.height = height;
+    if (width <= 0 || height <= 0)
+        return out;
+    parts = std::clamp(parts, 1, height);
+    std::vector<CPictureBuffer> packed(static_cast<std::size_t>(parts));
+    // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
+    // hand; a row off grey anywhere starts the packing again in colour.
+    const auto pack = [&](bool grey) {
+        std::vector<char> done(static_cast<std::size_t>(parts), 0);
+        const std::function<void(int)> part = [&](int i) {
+            const int first = static_cast<int>(static_cast<long long>(i) * height / parts);
+            const int last = static_cast<int>(static_cast<long long>(i + 1) * height / parts);
+            done[static_cast<std::size_t>(i)] = PackRowRange(width, first, last, grey, rows, packed[std::size_t(i)]);
+        };
+        if (run && parts > 1)
+            run(parts, part);
+        else
+            for (int i = 0; i < parts; ++i)
+                part(i);
+        return std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
     };
-    if (!pack(true))
+    out.grey = pack(true);
+    if (!out.grey)
         pack(false);
+    out.size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (out.grey ? 1 : 3);
+    // The parts one after another, each whole segments: the bytes unpack as those of one packing.
+    out.parts = std::move(packed);
     return out;
+}
+
+SPackedPicture PackPicture(const QImage& source) {
+    if (source.width() <= 0 || source.height() <= 0) {
+        SPackedPicture out;
+        out.width = source.width();
+        out.height = source.height();
+        return out;
+    }
+    const QImage rows = ThirtyTwoBitPixels(source);
+    return PackPictureRows(rows.width(), rows.height(),
+                           [&rows](int y, QRgb*) { return reinterpret_cast<const QRgb*>(rows.constScanLine(y)); });
 }
 
 SCompressedPicture CompressPicture(const SPackedPicture& picture) {

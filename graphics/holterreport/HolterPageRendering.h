@@ -9,7 +9,11 @@
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include <QImage>
+
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Velt {
 class CHolterBase;
@@ -17,9 +21,25 @@ class CHolterBase;
 
 namespace Velt::Graphics {
 
+// drawPicture, when given, draws a slot's picture in place of DrawDIB, at the same step of the page.
+using HolterSlotPictureDrawing =
+    std::function<void(Velt::Platform::CDC* dc, const Velt::Platform::CRect& slot, Velt::Platform::CBitmap* picture)>;
 void PrintPageOfHolterReport(Velt::Platform::CDC* dc, Velt::Platform::CSize pageSize, Velt::Platform::CSize paperSize,
                              Velt::CHolterBase* recording, CHolterReportPage& page, CHolterReportPlotOptions options,
-                             int pageNumber, int pageCount);
+                             int pageNumber, int pageCount, const HolterSlotPictureDrawing& drawPicture = {});
+
+// Where each pixel of a slot comes from when DrawDIB draws a 32-bit RGB picture of the size given into the slot of
+// a page of the size given, through a context without a transform: the picture's column for each column of the
+// slot and its row for each row of it, -1 where the drawing leaves the page's pixels as they are. It is taken from
+// two small pictures drawn so, one a column per pixel and one a row per pixel, so that it is the drawing's own.
+struct SSlotPixels {
+    Velt::Platform::CRect slot;
+    std::vector<int> columns, rows;
+    // Writes the picture's pixels of page row y (within the slot's rows) over the row's pixels (the page's width).
+    void ComposeRow(const QImage& picture, int y, QRgb* row, int pageWidth) const;
+};
+SSlotPixels SlotPixelsOf(Velt::Platform::CSize picture, const Velt::Platform::CRect& slot,
+                         Velt::Platform::CSize pageSize);
 
 // The bands of a page in device units.
 struct CHolterPageLayout {

@@ -341,14 +341,14 @@ std::vector<std::string> CReportDocument::SummaryTexts(CHolterReportPage& page) 
     return texts;
 }
 
-void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
-    const CSize size(rect.Width(), rect.Height());
+std::unique_ptr<CReportDocument::SPreparedPage> CReportDocument::PreparePage(CSize size, int p, float s) {
     const int plotPage = m_Options.showRRAvrPlot || m_Options.showRhythmsPlot ? 2 : 0;
     const int firstEpisode = plotPage == 2 ? 3 : 2;
     const int episodes = static_cast<int>(m_EpisodePages.size());
-    CHolterReportPage page;
-    CBitmap bitmap;
-    Velt::Framework::CItemToPrint request;
+    auto prepared = std::make_unique<SPreparedPage>();
+    CHolterReportPage& page = prepared->page;
+    CBitmap& bitmap = prepared->bitmap;
+    Velt::Framework::CItemToPrint& request = prepared->request;
     int itemIndex = 0;
     if (p == 1) {
         page = SummaryPage();
@@ -398,10 +398,22 @@ void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
     footer.FooterText = page.FooterText;
     page.FooterText = HolterFooterText(footer, m_PrintTime);
     page.FooterText.pop_back(); // the blank before the (empty) second footer text
+    return prepared;
+}
+
+void CReportDocument::DrawPreparedPage(CDC* dc, CRect rect, SPreparedPage& prepared, int p,
+                                       const HolterSlotPictureDrawing& drawPicture) {
+    const CSize size(rect.Width(), rect.Height());
     const int saved = dc->SaveDC();
     dc->SetViewportOrg(rect.left, rect.top);
-    PrintPageOfHolterReport(dc, size, Paper(), &m_Recording, page, m_Options.PlotOptions, p, m_nTotalPages);
+    PrintPageOfHolterReport(dc, size, Paper(), &m_Recording, prepared.page, m_Options.PlotOptions, p, m_nTotalPages,
+                            drawPicture);
     dc->RestoreDC(saved);
+}
+
+void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
+    const std::unique_ptr<SPreparedPage> prepared = PreparePage(CSize(rect.Width(), rect.Height()), p, s);
+    DrawPreparedPage(dc, rect, *prepared, p);
 }
 
 void CReportDocument::DrawEpisodePage(CDC* dc, CRect t, float r, int k) {
@@ -606,6 +618,76 @@ std::vector<std::string> CReportDocument::PageTexts(int p) {
     return texts;
 }
 
+namespace {
+
+// Rows drawn above and below a slot's picture with the page around it, so that what the page draws over the edges of
+// its slot (the footer's line) comes out as on the whole page.
+constexpr int kSlotEdgeRows = 48;
+
+} // namespace
+
+SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize pixels, CBandThreads& threads,
+                                         int parts) {
+    const auto run = [&threads](int count, const std::function<void(int)>& work) { RunInBands(count, work, &threads); };
+    CHolterReportPage& page = prepared.page;
+    const CBitmap* source = page.Plot1 == HP_BITMAP ? page.Bitmap1 : nullptr;
+    const CHolterPageLayout layout = LayOutHolterPage(page, pixels, Paper());
+    const CRect slot = layout.Slot1;
+    const bool plain = page.Plot2 != HP_BITMAP && page.Plot2 != HP_RR_AVERAGE && page.Plot2 != HP_RHYTHMS;
+    const int topEnd = std::clamp(slot.top + kSlotEdgeRows, 0, int(pixels.cy));
+    const int bottomFrom = std::clamp(slot.bottom - kSlotEdgeRows, topEnd, int(pixels.cy));
+    // A page showing a picture is drawn as the picture's rows put straight into the page's, with only the rows
+    // around them drawn whole (header and footer): so the page does not hold the picture twice at once. The rows
+    // between are the white sheet and the picture, where nothing else is drawn.
+    const bool composed = source && source->Image().format() == QImage::Format_RGB32 && source->Image().width() >= 2 &&
+                          source->Image().height() >= 2 && plain && !slot.IsRectEmpty() &&
+                          layout.Header.bottom <= slot.top && layout.Footer.top >= bottomFrom + 8 &&
+                          bottomFrom > topEnd;
+    if (!composed) {
+        QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
+        {
+            CDC dc;
+            dc.AttachImage(&picture);
+            DrawPreparedPage(&dc, CRect(0, 0, pixels.cx, pixels.cy), prepared, p);
+            dc.DeleteDC();
+        }
+        return PackPictureRows(
+            pixels.cx, pixels.cy,
+            [&picture](int y, QRgb*) { return reinterpret_cast<const QRgb*>(picture.constScanLine(y)); }, parts, run);
+    }
+    const QImage& shown = source->Image();
+    const SSlotPixels map = SlotPixelsOf(CSize(shown.width(), shown.height()), slot, pixels);
+    // The page's rows [from, to), drawn as the page draws them, its picture put in at the page's step for it.
+    const auto drawRows = [&](int from, int to) {
+        QImage rows(pixels.cx, to - from, QImage::Format_RGB32);
+        uchar* const bits = rows.bits();
+        const qsizetype stride = rows.bytesPerLine();
+        CDC dc;
+        dc.AttachImage(&rows);
+        DrawPreparedPage(
+            &dc, CRect(0, -from, pixels.cx, pixels.cy - from), prepared, p, [&](CDC*, const CRect&, CBitmap*) {
+                for (int y = std::max(from, slot.top); y < std::min(to, slot.bottom); ++y)
+                    map.ComposeRow(shown, y, reinterpret_cast<QRgb*>(bits + (y - from) * stride), pixels.cx);
+            });
+        dc.DeleteDC();
+        return rows;
+    };
+    const QImage top = drawRows(0, topEnd);
+    const QImage bottom = drawRows(bottomFrom, pixels.cy);
+    return PackPictureRows(
+        pixels.cx, pixels.cy,
+        [&](int y, QRgb* scratch) -> const QRgb* {
+            if (y < topEnd)
+                return reinterpret_cast<const QRgb*>(top.constScanLine(y));
+            if (y >= bottomFrom)
+                return reinterpret_cast<const QRgb*>(bottom.constScanLine(y - bottomFrom));
+            std::fill(scratch, scratch + pixels.cx, QRgb(0xFFFFFFFFu));
+            map.ComposeRow(shown, y, scratch, pixels.cx);
+            return scratch;
+        },
+        parts, run);
+}
+
 bool CReportDocument::WritePdf(const std::string& path) {
     ComputePageLayout();
     if (m_nTotalPages < 1)
@@ -623,22 +705,21 @@ bool CReportDocument::WritePdf(const std::string& path) {
     HPDF_Font font = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
     errors.ThrowIfAny();
 
-    // Each page is drawn here into the one page picture; a thread of its own copies the page's pixels out as the
-    // PDF image holds them (one byte a pixel for grey pages), packed (a run of one pixel, the white of the page,
-    // kept once), and compresses them while the next pages are drawn. The pages go into the document in their
-    // order, each as soon as it is compressed, the compressed bytes kept in the document's temporary file until the
-    // file is saved. The full-disclosure pictures, most of a long report's drawing, are drawn in bands on several
-    // threads at once (threads kept for the report, which keep their fonts from page to page), the next one while
-    // this page's pixels are copied. So the report holds the page picture, one full-disclosure picture and the
-    // packed pixels of the pages being compressed (three pages at most, and no more bytes than three grey pages
-    // unpacked), all reused or given back page after page; the pages and the file are those of drawing and
-    // compressing one page after another. Compressing a page takes longer than drawing it: three pages compress at
-    // once, so that the drawing seldom waits.
+    // Each page is drawn and its pixels packed as the PDF image holds them (one byte a pixel for grey pages, a run
+    // of one pixel, the white of the page, kept once), on several threads at once (threads kept for the report,
+    // which keep their fonts from page to page); a thread of its own compresses them while the next pages are
+    // drawn. The pages go into the document in their order, each as soon as it is compressed, the compressed bytes
+    // kept in the document's temporary file until the file is saved. A page showing a picture (full disclosure, an
+    // episode list, another module's page) has the picture's pixels put straight into its own as they are packed,
+    // so the report holds one page-size picture at a time: the full-disclosure picture (reused page after page) or
+    // the picture a page shows, or the picture of a page drawn whole; besides, the packed pixels of the pages being
+    // compressed (three pages at most, and no more bytes than three grey pages unpacked). The pages and the file
+    // are those of drawing and compressing one page after another. Compressing a page takes longer than drawing
+    // it: three pages compress at once, so that the drawing seldom waits.
     const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     constexpr std::size_t kPagesCompressing = 3;
     CBandThreads bandThreads(bands - 1);
     const std::size_t greyPage = static_cast<std::size_t>(pixels.cx) * static_cast<std::size_t>(pixels.cy);
-    QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
     struct SPage {
         std::vector<std::string> texts;
         std::size_t bytes = 0;
@@ -702,41 +783,27 @@ bool CReportDocument::WritePdf(const std::string& path) {
         m_nFullDisclosurePage = p;
     };
 
-    drawFullDisclosure(1);
     for (int p = 1; p <= m_nTotalPages; ++p) {
         if (IsStopRequested())
             return false;
         m_nCurrentPage = p;
-        // Every page starts by whitening its whole sheet.
-        {
-            CDC dc;
-            dc.AttachImage(&picture);
-            PrintReportPage(&dc, CRect(0, 0, pixels.cx, pixels.cy), p, s);
-            dc.DeleteDC();
-        }
+        drawFullDisclosure(p);
         SPage drawn;
-        drawn.texts = PageTexts(p);
-        // Room for the pixels of this page, as if it were grey and did not pack.
-        while (!compressing.empty() &&
-               (compressing.size() >= kPagesCompressing || compressingBytes + greyPage > kPagesCompressing * greyPage))
-            placeOldest();
-        std::promise<std::size_t> copied;
-        std::future<std::size_t> pictureFree = copied.get_future();
-        drawn.compressed = std::async(std::launch::async, [&picture, copied = std::move(copied)]() mutable {
-            SPackedPicture packed;
-            try {
-                packed = PackPicture(picture);
-            } catch (...) {
-                copied.set_value(0);
-                throw;
-            }
-            copied.set_value(packed.packed.size());
-            return CompressPicture(packed);
-        });
+        SPackedPicture packed;
+        {
+            const std::unique_ptr<SPreparedPage> prepared = PreparePage(pixels, p, s);
+            drawn.texts = PageTexts(p);
+            // Room for the pixels of this page, as if it were grey and did not pack.
+            while (!compressing.empty() && (compressing.size() >= kPagesCompressing ||
+                                            compressingBytes + greyPage > kPagesCompressing * greyPage))
+                placeOldest();
+            packed = PackPage(*prepared, p, pixels, bandThreads, bands);
+        }
+        drawn.bytes = packed.PackedSize();
+        drawn.compressed =
+            std::async(std::launch::async, [packed = std::move(packed)]() { return CompressPicture(packed); });
+        compressingBytes += drawn.bytes;
         compressing.push_back(std::move(drawn));
-        drawFullDisclosure(p + 1);
-        compressing.back().bytes = pictureFree.get();
-        compressingBytes += compressing.back().bytes;
     }
     while (!compressing.empty())
         placeOldest();

@@ -5,6 +5,9 @@
 // they can be searched).
 
 #include "framework/ItemToPrint.h"
+#include "graphics/ecgreport/PdfDocument.h"
+#include "graphics/holterreport/HolterPageRendering.h"
+#include "graphics/report/PictureBands.h"
 #include "model/HolterECG.h"
 #include "model/JobProgress.h"
 #include "modules/reportmaker/ReportMakerOptions.h"
@@ -17,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +94,19 @@ public:
     std::vector<std::string> ReviewLines() const;
 
 private:
+    // A page made ready to be drawn: its layout and the picture it shows (which the page points to).
+    struct SPreparedPage {
+        Velt::Graphics::CHolterReportPage page;
+        Velt::Platform::CBitmap bitmap;
+        Velt::Framework::CItemToPrint request;
+    };
+    std::unique_ptr<SPreparedPage> PreparePage(Velt::Platform::CSize size, int page, float s);
+    // Draws the prepared page p in the rectangle; drawPicture, when given, draws the picture of its slot.
+    void DrawPreparedPage(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, SPreparedPage& prepared, int page,
+                          const Velt::Graphics::HolterSlotPictureDrawing& drawPicture = {});
+    // The page's pixels packed as the PDF's picture of it.
+    Velt::Graphics::SPackedPicture PackPage(SPreparedPage& prepared, int page, Velt::Platform::CSize pixels,
+                                            Velt::Graphics::CBandThreads& threads, int parts);
     Velt::Graphics::CHolterReportPage SummaryPage();
     // The words of the summary page's boxes, one line each.
     std::vector<std::string> SummaryTexts(Velt::Graphics::CHolterReportPage& page);
