@@ -89,6 +89,9 @@ template <class T> struct CSystemPagesAllocator {
     template <class U> bool operator==(const CSystemPagesAllocator<U>&) const noexcept { return true; }
 };
 using CPictureBuffer = std::vector<unsigned char, CSystemPagesAllocator<unsigned char>>;
+// A 32-bit RGB picture on such memory, given back to the system when the picture goes; null when there is no memory
+// for it.
+QImage PictureOnSystemPages(int width, int height);
 
 // A picture's pixels as a PDF image holds them: one byte a pixel when every pixel is a grey (most report pages), RGB
 // triples otherwise. The bytes go into the buffer given where it is large enough (the buffer of a page compressed

@@ -132,11 +132,9 @@ SSlotPixels SlotPixelsOf(CSize picture, const CRect& slot, CSize pageSize) {
     return pixels;
 }
 
-void SSlotPixels::ComposeRow(const QImage& picture, int y, QRgb* row, int pageWidth) const {
-    const int i = y - slot.top;
-    if (i < 0 || i >= static_cast<int>(rows.size()) || rows[static_cast<std::size_t>(i)] < 0)
+void SSlotPixels::ComposeRow(const QRgb* from, int y, QRgb* row, int pageWidth) const {
+    if (SourceRow(y) < 0)
         return;
-    const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(rows[static_cast<std::size_t>(i)]));
     const int first = std::max(0, -slot.left);
     const int last = std::min(static_cast<int>(columns.size()), pageWidth - slot.left);
     QRgb* to = row + slot.left;

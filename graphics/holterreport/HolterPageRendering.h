@@ -35,8 +35,14 @@ void PrintPageOfHolterReport(Velt::Platform::CDC* dc, Velt::Platform::CSize page
 struct SSlotPixels {
     Velt::Platform::CRect slot;
     std::vector<int> columns, rows;
-    // Writes the picture's pixels of page row y (within the slot's rows) over the row's pixels (the page's width).
-    void ComposeRow(const QImage& picture, int y, QRgb* row, int pageWidth) const;
+    // The picture's row that page row y shows, -1 for none.
+    int SourceRow(int y) const {
+        const int i = y - slot.top;
+        return i < 0 || i >= static_cast<int>(rows.size()) ? -1 : rows[static_cast<std::size_t>(i)];
+    }
+    // Writes the pixels of the picture's row (SourceRow(y)) that page row y shows over that row's pixels (the
+    // page's width).
+    void ComposeRow(const QRgb* pictureRow, int y, QRgb* row, int pageWidth) const;
 };
 SSlotPixels SlotPixelsOf(Velt::Platform::CSize picture, const Velt::Platform::CRect& slot,
                          Velt::Platform::CSize pageSize);

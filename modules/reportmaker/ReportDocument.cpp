@@ -341,7 +341,8 @@ std::vector<std::string> CReportDocument::SummaryTexts(CHolterReportPage& page) 
     return texts;
 }
 
-std::unique_ptr<CReportDocument::SPreparedPage> CReportDocument::PreparePage(CSize size, int p, float s) {
+std::unique_ptr<CReportDocument::SPreparedPage> CReportDocument::PreparePage(CSize size, int p, float s,
+                                                                             bool fullDisclosureLater) {
     const int plotPage = m_Options.showRRAvrPlot || m_Options.showRhythmsPlot ? 2 : 0;
     const int firstEpisode = plotPage == 2 ? 3 : 2;
     const int episodes = static_cast<int>(m_EpisodePages.size());
@@ -380,8 +381,8 @@ std::unique_ptr<CReportDocument::SPreparedPage> CReportDocument::PreparePage(CSi
         page =
             CHolterReportPage(m_Options.Language, request.Bitmap.Image().isNull() ? nullptr : &request.Bitmap, nullptr);
     } else if (p >= m_nFirstFullDisclosure && p <= m_nLastFullDisclosure && m_nFirstFullDisclosure > 0) {
-        if (m_nFullDisclosurePage == p) {
-            bitmap.Attach(m_FullDisclosure);
+        if (fullDisclosureLater) {
+            prepared->fullDisclosure = ReadFullDisclosure(p);
         } else {
             CImageDC picture(size.cx, size.cy);
             DrawFullDisclosurePage(&picture, size, s, p);
@@ -626,28 +627,39 @@ constexpr int kSlotEdgeRows = 48;
 
 } // namespace
 
-SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize pixels, CBandThreads& threads,
+SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize pixels, float s, CBandThreads& threads,
                                          int parts) {
     const auto run = [&threads](int count, const std::function<void(int)>& work) { RunInBands(count, work, &threads); };
     CHolterReportPage& page = prepared.page;
     const CBitmap* source = page.Plot1 == HP_BITMAP ? page.Bitmap1 : nullptr;
+    const SFullDisclosureSource* fullDisclosure = prepared.fullDisclosure ? &*prepared.fullDisclosure : nullptr;
     const CHolterPageLayout layout = LayOutHolterPage(page, pixels, Paper());
     const CRect slot = layout.Slot1;
     const bool plain = page.Plot2 != HP_BITMAP && page.Plot2 != HP_RR_AVERAGE && page.Plot2 != HP_RHYTHMS;
     const int topEnd = std::clamp(slot.top + kSlotEdgeRows, 0, int(pixels.cy));
     const int bottomFrom = std::clamp(slot.bottom - kSlotEdgeRows, topEnd, int(pixels.cy));
+    const QImage* shown = source && !fullDisclosure ? &source->Image() : nullptr;
+    const CSize shownSize = fullDisclosure ? pixels : shown ? CSize(shown->width(), shown->height()) : CSize(0, 0);
     // A page showing a picture is drawn as the picture's rows put straight into the page's, with only the rows
     // around them drawn whole (header and footer): so the page does not hold the picture twice at once. The rows
-    // between are the white sheet and the picture, where nothing else is drawn.
-    const bool composed = source && source->Image().format() == QImage::Format_RGB32 && source->Image().width() >= 2 &&
-                          source->Image().height() >= 2 && plain && !slot.IsRectEmpty() &&
-                          layout.Header.bottom <= slot.top && layout.Footer.top >= bottomFrom + 8 &&
-                          bottomFrom > topEnd;
+    // between are the white sheet and the picture, where nothing else is drawn. A full-disclosure picture is drawn
+    // a part of its rows at a time, each part as its rows are packed.
+    const bool composed = source && (fullDisclosure || shown->format() == QImage::Format_RGB32) && shownSize.cx >= 2 &&
+                          shownSize.cy >= 2 && plain && !slot.IsRectEmpty() && layout.Header.bottom <= slot.top &&
+                          layout.Footer.top >= bottomFrom + 8 && bottomFrom > topEnd;
     if (!composed) {
-        QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
+        QImage picture = PictureOnSystemPages(pixels.cx, pixels.cy);
+        if (picture.isNull())
+            throw std::bad_alloc();
         {
             CDC dc;
             dc.AttachImage(&picture);
+            if (fullDisclosure) {
+                CImageDC drawn(pixels.cx, pixels.cy);
+                DrawFullDisclosure(&drawn, pixels, s, *fullDisclosure);
+                drawn.DeleteDC();
+                prepared.bitmap.Attach(drawn.Picture());
+            }
             DrawPreparedPage(&dc, CRect(0, 0, pixels.cx, pixels.cy), prepared, p);
             dc.DeleteDC();
         }
@@ -655,25 +667,90 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
             pixels.cx, pixels.cy,
             [&picture](int y, QRgb*) { return reinterpret_cast<const QRgb*>(picture.constScanLine(y)); }, parts, run);
     }
-    const QImage& shown = source->Image();
-    const SSlotPixels map = SlotPixelsOf(CSize(shown.width(), shown.height()), slot, pixels);
+    const SSlotPixels map = SlotPixelsOf(shownSize, slot, pixels);
+    // The picture's rows that page rows [from, to) show: all of them, or those of a full-disclosure picture drawn
+    // for them (rows first to the last one shown).
+    struct SRows {
+        QImage drawn;
+        int first = 0;
+        const QRgb* Row(const QImage* shown, int row) const {
+            return reinterpret_cast<const QRgb*>(shown ? shown->constScanLine(row) : drawn.constScanLine(row - first));
+        }
+    };
+    const auto pictureRows = [&](int from, int to) {
+        SRows rows;
+        if (!fullDisclosure)
+            return rows;
+        int first = -1, last = -1;
+        for (int y = std::max(from, int(slot.top)); y < std::min(to, int(slot.bottom)); ++y)
+            if (const int row = map.SourceRow(y); row >= 0) {
+                first = first < 0 ? row : std::min(first, row);
+                last = std::max(last, row);
+            }
+        if (first < 0)
+            return rows;
+        rows.first = first;
+        rows.drawn = PictureOnSystemPages(pixels.cx, last + 1 - first);
+        if (rows.drawn.isNull())
+            throw std::bad_alloc();
+        rows.drawn.fill(QColor(255, 255, 255));
+        const CRect band(0, first, pixels.cx, last + 1);
+        CDC dc;
+        dc.AttachImage(&rows.drawn);
+        dc.SetViewportOrg(0, -first);
+        dc.IntersectClipRect(&band);
+        DrawFullDisclosure(&dc, pixels, s, *fullDisclosure, &band);
+        dc.DeleteDC();
+        return rows;
+    };
+    const auto composeRow = [&](const SRows& rows, int y, QRgb* to) {
+        if (const int row = map.SourceRow(y); row >= 0)
+            map.ComposeRow(rows.Row(shown, row), y, to, pixels.cx);
+    };
     // The page's rows [from, to), drawn as the page draws them, its picture put in at the page's step for it.
     const auto drawRows = [&](int from, int to) {
-        QImage rows(pixels.cx, to - from, QImage::Format_RGB32);
+        QImage rows = PictureOnSystemPages(pixels.cx, to - from);
+        if (rows.isNull())
+            throw std::bad_alloc();
         uchar* const bits = rows.bits();
         const qsizetype stride = rows.bytesPerLine();
+        const SRows picture = pictureRows(from, to);
         CDC dc;
         dc.AttachImage(&rows);
-        DrawPreparedPage(
-            &dc, CRect(0, -from, pixels.cx, pixels.cy - from), prepared, p, [&](CDC*, const CRect&, CBitmap*) {
-                for (int y = std::max(from, slot.top); y < std::min(to, slot.bottom); ++y)
-                    map.ComposeRow(shown, y, reinterpret_cast<QRgb*>(bits + (y - from) * stride), pixels.cx);
-            });
+        DrawPreparedPage(&dc, CRect(0, -from, pixels.cx, pixels.cy - from), prepared, p,
+                         [&](CDC*, const CRect&, CBitmap*) {
+                             for (int y = std::max(from, int(slot.top)); y < std::min(to, int(slot.bottom)); ++y)
+                                 composeRow(picture, y, reinterpret_cast<QRgb*>(bits + (y - from) * stride));
+                         });
         dc.DeleteDC();
         return rows;
     };
     const QImage top = drawRows(0, topEnd);
     const QImage bottom = drawRows(bottomFrom, pixels.cy);
+    // The rows between in parts of about this many, each with the picture's rows it shows drawn for it (at most
+    // one part a drawing thread at a time).
+    constexpr int kPartRows = 128;
+    const int between = std::max(1, (pixels.cy + kPartRows - 1) / kPartRows);
+    const int count = fullDisclosure ? std::max(parts, between) : parts;
+    std::vector<int> partOf(static_cast<std::size_t>(pixels.cy));
+    for (int i = 0; i < count; ++i)
+        for (int y = static_cast<int>(static_cast<long long>(i) * pixels.cy / count);
+             y < static_cast<int>(static_cast<long long>(i + 1) * pixels.cy / count); ++y)
+            partOf[static_cast<std::size_t>(y)] = i;
+    std::vector<SRows> drawn(static_cast<std::size_t>(count));
+    const auto runParts = [&](int n, const std::function<void(int)>& work) {
+        RunInBands(
+            n,
+            [&](int i) {
+                SRows& rows = drawn[static_cast<std::size_t>(i)];
+                rows =
+                    pictureRows(std::max(topEnd, static_cast<int>(static_cast<long long>(i) * pixels.cy / n)),
+                                std::min(bottomFrom, static_cast<int>(static_cast<long long>(i + 1) * pixels.cy / n)));
+                work(i);
+                rows = SRows();
+            },
+            &threads);
+    };
     return PackPictureRows(
         pixels.cx, pixels.cy,
         [&](int y, QRgb* scratch) -> const QRgb* {
@@ -682,10 +759,10 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
             if (y >= bottomFrom)
                 return reinterpret_cast<const QRgb*>(bottom.constScanLine(y - bottomFrom));
             std::fill(scratch, scratch + pixels.cx, QRgb(0xFFFFFFFFu));
-            map.ComposeRow(shown, y, scratch, pixels.cx);
+            composeRow(drawn[static_cast<std::size_t>(partOf[static_cast<std::size_t>(y)])], y, scratch);
             return scratch;
         },
-        parts, run);
+        count, runParts);
 }
 
 bool CReportDocument::WritePdf(const std::string& path) {
@@ -752,52 +829,20 @@ bool CReportDocument::WritePdf(const std::string& path) {
         compressingBytes -= done.bytes;
         compressing.pop_front();
     };
-    struct SForget {
-        CReportDocument& document;
-        ~SForget() {
-            document.m_FullDisclosure = QImage();
-            document.m_nFullDisclosurePage = -1;
-        }
-    } forget{*this};
-    const auto drawFullDisclosure = [&](int p) {
-        if (m_nFirstFullDisclosure < 1 || p < m_nFirstFullDisclosure || p > m_nLastFullDisclosure)
-            return;
-        const SFullDisclosureSource source = ReadFullDisclosure(p);
-        m_nFullDisclosurePage = -1;
-        // Drawn over the last one, which no one holds any more.
-        if (m_FullDisclosure.isNull() || !m_FullDisclosure.isDetached())
-            m_FullDisclosure = QImage(pixels.cx, pixels.cy, QImage::Format_RGB32);
-        // Each band whitens its own rows first (the picture made its own here, once).
-        uchar* const bits = m_FullDisclosure.bits();
-        const qsizetype stride = m_FullDisclosure.bytesPerLine();
-        DrawInBands(
-            m_FullDisclosure, bands,
-            [&](CDC* dc, const CRect& band) {
-                for (int row = band.top; row < band.bottom; ++row) {
-                    auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
-                    std::fill(line, line + pixels.cx, QRgb(0xFFFFFFFFu));
-                }
-                DrawFullDisclosure(dc, pixels, s, source, &band);
-            },
-            &bandThreads);
-        m_nFullDisclosurePage = p;
-    };
-
     for (int p = 1; p <= m_nTotalPages; ++p) {
         if (IsStopRequested())
             return false;
         m_nCurrentPage = p;
-        drawFullDisclosure(p);
         SPage drawn;
         SPackedPicture packed;
         {
-            const std::unique_ptr<SPreparedPage> prepared = PreparePage(pixels, p, s);
+            const std::unique_ptr<SPreparedPage> prepared = PreparePage(pixels, p, s, true);
             drawn.texts = PageTexts(p);
             // Room for the pixels of this page, as if it were grey and did not pack.
             while (!compressing.empty() && (compressing.size() >= kPagesCompressing ||
                                             compressingBytes + greyPage > kPagesCompressing * greyPage))
                 placeOldest();
-            packed = PackPage(*prepared, p, pixels, bandThreads, bands);
+            packed = PackPage(*prepared, p, pixels, s, bandThreads, bands);
         }
         drawn.bytes = packed.PackedSize();
         drawn.compressed =

@@ -94,19 +94,6 @@ public:
     std::vector<std::string> ReviewLines() const;
 
 private:
-    // A page made ready to be drawn: its layout and the picture it shows (which the page points to).
-    struct SPreparedPage {
-        Velt::Graphics::CHolterReportPage page;
-        Velt::Platform::CBitmap bitmap;
-        Velt::Framework::CItemToPrint request;
-    };
-    std::unique_ptr<SPreparedPage> PreparePage(Velt::Platform::CSize size, int page, float s);
-    // Draws the prepared page p in the rectangle; drawPicture, when given, draws the picture of its slot.
-    void DrawPreparedPage(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, SPreparedPage& prepared, int page,
-                          const Velt::Graphics::HolterSlotPictureDrawing& drawPicture = {});
-    // The page's pixels packed as the PDF's picture of it.
-    Velt::Graphics::SPackedPicture PackPage(SPreparedPage& prepared, int page, Velt::Platform::CSize pixels,
-                                            Velt::Graphics::CBandThreads& threads, int parts);
     Velt::Graphics::CHolterReportPage SummaryPage();
     // The words of the summary page's boxes, one line each.
     std::vector<std::string> SummaryTexts(Velt::Graphics::CHolterReportPage& page);
@@ -129,6 +116,23 @@ private:
     static void DrawFullDisclosure(Velt::Platform::CDC* dc, Velt::Platform::CSize size, float s,
                                    const SFullDisclosureSource& source, const Velt::Platform::CRect* band = nullptr);
     void DrawFullDisclosurePage(Velt::Platform::CDC* dc, Velt::Platform::CSize size, float s, int page);
+    // A page made ready to be drawn: its layout and the picture it shows (which the page points to).
+    struct SPreparedPage {
+        Velt::Graphics::CHolterReportPage page;
+        Velt::Platform::CBitmap bitmap;
+        Velt::Framework::CItemToPrint request;
+        // A full-disclosure page whose picture the PDF draws as it is packed, a part of its rows at a time.
+        std::optional<SFullDisclosureSource> fullDisclosure;
+    };
+    // fullDisclosureLater: a full-disclosure page is given the source of its picture instead of the picture.
+    std::unique_ptr<SPreparedPage> PreparePage(Velt::Platform::CSize size, int page, float s,
+                                               bool fullDisclosureLater = false);
+    // Draws the prepared page p in the rectangle; drawPicture, when given, draws the picture of its slot.
+    void DrawPreparedPage(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, SPreparedPage& prepared, int page,
+                          const Velt::Graphics::HolterSlotPictureDrawing& drawPicture = {});
+    // The page's pixels packed as the PDF's picture of it.
+    Velt::Graphics::SPackedPicture PackPage(SPreparedPage& prepared, int page, Velt::Platform::CSize pixels, float s,
+                                            Velt::Graphics::CBandThreads& threads, int parts);
     Velt::Platform::CSize Paper() const;
     // The item and the page of it that report page p shows; false when p is no item page.
     bool FindItemPage(int p, const ReportItem** item, int* index) const;
@@ -154,10 +158,6 @@ private:
     int m_nLastFullDisclosure = -1;
     // When the report was printed, shown in every page's footer.
     boost::posix_time::ptime m_PrintTime;
-    // The full-disclosure picture a PDF output has drawn ahead for page m_nFullDisclosurePage; PrintReportPage shows
-    // it for that page, and the next one is drawn over it.
-    QImage m_FullDisclosure;
-    int m_nFullDisclosurePage = -1;
     std::atomic<int> m_nPhase{-1};
     std::atomic<int> m_nCurrentPage{0};
 };

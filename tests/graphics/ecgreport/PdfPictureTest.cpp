@@ -104,9 +104,10 @@ TEST(PdfPicture, CompressedAtOnceGivesTheFileOfTheRawPicture) {
 
 // A page waiting to be compressed is kept packed, its runs of one pixel once: unpacked as it is compressed it gives
 // the bytes of the picture itself, for white pages with marks, runs that go on into the next row, runs a little
-// shorter and longer than those packed, colour runs whose three bytes a piece of the compression splits, and a page
-// of one pixel only; a page mostly white packs into a small part of its bytes. Packed in parts of rows (given row by
-// row, the parts packed in any order) it gives the same bytes, a grey page whose last row has colour too.
+// shorter and longer than those packed, colour runs whose three bytes a piece of the compression splits, a page of
+// one pixel only, and blocks of two values (a trace over the sheet), grey and colour; a page mostly white packs into a
+// small part of its bytes. Packed in parts of rows (given row by row, the parts packed in any order) it gives the same
+// bytes, a grey page whose last row has colour too.
 TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
     struct SCase {
         const char* name;
@@ -125,7 +126,9 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
                            {"colour runs across pieces", 1001, 37, qRgb(255, 255, 255), 1543, 700, qRgb(200, 10, 30)},
                            {"colour page of one pixel", 640, 480, qRgb(10, 200, 30), 0, 0, 0},
                            {"one pixel", 1, 1, qRgb(255, 255, 255), 0, 0, 0},
-                           {"grey but the last row", 70, 23, qRgb(255, 255, 255), 41, 9, qRgb(0, 0, 0), true}};
+                           {"grey but the last row", 70, 23, qRgb(255, 255, 255), 41, 9, qRgb(0, 0, 0), true},
+                           {"two values a block", 333, 17, qRgb(192, 192, 192), 5, 2, qRgb(0, 0, 0)},
+                           {"colour blocks of two values", 1000, 11, qRgb(250, 240, 230), 7, 3, qRgb(1, 2, 3)}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         QImage picture(c.width, c.height, QImage::Format_RGB32);
