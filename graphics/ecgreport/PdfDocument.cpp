@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -529,6 +530,21 @@ private:
     std::size_t m_OpenCount = 0;
 };
 
+// The eight bits as eight bytes, 0xFF where the bit is set (bit i for byte i, in memory order).
+std::uint64_t SpreadBits(unsigned bits) {
+    static const std::array<std::uint64_t, 256> spread = [] {
+        std::array<std::uint64_t, 256> table{};
+        for (unsigned value = 0; value < 256; ++value) {
+            unsigned char bytes[8];
+            for (int i = 0; i < 8; ++i)
+                bytes[i] = (value >> i) & 1u ? 0xFF : 0x00;
+            std::memcpy(&table[value], bytes, 8);
+        }
+        return table;
+    }();
+    return spread[bits & 0xFFu];
+}
+
 // The bytes of a packed picture, handed out in pieces of any size.
 class CUnpacker {
 public:
@@ -582,7 +598,16 @@ private:
             const unsigned char* second = m_At + m_Unit;
             const unsigned mask = unsigned(m_At[2 * m_Unit]) | unsigned(m_At[2 * m_Unit + 1]) << 8;
             const std::size_t k = std::min(n, blockBytes - m_Phase);
-            if (m_Unit == 1) {
+            if (m_Unit == 1 && k == blockBytes) {
+                // A whole grey block, eight pixels at a time: each byte the first value or, where its bit is set,
+                // the second.
+                const std::uint64_t a = 0x0101010101010101ull * first[0], b = 0x0101010101010101ull * second[0];
+                for (int half = 0; half < 2; ++half) {
+                    const std::uint64_t chosen = SpreadBits((mask >> (8 * half)) & 0xFFu);
+                    const std::uint64_t bytes = (a & ~chosen) | (b & chosen);
+                    std::memcpy(to + 8 * half, &bytes, 8);
+                }
+            } else if (m_Unit == 1) {
                 for (std::size_t i = 0; i < k; ++i)
                     to[i] = (mask >> (m_Phase + i)) & 1u ? second[0] : first[0];
             } else {

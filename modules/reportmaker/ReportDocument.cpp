@@ -383,6 +383,7 @@ std::unique_ptr<CReportDocument::SPreparedPage> CReportDocument::PreparePage(CSi
     } else if (p >= m_nFirstFullDisclosure && p <= m_nLastFullDisclosure && m_nFirstFullDisclosure > 0) {
         if (fullDisclosureLater) {
             prepared->fullDisclosure = ReadFullDisclosure(p);
+            FindTraceRows(size, s, *prepared->fullDisclosure);
         } else {
             CImageDC picture(size.cx, size.cy);
             DrawFullDisclosurePage(&picture, size, s, p);
@@ -488,6 +489,44 @@ void CReportDocument::DrawFullDisclosurePage(CDC* dc, CSize size, float s, int p
     DrawFullDisclosure(dc, size, s, ReadFullDisclosure(p));
 }
 
+CSignalOptions CReportDocument::FullDisclosureSignal(float s) {
+    CSignalOptions signal;
+    signal.PenWidth = std::max(1, static_cast<int>(0.3 * s));
+    return signal;
+}
+
+std::optional<CReportDocument::STrace>
+CReportDocument::FullDisclosureTrace(CSize size, float s, const SFullDisclosureSource& source, int i) {
+    const int n = source.leads;
+    const CHolterECGPtr& chunk = source.chunk;
+    const std::size_t lead = static_cast<std::size_t>(i % n);
+    if (!chunk || lead >= source.chosen.size())
+        return std::nullopt;
+    const int top = static_cast<int>(2 * s);
+    const int hb = static_cast<int>(top + 8 * s);
+    const CRect strips(static_cast<int>(10 * s) - 1, hb - 1, size.cx, static_cast<int>(size.cy - 2 * s));
+    const float h = float(strips.bottom - strips.top) / 60.0f;
+    const int lineTop = static_cast<int>(float(strips.top) + float(i) * h);
+    const CRect line(strips.left, lineTop, strips.right, static_cast<int>(float(lineTop) + h));
+    const auto& channel = *(*chunk)[source.chosen[lead]];
+    const std::size_t from = static_cast<std::size_t>(i / n) * 60 * source.rate;
+    if (from >= channel.size())
+        return std::nullopt;
+    const std::size_t to = std::min(channel.size(), from + 60 * source.rate + 1);
+    const double resolution = (*chunk)[0]->GetResolution();
+    return STrace{line, channel.data() + from, channel.data() + to, double(line.Height()) / (2.0 * resolution),
+                  channel.GetInvalidSample()};
+}
+
+void CReportDocument::FindTraceRows(CSize size, float s, SFullDisclosureSource& source) {
+    const CSignalOptions signal = FullDisclosureSignal(s);
+    source.traceRows.assign(60, SSignalRows{});
+    for (int i = 0; i < 60; ++i)
+        if (const std::optional<STrace> trace = FullDisclosureTrace(size, s, source, i))
+            source.traceRows[static_cast<std::size_t>(i)] =
+                SignalRows(trace->line, trace->begin, trace->end, trace->pixelsPerCount, 0, &signal);
+}
+
 void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFullDisclosureSource& source,
                                          const CRect* band) {
     const int n = source.leads;
@@ -513,22 +552,27 @@ void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFu
     const std::string& hookUp = source.hookUp;
     const std::string& counter = source.counter;
     const int si = static_cast<int>(s);
-    dc->TextOut(si, static_cast<int>(top + s), subject);
-    dc->TextOut(si, hb - dc->GetTextExtent(title).cy - si, title);
-    dc->TextOut(W - dc->GetTextExtent(hookUp).cx - si, static_cast<int>(top + s), hookUp);
-    dc->TextOut(W - dc->GetTextExtent(counter).cx - si, hb - dc->GetTextExtent(counter).cy - si, counter);
+    // Texts whose rows lie well away from a band are left out of it: they would set none of its pixels.
+    const int margin = static_cast<int>(8 * s);
+    const auto away = [&](int from, int to) {
+        return band && (band->top >= to + margin || band->bottom <= from - margin);
+    };
+    if (!away(top, hb)) {
+        dc->TextOut(si, static_cast<int>(top + s), subject);
+        dc->TextOut(si, hb - dc->GetTextExtent(title).cy - si, title);
+        dc->TextOut(W - dc->GetTextExtent(hookUp).cx - si, static_cast<int>(top + s), hookUp);
+        dc->TextOut(W - dc->GetTextExtent(counter).cx - si, hb - dc->GetTextExtent(counter).cy - si, counter);
+    }
     const float h = float(strips.bottom - strips.top) / 60.0f;
-    CSignalOptions signal;
-    signal.PenWidth = std::max(1, static_cast<int>(0.3 * s));
+    const CSignalOptions signal = FullDisclosureSignal(s);
     const auto& start = source.start;
     for (int i = 0; chunk && !chosen.empty() && i < 60; ++i) {
         const int lineTop = static_cast<int>(float(strips.top) + float(i) * h);
         const CRect line(strips.left, lineTop, strips.right, static_cast<int>(float(lineTop) + h));
         const int row = i / n;
-        const std::size_t lead = static_cast<std::size_t>(i % n);
         if (n > 1 && i % n == 0 && (n + i) % (2 * n) == 0)
             dc->FillSolidRect(strips.left, lineTop, strips.Width(), static_cast<int>(float(n) * h), RGB(192, 192, 192));
-        if (i % (2 * n) == 0) {
+        if (i % (2 * n) == 0 && !away(lineTop, static_cast<int>(float(lineTop) + float(n) * h))) {
             const auto moment = start + boost::posix_time::seconds(static_cast<long>(first / rate) + row * 60);
             const std::string clock = FormatText("%02d:%02d", static_cast<int>(moment.time_of_day().hours()),
                                                  static_cast<int>(moment.time_of_day().minutes()));
@@ -546,23 +590,18 @@ void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFu
             }
             dc->TextOut(x, y, clock);
         }
-        if (lead >= chosen.size())
+        const std::optional<STrace> trace = FullDisclosureTrace(size, s, source, i);
+        if (!trace)
             continue;
-        const auto& channel = *(*chunk)[chosen[lead]];
-        const std::size_t from = static_cast<std::size_t>(row) * 60 * rate;
-        if (from >= channel.size())
-            continue;
-        const std::size_t to = std::min(channel.size(), from + 60 * rate + 1);
-        const double resolution = (*chunk)[0]->GetResolution();
-        const double pixelsPerCount = double(line.Height()) / (2.0 * resolution);
         if (band) {
-            const SSignalRows rows =
-                SignalRows(line, channel.data() + from, channel.data() + to, pixelsPerCount, 0, &signal);
+            const SSignalRows rows = source.traceRows.size() == 60 ? source.traceRows[static_cast<std::size_t>(i)]
+                                                                   : SignalRows(trace->line, trace->begin, trace->end,
+                                                                                trace->pixelsPerCount, 0, &signal);
             if (rows.bottom <= band->top || rows.top >= band->bottom)
                 continue;
         }
-        DrawSignal(dc, line, channel.data() + from, channel.data() + to, double(strips.Width()) / (60.0 * rate),
-                   pixelsPerCount, 0, 0, &signal, channel.GetInvalidSample(), &strips);
+        DrawSignal(dc, trace->line, trace->begin, trace->end, double(strips.Width()) / (60.0 * rate),
+                   trace->pixelsPerCount, 0, 0, &signal, trace->invalid, &strips);
     }
     dc->MoveTo(strips.left, strips.top);
     dc->LineTo(strips.left, strips.bottom);
@@ -627,8 +666,43 @@ constexpr int kSlotEdgeRows = 48;
 
 } // namespace
 
+// Pictures of the page's width for the rows of a full-disclosure picture, drawn a part at a time on several
+// threads: kept for the next part (of the next page too), so that a part does not take its memory from the system
+// and give it back, one picture a part drawn at once.
+class CReportDocument::CPicturePool {
+public:
+    // A picture of the width given and at least the rows given (made a little taller, so that it serves the parts
+    // after, which differ by a row or two).
+    QImage Take(int width, int rows) {
+        rows = (rows + 31) / 32 * 32;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            for (std::size_t i = 0; i < m_Free.size(); ++i)
+                if (m_Free[i].width() == width && m_Free[i].height() >= rows) {
+                    QImage picture = std::move(m_Free[i]);
+                    m_Free.erase(m_Free.begin() + static_cast<std::ptrdiff_t>(i));
+                    return picture;
+                }
+        }
+        QImage picture = PictureOnSystemPages(width, rows);
+        if (picture.isNull())
+            throw std::bad_alloc();
+        return picture;
+    }
+    void Give(QImage picture) {
+        if (picture.isNull())
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Free.push_back(std::move(picture));
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<QImage> m_Free;
+};
+
 SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize pixels, float s, CBandThreads& threads,
-                                         int parts) {
+                                         CPicturePool& pool, int parts) {
     const auto run = [&threads](int count, const std::function<void(int)>& work) { RunInBands(count, work, &threads); };
     CHolterReportPage& page = prepared.page;
     const CBitmap* source = page.Plot1 == HP_BITMAP ? page.Bitmap1 : nullptr;
@@ -669,7 +743,7 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
     }
     const SSlotPixels map = SlotPixelsOf(shownSize, slot, pixels);
     // The picture's rows that page rows [from, to) show: all of them, or those of a full-disclosure picture drawn
-    // for them (rows first to the last one shown).
+    // for them (rows first to the last one shown), on a picture of the pool given back after.
     struct SRows {
         QImage drawn;
         int first = 0;
@@ -690,10 +764,11 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
         if (first < 0)
             return rows;
         rows.first = first;
-        rows.drawn = PictureOnSystemPages(pixels.cx, last + 1 - first);
-        if (rows.drawn.isNull())
-            throw std::bad_alloc();
-        rows.drawn.fill(QColor(255, 255, 255));
+        rows.drawn = pool.Take(pixels.cx, last + 1 - first);
+        for (int row = 0; row <= last - first; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(rows.drawn.scanLine(row));
+            std::fill(line, line + pixels.cx, QRgb(0xFFFFFFFFu));
+        }
         const CRect band(0, first, pixels.cx, last + 1);
         CDC dc;
         dc.AttachImage(&rows.drawn);
@@ -714,7 +789,7 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
             throw std::bad_alloc();
         uchar* const bits = rows.bits();
         const qsizetype stride = rows.bytesPerLine();
-        const SRows picture = pictureRows(from, to);
+        SRows picture = pictureRows(from, to);
         CDC dc;
         dc.AttachImage(&rows);
         DrawPreparedPage(&dc, CRect(0, -from, pixels.cx, pixels.cy - from), prepared, p,
@@ -723,6 +798,7 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
                                  composeRow(picture, y, reinterpret_cast<QRgb*>(bits + (y - from) * stride));
                          });
         dc.DeleteDC();
+        pool.Give(std::move(picture.drawn));
         return rows;
     };
     const QImage top = drawRows(0, topEnd);
@@ -747,7 +823,7 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
                     pictureRows(std::max(topEnd, static_cast<int>(static_cast<long long>(i) * pixels.cy / n)),
                                 std::min(bottomFrom, static_cast<int>(static_cast<long long>(i + 1) * pixels.cy / n)));
                 work(i);
-                rows = SRows();
+                pool.Give(std::move(rows.drawn));
             },
             &threads);
     };
@@ -796,6 +872,7 @@ bool CReportDocument::WritePdf(const std::string& path) {
     const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     constexpr std::size_t kPagesCompressing = 3;
     CBandThreads bandThreads(bands - 1);
+    CPicturePool pool;
     const std::size_t greyPage = static_cast<std::size_t>(pixels.cx) * static_cast<std::size_t>(pixels.cy);
     struct SPage {
         std::vector<std::string> texts;
@@ -842,7 +919,7 @@ bool CReportDocument::WritePdf(const std::string& path) {
             while (!compressing.empty() && (compressing.size() >= kPagesCompressing ||
                                             compressingBytes + greyPage > kPagesCompressing * greyPage))
                 placeOldest();
-            packed = PackPage(*prepared, p, pixels, s, bandThreads, bands);
+            packed = PackPage(*prepared, p, pixels, s, bandThreads, pool, bands);
         }
         drawn.bytes = packed.PackedSize();
         drawn.compressed =

@@ -7,6 +7,7 @@
 #include "framework/ItemToPrint.h"
 #include "graphics/ecgreport/PdfDocument.h"
 #include "graphics/holterreport/HolterPageRendering.h"
+#include "graphics/report/ECGStrip.h"
 #include "graphics/report/PictureBands.h"
 #include "model/HolterECG.h"
 #include "model/JobProgress.h"
@@ -19,6 +20,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,7 +112,21 @@ private:
         std::vector<std::size_t> chosen;
         std::string subject, title, hookUp, counter;
         boost::posix_time::ptime start;
+        // The rows each of the 60 traces reaches, when found once for a page drawn in parts.
+        std::vector<Velt::Graphics::SSignalRows> traceRows;
     };
+    // Trace i of a full-disclosure page (none where its lead or its samples are missing).
+    struct STrace {
+        Velt::Platform::CRect line;
+        const std::int16_t* begin;
+        const std::int16_t* end;
+        double pixelsPerCount;
+        std::int16_t invalid;
+    };
+    static Velt::Graphics::CSignalOptions FullDisclosureSignal(float s);
+    static std::optional<STrace> FullDisclosureTrace(Velt::Platform::CSize size, float s,
+                                                     const SFullDisclosureSource& source, int i);
+    static void FindTraceRows(Velt::Platform::CSize size, float s, SFullDisclosureSource& source);
     SFullDisclosureSource ReadFullDisclosure(int page) const;
     // With a band, the traces whose rows miss it are left out (the context's drawing is clipped to the band).
     static void DrawFullDisclosure(Velt::Platform::CDC* dc, Velt::Platform::CSize size, float s,
@@ -131,8 +147,9 @@ private:
     void DrawPreparedPage(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, SPreparedPage& prepared, int page,
                           const Velt::Graphics::HolterSlotPictureDrawing& drawPicture = {});
     // The page's pixels packed as the PDF's picture of it.
+    class CPicturePool;
     Velt::Graphics::SPackedPicture PackPage(SPreparedPage& prepared, int page, Velt::Platform::CSize pixels, float s,
-                                            Velt::Graphics::CBandThreads& threads, int parts);
+                                            Velt::Graphics::CBandThreads& threads, CPicturePool& pool, int parts);
     Velt::Platform::CSize Paper() const;
     // The item and the page of it that report page p shows; false when p is no item page.
     bool FindItemPage(int p, const ReportItem** item, int* index) const;
