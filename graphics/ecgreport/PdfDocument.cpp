@@ -652,19 +652,22 @@ bool BlockIs(const QRgb* pixels, QRgb pixel) {
 // Whether the block's pixels (alpha left out) are of two values, the first pixel's and another: the other and which
 // pixels are it (bit i for pixel i).
 bool TwoValues(const QRgb* pixels, QRgb* first, QRgb* second, std::uint16_t* mask) {
+    // Without a branch a pixel, which the compiler does many pixels at a time: the other value is the last pixel
+    // that is not the first one, and every pixel must be one of the two.
     const QRgb a = pixels[0] & 0xFFFFFFu;
     QRgb b = a;
-    unsigned bits = 0;
     for (int i = 1; i < kBlock; ++i) {
         const QRgb pixel = pixels[i] & 0xFFFFFFu;
-        if (pixel == a)
-            continue;
-        if (b == a)
-            b = pixel;
-        else if (pixel != b)
-            return false;
-        bits |= 1u << i;
+        b = pixel != a ? pixel : b;
     }
+    unsigned others = 0, bits = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        const QRgb pixel = pixels[i] & 0xFFFFFFu;
+        others |= static_cast<unsigned>(pixel != a && pixel != b);
+        bits |= static_cast<unsigned>(pixel == b && pixel != a) << i;
+    }
+    if (others != 0)
+        return false;
     *first = a;
     *second = b;
     *mask = static_cast<std::uint16_t>(bits);
@@ -703,15 +706,16 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
             if (count > 0)
                 packer.Run(pixel, count);
             count = 0;
+            // A block of one value (no pixel the other) starts a run.
             QRgb one = 0, other = 0;
             std::uint16_t mask = 0;
-            if (BlockIs(block, block[0])) {
-                pixel = block[0] & 0xFFFFFFu;
-                count = kBlock;
-            } else if (TwoValues(block, &one, &other, &mask)) {
-                packer.TwoValues(one, other, mask);
-            } else {
+            if (!TwoValues(block, &one, &other, &mask)) {
                 packer.Pixels(block, kBlock);
+            } else if (mask == 0) {
+                pixel = one;
+                count = kBlock;
+            } else {
+                packer.TwoValues(one, other, mask);
             }
         }
         for (; column < width; ++column) {
