@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 
@@ -803,11 +804,13 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
     };
     const QImage top = drawRows(0, topEnd);
     const QImage bottom = drawRows(bottomFrom, pixels.cy);
-    // The rows between in parts of about this many, each with the picture's rows it shows drawn for it (at most
-    // one part a drawing thread at a time).
-    constexpr int kPartRows = 128;
+    // The rows between in parts of about this many, each with the picture's rows it shows drawn for it, a few parts
+    // at once: a trace crossing the edge between two parts is drawn for both.
+    constexpr int kPartRows = 256;
+    constexpr std::ptrdiff_t kPartsAtOnce = 4;
     const int between = std::max(1, (pixels.cy + kPartRows - 1) / kPartRows);
     const int count = fullDisclosure ? std::max(parts, between) : parts;
+    std::counting_semaphore<kPartsAtOnce> room(kPartsAtOnce);
     std::vector<int> partOf(static_cast<std::size_t>(pixels.cy));
     for (int i = 0; i < count; ++i)
         for (int y = static_cast<int>(static_cast<long long>(i) * pixels.cy / count);
@@ -818,6 +821,15 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
         RunInBands(
             n,
             [&](int i) {
+                if (!fullDisclosure) {
+                    work(i);
+                    return;
+                }
+                room.acquire();
+                struct SRelease {
+                    std::counting_semaphore<kPartsAtOnce>& room;
+                    ~SRelease() { room.release(); }
+                } release{room};
                 SRows& rows = drawn[static_cast<std::size_t>(i)];
                 rows =
                     pictureRows(std::max(topEnd, static_cast<int>(static_cast<long long>(i) * pixels.cy / n)),
