@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ void PrintPageOfHolterReport(Velt::Platform::CDC* dc, Velt::Platform::CSize page
 struct SSlotPixels {
     Velt::Platform::CRect slot;
     std::vector<int> columns, rows;
+    // Whether every column of the slot shows a column of the picture.
+    bool EveryColumn() const {
+        return std::all_of(columns.begin(), columns.end(), [](int column) { return column >= 0; });
+    }
     // The picture's row that page row y shows, -1 for none.
     int SourceRow(int y) const {
         const int i = y - slot.top;

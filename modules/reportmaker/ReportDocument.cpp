@@ -784,8 +784,10 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
             map.ComposeRow(rows.Row(shown, row), y, to, pixels.cx);
     };
     // The page's rows [from, to), drawn as the page draws them, its picture put in at the page's step for it.
+    // A full-disclosure page's bands come from the pool too (and go back to it once packed): the next page has the
+    // same ones. The picture's rows are drawn over, the rows past the band's (on a taller picture) left unread.
     const auto drawRows = [&](int from, int to) {
-        QImage rows = PictureOnSystemPages(pixels.cx, to - from);
+        QImage rows = fullDisclosure ? pool.Take(pixels.cx, to - from) : PictureOnSystemPages(pixels.cx, to - from);
         if (rows.isNull())
             throw std::bad_alloc();
         uchar* const bits = rows.bits();
@@ -802,8 +804,8 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
         pool.Give(std::move(picture.drawn));
         return rows;
     };
-    const QImage top = drawRows(0, topEnd);
-    const QImage bottom = drawRows(bottomFrom, pixels.cy);
+    QImage top = drawRows(0, topEnd);
+    QImage bottom = drawRows(bottomFrom, pixels.cy);
     // The rows between in parts of about this many, each with the picture's rows it shows drawn for it, a few parts
     // at once: a trace crossing the edge between two parts is drawn for both.
     constexpr int kPartRows = 256;
@@ -817,6 +819,9 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
              y < static_cast<int>(static_cast<long long>(i + 1) * pixels.cy / count); ++y)
             partOf[static_cast<std::size_t>(y)] = i;
     std::vector<SRows> drawn(static_cast<std::size_t>(count));
+    const bool everyColumn = map.EveryColumn();
+    const int slotFrom = std::clamp(int(slot.left), 0, int(pixels.cx));
+    const int slotTo = std::clamp(int(slot.right), slotFrom, int(pixels.cx));
     const auto runParts = [&](int n, const std::function<void(int)>& work) {
         RunInBands(
             n,
@@ -839,18 +844,29 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
             },
             &threads);
     };
-    return PackPictureRows(
+    SPackedPicture packed = PackPictureRows(
         pixels.cx, pixels.cy,
         [&](int y, QRgb* scratch) -> const QRgb* {
             if (y < topEnd)
                 return reinterpret_cast<const QRgb*>(top.constScanLine(y));
             if (y >= bottomFrom)
                 return reinterpret_cast<const QRgb*>(bottom.constScanLine(y - bottomFrom));
-            std::fill(scratch, scratch + pixels.cx, QRgb(0xFFFFFFFFu));
+            // The white sheet where the picture leaves it (only beside the slot, where every column shows one).
+            if (everyColumn && map.SourceRow(y) >= 0) {
+                std::fill(scratch, scratch + slotFrom, QRgb(0xFFFFFFFFu));
+                std::fill(scratch + slotTo, scratch + pixels.cx, QRgb(0xFFFFFFFFu));
+            } else {
+                std::fill(scratch, scratch + pixels.cx, QRgb(0xFFFFFFFFu));
+            }
             composeRow(drawn[static_cast<std::size_t>(partOf[static_cast<std::size_t>(y)])], y, scratch);
             return scratch;
         },
         count, runParts);
+    if (fullDisclosure) {
+        pool.Give(std::move(top));
+        pool.Give(std::move(bottom));
+    }
+    return packed;
 }
 
 bool CReportDocument::WritePdf(const std::string& path) {
