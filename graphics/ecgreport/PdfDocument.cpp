@@ -690,12 +690,14 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
     std::vector<QRgb> scratch(static_cast<std::size_t>(width));
     QRgb pixel = 0;
     std::size_t count = 0;
+    // Whether the pixel is a grey (alpha left out); a grey packing looks at each pixel once, the pixels of a run
+    // through the run's pixel.
+    const auto isGrey = [](QRgb value) { return ((value ^ (value >> 8)) & 0xFFFFu) == 0; };
     for (int row = first; row < last; ++row) {
         const QRgb* pixels = rows(row, scratch.data());
-        if (grey && !IsGreyRow(pixels, width))
-            return false;
-        // Block by block: a block of one pixel goes on with the run or starts one, any other block is kept as
-        // it is; the pixels after the row's last whole block one by one.
+        // Block by block: a block of the run's pixel goes on with the run, a block of one pixel starts one, a
+        // block of two is kept as the two and which pixels are which, any other block is kept as it is; the pixels
+        // after the row's last whole block one by one.
         int column = 0;
         for (; column + kBlock <= width; column += kBlock) {
             const QRgb* block = pixels + column;
@@ -706,11 +708,14 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
             if (count > 0)
                 packer.Run(pixel, count);
             count = 0;
-            // A block of one value (no pixel the other) starts a run.
             QRgb one = 0, other = 0;
             std::uint16_t mask = 0;
             if (!TwoValues(block, &one, &other, &mask)) {
+                if (grey && !IsGreyRow(block, kBlock))
+                    return false;
                 packer.Pixels(block, kBlock);
+            } else if (grey && (!isGrey(one) || !isGrey(other))) {
+                return false;
             } else if (mask == 0) {
                 pixel = one;
                 count = kBlock;
@@ -724,6 +729,8 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
                 ++count;
                 continue;
             }
+            if (grey && !isGrey(next))
+                return false;
             if (count > 0)
                 packer.Run(pixel, count);
             pixel = next;
