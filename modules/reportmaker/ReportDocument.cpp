@@ -899,6 +899,7 @@ bool CReportDocument::WritePdf(const std::string& path) {
     // it: three pages compress at once, so that the drawing seldom waits.
     const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     constexpr std::size_t kPagesCompressing = 3;
+    constexpr std::size_t kSmallPagesBytes = std::size_t(6) << 20;
     CBandThreads bandThreads(bands - 1);
     CPicturePool pool;
     const std::size_t greyPage = static_cast<std::size_t>(pixels.cx) * static_cast<std::size_t>(pixels.cy);
@@ -943,9 +944,13 @@ bool CReportDocument::WritePdf(const std::string& path) {
         {
             const std::unique_ptr<SPreparedPage> prepared = PreparePage(pixels, p, s, true);
             drawn.texts = PageTexts(p);
-            // Room for the pixels of this page, as if it were grey and did not pack.
-            while (!compressing.empty() && (compressing.size() >= kPagesCompressing ||
-                                            compressingBytes + greyPage > kPagesCompressing * greyPage))
+            // Room for the pixels of this page, as if it were grey and did not pack. Three pages go on compressing
+            // while this one is packed when they are small (full-disclosure pages), so that the compression, the
+            // longer part, does not wait for the packing; otherwise two.
+            while (!compressing.empty() &&
+                   (compressing.size() > kPagesCompressing ||
+                    (compressing.size() == kPagesCompressing && compressingBytes > kSmallPagesBytes) ||
+                    compressingBytes + greyPage > kPagesCompressing * greyPage))
                 placeOldest();
             packed = PackPage(*prepared, p, pixels, s, bandThreads, pool, bands);
         }
