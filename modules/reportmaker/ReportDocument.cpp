@@ -946,10 +946,13 @@ bool CReportDocument::WritePdf(const std::string& path) {
             drawn.texts = PageTexts(p);
             // Room for the pixels of this page, as if it were grey and did not pack. Three pages go on compressing
             // while this one is packed when they are small (full-disclosure pages), so that the compression, the
-            // longer part, does not wait for the packing; otherwise two.
+            // longer part, does not wait for the packing; otherwise two. A page showing another picture holds it
+            // while it is packed: fewer bytes wait beside it.
+            const bool holdsPicture = !prepared->fullDisclosure && prepared->page.Plot1 == HP_BITMAP;
             while (!compressing.empty() &&
                    (compressing.size() > kPagesCompressing ||
                     (compressing.size() == kPagesCompressing && compressingBytes > kSmallPagesBytes) ||
+                    (holdsPicture && compressingBytes > kSmallPagesBytes / 2) ||
                     compressingBytes + greyPage > kPagesCompressing * greyPage))
                 placeOldest();
             packed = PackPage(*prepared, p, pixels, s, bandThreads, pool, bands);
