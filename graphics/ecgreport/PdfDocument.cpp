@@ -8,11 +8,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -165,8 +167,15 @@ HPDF_UINT32 CHaruDocument::SizeOfKept(HPDF_Stream stream) {
     return static_cast<SKeptBytes*>(stream->attr)->size;
 }
 
+namespace {
+
+// Buffers from this size on are the system's own pages: the parts of a packed page (a few hundred kilobytes, mostly
+// reserved and never written) would otherwise stay with the heaps of the drawing threads that packed them.
+constexpr std::size_t kFromTheSystem = std::size_t(64) << 10;
+
+} // namespace
+
 void* AllocateSystemPages(std::size_t bytes) {
-    constexpr std::size_t kFromTheSystem = std::size_t(1) << 20;
     void* memory = bytes < kFromTheSystem
                        ? std::malloc(std::max<std::size_t>(bytes, 1))
                        : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -176,10 +185,45 @@ void* AllocateSystemPages(std::size_t bytes) {
 }
 
 void FreeSystemPages(void* pointer, std::size_t bytes) noexcept {
-    if (bytes < (std::size_t(1) << 20))
+    if (bytes < kFromTheSystem)
         std::free(pointer);
     else if (pointer)
         ::munmap(pointer, bytes);
+}
+
+namespace {
+
+struct SSystemPages {
+    void* memory;
+    std::size_t bytes;
+};
+
+void FreePictureOnSystemPages(void* pages) {
+    auto* kept = static_cast<SSystemPages*>(pages);
+    FreeSystemPages(kept->memory, kept->bytes);
+    delete kept;
+}
+
+} // namespace
+
+QImage PictureOnSystemPages(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return QImage();
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    auto kept = std::make_unique<SSystemPages>(SSystemPages{nullptr, stride * static_cast<std::size_t>(height)});
+    try {
+        kept->memory = AllocateSystemPages(kept->bytes);
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
+    QImage picture(static_cast<uchar*>(kept->memory), width, height, static_cast<qsizetype>(stride),
+                   QImage::Format_RGB32, FreePictureOnSystemPages, kept.get());
+    if (picture.isNull()) {
+        FreeSystemPages(kept->memory, kept->bytes);
+        return QImage();
+    }
+    kept.release();
+    return picture;
 }
 
 void CHaruDocument::SaveTo(const std::string& fileName) {
@@ -374,10 +418,15 @@ SPictureBytes PictureBytes(const QImage& source, CPictureBuffer reuse) {
 
 namespace {
 
-// A packed picture is a row of segments, each a header of four bytes (the count of pixels times two, plus one for a
-// run) followed by the bytes of one pixel (a run) or of each of its pixels (the rest), one byte a grey pixel, three a
-// colour one. Runs shorter than this are kept as they are.
+// A packed picture is a row of segments, each a header of four bytes (the count of pixels times four, plus its kind)
+// followed by: the bytes of each of its pixels (pixels as they are); the bytes of one pixel (a run of it); or, for
+// blocks of kBlock pixels of two values (a trace over the sheet), each block's two pixels and a mask of which of
+// its pixels are the second (two-value blocks). One byte a grey pixel, three a colour one. Runs shorter than this
+// are kept as they are.
 constexpr std::size_t kShortestPackedRun = 16;
+// Pixels are looked at in blocks of this many, each compared at once.
+constexpr int kBlock = 16;
+enum ESegment : std::uint32_t { kAsTheyAre = 0, kRun = 1, kTwoValues = 2 };
 
 class CPacker {
 public:
@@ -385,54 +434,66 @@ public:
     // The next pixels: count times the pixel.
     void Run(QRgb pixel, std::size_t count) {
         if (count >= kShortestPackedRun) {
-            CloseRest();
-            Header(count, true);
+            Close();
+            Header(count, kRun);
             Pixel(pixel);
             return;
         }
-        unsigned char* to = Rest(count);
+        unsigned char* to = Open(kAsTheyAre, count, count * m_Unit);
         if (m_Unit == 1) {
             std::memset(to, qRed(pixel), count);
         } else {
-            for (std::size_t i = 0; i < count; ++i, to += 3) {
-                to[0] = static_cast<unsigned char>(qRed(pixel));
-                to[1] = static_cast<unsigned char>(qGreen(pixel));
-                to[2] = static_cast<unsigned char>(qBlue(pixel));
-            }
+            for (std::size_t i = 0; i < count; ++i, to += 3)
+                Put(to, pixel);
         }
     }
     // The next pixels, each as it is.
     void Pixels(const QRgb* pixels, std::size_t count) {
-        unsigned char* to = Rest(count);
+        unsigned char* to = Open(kAsTheyAre, count, count * m_Unit);
         if (m_Unit == 1) {
             for (std::size_t i = 0; i < count; ++i)
                 to[i] = static_cast<unsigned char>(qRed(pixels[i]));
         } else {
-            for (std::size_t i = 0; i < count; ++i, to += 3) {
-                to[0] = static_cast<unsigned char>(qRed(pixels[i]));
-                to[1] = static_cast<unsigned char>(qGreen(pixels[i]));
-                to[2] = static_cast<unsigned char>(qBlue(pixels[i]));
-            }
+            for (std::size_t i = 0; i < count; ++i, to += 3)
+                Put(to, pixels[i]);
         }
     }
+    // The next block of kBlock pixels, first or second as the mask's bits say (bit i for pixel i).
+    void TwoValues(QRgb first, QRgb second, std::uint16_t mask) {
+        unsigned char* to = Open(kTwoValues, kBlock, 2 * m_Unit + 2);
+        Put(to, first);
+        Put(to + m_Unit, second);
+        to[2 * m_Unit] = static_cast<unsigned char>(mask);
+        to[2 * m_Unit + 1] = static_cast<unsigned char>(mask >> 8);
+    }
     void Finish() {
-        CloseRest();
+        Close();
         m_Out.resize(m_Used);
     }
 
 private:
     static constexpr std::size_t kNone = ~std::size_t(0);
-    // Room for count more pixels kept as they are, in the segment of such pixels under way.
-    unsigned char* Rest(std::size_t count) {
-        if (m_RestAt == kNone) {
-            m_RestAt = m_Used;
+    void Put(unsigned char* to, QRgb pixel) const {
+        to[0] = static_cast<unsigned char>(qRed(pixel));
+        if (m_Unit == 3) {
+            to[1] = static_cast<unsigned char>(qGreen(pixel));
+            to[2] = static_cast<unsigned char>(qBlue(pixel));
+        }
+    }
+    // Room for bytes more of a segment of this kind holding count pixels more, in the one under way.
+    unsigned char* Open(ESegment kind, std::size_t count, std::size_t bytes) {
+        if (m_OpenAt != kNone && m_OpenKind != kind)
+            Close();
+        if (m_OpenAt == kNone) {
+            m_OpenAt = m_Used;
+            m_OpenKind = kind;
             Grow(4);
             m_Used += 4;
         }
-        m_RestCount += count;
-        Grow(count * m_Unit);
+        m_OpenCount += count;
+        Grow(bytes);
         unsigned char* to = m_Out.data() + m_Used;
-        m_Used += count * m_Unit;
+        m_Used += bytes;
         return to;
     }
     void Grow(std::size_t bytes) {
@@ -443,63 +504,84 @@ private:
         for (int i = 0; i < 4; ++i)
             m_Out[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
     }
-    void Header(std::size_t count, bool run) {
+    void Header(std::size_t count, ESegment kind) {
         Grow(4);
-        Put32(m_Used, static_cast<std::uint32_t>(count * 2 + (run ? 1 : 0)));
+        Put32(m_Used, static_cast<std::uint32_t>(count * 4 + kind));
         m_Used += 4;
     }
     void Pixel(QRgb pixel) {
         Grow(3);
-        m_Out[m_Used++] = static_cast<unsigned char>(qRed(pixel));
-        if (m_Unit == 3) {
-            m_Out[m_Used++] = static_cast<unsigned char>(qGreen(pixel));
-            m_Out[m_Used++] = static_cast<unsigned char>(qBlue(pixel));
-        }
+        Put(m_Out.data() + m_Used, pixel);
+        m_Used += m_Unit;
     }
-    void CloseRest() {
-        if (m_RestAt == kNone)
+    void Close() {
+        if (m_OpenAt == kNone)
             return;
-        Put32(m_RestAt, static_cast<std::uint32_t>(m_RestCount * 2));
-        m_RestAt = kNone;
-        m_RestCount = 0;
+        Put32(m_OpenAt, static_cast<std::uint32_t>(m_OpenCount * 4 + m_OpenKind));
+        m_OpenAt = kNone;
+        m_OpenCount = 0;
     }
 
     CPictureBuffer& m_Out;
     const std::size_t m_Unit;
     std::size_t m_Used = 0;
-    std::size_t m_RestAt = kNone;
-    std::size_t m_RestCount = 0;
+    std::size_t m_OpenAt = kNone;
+    ESegment m_OpenKind = kAsTheyAre;
+    std::size_t m_OpenCount = 0;
 };
+
+// The eight bits as eight bytes, 0xFF where the bit is set (bit i for byte i, in memory order).
+std::uint64_t SpreadBits(unsigned bits) {
+    static const std::array<std::uint64_t, 256> spread = [] {
+        std::array<std::uint64_t, 256> table{};
+        for (unsigned value = 0; value < 256; ++value) {
+            unsigned char bytes[8];
+            for (int i = 0; i < 8; ++i)
+                bytes[i] = (value >> i) & 1u ? 0xFF : 0x00;
+            std::memcpy(&table[value], bytes, 8);
+        }
+        return table;
+    }();
+    return spread[bits & 0xFFu];
+}
 
 // The bytes of a packed picture, handed out in pieces of any size.
 class CUnpacker {
 public:
-    explicit CUnpacker(const SPackedPicture& picture) : m_At(picture.packed.data()), m_Unit(picture.grey ? 1 : 3) {}
+    explicit CUnpacker(const SPackedPicture& picture) : m_Parts(picture.parts), m_Unit(picture.grey ? 1 : 3) {}
     void Next(unsigned char* to, std::size_t count) {
         while (count > 0) {
             if (m_Left == 0) {
+                // The next part's segments follow the last one's.
+                while (m_At == m_End) {
+                    const CPictureBuffer& part = m_Parts.at(m_Part++);
+                    m_At = part.data();
+                    m_End = part.data() + part.size();
+                }
                 std::uint32_t header = 0;
                 for (int i = 0; i < 4; ++i)
                     header |= std::uint32_t(m_At[i]) << (8 * i);
                 m_At += 4;
-                m_bRun = (header & 1) != 0;
-                m_Left = std::size_t(header >> 1) * m_Unit;
-                if (m_bRun) {
+                m_Kind = static_cast<ESegment>(header & 3);
+                m_Left = std::size_t(header >> 2) * m_Unit;
+                m_Phase = 0;
+                if (m_Kind == kRun) {
                     m_Pattern = m_At;
                     m_At += m_Unit;
-                    m_Phase = 0;
                 }
             }
             const std::size_t n = std::min(count, m_Left);
-            if (!m_bRun) {
+            if (m_Kind == kAsTheyAre) {
                 std::memcpy(to, m_At, n);
                 m_At += n;
-            } else if (m_Unit == 1) {
+            } else if (m_Kind == kRun && m_Unit == 1) {
                 std::memset(to, m_Pattern[0], n);
-            } else {
+            } else if (m_Kind == kRun) {
                 for (std::size_t i = 0; i < n; ++i)
                     to[i] = m_Pattern[(m_Phase + i) % 3];
                 m_Phase = (m_Phase + n) % 3;
+            } else {
+                TwoValueBytes(to, n);
             }
             to += n;
             count -= n;
@@ -508,10 +590,49 @@ public:
     }
 
 private:
-    const unsigned char* m_At;
+    // n bytes of two-value blocks from m_Phase bytes into the block at m_At.
+    void TwoValueBytes(unsigned char* to, std::size_t n) {
+        const std::size_t blockBytes = std::size_t(kBlock) * m_Unit;
+        while (n > 0) {
+            const unsigned char* first = m_At;
+            const unsigned char* second = m_At + m_Unit;
+            const unsigned mask = unsigned(m_At[2 * m_Unit]) | unsigned(m_At[2 * m_Unit + 1]) << 8;
+            const std::size_t k = std::min(n, blockBytes - m_Phase);
+            if (m_Unit == 1 && k == blockBytes) {
+                // A whole grey block, eight pixels at a time: each byte the first value or, where its bit is set,
+                // the second.
+                const std::uint64_t a = 0x0101010101010101ull * first[0], b = 0x0101010101010101ull * second[0];
+                for (int half = 0; half < 2; ++half) {
+                    const std::uint64_t chosen = SpreadBits((mask >> (8 * half)) & 0xFFu);
+                    const std::uint64_t bytes = (a & ~chosen) | (b & chosen);
+                    std::memcpy(to + 8 * half, &bytes, 8);
+                }
+            } else if (m_Unit == 1) {
+                for (std::size_t i = 0; i < k; ++i)
+                    to[i] = (mask >> (m_Phase + i)) & 1u ? second[0] : first[0];
+            } else {
+                for (std::size_t i = 0; i < k; ++i) {
+                    const std::size_t at = m_Phase + i;
+                    to[i] = (mask >> (at / 3)) & 1u ? second[at % 3] : first[at % 3];
+                }
+            }
+            to += k;
+            n -= k;
+            m_Phase += k;
+            if (m_Phase == blockBytes) {
+                m_Phase = 0;
+                m_At += 2 * m_Unit + 2;
+            }
+        }
+    }
+
+    const std::vector<CPictureBuffer>& m_Parts;
+    std::size_t m_Part = 0;
+    const unsigned char* m_At = nullptr;
+    const unsigned char* m_End = nullptr;
     const std::size_t m_Unit;
     std::size_t m_Left = 0;
-    bool m_bRun = false;
+    ESegment m_Kind = kAsTheyAre;
     const unsigned char* m_Pattern = nullptr;
     std::size_t m_Phase = 0;
 };
@@ -519,9 +640,6 @@ private:
 } // namespace
 
 namespace {
-
-// Pixels are looked at in blocks of this many, each compared at once.
-constexpr int kBlock = 16;
 
 // Whether every pixel of the block is the pixel given (alpha left out).
 bool BlockIs(const QRgb* pixels, QRgb pixel) {
@@ -531,71 +649,146 @@ bool BlockIs(const QRgb* pixels, QRgb pixel) {
     return (differ & 0xFFFFFFu) == 0;
 }
 
+// Whether the block's pixels (alpha left out) are of two values, the first pixel's and another: the other and which
+// pixels are it (bit i for pixel i).
+bool TwoValues(const QRgb* pixels, QRgb* first, QRgb* second, std::uint16_t* mask) {
+    // Without a branch a pixel, which the compiler does many pixels at a time: the other value is the last pixel
+    // that is not the first one, and every pixel must be one of the two.
+    const QRgb a = pixels[0] & 0xFFFFFFu;
+    QRgb b = a;
+    for (int i = 1; i < kBlock; ++i) {
+        const QRgb pixel = pixels[i] & 0xFFFFFFu;
+        b = pixel != a ? pixel : b;
+    }
+    unsigned others = 0, bits = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        const QRgb pixel = pixels[i] & 0xFFFFFFu;
+        others |= static_cast<unsigned>(pixel != a && pixel != b);
+        bits |= static_cast<unsigned>(pixel == b && pixel != a) << i;
+    }
+    if (others != 0)
+        return false;
+    *first = a;
+    *second = b;
+    *mask = static_cast<std::uint16_t>(bits);
+    return true;
+}
+
 } // namespace
 
-SPackedPicture PackPicture(const QImage& source) {
-    SPackedPicture out;
-    out.width = source.width();
-    out.height = source.height();
-    if (out.width <= 0 || out.height <= 0)
-        return out;
-    const QImage rows = ThirtyTwoBitPixels(source);
-    // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
-    // hand; the first row off grey starts the packing again in colour. False when a grey packing met colour.
-    const auto pack = [&](bool grey) {
-        out.grey = grey;
-        out.size = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * (grey ? 1 : 3);
-        out.packed.clear();
-        // Room for the worst case, whose untouched pages take no memory: every pixel kept as it is, and a header for
-        // every run of the shortest length packed and for the pixels before it.
-        out.packed.reserve(out.size + out.size / 2 + 64);
-        CPacker packer(out.packed, grey);
-        // Runs go on from one row into the next, as the bytes do.
-        QRgb pixel = 0;
-        std::size_t count = 0;
-        for (int row = 0; row < out.height; ++row) {
-            const auto* pixels = reinterpret_cast<const QRgb*>(rows.constScanLine(row));
-            if (grey && !IsGreyRow(pixels, out.width))
-                return false;
-            // Block by block: a block of one pixel goes on with the run or starts one, any other block is kept as
-            // it is; the pixels after the row's last whole block one by one.
-            int column = 0;
-            for (; column + kBlock <= out.width; column += kBlock) {
-                const QRgb* block = pixels + column;
-                if (count > 0 && BlockIs(block, pixel)) {
-                    count += kBlock;
-                    continue;
-                }
-                if (count > 0)
-                    packer.Run(pixel, count);
-                count = 0;
-                if (BlockIs(block, block[0])) {
-                    pixel = block[0] & 0xFFFFFFu;
-                    count = kBlock;
-                } else {
-                    packer.Pixels(block, kBlock);
-                }
+namespace {
+
+// Packs rows [first, last) of a picture into out, as grey or colour pixels; false when a grey packing met a row off
+// grey. Runs go on from one row into the next, as the bytes do.
+bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows& rows, CPictureBuffer& out) {
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first) * (grey ? 1 : 3);
+    out.clear();
+    // Room for the worst case, whose untouched pages take no memory: every pixel kept as it is, and a header for
+    // every run of the shortest length packed and for the pixels before it.
+    out.reserve(size + size / 2 + 64);
+    CPacker packer(out, grey);
+    std::vector<QRgb> scratch(static_cast<std::size_t>(width));
+    QRgb pixel = 0;
+    std::size_t count = 0;
+    // Whether the pixel is a grey (alpha left out); a grey packing looks at each pixel once, the pixels of a run
+    // through the run's pixel.
+    const auto isGrey = [](QRgb value) { return ((value ^ (value >> 8)) & 0xFFFFu) == 0; };
+    for (int row = first; row < last; ++row) {
+        const QRgb* pixels = rows(row, scratch.data());
+        // Block by block: a block of the run's pixel goes on with the run, a block of one pixel starts one, a
+        // block of two is kept as the two and which pixels are which, any other block is kept as it is; the pixels
+        // after the row's last whole block one by one.
+        int column = 0;
+        for (; column + kBlock <= width; column += kBlock) {
+            const QRgb* block = pixels + column;
+            if (count > 0 && BlockIs(block, pixel)) {
+                count += kBlock;
+                continue;
             }
-            for (; column < out.width; ++column) {
-                const QRgb next = pixels[column] & 0xFFFFFFu;
-                if (count > 0 && next == pixel) {
-                    ++count;
-                    continue;
-                }
-                if (count > 0)
-                    packer.Run(pixel, count);
-                pixel = next;
-                count = 1;
+            if (count > 0)
+                packer.Run(pixel, count);
+            count = 0;
+            QRgb one = 0, other = 0;
+            std::uint16_t mask = 0;
+            if (!TwoValues(block, &one, &other, &mask)) {
+                if (grey && !IsGreyRow(block, kBlock))
+                    return false;
+                packer.Pixels(block, kBlock);
+            } else if (grey && (!isGrey(one) || !isGrey(other))) {
+                return false;
+            } else if (mask == 0) {
+                pixel = one;
+                count = kBlock;
+            } else {
+                packer.TwoValues(one, other, mask);
             }
         }
-        if (count > 0)
-            packer.Run(pixel, count);
-        packer.Finish();
-        return true;
+        for (; column < width; ++column) {
+            const QRgb next = pixels[column] & 0xFFFFFFu;
+            if (count > 0 && next == pixel) {
+                ++count;
+                continue;
+            }
+            if (grey && !isGrey(next))
+                return false;
+            if (count > 0)
+                packer.Run(pixel, count);
+            pixel = next;
+            count = 1;
+        }
+    }
+    if (count > 0)
+        packer.Run(pixel, count);
+    packer.Finish();
+    return true;
+}
+
+} // namespace
+
+SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts,
+                               const std::function<void(int, const std::function<void(int)>&)>& run) {
+    SPackedPicture out;
+    out.width = width;
+    out.height = height;
+    if (width <= 0 || height <= 0)
+        return out;
+    parts = std::clamp(parts, 1, height);
+    std::vector<CPictureBuffer> packed(static_cast<std::size_t>(parts));
+    // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
+    // hand; a row off grey anywhere starts the packing again in colour.
+    const auto pack = [&](bool grey) {
+        std::vector<char> done(static_cast<std::size_t>(parts), 0);
+        const std::function<void(int)> part = [&](int i) {
+            const int first = static_cast<int>(static_cast<long long>(i) * height / parts);
+            const int last = static_cast<int>(static_cast<long long>(i + 1) * height / parts);
+            done[static_cast<std::size_t>(i)] = PackRowRange(width, first, last, grey, rows, packed[std::size_t(i)]);
+        };
+        if (run && parts > 1)
+            run(parts, part);
+        else
+            for (int i = 0; i < parts; ++i)
+                part(i);
+        return std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
     };
-    if (!pack(true))
+    out.grey = pack(true);
+    if (!out.grey)
         pack(false);
+    out.size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (out.grey ? 1 : 3);
+    // The parts one after another, each whole segments: the bytes unpack as those of one packing.
+    out.parts = std::move(packed);
     return out;
+}
+
+SPackedPicture PackPicture(const QImage& source) {
+    if (source.width() <= 0 || source.height() <= 0) {
+        SPackedPicture out;
+        out.width = source.width();
+        out.height = source.height();
+        return out;
+    }
+    const QImage rows = ThirtyTwoBitPixels(source);
+    return PackPictureRows(rows.width(), rows.height(),
+                           [&rows](int y, QRgb*) { return reinterpret_cast<const QRgb*>(rows.constScanLine(y)); });
 }
 
 SCompressedPicture CompressPicture(const SPackedPicture& picture) {

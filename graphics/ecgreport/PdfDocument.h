@@ -89,6 +89,9 @@ template <class T> struct CSystemPagesAllocator {
     template <class U> bool operator==(const CSystemPagesAllocator<U>&) const noexcept { return true; }
 };
 using CPictureBuffer = std::vector<unsigned char, CSystemPagesAllocator<unsigned char>>;
+// A 32-bit RGB picture on such memory, given back to the system when the picture goes; null when there is no memory
+// for it.
+QImage PictureOnSystemPages(int width, int height);
 
 // A picture's pixels as a PDF image holds them: one byte a pixel when every pixel is a grey (most report pages), RGB
 // triples otherwise. The bytes go into the buffer given where it is large enough (the buffer of a page compressed
@@ -108,9 +111,24 @@ struct SPackedPicture {
     int height = 0;
     bool grey = true;
     std::size_t size = 0; // the bytes unpacked
-    CPictureBuffer packed;
+    // Packed in parts of whole rows, one after another.
+    std::vector<CPictureBuffer> parts;
+    std::size_t PackedSize() const {
+        std::size_t bytes = 0;
+        for (const CPictureBuffer& part : parts)
+            bytes += part.size();
+        return bytes;
+    }
 };
 SPackedPicture PackPicture(const QImage& picture);
+// A picture given row by row: rows(y, scratch) gives the pixels of row y (alpha left out), written into scratch
+// (room for a row) or kept elsewhere; it may be called for rows of different parts on several threads at once.
+using CPictureRows = std::function<const QRgb*(int y, QRgb* scratch)>;
+// The same packing of such a picture, in parts of rows at once: run(parts, work) calls work(0) ... work(parts - 1)
+// on any threads and returns once all have ended (without it the parts are packed one after another). The bytes
+// are those of one packing of the whole picture.
+SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts = 1,
+                               const std::function<void(int, const std::function<void(int)>&)>& run = {});
 
 // Those bytes deflated exactly as the document's own compression of an image stream would deflate them, so that a
 // page's picture can be compressed on any thread as soon as it is drawn and only the compressed bytes are kept until

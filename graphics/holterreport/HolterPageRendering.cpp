@@ -64,7 +64,8 @@ CHolterPageLayout LayOutHolterPage(const CHolterReportPage& page, CSize pageSize
 }
 
 void PrintPageOfHolterReport(CDC* dc, CSize pageSize, CSize paperSize, CHolterBase* recording, CHolterReportPage& page,
-                             CHolterReportPlotOptions options, int pageNumber, int pageCount) {
+                             CHolterReportPlotOptions options, int pageNumber, int pageCount,
+                             const HolterSlotPictureDrawing& drawPicture) {
     if (!dc)
         return;
     const CHolterPageLayout layout = LayOutHolterPage(page, pageSize, paperSize);
@@ -77,12 +78,69 @@ void PrintPageOfHolterReport(CDC* dc, CSize pageSize, CSize paperSize, CHolterBa
     const CRect slotRects[] = {layout.Slot1, layout.Slot2};
     for (int i = 0; i < 2; ++i) {
         CRect rect = slotRects[i];
-        if (slotAreas[i].first == HP_BITMAP)
+        if (slotAreas[i].first == HP_BITMAP && drawPicture)
+            drawPicture(dc, rect, slotAreas[i].second);
+        else if (slotAreas[i].first == HP_BITMAP)
             Velt::Core::DrawDIB(dc, slotAreas[i].second, &rect);
         else
             DrawHolterPlotSlot(dc, rect, slotAreas[i].first, s, recording, options, page.Language);
     }
     DrawHolterPageFooter(dc, layout.Footer, pageNumber, pageCount, page, s);
+}
+
+SSlotPixels SlotPixelsOf(CSize picture, const CRect& slot, CSize pageSize) {
+    SSlotPixels pixels;
+    pixels.slot = slot;
+    pixels.columns.assign(static_cast<std::size_t>(std::max(0, slot.Width())), -1);
+    pixels.rows.assign(static_cast<std::size_t>(std::max(0, slot.Height())), -1);
+    if (picture.cx <= 0 || picture.cy <= 0 || slot.IsRectEmpty() || pageSize.cx <= 0 || pageSize.cy <= 0)
+        return pixels;
+    // A probe is stretched when the picture is: the drawing may take another way for a picture drawn at its size.
+    const bool stretched = picture.cx != slot.Width() || picture.cy != slot.Height();
+    constexpr QRgb kUntouched = 0xFFFFFFFFu;
+    // Draws a picture of the size given whose pixels name their column (or row) into a page of the size given, with
+    // the slot there, and reads back which pixel each place took.
+    const auto probe = [&](CSize size, CSize page, const CRect& target, bool byColumn) {
+        QImage source(size.cx, size.cy, QImage::Format_RGB32);
+        for (int y = 0; y < size.cy; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+            for (int x = 0; x < size.cx; ++x)
+                row[x] = 0xFF000000u | static_cast<QRgb>(byColumn ? x : y);
+        }
+        CBitmap bitmap;
+        bitmap.Attach(source);
+        CImageDC dc(page.cx, page.cy);
+        CRect rect = target;
+        Velt::Core::DrawDIB(&dc, &bitmap, &rect);
+        dc.DeleteDC();
+        const QImage& drawn = dc.Picture();
+        std::vector<int>& found = byColumn ? pixels.columns : pixels.rows;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const int x = byColumn ? slot.left + static_cast<int>(i) : 0;
+            const int y = byColumn ? 0 : slot.top + static_cast<int>(i);
+            if (x < 0 || y < 0 || x >= drawn.width() || y >= drawn.height())
+                continue;
+            const QRgb pixel = reinterpret_cast<const QRgb*>(drawn.constScanLine(y))[x];
+            found[i] = pixel == kUntouched ? -1 : static_cast<int>(pixel & 0xFFFFFFu);
+        }
+    };
+    // Columns: the picture's width, two rows, into a page two rows high (three when only the width is stretched).
+    const int probeRows = stretched && picture.cx == slot.Width() ? 3 : 2;
+    probe(CSize(picture.cx, 2), CSize(pageSize.cx, probeRows), CRect(slot.left, 0, slot.right, probeRows), true);
+    const int probeColumns = stretched && picture.cy == slot.Height() ? 3 : 2;
+    probe(CSize(2, picture.cy), CSize(probeColumns, pageSize.cy), CRect(0, slot.top, probeColumns, slot.bottom), false);
+    return pixels;
+}
+
+void SSlotPixels::ComposeRow(const QRgb* from, int y, QRgb* row, int pageWidth) const {
+    if (SourceRow(y) < 0)
+        return;
+    const int first = std::max(0, -slot.left);
+    const int last = std::min(static_cast<int>(columns.size()), pageWidth - slot.left);
+    QRgb* to = row + slot.left;
+    for (int j = first; j < last; ++j)
+        if (const int column = columns[static_cast<std::size_t>(j)]; column >= 0)
+            to[j] = from[column];
 }
 
 void DrawHolterPageHeader(CDC* dc, CRect rect, const CHolterReportPage& page, float s) {

@@ -9,7 +9,12 @@
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include <QImage>
+
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Velt {
 class CHolterBase;
@@ -17,9 +22,35 @@ class CHolterBase;
 
 namespace Velt::Graphics {
 
+// drawPicture, when given, draws a slot's picture in place of DrawDIB, at the same step of the page.
+using HolterSlotPictureDrawing =
+    std::function<void(Velt::Platform::CDC* dc, const Velt::Platform::CRect& slot, Velt::Platform::CBitmap* picture)>;
 void PrintPageOfHolterReport(Velt::Platform::CDC* dc, Velt::Platform::CSize pageSize, Velt::Platform::CSize paperSize,
                              Velt::CHolterBase* recording, CHolterReportPage& page, CHolterReportPlotOptions options,
-                             int pageNumber, int pageCount);
+                             int pageNumber, int pageCount, const HolterSlotPictureDrawing& drawPicture = {});
+
+// Where each pixel of a slot comes from when DrawDIB draws a 32-bit RGB picture of the size given into the slot of
+// a page of the size given, through a context without a transform: the picture's column for each column of the
+// slot and its row for each row of it, -1 where the drawing leaves the page's pixels as they are. It is taken from
+// two small pictures drawn so, one a column per pixel and one a row per pixel, so that it is the drawing's own.
+struct SSlotPixels {
+    Velt::Platform::CRect slot;
+    std::vector<int> columns, rows;
+    // Whether every column of the slot shows a column of the picture.
+    bool EveryColumn() const {
+        return std::all_of(columns.begin(), columns.end(), [](int column) { return column >= 0; });
+    }
+    // The picture's row that page row y shows, -1 for none.
+    int SourceRow(int y) const {
+        const int i = y - slot.top;
+        return i < 0 || i >= static_cast<int>(rows.size()) ? -1 : rows[static_cast<std::size_t>(i)];
+    }
+    // Writes the pixels of the picture's row (SourceRow(y)) that page row y shows over that row's pixels (the
+    // page's width).
+    void ComposeRow(const QRgb* pictureRow, int y, QRgb* row, int pageWidth) const;
+};
+SSlotPixels SlotPixelsOf(Velt::Platform::CSize picture, const Velt::Platform::CRect& slot,
+                         Velt::Platform::CSize pageSize);
 
 // The bands of a page in device units.
 struct CHolterPageLayout {

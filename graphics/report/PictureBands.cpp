@@ -122,15 +122,21 @@ void DrawInBands(QImage& picture, int bands, const std::function<void(CDC* dc, c
         draw(&dc, band);
         dc.DeleteDC();
     };
+    RunInBands(bands, drawBand, threads);
+}
+
+void RunInBands(int count, const std::function<void(int)>& work, CBandThreads* threads) {
+    if (count <= 0)
+        return;
     auto batch = std::make_shared<CBandThreads::SBatch>();
-    batch->draw = &drawBand;
-    batch->count = bands;
-    // Without threads kept for it, threads of its own for the bands beyond the first, which end with it.
+    batch->draw = &work;
+    batch->count = count;
+    // Without threads kept for it, threads of its own for the parts beyond the first, which end with it.
     std::optional<CBandThreads> own;
     if (!threads)
-        threads = &own.emplace(std::min(bands, BandThreadsOfTheMachine() + 1) - 1);
+        threads = &own.emplace(std::min(count, BandThreadsOfTheMachine() + 1) - 1);
     threads->Offer(batch);
-    // This thread draws bands too, and so never waits for a band no one has taken.
+    // This thread works too, and so never waits for a part no one has taken.
     batch->DrawWhatIsLeft();
     std::unique_lock<std::mutex> lock(batch->mutex);
     batch->ended.wait(lock, [&] { return batch->done == batch->count; });

@@ -48,4 +48,9 @@ void DrawInBands(QImage& picture, int bands,
                  const std::function<void(Velt::Platform::CDC* dc, const Velt::Platform::CRect& band)>& draw,
                  CBandThreads* threads = nullptr);
 
+// Calls work(i) for i from 0 to count - 1, at once on the calling thread and the threads given (or threads of its
+// own, as DrawInBands), each taking the next i as it comes free; returns when all have ended, throwing the exception
+// of any of them.
+void RunInBands(int count, const std::function<void(int)>& work, CBandThreads* threads = nullptr);
+
 } // namespace Velt::Graphics

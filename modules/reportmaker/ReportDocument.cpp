@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 
@@ -341,14 +342,15 @@ std::vector<std::string> CReportDocument::SummaryTexts(CHolterReportPage& page) 
     return texts;
 }
 
-void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
-    const CSize size(rect.Width(), rect.Height());
+std::unique_ptr<CReportDocument::SPreparedPage> CReportDocument::PreparePage(CSize size, int p, float s,
+                                                                             bool fullDisclosureLater) {
     const int plotPage = m_Options.showRRAvrPlot || m_Options.showRhythmsPlot ? 2 : 0;
     const int firstEpisode = plotPage == 2 ? 3 : 2;
     const int episodes = static_cast<int>(m_EpisodePages.size());
-    CHolterReportPage page;
-    CBitmap bitmap;
-    Velt::Framework::CItemToPrint request;
+    auto prepared = std::make_unique<SPreparedPage>();
+    CHolterReportPage& page = prepared->page;
+    CBitmap& bitmap = prepared->bitmap;
+    Velt::Framework::CItemToPrint& request = prepared->request;
     int itemIndex = 0;
     if (p == 1) {
         page = SummaryPage();
@@ -380,8 +382,9 @@ void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
         page =
             CHolterReportPage(m_Options.Language, request.Bitmap.Image().isNull() ? nullptr : &request.Bitmap, nullptr);
     } else if (p >= m_nFirstFullDisclosure && p <= m_nLastFullDisclosure && m_nFirstFullDisclosure > 0) {
-        if (m_nFullDisclosurePage == p) {
-            bitmap.Attach(m_FullDisclosure);
+        if (fullDisclosureLater) {
+            prepared->fullDisclosure = ReadFullDisclosure(p);
+            FindTraceRows(size, s, *prepared->fullDisclosure);
         } else {
             CImageDC picture(size.cx, size.cy);
             DrawFullDisclosurePage(&picture, size, s, p);
@@ -398,10 +401,22 @@ void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
     footer.FooterText = page.FooterText;
     page.FooterText = HolterFooterText(footer, m_PrintTime);
     page.FooterText.pop_back(); // the blank before the (empty) second footer text
+    return prepared;
+}
+
+void CReportDocument::DrawPreparedPage(CDC* dc, CRect rect, SPreparedPage& prepared, int p,
+                                       const HolterSlotPictureDrawing& drawPicture) {
+    const CSize size(rect.Width(), rect.Height());
     const int saved = dc->SaveDC();
     dc->SetViewportOrg(rect.left, rect.top);
-    PrintPageOfHolterReport(dc, size, Paper(), &m_Recording, page, m_Options.PlotOptions, p, m_nTotalPages);
+    PrintPageOfHolterReport(dc, size, Paper(), &m_Recording, prepared.page, m_Options.PlotOptions, p, m_nTotalPages,
+                            drawPicture);
     dc->RestoreDC(saved);
+}
+
+void CReportDocument::PrintReportPage(CDC* dc, CRect rect, int p, float s) {
+    const std::unique_ptr<SPreparedPage> prepared = PreparePage(CSize(rect.Width(), rect.Height()), p, s);
+    DrawPreparedPage(dc, rect, *prepared, p);
 }
 
 void CReportDocument::DrawEpisodePage(CDC* dc, CRect t, float r, int k) {
@@ -475,6 +490,44 @@ void CReportDocument::DrawFullDisclosurePage(CDC* dc, CSize size, float s, int p
     DrawFullDisclosure(dc, size, s, ReadFullDisclosure(p));
 }
 
+CSignalOptions CReportDocument::FullDisclosureSignal(float s) {
+    CSignalOptions signal;
+    signal.PenWidth = std::max(1, static_cast<int>(0.3 * s));
+    return signal;
+}
+
+std::optional<CReportDocument::STrace>
+CReportDocument::FullDisclosureTrace(CSize size, float s, const SFullDisclosureSource& source, int i) {
+    const int n = source.leads;
+    const CHolterECGPtr& chunk = source.chunk;
+    const std::size_t lead = static_cast<std::size_t>(i % n);
+    if (!chunk || lead >= source.chosen.size())
+        return std::nullopt;
+    const int top = static_cast<int>(2 * s);
+    const int hb = static_cast<int>(top + 8 * s);
+    const CRect strips(static_cast<int>(10 * s) - 1, hb - 1, size.cx, static_cast<int>(size.cy - 2 * s));
+    const float h = float(strips.bottom - strips.top) / 60.0f;
+    const int lineTop = static_cast<int>(float(strips.top) + float(i) * h);
+    const CRect line(strips.left, lineTop, strips.right, static_cast<int>(float(lineTop) + h));
+    const auto& channel = *(*chunk)[source.chosen[lead]];
+    const std::size_t from = static_cast<std::size_t>(i / n) * 60 * source.rate;
+    if (from >= channel.size())
+        return std::nullopt;
+    const std::size_t to = std::min(channel.size(), from + 60 * source.rate + 1);
+    const double resolution = (*chunk)[0]->GetResolution();
+    return STrace{line, channel.data() + from, channel.data() + to, double(line.Height()) / (2.0 * resolution),
+                  channel.GetInvalidSample()};
+}
+
+void CReportDocument::FindTraceRows(CSize size, float s, SFullDisclosureSource& source) {
+    const CSignalOptions signal = FullDisclosureSignal(s);
+    source.traceRows.assign(60, SSignalRows{});
+    for (int i = 0; i < 60; ++i)
+        if (const std::optional<STrace> trace = FullDisclosureTrace(size, s, source, i))
+            source.traceRows[static_cast<std::size_t>(i)] =
+                SignalRows(trace->line, trace->begin, trace->end, trace->pixelsPerCount, 0, &signal);
+}
+
 void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFullDisclosureSource& source,
                                          const CRect* band) {
     const int n = source.leads;
@@ -500,22 +553,27 @@ void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFu
     const std::string& hookUp = source.hookUp;
     const std::string& counter = source.counter;
     const int si = static_cast<int>(s);
-    dc->TextOut(si, static_cast<int>(top + s), subject);
-    dc->TextOut(si, hb - dc->GetTextExtent(title).cy - si, title);
-    dc->TextOut(W - dc->GetTextExtent(hookUp).cx - si, static_cast<int>(top + s), hookUp);
-    dc->TextOut(W - dc->GetTextExtent(counter).cx - si, hb - dc->GetTextExtent(counter).cy - si, counter);
+    // Texts whose rows lie well away from a band are left out of it: they would set none of its pixels.
+    const int margin = static_cast<int>(8 * s);
+    const auto away = [&](int from, int to) {
+        return band && (band->top >= to + margin || band->bottom <= from - margin);
+    };
+    if (!away(top, hb)) {
+        dc->TextOut(si, static_cast<int>(top + s), subject);
+        dc->TextOut(si, hb - dc->GetTextExtent(title).cy - si, title);
+        dc->TextOut(W - dc->GetTextExtent(hookUp).cx - si, static_cast<int>(top + s), hookUp);
+        dc->TextOut(W - dc->GetTextExtent(counter).cx - si, hb - dc->GetTextExtent(counter).cy - si, counter);
+    }
     const float h = float(strips.bottom - strips.top) / 60.0f;
-    CSignalOptions signal;
-    signal.PenWidth = std::max(1, static_cast<int>(0.3 * s));
+    const CSignalOptions signal = FullDisclosureSignal(s);
     const auto& start = source.start;
     for (int i = 0; chunk && !chosen.empty() && i < 60; ++i) {
         const int lineTop = static_cast<int>(float(strips.top) + float(i) * h);
         const CRect line(strips.left, lineTop, strips.right, static_cast<int>(float(lineTop) + h));
         const int row = i / n;
-        const std::size_t lead = static_cast<std::size_t>(i % n);
         if (n > 1 && i % n == 0 && (n + i) % (2 * n) == 0)
             dc->FillSolidRect(strips.left, lineTop, strips.Width(), static_cast<int>(float(n) * h), RGB(192, 192, 192));
-        if (i % (2 * n) == 0) {
+        if (i % (2 * n) == 0 && !away(lineTop, static_cast<int>(float(lineTop) + float(n) * h))) {
             const auto moment = start + boost::posix_time::seconds(static_cast<long>(first / rate) + row * 60);
             const std::string clock = FormatText("%02d:%02d", static_cast<int>(moment.time_of_day().hours()),
                                                  static_cast<int>(moment.time_of_day().minutes()));
@@ -533,23 +591,18 @@ void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFu
             }
             dc->TextOut(x, y, clock);
         }
-        if (lead >= chosen.size())
+        const std::optional<STrace> trace = FullDisclosureTrace(size, s, source, i);
+        if (!trace)
             continue;
-        const auto& channel = *(*chunk)[chosen[lead]];
-        const std::size_t from = static_cast<std::size_t>(row) * 60 * rate;
-        if (from >= channel.size())
-            continue;
-        const std::size_t to = std::min(channel.size(), from + 60 * rate + 1);
-        const double resolution = (*chunk)[0]->GetResolution();
-        const double pixelsPerCount = double(line.Height()) / (2.0 * resolution);
         if (band) {
-            const SSignalRows rows =
-                SignalRows(line, channel.data() + from, channel.data() + to, pixelsPerCount, 0, &signal);
+            const SSignalRows rows = source.traceRows.size() == 60 ? source.traceRows[static_cast<std::size_t>(i)]
+                                                                   : SignalRows(trace->line, trace->begin, trace->end,
+                                                                                trace->pixelsPerCount, 0, &signal);
             if (rows.bottom <= band->top || rows.top >= band->bottom)
                 continue;
         }
-        DrawSignal(dc, line, channel.data() + from, channel.data() + to, double(strips.Width()) / (60.0 * rate),
-                   pixelsPerCount, 0, 0, &signal, channel.GetInvalidSample(), &strips);
+        DrawSignal(dc, trace->line, trace->begin, trace->end, double(strips.Width()) / (60.0 * rate),
+                   trace->pixelsPerCount, 0, 0, &signal, trace->invalid, &strips);
     }
     dc->MoveTo(strips.left, strips.top);
     dc->LineTo(strips.left, strips.bottom);
@@ -606,6 +659,216 @@ std::vector<std::string> CReportDocument::PageTexts(int p) {
     return texts;
 }
 
+namespace {
+
+// Rows drawn above and below a slot's picture with the page around it, so that what the page draws over the edges of
+// its slot (the footer's line) comes out as on the whole page.
+constexpr int kSlotEdgeRows = 48;
+
+} // namespace
+
+// Pictures of the page's width for the rows of a full-disclosure picture, drawn a part at a time on several
+// threads: kept for the next part (of the next page too), so that a part does not take its memory from the system
+// and give it back, one picture a part drawn at once.
+class CReportDocument::CPicturePool {
+public:
+    // A picture of the width given and at least the rows given (made a little taller, so that it serves the parts
+    // after, which differ by a row or two).
+    QImage Take(int width, int rows) {
+        rows = (rows + 31) / 32 * 32;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            for (std::size_t i = 0; i < m_Free.size(); ++i)
+                if (m_Free[i].width() == width && m_Free[i].height() >= rows) {
+                    QImage picture = std::move(m_Free[i]);
+                    m_Free.erase(m_Free.begin() + static_cast<std::ptrdiff_t>(i));
+                    return picture;
+                }
+        }
+        QImage picture = PictureOnSystemPages(width, rows);
+        if (picture.isNull())
+            throw std::bad_alloc();
+        return picture;
+    }
+    void Give(QImage picture) {
+        if (picture.isNull())
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Free.push_back(std::move(picture));
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<QImage> m_Free;
+};
+
+SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize pixels, float s, CBandThreads& threads,
+                                         CPicturePool& pool, int parts) {
+    const auto run = [&threads](int count, const std::function<void(int)>& work) { RunInBands(count, work, &threads); };
+    CHolterReportPage& page = prepared.page;
+    const CBitmap* source = page.Plot1 == HP_BITMAP ? page.Bitmap1 : nullptr;
+    const SFullDisclosureSource* fullDisclosure = prepared.fullDisclosure ? &*prepared.fullDisclosure : nullptr;
+    const CHolterPageLayout layout = LayOutHolterPage(page, pixels, Paper());
+    const CRect slot = layout.Slot1;
+    const bool plain = page.Plot2 != HP_BITMAP && page.Plot2 != HP_RR_AVERAGE && page.Plot2 != HP_RHYTHMS;
+    const int topEnd = std::clamp(slot.top + kSlotEdgeRows, 0, int(pixels.cy));
+    const int bottomFrom = std::clamp(slot.bottom - kSlotEdgeRows, topEnd, int(pixels.cy));
+    const QImage* shown = source && !fullDisclosure ? &source->Image() : nullptr;
+    const CSize shownSize = fullDisclosure ? pixels : shown ? CSize(shown->width(), shown->height()) : CSize(0, 0);
+    // A page showing a picture is drawn as the picture's rows put straight into the page's, with only the rows
+    // around them drawn whole (header and footer): so the page does not hold the picture twice at once. The rows
+    // between are the white sheet and the picture, where nothing else is drawn. A full-disclosure picture is drawn
+    // a part of its rows at a time, each part as its rows are packed.
+    const bool composed = source && (fullDisclosure || shown->format() == QImage::Format_RGB32) && shownSize.cx >= 2 &&
+                          shownSize.cy >= 2 && plain && !slot.IsRectEmpty() && layout.Header.bottom <= slot.top &&
+                          layout.Footer.top >= bottomFrom + 8 && bottomFrom > topEnd;
+    if (!composed) {
+        QImage picture = PictureOnSystemPages(pixels.cx, pixels.cy);
+        if (picture.isNull())
+            throw std::bad_alloc();
+        {
+            CDC dc;
+            dc.AttachImage(&picture);
+            if (fullDisclosure) {
+                CImageDC drawn(pixels.cx, pixels.cy);
+                DrawFullDisclosure(&drawn, pixels, s, *fullDisclosure);
+                drawn.DeleteDC();
+                prepared.bitmap.Attach(drawn.Picture());
+            }
+            DrawPreparedPage(&dc, CRect(0, 0, pixels.cx, pixels.cy), prepared, p);
+            dc.DeleteDC();
+        }
+        return PackPictureRows(
+            pixels.cx, pixels.cy,
+            [&picture](int y, QRgb*) { return reinterpret_cast<const QRgb*>(picture.constScanLine(y)); }, parts, run);
+    }
+    const SSlotPixels map = SlotPixelsOf(shownSize, slot, pixels);
+    // The picture's rows that page rows [from, to) show: all of them, or those of a full-disclosure picture drawn
+    // for them (rows first to the last one shown), on a picture of the pool given back after.
+    struct SRows {
+        QImage drawn;
+        int first = 0;
+        const QRgb* Row(const QImage* shown, int row) const {
+            return reinterpret_cast<const QRgb*>(shown ? shown->constScanLine(row) : drawn.constScanLine(row - first));
+        }
+    };
+    const auto pictureRows = [&](int from, int to) {
+        SRows rows;
+        if (!fullDisclosure)
+            return rows;
+        int first = -1, last = -1;
+        for (int y = std::max(from, int(slot.top)); y < std::min(to, int(slot.bottom)); ++y)
+            if (const int row = map.SourceRow(y); row >= 0) {
+                first = first < 0 ? row : std::min(first, row);
+                last = std::max(last, row);
+            }
+        if (first < 0)
+            return rows;
+        rows.first = first;
+        rows.drawn = pool.Take(pixels.cx, last + 1 - first);
+        for (int row = 0; row <= last - first; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(rows.drawn.scanLine(row));
+            std::fill(line, line + pixels.cx, QRgb(0xFFFFFFFFu));
+        }
+        const CRect band(0, first, pixels.cx, last + 1);
+        CDC dc;
+        dc.AttachImage(&rows.drawn);
+        dc.SetViewportOrg(0, -first);
+        dc.IntersectClipRect(&band);
+        DrawFullDisclosure(&dc, pixels, s, *fullDisclosure, &band);
+        dc.DeleteDC();
+        return rows;
+    };
+    const auto composeRow = [&](const SRows& rows, int y, QRgb* to) {
+        if (const int row = map.SourceRow(y); row >= 0)
+            map.ComposeRow(rows.Row(shown, row), y, to, pixels.cx);
+    };
+    // The page's rows [from, to), drawn as the page draws them, its picture put in at the page's step for it.
+    // A full-disclosure page's bands come from the pool too (and go back to it once packed): the next page has the
+    // same ones. The picture's rows are drawn over, the rows past the band's (on a taller picture) left unread.
+    const auto drawRows = [&](int from, int to) {
+        QImage rows = fullDisclosure ? pool.Take(pixels.cx, to - from) : PictureOnSystemPages(pixels.cx, to - from);
+        if (rows.isNull())
+            throw std::bad_alloc();
+        uchar* const bits = rows.bits();
+        const qsizetype stride = rows.bytesPerLine();
+        SRows picture = pictureRows(from, to);
+        CDC dc;
+        dc.AttachImage(&rows);
+        DrawPreparedPage(&dc, CRect(0, -from, pixels.cx, pixels.cy - from), prepared, p,
+                         [&](CDC*, const CRect&, CBitmap*) {
+                             for (int y = std::max(from, int(slot.top)); y < std::min(to, int(slot.bottom)); ++y)
+                                 composeRow(picture, y, reinterpret_cast<QRgb*>(bits + (y - from) * stride));
+                         });
+        dc.DeleteDC();
+        pool.Give(std::move(picture.drawn));
+        return rows;
+    };
+    QImage top = drawRows(0, topEnd);
+    QImage bottom = drawRows(bottomFrom, pixels.cy);
+    // The rows between in parts of about this many, each with the picture's rows it shows drawn for it, a few parts
+    // at once: a trace crossing the edge between two parts is drawn for both.
+    constexpr int kPartRows = 256;
+    constexpr std::ptrdiff_t kPartsAtOnce = 4;
+    const int between = std::max(1, (pixels.cy + kPartRows - 1) / kPartRows);
+    const int count = fullDisclosure ? std::max(parts, between) : parts;
+    std::counting_semaphore<kPartsAtOnce> room(kPartsAtOnce);
+    std::vector<int> partOf(static_cast<std::size_t>(pixels.cy));
+    for (int i = 0; i < count; ++i)
+        for (int y = static_cast<int>(static_cast<long long>(i) * pixels.cy / count);
+             y < static_cast<int>(static_cast<long long>(i + 1) * pixels.cy / count); ++y)
+            partOf[static_cast<std::size_t>(y)] = i;
+    std::vector<SRows> drawn(static_cast<std::size_t>(count));
+    const bool everyColumn = map.EveryColumn();
+    const int slotFrom = std::clamp(int(slot.left), 0, int(pixels.cx));
+    const int slotTo = std::clamp(int(slot.right), slotFrom, int(pixels.cx));
+    const auto runParts = [&](int n, const std::function<void(int)>& work) {
+        RunInBands(
+            n,
+            [&](int i) {
+                if (!fullDisclosure) {
+                    work(i);
+                    return;
+                }
+                room.acquire();
+                struct SRelease {
+                    std::counting_semaphore<kPartsAtOnce>& room;
+                    ~SRelease() { room.release(); }
+                } release{room};
+                SRows& rows = drawn[static_cast<std::size_t>(i)];
+                rows =
+                    pictureRows(std::max(topEnd, static_cast<int>(static_cast<long long>(i) * pixels.cy / n)),
+                                std::min(bottomFrom, static_cast<int>(static_cast<long long>(i + 1) * pixels.cy / n)));
+                work(i);
+                pool.Give(std::move(rows.drawn));
+            },
+            &threads);
+    };
+    SPackedPicture packed = PackPictureRows(
+        pixels.cx, pixels.cy,
+        [&](int y, QRgb* scratch) -> const QRgb* {
+            if (y < topEnd)
+                return reinterpret_cast<const QRgb*>(top.constScanLine(y));
+            if (y >= bottomFrom)
+                return reinterpret_cast<const QRgb*>(bottom.constScanLine(y - bottomFrom));
+            // The white sheet where the picture leaves it (only beside the slot, where every column shows one).
+            if (everyColumn && map.SourceRow(y) >= 0) {
+                std::fill(scratch, scratch + slotFrom, QRgb(0xFFFFFFFFu));
+                std::fill(scratch + slotTo, scratch + pixels.cx, QRgb(0xFFFFFFFFu));
+            } else {
+                std::fill(scratch, scratch + pixels.cx, QRgb(0xFFFFFFFFu));
+            }
+            composeRow(drawn[static_cast<std::size_t>(partOf[static_cast<std::size_t>(y)])], y, scratch);
+            return scratch;
+        },
+        count, runParts);
+    if (fullDisclosure) {
+        pool.Give(std::move(top));
+        pool.Give(std::move(bottom));
+    }
+    return packed;
+}
+
 bool CReportDocument::WritePdf(const std::string& path) {
     ComputePageLayout();
     if (m_nTotalPages < 1)
@@ -623,22 +886,23 @@ bool CReportDocument::WritePdf(const std::string& path) {
     HPDF_Font font = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
     errors.ThrowIfAny();
 
-    // Each page is drawn here into the one page picture; a thread of its own copies the page's pixels out as the
-    // PDF image holds them (one byte a pixel for grey pages), packed (a run of one pixel, the white of the page,
-    // kept once), and compresses them while the next pages are drawn. The pages go into the document in their
-    // order, each as soon as it is compressed, the compressed bytes kept in the document's temporary file until the
-    // file is saved. The full-disclosure pictures, most of a long report's drawing, are drawn in bands on several
-    // threads at once (threads kept for the report, which keep their fonts from page to page), the next one while
-    // this page's pixels are copied. So the report holds the page picture, one full-disclosure picture and the
-    // packed pixels of the pages being compressed (three pages at most, and no more bytes than three grey pages
-    // unpacked), all reused or given back page after page; the pages and the file are those of drawing and
-    // compressing one page after another. Compressing a page takes longer than drawing it: three pages compress at
-    // once, so that the drawing seldom waits.
+    // Each page is drawn and its pixels packed as the PDF image holds them (one byte a pixel for grey pages, a run
+    // of one pixel, the white of the page, kept once), on several threads at once (threads kept for the report,
+    // which keep their fonts from page to page); a thread of its own compresses them while the next pages are
+    // drawn. The pages go into the document in their order, each as soon as it is compressed, the compressed bytes
+    // kept in the document's temporary file until the file is saved. A page showing a picture (full disclosure, an
+    // episode list, another module's page) has the picture's pixels put straight into its own as they are packed,
+    // so the report holds one page-size picture at a time: the full-disclosure picture (reused page after page) or
+    // the picture a page shows, or the picture of a page drawn whole; besides, the packed pixels of the pages being
+    // compressed (three pages at most, and no more bytes than three grey pages unpacked). The pages and the file
+    // are those of drawing and compressing one page after another. Compressing a page takes longer than drawing
+    // it: three pages compress at once, so that the drawing seldom waits.
     const int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     constexpr std::size_t kPagesCompressing = 3;
+    constexpr std::size_t kSmallPagesBytes = std::size_t(6) << 20;
     CBandThreads bandThreads(bands - 1);
+    CPicturePool pool;
     const std::size_t greyPage = static_cast<std::size_t>(pixels.cx) * static_cast<std::size_t>(pixels.cy);
-    QImage picture(pixels.cx, pixels.cy, QImage::Format_RGB32);
     struct SPage {
         std::vector<std::string> texts;
         std::size_t bytes = 0;
@@ -671,72 +935,33 @@ bool CReportDocument::WritePdf(const std::string& path) {
         compressingBytes -= done.bytes;
         compressing.pop_front();
     };
-    struct SForget {
-        CReportDocument& document;
-        ~SForget() {
-            document.m_FullDisclosure = QImage();
-            document.m_nFullDisclosurePage = -1;
-        }
-    } forget{*this};
-    const auto drawFullDisclosure = [&](int p) {
-        if (m_nFirstFullDisclosure < 1 || p < m_nFirstFullDisclosure || p > m_nLastFullDisclosure)
-            return;
-        const SFullDisclosureSource source = ReadFullDisclosure(p);
-        m_nFullDisclosurePage = -1;
-        // Drawn over the last one, which no one holds any more.
-        if (m_FullDisclosure.isNull() || !m_FullDisclosure.isDetached())
-            m_FullDisclosure = QImage(pixels.cx, pixels.cy, QImage::Format_RGB32);
-        // Each band whitens its own rows first (the picture made its own here, once).
-        uchar* const bits = m_FullDisclosure.bits();
-        const qsizetype stride = m_FullDisclosure.bytesPerLine();
-        DrawInBands(
-            m_FullDisclosure, bands,
-            [&](CDC* dc, const CRect& band) {
-                for (int row = band.top; row < band.bottom; ++row) {
-                    auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
-                    std::fill(line, line + pixels.cx, QRgb(0xFFFFFFFFu));
-                }
-                DrawFullDisclosure(dc, pixels, s, source, &band);
-            },
-            &bandThreads);
-        m_nFullDisclosurePage = p;
-    };
-
-    drawFullDisclosure(1);
     for (int p = 1; p <= m_nTotalPages; ++p) {
         if (IsStopRequested())
             return false;
         m_nCurrentPage = p;
-        // Every page starts by whitening its whole sheet.
-        {
-            CDC dc;
-            dc.AttachImage(&picture);
-            PrintReportPage(&dc, CRect(0, 0, pixels.cx, pixels.cy), p, s);
-            dc.DeleteDC();
-        }
         SPage drawn;
-        drawn.texts = PageTexts(p);
-        // Room for the pixels of this page, as if it were grey and did not pack.
-        while (!compressing.empty() &&
-               (compressing.size() >= kPagesCompressing || compressingBytes + greyPage > kPagesCompressing * greyPage))
-            placeOldest();
-        std::promise<std::size_t> copied;
-        std::future<std::size_t> pictureFree = copied.get_future();
-        drawn.compressed = std::async(std::launch::async, [&picture, copied = std::move(copied)]() mutable {
-            SPackedPicture packed;
-            try {
-                packed = PackPicture(picture);
-            } catch (...) {
-                copied.set_value(0);
-                throw;
-            }
-            copied.set_value(packed.packed.size());
-            return CompressPicture(packed);
-        });
+        SPackedPicture packed;
+        {
+            const std::unique_ptr<SPreparedPage> prepared = PreparePage(pixels, p, s, true);
+            drawn.texts = PageTexts(p);
+            // Room for the pixels of this page, as if it were grey and did not pack. Three pages go on compressing
+            // while this one is packed when they are small (full-disclosure pages), so that the compression, the
+            // longer part, does not wait for the packing; otherwise two. A page showing another picture holds it
+            // while it is packed: fewer bytes wait beside it.
+            const bool holdsPicture = !prepared->fullDisclosure && prepared->page.Plot1 == HP_BITMAP;
+            while (!compressing.empty() &&
+                   (compressing.size() > kPagesCompressing ||
+                    (compressing.size() == kPagesCompressing && compressingBytes > kSmallPagesBytes) ||
+                    (holdsPicture && compressingBytes > kSmallPagesBytes / 2) ||
+                    compressingBytes + greyPage > kPagesCompressing * greyPage))
+                placeOldest();
+            packed = PackPage(*prepared, p, pixels, s, bandThreads, pool, bands);
+        }
+        drawn.bytes = packed.PackedSize();
+        drawn.compressed =
+            std::async(std::launch::async, [packed = std::move(packed)]() { return CompressPicture(packed); });
+        compressingBytes += drawn.bytes;
         compressing.push_back(std::move(drawn));
-        drawFullDisclosure(p + 1);
-        compressing.back().bytes = pictureFree.get();
-        compressingBytes += compressing.back().bytes;
     }
     while (!compressing.empty())
         placeOldest();

@@ -5,6 +5,10 @@
 // they can be searched).
 
 #include "framework/ItemToPrint.h"
+#include "graphics/ecgreport/PdfDocument.h"
+#include "graphics/holterreport/HolterPageRendering.h"
+#include "graphics/report/ECGStrip.h"
+#include "graphics/report/PictureBands.h"
 #include "model/HolterECG.h"
 #include "model/JobProgress.h"
 #include "modules/reportmaker/ReportMakerOptions.h"
@@ -16,7 +20,9 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,12 +112,44 @@ private:
         std::vector<std::size_t> chosen;
         std::string subject, title, hookUp, counter;
         boost::posix_time::ptime start;
+        // The rows each of the 60 traces reaches, when found once for a page drawn in parts.
+        std::vector<Velt::Graphics::SSignalRows> traceRows;
     };
+    // Trace i of a full-disclosure page (none where its lead or its samples are missing).
+    struct STrace {
+        Velt::Platform::CRect line;
+        const std::int16_t* begin;
+        const std::int16_t* end;
+        double pixelsPerCount;
+        std::int16_t invalid;
+    };
+    static Velt::Graphics::CSignalOptions FullDisclosureSignal(float s);
+    static std::optional<STrace> FullDisclosureTrace(Velt::Platform::CSize size, float s,
+                                                     const SFullDisclosureSource& source, int i);
+    static void FindTraceRows(Velt::Platform::CSize size, float s, SFullDisclosureSource& source);
     SFullDisclosureSource ReadFullDisclosure(int page) const;
     // With a band, the traces whose rows miss it are left out (the context's drawing is clipped to the band).
     static void DrawFullDisclosure(Velt::Platform::CDC* dc, Velt::Platform::CSize size, float s,
                                    const SFullDisclosureSource& source, const Velt::Platform::CRect* band = nullptr);
     void DrawFullDisclosurePage(Velt::Platform::CDC* dc, Velt::Platform::CSize size, float s, int page);
+    // A page made ready to be drawn: its layout and the picture it shows (which the page points to).
+    struct SPreparedPage {
+        Velt::Graphics::CHolterReportPage page;
+        Velt::Platform::CBitmap bitmap;
+        Velt::Framework::CItemToPrint request;
+        // A full-disclosure page whose picture the PDF draws as it is packed, a part of its rows at a time.
+        std::optional<SFullDisclosureSource> fullDisclosure;
+    };
+    // fullDisclosureLater: a full-disclosure page is given the source of its picture instead of the picture.
+    std::unique_ptr<SPreparedPage> PreparePage(Velt::Platform::CSize size, int page, float s,
+                                               bool fullDisclosureLater = false);
+    // Draws the prepared page p in the rectangle; drawPicture, when given, draws the picture of its slot.
+    void DrawPreparedPage(Velt::Platform::CDC* dc, Velt::Platform::CRect rect, SPreparedPage& prepared, int page,
+                          const Velt::Graphics::HolterSlotPictureDrawing& drawPicture = {});
+    // The page's pixels packed as the PDF's picture of it.
+    class CPicturePool;
+    Velt::Graphics::SPackedPicture PackPage(SPreparedPage& prepared, int page, Velt::Platform::CSize pixels, float s,
+                                            Velt::Graphics::CBandThreads& threads, CPicturePool& pool, int parts);
     Velt::Platform::CSize Paper() const;
     // The item and the page of it that report page p shows; false when p is no item page.
     bool FindItemPage(int p, const ReportItem** item, int* index) const;
@@ -137,10 +175,6 @@ private:
     int m_nLastFullDisclosure = -1;
     // When the report was printed, shown in every page's footer.
     boost::posix_time::ptime m_PrintTime;
-    // The full-disclosure picture a PDF output has drawn ahead for page m_nFullDisclosurePage; PrintReportPage shows
-    // it for that page, and the next one is drawn over it.
-    QImage m_FullDisclosure;
-    int m_nFullDisclosurePage = -1;
     std::atomic<int> m_nPhase{-1};
     std::atomic<int> m_nCurrentPage{0};
 };

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -102,8 +104,10 @@ TEST(PdfPicture, CompressedAtOnceGivesTheFileOfTheRawPicture) {
 
 // A page waiting to be compressed is kept packed, its runs of one pixel once: unpacked as it is compressed it gives
 // the bytes of the picture itself, for white pages with marks, runs that go on into the next row, runs a little
-// shorter and longer than those packed, colour runs whose three bytes a piece of the compression splits, and a page
-// of one pixel only; a page mostly white packs into a small part of its bytes.
+// shorter and longer than those packed, colour runs whose three bytes a piece of the compression splits, a page of
+// one pixel only, and blocks of two values (a trace over the sheet), grey and colour; a page mostly white packs into a
+// small part of its bytes. Packed in parts of rows (given row by row, the parts packed in any order) it gives the same
+// bytes, a grey page whose last row has colour too.
 TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
     struct SCase {
         const char* name;
@@ -112,6 +116,7 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
         int markEvery; // a mark every so many pixels in reading order (0: none)
         int markLength;
         QRgb mark;
+        bool colourAtTheEnd = false; // one pixel of colour in the last row
     };
     const SCase cases[] = {{"white page with black marks", 2478, 40, qRgb(255, 255, 255), 997, 3, qRgb(0, 0, 0)},
                            {"runs into the next row", 50, 30, qRgb(255, 255, 255), 77, 40, qRgb(147, 147, 147)},
@@ -120,7 +125,10 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
                            {"alternating pixels", 301, 13, qRgb(255, 255, 255), 2, 1, qRgb(0, 0, 0)},
                            {"colour runs across pieces", 1001, 37, qRgb(255, 255, 255), 1543, 700, qRgb(200, 10, 30)},
                            {"colour page of one pixel", 640, 480, qRgb(10, 200, 30), 0, 0, 0},
-                           {"one pixel", 1, 1, qRgb(255, 255, 255), 0, 0, 0}};
+                           {"one pixel", 1, 1, qRgb(255, 255, 255), 0, 0, 0},
+                           {"grey but the last row", 70, 23, qRgb(255, 255, 255), 41, 9, qRgb(0, 0, 0), true},
+                           {"two values a block", 333, 17, qRgb(192, 192, 192), 5, 2, qRgb(0, 0, 0)},
+                           {"colour blocks of two values", 1000, 11, qRgb(250, 240, 230), 7, 3, qRgb(1, 2, 3)}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         QImage picture(c.width, c.height, QImage::Format_RGB32);
@@ -129,6 +137,8 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
                 const long long at = static_cast<long long>(y) * c.width + x;
                 picture.setPixel(x, y, c.markEvery > 0 && at % c.markEvery < c.markLength ? c.mark : c.background);
             }
+        if (c.colourAtTheEnd)
+            picture.setPixel(c.width / 2, c.height - 1, qRgb(255, 0, 0));
         const SPictureBytes bytes = PictureBytes(picture);
         const SPackedPicture packed = PackPicture(picture);
         EXPECT_EQ(packed.grey, bytes.grey);
@@ -138,6 +148,23 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
         EXPECT_EQ(fromPacked.width, c.width);
         EXPECT_EQ(fromPacked.height, c.height);
         EXPECT_TRUE(fromPacked.deflated == CompressPicture(bytes).deflated);
+        for (const int parts : {2, 5}) {
+            const SPackedPicture inParts = PackPictureRows(
+                c.width, c.height,
+                [&](int y, QRgb* scratch) {
+                    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                    std::copy(row, row + c.width, scratch);
+                    return scratch;
+                },
+                parts,
+                [](int count, const std::function<void(int)>& work) {
+                    for (int i = count - 1; i >= 0; --i)
+                        work(i);
+                });
+            EXPECT_EQ(inParts.grey, bytes.grey) << parts << " parts";
+            EXPECT_EQ(inParts.size, bytes.bytes.size()) << parts << " parts";
+            EXPECT_TRUE(CompressPicture(inParts).deflated == CompressPicture(bytes).deflated) << parts << " parts";
+        }
     }
     QImage page(2478, 3507, QImage::Format_RGB32);
     page.fill(Qt::white);
@@ -145,7 +172,7 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
         for (int x = 0; x < 2478; x += 97)
             page.setPixel(x, y, qRgb(0, 0, 0));
     const SPackedPicture packed = PackPicture(page);
-    EXPECT_LT(packed.packed.size(), packed.size / 20);
+    EXPECT_LT(packed.PackedSize(), packed.size / 20);
     EXPECT_TRUE(CompressPicture(packed).deflated == CompressPicture(PictureBytes(page)).deflated);
 }
 

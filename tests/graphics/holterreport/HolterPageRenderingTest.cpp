@@ -4,10 +4,14 @@
 #include "tests/graphics/holterreport/SyntheticReportRecording.h"
 #include "tests/platform/gdi/GuiApplication.h"
 #include "tests/support/RecordingDC.h"
+#include "vcore/ui/DrawBmp.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Velt;
 using namespace Velt::Graphics;
@@ -286,3 +290,48 @@ TEST_F(HolterPageRenderingTest, AccentedCaptionsArriveIntactInEveryLanguage) {
 }
 
 } // namespace
+
+// A picture put into a page's slot pixel by pixel, as the page's PDF puts it, gives the pixels of the page drawing
+// it: shrunk (a full-disclosure or episode picture on a page), drawn at its size (another module's page), enlarged,
+// and a slot reaching past the page's edges.
+TEST(HolterSlotPixelsTest, APicturePutInItsSlotIsThePictureTheSlotShows) {
+    EnsureGuiApplication();
+    struct SCase {
+        const char* name;
+        CSize page, picture;
+        CRect slot;
+    };
+    const SCase cases[] = {
+        {"shrunk into a page's slot", CSize(2478, 3507), CSize(2478, 3507), CRect(59, 236, 2419, 3330)},
+        {"at its size", CSize(2478, 3507), CSize(2360, 3094), CRect(59, 236, 2419, 3330)},
+        {"enlarged", CSize(600, 800), CSize(97, 131), CRect(13, 40, 587, 777)},
+        {"past the page's edges", CSize(300, 400), CSize(350, 420), CRect(-20, -7, 310, 405)}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.picture.cx, c.picture.cy, QImage::Format_RGB32);
+        for (int y = 0; y < c.picture.cy; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < c.picture.cx; ++x)
+                row[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255);
+        }
+        CBitmap bitmap;
+        bitmap.Attach(picture);
+        CImageDC drawn(c.page.cx, c.page.cy);
+        CRect slot = c.slot;
+        Velt::Core::DrawDIB(&drawn, &bitmap, &slot);
+        drawn.DeleteDC();
+        const SSlotPixels pixels = SlotPixelsOf(c.picture, c.slot, c.page);
+        int differing = 0;
+        std::vector<QRgb> row(static_cast<std::size_t>(c.page.cx));
+        for (int y = 0; y < c.page.cy; ++y) {
+            std::fill(row.begin(), row.end(), qRgb(255, 255, 255));
+            if (pixels.SourceRow(y) >= 0)
+                pixels.ComposeRow(reinterpret_cast<const QRgb*>(picture.constScanLine(pixels.SourceRow(y))), y,
+                                  row.data(), c.page.cx);
+            const auto* expected = reinterpret_cast<const QRgb*>(drawn.Picture().constScanLine(y));
+            for (int x = 0; x < c.page.cx; ++x)
+                differing += (row[std::size_t(x)] & 0xFFFFFFu) != (expected[x] & 0xFFFFFFu);
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}

@@ -162,41 +162,64 @@ TEST_F(ReportDocumentTest, EveryWordOfALongReviewCommentIsInThePdfText) {
 
 // The file's page pictures, drawn and compressed on several threads (the full-disclosure ones in bands at once), are
 // to the pixel the pages drawn one by one.
+// The PDF's page pictures are the pages as drawn on a device, pixel for pixel, on both papers: the summary page, a
+// page another module draws (its picture put into the page at its size) and full-disclosure pages (their picture
+// shrunk into the page's slot).
 TEST_F(ReportDocumentTest, PdfPagesAreThePagesDrawnOneByOne) {
     if (!Testing::HaveTool("pdfimages"))
         GTEST_SKIP() << "poppler-utils (pdfimages) are not installed";
     CTracedRecording recording(2400);
-    CReportMakerOptions options;
-    options.FullDisclosure = 3;
-    options.showRRAvrPlot = options.showRhythmsPlot = false;
-    CReportDocument document(recording, options, {});
-    ASSERT_EQ(document.FirstFullDisclosurePage(), 2);
-    ASSERT_EQ(document.TotalPageCount(), 3);
-    const std::string path = m_Folder.File("traced.pdf");
-    ASSERT_TRUE(document.WritePdf(path));
-    int status = -1;
-    Testing::CommandOutput("pdfimages -png '" + path + "' '" + m_Folder.File("page") + "'", &status);
-    ASSERT_EQ(status, 0);
-    for (int p = 1; p <= document.TotalPageCount(); ++p) {
-        char name[32];
-        std::snprintf(name, sizeof name, "page-%03d.png", p - 1);
-        const QImage stored(QString::fromStdString(m_Folder.File(name)));
-        Platform::CImageDC drawn(2478, 3507);
-        document.PrintReportPage(&drawn, Platform::CRect(0, 0, 2478, 3507), p, 2478 / 210.0f);
-        drawn.DeleteDC();
-        ASSERT_EQ(stored.format(), QImage::Format_Grayscale8) << "page " << p;
-        ASSERT_EQ(stored.size(), drawn.Picture().size()) << "page " << p;
-        int differing = 0, inked = 0;
-        for (int y = 0; y < stored.height(); ++y) {
-            const uchar* grey = stored.constScanLine(y);
-            const auto* rgb = reinterpret_cast<const QRgb*>(drawn.Picture().constScanLine(y));
-            for (int x = 0; x < stored.width(); ++x) {
-                differing += grey[x] != qRed(rgb[x]) || qRed(rgb[x]) != qGreen(rgb[x]) || qRed(rgb[x]) != qBlue(rgb[x]);
-                inked += grey[x] < 128;
+    for (const bool a4 : {true, false}) {
+        SCOPED_TRACE(a4 ? "A4" : "Letter");
+        CReportMakerOptions options;
+        options.FullDisclosure = 3;
+        options.PageSizeA4 = a4;
+        options.showRRAvrPlot = options.showRhythmsPlot = false;
+        const std::vector<ReportItem> items{{"Other", "List", 7, true, 1}};
+        CReportDocument document(recording, options, {}, items, [](Framework::CItemToPrint& request) {
+            Platform::CImageDC picture(request.Width(), request.Height());
+            picture.FillSolidRect(40, 60, request.Width() / 3, request.Height() / 4, Platform::RGB(0, 0, 0));
+            picture.FillSolidRect(request.Width() / 2, request.Height() / 2, 300, 200, Platform::RGB(90, 90, 90));
+            for (int x = 0; x < request.Width(); x += 37) {
+                picture.MoveTo(x, 0);
+                picture.LineTo(request.Width() - x, request.Height() - 1);
             }
+            picture.TextOut(100, request.Height() - 120, "words of the module");
+            picture.DeleteDC();
+            request.Bitmap.Attach(picture.Picture());
+        });
+        ASSERT_EQ(document.FirstFullDisclosurePage(), 3);
+        ASSERT_EQ(document.TotalPageCount(), 4);
+        const std::string path = m_Folder.File(a4 ? "traced-a4.pdf" : "traced-letter.pdf");
+        ASSERT_TRUE(document.WritePdf(path));
+        const std::string prefix = m_Folder.File(a4 ? "a4" : "letter");
+        int status = -1;
+        Testing::CommandOutput("pdfimages -png '" + path + "' '" + prefix + "'", &status);
+        ASSERT_EQ(status, 0);
+        const Platform::CSize pixels = a4 ? Platform::CSize(2478, 3507) : Platform::CSize(2550, 3300);
+        for (int p = 1; p <= document.TotalPageCount(); ++p) {
+            char name[32];
+            std::snprintf(name, sizeof name, "-%03d.png", p - 1);
+            const QImage stored(QString::fromStdString(prefix + name));
+            Platform::CImageDC drawn(pixels.cx, pixels.cy);
+            document.PrintReportPage(&drawn, Platform::CRect(0, 0, pixels.cx, pixels.cy), p,
+                                     float(pixels.cx) / (a4 ? 210.0f : 215.0f));
+            drawn.DeleteDC();
+            ASSERT_EQ(stored.format(), QImage::Format_Grayscale8) << "page " << p;
+            ASSERT_EQ(stored.size(), drawn.Picture().size()) << "page " << p;
+            int differing = 0, inked = 0;
+            for (int y = 0; y < stored.height(); ++y) {
+                const uchar* grey = stored.constScanLine(y);
+                const auto* rgb = reinterpret_cast<const QRgb*>(drawn.Picture().constScanLine(y));
+                for (int x = 0; x < stored.width(); ++x) {
+                    differing +=
+                        grey[x] != qRed(rgb[x]) || qRed(rgb[x]) != qGreen(rgb[x]) || qRed(rgb[x]) != qBlue(rgb[x]);
+                    inked += grey[x] < 128;
+                }
+            }
+            EXPECT_EQ(differing, 0) << "page " << p;
+            EXPECT_GT(inked, p == 1 ? 10000 : 100000) << "page " << p << " holds its drawing";
         }
-        EXPECT_EQ(differing, 0) << "page " << p;
-        EXPECT_GT(inked, p == 1 ? 10000 : 100000) << "page " << p << " holds its drawing";
     }
 }
 
