@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -353,11 +354,25 @@ TEST_F(NarrowScreenLayoutGuiTest, TheDockedPaneWrapsItsTabsIntoRowsOfWholeTitles
 
     // Narrowed by a drag of its edge (the separator just right of it), the pane takes more rows.
     const SPoint edge{first.x + first.w + 2, first.y + first.h / 2};
-    Drag(edge, {edge.x - 130, edge.y});
-    const SProbe narrow = WaitForSettled("the narrowed pane", [&](const SProbe& p) -> const SWidget* {
-        const SWidget* pane = p.Find(SFind::Name("FloatingView"));
-        return pane && pane->rect.w < first.w - 60 ? pane : nullptr;
-    });
+    // The button stays down until the pane has followed the pointer: the window applies a separator's last move a
+    // moment after it, and a release before that (a busy machine) would leave the pane at a step on the way.
+    const auto dragEdge = [&](SPoint from, SPoint to, const std::string& what,
+                              const std::function<bool(int)>& reached) {
+        Press(from);
+        for (int i = 1; i <= 12; ++i)
+            MoveTo({from.x + (to.x - from.x) * i / 12, to.y});
+        WaitForSettled(what + " (button held)", [&](const SProbe& p) -> const SWidget* {
+            const SWidget* pane = p.Find(SFind::Name("FloatingView"));
+            return pane && reached(pane->rect.w) ? pane : nullptr;
+        });
+        Release(to);
+        return WaitForSettled(what, [&](const SProbe& p) -> const SWidget* {
+            const SWidget* pane = p.Find(SFind::Name("FloatingView"));
+            return pane && reached(pane->rect.w) ? pane : nullptr;
+        });
+    };
+    const SProbe narrow =
+        dragEdge(edge, {edge.x - 130, edge.y}, "the narrowed pane", [&](int w) { return w < first.w - 60; });
     Snapshot("narrowed");
     const std::size_t narrowRows = ExpectEveryTabWholeInThePane(narrow, titles);
     EXPECT_GT(narrowRows, firstRows);
@@ -366,11 +381,8 @@ TEST_F(NarrowScreenLayoutGuiTest, TheDockedPaneWrapsItsTabsIntoRowsOfWholeTitles
     // Widened past its first width, it takes fewer rows than at first.
     const SRect narrowed = narrow.Find(SFind::Name("FloatingView"))->rect;
     const SPoint narrowEdge{narrowed.x + narrowed.w + 2, narrowed.y + narrowed.h / 2};
-    Drag(narrowEdge, {first.x + first.w + 300, narrowEdge.y});
-    const SProbe wide = WaitForSettled("the widened pane", [&](const SProbe& p) -> const SWidget* {
-        const SWidget* pane = p.Find(SFind::Name("FloatingView"));
-        return pane && pane->rect.w > first.w + 200 ? pane : nullptr;
-    });
+    const SProbe wide = dragEdge(narrowEdge, {first.x + first.w + 300, narrowEdge.y}, "the widened pane",
+                                 [&](int w) { return w > first.w + 200; });
     Snapshot("widened");
     EXPECT_LT(ExpectEveryTabWholeInThePane(wide, titles), firstRows);
     EXPECT_EQ(Chosen(wide), ChosenNextToPage(last));
