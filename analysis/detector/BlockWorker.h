@@ -1,8 +1,9 @@
 #pragma once
 // A thread that runs the steps of a run of blocks while its owner works on the blocks it has finished: the owner
 // posts a run of n blocks, the thread runs step(0) .. step(n - 1) in order, and the owner waits for each block before
-// it takes that block's results. The hand-over of a block costs a few atomic operations: both sides spin a little
-// (a block takes some microseconds) before they sleep, so that neither waits for the scheduler at every block. Only
+// it takes that block's results. The hand-over of a block costs a few atomic operations: both sides spin while the
+// other goes on (a block takes some microseconds) before they sleep, so that neither waits for the scheduler at every
+// block. Only
 // one run is posted at a time; between runs the owner may change what the steps read.
 
 #include <atomic>
@@ -43,6 +44,8 @@ private:
     std::atomic<long long> m_Posted{0};
     // The last run and its blocks done, in the same form (all ones in the lower bits: its step threw).
     std::atomic<long long> m_Done{0};
+    // The last block the owner took, in the same form: the thread, done with its run, spins while the owner goes on.
+    std::atomic<long long> m_Taken{0};
     std::exception_ptr m_Error; // written before the run's last block is told done
     std::atomic<bool> m_bWorkerSleeping{false}, m_bOwnerSleeping{false};
     std::mutex m_WorkerMutex, m_OwnerMutex;

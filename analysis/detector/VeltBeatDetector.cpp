@@ -366,8 +366,8 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
         const long long ownerSleeps = m_pNoiseWorker->OwnerSleeps(), workerSleeps = m_pNoiseWorker->WorkerSleeps();
         int runs = 0;
         const int blocks = FeedBlocksBeside(e, to, runs);
-        if (8 * (m_pNoiseWorker->OwnerSleeps() - ownerSleeps) > blocks ||
-            4 * (m_pNoiseWorker->WorkerSleeps() - workerSleeps) > runs)
+        if (4 * (m_pNoiseWorker->OwnerSleeps() - ownerSleeps) > blocks ||
+            2 * (m_pNoiseWorker->WorkerSleeps() - workerSleeps) > runs)
             m_nMinutesAlone = kMinutesAloneWhenBusy;
         return;
     }
