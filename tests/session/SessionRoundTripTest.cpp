@@ -637,6 +637,28 @@ TEST(SessionBulkChange, AKeptStateIsDeflatedAndADamagedOneChangesNothing) {
     }
 }
 
+// A kept state of several pieces of a megabyte (each deflated while the next one is made) loads as the image it was
+// made of does, byte for byte.
+TEST(SessionBulkChange, AKeptStateOfSeveralPiecesComesBackAsItWas) {
+    CTestHolter recording;
+    Fill(recording);
+    for (int i = 0; i < 100000; ++i)
+        AddBeat(recording.GetAnnotationSet(), i % 7 == 3 ? AS::AT_BEAT_PVC : AS::AT_BEAT_NORMAL, 20000.0 + 160 * i,
+                i % 7 == 3 ? 2 : 1);
+    const std::string before = SaveSessionImage(recording, "s");
+    ASSERT_GT(before.size(), std::size_t(3) << 20);
+    Editing::CChangedDataDetails details;
+    StoreFullState(details, recording, "s");
+    // What the image gives once loaded, and what the kept state gives.
+    ASSERT_EQ(LoadSessionImage(recording, before, nullptr), ELoadResult::Loaded);
+    const std::string loaded = SaveSessionImage(recording, "s");
+    recording.GetAnnotationSet().Clear();
+    std::string status;
+    ASSERT_EQ(LoadSessionImage(recording, details.m_sSnapshot, &status), ELoadResult::Loaded);
+    EXPECT_EQ(status, "s");
+    EXPECT_TRUE(SaveSessionImage(recording, "s") == loaded);
+}
+
 // A day's beats, and a week's RR values, are written from the annotations rather than from lists of the record's
 // own, in pieces when they go to a file; the bytes are those of the listed record, whose items are sorted, also when
 // the set is out of time order, and they load back as they were. RR values the set holds packed give the bytes of
