@@ -6,6 +6,7 @@
 #include "session/SessionFile.h"
 #include "session/SessionReader.h"
 #include "session/SessionWriter.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -504,6 +505,32 @@ TEST(SessionRoundTrip, RRValuesAreKeptOnlyWithoutBeats) {
     SessionRecord withBeat;
     BuildSessionRecord(withBeat, "", source);
     EXPECT_TRUE(withBeat.m_RR.items.empty());
+}
+
+// Of a day's beats, counted on several threads at once, the first that cannot be written (in time order) is the one
+// the refusal names, and the file already there stays as it was.
+TEST(SessionRoundTrip, TheFirstBeatThatCannotBeWrittenIsTheOneNamed) {
+    const Velt::TestSupport::CTempFolder folder("velt-session-refusal");
+    const std::string path = (folder.Path() / "rec.ovra").string();
+    CTestHolter recording;
+    Fill(recording);
+    SaveRecordingSession(recording, path, "first");
+    const std::string before = Velt::TestSupport::ReadFileBytes(path);
+    std::vector<CECGAnnotationPtr> beats;
+    for (int i = 0; i < 30000; ++i)
+        beats.push_back(AddBeat(recording.GetAnnotationSet(), AS::AT_BEAT_NORMAL, 20000.0 + i * 160, 1));
+    // Heart rates too long for a label, late in the day first, then earlier.
+    for (const auto& [beat, length] : {std::pair{25000, 80000}, std::pair{20000, 70000}})
+        recording.GetAnnotationSet()
+            .AddAnnotationOfTypeUnder(AS::AT_HR, beats[std::size_t(beat)])
+            ->SetValue(std::string(std::size_t(length), '7'));
+    try {
+        SaveRecordingSession(recording, path, "second");
+        ADD_FAILURE() << "saved";
+    } catch (const CSessionError& e) {
+        EXPECT_NE(std::string(e.what()).find("70000 bytes"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Velt::TestSupport::ReadFileBytes(path) == before);
 }
 
 TEST(SessionRoundTrip, AFailedSaveKeepsThePreviousFile) {
