@@ -21,7 +21,7 @@ namespace {
 constexpr std::chrono::microseconds kOwnerSpin{8};
 constexpr std::chrono::microseconds kWorkerSpin{40};
 // The longest spin however the other side goes on.
-constexpr std::chrono::microseconds kLongestSpin{500};
+constexpr std::chrono::microseconds kLongestSpin{100};
 
 // Sequence numbers of runs in the upper bits, blocks in the lower ones.
 constexpr int kBlockBits = 20;
@@ -105,9 +105,14 @@ void CBlockWorker::Post(int blocks) {
 
 void CBlockWorker::WaitFor(int block) {
     const long long wanted = Stamp(m_nRuns, block + 1);
-    const long long done = WaitUntil(
-        m_Done, [wanted](long long d) { return d >= wanted; }, m_Done, kOwnerSpin, m_bOwnerSleeping, m_OwnerMutex,
-        m_OwnerWake, m_nOwnerSleeps);
+    long long done = m_Done.load();
+    if (done < wanted) {
+        const auto start = std::chrono::steady_clock::now();
+        done = WaitUntil(
+            m_Done, [wanted](long long d) { return d >= wanted; }, m_Done, kOwnerSpin, m_bOwnerSleeping, m_OwnerMutex,
+            m_OwnerWake, m_nOwnerSleeps);
+        m_OwnerWaited += std::chrono::steady_clock::now() - start;
+    }
     m_Taken.store(wanted, std::memory_order_relaxed);
     // The error is read only once its run has said it failed, which it says after writing it.
     if (done == Stamp(m_nRuns, kFailed) && m_Error) {

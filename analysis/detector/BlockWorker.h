@@ -7,6 +7,7 @@
 // one run is posted at a time; between runs the owner may change what the steps read.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -33,6 +34,9 @@ public:
     long long OwnerSleeps() const { return m_nOwnerSleeps; }
     // How often the thread had to sleep before a run was posted (the owner then wakes it through the scheduler).
     long long WorkerSleeps() const { return m_nWorkerSleeps.load(std::memory_order_relaxed); }
+    // How long WaitFor waited in all, spinning or asleep: on a busy machine each sleep costs the owner the
+    // scheduler's wake-up, many times a block's work.
+    std::chrono::nanoseconds OwnerWaited() const { return m_OwnerWaited; }
 
 private:
     void Run();
@@ -53,6 +57,7 @@ private:
     long long m_nRuns = 0; // the owner's count of runs posted
     int m_nBlocks = 0;     // the blocks of the run posted last
     long long m_nOwnerSleeps = 0;
+    std::chrono::nanoseconds m_OwnerWaited{0};
     std::atomic<long long> m_nWorkerSleeps{0};
     std::thread m_Thread;
 };
