@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -76,25 +78,38 @@ constexpr std::size_t kDeflatedHeaderBytes = kDeflatedImageTag.size() + 8;
 constexpr std::size_t kZlibBlock = std::size_t(1) << 30;
 
 // Deflates an image handed over in pieces into room taken a quarter of a megabyte at a time, which is joined once at
-// the end: the deflated bytes are never copied while they grow.
+// the end: the deflated bytes are never copied while they grow. A piece is deflated on a thread of its own while the
+// next one is made (deflating took a third of the time of keeping an image); one piece at a time, in order, so that
+// the bytes are those of deflating on the calling thread and at most one piece waits beside the one being made.
 class CImageDeflater {
 public:
     CImageDeflater() {
         if (deflateInit(&m_Stream, Z_BEST_SPEED) != Z_OK)
             throw std::runtime_error("the compressor cannot start");
     }
-    ~CImageDeflater() { deflateEnd(&m_Stream); }
+    ~CImageDeflater() {
+        if (m_Deflating.valid())
+            m_Deflating.wait();
+        deflateEnd(&m_Stream);
+    }
     CImageDeflater(const CImageDeflater&) = delete;
     CImageDeflater& operator=(const CImageDeflater&) = delete;
 
+    // Takes the piece's bytes; the piece is left empty (with the room of the one before).
     void Add(std::string& piece) {
+        Settle();
         m_Size += piece.size();
-        for (std::size_t at = 0; at < piece.size(); at += kZlibBlock)
-            Deflate(std::string_view(piece).substr(at, kZlibBlock), Z_NO_FLUSH);
+        m_Waiting.swap(piece);
         piece.clear();
+        try {
+            m_Deflating = std::async(std::launch::async, [this] { DeflateWaiting(); });
+        } catch (const std::system_error&) {
+            DeflateWaiting(); // no thread to be had: here, then
+        }
     }
 
     std::string Finish() {
+        Settle();
         Deflate({}, Z_FINISH);
         const std::size_t last = kChunkBytes - m_Stream.avail_out;
         std::string kept;
@@ -111,6 +126,18 @@ public:
 
 private:
     static constexpr std::size_t kChunkBytes = std::size_t(1) << 18;
+
+    // Waits for the piece being deflated; what deflating it threw is thrown here.
+    void Settle() {
+        if (m_Deflating.valid())
+            m_Deflating.get();
+    }
+
+    void DeflateWaiting() {
+        for (std::size_t at = 0; at < m_Waiting.size(); at += kZlibBlock)
+            Deflate(std::string_view(m_Waiting).substr(at, kZlibBlock), Z_NO_FLUSH);
+        m_Waiting.clear();
+    }
 
     void Deflate(std::string_view bytes, int flush) {
         m_Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
@@ -132,6 +159,9 @@ private:
     z_stream m_Stream{};
     std::size_t m_Size = 0;
     std::vector<std::string> m_Chunks;
+    // The piece handed over last and its deflating; the stream and the chunks are the deflating's until it is done.
+    std::string m_Waiting;
+    std::future<void> m_Deflating;
 };
 
 // The image a kept full state holds. Throws for one that is cut, damaged or claims more than its bytes can give.

@@ -4,12 +4,18 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace Velt::Session {
 
@@ -22,6 +28,55 @@ constexpr std::size_t kSectionFrameBytes =
 constexpr std::size_t kSessionPieceBytes = std::size_t(1) << 20;
 
 } // namespace
+
+namespace {
+
+// The most threads a section's runs are made on at once, the calling one included: on a machine busy with other work
+// more would mostly wait for each other.
+constexpr std::size_t kMostRunThreads = 4;
+
+std::size_t RunThreads(std::size_t runs) {
+    const std::size_t processors = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return std::min({runs, processors, kMostRunThreads});
+}
+
+// Runs make(0) .. make(count - 1) on up to `threads` threads, the calling one among them, each taking the next piece
+// nobody has taken yet (a thread that loses its processor holds up only its own piece), and waits for all of them;
+// what the first piece in order that threw threw is thrown. Without threads to be had the caller makes them all.
+template <typename Make> void MakeAtOnce(std::size_t count, std::size_t threads, const Make& make) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> errors(count);
+    const auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            try {
+                make(i);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) {
+        try {
+            helpers.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    // The helpers read what the caller holds: each one is waited for before anything is thrown.
+    for (std::future<void>& helper : helpers)
+        helper.wait();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+}
+
+} // namespace
+
+template <typename Item> bool SessionSection<Item>::RunsApart() const {
+    return streamed && streamedRun && streamedRuns > 1 && RunThreads(streamedRuns) > 1;
+}
 
 template <typename Item> void SessionSection<Item>::ForEachItem(const std::function<void(const Item&)>& put) const {
     for (const Item& item : items)
@@ -40,18 +95,60 @@ void SessionSection<Item>::Write(std::string& out, std::size_t writtenSize, cons
     writer.PutBytes(kSectionMarker);
     writer.PutI16(id);
     writer.PutU32(static_cast<std::uint32_t>(length));
-    ForEachItem([&](const Item& item) {
+    const auto put = [&](const Item& item) {
         item.Write(writer);
         if (sink && out.size() >= kSessionPieceBytes)
             sink(out);
-    });
+    };
+    if (!RunsApart()) {
+        ForEachItem(put);
+    } else {
+        for (const Item& item : items)
+            put(item);
+        // A window of runs at a time, each into bytes of its own, then in order into the output.
+        const std::size_t threads = RunThreads(streamedRuns), window = 2 * threads;
+        std::vector<std::string> bytes(window);
+        for (std::size_t first = 0; first < streamedRuns; first += window) {
+            const std::size_t runs = std::min(window, streamedRuns - first);
+            // Each thread writes into a string of its own (beside the others in the list, their lengths would
+            // share cache lines), which then takes the list's place with its room.
+            MakeAtOnce(runs, threads, [&](std::size_t i) {
+                std::string run = std::move(bytes[i]);
+                run.clear();
+                CByteWriter runWriter(run);
+                streamedRun(first + i, [&runWriter](const Item& item) { item.Write(runWriter); });
+                bytes[i] = std::move(run);
+            });
+            for (std::size_t i = 0; i < runs; ++i) {
+                out += bytes[i];
+                if (sink && out.size() >= kSessionPieceBytes)
+                    sink(out);
+            }
+        }
+    }
     writer.PutBytes(kSectionTrailer);
 }
 
 template <typename Item> std::size_t SessionSection<Item>::WrittenSize() const {
     std::size_t count = kSectionFrameBytes;
     CByteWriter counter(count);
-    ForEachItem([&](const Item& item) { item.Write(counter); });
+    if (!RunsApart()) {
+        ForEachItem([&](const Item& item) { item.Write(counter); });
+        return count;
+    }
+    for (const Item& item : items)
+        item.Write(counter);
+    // The first refusal thrown is that of the first run in order that refuses.
+    std::vector<std::size_t> counts(streamedRuns, 0);
+    MakeAtOnce(streamedRuns, RunThreads(streamedRuns), [&](std::size_t run) {
+        // Counted on the thread's own stack: counts side by side would share a cache line at every item.
+        std::size_t counted = 0;
+        CByteWriter runCounter(counted);
+        streamedRun(run, [&runCounter](const Item& item) { item.Write(runCounter); });
+        counts[run] = counted;
+    });
+    for (const std::size_t c : counts)
+        count += c;
     return count;
 }
 

@@ -40,6 +40,16 @@ template <typename Item> struct SessionSection {
     // about a million RR values) needs no list of its own: calls put with each of them in order, the same ones
     // every time it is called. Only for writing; a section read from a file lists its items.
     std::function<void(const std::function<void(const Item&)>& put)> streamed;
+    // The streamed items once more, in runs that follow each other: streamedRun(i, put) calls put with the items of
+    // run i (0 to streamedRuns - 1), and all runs in order give the items of streamed. A run only reads what its
+    // items are made from, so that several are made at once on a few threads when the section is counted and
+    // written (a day's beats are most of the time a session takes to write); the bytes are the same.
+    std::size_t streamedRuns = 0;
+    std::function<void(std::size_t run, const std::function<void(const Item&)>& put)> streamedRun;
+
+private:
+    // Whether the streamed items are made in runs on several threads.
+    bool RunsApart() const;
 };
 
 class SessionRecord {

@@ -25,6 +25,8 @@ namespace {
 
 // Demographics may exceed what one label can carry; they go out in consecutive labels that the reader joins.
 constexpr std::size_t kDemographicsChunk = 0xFFFF;
+// The beats of a run of the streamed beat items (some 150 kB of them): a day's beats make some 25 runs.
+constexpr std::size_t kBeatsPerRun = 4096;
 
 Aecg::CAssignedAuthorType* FirstAuthorDevice(CECGAnnotationSet& set, bool create) {
     Aecg::CFdaAnnotationSet* fda = set.GetFdaAnnotationSet();
@@ -456,10 +458,16 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     const std::vector<SPackedRRValue>& packed = set.PackedRRValues();
     const CECGAnnotationSet::tree_type& tree = set.TreeBesidePackedRRValues();
     rrValues += packed.size();
-    // Room for exactly the beats first, so that the list never holds twice its size while it grows.
+    // Room for exactly the beats first, so that the list never holds twice its size while it grows; and the first
+    // beat of every run of beats the streamed items may be made in apart.
     std::size_t beats = 0;
+    std::vector<CECGAnnotationSet::Node*> runStarts;
     for (auto it = tree.begin(); it != tree.end(); ++it)
-        beats += (*it)->GetMode() == AS::AM_BEAT;
+        if ((*it)->GetMode() == AS::AM_BEAT) {
+            if (beats % kBeatsPerRun == 0)
+                runStarts.push_back(it.node);
+            ++beats;
+        }
     // Or no list at all: the beats' items (a day's are some ten megabytes with their labels) are made one by one as
     // the record is written.
     const bool streamBeats =
@@ -471,6 +479,15 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
                 if ((*it)->GetMode() == AS::AM_BEAT)
                     put(BeatItemOf(*it.node));
         };
+        record.m_Beats.streamedRuns = runStarts.size();
+        record.m_Beats.streamedRun =
+            [&tree, starts = std::move(runStarts)](std::size_t run, const std::function<void(const BeatItem&)>& put) {
+                const CECGAnnotationSet::pre_order_iterator end =
+                    run + 1 < starts.size() ? CECGAnnotationSet::pre_order_iterator(starts[run + 1]) : tree.end();
+                for (CECGAnnotationSet::pre_order_iterator it(starts[run]); it != end; ++it)
+                    if ((*it)->GetMode() == AS::AM_BEAT)
+                        put(BeatItemOf(*it.node));
+            };
     } else {
         record.m_Beats.items.reserve(record.m_Beats.items.size() + beats);
     }

@@ -38,7 +38,8 @@ bool DemographicsText(const CHolter& recording, std::string& text);
 
 // The item writers; each returns true when it appended an item.
 bool AddBeatItem(SessionSection<BeatItem>& section, const CECGAnnotationSet::Node& beat);
-// The item of a beat (mode AM_BEAT) with its template number, RR values and heart rates.
+// The item of a beat (mode AM_BEAT) with its template number, RR values and heart rates. Called for beats of one set
+// on several threads at once (the runs of a session's streamed beats): it only reads the beat and its children.
 BeatItem BeatItemOf(const CECGAnnotationSet::Node& beat);
 bool AddRhythmItem(SessionRecord& record, const CECGAnnotationSet::Node& rhythm);
 bool AddHeartRateEventItem(SessionRecord& record, const CECGAnnotation& value);

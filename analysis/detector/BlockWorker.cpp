@@ -11,11 +11,17 @@ namespace Velt::Sordel {
 
 namespace {
 
-// How long a side spins for the other before it sleeps: the owner a couple of blocks' time, the thread somewhat longer
-// (the owner's last block of a run, and the change of thresholds after it, come before the next run). On a busy
-// machine the other side may have lost its processor: spinning longer would only burn time it could use.
+// How long a side spins for the other before it sleeps, counted from the other side's last sign of progress: the
+// owner waits for a block the thread is working on (a few microseconds), the thread for the owner to take the blocks
+// it finished and post the next run (the owner is the slower side, and after the run's last block it changes the
+// thresholds, which reads a run's samples of every lead). A thread that slept at every run made the owner wait for its
+// wake-up at every run, and the owner slept as well: the two threads were slower than one. A side that shows no
+// progress for that long has lost its processor on a busy machine, and spinning longer would only burn time it could
+// use.
 constexpr std::chrono::microseconds kOwnerSpin{8};
-constexpr std::chrono::microseconds kWorkerSpin{12};
+constexpr std::chrono::microseconds kWorkerSpin{40};
+// The longest spin however the other side goes on.
+constexpr std::chrono::microseconds kLongestSpin{100};
 
 // Sequence numbers of runs in the upper bits, blocks in the lower ones.
 constexpr int kBlockBits = 20;
@@ -34,23 +40,33 @@ void Pause() {
 #endif
 }
 
-// Waits until ready(value) holds, spinning first, then asleep until the other side wakes it; the value then. The
-// sleeping flag and the value are sequentially consistent on both sides, so that either the waker sees the flag or
-// the sleeper sees the new value.
+// Waits until ready(value) holds, spinning first (as long as `progress`, the other side's count of what it did, moves
+// on within `spin`), then asleep until the other side wakes it; the value then. The sleeping flag and the value are
+// sequentially consistent on both sides, so that either the waker sees the flag or the sleeper sees the new value.
 template <typename Ready, typename Count>
-long long WaitUntil(const std::atomic<long long>& value, Ready ready, std::chrono::microseconds spin,
-                    std::atomic<bool>& sleeping, std::mutex& mutex, std::condition_variable& changed, Count& slept) {
+long long WaitUntil(const std::atomic<long long>& value, Ready ready, const std::atomic<long long>& progress,
+                    std::chrono::microseconds spin, std::atomic<bool>& sleeping, std::mutex& mutex,
+                    std::condition_variable& changed, Count& slept) {
     long long now = value.load();
     if (ready(now))
         return now;
-    const auto until = std::chrono::steady_clock::now() + spin;
+    const auto start = std::chrono::steady_clock::now();
+    auto until = start + spin;
+    long long seen = progress.load(std::memory_order_relaxed);
     for (int spins = 1;; ++spins) {
         Pause();
         now = value.load();
         if (ready(now))
             return now;
-        if (spins % 16 == 0 && std::chrono::steady_clock::now() > until)
-            break;
+        if (spins % 16 == 0) {
+            const auto time = std::chrono::steady_clock::now();
+            if (const long long other = progress.load(std::memory_order_relaxed); other != seen) {
+                seen = other;
+                until = std::min(time + spin, start + kLongestSpin);
+            }
+            if (time > until)
+                break;
+        }
     }
     ++slept;
     std::unique_lock lock(mutex);
@@ -89,9 +105,15 @@ void CBlockWorker::Post(int blocks) {
 
 void CBlockWorker::WaitFor(int block) {
     const long long wanted = Stamp(m_nRuns, block + 1);
-    const long long done = WaitUntil(
-        m_Done, [wanted](long long d) { return d >= wanted; }, kOwnerSpin, m_bOwnerSleeping, m_OwnerMutex, m_OwnerWake,
-        m_nOwnerSleeps);
+    long long done = m_Done.load();
+    if (done < wanted) {
+        const auto start = std::chrono::steady_clock::now();
+        done = WaitUntil(
+            m_Done, [wanted](long long d) { return d >= wanted; }, m_Done, kOwnerSpin, m_bOwnerSleeping, m_OwnerMutex,
+            m_OwnerWake, m_nOwnerSleeps);
+        m_OwnerWaited += std::chrono::steady_clock::now() - start;
+    }
+    m_Taken.store(wanted, std::memory_order_relaxed);
     // The error is read only once its run has said it failed, which it says after writing it.
     if (done == Stamp(m_nRuns, kFailed) && m_Error) {
         const std::exception_ptr error = std::exchange(m_Error, nullptr);
@@ -111,7 +133,7 @@ void CBlockWorker::Run() {
     long long seen = 0;
     for (;;) {
         const long long posted = WaitUntil(
-            m_Posted, [seen](long long p) { return p != seen; }, kWorkerSpin, m_bWorkerSleeping, m_WorkerMutex,
+            m_Posted, [seen](long long p) { return p != seen; }, m_Taken, kWorkerSpin, m_bWorkerSleeping, m_WorkerMutex,
             m_WorkerWake, m_nWorkerSleeps);
         if (posted < 0)
             return;

@@ -10,6 +10,7 @@
 #include "model/editing/RRAnnotations.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -162,6 +163,10 @@ bool CVeltBeatDetector::SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* out
     const int threads =
         m_nThreads == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : m_nThreads;
     m_nMinutesAlone = 0;
+    m_nNextMinutesAlone = kMinutesAloneWhenBusy;
+    // The second minute is detected alone, to know how long a minute takes so.
+    m_nMinutesBeside = kMinutesBesideBetweenTimings - 1;
+    m_fAloneNanosecondsPerSample = 0;
     if (threads >= 2)
         m_pNoiseWorker = std::make_unique<CBlockWorker>([this](int block) {
             const SBlock& b = m_Blocks[std::size_t(block)];
@@ -360,19 +365,33 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
         m_State.Prime([&](int lead, int i) { return sampleAt(lead, from + i); });
     }
     const int to = last ? n + 41 : n;
-    // Where the worker cannot keep pace (the machine is busy: each block's hand-over waits for the scheduler), the
-    // detection goes on alone for a while; either way the noise steps are the same.
-    if (m_pNoiseWorker && m_nMinutesAlone == 0) {
-        const long long ownerSleeps = m_pNoiseWorker->OwnerSleeps(), workerSleeps = m_pNoiseWorker->WorkerSleeps();
-        int runs = 0;
-        const int blocks = FeedBlocksBeside(e, to, runs);
-        if (8 * (m_pNoiseWorker->OwnerSleeps() - ownerSleeps) > blocks ||
-            4 * (m_pNoiseWorker->WorkerSleeps() - workerSleeps) > runs)
-            m_nMinutesAlone = kMinutesAloneWhenBusy;
-        return;
+    // Where the worker cannot keep pace (the machine is busy: each hand-over may wait for the scheduler, or the worker
+    // takes the processor the detection was on), the detection goes on alone for a while, longer each time the worker
+    // fails again: from the next run of blocks on once it waited for the worker for too long, from the next minute on
+    // when the minute took a tenth longer than the last minute detected alone. Now and then a minute is detected
+    // alone to know that time. Either way the noise steps are the same.
+    const auto started = std::chrono::steady_clock::now();
+    const int first = e;
+    const auto nanosecondsPerSample = [&] {
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count() /
+               std::max(1, to - first);
+    };
+    const bool beside = m_pNoiseWorker && m_nMinutesAlone == 0 && m_nMinutesBeside < kMinutesBesideBetweenTimings;
+    if (beside) {
+        const bool outpaced = FeedBlocksBeside(e, to);
+        // A tenth to spare: minutes differ in their beats and noise, and on an idle machine one beside the worker
+        // takes some three quarters of one alone.
+        if (outpaced ||
+            (m_fAloneNanosecondsPerSample > 0 && nanosecondsPerSample() > 1.1 * m_fAloneNanosecondsPerSample)) {
+            m_nMinutesAlone = m_nNextMinutesAlone;
+            m_nNextMinutesAlone = std::min(2 * m_nNextMinutesAlone, kMostMinutesAlone);
+        } else {
+            m_nNextMinutesAlone = kMinutesAloneWhenBusy;
+            ++m_nMinutesBeside;
+        }
+        if (!outpaced)
+            return;
     }
-    if (m_nMinutesAlone > 0)
-        --m_nMinutesAlone;
     while (e < to) {
         const int count = std::min(to - e, m_State.BlockRoom());
         for (int l = 0; l < leads; ++l)
@@ -382,6 +401,12 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
                 [&](int ahead, std::int16_t sample) { m_State.Write(l, ahead, sample); });
         m_State.ProcessBlock(count);
         e += count;
+    }
+    if (m_pNoiseWorker && !beside) {
+        m_fAloneNanosecondsPerSample = nanosecondsPerSample();
+        m_nMinutesBeside = 0;
+        if (m_nMinutesAlone > 0)
+            --m_nMinutesAlone;
     }
 }
 
@@ -402,22 +427,26 @@ void CVeltBeatDetector::ForBlockSamples(int lead, int e, int count, Run run, One
     }
 }
 
-int CVeltBeatDetector::FeedBlocksBeside(int e, int to, int& runs) {
+bool CVeltBeatDetector::FeedBlocksBeside(int& e, int to) {
     const int leads = m_Input.GetSelectedCount();
-    int blocks = 0;
+    // On an idle machine the detection waits for the worker a tenth of its time or so (at the start of every run, for
+    // the run's first block); on a machine with more threads than processors each wait may last a time slice.
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds waited = m_pNoiseWorker->OwnerWaited();
     while (e < to) {
         // The run: the blocks up to the next change of the noise thresholds (made at the last step of a block) or the
         // end of the minute's samples, each where the ring will be when its steps begin.
         m_Blocks.clear();
         InternalTime counter = m_State.GetCounter();
         int position = m_State.GetWritePosition();
+        int next = e;
         do {
-            const int count = std::min(to - e, CBeatDetectionState::BlockRoomAt(counter));
-            m_Blocks.push_back({e, count, position});
-            e += count;
+            const int count = std::min(to - next, CBeatDetectionState::BlockRoomAt(counter));
+            m_Blocks.push_back({next, count, position});
+            next += count;
             counter += count;
             position = (position + count) % kDetectorRingSize;
-        } while (e < to && !CBeatDetectionState::ThresholdsChangeBefore(counter));
+        } while (next < to && !CBeatDetectionState::ThresholdsChangeBefore(counter));
         if (m_BlockHolds.size() < m_Blocks.size() * std::size_t(leads))
             m_BlockHolds.resize(m_Blocks.size() * std::size_t(leads));
         m_pNoiseWorker->Post(int(m_Blocks.size()));
@@ -435,10 +464,12 @@ int CVeltBeatDetector::FeedBlocksBeside(int e, int to, int& runs) {
                 m_State.SetBlockNoiseHolds(l, m_BlockHolds[j * std::size_t(leads) + std::size_t(l)].data(), b.count);
             m_State.StepDetection(b.count);
         }
-        blocks += int(m_Blocks.size());
-        ++runs;
+        e = next;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed > std::chrono::milliseconds(1) && 3 * (m_pNoiseWorker->OwnerWaited() - waited) > elapsed)
+            return true;
     }
-    return blocks;
+    return false;
 }
 
 void CVeltBeatDetector::WriteAnnotations() {

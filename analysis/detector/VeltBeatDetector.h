@@ -81,8 +81,10 @@ private:
     void Reset();
     void FeedMinute(int n, bool last);
     // The detection of the minute's blocks from e up to `to`, the noise steps of each run of blocks between two
-    // changes of the noise thresholds on the noise worker; the number of blocks, and the runs counted up.
-    int FeedBlocksBeside(int e, int to, int& runs);
+    // changes of the noise thresholds on the noise worker. It stops after a run once the detection has waited for
+    // the worker for more than a third of its time (after a millisecond of it), leaving e at the next block; whether
+    // it stopped so.
+    bool FeedBlocksBeside(int& e, int to);
     // Writes lead l's samples of the block of `count` steps that starts at e, from the current minute, the next and
     // (past its end) the next one's last sample repeated, through run(ahead, samples, n) and one(ahead, sample).
     template <typename Run, typename One> void ForBlockSamples(int lead, int e, int count, Run run, One one) const;
@@ -107,9 +109,18 @@ private:
         int e, count, position;
     };
     std::unique_ptr<CBlockWorker> m_pNoiseWorker;
-    // The minutes still to be detected without the worker, which could not keep pace.
+    // The minutes still to be detected without the worker, which could not keep pace, and the minutes it is given up
+    // for the next time it cannot: twice as many at each failed try, up to kMostMinutesAlone, and back to the first
+    // number after a minute it kept pace.
     static constexpr int kMinutesAloneWhenBusy = 10;
+    static constexpr int kMostMinutesAlone = 160;
     int m_nMinutesAlone = 0;
+    int m_nNextMinutesAlone = kMinutesAloneWhenBusy;
+    // The minutes detected beside the worker since the last one detected alone, and that one's wall time per sample
+    // (0: none yet); after kMinutesBesideBetweenTimings minutes beside it a minute is detected alone.
+    static constexpr int kMinutesBesideBetweenTimings = 60;
+    int m_nMinutesBeside = 0;
+    double m_fAloneNanosecondsPerSample = 0;
     std::vector<SBlock> m_Blocks;
     std::vector<std::array<InternalSamples, kNoiseBlock>> m_BlockHolds;
     CHolter* m_pHolter = nullptr;

@@ -1,5 +1,6 @@
 // Saving and loading the session of a 24-hour, 3-lead, 200 Hz recording with 100,000 beats (each with its template
-// number, RR and heart-rate labels): what the user waits for on every save, open and undo.
+// number, RR and heart-rate labels): what the user waits for on every save, open and undo, and what the analyses that
+// change the whole recording keep before they start.
 
 #include "analysis/TemplatesModifier.h"
 #include "session/SessionFile.h"
@@ -62,7 +63,18 @@ void BM_SaveDaySession(benchmark::State& state) {
     state.counters["bytes"] = double(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_SaveDaySession)->Unit(benchmark::kMillisecond);
+// Wall time: the beats are counted and written on several threads.
+BENCHMARK(BM_SaveDaySession)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The full state a bulk change (the rhythm analysis of the recording) keeps first: the image, deflated.
+void BM_KeepDaySessionImage(benchmark::State& state) {
+    static auto recording = DayRecording();
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        bytes = Session::KeepSessionImage(*recording, "status").size();
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_KeepDaySessionImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadDaySession(benchmark::State& state) {
     auto source = DayRecording();

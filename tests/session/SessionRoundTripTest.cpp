@@ -6,6 +6,7 @@
 #include "session/SessionFile.h"
 #include "session/SessionReader.h"
 #include "session/SessionWriter.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -506,6 +507,32 @@ TEST(SessionRoundTrip, RRValuesAreKeptOnlyWithoutBeats) {
     EXPECT_TRUE(withBeat.m_RR.items.empty());
 }
 
+// Of a day's beats, counted on several threads at once, the first that cannot be written (in time order) is the one
+// the refusal names, and the file already there stays as it was.
+TEST(SessionRoundTrip, TheFirstBeatThatCannotBeWrittenIsTheOneNamed) {
+    const Velt::TestSupport::CTempFolder folder("velt-session-refusal");
+    const std::string path = (folder.Path() / "rec.ovra").string();
+    CTestHolter recording;
+    Fill(recording);
+    SaveRecordingSession(recording, path, "first");
+    const std::string before = Velt::TestSupport::ReadFileBytes(path);
+    std::vector<CECGAnnotationPtr> beats;
+    for (int i = 0; i < 30000; ++i)
+        beats.push_back(AddBeat(recording.GetAnnotationSet(), AS::AT_BEAT_NORMAL, 20000.0 + i * 160, 1));
+    // Heart rates too long for a label, late in the day first, then earlier.
+    for (const auto& [beat, length] : {std::pair{25000, 80000}, std::pair{20000, 70000}})
+        recording.GetAnnotationSet()
+            .AddAnnotationOfTypeUnder(AS::AT_HR, beats[std::size_t(beat)])
+            ->SetValue(std::string(std::size_t(length), '7'));
+    try {
+        SaveRecordingSession(recording, path, "second");
+        ADD_FAILURE() << "saved";
+    } catch (const CSessionError& e) {
+        EXPECT_NE(std::string(e.what()).find("70000 bytes"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Velt::TestSupport::ReadFileBytes(path) == before);
+}
+
 TEST(SessionRoundTrip, AFailedSaveKeepsThePreviousFile) {
     const auto folder = std::filesystem::temp_directory_path() / "velt_session_save_test";
     std::filesystem::create_directories(folder);
@@ -635,6 +662,28 @@ TEST(SessionBulkChange, AKeptStateIsDeflatedAndADamagedOneChangesNothing) {
         EXPECT_EQ(text, "t") << c.what;
         EXPECT_TRUE(SaveSessionImage(other, "t") == otherBefore) << c.what;
     }
+}
+
+// A kept state of several pieces of a megabyte (each deflated while the next one is made) loads as the image it was
+// made of does, byte for byte.
+TEST(SessionBulkChange, AKeptStateOfSeveralPiecesComesBackAsItWas) {
+    CTestHolter recording;
+    Fill(recording);
+    for (int i = 0; i < 100000; ++i)
+        AddBeat(recording.GetAnnotationSet(), i % 7 == 3 ? AS::AT_BEAT_PVC : AS::AT_BEAT_NORMAL, 20000.0 + 160 * i,
+                i % 7 == 3 ? 2 : 1);
+    const std::string before = SaveSessionImage(recording, "s");
+    ASSERT_GT(before.size(), std::size_t(3) << 20);
+    Editing::CChangedDataDetails details;
+    StoreFullState(details, recording, "s");
+    // What the image gives once loaded, and what the kept state gives.
+    ASSERT_EQ(LoadSessionImage(recording, before, nullptr), ELoadResult::Loaded);
+    const std::string loaded = SaveSessionImage(recording, "s");
+    recording.GetAnnotationSet().Clear();
+    std::string status;
+    ASSERT_EQ(LoadSessionImage(recording, details.m_sSnapshot, &status), ELoadResult::Loaded);
+    EXPECT_EQ(status, "s");
+    EXPECT_TRUE(SaveSessionImage(recording, "s") == loaded);
 }
 
 // A day's beats, and a week's RR values, are written from the annotations rather than from lists of the record's

@@ -99,11 +99,14 @@ void Label(benchmark::State& state, const Sordel::CVeltBeatDetector& detector, c
     state.ResumeTiming();
 }
 
-void Run(benchmark::State& state, CRenderedRecording& recording) {
+// Without a thread count the detector's default (the recording read ahead, the rest on the calling thread).
+void Run(benchmark::State& state, CRenderedRecording& recording, int threads = -1) {
     const double leadSamples = double(recording.GetSamplesPerLead()) / 2.0; // at the internal rate
     bool labelled = false;
     for (auto _ : state) {
         Sordel::CVeltBeatDetector detector;
+        if (threads >= 0)
+            detector.SetThreadCount(threads);
         CECGAnnotationSet out;
         benchmark::DoNotOptimize(detector.Analyze(&recording, &out, nullptr));
         state.counters["beats"] = double(out.TopLevelCount());
@@ -120,6 +123,14 @@ void BM_DetectorOneHour(benchmark::State& state) {
     Run(state, recording);
 }
 BENCHMARK(BM_DetectorOneHour)->Unit(benchmark::kMillisecond);
+
+// The hour on one thread and on several (the noise steps beside the detection): the same digest, the wall time apart.
+void BM_DetectorOneHourOnThreads(benchmark::State& state) {
+    static CRenderedRecording recording(Options(3600));
+    Run(state, recording, int(state.range(0)));
+    state.counters["threads"] = double(state.range(0));
+}
+BENCHMARK(BM_DetectorOneHourOnThreads)->Arg(1)->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DetectorOneHourFromECG(benchmark::State& state) {
     static CRenderedRecording recording(Options(3600));
