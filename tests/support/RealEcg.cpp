@@ -76,16 +76,18 @@ std::string NearestAnnotation(const std::vector<SWfdbAnnotation>& annotations, s
 
 // For finding what the analysis gets wrong (VELT_REALECG_DETAIL names a folder): a line per false detection and per
 // missed reference beat in the scored part, with its time, class, the nearest reference annotation and the distance
-// to the analysis's nearest noise region (0 inside one).
+// to the analysis's nearest noise region (0 inside one, -1 when there is none).
 void WriteDetail(const fs::path& path, const SWfdbRecord& record, const std::vector<SWfdbAnnotation>& annotations,
                  const Velt::Session::SessionRecord& session, const std::vector<SEc57Beat>& reference,
                  const std::vector<SEc57Beat>& detected, std::int64_t scoredFrom) {
     const int rate = record.samplingRate;
     const auto noiseDistance = [&](std::int64_t s) {
+        if (session.m_Noise.items.empty())
+            return -1LL; // no region at all
         double best = 1e18;
         for (const auto& n : session.m_Noise.items)
             best = std::min(best, s < n.start ? n.start - double(s) : s > n.end ? double(s) - n.end : 0.0);
-        return std::llround(best * 1000 / rate);
+        return (long long)std::llround(best * 1000 / rate);
     };
     const std::vector<std::ptrdiff_t> partner = Ec57Pairs(reference, detected, rate);
     std::vector<bool> used(reference.size(), false);
