@@ -74,9 +74,10 @@ std::string NearestAnnotation(const std::vector<SWfdbAnnotation>& annotations, s
            std::to_string((best->sample - sample) * 1000 / rate);
 }
 
-// For finding what the analysis gets wrong (VELT_REALECG_DETAIL names a folder): a line per false detection and per
-// missed reference beat in the scored part, with its time, class, the nearest reference annotation and the distance
-// to the analysis's nearest noise region (0 inside one, -1 when there is none).
+// For finding what the analysis gets wrong (VELT_REALECG_DETAIL names a folder): a line per false detection, per
+// beat typed with another class than the reference's and per missed reference beat in the scored part, with its
+// time, class, the nearest reference annotation (false ones) and the distance to the analysis's nearest noise region
+// (0 inside one, -1 when there is none).
 void WriteDetail(const fs::path& path, const SWfdbRecord& record, const std::vector<SWfdbAnnotation>& annotations,
                  const Velt::Session::SessionRecord& session, const std::vector<SEc57Beat>& reference,
                  const std::vector<SEc57Beat>& detected, std::int64_t scoredFrom) {
@@ -96,9 +97,14 @@ void WriteDetail(const fs::path& path, const SWfdbRecord& record, const std::vec
         return;
     static const char kClass[] = "NSVFQ";
     for (std::size_t d = 0; d < detected.size(); ++d) {
-        if (partner[d] >= 0)
+        if (partner[d] >= 0) {
+            const SEc57Beat& r = reference[std::size_t(partner[d])];
             used[std::size_t(partner[d])] = true;
-        else if (detected[d].sample >= scoredFrom)
+            if (r.cls != detected[d].cls && r.sample >= scoredFrom)
+                std::fprintf(out, "typed  %9lld %8.2f s %c as %c noise %lld ms\n", (long long)r.sample,
+                             double(r.sample) / rate, kClass[int(r.cls)], kClass[int(detected[d].cls)],
+                             noiseDistance(r.sample));
+        } else if (detected[d].sample >= scoredFrom)
             std::fprintf(out, "false  %9lld %8.2f s %c near %s noise %lld ms\n", (long long)detected[d].sample,
                          double(detected[d].sample) / rate, kClass[int(detected[d].cls)],
                          NearestAnnotation(annotations, detected[d].sample, rate).c_str(),

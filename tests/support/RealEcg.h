@@ -4,8 +4,8 @@
 // the whole recording and of its rhythms, the saved session read back and scored against the reference by the EC57
 // rules (150 ms, the first 5 minutes not scored; what the program types artefact is no beat to it): beats per class,
 // and the atrial fibrillation duration against the reference's "(AFIB" rhythm stretches (what is found in its "(AFL"
-// flutter counts neither way). With VELT_REALECG_DETAIL naming a folder, each record's false and missed beats are
-// listed there (REC-VARIANT.txt).
+// flutter counts neither way). With VELT_REALECG_DETAIL naming a folder, each record's false, mistyped and missed beats
+// are listed there (REC-VARIANT.txt).
 
 #include "tests/support/Ec57Scoring.h"
 
