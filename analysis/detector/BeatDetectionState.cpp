@@ -476,7 +476,10 @@ void CBeatDetectionState::EnterNoise() {
     m_bInNoise = true;
     m_bNoiseSeen = true;
     m_nNoiseStart = m_nLastNoisy = m_nSampleCounter - 33;
-    m_pEvents->Record(m_nSampleCounter - 45, CEventStore::kNoiseStart);
+    // Noise starts and ends are placed where the detection function is, as beats are: at the newest sample a region
+    // began kDetectionLag - kNewestSampleLag samples after the last place the detection had looked at, and the beats
+    // just before a burst of noise were lost outside any region (and those just after it dropped inside one).
+    m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseStart);
 }
 
 int CBeatDetectionState::BlockRoomAt(InternalTime counter) {
@@ -555,16 +558,15 @@ template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(in
     if (all) {
         // 3. In noise.
         m_nLastNoisy = m_nSampleCounter - 33;
-        if (!wasInNoise) {
+        // A candidate running when the noise begins is kept: its peak came before the noise region's start, so it
+        // is no swing of that noise; cleared, the beat just before a burst of noise was lost, outside any region.
+        if (!wasInNoise)
             EnterNoise();
-            if (m_nSamplesSincePeak < 30)
-                ClearCandidate();
-        }
     } else {
         // 4. Out of noise: matching.
         if (wasInNoise) {
             m_bInNoise = false;
-            m_pEvents->Record(m_nSampleCounter - 45, CEventStore::kNoiseEnd);
+            m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseEnd);
         }
         if (m_nSamplesSincePeak <= 12) {
             const int match = MatchShapes();

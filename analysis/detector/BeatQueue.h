@@ -11,6 +11,10 @@ namespace Velt::Sordel {
 
 // The sample counter when a beat is made is this many samples after its detection point.
 inline constexpr int kBeatDelay = 119;
+// The detection function runs this many samples behind the sample counter (a beat is placed where it peaked, 29
+// samples before the beat is made), and the newest sample the detection has taken in this many.
+inline constexpr int kDetectionLag = kBeatDelay - 29;
+inline constexpr int kNewestSampleLag = 45;
 
 struct SQueueEntry {
     int shape = -1;        // slot of the beat's shape

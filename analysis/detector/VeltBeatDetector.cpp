@@ -485,7 +485,7 @@ void CVeltBeatDetector::WriteAnnotations() {
     const InternalTime origin = std::max<InternalTime>(0, m_Input.GetAnalysisStart() - first);
     // The noise region being built, and the first beat after the last noise start: the beats up to the minimum noise
     // distance after it are held, and dropped when noise starts again before that.
-    InternalTime regionStart = origin, regionEnd = origin, firstBeatPosition = 0;
+    InternalTime regionStart = origin, regionEnd = origin, firstBeatPosition = 0, noiseStart = origin;
     bool regionPending = false, inNoise = false, flowing = false, firstBeat = true, done = false;
     std::vector<CEventStore::SEvent> held;
     CECGAnnotationSet::sibling_iterator hint = m_pOutput->BeginTop();
@@ -529,6 +529,7 @@ void CVeltBeatDetector::WriteAnnotations() {
             regionPending = true;
             break;
         case CEventStore::kNoiseStart:
+            noiseStart = e.position;
             firstBeat = true;
             if (flowing)
                 regionStart = regionEnd = e.position;
@@ -545,6 +546,11 @@ void CVeltBeatDetector::WriteAnnotations() {
             break;
         }
         case CEventStore::kEndOfData:
+            // Noise that begins in the last samples is the end's own: the noise detectors look ahead into the copies
+            // of the last samples that follow them, a flat line, and the detection is that far behind its newest
+            // sample. Such noise adds nothing to the region it joins and starts none.
+            if (inNoise && e.position - noiseStart < kDetectionLag - kNewestSampleLag)
+                inNoise = false;
             if (regionPending || inNoise)
                 writeRegion(regionStart, e.position);
             done = true;

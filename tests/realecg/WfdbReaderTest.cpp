@@ -1,6 +1,10 @@
 // The reader of WFDB records on hand-made files (format 212 bytes packed by hand, annotation words with SKIP, NUM,
 // CHN and AUX), and the EC57 scorer's unscored start and episode durations.
 
+#include "model/AnnotationTypes.h"
+#include "session/CodeMaps.h"
+#include "session/SessionRecord.h"
+#include "tests/support/RealEcg.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WfdbRecord.h"
 
@@ -191,6 +195,43 @@ TEST(Ec57Scoring, BeatsBeforeTheScoredStartMatchButDoNotCount) {
     EXPECT_EQ(r.unmatched[std::size_t(EEc57Class::N)], 1u);
     EXPECT_DOUBLE_EQ(r.QrsSe(), 1.0);
     EXPECT_DOUBLE_EQ(r.QrsPPV(), 2.0 / 3.0);
+}
+
+// The program leaves a detection it types artefact (or a calibration pulse) out of every beat figure it prints, so
+// the comparison does too: on a reference beat it is a missed beat, elsewhere no false one.
+TEST(Ec57Scoring, DetectionsTheProgramTypesNoBeatAreNeitherFoundNorFalseBeats) {
+    using namespace Velt::AnnotationSpecification;
+    EXPECT_TRUE(Ec57IsReportedBeat(AT_BEAT_NORMAL));
+    EXPECT_TRUE(Ec57IsReportedBeat(AT_BEAT_UNKNOWN));
+    EXPECT_TRUE(Ec57IsReportedBeat(AT_BEAT_PACE));
+    EXPECT_FALSE(Ec57IsReportedBeat(AT_BEAT_ARTEFACT));
+    EXPECT_FALSE(Ec57IsReportedBeat(AT_BEAT_CALIB));
+
+    Velt::Session::SessionRecord session;
+    const auto beat = [&](double position, int type) {
+        Velt::Session::BeatItem item;
+        item.code = std::uint16_t(Velt::Session::BeatTypeToCode(type));
+        item.position = position;
+        session.m_Beats.items.push_back(item);
+    };
+    // Out of order, as a session may hold them: a V, an artefact on the reference's second beat, a normal beat, an
+    // artefact and a calibration pulse where the reference has none.
+    beat(3000, AT_BEAT_PVC);
+    beat(2000, AT_BEAT_ARTEFACT);
+    beat(1000, AT_BEAT_NORMAL);
+    beat(5000, AT_BEAT_ARTEFACT);
+    beat(6000, AT_BEAT_CALIB);
+    const std::vector<SEc57Beat> detected = Ec57DetectionsOfSession(session);
+    ASSERT_EQ(detected.size(), 2u);
+    EXPECT_EQ(detected[0].sample, 1000);
+    EXPECT_EQ(detected[0].cls, EEc57Class::N);
+    EXPECT_EQ(detected[1].sample, 3000);
+    EXPECT_EQ(detected[1].cls, EEc57Class::V);
+    const std::vector<SEc57Beat> reference = {{1010, EEc57Class::N}, {2005, EEc57Class::N}, {2990, EEc57Class::V}};
+    const SEc57Result r = Ec57Compare(reference, detected, 1000);
+    EXPECT_EQ(r.Missed(EEc57Class::N), 1u);
+    EXPECT_DOUBLE_EQ(r.QrsSe(), 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(r.QrsPPV(), 1.0);
 }
 
 TEST(Ec57Scoring, DurationsCountOverlapsOnceWithinTheScoredStretch) {

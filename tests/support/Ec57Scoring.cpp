@@ -48,6 +48,11 @@ EEc57Class Ec57ClassOfAnnotation(int type) {
     }
 }
 
+bool Ec57IsReportedBeat(int type) {
+    using namespace Velt::AnnotationSpecification;
+    return type != AT_BEAT_ARTEFACT && type != AT_BEAT_CALIB;
+}
+
 std::vector<SEc57Beat> Ec57Reference(const SHolterTruth& truth) {
     std::vector<SEc57Beat> out;
     out.reserve(truth.beats.size());
@@ -115,8 +120,8 @@ double SEc57Result::PPV(EEc57Class cls) const {
     return all ? static_cast<double>(Count(cls, cls)) / static_cast<double>(all) : 1.0;
 }
 
-SEc57Result Ec57Compare(const std::vector<SEc57Beat>& reference, const std::vector<SEc57Beat>& detected,
-                        int samplingRate, std::int64_t scoredFrom) {
+std::vector<std::ptrdiff_t> Ec57Pairs(const std::vector<SEc57Beat>& reference, const std::vector<SEc57Beat>& detected,
+                                      int samplingRate) {
     const std::int64_t window = (150LL * samplingRate + 500) / 1000;
     // Every pair within the window, the nearest first (then the earlier reference beat).
     std::vector<std::tuple<std::int64_t, std::size_t, std::size_t>> pairs;
@@ -130,24 +135,37 @@ SEc57Result Ec57Compare(const std::vector<SEc57Beat>& reference, const std::vect
         }
     }
     std::sort(pairs.begin(), pairs.end());
-    std::vector<bool> referenceUsed(reference.size(), false), detectedUsed(detected.size(), false);
-    SEc57Result result;
+    std::vector<bool> referenceUsed(reference.size(), false);
+    std::vector<std::ptrdiff_t> partner(detected.size(), -1);
     for (const auto& [distance, r, d] : pairs) {
-        if (referenceUsed[r] || detectedUsed[d]) {
+        if (referenceUsed[r] || partner[d] >= 0) {
             continue;
         }
-        referenceUsed[r] = detectedUsed[d] = true;
+        referenceUsed[r] = true;
+        partner[d] = std::ptrdiff_t(r);
+    }
+    return partner;
+}
+
+SEc57Result Ec57Compare(const std::vector<SEc57Beat>& reference, const std::vector<SEc57Beat>& detected,
+                        int samplingRate, std::int64_t scoredFrom) {
+    const std::vector<std::ptrdiff_t> partner = Ec57Pairs(reference, detected, samplingRate);
+    std::vector<bool> referenceUsed(reference.size(), false);
+    SEc57Result result;
+    for (std::size_t d = 0; d < detected.size(); ++d) {
+        if (partner[d] < 0) {
+            if (detected[d].sample >= scoredFrom)
+                ++result.unmatched[Index(detected[d].cls)];
+            continue;
+        }
+        const auto r = std::size_t(partner[d]);
+        referenceUsed[r] = true;
         if (reference[r].sample >= scoredFrom)
             ++result.matrix[Index(reference[r].cls)][Index(detected[d].cls)];
     }
     for (std::size_t r = 0; r < reference.size(); ++r) {
         if (!referenceUsed[r] && reference[r].sample >= scoredFrom) {
             ++result.matrix[Index(reference[r].cls)][kEc57Classes];
-        }
-    }
-    for (std::size_t d = 0; d < detected.size(); ++d) {
-        if (!detectedUsed[d] && detected[d].sample >= scoredFrom) {
-            ++result.unmatched[Index(detected[d].cls)];
         }
     }
     return result;

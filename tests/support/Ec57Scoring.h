@@ -28,8 +28,14 @@ EEc57Class Ec57ClassOf(EBeatType type);
 // The generator's truth as reference beats.
 std::vector<SEc57Beat> Ec57Reference(const SHolterTruth& truth);
 // The class of a beat annotation type an analysis writes: normal and bundle branch block N, supraventricular S,
-// ventricular and ventricular escape V, fusion F, and Q for the others (paced, unknown, artefact).
+// ventricular and ventricular escape V, fusion F, and Q for the others (paced, unknown).
 EEc57Class Ec57ClassOfAnnotation(int type);
+// Whether a beat annotation the analysis writes stands for a beat it reports. An artefact (X) and a calibration
+// pulse are not: the program leaves both out of every beat figure it shows or prints (the report's QRS total, the
+// RR intervals and heart rates with their extremes, the HRV, the rhythm analysis, the review table and the trends),
+// so a detection the analysis types artefact is its own verdict "no beat here", as the reference's noise and
+// artefact labels are no beats. Such annotations take no part in the comparison.
+bool Ec57IsReportedBeat(int type);
 
 struct SEc57Result {
     // matrix[reference class][detected class]; the last column counts the reference beats that no detection matched.
@@ -51,6 +57,11 @@ struct SEc57Result {
     double Se(EEc57Class cls) const;
     double PPV(EEc57Class cls) const;
 };
+
+// The pairs the comparison makes (both lists in sample order): for each detection the index of the reference beat it
+// matches, -1 when none.
+std::vector<std::ptrdiff_t> Ec57Pairs(const std::vector<SEc57Beat>& reference, const std::vector<SEc57Beat>& detected,
+                                      int samplingRate);
 
 // Both lists in sample order. Beats before scoredFrom still take part in the matching, but only the pairs whose
 // reference beat lies at or after it count, and the unmatched beats at or after it (the standard leaves the first

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -56,6 +57,83 @@ void WriteVariant(const SWfdbRecord& record, ERealEcgVariant variant, const fs::
         writer.WriteSamples(block);
     }
     writer.Close();
+}
+
+// The nearest reference annotation of any kind (beat, noise, rhythm) to a sample, as "code@ms".
+std::string NearestAnnotation(const std::vector<SWfdbAnnotation>& annotations, std::int64_t sample, int rate) {
+    const auto it = std::lower_bound(annotations.begin(), annotations.end(), sample,
+                                     [](const SWfdbAnnotation& a, std::int64_t s) { return a.sample < s; });
+    const SWfdbAnnotation* best = nullptr;
+    if (it != annotations.end())
+        best = &*it;
+    if (it != annotations.begin() && (!best || sample - std::prev(it)->sample < best->sample - sample))
+        best = &*std::prev(it);
+    if (!best)
+        return "-";
+    return std::to_string(best->code) + (best->aux.empty() ? "" : best->aux) + "@" +
+           std::to_string((best->sample - sample) * 1000 / rate);
+}
+
+// For finding what the analysis gets wrong (VELT_REALECG_DETAIL names a folder): a line per false detection, per
+// beat typed with another class than the reference's and per missed reference beat in the scored part, with its
+// time, class, the nearest reference annotation (false ones) and the distance to the analysis's nearest noise region
+// (0 inside one, -1 when there is none).
+void WriteDetail(const fs::path& path, const SWfdbRecord& record, const std::vector<SWfdbAnnotation>& annotations,
+                 const Velt::Session::SessionRecord& session, const std::vector<SEc57Beat>& reference,
+                 const std::vector<SEc57Beat>& detected, std::int64_t scoredFrom) {
+    const int rate = record.samplingRate;
+    const auto noiseDistance = [&](std::int64_t s) {
+        if (session.m_Noise.items.empty())
+            return -1LL; // no region at all
+        double best = 1e18;
+        for (const auto& n : session.m_Noise.items)
+            best = std::min(best, s < n.start ? n.start - double(s) : s > n.end ? double(s) - n.end : 0.0);
+        return (long long)std::llround(best * 1000 / rate);
+    };
+    const std::vector<std::ptrdiff_t> partner = Ec57Pairs(reference, detected, rate);
+    std::vector<bool> used(reference.size(), false);
+    std::FILE* out = std::fopen(path.string().c_str(), "w");
+    if (!out)
+        return;
+    static const char kClass[] = "NSVFQ";
+    for (std::size_t d = 0; d < detected.size(); ++d) {
+        if (partner[d] >= 0) {
+            const SEc57Beat& r = reference[std::size_t(partner[d])];
+            used[std::size_t(partner[d])] = true;
+            if (r.cls != detected[d].cls && r.sample >= scoredFrom)
+                std::fprintf(out, "typed  %9lld %8.2f s %c as %c noise %lld ms\n", (long long)r.sample,
+                             double(r.sample) / rate, kClass[int(r.cls)], kClass[int(detected[d].cls)],
+                             noiseDistance(r.sample));
+        } else if (detected[d].sample >= scoredFrom)
+            std::fprintf(out, "false  %9lld %8.2f s %c near %s noise %lld ms\n", (long long)detected[d].sample,
+                         double(detected[d].sample) / rate, kClass[int(detected[d].cls)],
+                         NearestAnnotation(annotations, detected[d].sample, rate).c_str(),
+                         noiseDistance(detected[d].sample));
+    }
+    // The detections the analysis typed as no beat, for the missed beats that lie on one.
+    std::vector<std::int64_t> unreported;
+    for (const auto& item : session.m_Beats.items)
+        if (!Ec57IsReportedBeat(Velt::Session::BeatCodeToType(item.code)))
+            unreported.push_back(std::llround(item.position));
+    std::sort(unreported.begin(), unreported.end());
+    const auto unreportedDistance = [&](std::int64_t s) {
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
+        const auto it = std::lower_bound(unreported.begin(), unreported.end(), s);
+        if (it != unreported.end())
+            best = *it - s;
+        if (it != unreported.begin())
+            best = std::min(best, s - *std::prev(it));
+        return best == std::numeric_limits<std::int64_t>::max() ? -1LL : (long long)(best * 1000 / rate);
+    };
+    for (std::size_t r = 0; r < reference.size(); ++r)
+        if (!used[r] && reference[r].sample >= scoredFrom)
+            std::fprintf(out, "missed %9lld %8.2f s %c noise %lld ms, typed no beat %lld ms\n",
+                         (long long)reference[r].sample, double(reference[r].sample) / rate,
+                         kClass[int(reference[r].cls)], noiseDistance(reference[r].sample),
+                         unreportedDistance(reference[r].sample));
+    for (const auto& n : session.m_Noise.items)
+        std::fprintf(out, "noise  %9.0f %8.2f s to %8.2f s\n", n.start, n.start / rate, n.end / rate);
+    std::fclose(out);
 }
 
 std::string Percent(double value) {
@@ -103,6 +181,16 @@ std::optional<fs::path> FindRealEcgFolder(const fs::path& sourceRoot) {
     return std::nullopt;
 }
 
+std::vector<SEc57Beat> Ec57DetectionsOfSession(const Velt::Session::SessionRecord& session) {
+    std::vector<SEc57Beat> detected;
+    for (const auto& item : session.m_Beats.items)
+        if (const int type = Velt::Session::BeatCodeToType(item.code); Ec57IsReportedBeat(type))
+            detected.push_back({std::int64_t(std::llround(item.position)), Ec57ClassOfAnnotation(type)});
+    std::sort(detected.begin(), detected.end(),
+              [](const SEc57Beat& a, const SEc57Beat& b) { return a.sample < b.sample; });
+    return detected;
+}
+
 SRealEcgScore AnalyseRealEcg(const fs::path& quorvel, const fs::path& folder, const std::string& name,
                              ERealEcgVariant variant, const fs::path& workFolder, bool keep) {
     SRealEcgScore score;
@@ -123,12 +211,7 @@ SRealEcgScore AnalyseRealEcg(const fs::path& quorvel, const fs::path& folder, co
         Velt::Session::SessionRecord session;
         if (!session.ReadFromFile(fs::path(input).replace_extension("ovra").string()))
             throw std::runtime_error("no session saved (exit " + std::to_string(run.exitCode) + "): " + run.err);
-        std::vector<SEc57Beat> detected;
-        for (const auto& item : session.m_Beats.items)
-            detected.push_back({std::int64_t(std::llround(item.position)),
-                                Ec57ClassOfAnnotation(Velt::Session::BeatCodeToType(item.code))});
-        std::sort(detected.begin(), detected.end(),
-                  [](const SEc57Beat& a, const SEc57Beat& b) { return a.sample < b.sample; });
+        std::vector<SEc57Beat> detected = Ec57DetectionsOfSession(session);
         const std::int64_t scoredFrom = std::int64_t(kUnscoredSeconds) * record.samplingRate;
         // Neither list counts within ventricular flutter (the standard's rule).
         const std::vector<SEc57Interval> flutter = WfdbFlutterEpisodes(annotations, record.length);
@@ -140,6 +223,9 @@ SRealEcgScore AnalyseRealEcg(const fs::path& quorvel, const fs::path& folder, co
         std::erase_if(reference, inFlutter);
         std::erase_if(detected, inFlutter);
         score.beats = Ec57Compare(reference, detected, record.samplingRate, scoredFrom);
+        if (const char* detail = std::getenv("VELT_REALECG_DETAIL"); detail && *detail)
+            WriteDetail(fs::path(detail) / (tag + ".txt"), record, annotations, session, reference, detected,
+                        scoredFrom);
         std::vector<SEc57Interval> af;
         for (const auto& item : session.m_Rhythms.items)
             if (Velt::Session::RhythmCodeToType(item.code) == Velt::AnnotationSpecification::AT_AFIB)

@@ -2,8 +2,10 @@
 // Real ECG records with reference labels (WFDB layout) analysed as a user would: the record written as an ISHNE
 // file (as it is, at half or twice its amplitude, or its first lead alone), Quorvel run on it with the analysis of
 // the whole recording and of its rhythms, the saved session read back and scored against the reference by the EC57
-// rules (150 ms, the first 5 minutes not scored): beats per class, and the atrial fibrillation duration against
-// the reference's "(AFIB" rhythm stretches (what is found in its "(AFL" flutter counts neither way).
+// rules (150 ms, the first 5 minutes not scored; what the program types artefact is no beat to it): beats per class,
+// and the atrial fibrillation duration against the reference's "(AFIB" rhythm stretches (what is found in its "(AFL"
+// flutter counts neither way). With VELT_REALECG_DETAIL naming a folder, each record's false, mistyped and missed beats
+// are listed there (REC-VARIANT.txt).
 
 #include "tests/support/Ec57Scoring.h"
 
@@ -11,6 +13,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace Velt::Session {
+class SessionRecord;
+}
 
 namespace Velt::TestSupport {
 
@@ -24,6 +30,10 @@ const char* RealEcgVariantName(ERealEcgVariant variant); // "1x", "0.5x", "2x", 
 std::optional<std::filesystem::path> FindRealEcgFolder(const std::filesystem::path& sourceRoot);
 // The records of a folder (every REC.hea with REC.atr beside it), by name.
 std::vector<std::string> RealEcgRecords(const std::filesystem::path& folder);
+
+// The beats a saved session reports, in sample order with their EEc57 classes: its beat annotations less those that
+// are no beat to the program (artefacts, calibration pulses; Ec57IsReportedBeat).
+std::vector<SEc57Beat> Ec57DetectionsOfSession(const Velt::Session::SessionRecord& session);
 
 struct SRealEcgScore {
     std::string record;

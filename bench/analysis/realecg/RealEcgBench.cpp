@@ -2,7 +2,8 @@
 // (Quorvel on each record written as an ISHNE file): the table of every record in every variant (as recorded, half
 // and twice the amplitude, the first lead alone) scored by the EC57 rules, then the figures of all records at once.
 // Build it in the release kind; VELT_REALECG_JOBS runs so many records at a time (4 unless set), VELT_REALECG_RECORDS
-// ("101,203") picks records. Skips, saying so, when the records or the program are absent.
+// ("101,203") picks records, VELT_REALECG_DETAIL (a folder) lists each record's false, mistyped and missed beats there.
+// Skips, saying so, when the records or the program are absent.
 
 #include "tests/support/RealEcg.h"
 

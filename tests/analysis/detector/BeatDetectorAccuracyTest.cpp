@@ -313,10 +313,10 @@ TEST(BeatDetectorAccuracy, JoinsNoiseEpisodesCloserThanTheMinimumNoiseDistance) 
         ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
         const auto regions = NoiseRegions(out);
         ASSERT_EQ(regions.size(), c.regions);
-        // The flat-line detector reads 1.05 s ahead of the sample being analysed: noise begins 1.5 s into the flat
-        // stretch and ends 3.5 s after it, both seen that much earlier.
-        EXPECT_NEAR(regions.front().first, (60 + 1.5 - 1.05) * rate, 0.1 * rate);
-        EXPECT_NEAR(regions.back().second, (c.secondFlatStart + 10 + 3.5 - 1.05) * rate, 0.1 * rate);
+        // The flat-line detector reads 1.5 s ahead of the place the beat detection is at (its window): noise begins
+        // 1.5 s into the flat stretch and ends 3.5 s after it, both seen that much earlier.
+        EXPECT_NEAR(regions.front().first, 60 * rate, 0.1 * rate);
+        EXPECT_NEAR(regions.back().second, (c.secondFlatStart + 10 + 3.5 - 1.5) * rate, 0.1 * rate);
         for (const SDetected& d : Beats(out))
             for (const auto& [a, b] : regions)
                 EXPECT_FALSE(d.sample > a && d.sample < b) << "beat at " << d.sample << " inside noise";

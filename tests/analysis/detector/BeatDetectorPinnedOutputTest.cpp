@@ -49,22 +49,22 @@ std::uint64_t Digest(const CECGAnnotationSet& set, int shapes) {
 
 const SPinnedCase kPinnedCases[] = {
     {"ThreeLeads200HzDefaults", [] { return Noisy(3, 200, 40, 11); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0x40585aa6a7584344ULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0x32d5a9ac7b006a23ULL},
     {"TwoLeads360HzCalibration",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 360, 25, 12);
          o.mix.calibrationSeconds = 6;
          return o;
      },
-     [](CVeltBeatDetectorOptions&) {}, 0x0806ab303582d012ULL},
+     [](CVeltBeatDetectorOptions&) {}, 0xdb1c7fbcf2440dc6ULL},
     {"OneLead128HzLeastNoiseDetection", [] { return Noisy(1, 128, 25, 13); },
      [](CVeltBeatDetectorOptions& o) {
          o.SetOption("ChnlMask", 1);
          o.SetOption("NoiseDetectorSensitivity", 0);
      },
-     0xee6e30231e9eb1fdULL},
+     0x8b70a4276f44a59aULL},
     {"TwoLeads250HzMiddleNoiseDetection", [] { return Noisy(2, 250, 25, 14); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0x016967ae2c061477ULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0x2be167684034621cULL},
     {"EightLeads500HzCustomNoiseFixedThresholds",
      [] {
          SSyntheticHolterOptions o = Noisy(8, 500, 15, 15);
@@ -78,7 +78,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetAdaptiveNoiseThresholds(false);
          o.SetDiff2Mode(1);
      },
-     0x47ff42e3254223bfULL},
+     0xb34d9a934cec5990ULL},
     {"ThreeLeads180HzDiff2ModeZero",
      [] {
          SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
@@ -91,7 +91,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0x99106b1f1160e49aULL},
+     0x868d5bf26feca0b6ULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0x4066c28a7b4f44e8ULL},
+     0xbd577312ac186499ULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {

@@ -169,9 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneratedBigeminy,
 // Muscle noise of known start and length on every lead, its swings about half the size of the QRS complexes (150 uV
 // of white noise on complexes of 1 to 1.6 mV), on a recording as recorded and at twice its gain: the noise regions
 // cover every episode but for its first 1.5 s at most (the time the second-derivative detector's window of 1.6 s
-// takes to fill with noise), end within 3 s of it (that window and the hold of 1 s after it), lie nowhere else, and
-// no false beat lies in an episode, so none can set the shortest RR interval. Before, the regions stopped and
-// started within the noise and the detections between them were false beats 300 to 400 ms apart.
+// takes to fill with noise), start at most a second before it (that detector looks ahead of the beat detection, and
+// a region starts where the detection stopped), end within 3 s of it (that window and the hold of 1 s after it), lie
+// nowhere else, no false beat lies in an episode, so none can set the shortest RR interval, and no beat is lost
+// outside them. Before, the regions stopped and started within the noise and the detections between them were false
+// beats 300 to 400 ms apart; and the beat before an episode was lost outside its region.
 class GeneratedMuscleNoise : public GeneratedFaultsProgramTest, public testing::WithParamInterface<double> {};
 
 TEST_P(GeneratedMuscleNoise, IsCoveredByNoiseRegionsWithNoFalseBeatInIt) {
@@ -192,7 +194,7 @@ TEST_P(GeneratedMuscleNoise, IsCoveredByNoiseRegionsWithNoFalseBeatInIt) {
     }
     for (const auto& [from, to] : a.noise) {
         const bool near = std::any_of(episodes.begin(), episodes.end(), [&](const TS::SEpisode& e) {
-            return from >= double(e.start) - 0.5 * rate && to <= double(e.end) + 3 * rate;
+            return from >= double(e.start) - 1.0 * rate && to <= double(e.end) + 3 * rate;
         });
         EXPECT_TRUE(near) << "a noise region from sample " << from << " to " << to;
     }
@@ -205,6 +207,17 @@ TEST_P(GeneratedMuscleNoise, IsCoveredByNoiseRegionsWithNoFalseBeatInIt) {
                                     [&](const TS::SBeat& b) { return std::llabs(b.sample - d.sample) <= tolerance; }))
                 << "a false beat at sample " << d.sample;
         }
+    }
+    // Every beat outside the noise regions is found, the beats just before a burst of noise too (one whose QRS
+    // reaches into a region may go with it).
+    for (const TS::SBeat& b : a.truth.beats) {
+        if (std::any_of(a.noise.begin(), a.noise.end(), [&](const auto& n) {
+                return double(b.sample + tolerance) >= n.first && double(b.sample - tolerance) <= n.second;
+            }))
+            continue;
+        EXPECT_TRUE(std::any_of(a.beats.begin(), a.beats.end(),
+                                [&](const TS::SEc57Beat& d) { return std::llabs(b.sample - d.sample) <= tolerance; }))
+            << "the beat at sample " << b.sample << " lost outside the noise regions";
     }
     std::int64_t shortest = INT64_MAX, truthShortest = INT64_MAX;
     for (std::size_t i = 1; i < a.beats.size(); ++i)
