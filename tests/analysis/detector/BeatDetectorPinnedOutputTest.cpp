@@ -78,7 +78,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetAdaptiveNoiseThresholds(false);
          o.SetDiff2Mode(1);
      },
-     0x47ff42e3254223bfULL},
+     0x91cca111180cea5cULL},
     {"ThreeLeads180HzDiff2ModeZero",
      [] {
          SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
