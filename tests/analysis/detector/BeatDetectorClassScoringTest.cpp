@@ -306,6 +306,31 @@ TEST(BeatDetectorClassScoring, ATemplateVotedVentricularByASmallMarginTurnsNoNor
     EXPECT_GE(r.PPV(C::V), 0.45);
 }
 
+// An eight-lead recording with muscle noise and atrial fibrillation, on fixed noise thresholds: a template of some 40
+// normal beats whose votes went to V by a plurality, while its normal and supraventricular votes together were more,
+// was written ventricular whole (62 normal beats called V, against 27 true ventricular ones).
+TEST(BeatDetectorClassScoring, ATemplateWhoseBeatsVoteMostlyForConductedBeatsIsNotVentricular) {
+    SSyntheticHolterOptions o = NoisyRecording(8, 500, 15, 15);
+    o.mix.muscleNoisePerHour = 40;
+    CSyntheticRecording rec(o);
+    CVeltBeatDetectorOptions options;
+    options.SetDoTemplates(0);
+    options.SetOption("ChnlMask", 255);
+    options.SetOption("NoiseDetectorSensitivity", 3);
+    options.SetNoiseDetectorMask(63);
+    options.SetAdaptiveNoiseThresholds(false);
+    options.SetDiff2Mode(1);
+    CECGAnnotationSet out;
+    SEc57Result r;
+    ASSERT_NO_FATAL_FAILURE(Score(rec, options, out, r));
+    RecordProperty("NormalCalledV", std::to_string(r.Count(C::N, C::V)));
+    EXPECT_GT(r.Reference(C::N), 1000u);
+    EXPECT_GT(r.Reference(C::V), 20u);
+    EXPECT_LT(r.Count(C::N, C::V), 40u);
+    EXPECT_GE(r.Se(C::V), 0.9);
+    EXPECT_GE(r.PPV(C::V), 0.45);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorClassScoring, testing::ValuesIn(kClassCases),
                          [](const testing::TestParamInfo<SClassCase>& param) { return std::string(param.param.name); });
 
