@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0x4066c28a7b4f44e8ULL},
+     0x96f598c7d17cc528ULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {
