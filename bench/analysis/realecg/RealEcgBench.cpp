@@ -28,7 +28,8 @@ fs::path ProgramFolder() {
 }
 
 std::string VentricularErrors(const std::vector<SRealEcgScore>& scores) {
-    std::string out = "record variant  false V: on N     S     F     Q  none   missed V: as N     S     F     Q  none\n";
+    std::string out =
+        "record variant  false V: on N     S     F     Q  none   missed V: as N     S     F     Q  none\n";
     const auto line = [&](const SRealEcgScore& s) {
         const SEc57Result& b = s.beats;
         char text[200];

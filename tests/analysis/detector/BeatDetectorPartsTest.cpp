@@ -301,9 +301,9 @@ TEST(BeatShapes, VotesDecideTheClass) {
         std::uint32_t artefact, ventricular, supraventricular, normal;
         int cls;
     };
-    for (const SCase& c : {SCase{2, 40, 19, 31, 15}, SCase{0, 40, 30, 9, 8}, SCase{0, 40, 20, 20, 8},
-                           SCase{0, 10, 11, 0, 13}, SCase{12, 10, 6, 5, 2}, SCase{3, 46, 3, 26, 8},
-                           SCase{0, 0, 0, 0, 8}}) {
+    for (const SCase& c :
+         {SCase{2, 40, 19, 31, 15}, SCase{0, 40, 30, 9, 8}, SCase{0, 40, 20, 20, 8}, SCase{0, 10, 11, 0, 13},
+          SCase{12, 10, 6, 5, 2}, SCase{3, 46, 3, 26, 8}, SCase{0, 0, 0, 0, 8}}) {
         v.fill(0);
         v[2] = c.artefact, v[8] = c.ventricular, v[13] = c.supraventricular, v[15] = c.normal;
         EXPECT_EQ(TemplateClassByVotes(v), c.cls)
