@@ -429,6 +429,13 @@ int Decide(const SBeat& beat, const SEvidence& evidence, Scores& scores) {
     if (beat.normalDeviation > beat.normalRR / 4)
         return otherwise; // an irregular rhythm: normal unless inverted
     int cls = HighestClass(scores);
+    // A QRS no wider than a narrow dominant one and of its polarity is conducted, whatever its timing and amplitudes
+    // say: a ventricular beat is broad, or turned. In fast atrial fibrillation the narrow beats that come early and
+    // whose amplitudes vary from the dominant's scored ventricular on their timing alone, and whole templates of them
+    // were written ventricular. (A dominant broad by a bundle branch block can be as wide as a ventricular beat.)
+    if (cls == kClassVentricular && beat.dom.width > 0 && beat.dom.width <= beat.durations.ms100 &&
+        beat.cur.width <= beat.dom.width && !beat.Has(kFeatureInverted))
+        return kClassNormal;
     if (cls == kClassVentricular) {
         if (beat.cur.tid != kNoTid) {
             cls = SecondCount(evidence);

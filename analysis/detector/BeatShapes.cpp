@@ -14,6 +14,16 @@ int ClassByVotes(const std::array<std::uint32_t, 16>& votes) {
     return best;
 }
 
+int TemplateClassByVotes(const std::array<std::uint32_t, 16>& votes) {
+    // Normal and supraventricular votes split one kind of evidence, a beat of the atria's rhythm: a template of narrow
+    // beats in fast atrial fibrillation with 40 ventricular votes, 31 normal and 19 supraventricular ones was written
+    // ventricular whole.
+    const int best = ClassByVotes(votes);
+    if (best == kClassVentricular && votes[kClassNormal] + votes[kClassSupraventricular] > votes[kClassVentricular])
+        return kClassNormal;
+    return best;
+}
+
 int WaveCount(std::uint16_t rising, std::uint16_t falling) {
     int c = 0;
     for (int bit = 15; bit >= 0; --bit) {
@@ -545,7 +555,7 @@ std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const st
     for (int t = 1; t <= n; ++t) {
         STidRecord& r = m_Records[std::size_t(t)];
         if (r.cls == kClassToDecide) {
-            r.cls = std::int16_t(ClassByVotes(r.votes));
+            r.cls = std::int16_t(TemplateClassByVotes(r.votes));
             if (m_bTreatSasN && r.cls == kClassSupraventricular)
                 r.cls = kClassNormal;
         }
@@ -630,7 +640,7 @@ std::vector<std::uint16_t> CTidTable::Join(bool final, int dominantTid, const st
     m_nCount = roots;
     for (int t = 1; t <= m_nCount; ++t) {
         STidRecord& r = m_Records[std::size_t(t)];
-        r.cls = std::int16_t(ClassByVotes(r.votes));
+        r.cls = std::int16_t(TemplateClassByVotes(r.votes));
         if (m_bTreatSasN && r.cls == kClassSupraventricular)
             r.cls = kClassNormal;
     }

@@ -172,6 +172,9 @@ struct STidRecord {
 
 // The class with the most votes: 8 first, then 15 down to 1, a later class only when it has strictly more.
 int ClassByVotes(const std::array<std::uint32_t, 16>& votes);
+// The class a template's votes give it: the class with the most votes, but normal, not ventricular, when its normal and
+// supraventricular votes together outnumber its ventricular ones.
+int TemplateClassByVotes(const std::array<std::uint32_t, 16>& votes);
 // Wave count of a lead's rising and falling patterns (0 without any slope, at most 6).
 int WaveCount(std::uint16_t rising, std::uint16_t falling);
 // The set bits of a 32-bit word, counted without a library call (the matching calls this for every shape at

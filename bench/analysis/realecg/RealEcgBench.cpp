@@ -2,8 +2,10 @@
 // (Quorvel on each record written as an ISHNE file): the table of every record in every variant (as recorded, half
 // and twice the amplitude, the first lead alone) scored by the EC57 rules, then the figures of all records at once.
 // Build it in the release kind; VELT_REALECG_JOBS runs so many records at a time (4 unless set), VELT_REALECG_RECORDS
-// ("101,203") picks records, VELT_REALECG_DETAIL (a folder) lists each record's false, mistyped and missed beats there.
-// Skips, saying so, when the records or the program are absent.
+// ("101,203") picks records and VELT_REALECG_VARIANTS ("1x,2x") variants; VELT_REALECG_DETAIL (a folder) lists each
+// record's false, mistyped and missed beats there. After the table, where the ventricular labels went wrong, per
+// record and variant: the false ones by the reference's class (or no reference beat) and the missed ones by what they
+// were labelled. Skips, saying so, when the records or the program are absent.
 
 #include "tests/support/RealEcg.h"
 
@@ -24,6 +26,27 @@ namespace {
 fs::path ProgramFolder() {
     // bench/ and bin/ are siblings in the build tree.
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+}
+
+std::string VentricularErrors(const std::vector<SRealEcgScore>& scores) {
+    std::string out =
+        "record variant  false V: on N     S     F     Q  none   missed V: as N     S     F     Q  none\n";
+    const auto line = [&](const SRealEcgScore& s) {
+        const SEc57Result& b = s.beats;
+        char text[200];
+        std::snprintf(text, sizeof text, "%-6s %-7s %14zu %5zu %5zu %5zu %5zu %17zu %5zu %5zu %5zu %5zu\n",
+                      s.record.c_str(), RealEcgVariantName(s.variant), b.Count(EEc57Class::N, EEc57Class::V),
+                      b.Count(EEc57Class::S, EEc57Class::V), b.Count(EEc57Class::F, EEc57Class::V),
+                      b.Count(EEc57Class::Q, EEc57Class::V), b.unmatched[std::size_t(EEc57Class::V)],
+                      b.Count(EEc57Class::V, EEc57Class::N), b.Count(EEc57Class::V, EEc57Class::S),
+                      b.Count(EEc57Class::V, EEc57Class::F), b.Count(EEc57Class::V, EEc57Class::Q),
+                      b.Missed(EEc57Class::V));
+        out += text;
+    };
+    for (const SRealEcgScore& s : scores)
+        if (s.error.empty())
+            line(s);
+    return out;
 }
 
 void BM_RealEcgRecords(benchmark::State& state) {
@@ -47,10 +70,20 @@ void BM_RealEcgRecords(benchmark::State& state) {
     const char* jobs = std::getenv("VELT_REALECG_JOBS");
     const int parallel = jobs && *jobs ? std::atoi(jobs) : 4;
     const fs::path work = fs::temp_directory_path() / ("realecg-bench-" + std::to_string(::getpid()));
-    const std::vector<ERealEcgVariant> variants(std::begin(kRealEcgVariants), std::end(kRealEcgVariants));
+    std::vector<ERealEcgVariant> variants(std::begin(kRealEcgVariants), std::end(kRealEcgVariants));
+    if (const char* pick = std::getenv("VELT_REALECG_VARIANTS"); pick && *pick) {
+        std::erase_if(variants, [&](ERealEcgVariant v) {
+            std::istringstream list(pick);
+            for (std::string name; std::getline(list, name, ',');)
+                if (name == RealEcgVariantName(v))
+                    return false;
+            return true;
+        });
+    }
     for (auto _ : state) {
         const std::vector<SRealEcgScore> scores = AnalyseRealEcgs(quorvel, *folder, records, variants, work, parallel);
         std::fputs(RealEcgTable(scores, variants).c_str(), stdout);
+        std::fputs(("\n" + VentricularErrors(scores)).c_str(), stdout);
         std::fflush(stdout);
     }
     std::error_code ignored;

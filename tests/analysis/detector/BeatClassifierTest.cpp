@@ -76,6 +76,33 @@ TEST(BeatClassifier, AWidePrematureBeatIsVentricularWhenTheSecondCountFindsNothi
     }
 }
 
+// A premature beat that scores ventricular on its timing and on amplitudes unlike the dominant's (as the narrow beats
+// of fast atrial fibrillation do) is conducted when its QRS is no wider than a narrow dominant one and of its polarity;
+// it stays ventricular when inverted, or beside a dominant broadened by a bundle branch block.
+TEST(BeatClassifier, ANarrowBeatOfTheDominantPolarityIsNotVentricular) {
+    const struct {
+        const char* what;
+        InternalSamples width, dominantWidth;
+        bool inverted;
+        int cls;
+    } rows[] = {
+        {"as narrow as the dominant", 8, 8, false, kClassNormal},
+        {"narrower than the dominant", 7, 8, false, kClassNormal},
+        {"inverted", 8, 8, true, kClassVentricular},
+        {"beside a broad dominant", 12, 12, false, kClassVentricular},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SWideBeat beat;
+        CBeatShape& narrow = beat.shapes[kWide];
+        narrow.width = row.width;
+        beat.shapes[kDominant].width = row.dominantWidth;
+        narrow.featureFlags = std::uint16_t(kFeatureNoBiphasicLead | kFeatureSmooth | kFeatureLargeForDetection |
+                                            kFeatureAfterWaveUnlikeDominant | (row.inverted ? kFeatureInverted : 0));
+        EXPECT_EQ(beat.Vote(50), row.cls);
+    }
+}
+
 } // namespace
 } // namespace Velt::Sordel
 

@@ -283,25 +283,45 @@ TEST_P(BeatDetectorClassScoring, ScoresEachClassBeatByBeat) {
     c.check(r);
 }
 
-// A noisy three-lead recording with atrial fibrillation: one template of conducted beats voted ventricular by a small
-// margin (its beats split their votes between V, S and N). Joined to a small group of normal templates it turned
-// that whole group ventricular (some 400 normal beats called V instead of some 50); the join leaves that group normal.
-TEST(BeatDetectorClassScoring, ATemplateVotedVentricularByASmallMarginTurnsNoNormalGroupVentricular) {
-    SSyntheticHolterOptions o = NoisyRecording(3, 180, 30, 14);
+// The generator's noisy recording with muscle noise 40 times an hour, analysed on all its leads with every noise
+// detector at the highest sensitivity, scored against its truth.
+void ScoreNoisy(SSyntheticHolterOptions o, int diff2Mode, bool adaptiveNoiseThresholds, SEc57Result& r) {
     o.mix.muscleNoisePerHour = 40;
     CSyntheticRecording rec(o);
     CVeltBeatDetectorOptions options;
     options.SetDoTemplates(0);
-    options.SetOption("ChnlMask", 7);
+    options.SetOption("ChnlMask", (1 << o.leads) - 1);
     options.SetOption("NoiseDetectorSensitivity", 3);
     options.SetNoiseDetectorMask(63);
-    options.SetDiff2Mode(0);
+    options.SetAdaptiveNoiseThresholds(adaptiveNoiseThresholds);
+    options.SetDiff2Mode(diff2Mode);
     CECGAnnotationSet out;
-    SEc57Result r;
     ASSERT_NO_FATAL_FAILURE(Score(rec, options, out, r));
+}
+
+// A noisy three-lead recording with atrial fibrillation: one template of conducted beats voted ventricular by a small
+// margin (its beats split their votes between V, S and N). Joined to a small group of normal templates it turned
+// that whole group ventricular (some 400 normal beats called V instead of some 50); the join leaves that group normal.
+TEST(BeatDetectorClassScoring, ATemplateVotedVentricularByASmallMarginTurnsNoNormalGroupVentricular) {
+    SEc57Result r;
+    ASSERT_NO_FATAL_FAILURE(ScoreNoisy(NoisyRecording(3, 180, 30, 14), 0, true, r));
     RecordProperty("NormalCalledV", std::to_string(r.Count(C::N, C::V)));
     EXPECT_GT(r.Reference(C::N), 2000u);
     EXPECT_LT(r.Count(C::N, C::V), 80u);
+    EXPECT_GE(r.Se(C::V), 0.9);
+    EXPECT_GE(r.PPV(C::V), 0.45);
+}
+
+// An eight-lead recording with muscle noise and atrial fibrillation, on fixed noise thresholds: a template of some 40
+// normal beats whose votes went to V by a plurality, while its normal and supraventricular votes together were more,
+// was written ventricular whole (62 normal beats called V, against 27 true ventricular ones).
+TEST(BeatDetectorClassScoring, ATemplateWhoseBeatsVoteMostlyForConductedBeatsIsNotVentricular) {
+    SEc57Result r;
+    ASSERT_NO_FATAL_FAILURE(ScoreNoisy(NoisyRecording(8, 500, 15, 15), 1, false, r));
+    RecordProperty("NormalCalledV", std::to_string(r.Count(C::N, C::V)));
+    EXPECT_GT(r.Reference(C::N), 1000u);
+    EXPECT_GT(r.Reference(C::V), 20u);
+    EXPECT_LT(r.Count(C::N, C::V), 40u);
     EXPECT_GE(r.Se(C::V), 0.9);
     EXPECT_GE(r.PPV(C::V), 0.45);
 }

@@ -296,6 +296,19 @@ TEST(BeatShapes, VotesDecideTheClass) {
     EXPECT_EQ(ClassByVotes(v), 8);
     v[13] = 4, v[15] = 4;
     EXPECT_EQ(ClassByVotes(v), 15);
+    // A template is ventricular only on more votes than normal and supraventricular ones together; else normal.
+    struct SCase {
+        std::uint32_t artefact, ventricular, supraventricular, normal;
+        int cls;
+    };
+    for (const SCase& c :
+         {SCase{2, 40, 19, 31, 15}, SCase{0, 40, 30, 9, 8}, SCase{0, 40, 20, 20, 8}, SCase{0, 10, 11, 0, 13},
+          SCase{12, 10, 6, 5, 2}, SCase{3, 46, 3, 26, 8}, SCase{0, 0, 0, 0, 8}}) {
+        v.fill(0);
+        v[2] = c.artefact, v[8] = c.ventricular, v[13] = c.supraventricular, v[15] = c.normal;
+        EXPECT_EQ(TemplateClassByVotes(v), c.cls)
+            << c.ventricular << " V, " << c.supraventricular << " S, " << c.normal << " N";
+    }
 }
 
 TEST(BeatDetectorTables, ClassesMapToAnnotationTypes) {
