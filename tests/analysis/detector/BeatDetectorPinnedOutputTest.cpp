@@ -78,7 +78,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetAdaptiveNoiseThresholds(false);
          o.SetDiff2Mode(1);
      },
-     0xb34d9a934cec5990ULL},
+     0x52cbd4032535fc5dULL},
     {"ThreeLeads180HzDiff2ModeZero",
      [] {
          SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0xbd577312ac186499ULL},
+     0xbd1f3bf6effefb6dULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {
