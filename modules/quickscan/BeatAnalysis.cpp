@@ -109,10 +109,11 @@ ERunResult CBeatAnalysis::Analyse(CHolter* recording) {
     // The beats' heart rates and the recording's extreme values, which the pages and the report read, as on opening
     // a recording with its beats.
     const bool excludeV = m_pEditingOptions && m_pEditingOptions->m_bExcludeVBeats != 0;
-    Editing::ComputeHRAnnotations(&set, int(recording->GetSampleRate()), set.begin(), set.end(), excludeV,
-                                  kHeartRateWindowSeconds);
+    Editing::ComputeHRAnnotations(&set, int(recording->GetSampleRate()), excludeV, kHeartRateWindowSeconds);
     if (m_pEditingOptions)
         m_pEditingOptions->m_bAnnotationsExcludeVBeats = m_pEditingOptions->m_bExcludeVBeats;
+    // The extreme values are found from the beats' packed values.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     Editing::CDataEditing(recording, nullptr, m_pEditingOptions)
         .PlaceExtremeValues(set.begin(), set.end(), -1, -1, -1, -1);
     return ERunResult::Finished;
