@@ -163,10 +163,11 @@ CECGAnnotation CECGAnnotationSet::PackedHRChild(const SPackedBeatValues& values)
 bool CECGAnnotationSet::PackRRValue(Node* beat, int milliseconds, double start) {
     SPackedBeatValues& values = beat->extra;
     const double own = beat->data->GetStart();
-    if (beat->first_child || beat->parent || values.hr != SPackedBeatValues::kNone ||
-        milliseconds == SPackedBeatValues::kNone || !(std::isnan(own) ? std::isnan(start) : own == start))
+    if (beat->first_child || beat->parent || values.rr != SPackedBeatValues::kNone ||
+        values.hr != SPackedBeatValues::kNone || milliseconds == SPackedBeatValues::kNone ||
+        !(std::isnan(own) ? std::isnan(start) : own == start))
         return false;
-    m_nPackedBeatRR += values.rr == SPackedBeatValues::kNone;
+    ++m_nPackedBeatRR;
     values.rr = milliseconds;
     return true;
 }

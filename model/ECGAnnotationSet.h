@@ -14,7 +14,7 @@
 // session writer) take them as they are, so that a batch run that analyses and saves never makes their annotations.
 //
 // A beat's RR value and heart rate, as the analysis of a whole recording makes them, may likewise stay packed in the
-// beat's own node (SPackedBeatValues) instead of two annotations and two nodes, some 270 bytes a beat. Anything that
+// beat's own node (SPackedBeatValues) instead of two annotations and two nodes, some 290 bytes a beat. Anything that
 // looks at the tree first turns them into the children they stand for, except a reader inside a
 // CPackedBeatValuesReader scope, which reads them with PackedValuesOf (or the helpers of model/editing/RRAnnotations)
 // and changes the tree only through the set, which keeps them true: a child added below a beat unpacks that beat
@@ -110,8 +110,9 @@ public:
     // would make it (and gone once f returns).
     template <typename F> static void ForEachPackedChild(const Node* node, F&& f);
     // Keeps a top-level beat's RR value, or its heart rate, packed in its node, as if a child made afresh with that
-    // value were appended last: false (nothing done) when the node has children in the tree, or for an RR value when
-    // it holds a heart rate packed, which would then come first, or for a start other than the beat's.
+    // value were appended last: false (nothing done) when the node has children in the tree or already holds that
+    // value packed, or for an RR value when it holds a heart rate packed, which would then come first, or for a
+    // start other than the beat's.
     bool PackRRValue(Node* beat, int milliseconds, double start);
     bool PackHeartRate(Node* beat, int beatsPerMinute);
     // Turns packed values into the children they stand for: of every beat, or of one node.

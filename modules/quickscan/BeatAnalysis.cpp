@@ -21,6 +21,8 @@ constexpr int kHeartRateWindowSeconds = 10;
 // Removes the annotations the analysis replaces, with their children (a beat's RR value and values, an episode's
 // values).
 void RemoveReplaced(CECGAnnotationSet& set) {
+    // Top-level annotations only: the old beats' packed values go with them.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     std::vector<CECGAnnotationSet::iterator> replaced;
     for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
         if (Sordel::IsReplacedByBeatAnalysis(**it))
