@@ -43,6 +43,8 @@ int CTemplatesModifier::AddBeat(BeatPosition beat) {
 void CTemplatesModifier::AddBeats(const CECGAnnotationSet* set) {
     if (!set)
         return;
+    // Only beats are met: their packed values may stay so.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(*set);
     for (auto it = set->begin(); it != set->end(); ++it)
         InsertBeat(it);
     RenumberTemplates();

@@ -1082,6 +1082,8 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
     std::map<std::string, int> counts;
     const Velt::CECGAnnotationSet& annotations = m_pRecording->GetAnnotationSet();
     // Counted as the top level stands once unpacked, without unpacking; "packedRR" tells how many are still packed.
+    // The beats' packed values lie below the top level.
+    const Velt::CECGAnnotationSet::CPackedBeatValuesReader packedBeatValues(annotations);
     const auto& tree = annotations.TreeBesidePackedRRValues();
     for (auto top = tree.begin_top(); top != tree.end_top(); ++top) {
         ++counts[std::string("annotations.") + Velt::AnnotationSpecification::GetAnnotationTypeName((*top)->GetType())];

@@ -12,6 +12,9 @@
 // no index. The index is a flat table (open addressing) of node pointers, so that keeping it costs no allocation per
 // node either. Nodes come from blocks of the tree's own and go back to them, which spares an allocation per node.
 // The first top-level node's previous sibling is the head, and the last one's next sibling is the feet.
+//
+// A node may carry a small extra of its user's (Extra, empty by default), which moves with the node and is cleared
+// when the node is made; the tree itself never reads it.
 
 #include <algorithm>
 #include <cstddef>
@@ -24,7 +27,9 @@
 
 namespace Velt {
 
-template <typename T> class CTree {
+struct SNoNodeExtra {};
+
+template <typename T, typename Extra = SNoNodeExtra> class CTree {
 public:
     struct Node {
         Node* parent = nullptr;
@@ -33,6 +38,7 @@ public:
         Node* prev_sibling = nullptr;
         Node* next_sibling = nullptr;
         T data{};
+        [[no_unique_address]] Extra extra{};
     };
 
     // A position that walks the whole tree in pre-order; skip_children makes the next step pass over the

@@ -39,14 +39,26 @@ CECGAnnotationSet::~CECGAnnotationSet() {
 
 void CECGAnnotationSet::Clear() {
     m_Tree.clear();
+    m_nPackedBeatRR = m_nPackedBeatHR = 0;
     std::vector<SPackedRRValue>().swap(m_PackedRR);
     AnnotationList().swap(m_CachedList);
 }
 
 void CECGAnnotationSet::CopyTreeFrom(const CECGAnnotationSet& other) {
-    // The other set's packed values are copied packed.
-    for (sibling_iterator it = other.m_Tree.begin_top(); it != other.m_Tree.end_top(); ++it)
-        AppendSubtreeCopy(it.node);
+    // The other set's packed values are copied packed (and this set's first copies stay so while the rest come).
+    const CPackedBeatValuesReader copying(*this);
+    for (sibling_iterator it = other.m_Tree.begin_top(); it != other.m_Tree.end_top(); ++it) {
+        const SPackedBeatValues& values = it.node->extra;
+        if (values.Empty()) {
+            AppendSubtreeCopy(it.node);
+            continue;
+        }
+        auto copy = std::make_shared<CECGAnnotation>(it->get()->GetAnnotationID());
+        *copy = **it;
+        m_Tree.append_child(nullptr, copy)->extra = values;
+        m_nPackedBeatRR += values.rr != SPackedBeatValues::kNone;
+        m_nPackedBeatHR += values.hr != SPackedBeatValues::kNone;
+    }
     m_PackedRR = other.m_PackedRR;
     m_bPackedInOrder = other.m_bPackedInOrder;
 }
@@ -134,6 +146,88 @@ void CECGAnnotationSet::InsertRRValues(const std::vector<SPackedRRValue>& values
     }
 }
 
+// The children packed values stand for, made as the analysis makes them.
+CECGAnnotation CECGAnnotationSet::PackedRRChild(const SPackedBeatValues& values, double start) {
+    CECGAnnotation rr{CAnnotationID(AT_RR_VALUE)};
+    rr.GetValue().SetInteger(values.rr, "ms");
+    rr.SetStart(start);
+    return rr;
+}
+
+CECGAnnotation CECGAnnotationSet::PackedHRChild(const SPackedBeatValues& values) {
+    CECGAnnotation hr{CAnnotationID(AT_HR)};
+    hr.GetValue().SetInteger(values.hr, "bpm");
+    return hr;
+}
+
+bool CECGAnnotationSet::PackRRValue(Node* beat, int milliseconds, double start) {
+    SPackedBeatValues& values = beat->extra;
+    const double own = beat->data->GetStart();
+    if (beat->first_child || beat->parent || values.rr != SPackedBeatValues::kNone ||
+        values.hr != SPackedBeatValues::kNone || milliseconds == SPackedBeatValues::kNone ||
+        !(std::isnan(own) ? std::isnan(start) : own == start))
+        return false;
+    ++m_nPackedBeatRR;
+    values.rr = milliseconds;
+    return true;
+}
+
+bool CECGAnnotationSet::PackHeartRate(Node* beat, int beatsPerMinute) {
+    SPackedBeatValues& values = beat->extra;
+    if (beat->first_child || beat->parent || values.hr != SPackedBeatValues::kNone ||
+        beatsPerMinute == SPackedBeatValues::kNone)
+        return false;
+    ++m_nPackedBeatHR;
+    values.hr = beatsPerMinute;
+    return true;
+}
+
+void CECGAnnotationSet::ForgetPackedOf(Node* node) const {
+    SPackedBeatValues& values = node->extra;
+    m_nPackedBeatRR -= values.rr != SPackedBeatValues::kNone;
+    m_nPackedBeatHR -= values.hr != SPackedBeatValues::kNone;
+    values = SPackedBeatValues{};
+}
+
+void CECGAnnotationSet::UnpackBeatValuesOf(Node* node) const {
+    if (!node || m_Tree.is_end(node) || node->extra.Empty())
+        return;
+    const SPackedBeatValues values = node->extra;
+    ForgetPackedOf(node);
+    if (values.rr != SPackedBeatValues::kNone)
+        m_Tree.append_child(node, std::make_shared<CECGAnnotation>(PackedRRChild(values, node->data->GetStart())));
+    if (values.hr != SPackedBeatValues::kNone)
+        m_Tree.append_child(node, std::make_shared<CECGAnnotation>(PackedHRChild(values)));
+}
+
+void CECGAnnotationSet::UnpackBeatValues() const {
+    if (!HasPackedBeatValues())
+        return;
+    // As for the packed RR values, the children lie side by side in one list they share, rather than each taking an
+    // allocation and a control block of its own.
+    const auto list = std::make_shared<std::vector<CECGAnnotation>>();
+    list->reserve(m_nPackedBeatRR + m_nPackedBeatHR);
+    for (Node* top = m_Tree.begin_top().node; !m_Tree.is_end(top); top = top->next_sibling) {
+        if (top->extra.Empty())
+            continue;
+        const SPackedBeatValues values = top->extra;
+        ForgetPackedOf(top);
+        if (values.rr != SPackedBeatValues::kNone)
+            m_Tree.append_child(
+                top, CECGAnnotationPtr(list, &list->emplace_back(PackedRRChild(values, top->data->GetStart()))));
+        if (values.hr != SPackedBeatValues::kNone)
+            m_Tree.append_child(top, CECGAnnotationPtr(list, &list->emplace_back(PackedHRChild(values))));
+    }
+}
+
+template <typename Pred> bool CECGAnnotationSet::MayMeetPackedBeatValues(Pred&& pred) const {
+    if (!HasPackedBeatValues())
+        return false;
+    static const CECGAnnotation rr{CAnnotationID(AT_RR_VALUE)};
+    static const CECGAnnotation hr{CAnnotationID(AT_HR)};
+    return (m_nPackedBeatRR && pred(rr)) || (m_nPackedBeatHR && pred(hr));
+}
+
 void CECGAnnotationSet::BindFdaAnnotationSet(Aecg::CFdaAnnotationSet* fdaSet, std::int16_t number) {
     if (fdaSet != m_pOwnFdaSet.get())
         m_pOwnFdaSet.reset();
@@ -174,12 +268,15 @@ CECGAnnotationSet::AnnotationList& CECGAnnotationSet::Collect(const CECGAnnotati
     // RR value needs them unpacked; the others find the same without them.
     if (!parent && mayFindRR)
         Unpacked();
+    if (!parent && MayMeetPackedBeatValues(pred))
+        UnpackBeatValues();
     m_CachedList.clear();
     iterator from = m_Tree.begin(), to = m_Tree.end();
     if (parent) {
         Node* node = NodeOf(parent);
         if (!node)
             return m_CachedList;
+        UnpackBeatValuesOf(node);
         to = m_Tree.next_after_subtree(node);
         from = iterator(node);
         ++from;
@@ -239,11 +336,14 @@ CECGAnnotationPtr CECGAnnotationSet::FindAnnotationOfType(ANNOTATION_TYPE type, 
         }
         UnpackRRValuesWithin(first, first);
     }
+    if (!parent && ((type == AT_RR_VALUE && m_nPackedBeatRR) || (type == AT_HR && m_nPackedBeatHR)))
+        UnpackBeatValues();
     iterator from = m_Tree.begin(), to = m_Tree.end();
     if (parent) {
         Node* node = NodeOf(parent);
         if (!node)
             return nullptr;
+        UnpackBeatValuesOf(node);
         to = m_Tree.next_after_subtree(node);
         from = iterator(node);
         ++from;
@@ -256,6 +356,8 @@ CECGAnnotationPtr CECGAnnotationSet::FindAnnotationOfType(ANNOTATION_TYPE type, 
 
 bool CECGAnnotationSet::HasAnnotationOfMode(ANNOTATION_MODE mode) const {
     if (mode == RRValueMode() && !m_PackedRR.empty())
+        return true;
+    if (MayMeetPackedBeatValues([mode](const CECGAnnotation& a) { return a.GetMode() == mode; }))
         return true;
     return std::any_of(m_Tree.begin(), m_Tree.end(),
                        [mode](const CECGAnnotationPtr& a) { return a->GetMode() == mode; });
@@ -341,7 +443,9 @@ CECGAnnotationSet::iterator CECGAnnotationSet::FindAnnotation(const CECGAnnotati
 CECGAnnotationPtr CECGAnnotationSet::AddAnnotation(const CAnnotationID& id, iterator parent) {
     Unpacked();
     auto annotation = std::make_shared<CECGAnnotation>(id);
-    m_Tree.append_child(m_Tree.is_end(parent.node) ? nullptr : parent.node, annotation);
+    Node* under = m_Tree.is_end(parent.node) ? nullptr : parent.node;
+    UnpackBeatValuesOf(under);
+    m_Tree.append_child(under, annotation);
     return annotation;
 }
 
@@ -425,8 +529,10 @@ CECGAnnotationSet::iterator CECGAnnotationSet::InsertTimeOrdered(double start, c
             break;
     }
     // A walk that ran off a child list ends at its parent's end; insert at that list's end then.
-    if (!stop)
+    if (!stop) {
+        UnpackBeatValuesOf(from.parent);
         return iterator(m_Tree.append_child(from.parent, annotation));
+    }
     return iterator(m_Tree.insert_before(stop, annotation));
 }
 
@@ -434,12 +540,19 @@ CECGAnnotationSet::iterator CECGAnnotationSet::AppendSubtreeCopy(const Node* sou
     Unpacked();
     if (!source)
         return end();
-    Node* copy = m_Tree.append_subtree_copy(m_Tree.is_end(parent.node) ? nullptr : parent.node, source,
-                                            [](const CECGAnnotationPtr& a) {
-                                                auto c = std::make_shared<CECGAnnotation>(a->GetAnnotationID());
-                                                *c = *a;
-                                                return c;
-                                            });
+    Node* under = m_Tree.is_end(parent.node) ? nullptr : parent.node;
+    UnpackBeatValuesOf(under);
+    Node* copy = m_Tree.append_subtree_copy(under, source, [](const CECGAnnotationPtr& a) {
+        auto c = std::make_shared<CECGAnnotation>(a->GetAnnotationID());
+        *c = *a;
+        return c;
+    });
+    // A source's packed values are copied as the children they stand for.
+    ForEachPackedChild(source, [&](const CECGAnnotation& child) {
+        auto c = std::make_shared<CECGAnnotation>(child.GetAnnotationID());
+        *c = child;
+        m_Tree.append_child(copy, c);
+    });
     return iterator(copy);
 }
 
@@ -453,11 +566,26 @@ bool CECGAnnotationSet::MatchesForDeletion(const CECGAnnotation& annotation, con
 template <typename Pred> void CECGAnnotationSet::EraseMatching(bool mayMatchRR, Pred&& pred) {
     if (mayMatchRR || !m_bPackedInOrder || !TopLevelInOrder())
         Unpacked();
+    // Packed beat values (left packed only for a reader that reads them so) are erased as their children would be.
+    static const CECGAnnotation rrChild{CAnnotationID(AT_RR_VALUE)};
+    static const CECGAnnotation hrChild{CAnnotationID(AT_HR)};
+    const bool eraseRR = m_nPackedBeatRR && pred(rrChild), eraseHR = m_nPackedBeatHR && pred(hrChild);
     for (iterator it = m_Tree.begin(); it != m_Tree.end();) {
-        if (pred(**it))
+        if (pred(**it)) {
+            ForgetPackedOf(it.node);
             it = m_Tree.erase(it.node);
-        else
-            ++it;
+            continue;
+        }
+        SPackedBeatValues& values = it.node->extra;
+        if (eraseRR && values.rr != SPackedBeatValues::kNone) {
+            values.rr = SPackedBeatValues::kNone;
+            --m_nPackedBeatRR;
+        }
+        if (eraseHR && values.hr != SPackedBeatValues::kNone) {
+            values.hr = SPackedBeatValues::kNone;
+            --m_nPackedBeatHR;
+        }
+        ++it;
     }
 }
 
@@ -470,6 +598,16 @@ void CECGAnnotationSet::DeleteAnnotationsBelow(const CAnnotationID& id, iterator
     Unpacked();
     if (!parent.node || m_Tree.is_end(parent.node))
         return;
+    static const CAnnotationID rrID(AT_RR_VALUE), hrID(AT_HR);
+    SPackedBeatValues& values = parent.node->extra;
+    if (values.rr != SPackedBeatValues::kNone && id == rrID) {
+        values.rr = SPackedBeatValues::kNone;
+        --m_nPackedBeatRR;
+    }
+    if (values.hr != SPackedBeatValues::kNone && id == hrID) {
+        values.hr = SPackedBeatValues::kNone;
+        --m_nPackedBeatHR;
+    }
     const iterator stop = m_Tree.next_after_subtree(parent.node);
     iterator it = parent;
     ++it;
@@ -490,6 +628,7 @@ CECGAnnotationSet::iterator CECGAnnotationSet::Erase(iterator position) {
     Unpacked();
     if (!position.node || m_Tree.is_end(position.node))
         return end();
+    ForgetPackedOf(position.node);
     return m_Tree.erase(position.node);
 }
 

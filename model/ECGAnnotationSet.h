@@ -12,12 +12,20 @@
 // tree node, some 120 bytes): they stay packed until something looks at or changes the tree, which first turns them
 // into the annotations they stand for, placed as AddPackedRRValues says. The readers that know packed values (the
 // session writer) take them as they are, so that a batch run that analyses and saves never makes their annotations.
+//
+// A beat's RR value and heart rate, as the analysis of a whole recording makes them, may likewise stay packed in the
+// beat's own node (SPackedBeatValues) instead of two annotations and two nodes, some 290 bytes a beat. Anything that
+// looks at the tree first turns them into the children they stand for, except a reader inside a
+// CPackedBeatValuesReader scope, which reads them with PackedValuesOf (or the helpers of model/editing/RRAnnotations)
+// and changes the tree only through the set, which keeps them true: a child added below a beat unpacks that beat
+// first, a query or deletion that may meet them unpacks or erases them as the children would be.
 
 #include "model/AecgLink.h"
 #include "model/AnnotationTree.h"
 #include "model/ECGAnnotation.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,9 +39,19 @@ struct SPackedRRValue {
     std::int32_t milliseconds;
 };
 
+// The RR value and heart rate of a top-level beat kept in its node (8 bytes), standing for its children: an RR value
+// (value "<rr> ms", at the beat's start) first, then a heart rate (value "<hr> bpm", no start), each only when not
+// kNone. A beat holds them only while it has no children in the tree.
+struct SPackedBeatValues {
+    static constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+    std::int32_t rr = kNone;
+    std::int32_t hr = kNone;
+    bool Empty() const { return rr == kNone && hr == kNone; }
+};
+
 class CECGAnnotationSet {
 public:
-    using tree_type = CTree<CECGAnnotationPtr>;
+    using tree_type = CTree<CECGAnnotationPtr, SPackedBeatValues>;
     using Node = tree_type::Node;
     using pre_order_iterator = tree_type::pre_order_iterator;
     using iterator = pre_order_iterator;
@@ -57,8 +75,8 @@ public:
     sibling_iterator BeginTop() const { return Unpacked().begin_top(); }
     sibling_iterator EndTop() const { return Unpacked().end_top(); }
     bool IsEmpty() const { return m_Tree.empty() && m_PackedRR.empty(); }
-    // Number of annotations at every level, packed RR values counted.
-    std::size_t Size() const { return m_Tree.size() + m_PackedRR.size(); }
+    // Number of annotations at every level, packed RR values and beat values counted.
+    std::size_t Size() const { return m_Tree.size() + m_PackedRR.size() + m_nPackedBeatRR + m_nPackedBeatHR; }
     std::size_t TopLevelCount() const { return Unpacked().TopLevel().size(); }
 
     // Hands RR values to the top level packed. When they are unpacked, each goes before the first top-level node,
@@ -69,7 +87,11 @@ public:
     // The RR values still packed, in the order given, and the tree without them; neither unpacks anything. A reader
     // of both sees what the tree would hold once unpacked.
     const std::vector<SPackedRRValue>& PackedRRValues() const { return m_PackedRR; }
-    const tree_type& TreeBesidePackedRRValues() const { return m_Tree; }
+    const tree_type& TreeBesidePackedRRValues() const {
+        if (HasPackedBeatValues() && m_nPackedReaders == 0)
+            UnpackBeatValues();
+        return m_Tree;
+    }
     // Turns the packed RR values into their annotations in the tree.
     void UnpackRRValues() const;
     // Turns those that start in [from, to] into their annotations, where a whole unpacking would put them, and
@@ -79,6 +101,35 @@ public:
     void UnpackRRValuesWithin(double from, double to) const;
     // The same for several ranges [from, to] in start order, in one pass over the packed values.
     void UnpackRRValuesWithin(const std::vector<std::pair<double, double>>& ranges) const;
+
+    // The beats' values kept packed in their nodes (see SPackedBeatValues).
+    bool HasPackedBeatValues() const { return m_nPackedBeatRR + m_nPackedBeatHR != 0; }
+    std::size_t PackedBeatRRCount() const { return m_nPackedBeatRR; }
+    static const SPackedBeatValues& PackedValuesOf(const Node* node) { return node->extra; }
+    // Calls f(annotation) for each child a node's packed values stand for, in their order, each made as unpacking
+    // would make it (and gone once f returns).
+    template <typename F> static void ForEachPackedChild(const Node* node, F&& f);
+    // Keeps a top-level beat's RR value, or its heart rate, packed in its node, as if a child made afresh with that
+    // value were appended last: false (nothing done) when the node has children in the tree or already holds that
+    // value packed, or for an RR value when it holds a heart rate packed, which would then come first, or for a
+    // start other than the beat's.
+    bool PackRRValue(Node* beat, int milliseconds, double start);
+    bool PackHeartRate(Node* beat, int beatsPerMinute);
+    // Turns packed values into the children they stand for: of every beat, or of one node.
+    void UnpackBeatValues() const;
+    void UnpackBeatValuesOf(Node* node) const;
+    // Within its scope the set gives its tree as it stands, packed beat values in their nodes: the reader promises to
+    // read them there (PackedValuesOf) and to change the tree only through the set.
+    class CPackedBeatValuesReader {
+    public:
+        explicit CPackedBeatValuesReader(const CECGAnnotationSet& set) : m_Set(set) { ++m_Set.m_nPackedReaders; }
+        ~CPackedBeatValuesReader() { --m_Set.m_nPackedReaders; }
+        CPackedBeatValuesReader(const CPackedBeatValuesReader&) = delete;
+        CPackedBeatValuesReader& operator=(const CPackedBeatValuesReader&) = delete;
+
+    private:
+        const CECGAnnotationSet& m_Set;
+    };
 
     // The position of the node holding exactly this annotation (pointer identity); end() when none does.
     iterator FindNode(const CECGAnnotation* annotation) const;
@@ -199,8 +250,16 @@ private:
     tree_type& Unpacked() const {
         if (!m_PackedRR.empty())
             UnpackRRValues();
+        if (HasPackedBeatValues() && m_nPackedReaders == 0)
+            UnpackBeatValues();
         return m_Tree;
     }
+    // Whether a fresh RR value or heart rate (as packed values stand for) satisfies the predicate.
+    template <typename Pred> bool MayMeetPackedBeatValues(Pred&& pred) const;
+    // Forgets the packed values of a node about to be erased with its subtree.
+    void ForgetPackedOf(Node* node) const;
+    static CECGAnnotation PackedRRChild(const SPackedBeatValues& values, double start);
+    static CECGAnnotation PackedHRChild(const SPackedBeatValues& values);
 
     // The aECG set made for this set when it was given none (members after it go first), and the set in use: the
     // own one or a bound one of a series.
@@ -209,13 +268,30 @@ private:
     mutable tree_type m_Tree;
     mutable std::vector<SPackedRRValue> m_PackedRR;
     bool m_bPackedInOrder = true;
+    mutable std::size_t m_nPackedBeatRR = 0;
+    mutable std::size_t m_nPackedBeatHR = 0;
+    mutable int m_nPackedReaders = 0;
     AnnotationList m_CachedList;
     Aecg::CFdaAnnotationSet* m_pFdaSet = nullptr;
     std::int16_t m_nSetNumber;
 };
 
+template <typename F> void CECGAnnotationSet::ForEachPackedChild(const Node* node, F&& f) {
+    const SPackedBeatValues& values = node->extra;
+    if (values.rr != SPackedBeatValues::kNone) {
+        const CECGAnnotation rr = PackedRRChild(values, node->data->GetStart());
+        f(rr);
+    }
+    if (values.hr != SPackedBeatValues::kNone) {
+        const CECGAnnotation hr = PackedHRChild(values);
+        f(hr);
+    }
+}
+
 template <typename OnNode, typename OnPacked>
 void CECGAnnotationSet::VisitAsUnpacked(OnNode&& onNode, OnPacked&& onPacked) const {
+    if (HasPackedBeatValues())
+        UnpackBeatValues();
     // The same walk as the unpacking: a value goes before the first top-level node, from where the one before it
     // went on, that starts after it (an undefined start after every defined one).
     auto before = [](double a, double b) { return a == a && (b != b || a < b); };

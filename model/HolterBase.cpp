@@ -99,10 +99,9 @@ bool Within(double x, double s, double e) {
 }
 
 // Whether an annotation falls in the window [s, e] by its own positions, according to its mode.
-bool InWindowBySelf(const CECGAnnotation& a, double s, double e) {
-    const double start = a.GetStart(), end = a.GetEnd();
+bool InWindowByPositions(ANNOTATION_MODE mode, double start, double end, double s, double e) {
     const auto spans = [&] { return Within(start, s, e) || Within(end, s, e) || (start < s && end > e); };
-    switch (a.GetMode()) {
+    switch (mode) {
     case AM_WAVE:
     case AM_PACEMAKER_WAVE:
     case AM_BEAT:
@@ -125,8 +124,22 @@ bool InWindowBySelf(const CECGAnnotation& a, double s, double e) {
     }
 }
 
+bool InWindowBySelf(const CECGAnnotation& a, double s, double e) {
+    return InWindowByPositions(a.GetMode(), a.GetStart(), a.GetEnd(), s, e);
+}
+
+// The children a beat's packed values stand for: an RR value at its start, a heart rate without positions.
+bool PackedChildInWindow(const SPackedBeatValues& values, double start, double s, double e) {
+    static const ANNOTATION_MODE rrMode = CAnnotationID(AT_RR_VALUE).GetMode();
+    static const ANNOTATION_MODE hrMode = CAnnotationID(AT_HR).GetMode();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    return (values.rr != SPackedBeatValues::kNone && InWindowByPositions(rrMode, start, none, s, e)) ||
+           (values.hr != SPackedBeatValues::kNone && InWindowByPositions(hrMode, none, none, s, e));
+}
+
 bool InWindow(const CECGAnnotationSet::Node* node, double s, double e) {
-    if (InWindowBySelf(*node->data, s, e))
+    if (InWindowBySelf(*node->data, s, e) ||
+        PackedChildInWindow(CECGAnnotationSet::PackedValuesOf(node), node->data->GetStart(), s, e))
         return true;
     for (const CECGAnnotationSet::Node* c = node->first_child; c; c = c->next_sibling)
         if (InWindow(c, s, e))
@@ -136,6 +149,7 @@ bool InWindow(const CECGAnnotationSet::Node* node, double s, double e) {
 
 // The lowest and highest defined position (start or end) anywhere in a subtree.
 void SubtreeBounds(const CECGAnnotationSet::Node* node, double& lowest, double& highest) {
+    // A packed RR value's one position is the beat's start.
     for (double p : {node->data->GetStart(), node->data->GetEnd()})
         if (!std::isnan(p)) {
             lowest = std::min(lowest, p);
@@ -195,8 +209,10 @@ void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
     set->Clear();
     chunk.GetSourceAnnotations().clear();
     const double s = chunk.GetStartSample(), e = chunk.GetEndSample();
-    // Packed RR values are in the window only by their start.
+    // Packed RR values are in the window only by their start; the beats' packed values are copied as the children
+    // they stand for.
     m_Annotations.UnpackRRValuesWithin(s, e);
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_Annotations);
     const CECGAnnotationSet::tree_type& tree = m_Annotations.TreeBesidePackedRRValues();
     // A subtree whose positions all lie outside [s, e] cannot be in the window by any rule, so only the others
     // are tested one by one.

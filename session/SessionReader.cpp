@@ -301,6 +301,9 @@ template <typename Item> void ReleaseItems(std::vector<Item>& items, bool releas
 // recording's beats decoded (some 170 bytes each) are then never held beside the whole tree made from them, whose
 // first annotations take the room the first labels leave.
 void ApplyBeats(std::vector<BeatItem>& items, CECGAnnotationSet& set, bool unconfirmed, bool release) {
+    // The beats' RR values and heart rates go into their nodes packed where they can, as the analysis left them:
+    // the set makes their annotations, side by side, once something reads its tree.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     for (BeatItem& item : items) {
         CAnnotationID id(BeatCodeToType(item.code));
         if (unconfirmed)
@@ -524,6 +527,26 @@ bool LabelNameToAnnotationID(LabelItem& label, CAnnotationID& id) {
     return true;
 }
 
+namespace {
+
+// The whole number of a child's value text when SetInteger with it and the unit gives exactly the value the text
+// does (as the analysis writes them, "812 ms"); nothing otherwise.
+std::optional<int> PlainIntegerOf(const std::string& text, const char* unit) {
+    CAnnotationValue read;
+    read.SetText(text);
+    const CAnnotationValueData* data = read.GetData();
+    if (!data || !data->text.IsEmpty() || !(std::fabs(data->number) < 1e7f) || data->number != std::trunc(data->number))
+        return std::nullopt;
+    CAnnotationValue made;
+    made.SetInteger(int(data->number), unit);
+    const CAnnotationValueData* own = made.GetData();
+    if (!own || !own->text.IsEmpty() || own->number != data->number || own->unit != data->unit)
+        return std::nullopt;
+    return int(data->number);
+}
+
+} // namespace
+
 bool ApplyItemLabels(const std::vector<LabelItem>& labels, CECGAnnotationSet::iterator annotation,
                      CECGAnnotationSet& set) {
     CECGAnnotation& target = const_cast<CECGAnnotation&>(**annotation);
@@ -539,6 +562,9 @@ bool ApplyItemLabels(const std::vector<LabelItem>& labels, CECGAnnotationSet::it
             SetTemplateNumberText(target, label.GetValue());
             break;
         case kLabelRR: {
+            if (const std::optional<int> ms = PlainIntegerOf(label.GetValue(), "ms"))
+                if (set.PackRRValue(annotation.node, *ms, target.GetStart()))
+                    break;
             auto rr = set.AddAnnotationOfType(AS::AT_RR_VALUE, annotation);
             rr->SetValue(label.GetValue());
             rr->SetStart(target.GetStart());
@@ -549,6 +575,9 @@ bool ApplyItemLabels(const std::vector<LabelItem>& labels, CECGAnnotationSet::it
                 target.SetLeadID(MakeLeadIDFromLabel(label.GetValue()));
             break;
         case kLabelHR:
+            if (const std::optional<int> bpm = PlainIntegerOf(label.GetValue(), "bpm"))
+                if (set.PackHeartRate(annotation.node, *bpm))
+                    break;
             set.AddAnnotationOfType(AS::AT_HR, annotation)->SetValue(label.GetValue());
             break;
         default:

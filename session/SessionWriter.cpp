@@ -145,6 +145,8 @@ BeatItem BeatItemOf(const CECGAnnotationSet::Node& node) {
     // Room for exactly the labels written: a day holds a hundred thousand beats, and labels grown one by one
     // would leave a quarter of their room unused.
     std::size_t labels = beat.GetTemplateNumber() != -1 ? 1 : 0;
+    const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(&node);
+    labels += std::size_t(packed.rr != SPackedBeatValues::kNone) + std::size_t(packed.hr != SPackedBeatValues::kNone);
     for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling)
         labels += child->data->GetType() == AS::AT_RR_VALUE || child->data->GetType() == AS::AT_HR;
     item.labels.reserve(labels);
@@ -152,10 +154,16 @@ BeatItem BeatItemOf(const CECGAnnotationSet::Node& node) {
         item.labels.emplace_back(kLabelTemplateId, std::to_string(beat.GetTemplateNumber()));
     // The format gives a beat's RR values before its heart rates, whatever order its children have: an RR value
     // recomputed alone (after moving beats, say) is appended behind the heart rate.
-    for (const auto type : {AS::AT_RR_VALUE, AS::AT_HR})
+    // A beat's packed values stand for its only children.
+    for (const auto type : {AS::AT_RR_VALUE, AS::AT_HR}) {
+        CECGAnnotationSet::ForEachPackedChild(&node, [&](const CECGAnnotation& child) {
+            if (child.GetType() == type)
+                item.labels.emplace_back(type == AS::AT_RR_VALUE ? kLabelRR : kLabelHR, child.GetValueText());
+        });
         for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling)
             if (child->data->GetType() == type)
                 item.labels.emplace_back(type == AS::AT_RR_VALUE ? kLabelRR : kLabelHR, child->data->GetValueText());
+    }
     return item;
 }
 
@@ -440,6 +448,9 @@ void BuildSessionRecord(SessionRecord& record, const std::string& creator, const
     bool sawBeat = false;
     std::size_t rrValues = 0;
     CECGAnnotationSet& set = *source.annotations;
+    // The beats' packed values are written from their nodes (BeatItemOf); a set of them holds beats, so the RR
+    // values written without beats below never meet them.
+    const CECGAnnotationSet::CPackedBeatValuesReader packedBeatValues(set);
     // RR values the set holds packed are written as they are. The items come out sorted by start, stably, from the
     // order of the set once unpacked; beside RR values of the tree (those a window of the recording unpacked) the
     // two kinds' own orders then give that order, unless a value of the one starts where one of the other does,

@@ -54,25 +54,18 @@ bool RRLeftOut(const CECGAnnotation& beat, const CECGAnnotation* previous) {
     return IsRRLeftOutOfExtremes(beat.GetType(), previous ? previous->GetType() : AT_CUSTOM);
 }
 
-// The direct children of a beat, walked in place.
-class ChildrenOf {
-public:
-    explicit ChildrenOf(const Position& beat) : m_pFirst(beat.node->first_child) {}
-    struct iterator {
-        const CECGAnnotationSet::Node* node;
-        const CECGAnnotation* operator*() const { return node->data.get(); }
-        iterator& operator++() {
-            node = node->next_sibling;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return node != other.node; }
-    };
-    iterator begin() const { return {m_pFirst}; }
-    iterator end() const { return {nullptr}; }
+// Calls f(type, value) for each direct child of a beat, walked in place, or for the children its packed values stand
+// for (whose values, as those of their annotations, go through a float).
+template <class F> void ForEachChildOf(const Position& beat, F&& f) {
+    const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(beat.node);
+    if (packed.rr != SPackedBeatValues::kNone)
+        f(AT_RR_VALUE, int(float(packed.rr)));
+    if (packed.hr != SPackedBeatValues::kNone)
+        f(AT_HR, int(float(packed.hr)));
+    for (const CECGAnnotationSet::Node* child = beat.node->first_child; child; child = child->next_sibling)
+        f(child->data->GetType(), ValueOf(*child->data));
+}
 
-private:
-    const CECGAnnotationSet::Node* m_pFirst;
-};
 // The first annotation in pre-order of each of the four types (null where there is none), in one walk.
 std::array<CECGAnnotationPtr, 4> FirstOfEachType(const CECGAnnotationSet& set, const ANNOTATION_TYPE (&types)[4]) {
     std::array<CECGAnnotationPtr, 4> found;
@@ -102,18 +95,17 @@ void CDataEditing::ComputeExtremesInRange(Position start, Position end, int& rrM
             result = v;
     };
     ForEachCountedBeat(*set, start, end, [&](const Position& beat, const CECGAnnotation* previous) {
-        for (const CECGAnnotation* child : ChildrenOf(beat)) {
-            const int v = ValueOf(*child);
+        ForEachChildOf(beat, [&](ANNOTATION_TYPE type, int v) {
             if (v <= 0)
-                continue;
-            if (child->GetType() == AT_RR_VALUE && !RRLeftOut(**beat, previous)) {
+                return;
+            if (type == AT_RR_VALUE && !RRLeftOut(**beat, previous)) {
                 lower(rrMin, rrMinBound, v);
                 raise(rrMax, rrMaxBound, v);
-            } else if (child->GetType() == AT_HR) {
+            } else if (type == AT_HR) {
                 lower(hrMin, hrMinBound, v);
                 raise(hrMax, hrMaxBound, v);
             }
-        }
+        });
     });
 }
 
@@ -184,11 +176,10 @@ bool CDataEditing::PlaceExtremeValues(Position start, Position end, int rrMinTar
     int previousHR = -1;
     ForEachCountedBeat(*set, start, end, [&](const Position& beat, const CECGAnnotation* previous) {
         const double t = (*beat)->GetStart();
-        for (const CECGAnnotation* child : ChildrenOf(beat)) {
-            const int v = ValueOf(*child);
+        ForEachChildOf(beat, [&](ANNOTATION_TYPE type, int v) {
             if (v <= 0)
-                continue;
-            if (child->GetType() == AT_RR_VALUE && !RRLeftOut(**beat, previous)) {
+                return;
+            if (type == AT_RR_VALUE && !RRLeftOut(**beat, previous)) {
                 for (int i = 0; i < 2; ++i)
                     if (targets[i] != -2 && v == results[i]) {
                         CECGAnnotation extreme{CAnnotationID(types[i])};
@@ -197,7 +188,7 @@ bool CDataEditing::PlaceExtremeValues(Position start, Position end, int rrMinTar
                         extreme.SetValue(std::to_string(v));
                         toInsert.push_back(extreme);
                     }
-            } else if (child->GetType() == AT_HR) {
+            } else if (type == AT_HR) {
                 for (int i = 2; i < 4; ++i) {
                     if (targets[i] == -2 || v != results[i])
                         continue;
@@ -215,7 +206,7 @@ bool CDataEditing::PlaceExtremeValues(Position start, Position end, int rrMinTar
                 }
                 previousHR = v;
             }
-        }
+        });
     });
     // Inserted after the walk, so the walk never meets its own new annotations.
     for (const CECGAnnotation& extreme : toInsert)

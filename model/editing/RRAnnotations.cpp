@@ -246,6 +246,14 @@ bool FindPreviousRRBeat(const CECGAnnotationSet& set, const CECGAnnotationSet::A
 bool GetBeatRRValue(const CECGAnnotationSet& set, const Position& beat, int& value) {
     if (beat == set.end() || !beat.node || !IsValidBeat(**beat))
         return false;
+    // A beat with packed values has no children in the tree: its RR value is the packed one.
+    if (const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(beat.node); !packed.Empty()) {
+        if (packed.rr == SPackedBeatValues::kNone)
+            return false;
+        // As the annotation's number, through a float.
+        value = int(float(packed.rr));
+        return true;
+    }
     // The first RR value below the beat in pre-order.
     const auto stop = set.GetTree().next_after_subtree(beat.node);
     for (auto it = std::next(beat); it != stop; ++it) {
@@ -280,7 +288,10 @@ namespace {
 // child. A beat whose one RR value is already its last child and holds the new value keeps it, which leaves the
 // same tree. With a pending list, so does a beat whose RR value is followed only by its heart rate: the heart-rate
 // pass that follows erases that and appends the new one, which again leaves the RR value last but one.
-void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Position end, CPendingRR* pending) {
+// When packing (inside a packed reader's scope), a top-level beat without children takes its new RR value packed,
+// and one whose packed values the pass would change otherwise than so is unpacked first.
+void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Position end, CPendingRR* pending,
+               bool pack = false) {
     if (!set || samplingRate <= 0)
         return;
     const CNoiseRegionIndex noise(set->GetAnnotationsOfMode(AM_NOISE));
@@ -296,6 +307,18 @@ void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Positio
             FindPreviousRRBeat(*set, noise, n, previous)) {
             rr = RRValueMilliseconds(annotation->GetStart(), (*previous)->GetStart(), samplingRate);
             value = true;
+        }
+        if (beat && pack && !n.node->first_child && !n.node->parent) {
+            const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(n.node);
+            if (packed.Empty()) {
+                if (!value || set->PackRRValue(n.node, rr, annotation->GetStart()))
+                    continue;
+            } else if (value ? float(packed.rr) == float(rr) && packed.hr == SPackedBeatValues::kNone
+                             : packed.rr == SPackedBeatValues::kNone) {
+                // The RR value kept as the last child, or none to erase.
+                continue;
+            }
+            set->UnpackBeatValuesOf(n.node);
         }
         if (beat && value) {
             if (const CECGAnnotationSet::Node* kept = OnlyChildOfType(n.node, AT_RR_VALUE);
@@ -326,8 +349,11 @@ void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate, Position sta
 }
 
 void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate) {
-    if (set)
-        ComputeRRAnnotations(set, samplingRate, set->begin(), set->end());
+    if (!set)
+        return;
+    // The whole set's RR values are kept packed where they can be.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(*set);
+    ComputeRR(set, samplingRate, set->begin(), set->end(), nullptr, true);
 }
 
 namespace {
@@ -381,11 +407,12 @@ Position HeartRateWarmUp(const CECGAnnotationSet& set, Position start, double wi
     return TopLevelOf(set, q0);
 }
 
+// When packing (inside a packed reader's scope), a top-level beat without children takes its new heart rate packed.
 Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Position end, bool excludeVBeats,
-                   int windowSeconds, CPendingRR* pending) {
+                   int windowSeconds, CPendingRR* pending, bool pack = false) {
     if (!set || start == set->end() || windowSeconds <= 0 || samplingRate <= 0)
         return end;
-    const bool createdRR = !set->FindAnnotationOfType(AT_RR_VALUE);
+    const bool createdRR = set->PackedBeatRRCount() == 0 && !set->FindAnnotationOfType(AT_RR_VALUE);
     if (createdRR)
         ComputeRRAnnotations(set, samplingRate);
 
@@ -421,10 +448,13 @@ Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Pos
         }
         // The heart rates are erased and the new one appended last. One that is the beat's last child may stay when
         // it holds the new value; any other shape is erased first, so that nothing below a heart rate is read.
-        const CECGAnnotationSet::Node* kept = rewrite ? OnlyChildOfType(q.node, AT_HR) : nullptr;
+        // A packed heart rate is the last child of a beat without children in the tree.
+        const std::int32_t packedHR = CECGAnnotationSet::PackedValuesOf(q.node).hr;
+        const bool keptPacked = rewrite && packedHR != SPackedBeatValues::kNone;
+        const CECGAnnotationSet::Node* kept = rewrite && !keptPacked ? OnlyChildOfType(q.node, AT_HR) : nullptr;
         if (kept && kept->next_sibling)
             kept = nullptr;
-        const bool erased = rewrite && !kept;
+        const bool erased = rewrite && !kept && !keptPacked;
         if (erased)
             set->DeleteAnnotationsBelow(HRValueID(), q);
         int rr = 0;
@@ -432,10 +462,12 @@ Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Pos
         const int hr = rates.Step(t, counted ? &rr : nullptr, IsFirstTopLevel(*set, q));
         if (rewrite) {
             const bool value = hr != 0;
-            if (!(kept && value && fresh.Matches(*kept->data, noStart, hr))) {
+            const bool stays =
+                value && (kept ? fresh.Matches(*kept->data, noStart, hr) : keptPacked && float(packedHR) == float(hr));
+            if (!stays) {
                 if (!erased)
                     set->DeleteAnnotationsBelow(HRValueID(), q);
-                if (value) {
+                if (value && !(pack && set->PackHeartRate(q.node, hr))) {
                     CECGAnnotationPtr child = set->AddAnnotationOfType(AT_HR, q);
                     child->GetValue().SetInteger(hr, "bpm");
                 }
@@ -454,6 +486,14 @@ Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Pos
 Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
                               bool excludeVBeats, int windowSeconds) {
     return ComputeHR(set, samplingRate, start, end, excludeVBeats, windowSeconds, nullptr);
+}
+
+void ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, bool excludeVBeats, int windowSeconds) {
+    if (!set)
+        return;
+    // The whole set's heart rates are kept packed where they can be, beside RR values kept so.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(*set);
+    ComputeHR(set, samplingRate, set->begin(), set->end(), excludeVBeats, windowSeconds, nullptr, true);
 }
 
 void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,

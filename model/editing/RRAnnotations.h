@@ -63,6 +63,10 @@ void ComputeRRAnnotations(CECGAnnotationSet* set, int samplingRate);
 Position ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,
                               bool excludeVBeats, int windowSeconds);
 
+// The same over the whole set, the beats' values kept packed in their nodes where they can be (see
+// CECGAnnotationSet); ComputeRRAnnotations(set, samplingRate) keeps its RR values so too.
+void ComputeHRAnnotations(CECGAnnotationSet* set, int samplingRate, bool excludeVBeats, int windowSeconds);
+
 // ComputeRRAnnotations then ComputeHRAnnotations over the same range, with the same result; RR values and heart
 // rates that keep their values stay where they are instead of being erased and made again.
 void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Position start, Position end,

@@ -21,6 +21,8 @@ constexpr int kHeartRateWindowSeconds = 10;
 // Removes the annotations the analysis replaces, with their children (a beat's RR value and values, an episode's
 // values).
 void RemoveReplaced(CECGAnnotationSet& set) {
+    // Top-level annotations only: the old beats' packed values go with them.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     std::vector<CECGAnnotationSet::iterator> replaced;
     for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
         if (Sordel::IsReplacedByBeatAnalysis(**it))
@@ -109,10 +111,11 @@ ERunResult CBeatAnalysis::Analyse(CHolter* recording) {
     // The beats' heart rates and the recording's extreme values, which the pages and the report read, as on opening
     // a recording with its beats.
     const bool excludeV = m_pEditingOptions && m_pEditingOptions->m_bExcludeVBeats != 0;
-    Editing::ComputeHRAnnotations(&set, int(recording->GetSampleRate()), set.begin(), set.end(), excludeV,
-                                  kHeartRateWindowSeconds);
+    Editing::ComputeHRAnnotations(&set, int(recording->GetSampleRate()), excludeV, kHeartRateWindowSeconds);
     if (m_pEditingOptions)
         m_pEditingOptions->m_bAnnotationsExcludeVBeats = m_pEditingOptions->m_bExcludeVBeats;
+    // The extreme values are found from the beats' packed values.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     Editing::CDataEditing(recording, nullptr, m_pEditingOptions)
         .PlaceExtremeValues(set.begin(), set.end(), -1, -1, -1, -1);
     return ERunResult::Finished;

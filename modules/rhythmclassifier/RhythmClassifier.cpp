@@ -220,6 +220,8 @@ void CRhythmClassifierBase::StoreState(Editing::CChangedDataDetails& details) {
 void CRhythmClassifierBase::RunAnalysisEngine(const Editing::CChangedDataDetails& details) {
     m_Options.SetFindAfibs(m_Options.GetFindAfibs() && !m_State.af.permanentAf ? 1 : 0);
     std::vector<CECGAnnotation> preserved = m_State.af.manual;
+    // The analysis reads the beats' RR values (and the extreme values their heart rates) where they are packed.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pRecording->GetAnnotationSet());
     // One walk over the recording's annotations, then type by type in the order of the kept types.
     const std::vector<ANNOTATION_TYPE>& kept = Sordel::UserKeptRhythmTypes();
     std::vector<std::pair<std::size_t, const CECGAnnotation*>> found;

@@ -191,6 +191,10 @@ std::vector<SStripCandidate> BuildAutomaticStripCandidates(CHolterBase& recordin
     // RR values are no episodes, so those a long analysis left packed stay so.
     const CECGAnnotationSet& set = recording.GetAnnotationSet();
     const bool rrSelected = std::find(selected.begin(), selected.end(), AT_RR_VALUE) != selected.end();
+    // Nor do the beats' packed values, unless RR values or heart rates are asked for.
+    std::optional<CECGAnnotationSet::CPackedBeatValuesReader> packed;
+    if (!rrSelected && std::find(selected.begin(), selected.end(), AT_HR) == selected.end())
+        packed.emplace(set);
     const CECGAnnotationSet::tree_type& tree = rrSelected ? set.GetTree() : set.TreeBesidePackedRRValues();
     for (auto it = tree.begin(); it != tree.end(); ++it)
         if (const auto at = std::find(selected.begin(), selected.end(), (*it)->GetType()); at != selected.end())

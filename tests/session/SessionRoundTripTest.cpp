@@ -533,6 +533,43 @@ TEST(SessionRoundTrip, TheFirstBeatThatCannotBeWrittenIsTheOneNamed) {
     EXPECT_TRUE(Velt::TestSupport::ReadFileBytes(path) == before);
 }
 
+// A beat's RR value and heart rate written as the analysis makes them are read packed in its node, any other text (a
+// fraction, a second value) as a child: the set read gives the tree and the bytes written.
+TEST(SessionRoundTrip, BeatValuesReadBackPackedWhereTheyCan) {
+    CTestHolter original;
+    CECGAnnotationSet& set = original.GetAnnotationSet();
+    for (int i = 0; i < 6; ++i)
+        AddBeat(set, AS::AT_BEAT_NORMAL, 1000.0 + 160 * i, 1);
+    const auto odd = [&](double start, std::vector<const char*> rr, const char* hr) {
+        auto beat = set.AddAnnotationOfType(AS::AT_BEAT_NORMAL);
+        beat->SetStart(start);
+        for (const char* value : rr) {
+            auto child = set.AddAnnotationOfTypeUnder(AS::AT_RR_VALUE, beat);
+            child->SetStart(start);
+            child->SetValue(value);
+        }
+        set.AddAnnotationOfTypeUnder(AS::AT_HR, beat)->SetValue(hr);
+    };
+    odd(3000, {"812.5 ms"}, "75 bpm");
+    odd(3400, {"800 ms", "801 ms"}, "75 bpm");
+    SessionRecord record;
+    CSessionSource source;
+    source.recording = &original;
+    BuildSessionRecord(record, "", source);
+    const std::string bytes = record.Encode();
+
+    CTestHolter loaded;
+    ASSERT_EQ(LoadSessionImage(loaded, bytes, nullptr), ELoadResult::Loaded);
+    CECGAnnotationSet& back = loaded.GetAnnotationSet();
+    EXPECT_EQ(back.Size(), set.Size());
+    SessionRecord again;
+    CSessionSource from;
+    from.recording = &loaded;
+    BuildSessionRecord(again, "", from);
+    EXPECT_EQ(again.Encode(), bytes);
+    ExpectSameSets(set, back);
+}
+
 TEST(SessionRoundTrip, AFailedSaveKeepsThePreviousFile) {
     const auto folder = std::filesystem::temp_directory_path() / "velt_session_save_test";
     std::filesystem::create_directories(folder);
