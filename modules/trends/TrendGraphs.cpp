@@ -634,7 +634,7 @@ void CTrendGraphs::ShowTrend() {
     } else {
         ComputeBeatPoints(m_Series, choice, m_Points);
     }
-    m_View.SetDots(m_Points.x, m_Points.y, m_Points.layouts, m_bQuantityChanged);
+    m_View.SetDots(std::move(m_Points.x), std::move(m_Points.y), std::move(m_Points.layouts), m_bQuantityChanged);
     if (m_View.GetLockState() != m_View.AxisAreLocked())
         m_View.LockAxis(m_View.GetLockState());
     m_View.SetDotBeats(std::move(m_Points.beats));
