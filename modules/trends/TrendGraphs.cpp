@@ -620,6 +620,8 @@ void CTrendGraphs::ShowTrend() {
     choice.pairBeat = m_iPairBeat;
     choice.average = m_pOptions->ShowRRAverage && m_bXIsTime && (m_sYQuantity == "RR" || m_sYQuantity == "HR");
     m_FamilyNumbers.clear();
+    // The points drawn so far go before the new ones are made, so that a long recording's are not held twice.
+    m_View.GiveBackDots();
     if (IsMeasurePoints()) {
         m_Points.Clear();
         auto* measures = FamiliesMeasures();

@@ -169,16 +169,23 @@ TEST_F(WndTest, TimersAndSizesReachTheHandlers) {
     EXPECT_EQ(wnd.GetClientRect(), CRect(0, 0, 90, 50));
 }
 
-TEST_F(WndTest, WindowPixelsEqualOffscreenDrawing) {
-    const QImage shown = wnd.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_GT(wnd.paints, 0);
+namespace {
+// What the test window's paint draws, drawn offscreen.
+QImage DrawnOffscreen() {
     CImageDC offscreen(120, 80, GetSysColor(COLOR_WINDOW));
     CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
     offscreen.SelectObject(&pen);
     offscreen.MoveTo(0, 40);
     offscreen.LineTo(120, 40);
     offscreen.SelectStockObject(BLACK_PEN);
-    EXPECT_EQ(shown, offscreen.Picture());
+    return offscreen.Picture();
+}
+} // namespace
+
+TEST_F(WndTest, WindowPixelsEqualOffscreenDrawing) {
+    const QImage shown = wnd.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(wnd.paints, 0);
+    EXPECT_EQ(shown, DrawnOffscreen());
 }
 
 TEST_F(WndTest, ClientContextDrawingShowsWithoutRepaintingTheContent) {
@@ -220,13 +227,7 @@ TEST_F(WndTest, AWindowShownAgainIsPaintedWhole) {
     ProcessEventsUntil([&] { return wnd.paints > paints; }, 2000);
     const QImage shown = wnd.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_GT(wnd.paints, paints);
-    CImageDC offscreen(120, 80, GetSysColor(COLOR_WINDOW));
-    CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
-    offscreen.SelectObject(&pen);
-    offscreen.MoveTo(0, 40);
-    offscreen.LineTo(120, 40);
-    offscreen.SelectStockObject(BLACK_PEN);
-    EXPECT_EQ(shown, offscreen.Picture());
+    EXPECT_EQ(shown, DrawnOffscreen());
 }
 
 // Commands: a map entry handles the id; the update handler sets the state a menu or button shows.
