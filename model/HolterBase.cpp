@@ -171,28 +171,26 @@ const CHolterBase::WindowIndex* CHolterBase::CurrentWindowIndex() const {
     if (unchanged && index.made)
         return &index;
     if (!unchanged) {
-        index.lowest = std::vector<double>();
-        index.highest = std::vector<double>();
-        index.nodes = std::vector<const CECGAnnotationSet::Node*>();
+        index.runs = std::vector<WindowIndex::Run>();
         index.made = false;
         index.generation = generation;
         index.edits = edits;
         index.tree = &tree;
         return nullptr;
     }
-    // Room for exactly the top-level annotations.
+    // Room for exactly the runs.
     std::size_t count = 0;
     for (auto it = tree.begin_top(); it != tree.end_top(); ++it)
         ++count;
-    index.lowest.reserve(count);
-    index.highest.reserve(count);
-    index.nodes.reserve(count);
-    for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
-        double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
-        SubtreeBounds(it.node, lowest, highest);
-        index.lowest.push_back(lowest);
-        index.highest.push_back(highest);
-        index.nodes.push_back(it.node);
+    index.runs.reserve((count + kWindowIndexRun - 1) / kWindowIndexRun);
+    std::size_t inRun = 0;
+    for (auto it = tree.begin_top(); it != tree.end_top(); ++it, ++inRun) {
+        if (inRun == kWindowIndexRun)
+            inRun = 0;
+        if (inRun == 0)
+            index.runs.push_back(
+                {it.node, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
+        SubtreeBounds(it.node, index.runs.back().lowest, index.runs.back().highest);
     }
     index.made = true;
     return &index;
@@ -222,15 +220,22 @@ void CHolterBase::CopyAnnotationsToChunk(CHolterECG& chunk) const {
         set->AppendSubtreeCopy(node);
         chunk.GetSourceAnnotations().push_back(CECGAnnotationSet::iterator(const_cast<CECGAnnotationSet::Node*>(node)));
     };
-    if (const WindowIndex* index = CurrentWindowIndex()) {
-        for (std::size_t i = 0; i < index->nodes.size(); ++i)
-            take(index->nodes[i], index->lowest[i], index->highest[i]);
-    } else {
-        for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
+    // The subtrees from first on, up to stop or the end of the top level, each by its own bounds.
+    const auto takeEach = [&](const CECGAnnotationSet::Node* first, const CECGAnnotationSet::Node* stop) {
+        for (const CECGAnnotationSet::Node* node = first; node != stop && !tree.is_end(node);
+             node = node->next_sibling) {
             double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
-            SubtreeBounds(it.node, lowest, highest);
-            take(it.node, lowest, highest);
+            SubtreeBounds(node, lowest, highest);
+            take(node, lowest, highest);
         }
+    };
+    if (const WindowIndex* index = CurrentWindowIndex()) {
+        // A run's bounds hold those of each of its subtrees, so a run outside [s, e] holds none in the window.
+        for (std::size_t i = 0; i < index->runs.size(); ++i)
+            if (index->runs[i].lowest <= e && index->runs[i].highest >= s)
+                takeEach(index->runs[i].first, i + 1 < index->runs.size() ? index->runs[i + 1].first : nullptr);
+    } else {
+        takeEach(tree.begin_top().node, nullptr);
     }
     for (auto it = set->begin(); it != set->end(); ++it)
         (*it)->Shift(-s);

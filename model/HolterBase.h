@@ -94,15 +94,20 @@ protected:
     int m_nSamplesPerLead = 0;
 
 private:
-    // Position bounds of each top-level subtree, so that a window read tests only the subtrees that can reach it.
+    // Position bounds of each run of kWindowIndexRun top-level subtrees (in their order), so that a window read
+    // tests only the subtrees of the runs that can reach it: a bound per subtree would cost 24 bytes a beat.
     // The state of the annotations it was made for (or, before it is made, that of the last read).
+    static constexpr std::size_t kWindowIndexRun = 32;
     struct WindowIndex {
+        struct Run {
+            const CECGAnnotationSet::Node* first;
+            double lowest, highest;
+        };
         std::uint64_t generation = ~0ull;
         std::size_t edits = ~std::size_t(0);
         const void* tree = nullptr;
         bool made = false;
-        std::vector<double> lowest, highest;
-        std::vector<const CECGAnnotationSet::Node*> nodes;
+        std::vector<Run> runs;
     };
     // The index, or null for the first read since the annotations changed: a single read (as a batch run makes
     // after its analysis) costs one pass over them either way, and only reads that follow one another, as a person

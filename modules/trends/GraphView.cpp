@@ -103,24 +103,27 @@ LRESULT CGraphView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- loading ----
 
-void CGraphView::SetDots(const std::vector<int>& x, const std::vector<float>& y,
-                         const std::vector<const char*>& layouts, bool reset) {
+void CGraphView::SetDots(std::vector<int>&& x, std::vector<float>&& y, std::vector<const char*>&& layouts, bool reset) {
     if (x.size() != y.size() || x.size() != layouts.size())
         return;
     bXAxleFloating = false;
     bYAxleFloating = false;
     const std::size_t n = x.size();
-    XValues.resize(n);
+    // Column by column, each given back once taken: a long recording's points are not held twice over.
+    XValues.assign(x.begin(), x.end());
+    std::vector<int>().swap(x);
     YValues.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        YValues[i] = y[i];
+        if (!bYAxleFloating && y[i] != std::floor(y[i]))
+            bYAxleFloating = true;
+    }
+    std::vector<float>().swap(y);
     DotLayouts.resize(n);
     const LayoutCode fallback = GetLayoutCodeFromName("_DEFAULT");
     const char* lastName = nullptr;
     LayoutCode lastCode = fallback;
     for (std::size_t i = 0; i < n; ++i) {
-        XValues[i] = x[i];
-        YValues[i] = y[i];
-        if (!bYAxleFloating && y[i] != std::floor(y[i]))
-            bYAxleFloating = true;
         // The names come from a few constants: the last one looked up is usually the next one.
         if (layouts[i] != lastName) {
             lastName = layouts[i];
@@ -130,6 +133,7 @@ void CGraphView::SetDots(const std::vector<int>& x, const std::vector<float>& y,
         }
         DotLayouts[i] = lastCode;
     }
+    std::vector<const char*>().swap(layouts);
     if (reset) {
         CScatterPlot::ResetSelection();
         SavedXMax = SavedXMin = SavedYMax = SavedYMin = -1.0;

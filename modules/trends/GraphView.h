@@ -71,10 +71,9 @@ public:
     bool GetLockState() const { return m_bLockState; }
     void SetLockState(bool locked) { m_bLockState = locked; }
 
-    // Loads the points; vectors of different lengths change nothing. With reset the selection is dropped and a time
-    // axis spans the whole recording again.
-    void SetDots(const std::vector<int>& x, const std::vector<float>& y, const std::vector<const char*>& layouts,
-                 bool reset);
+    // Loads the points and empties the vectors taken; vectors of different lengths change nothing. With reset the
+    // selection is dropped and a time axis spans the whole recording again.
+    void SetDots(std::vector<int>&& x, std::vector<float>&& y, std::vector<const char*>&& layouts, bool reset);
     void SetDotBeats(std::vector<BeatPosition> beats) { m_PointBeats = std::move(beats); }
     void SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list);
     void SetActiveDot(const CECGAnnotation& annotation);

@@ -620,6 +620,8 @@ void CTrendGraphs::ShowTrend() {
     choice.pairBeat = m_iPairBeat;
     choice.average = m_pOptions->ShowRRAverage && m_bXIsTime && (m_sYQuantity == "RR" || m_sYQuantity == "HR");
     m_FamilyNumbers.clear();
+    // The points drawn so far go before the new ones are made, so that a long recording's are not held twice.
+    m_View.GiveBackDots();
     if (IsMeasurePoints()) {
         m_Points.Clear();
         auto* measures = FamiliesMeasures();
@@ -634,7 +636,7 @@ void CTrendGraphs::ShowTrend() {
     } else {
         ComputeBeatPoints(m_Series, choice, m_Points);
     }
-    m_View.SetDots(m_Points.x, m_Points.y, m_Points.layouts, m_bQuantityChanged);
+    m_View.SetDots(std::move(m_Points.x), std::move(m_Points.y), std::move(m_Points.layouts), m_bQuantityChanged);
     if (m_View.GetLockState() != m_View.AxisAreLocked())
         m_View.LockAxis(m_View.GetLockState());
     m_View.SetDotBeats(std::move(m_Points.beats));

@@ -5,6 +5,8 @@
 
 #include "platform/gdi/DC.h"
 
+#include <QImage>
+
 namespace Velt::Platform {
 
 class CWnd;
@@ -22,6 +24,7 @@ public:
 
 private:
     CWnd* m_pWnd;
+    QImage m_Scratch; // what a window not shown draws on
 };
 
 using CWindowDC = CClientDC;

@@ -732,10 +732,23 @@ QImage& CWnd::Surface() {
     return m_Surface;
 }
 
+QRegion CWnd::WholeSurface() const {
+    const QSize size = (m_pWidget ? m_pWidget->size() : QSize(1, 1)).expandedTo(QSize(1, 1));
+    return QRegion(0, 0, size.width(), size.height());
+}
+
+void CWnd::ReleaseSurface() {
+    // A hidden window keeps no pixels: it is painted whole when it shows again, as the system paints a window
+    // shown again, and meanwhile its surface (a page-size image each) is given back.
+    m_Surface = QImage();
+    m_Invalid = WholeSurface();
+    m_bEraseNext = true;
+}
+
 void CWnd::Invalidate(BOOL erase) {
     if (erase)
         m_bEraseNext = true;
-    m_Invalid = QRegion(0, 0, std::max(Surface().width(), 1), std::max(Surface().height(), 1));
+    m_Invalid = WholeSurface();
     if (m_pWidget)
         m_pWidget->update();
 }
@@ -1235,8 +1248,10 @@ bool CWnd::HandleEvent(QEvent* event) {
     case QEvent::Resize: {
         LayoutScrollBars();
         if (PaintsItself()) {
-            Surface();
-            m_Invalid = QRegion(m_Surface.rect());
+            // A shown window's surface follows its size now; a hidden one is made when it first paints.
+            if (m_pWidget->isVisible())
+                Surface();
+            m_Invalid = WholeSurface();
         }
         m_bEraseNext = true;
         const CRect rc = GetClientRect();
@@ -1253,6 +1268,8 @@ bool CWnd::HandleEvent(QEvent* event) {
         return false;
     case QEvent::Hide:
         OnShowWindow(FALSE, 0);
+        if (PaintsItself())
+            ReleaseSurface();
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -1365,7 +1382,14 @@ CPaintDC::~CPaintDC() {
 CClientDC::CClientDC(CWnd* wnd) : m_pWnd(wnd) {
     if (!wnd || !wnd->Widget())
         return;
-    AttachImage(&wnd->Surface());
+    // A window not shown has nothing on screen to draw on (it is painted whole when it shows): its context
+    // measures text and draws on a pixel of its own rather than on a surface the size of the window.
+    if (wnd->m_Surface.isNull() && !wnd->Widget()->isVisible()) {
+        m_Scratch = QImage(1, 1, QImage::Format_RGB32);
+        AttachImage(&m_Scratch);
+    } else {
+        AttachImage(&wnd->Surface());
+    }
     SetSystemClip(QRegion(ToQRect(wnd->GetClientRect())));
     if (wnd->GetFont())
         SelectObject(wnd->GetFont());

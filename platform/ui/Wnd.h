@@ -273,6 +273,9 @@ private:
     friend class CClientDC;
     bool HandleEvent(QEvent* event);
     void HandlePaint(QEvent* event);
+    // The region of the whole surface the window's size asks for, whether or not the surface is made yet.
+    QRegion WholeSurface() const;
+    void ReleaseSurface();
     void InstallBridge();
     void RemoveFromParent();
     // OnDestroy of this window, then of the windows inside it, once each.

@@ -173,6 +173,28 @@ TEST_F(HolterAnnotations, ChangesAfterAReadShowInTheNextRead) {
     EXPECT_EQ(Copied(100, 100).size(), 1u);
 }
 
+// The summary bounds runs of top-level subtrees in their order, not in time: annotations out of time order, a long
+// one among short ones and windows across the runs' edges give, read after read, the annotations a plain pass finds.
+TEST_F(HolterAnnotations, SummarisedReadsFindWhatAPlainPassFinds) {
+    std::vector<std::pair<double, double>> spans; // start, end (NaN: a beat by its start)
+    for (int i = 0; i < 150; ++i)
+        spans.emplace_back(double((i * 37) % 150) * 60 + 7, std::nan(""));
+    spans.insert(spans.begin() + 70, {3000, 3400});
+    for (const auto& [start, end] : spans)
+        Add(std::isnan(end) ? AT_BEAT_NORMAL : AT_AFIB, start, end);
+    for (const auto& [from, count] : std::vector<std::pair<unsigned, unsigned>>{
+             {0, 10}, {7, 1}, {1900, 200}, {3100, 100}, {3390, 30}, {8900, 1000}, {0, 9000}, {4500, 60}}) {
+        std::vector<std::pair<int, double>> expected;
+        for (const auto& [start, end] : spans) {
+            const double last = std::isnan(end) ? start : end;
+            if (last >= from && start <= double(from + count))
+                expected.emplace_back(std::isnan(end) ? AT_BEAT_NORMAL : AT_AFIB, start - from);
+        }
+        for (int read = 0; read < 3; ++read)
+            EXPECT_EQ(Copied(from, count), expected) << from << "+" << count << ", read " << read;
+    }
+}
+
 TEST_F(HolterAnnotations, ModifiersRunInConnectionOrderOnlyWhenAsked) {
     std::vector<int> calls;
     auto c1 = r.m_Modifiers.connect([&](CHolterECG* chunk) {

@@ -96,14 +96,14 @@ void HeartRateTrendOfADay(benchmark::State& state) {
     CImageDC dc(1920, 1080);
     for (auto _ : state) {
         ComputeBeatPoints(series, choice, points);
-        view.SetDots(points.x, points.y, points.layouts, false);
+        view.SetDots(std::move(points.x), std::move(points.y), std::move(points.layouts), false);
         view.SetDotBeats(points.beats);
         view.SetMarkedBeats(marked);
         view.SetAverageValues(points.average);
         view.OnDraw(&dc);
         benchmark::ClobberMemory();
     }
-    state.counters["points"] = double(points.Size());
+    state.counters["points"] = double(points.beats.size());
 }
 BENCHMARK(HeartRateTrendOfADay)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -169,16 +169,23 @@ TEST_F(WndTest, TimersAndSizesReachTheHandlers) {
     EXPECT_EQ(wnd.GetClientRect(), CRect(0, 0, 90, 50));
 }
 
-TEST_F(WndTest, WindowPixelsEqualOffscreenDrawing) {
-    const QImage shown = wnd.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_GT(wnd.paints, 0);
+namespace {
+// What the test window's paint draws, drawn offscreen.
+QImage DrawnOffscreen() {
     CImageDC offscreen(120, 80, GetSysColor(COLOR_WINDOW));
     CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
     offscreen.SelectObject(&pen);
     offscreen.MoveTo(0, 40);
     offscreen.LineTo(120, 40);
     offscreen.SelectStockObject(BLACK_PEN);
-    EXPECT_EQ(shown, offscreen.Picture());
+    return offscreen.Picture();
+}
+} // namespace
+
+TEST_F(WndTest, WindowPixelsEqualOffscreenDrawing) {
+    const QImage shown = wnd.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(wnd.paints, 0);
+    EXPECT_EQ(shown, DrawnOffscreen());
 }
 
 TEST_F(WndTest, ClientContextDrawingShowsWithoutRepaintingTheContent) {
@@ -194,6 +201,33 @@ TEST_F(WndTest, ClientContextDrawingShowsWithoutRepaintingTheContent) {
     EXPECT_EQ(wnd.paints, paints);
     EXPECT_EQ(QColor(shown.pixel(10, 10)), QColor(Qt::black));
     EXPECT_EQ(QColor(shown.pixel(10, 40)), QColor(0, 255, 255)); // the red line inverted
+}
+
+// A hidden window keeps no pixels (a page-size surface each): shown again, it is painted whole, and what a client
+// context drew before is gone, as on the system it mimics. A window not shown measures and draws by a client context
+// all the same.
+TEST_F(WndTest, AWindowShownAgainIsPaintedWhole) {
+    wnd.Widget()->grab();
+    {
+        CClientDC dc(&wnd);
+        dc.SetROP2(R2_NOT);
+        dc.MoveTo(10, 0);
+        dc.LineTo(10, 80);
+    }
+    ASSERT_EQ(QColor(wnd.Widget()->grab().toImage().pixel(10, 10)), QColor(Qt::black));
+    const int paints = wnd.paints;
+    wnd.ShowWindow(SW_HIDE);
+    {
+        CClientDC dc(&wnd);
+        EXPECT_GT(dc.GetTextExtent("Gg").cy, 0);
+        dc.MoveTo(20, 0);
+        dc.LineTo(20, 80);
+    }
+    wnd.ShowWindow(SW_SHOW);
+    ProcessEventsUntil([&] { return wnd.paints > paints; }, 2000);
+    const QImage shown = wnd.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(wnd.paints, paints);
+    EXPECT_EQ(shown, DrawnOffscreen());
 }
 
 // Commands: a map entry handles the id; the update handler sets the state a menu or button shows.
