@@ -2,6 +2,8 @@
 
 #include "framework/GraphicModule.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -18,6 +20,30 @@ public:
     using QTabBar::QTabBar;
     int WholeWidth(int index) const { return tabSizeHint(index).width(); }
 };
+
+namespace {
+
+// The sheet sees the keys that step through its pages before the page that has the keyboard does, as a sheet of the
+// platform does: a page's window takes every key it is given, so the keys would never come back up to the sheet.
+class CSheetKeys : public QObject {
+public:
+    explicit CSheetKeys(CTab* sheet) : QObject(sheet), m_pSheet(sheet) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        // Each key is seen once, on its way to the widget with the keyboard.
+        const QWidget* focus = QApplication::focusWidget();
+        if (watched != focus || !focus || !m_pSheet->isAncestorOf(focus))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return m_pSheet->StepPage(key->key(), key->modifiers());
+    }
+
+private:
+    CTab* m_pSheet;
+};
+
+} // namespace
 
 CEmptyPage::CEmptyPage(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Dummy Page");
@@ -45,6 +71,7 @@ CTab::CTab(QWidget* parent) : QTabWidget(parent) {
             if (m_Widgets[i] == shown)
                 m_Pages[i]->OnSetActive();
     });
+    QCoreApplication::instance()->installEventFilter(new CSheetKeys(this));
 }
 
 CTab::~CTab() {
@@ -250,6 +277,39 @@ void CTab::OnRowTabChosen(std::size_t row, int place) {
         setCurrentIndex(m_RowTabs[row][static_cast<std::size_t>(place) - 1]); // the page is told by currentChanged
     // The hidden tab, or the tab already active: the rows show the active one again.
     PlaceRows();
+}
+
+bool CTab::StepPage(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held != Qt::ControlModifier)
+        return false;
+    int step = 0;
+    if (key == Qt::Key_Tab)
+        step = (modifiers & Qt::ShiftModifier) ? -1 : 1;
+    else if (key == Qt::Key_Backtab)
+        step = -1;
+    else if (key == Qt::Key_PageDown && !(modifiers & Qt::ShiftModifier))
+        step = 1;
+    else if (key == Qt::Key_PageUp && !(modifiers & Qt::ShiftModifier))
+        step = -1;
+    if (step == 0 || m_Pages.empty())
+        return false;
+    const int pages = count();
+    int index = currentIndex();
+    for (int tried = 1; tried < pages; ++tried) {
+        const int next = (currentIndex() + tried * step + pages) % pages;
+        if (isTabEnabled(next) && widget(next)) {
+            index = next;
+            break;
+        }
+    }
+    if (index != currentIndex()) {
+        setCurrentIndex(index); // the page is told by currentChanged
+        // The keyboard goes with the page: the one it was in is hidden now.
+        if (QWidget* page = currentWidget())
+            page->setFocus(Qt::TabFocusReason);
+    }
+    return true; // at the only page the key is still the sheet's
 }
 
 CTabInPaneImpl::~CTabInPaneImpl() {

@@ -45,6 +45,10 @@ public:
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
+    // Ctrl+Tab and Ctrl+Page Down bring the next enabled page forward, Ctrl+Shift+Tab and Ctrl+Page Up the one
+    // before, round the ends, while the keyboard is in the sheet; true when the key was one of them.
+    bool StepPage(int key, Qt::KeyboardModifiers modifiers);
+
 protected:
     bool event(QEvent* event) override;
     void tabInserted(int index) override;

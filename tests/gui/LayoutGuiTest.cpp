@@ -398,6 +398,48 @@ TEST_F(NarrowScreenLayoutGuiTest, TheDockedPaneWrapsItsTabsIntoRowsOfWholeTitles
     EXPECT_EQ(QuitProgram(), 0);
 }
 
+// With the keyboard in a page of the pane, Ctrl+Tab and Ctrl+Page Down bring the next page forward and Ctrl+Shift+Tab
+// and Ctrl+Page Up the one before, round the ends, whatever row of tabs the page's tab lies in.
+TEST_F(NarrowScreenLayoutGuiTest, TheKeysOfASheetStepThroughThePanesPages) {
+    const fs::path recording = MakeRecording("short.ecg", 10 * 60);
+    const SProbe shown = FirstStartWithTheDockedPane(recording);
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::string> titles;
+    for (const SPaneTab& each : PaneTabs(shown))
+        titles.push_back(each.tab.text);
+    ASSERT_GE(titles.size(), 3u) << "the docked pane's pages";
+    const SWidget* first = shown.Find(SFind::Name(titles.front()));
+    ASSERT_NE(first, nullptr) << titles.front() << "'s page";
+    Click(first->rect.At(0.5, 0.9));
+
+    const auto inFront = [&](const std::string& title, const std::string& step) {
+        const SProbe probe = WaitForSettled(title + " in front after " + step, [&](const SProbe& p) -> const SWidget* {
+            const SWidget* page = p.Find(SFind::Name(title));
+            return page && Chosen(p) == ChosenNextToPage(title) ? page : nullptr;
+        });
+        Snapshot(step);
+        ExpectEveryTabWholeInThePane(probe, titles);
+    };
+    // The pages in their tabs' order, the first in front at the start, k pages on from it.
+    const auto nth = [&](std::ptrdiff_t k) {
+        const auto n = std::ptrdiff_t(titles.size());
+        return titles[std::size_t((k % n + n) % n)];
+    };
+    Key("ctrl+Tab");
+    inFront(nth(1), "ctrl-tab");
+    Key("ctrl+Page_Down");
+    inFront(nth(2), "ctrl-page-down");
+    Key("ctrl+shift+Tab");
+    inFront(nth(1), "ctrl-shift-tab");
+    Key("ctrl+Page_Up");
+    inFront(nth(0), "ctrl-page-up");
+    Key("ctrl+shift+Tab");
+    inFront(nth(-1), "round-the-start");
+    Key("ctrl+Tab");
+    inFront(nth(0), "round-the-end");
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
 TEST_F(LayoutGuiTest, AboutBoxShowsTheIconAndAMessageWithoutCaptionIsTitledWithTheProductName) {
     const fs::path recording = MakeRecording("short.ecg", 10 * 60);
     StartProgram({"--input", recording.string()});
