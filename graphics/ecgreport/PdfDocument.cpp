@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -530,112 +531,335 @@ private:
     std::size_t m_OpenCount = 0;
 };
 
-// The eight bits as eight bytes, 0xFF where the bit is set (bit i for byte i, in memory order).
-std::uint64_t SpreadBits(unsigned bits) {
-    static const std::array<std::uint64_t, 256> spread = [] {
-        std::array<std::uint64_t, 256> table{};
-        for (unsigned value = 0; value < 256; ++value) {
-            unsigned char bytes[8];
-            for (int i = 0; i < 8; ++i)
-                bytes[i] = (value >> i) & 1u ? 0xFF : 0x00;
-            std::memcpy(&table[value], bytes, 8);
-        }
-        return table;
-    }();
-    return spread[bits & 0xFFu];
-}
-
-// The bytes of a packed picture, handed out in pieces of any size.
-class CUnpacker {
+// The distinct pixels of a picture met while it is packed, up to one more than a palette holds: for a grey picture
+// the grey levels, for a colour one its colours in a small table of their own.
+class CCensus {
 public:
-    explicit CUnpacker(const SPackedPicture& picture) : m_Parts(picture.parts), m_Unit(picture.grey ? 1 : 3) {}
-    void Next(unsigned char* to, std::size_t count) {
-        while (count > 0) {
-            if (m_Left == 0) {
-                // The next part's segments follow the last one's.
-                while (m_At == m_End) {
-                    const CPictureBuffer& part = m_Parts.at(m_Part++);
-                    m_At = part.data();
-                    m_End = part.data() + part.size();
-                }
-                std::uint32_t header = 0;
-                for (int i = 0; i < 4; ++i)
-                    header |= std::uint32_t(m_At[i]) << (8 * i);
-                m_At += 4;
-                m_Kind = static_cast<ESegment>(header & 3);
-                m_Left = std::size_t(header >> 2) * m_Unit;
-                m_Phase = 0;
-                if (m_Kind == kRun) {
-                    m_Pattern = m_At;
-                    m_At += m_Unit;
-                }
-            }
-            const std::size_t n = std::min(count, m_Left);
-            if (m_Kind == kAsTheyAre) {
-                std::memcpy(to, m_At, n);
-                m_At += n;
-            } else if (m_Kind == kRun && m_Unit == 1) {
-                std::memset(to, m_Pattern[0], n);
-            } else if (m_Kind == kRun) {
-                for (std::size_t i = 0; i < n; ++i)
-                    to[i] = m_Pattern[(m_Phase + i) % 3];
-                m_Phase = (m_Phase + n) % 3;
-            } else {
-                TwoValueBytes(to, n);
-            }
-            to += n;
-            count -= n;
-            m_Left -= n;
+    explicit CCensus(bool grey) : m_Grey(grey) {}
+    void Add(QRgb pixel) {
+        pixel &= 0xFFFFFFu;
+        if (m_Grey) {
+            m_Greys[(pixel & 0xFFu) >> 6] |= std::uint64_t(1) << (pixel & 63u);
+            return;
         }
+        if (m_Many || pixel == m_Last)
+            return;
+        m_Last = pixel;
+        const std::uint32_t key = pixel | kUsed;
+        for (std::size_t at = Slot(pixel);; at = (at + 1) % kSlots) {
+            if (m_Slots[at] == key)
+                return;
+            if (m_Slots[at] == 0) {
+                if (m_Count == kPalette) {
+                    m_Many = true;
+                    return;
+                }
+                m_Slots[at] = key;
+                ++m_Count;
+                return;
+            }
+        }
+    }
+    void Add(const CCensus& other) {
+        if (m_Grey) {
+            for (std::size_t i = 0; i < m_Greys.size(); ++i)
+                m_Greys[i] |= other.m_Greys[i];
+            return;
+        }
+        m_Many = m_Many || other.m_Many;
+        for (const std::uint32_t key : other.m_Slots)
+            if (key != 0 && !m_Many)
+                Add(key & 0xFFFFFFu);
+    }
+    // The pixels in increasing order; empty when there are more than a palette holds.
+    std::vector<QRgb> Colours() const {
+        std::vector<QRgb> colours;
+        if (m_Grey) {
+            for (unsigned v = 0; v < 256; ++v)
+                if ((m_Greys[v >> 6] >> (v & 63u)) & 1u)
+                    colours.push_back(qRgb(int(v), int(v), int(v)) & 0xFFFFFFu);
+            return colours;
+        }
+        if (m_Many)
+            return colours;
+        for (const std::uint32_t key : m_Slots)
+            if (key != 0)
+                colours.push_back(key & 0xFFFFFFu);
+        std::sort(colours.begin(), colours.end());
+        return colours;
     }
 
 private:
-    // n bytes of two-value blocks from m_Phase bytes into the block at m_At.
-    void TwoValueBytes(unsigned char* to, std::size_t n) {
-        const std::size_t blockBytes = std::size_t(kBlock) * m_Unit;
-        while (n > 0) {
-            const unsigned char* first = m_At;
-            const unsigned char* second = m_At + m_Unit;
-            const unsigned mask = unsigned(m_At[2 * m_Unit]) | unsigned(m_At[2 * m_Unit + 1]) << 8;
-            const std::size_t k = std::min(n, blockBytes - m_Phase);
-            if (m_Unit == 1 && k == blockBytes) {
-                // A whole grey block, eight pixels at a time: each byte the first value or, where its bit is set,
-                // the second.
-                const std::uint64_t a = 0x0101010101010101ull * first[0], b = 0x0101010101010101ull * second[0];
-                for (int half = 0; half < 2; ++half) {
-                    const std::uint64_t chosen = SpreadBits((mask >> (8 * half)) & 0xFFu);
-                    const std::uint64_t bytes = (a & ~chosen) | (b & chosen);
-                    std::memcpy(to + 8 * half, &bytes, 8);
-                }
-            } else if (m_Unit == 1) {
-                for (std::size_t i = 0; i < k; ++i)
-                    to[i] = (mask >> (m_Phase + i)) & 1u ? second[0] : first[0];
-            } else {
-                for (std::size_t i = 0; i < k; ++i) {
-                    const std::size_t at = m_Phase + i;
-                    to[i] = (mask >> (at / 3)) & 1u ? second[at % 3] : first[at % 3];
-                }
+    static constexpr std::size_t kPalette = 256;
+    static constexpr std::size_t kSlots = 1024;
+    static constexpr std::uint32_t kUsed = 0x1000000u;
+    static std::size_t Slot(QRgb pixel) { return std::size_t((pixel * 2654435761u) >> 22) % kSlots; }
+
+    bool m_Grey;
+    std::array<std::uint64_t, 4> m_Greys{};
+    std::array<std::uint32_t, kSlots> m_Slots{};
+    std::size_t m_Count = 0;
+    bool m_Many = false;
+    QRgb m_Last = 0xFF000000u;
+};
+
+// Deflates bytes given in pieces at the document's level into a buffer of room for the worst case.
+class CDeflater {
+public:
+    explicit CDeflater(std::size_t most) {
+        if (deflateInit(&m_Stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw std::runtime_error("Cannot compress a page picture: zlib cannot start");
+        m_Out.resize(deflateBound(&m_Stream, static_cast<uLong>(most)));
+        m_Stream.next_out = m_Out.data();
+        m_Stream.avail_out = static_cast<uInt>(m_Out.size());
+    }
+    ~CDeflater() { deflateEnd(&m_Stream); }
+    CDeflater(const CDeflater&) = delete;
+    CDeflater& operator=(const CDeflater&) = delete;
+    void Push(const unsigned char* bytes, std::size_t size) {
+        m_Stream.next_in = const_cast<Bytef*>(bytes);
+        m_Stream.avail_in = static_cast<uInt>(size);
+        while (m_Result == Z_OK && m_Stream.avail_in > 0)
+            m_Result = deflate(&m_Stream, Z_NO_FLUSH);
+    }
+    CPictureBuffer Finish() {
+        while (m_Result == Z_OK)
+            m_Result = deflate(&m_Stream, Z_FINISH);
+        if (m_Result != Z_STREAM_END)
+            throw std::runtime_error("Cannot compress a page picture: zlib error " + std::to_string(m_Result));
+        m_Out.resize(m_Out.size() - m_Stream.avail_out);
+        return std::move(m_Out);
+    }
+
+private:
+    z_stream m_Stream{};
+    CPictureBuffer m_Out;
+    int m_Result = Z_OK;
+};
+
+// PDF run-length coding of bytes given as runs and as bytes in any pieces: a run of three bytes or more is a length
+// byte 257 - n and the byte (n up to 128), other bytes go as they are after a length byte n - 1 (n up to 128), and
+// 128 ends the data. A run goes on across the pieces it is given in.
+class CRunLengthCoder {
+public:
+    explicit CRunLengthCoder(CDeflater& deflater) : m_Deflater(deflater) {}
+    void Run(unsigned char value, std::size_t count) {
+        if (count == 0)
+            return;
+        if (m_RunCount > 0 && value == m_RunValue) {
+            m_RunCount += count;
+            return;
+        }
+        EndRun();
+        m_RunValue = value;
+        m_RunCount = count;
+    }
+    void Bytes(const unsigned char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_RunCount > 0 && bytes[i] == m_RunValue) {
+                ++m_RunCount;
+                continue;
             }
-            to += k;
-            n -= k;
-            m_Phase += k;
-            if (m_Phase == blockBytes) {
-                m_Phase = 0;
-                m_At += 2 * m_Unit + 2;
+            EndRun();
+            m_RunValue = bytes[i];
+            m_RunCount = 1;
+        }
+    }
+    void Finish() {
+        EndRun();
+        EndLiteral();
+        Put(128);
+        m_Deflater.Push(m_Out.data(), m_Used);
+        m_Used = 0;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 128;
+    void EndRun() {
+        if (m_RunCount >= 3) {
+            EndLiteral();
+            for (; m_RunCount >= kLongest; m_RunCount -= kLongest) {
+                Put(static_cast<unsigned char>(257 - kLongest));
+                Put(m_RunValue);
             }
+            if (m_RunCount >= 2) {
+                Put(static_cast<unsigned char>(257 - m_RunCount));
+                Put(m_RunValue);
+                m_RunCount = 0;
+            }
+        }
+        for (; m_RunCount > 0; --m_RunCount) {
+            m_Literal[m_LiteralCount++] = m_RunValue;
+            if (m_LiteralCount == kLongest)
+                EndLiteral();
+        }
+    }
+    void EndLiteral() {
+        if (m_LiteralCount == 0)
+            return;
+        Put(static_cast<unsigned char>(m_LiteralCount - 1));
+        for (std::size_t i = 0; i < m_LiteralCount; ++i)
+            Put(m_Literal[i]);
+        m_LiteralCount = 0;
+    }
+    void Put(unsigned char byte) {
+        m_Out[m_Used++] = byte;
+        if (m_Used == m_Out.size()) {
+            m_Deflater.Push(m_Out.data(), m_Used);
+            m_Used = 0;
         }
     }
 
-    const std::vector<CPictureBuffer>& m_Parts;
-    std::size_t m_Part = 0;
-    const unsigned char* m_At = nullptr;
-    const unsigned char* m_End = nullptr;
-    const std::size_t m_Unit;
-    std::size_t m_Left = 0;
-    ESegment m_Kind = kAsTheyAre;
-    const unsigned char* m_Pattern = nullptr;
-    std::size_t m_Phase = 0;
+    CDeflater& m_Deflater;
+    unsigned char m_RunValue = 0;
+    std::size_t m_RunCount = 0;
+    std::array<unsigned char, kLongest> m_Literal{};
+    std::size_t m_LiteralCount = 0;
+    std::array<unsigned char, std::size_t(1) << 16> m_Out{};
+    std::size_t m_Used = 0;
 };
+
+// The samples of a packed picture in the form chosen for it, given pixel by pixel, run by run and block by block (a
+// pixel as the packing keeps it: its grey, or its red, green and blue): the pixels' own bytes, or their indices into
+// the palette, 8 bits each or several to a byte, each row starting a byte.
+class CSampleCoder {
+public:
+    CSampleCoder(CRunLengthCoder& out, int width, std::size_t unit, int bits, const std::vector<QRgb>& palette)
+        : m_Out(out), m_Width(static_cast<std::size_t>(width)), m_Unit(unit), m_Bits(bits),
+          m_Indexed(!palette.empty()) {
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            if (m_Unit == 1)
+                m_GreyIndex[qRed(palette[i])] = static_cast<unsigned char>(i);
+            else
+                m_Colours.emplace(palette[i], static_cast<unsigned char>(i));
+    }
+    void Run(const unsigned char* pixel, std::size_t count) {
+        if (m_Bits < 8) {
+            RunOfIndices(IndexOf(pixel), count);
+        } else if (m_Indexed || m_Unit == 1) {
+            m_Out.Run(IndexOf(pixel), count);
+        } else if (pixel[0] == pixel[1] && pixel[1] == pixel[2]) {
+            m_Out.Run(pixel[0], 3 * count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                m_Out.Bytes(pixel, 3);
+        }
+    }
+    void Pixels(const unsigned char* pixels, std::size_t count) {
+        if (!m_Indexed) {
+            m_Out.Bytes(pixels, count * m_Unit);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            PutIndex(IndexOf(pixels + i * m_Unit));
+    }
+    // kBlock pixels, first or second as the mask's bits say (bit i for pixel i).
+    void TwoValues(const unsigned char* first, const unsigned char* second, unsigned mask) {
+        if (!m_Indexed) {
+            unsigned char bytes[3 * kBlock];
+            for (int i = 0; i < kBlock; ++i)
+                std::memcpy(bytes + std::size_t(i) * m_Unit, (mask >> i) & 1u ? second : first, m_Unit);
+            m_Out.Bytes(bytes, kBlock * m_Unit);
+            return;
+        }
+        const unsigned char a = IndexOf(first), b = IndexOf(second);
+        for (int i = 0; i < kBlock; ++i)
+            PutIndex((mask >> i) & 1u ? b : a);
+    }
+    void Finish() {
+        if (m_Filled > 0)
+            EndByte();
+    }
+
+private:
+    unsigned char IndexOf(const unsigned char* pixel) const {
+        if (!m_Indexed)
+            return pixel[0];
+        if (m_Unit == 1)
+            return m_GreyIndex[pixel[0]];
+        return m_Colours.at(qRgb(pixel[0], pixel[1], pixel[2]) & 0xFFFFFFu);
+    }
+    // The next pixel's index.
+    void PutIndex(unsigned char index) {
+        if (m_Bits == 8) {
+            m_Out.Run(index, 1);
+            return;
+        }
+        m_Byte = static_cast<unsigned char>(m_Byte | index << (8 - m_Bits - m_Filled));
+        m_Filled += m_Bits;
+        if (++m_Column == m_Width || m_Filled == 8)
+            EndByte();
+    }
+    void EndByte() {
+        m_Out.Run(m_Byte, 1);
+        m_Byte = 0;
+        m_Filled = 0;
+        if (m_Column == m_Width)
+            m_Column = 0;
+    }
+    // Indices several to a byte: whole bytes of the run at once where a byte of this row starts.
+    void RunOfIndices(unsigned char index, std::size_t count) {
+        const std::size_t perByte = std::size_t(8 / m_Bits);
+        unsigned char pattern = 0;
+        for (std::size_t i = 0; i < perByte; ++i)
+            pattern = static_cast<unsigned char>(pattern | index << (8 - m_Bits * int(i + 1)));
+        while (count > 0) {
+            if (m_Filled == 0 && count >= perByte && m_Width - m_Column >= perByte) {
+                const std::size_t bytes = std::min(count, m_Width - m_Column) / perByte;
+                m_Out.Run(pattern, bytes);
+                count -= bytes * perByte;
+                m_Column += bytes * perByte;
+                if (m_Column == m_Width)
+                    m_Column = 0;
+                continue;
+            }
+            PutIndex(index);
+            --count;
+        }
+    }
+
+    CRunLengthCoder& m_Out;
+    const std::size_t m_Width;
+    const std::size_t m_Unit;
+    const int m_Bits;
+    const bool m_Indexed;
+    std::array<unsigned char, 256> m_GreyIndex{};
+    std::unordered_map<QRgb, unsigned char> m_Colours;
+    unsigned char m_Byte = 0;
+    int m_Filled = 0;
+    std::size_t m_Column = 0;
+};
+
+// Hands the segments of a packed picture to the coder, in their order.
+void CodePacked(const SPackedPicture& picture, CSampleCoder& coder) {
+    const std::size_t unit = picture.grey ? 1 : 3;
+    for (const CPictureBuffer& part : picture.parts) {
+        const unsigned char* at = part.data();
+        const unsigned char* const end = part.data() + part.size();
+        while (at < end) {
+            std::uint32_t header = 0;
+            for (int i = 0; i < 4; ++i)
+                header |= std::uint32_t(at[i]) << (8 * i);
+            at += 4;
+            const std::size_t count = header >> 2;
+            switch (static_cast<ESegment>(header & 3)) {
+            case kAsTheyAre:
+                coder.Pixels(at, count);
+                at += count * unit;
+                break;
+            case kRun:
+                coder.Run(at, count);
+                at += unit;
+                break;
+            case kTwoValues:
+                for (std::size_t block = 0; block < count / kBlock; ++block, at += 2 * unit + 2)
+                    coder.TwoValues(at, at + unit, unsigned(at[2 * unit]) | unsigned(at[2 * unit + 1]) << 8);
+                break;
+            }
+        }
+    }
+    coder.Finish();
+}
 
 } // namespace
 
@@ -680,7 +904,8 @@ namespace {
 
 // Packs rows [first, last) of a picture into out, as grey or colour pixels; false when a grey packing met a row off
 // grey. Runs go on from one row into the next, as the bytes do.
-bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows& rows, CPictureBuffer& out) {
+bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows& rows, CPictureBuffer& out,
+                  CCensus& census) {
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first) * (grey ? 1 : 3);
     out.clear();
     // Room for the worst case, whose untouched pages take no memory: every pixel kept as it is, and a header for
@@ -714,13 +939,18 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
                 if (grey && !IsGreyRow(block, kBlock))
                     return false;
                 packer.Pixels(block, kBlock);
+                for (int i = 0; i < kBlock; ++i)
+                    census.Add(block[i]);
             } else if (grey && (!isGrey(one) || !isGrey(other))) {
                 return false;
             } else if (mask == 0) {
                 pixel = one;
                 count = kBlock;
+                census.Add(one);
             } else {
                 packer.TwoValues(one, other, mask);
+                census.Add(one);
+                census.Add(other);
             }
         }
         for (; column < width; ++column) {
@@ -735,6 +965,7 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
                 packer.Run(pixel, count);
             pixel = next;
             count = 1;
+            census.Add(next);
         }
     }
     if (count > 0)
@@ -754,14 +985,18 @@ SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, 
         return out;
     parts = std::clamp(parts, 1, height);
     std::vector<CPictureBuffer> packed(static_cast<std::size_t>(parts));
+    std::vector<CCensus> censuses;
     // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
-    // hand; a row off grey anywhere starts the packing again in colour.
+    // hand; a row off grey anywhere starts the packing again in colour. The pixels met are counted as they are
+    // packed.
     const auto pack = [&](bool grey) {
         std::vector<char> done(static_cast<std::size_t>(parts), 0);
+        censuses.assign(static_cast<std::size_t>(parts), CCensus(grey));
         const std::function<void(int)> part = [&](int i) {
             const int first = static_cast<int>(static_cast<long long>(i) * height / parts);
             const int last = static_cast<int>(static_cast<long long>(i + 1) * height / parts);
-            done[static_cast<std::size_t>(i)] = PackRowRange(width, first, last, grey, rows, packed[std::size_t(i)]);
+            done[static_cast<std::size_t>(i)] = PackRowRange(width, first, last, grey, rows, packed[std::size_t(i)],
+                                                             censuses[static_cast<std::size_t>(i)]);
         };
         if (run && parts > 1)
             run(parts, part);
@@ -773,6 +1008,9 @@ SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, 
     out.grey = pack(true);
     if (!out.grey)
         pack(false);
+    for (std::size_t i = 1; i < censuses.size(); ++i)
+        censuses[0].Add(censuses[i]);
+    out.colours = censuses[0].Colours();
     out.size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (out.grey ? 1 : 3);
     // The parts one after another, each whole segments: the bytes unpack as those of one packing.
     out.parts = std::move(packed);
@@ -798,11 +1036,28 @@ SCompressedPicture CompressPicture(const SPackedPicture& picture) {
     out.grey = picture.grey;
     if (picture.size == 0)
         return out;
-    CUnpacker bytes(picture);
-    out.deflated = Deflate(picture.size, [&](unsigned char* piece, std::size_t, std::size_t count) {
-        bytes.Next(piece, count);
-        return piece;
-    });
+    // Indices where they take fewer bits than the pixels: a grey picture of up to 16 levels, a colour one of up to
+    // 256 colours.
+    const std::size_t colours = picture.colours.size();
+    const bool indexed = colours > 0 && colours <= (picture.grey ? 16u : 256u);
+    out.bits = !indexed ? 8 : colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+    if (indexed)
+        for (const QRgb colour : picture.colours) {
+            out.palette.push_back(static_cast<unsigned char>(qRed(colour)));
+            if (!picture.grey) {
+                out.palette.push_back(static_cast<unsigned char>(qGreen(colour)));
+                out.palette.push_back(static_cast<unsigned char>(qBlue(colour)));
+            }
+        }
+    out.runLength = true;
+    // Run-length coding makes no more than a length byte for every 128 bytes, and its end.
+    CDeflater deflater(picture.size + picture.size / 128 + 2);
+    CRunLengthCoder runs(deflater);
+    CSampleCoder coder(runs, picture.width, picture.grey ? 1 : 3, out.bits,
+                       indexed ? picture.colours : std::vector<QRgb>());
+    CodePacked(picture, coder);
+    runs.Finish();
+    out.deflated = deflater.Finish();
     return out;
 }
 
@@ -840,6 +1095,9 @@ namespace {
 HPDF_STATUS WriteFlateFilter(HPDF_Dict, HPDF_Stream stream) {
     return HPDF_Stream_WriteStr(stream, "/Filter [ /FlateDecode ]\012");
 }
+HPDF_STATUS WriteFlateRunLengthFilters(HPDF_Dict, HPDF_Stream stream) {
+    return HPDF_Stream_WriteStr(stream, "/Filter [ /FlateDecode /RunLengthDecode ]\012");
+}
 
 } // namespace
 
@@ -859,14 +1117,31 @@ void PlaceCompressedPicture(CHaruDocument& pdf, HPDF_Page page, int pageHeight, 
         image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
         status += HPDF_Dict_AddName(image, "Type", "XObject");
         status += HPDF_Dict_AddName(image, "Subtype", "Image");
-        status += HPDF_Dict_AddName(image, "ColorSpace", picture.grey ? "DeviceGray" : "DeviceRGB");
+        const char* device = picture.grey ? "DeviceGray" : "DeviceRGB";
+        if (picture.palette.empty()) {
+            status += HPDF_Dict_AddName(image, "ColorSpace", device);
+        } else {
+            // [ /Indexed base highest-index <entries> ]
+            HPDF_Array space = HPDF_Array_New(doc->mmgr);
+            HPDF_Binary entries = HPDF_Binary_New(doc->mmgr, const_cast<HPDF_BYTE*>(picture.palette.data()),
+                                                  static_cast<HPDF_UINT>(picture.palette.size()));
+            status += space ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM;
+            if (space) {
+                status += HPDF_Array_AddName(space, "Indexed");
+                status += HPDF_Array_AddName(space, device);
+                status += HPDF_Array_AddNumber(
+                    space, static_cast<HPDF_INT32>(picture.palette.size() / (picture.grey ? 1 : 3) - 1));
+                status += entries ? HPDF_Array_Add(space, entries) : HPDF_FAILD_TO_ALLOC_MEM;
+                status += HPDF_Dict_Add(image, "ColorSpace", space);
+            }
+        }
         status += HPDF_Dict_AddNumber(image, "Width", static_cast<HPDF_INT32>(picture.width));
         status += HPDF_Dict_AddNumber(image, "Height", static_cast<HPDF_INT32>(picture.height));
-        status += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
+        status += HPDF_Dict_AddNumber(image, "BitsPerComponent", picture.bits);
         HPDF_Stream_Free(image->stream);
         image->stream = kept;
         image->filter = HPDF_STREAM_FILTER_NONE;
-        image->write_fn = WriteFlateFilter;
+        image->write_fn = picture.runLength ? WriteFlateRunLengthFilters : WriteFlateFilter;
     } else {
         HPDF_Stream_Free(kept);
     }
