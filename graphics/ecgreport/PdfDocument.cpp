@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -655,14 +656,14 @@ public:
         m_RunCount = count;
     }
     void Bytes(const unsigned char* bytes, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (m_RunCount > 0 && bytes[i] == m_RunValue) {
-                ++m_RunCount;
-                continue;
-            }
-            EndRun();
-            m_RunValue = bytes[i];
-            m_RunCount = 1;
+        // Run by run: the bytes alike are counted before they are handed on.
+        for (std::size_t i = 0; i < count;) {
+            const unsigned char value = bytes[i];
+            std::size_t end = i + 1;
+            while (end < count && bytes[end] == value)
+                ++end;
+            Run(value, end - i);
+            i = end;
         }
     }
     void Finish() {
@@ -755,16 +756,14 @@ public:
     }
     // kBlock pixels, first or second as the mask's bits say (bit i for pixel i).
     void TwoValues(const unsigned char* first, const unsigned char* second, unsigned mask) {
-        if (!m_Indexed) {
-            unsigned char bytes[3 * kBlock];
-            for (int i = 0; i < kBlock; ++i)
-                std::memcpy(bytes + std::size_t(i) * m_Unit, (mask >> i) & 1u ? second : first, m_Unit);
-            m_Out.Bytes(bytes, kBlock * m_Unit);
-            return;
+        // The block's runs of either value, found from the mask's bits.
+        for (int at = 0; at < kBlock;) {
+            const bool isSecond = ((mask >> at) & 1u) != 0;
+            const unsigned changes = ((isSecond ? ~mask : mask) & 0xFFFFu) >> at | 1u << (kBlock - at);
+            const int length = std::countr_zero(changes);
+            Run(isSecond ? second : first, static_cast<std::size_t>(length));
+            at += length;
         }
-        const unsigned char a = IndexOf(first), b = IndexOf(second);
-        for (int i = 0; i < kBlock; ++i)
-            PutIndex((mask >> i) & 1u ? b : a);
     }
     void Finish() {
         if (m_Filled > 0)

@@ -182,10 +182,11 @@ std::vector<SPdfImage> PdfImages(const std::string& path) {
         } else {
             Fail(path, "a colour space not read here: " + Entry(dictionary, "/ColorSpace"));
         }
-        if (image.width <= 0 || image.height <= 0 || (image.bits != 1 && image.bits != 2 && image.bits != 4 &&
-                                                      image.bits != 8))
+        if (image.width <= 0 || image.height <= 0 ||
+            (image.bits != 1 && image.bits != 2 && image.bits != 4 && image.bits != 8))
             Fail(path, "an image of a size or sample depth not read here");
-        const std::size_t stride = (std::size_t(image.width) * std::size_t(components) * std::size_t(image.bits) + 7) / 8;
+        const std::size_t stride =
+            (std::size_t(image.width) * std::size_t(components) * std::size_t(image.bits) + 7) / 8;
         if (samples.size() != stride * std::size_t(image.height))
             Fail(path, "an image of " + std::to_string(samples.size()) + " sample bytes for " +
                            std::to_string(stride * std::size_t(image.height)));
@@ -196,8 +197,8 @@ std::vector<SPdfImage> PdfImages(const std::string& path) {
             for (int x = 0; x < image.width; ++x) {
                 unsigned value[3] = {0, 0, 0};
                 for (int c = 0; c < components; ++c) {
-                    const std::size_t bit = (std::size_t(x) * std::size_t(components) + std::size_t(c)) *
-                                            std::size_t(image.bits);
+                    const std::size_t bit =
+                        (std::size_t(x) * std::size_t(components) + std::size_t(c)) * std::size_t(image.bits);
                     value[c] = (row[bit / 8] >> (8 - image.bits - bit % 8)) & maximum;
                 }
                 if (!palette.empty()) {
@@ -207,8 +208,7 @@ std::vector<SPdfImage> PdfImages(const std::string& path) {
                         image.rgb.push_back(palette[value[0] * 3 + unsigned(c)]);
                 } else {
                     for (int c = 0; c < 3; ++c)
-                        image.rgb.push_back(
-                            static_cast<unsigned char>(value[components == 3 ? c : 0] * 255 / maximum));
+                        image.rgb.push_back(static_cast<unsigned char>(value[components == 3 ? c : 0] * 255 / maximum));
                 }
             }
         }
