@@ -327,35 +327,52 @@ private:
     int m_RowIndex = 0, m_Column = 0, m_Channel = 0;
 };
 
+// Deflates bytes given in pieces at the document's level into a buffer of room for the worst case.
+class CDeflater {
+public:
+    explicit CDeflater(std::size_t most) {
+        if (deflateInit(&m_Stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw std::runtime_error("Cannot compress a page picture: zlib cannot start");
+        m_Out.resize(deflateBound(&m_Stream, static_cast<uLong>(most)));
+        m_Stream.next_out = m_Out.data();
+        m_Stream.avail_out = static_cast<uInt>(m_Out.size());
+    }
+    ~CDeflater() { deflateEnd(&m_Stream); }
+    CDeflater(const CDeflater&) = delete;
+    CDeflater& operator=(const CDeflater&) = delete;
+    void Push(const unsigned char* bytes, std::size_t size) {
+        m_Stream.next_in = const_cast<Bytef*>(bytes);
+        m_Stream.avail_in = static_cast<uInt>(size);
+        while (m_Result == Z_OK && m_Stream.avail_in > 0)
+            m_Result = deflate(&m_Stream, Z_NO_FLUSH);
+    }
+    CPictureBuffer Finish() {
+        while (m_Result == Z_OK)
+            m_Result = deflate(&m_Stream, Z_FINISH);
+        if (m_Result != Z_STREAM_END)
+            throw std::runtime_error("Cannot compress a page picture: zlib error " + std::to_string(m_Result));
+        m_Out.resize(m_Out.size() - m_Stream.avail_out);
+        return std::move(m_Out);
+    }
+
+private:
+    z_stream m_Stream{};
+    CPictureBuffer m_Out;
+    int m_Result = Z_OK;
+};
+
 // Deflates size bytes that next writes piece by piece. The input goes in pieces of the size libharu reads from its
 // own streams, the end with Z_FINISH, as libharu deflates a stream when it writes the file: the same bytes as if the
 // document had kept the raw picture.
 template <class Next> CPictureBuffer Deflate(std::size_t size, Next next) {
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::runtime_error("Cannot compress a page picture: zlib cannot start");
-    CPictureBuffer out;
-    out.resize(deflateBound(&stream, static_cast<uLong>(size)));
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
+    CDeflater deflater(size);
     unsigned char piece[HPDF_STREAM_BUF_SIZ];
-    std::size_t done = 0;
-    int result = Z_OK;
-    while (result == Z_OK && done < size) {
+    for (std::size_t done = 0; done < size;) {
         const std::size_t count = std::min<std::size_t>(HPDF_STREAM_BUF_SIZ, size - done);
-        stream.next_in = next(piece, done, count);
-        stream.avail_in = static_cast<uInt>(count);
-        while (result == Z_OK && stream.avail_in > 0)
-            result = deflate(&stream, Z_NO_FLUSH);
+        deflater.Push(next(piece, done, count), count);
         done += count;
     }
-    while (result == Z_OK)
-        result = deflate(&stream, Z_FINISH);
-    out.resize(out.size() - stream.avail_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("Cannot compress a page picture: zlib error " + std::to_string(result));
-    return out;
+    return deflater.Finish();
 }
 
 } // namespace
@@ -602,40 +619,6 @@ private:
     std::size_t m_Count = 0;
     bool m_Many = false;
     QRgb m_Last = 0xFF000000u;
-};
-
-// Deflates bytes given in pieces at the document's level into a buffer of room for the worst case.
-class CDeflater {
-public:
-    explicit CDeflater(std::size_t most) {
-        if (deflateInit(&m_Stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-            throw std::runtime_error("Cannot compress a page picture: zlib cannot start");
-        m_Out.resize(deflateBound(&m_Stream, static_cast<uLong>(most)));
-        m_Stream.next_out = m_Out.data();
-        m_Stream.avail_out = static_cast<uInt>(m_Out.size());
-    }
-    ~CDeflater() { deflateEnd(&m_Stream); }
-    CDeflater(const CDeflater&) = delete;
-    CDeflater& operator=(const CDeflater&) = delete;
-    void Push(const unsigned char* bytes, std::size_t size) {
-        m_Stream.next_in = const_cast<Bytef*>(bytes);
-        m_Stream.avail_in = static_cast<uInt>(size);
-        while (m_Result == Z_OK && m_Stream.avail_in > 0)
-            m_Result = deflate(&m_Stream, Z_NO_FLUSH);
-    }
-    CPictureBuffer Finish() {
-        while (m_Result == Z_OK)
-            m_Result = deflate(&m_Stream, Z_FINISH);
-        if (m_Result != Z_STREAM_END)
-            throw std::runtime_error("Cannot compress a page picture: zlib error " + std::to_string(m_Result));
-        m_Out.resize(m_Out.size() - m_Stream.avail_out);
-        return std::move(m_Out);
-    }
-
-private:
-    z_stream m_Stream{};
-    CPictureBuffer m_Out;
-    int m_Result = Z_OK;
 };
 
 // PDF run-length coding of bytes given as runs and as bytes in any pieces: a run of three bytes or more is a length

@@ -1,9 +1,9 @@
 #pragma once
 // The libharu document of a report's PDF file, shared by the ECG report and the Holter report: errors recorded in
-// the C callback and raised once control is back in C++, raster pictures placed as compressed RGB images (kept in a
-// temporary file of the document's own until it is saved), invisible text over them (so that the words of a picture
-// can be searched and extracted), and saving through a temporary file that replaces the target only once it is
-// complete.
+// the C callback and raised once control is back in C++, raster pictures placed as compressed images (grey, RGB or
+// indices into a palette, kept in a temporary file of the document's own until it is saved), invisible text over them
+// (so that the words of a picture can be searched and extracted), and saving through a temporary file that replaces the
+// target only once it is complete.
 
 #include "platform/gdi/DC.h"
 
@@ -105,7 +105,7 @@ struct SPictureBytes {
 SPictureBytes PictureBytes(const QImage& picture, CPictureBuffer reuse = {});
 
 // The same bytes kept packed: runs of one pixel (the white of a page, most of it) as the pixel once, the rest as it
-// is, so that a page waiting to be compressed holds a small part of its bytes. Unpacked as they are compressed.
+// is, so that a page waiting to be compressed holds a small part of its bytes. Compressed from its runs as they are.
 struct SPackedPicture {
     int width = 0;
     int height = 0;
