@@ -437,117 +437,8 @@ SPictureBytes PictureBytes(const QImage& source, CPictureBuffer reuse) {
 
 namespace {
 
-// A packed picture is a row of segments, each a header of four bytes (the count of pixels times four, plus its kind)
-// followed by: the bytes of each of its pixels (pixels as they are); the bytes of one pixel (a run of it); or, for
-// blocks of kBlock pixels of two values (a trace over the sheet), each block's two pixels and a mask of which of
-// its pixels are the second (two-value blocks). One byte a grey pixel, three a colour one. Runs shorter than this
-// are kept as they are.
-constexpr std::size_t kShortestPackedRun = 16;
 // Pixels are looked at in blocks of this many, each compared at once.
 constexpr int kBlock = 16;
-enum ESegment : std::uint32_t { kAsTheyAre = 0, kRun = 1, kTwoValues = 2 };
-
-class CPacker {
-public:
-    CPacker(CPictureBuffer& out, bool grey) : m_Out(out), m_Unit(grey ? 1 : 3) {}
-    // The next pixels: count times the pixel.
-    void Run(QRgb pixel, std::size_t count) {
-        if (count >= kShortestPackedRun) {
-            Close();
-            Header(count, kRun);
-            Pixel(pixel);
-            return;
-        }
-        unsigned char* to = Open(kAsTheyAre, count, count * m_Unit);
-        if (m_Unit == 1) {
-            std::memset(to, qRed(pixel), count);
-        } else {
-            for (std::size_t i = 0; i < count; ++i, to += 3)
-                Put(to, pixel);
-        }
-    }
-    // The next pixels, each as it is.
-    void Pixels(const QRgb* pixels, std::size_t count) {
-        unsigned char* to = Open(kAsTheyAre, count, count * m_Unit);
-        if (m_Unit == 1) {
-            for (std::size_t i = 0; i < count; ++i)
-                to[i] = static_cast<unsigned char>(qRed(pixels[i]));
-        } else {
-            for (std::size_t i = 0; i < count; ++i, to += 3)
-                Put(to, pixels[i]);
-        }
-    }
-    // The next block of kBlock pixels, first or second as the mask's bits say (bit i for pixel i).
-    void TwoValues(QRgb first, QRgb second, std::uint16_t mask) {
-        unsigned char* to = Open(kTwoValues, kBlock, 2 * m_Unit + 2);
-        Put(to, first);
-        Put(to + m_Unit, second);
-        to[2 * m_Unit] = static_cast<unsigned char>(mask);
-        to[2 * m_Unit + 1] = static_cast<unsigned char>(mask >> 8);
-    }
-    void Finish() {
-        Close();
-        m_Out.resize(m_Used);
-    }
-
-private:
-    static constexpr std::size_t kNone = ~std::size_t(0);
-    void Put(unsigned char* to, QRgb pixel) const {
-        to[0] = static_cast<unsigned char>(qRed(pixel));
-        if (m_Unit == 3) {
-            to[1] = static_cast<unsigned char>(qGreen(pixel));
-            to[2] = static_cast<unsigned char>(qBlue(pixel));
-        }
-    }
-    // Room for bytes more of a segment of this kind holding count pixels more, in the one under way.
-    unsigned char* Open(ESegment kind, std::size_t count, std::size_t bytes) {
-        if (m_OpenAt != kNone && m_OpenKind != kind)
-            Close();
-        if (m_OpenAt == kNone) {
-            m_OpenAt = m_Used;
-            m_OpenKind = kind;
-            Grow(4);
-            m_Used += 4;
-        }
-        m_OpenCount += count;
-        Grow(bytes);
-        unsigned char* to = m_Out.data() + m_Used;
-        m_Used += bytes;
-        return to;
-    }
-    void Grow(std::size_t bytes) {
-        if (m_Used + bytes > m_Out.size())
-            m_Out.resize(std::max<std::size_t>({m_Out.size() * 2, m_Used + bytes, std::size_t(1) << 16}));
-    }
-    void Put32(std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            m_Out[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
-    }
-    void Header(std::size_t count, ESegment kind) {
-        Grow(4);
-        Put32(m_Used, static_cast<std::uint32_t>(count * 4 + kind));
-        m_Used += 4;
-    }
-    void Pixel(QRgb pixel) {
-        Grow(3);
-        Put(m_Out.data() + m_Used, pixel);
-        m_Used += m_Unit;
-    }
-    void Close() {
-        if (m_OpenAt == kNone)
-            return;
-        Put32(m_OpenAt, static_cast<std::uint32_t>(m_OpenCount * 4 + m_OpenKind));
-        m_OpenAt = kNone;
-        m_OpenCount = 0;
-    }
-
-    CPictureBuffer& m_Out;
-    const std::size_t m_Unit;
-    std::size_t m_Used = 0;
-    std::size_t m_OpenAt = kNone;
-    ESegment m_OpenKind = kAsTheyAre;
-    std::size_t m_OpenCount = 0;
-};
 
 // The distinct pixels of a picture met while it is packed, up to one more than a palette holds: for a grey picture
 // the grey levels, for a colour one its colours in a small table of their own.
@@ -623,10 +514,11 @@ private:
 
 // PDF run-length coding of bytes given as runs and as bytes in any pieces: a run of three bytes or more is a length
 // byte 257 - n and the byte (n up to 128), other bytes go as they are after a length byte n - 1 (n up to 128), and
-// 128 ends the data. A run goes on across the pieces it is given in.
+// 128 ends the data. A run goes on across the pieces it is given in. The coded bytes go to the sink a piece at a time.
 class CRunLengthCoder {
 public:
-    explicit CRunLengthCoder(CDeflater& deflater) : m_Deflater(deflater) {}
+    using CSink = std::function<void(const unsigned char*, std::size_t)>;
+    explicit CRunLengthCoder(CSink sink) : m_Sink(std::move(sink)) {}
     void Run(unsigned char value, std::size_t count) {
         if (count == 0)
             return;
@@ -649,13 +541,17 @@ public:
             i = end;
         }
     }
-    void Finish() {
+    // Codes what was given (the data may go on in another coder's bytes), with the end of the data when asked.
+    void Finish(bool end) {
         EndRun();
         EndLiteral();
-        Put(128);
-        m_Deflater.Push(m_Out.data(), m_Used);
+        if (end)
+            Put(kEnd);
+        m_Sink(m_Out.data(), m_Used);
         m_Used = 0;
     }
+
+    static constexpr unsigned char kEnd = 128;
 
 private:
     static constexpr std::size_t kLongest = 128;
@@ -689,12 +585,12 @@ private:
     void Put(unsigned char byte) {
         m_Out[m_Used++] = byte;
         if (m_Used == m_Out.size()) {
-            m_Deflater.Push(m_Out.data(), m_Used);
+            m_Sink(m_Out.data(), m_Used);
             m_Used = 0;
         }
     }
 
-    CDeflater& m_Deflater;
+    const CSink m_Sink;
     unsigned char m_RunValue = 0;
     std::size_t m_RunCount = 0;
     std::array<unsigned char, kLongest> m_Literal{};
@@ -703,43 +599,39 @@ private:
     std::size_t m_Used = 0;
 };
 
-// The samples of a packed picture in the form chosen for it, given pixel by pixel, run by run and block by block (a
-// pixel as the packing keeps it: its grey, or its red, green and blue): the pixels' own bytes, or their indices into
-// the palette, 8 bits each or several to a byte, each row starting a byte.
-class CSampleCoder {
+// A picture's pixels as run-length coded samples of the PDF image, given run by run, pixel by pixel and block by
+// block: one byte a grey pixel, red, green and blue otherwise.
+class CPixelRuns {
 public:
-    CSampleCoder(CRunLengthCoder& out, int width, std::size_t unit, int bits, const std::vector<QRgb>& palette)
-        : m_Out(out), m_Width(static_cast<std::size_t>(width)), m_Unit(unit), m_Bits(bits),
-          m_Indexed(!palette.empty()) {
-        for (std::size_t i = 0; i < palette.size(); ++i)
-            if (m_Unit == 1)
-                m_GreyIndex[qRed(palette[i])] = static_cast<unsigned char>(i);
-            else
-                m_Colours.emplace(palette[i], static_cast<unsigned char>(i));
-    }
-    void Run(const unsigned char* pixel, std::size_t count) {
-        if (m_Bits < 8) {
-            RunOfIndices(IndexOf(pixel), count);
-        } else if (m_Indexed || m_Unit == 1) {
-            m_Out.Run(IndexOf(pixel), count);
-        } else if (pixel[0] == pixel[1] && pixel[1] == pixel[2]) {
-            m_Out.Run(pixel[0], 3 * count);
-        } else {
-            for (std::size_t i = 0; i < count; ++i)
-                m_Out.Bytes(pixel, 3);
-        }
-    }
-    void Pixels(const unsigned char* pixels, std::size_t count) {
-        if (!m_Indexed) {
-            m_Out.Bytes(pixels, count * m_Unit);
+    CPixelRuns(CRunLengthCoder& out, bool grey) : m_Out(out), m_Grey(grey) {}
+    // The next pixels: count times the pixel.
+    void Run(QRgb pixel, std::size_t count) {
+        const auto red = static_cast<unsigned char>(qRed(pixel));
+        if (m_Grey || (red == qGreen(pixel) && red == qBlue(pixel))) {
+            m_Out.Run(red, m_Grey ? count : 3 * count);
             return;
         }
+        const unsigned char bytes[3] = {red, static_cast<unsigned char>(qGreen(pixel)),
+                                        static_cast<unsigned char>(qBlue(pixel))};
         for (std::size_t i = 0; i < count; ++i)
-            PutIndex(IndexOf(pixels + i * m_Unit));
+            m_Out.Bytes(bytes, 3);
     }
-    // kBlock pixels, first or second as the mask's bits say (bit i for pixel i).
-    void TwoValues(const unsigned char* first, const unsigned char* second, unsigned mask) {
-        // The block's runs of either value, found from the mask's bits.
+    // The next pixels, each as it is (no more than a block).
+    void Pixels(const QRgb* pixels, std::size_t count) {
+        unsigned char bytes[3 * kBlock];
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes[n++] = static_cast<unsigned char>(qRed(pixels[i]));
+            if (!m_Grey) {
+                bytes[n++] = static_cast<unsigned char>(qGreen(pixels[i]));
+                bytes[n++] = static_cast<unsigned char>(qBlue(pixels[i]));
+            }
+        }
+        m_Out.Bytes(bytes, n);
+    }
+    // The next block of kBlock pixels, first or second as the mask's bits say (bit i for pixel i): its runs of
+    // either value, found from the mask's bits.
+    void TwoValues(QRgb first, QRgb second, unsigned mask) {
         for (int at = 0; at < kBlock;) {
             const bool isSecond = ((mask >> at) & 1u) != 0;
             const unsigned changes = ((isSecond ? ~mask : mask) & 0xFFFFu) >> at | 1u << (kBlock - at);
@@ -748,6 +640,53 @@ public:
             at += length;
         }
     }
+
+private:
+    CRunLengthCoder& m_Out;
+    const bool m_Grey;
+};
+
+// A picture's pixels as indices into its palette, 8 bits each or several to a byte (each row starting a byte), run-
+// length coded; the pixels given as the PDF image's grey or RGB samples, run by run and pixel by pixel.
+class CIndexCoder {
+public:
+    CIndexCoder(CRunLengthCoder& out, int width, bool grey, int bits, const std::vector<QRgb>& palette)
+        : m_Out(out), m_Width(static_cast<std::size_t>(width)), m_Unit(grey ? 1 : 3), m_Bits(bits) {
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            if (grey)
+                m_GreyIndex[qRed(palette[i])] = static_cast<unsigned char>(i);
+            else
+                m_Colours.emplace(palette[i], static_cast<unsigned char>(i));
+    }
+    void Run(const unsigned char* pixel, std::size_t count) {
+        const unsigned char index = IndexOf(pixel);
+        if (m_Bits == 8) {
+            m_Out.Run(index, count);
+            return;
+        }
+        // Whole bytes of the run at once where a byte of this row starts.
+        const std::size_t perByte = std::size_t(8 / m_Bits);
+        unsigned char pattern = 0;
+        for (std::size_t i = 0; i < perByte; ++i)
+            pattern = static_cast<unsigned char>(pattern | index << (8 - m_Bits * int(i + 1)));
+        while (count > 0) {
+            if (m_Filled == 0 && count >= perByte && m_Width - m_Column >= perByte) {
+                const std::size_t bytes = std::min(count, m_Width - m_Column) / perByte;
+                m_Out.Run(pattern, bytes);
+                count -= bytes * perByte;
+                m_Column += bytes * perByte;
+                if (m_Column == m_Width)
+                    m_Column = 0;
+                continue;
+            }
+            Put(index);
+            --count;
+        }
+    }
+    void Pixels(const unsigned char* pixels, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            Put(IndexOf(pixels + i * m_Unit));
+    }
     void Finish() {
         if (m_Filled > 0)
             EndByte();
@@ -755,14 +694,10 @@ public:
 
 private:
     unsigned char IndexOf(const unsigned char* pixel) const {
-        if (!m_Indexed)
-            return pixel[0];
-        if (m_Unit == 1)
-            return m_GreyIndex[pixel[0]];
-        return m_Colours.at(qRgb(pixel[0], pixel[1], pixel[2]) & 0xFFFFFFu);
+        return m_Unit == 1 ? m_GreyIndex[pixel[0]] : m_Colours.at(qRgb(pixel[0], pixel[1], pixel[2]) & 0xFFFFFFu);
     }
     // The next pixel's index.
-    void PutIndex(unsigned char index) {
+    void Put(unsigned char index) {
         if (m_Bits == 8) {
             m_Out.Run(index, 1);
             return;
@@ -779,32 +714,11 @@ private:
         if (m_Column == m_Width)
             m_Column = 0;
     }
-    // Indices several to a byte: whole bytes of the run at once where a byte of this row starts.
-    void RunOfIndices(unsigned char index, std::size_t count) {
-        const std::size_t perByte = std::size_t(8 / m_Bits);
-        unsigned char pattern = 0;
-        for (std::size_t i = 0; i < perByte; ++i)
-            pattern = static_cast<unsigned char>(pattern | index << (8 - m_Bits * int(i + 1)));
-        while (count > 0) {
-            if (m_Filled == 0 && count >= perByte && m_Width - m_Column >= perByte) {
-                const std::size_t bytes = std::min(count, m_Width - m_Column) / perByte;
-                m_Out.Run(pattern, bytes);
-                count -= bytes * perByte;
-                m_Column += bytes * perByte;
-                if (m_Column == m_Width)
-                    m_Column = 0;
-                continue;
-            }
-            PutIndex(index);
-            --count;
-        }
-    }
 
     CRunLengthCoder& m_Out;
     const std::size_t m_Width;
     const std::size_t m_Unit;
     const int m_Bits;
-    const bool m_Indexed;
     std::array<unsigned char, 256> m_GreyIndex{};
     std::unordered_map<QRgb, unsigned char> m_Colours;
     unsigned char m_Byte = 0;
@@ -812,31 +726,45 @@ private:
     std::size_t m_Column = 0;
 };
 
-// Hands the segments of a packed picture to the coder, in their order.
-void CodePacked(const SPackedPicture& picture, CSampleCoder& coder) {
+// Hands the pixels of a packed picture's run-length coded samples to the coder, in their order, each as soon as its
+// bytes are there.
+void DecodeRuns(const SPackedPicture& picture, CIndexCoder& coder) {
     const std::size_t unit = picture.grey ? 1 : 3;
+    unsigned char pending[3] = {};
+    std::size_t filled = 0;
+    // Completes a pixel begun in the bytes before.
+    const auto complete = [&](unsigned char byte) {
+        pending[filled++] = byte;
+        if (filled == unit) {
+            coder.Pixels(pending, 1);
+            filled = 0;
+        }
+    };
     for (const CPictureBuffer& part : picture.parts) {
         const unsigned char* at = part.data();
         const unsigned char* const end = part.data() + part.size();
         while (at < end) {
-            std::uint32_t header = 0;
-            for (int i = 0; i < 4; ++i)
-                header |= std::uint32_t(at[i]) << (8 * i);
-            at += 4;
-            const std::size_t count = header >> 2;
-            switch (static_cast<ESegment>(header & 3)) {
-            case kAsTheyAre:
-                coder.Pixels(at, count);
-                at += count * unit;
-                break;
-            case kRun:
-                coder.Run(at, count);
-                at += unit;
-                break;
-            case kTwoValues:
-                for (std::size_t block = 0; block < count / kBlock; ++block, at += 2 * unit + 2)
-                    coder.TwoValues(at, at + unit, unsigned(at[2 * unit]) | unsigned(at[2 * unit + 1]) << 8);
-                break;
+            const unsigned length = *at++;
+            if (length < 128) {
+                std::size_t n = length + 1;
+                const unsigned char* bytes = at;
+                at += n;
+                for (; n > 0 && filled > 0; --n)
+                    complete(*bytes++);
+                const std::size_t whole = n / unit;
+                coder.Pixels(bytes, whole);
+                for (std::size_t i = whole * unit; i < n; ++i)
+                    complete(bytes[i]);
+            } else if (length > 128) {
+                std::size_t n = 257 - length;
+                const unsigned char value = *at++;
+                for (; n > 0 && filled > 0; --n)
+                    complete(value);
+                const unsigned char pixel[3] = {value, value, value};
+                if (n >= unit)
+                    coder.Run(pixel, n / unit);
+                for (n %= unit; n > 0; --n)
+                    complete(value);
             }
         }
     }
@@ -890,10 +818,12 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
                   CCensus& census) {
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first) * (grey ? 1 : 3);
     out.clear();
-    // Room for the worst case, whose untouched pages take no memory: every pixel kept as it is, and a header for
-    // every run of the shortest length packed and for the pixels before it.
-    out.reserve(size + size / 2 + 64);
-    CPacker packer(out, grey);
+    // Room for the worst case, whose untouched pages take no memory: every byte as it is, and a length byte for every
+    // 128 of them.
+    out.reserve(size + size / 128 + 64);
+    CRunLengthCoder coded(
+        [&out](const unsigned char* bytes, std::size_t count) { out.insert(out.end(), bytes, bytes + count); });
+    CPixelRuns packer(coded, grey);
     std::vector<QRgb> scratch(static_cast<std::size_t>(width));
     QRgb pixel = 0;
     std::size_t count = 0;
@@ -952,7 +882,7 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
     }
     if (count > 0)
         packer.Run(pixel, count);
-    packer.Finish();
+    coded.Finish(false);
     return true;
 }
 
@@ -1034,11 +964,18 @@ SCompressedPicture CompressPicture(const SPackedPicture& picture) {
     out.runLength = true;
     // Run-length coding makes no more than a length byte for every 128 bytes, and its end.
     CDeflater deflater(picture.size + picture.size / 128 + 2);
-    CRunLengthCoder runs(deflater);
-    CSampleCoder coder(runs, picture.width, picture.grey ? 1 : 3, out.bits,
-                       indexed ? picture.colours : std::vector<QRgb>());
-    CodePacked(picture, coder);
-    runs.Finish();
+    if (indexed) {
+        CRunLengthCoder runs(
+            [&deflater](const unsigned char* bytes, std::size_t count) { deflater.Push(bytes, count); });
+        CIndexCoder coder(runs, picture.width, picture.grey, out.bits, picture.colours);
+        DecodeRuns(picture, coder);
+        runs.Finish(true);
+    } else {
+        // The packed parts are the samples coded, one after another.
+        for (const CPictureBuffer& part : picture.parts)
+            deflater.Push(part.data(), part.size());
+        deflater.Push(&CRunLengthCoder::kEnd, 1);
+    }
     out.deflated = deflater.Finish();
     return out;
 }

@@ -104,14 +104,15 @@ struct SPictureBytes {
 };
 SPictureBytes PictureBytes(const QImage& picture, CPictureBuffer reuse = {});
 
-// The same bytes kept packed: runs of one pixel (the white of a page, most of it) as the pixel once, the rest as it
-// is, so that a page waiting to be compressed holds a small part of its bytes. Compressed from its runs as they are.
+// The same bytes kept packed, run-length coded as the PDF reads them (RunLengthDecode): runs of one byte (the white
+// of a page, most of it) as the byte once, so that a page waiting to be compressed holds a small part of its bytes,
+// and its compression reads no more.
 struct SPackedPicture {
     int width = 0;
     int height = 0;
     bool grey = true;
     std::size_t size = 0; // the bytes unpacked
-    // Packed in parts of whole rows, one after another.
+    // Coded in parts of whole rows, one after another (the end of the data is not in them).
     std::vector<CPictureBuffer> parts;
     // The picture's distinct pixels (alpha left out) in increasing order, found while it is packed; empty when there
     // are more than a palette holds (256).

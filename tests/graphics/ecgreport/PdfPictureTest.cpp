@@ -141,7 +141,7 @@ int Differing(const QImage& picture, const Velt::Testing::SPdfImage& image) {
 // its pixels allow, run-length coded: read back from the file it gives the picture's pixels, for white pages with
 // marks, runs that go on into the next row, runs a little shorter and longer than those packed, runs of RGB pixels, a
 // page of one pixel only, and blocks of two values (a trace over the sheet), grey and colour. Packed in parts of rows
-// (given row by row, the parts packed in any order) it gives the same file, a grey page whose last row has colour
+// (given row by row, the parts packed in any order) it gives the same pixels, a grey page whose last row has colour
 // too; a page mostly white packs into a small part of its bytes and compresses to less than its plain bytes do.
 TEST(PdfPicture, APackedPictureReadsBackAsItsPixels) {
     Velt::TestSupport::CTempFolder folder("velt-pdf-packed");
@@ -201,9 +201,9 @@ TEST(PdfPicture, APackedPictureReadsBackAsItsPixels) {
             EXPECT_EQ(inParts.size, bytes.bytes.size()) << parts << " parts";
             EXPECT_EQ(inParts.colours, packed.colours) << parts << " parts";
             const SCompressedPicture compressed = CompressPicture(inParts);
-            EXPECT_TRUE(compressed.deflated == fromPacked.deflated && compressed.palette == fromPacked.palette &&
-                        compressed.bits == fromPacked.bits)
+            EXPECT_TRUE(compressed.palette == fromPacked.palette && compressed.bits == fromPacked.bits)
                 << parts << " parts";
+            EXPECT_EQ(Differing(picture, ReadBack(compressed, folder.File("parts.pdf"))), 0) << parts << " parts";
         }
     }
     QImage page(2478, 3507, QImage::Format_RGB32);
