@@ -5,6 +5,7 @@
 
 #include <hpdf_conf.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -360,6 +361,24 @@ private:
     CPictureBuffer m_Out;
     int m_Result = Z_OK;
 };
+
+// Deflates bytes held in one piece at the document's level (zlib's default, 6) with libdeflate, which on a page's
+// run-length coded samples takes about a third of zlib's time for a stream of about the same size.
+CPictureBuffer DeflateWhole(const unsigned char* bytes, std::size_t size) {
+    struct SFree {
+        void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+    };
+    const std::unique_ptr<libdeflate_compressor, SFree> compressor(libdeflate_alloc_compressor(6));
+    if (!compressor)
+        throw std::bad_alloc();
+    CPictureBuffer out;
+    out.resize(libdeflate_zlib_compress_bound(compressor.get(), size));
+    const std::size_t written = libdeflate_zlib_compress(compressor.get(), bytes, size, out.data(), out.size());
+    if (written == 0)
+        throw std::runtime_error("Cannot compress a page picture: its compressed bytes do not fit their room");
+    out.resize(written);
+    return out;
+}
 
 // Deflates size bytes that next writes piece by piece. The input goes in pieces of the size libharu reads from its
 // own streams, the end with Z_FINISH, as libharu deflates a stream when it writes the file: the same bytes as if the
@@ -962,21 +981,25 @@ SCompressedPicture CompressPicture(const SPackedPicture& picture) {
             }
         }
     out.runLength = true;
-    // Run-length coding makes no more than a length byte for every 128 bytes, and its end.
-    CDeflater deflater(picture.size + picture.size / 128 + 2);
+    // The coded samples in one piece: run-length coding makes no more than a length byte for every 128 bytes, and
+    // its end.
+    CPictureBuffer coded;
+    coded.reserve(picture.size + picture.size / 128 + 2);
+    const auto add = [&coded](const unsigned char* bytes, std::size_t count) {
+        coded.insert(coded.end(), bytes, bytes + count);
+    };
     if (indexed) {
-        CRunLengthCoder runs(
-            [&deflater](const unsigned char* bytes, std::size_t count) { deflater.Push(bytes, count); });
+        CRunLengthCoder runs(add);
         CIndexCoder coder(runs, picture.width, picture.grey, out.bits, picture.colours);
         DecodeRuns(picture, coder);
         runs.Finish(true);
     } else {
         // The packed parts are the samples coded, one after another.
         for (const CPictureBuffer& part : picture.parts)
-            deflater.Push(part.data(), part.size());
-        deflater.Push(&CRunLengthCoder::kEnd, 1);
+            add(part.data(), part.size());
+        add(&CRunLengthCoder::kEnd, 1);
     }
-    out.deflated = deflater.Finish();
+    out.deflated = DeflateWhole(coded.data(), coded.size());
     return out;
 }
 
