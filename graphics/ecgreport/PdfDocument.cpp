@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -618,8 +617,8 @@ private:
     std::size_t m_Used = 0;
 };
 
-// A picture's pixels as run-length coded samples of the PDF image, given run by run, pixel by pixel and block by
-// block: one byte a grey pixel, red, green and blue otherwise.
+// A picture's pixels as run-length coded samples of the PDF image, given run by run: one byte a grey pixel, red,
+// green and blue otherwise.
 class CPixelRuns {
 public:
     CPixelRuns(CRunLengthCoder& out, bool grey) : m_Out(out), m_Grey(grey) {}
@@ -634,30 +633,6 @@ public:
                                         static_cast<unsigned char>(qBlue(pixel))};
         for (std::size_t i = 0; i < count; ++i)
             m_Out.Bytes(bytes, 3);
-    }
-    // The next pixels, each as it is (no more than a block).
-    void Pixels(const QRgb* pixels, std::size_t count) {
-        unsigned char bytes[3 * kBlock];
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            bytes[n++] = static_cast<unsigned char>(qRed(pixels[i]));
-            if (!m_Grey) {
-                bytes[n++] = static_cast<unsigned char>(qGreen(pixels[i]));
-                bytes[n++] = static_cast<unsigned char>(qBlue(pixels[i]));
-            }
-        }
-        m_Out.Bytes(bytes, n);
-    }
-    // The next block of kBlock pixels, first or second as the mask's bits say (bit i for pixel i): its runs of
-    // either value, found from the mask's bits.
-    void TwoValues(QRgb first, QRgb second, unsigned mask) {
-        for (int at = 0; at < kBlock;) {
-            const bool isSecond = ((mask >> at) & 1u) != 0;
-            const unsigned changes = ((isSecond ? ~mask : mask) & 0xFFFFu) >> at | 1u << (kBlock - at);
-            const int length = std::countr_zero(changes);
-            Run(isSecond ? second : first, static_cast<std::size_t>(length));
-            at += length;
-        }
     }
 
 private:
@@ -802,31 +777,6 @@ bool BlockIs(const QRgb* pixels, QRgb pixel) {
     return (differ & 0xFFFFFFu) == 0;
 }
 
-// Whether the block's pixels (alpha left out) are of two values, the first pixel's and another: the other and which
-// pixels are it (bit i for pixel i).
-bool TwoValues(const QRgb* pixels, QRgb* first, QRgb* second, std::uint16_t* mask) {
-    // Without a branch a pixel, which the compiler does many pixels at a time: the other value is the last pixel
-    // that is not the first one, and every pixel must be one of the two.
-    const QRgb a = pixels[0] & 0xFFFFFFu;
-    QRgb b = a;
-    for (int i = 1; i < kBlock; ++i) {
-        const QRgb pixel = pixels[i] & 0xFFFFFFu;
-        b = pixel != a ? pixel : b;
-    }
-    unsigned others = 0, bits = 0;
-    for (int i = 0; i < kBlock; ++i) {
-        const QRgb pixel = pixels[i] & 0xFFFFFFu;
-        others |= static_cast<unsigned>(pixel != a && pixel != b);
-        bits |= static_cast<unsigned>(pixel == b && pixel != a) << i;
-    }
-    if (others != 0)
-        return false;
-    *first = a;
-    *second = b;
-    *mask = static_cast<std::uint16_t>(bits);
-    return true;
-}
-
 } // namespace
 
 namespace {
@@ -849,11 +799,26 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
     // Whether the pixel is a grey (alpha left out); a grey packing looks at each pixel once, the pixels of a run
     // through the run's pixel.
     const auto isGrey = [](QRgb value) { return ((value ^ (value >> 8)) & 0xFFFFu) == 0; };
+    // The next pixel: the run goes on, or another starts.
+    const auto next = [&](QRgb value) {
+        value &= 0xFFFFFFu;
+        if (count > 0 && value == pixel) {
+            ++count;
+            return true;
+        }
+        if (grey && !isGrey(value))
+            return false;
+        if (count > 0)
+            packer.Run(pixel, count);
+        pixel = value;
+        count = 1;
+        census.Add(value);
+        return true;
+    };
     for (int row = first; row < last; ++row) {
         const QRgb* pixels = rows(row, scratch.data());
-        // Block by block: a block of the run's pixel goes on with the run, a block of one pixel starts one, a
-        // block of two is kept as the two and which pixels are which, any other block is kept as it is; the pixels
-        // after the row's last whole block one by one.
+        // A block of the run's pixel goes on with the run at once; other blocks, and the pixels after the row's last
+        // whole block, pixel by pixel.
         int column = 0;
         for (; column + kBlock <= width; column += kBlock) {
             const QRgb* block = pixels + column;
@@ -861,43 +826,13 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
                 count += kBlock;
                 continue;
             }
-            if (count > 0)
-                packer.Run(pixel, count);
-            count = 0;
-            QRgb one = 0, other = 0;
-            std::uint16_t mask = 0;
-            if (!TwoValues(block, &one, &other, &mask)) {
-                if (grey && !IsGreyRow(block, kBlock))
+            for (int i = 0; i < kBlock; ++i)
+                if (!next(block[i]))
                     return false;
-                packer.Pixels(block, kBlock);
-                for (int i = 0; i < kBlock; ++i)
-                    census.Add(block[i]);
-            } else if (grey && (!isGrey(one) || !isGrey(other))) {
-                return false;
-            } else if (mask == 0) {
-                pixel = one;
-                count = kBlock;
-                census.Add(one);
-            } else {
-                packer.TwoValues(one, other, mask);
-                census.Add(one);
-                census.Add(other);
-            }
         }
-        for (; column < width; ++column) {
-            const QRgb next = pixels[column] & 0xFFFFFFu;
-            if (count > 0 && next == pixel) {
-                ++count;
-                continue;
-            }
-            if (grey && !isGrey(next))
+        for (; column < width; ++column)
+            if (!next(pixels[column]))
                 return false;
-            if (count > 0)
-                packer.Run(pixel, count);
-            pixel = next;
-            count = 1;
-            census.Add(next);
-        }
     }
     if (count > 0)
         packer.Run(pixel, count);
