@@ -5,6 +5,7 @@
 
 #include <hpdf_conf.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -325,35 +327,70 @@ private:
     int m_RowIndex = 0, m_Column = 0, m_Channel = 0;
 };
 
+// Deflates bytes given in pieces at the document's level into a buffer of room for the worst case.
+class CDeflater {
+public:
+    explicit CDeflater(std::size_t most) {
+        if (deflateInit(&m_Stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw std::runtime_error("Cannot compress a page picture: zlib cannot start");
+        m_Out.resize(deflateBound(&m_Stream, static_cast<uLong>(most)));
+        m_Stream.next_out = m_Out.data();
+        m_Stream.avail_out = static_cast<uInt>(m_Out.size());
+    }
+    ~CDeflater() { deflateEnd(&m_Stream); }
+    CDeflater(const CDeflater&) = delete;
+    CDeflater& operator=(const CDeflater&) = delete;
+    void Push(const unsigned char* bytes, std::size_t size) {
+        m_Stream.next_in = const_cast<Bytef*>(bytes);
+        m_Stream.avail_in = static_cast<uInt>(size);
+        while (m_Result == Z_OK && m_Stream.avail_in > 0)
+            m_Result = deflate(&m_Stream, Z_NO_FLUSH);
+    }
+    CPictureBuffer Finish() {
+        while (m_Result == Z_OK)
+            m_Result = deflate(&m_Stream, Z_FINISH);
+        if (m_Result != Z_STREAM_END)
+            throw std::runtime_error("Cannot compress a page picture: zlib error " + std::to_string(m_Result));
+        m_Out.resize(m_Out.size() - m_Stream.avail_out);
+        return std::move(m_Out);
+    }
+
+private:
+    z_stream m_Stream{};
+    CPictureBuffer m_Out;
+    int m_Result = Z_OK;
+};
+
+// Deflates bytes held in one piece at the document's level (zlib's default, 6) with libdeflate, which on a page's
+// run-length coded samples takes about a third of zlib's time for a stream of about the same size.
+CPictureBuffer DeflateWhole(const unsigned char* bytes, std::size_t size) {
+    struct SFree {
+        void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+    };
+    const std::unique_ptr<libdeflate_compressor, SFree> compressor(libdeflate_alloc_compressor(6));
+    if (!compressor)
+        throw std::bad_alloc();
+    CPictureBuffer out;
+    out.resize(libdeflate_zlib_compress_bound(compressor.get(), size));
+    const std::size_t written = libdeflate_zlib_compress(compressor.get(), bytes, size, out.data(), out.size());
+    if (written == 0)
+        throw std::runtime_error("Cannot compress a page picture: its compressed bytes do not fit their room");
+    out.resize(written);
+    return out;
+}
+
 // Deflates size bytes that next writes piece by piece. The input goes in pieces of the size libharu reads from its
 // own streams, the end with Z_FINISH, as libharu deflates a stream when it writes the file: the same bytes as if the
 // document had kept the raw picture.
 template <class Next> CPictureBuffer Deflate(std::size_t size, Next next) {
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::runtime_error("Cannot compress a page picture: zlib cannot start");
-    CPictureBuffer out;
-    out.resize(deflateBound(&stream, static_cast<uLong>(size)));
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
+    CDeflater deflater(size);
     unsigned char piece[HPDF_STREAM_BUF_SIZ];
-    std::size_t done = 0;
-    int result = Z_OK;
-    while (result == Z_OK && done < size) {
+    for (std::size_t done = 0; done < size;) {
         const std::size_t count = std::min<std::size_t>(HPDF_STREAM_BUF_SIZ, size - done);
-        stream.next_in = next(piece, done, count);
-        stream.avail_in = static_cast<uInt>(count);
-        while (result == Z_OK && stream.avail_in > 0)
-            result = deflate(&stream, Z_NO_FLUSH);
+        deflater.Push(next(piece, done, count), count);
         done += count;
     }
-    while (result == Z_OK)
-        result = deflate(&stream, Z_FINISH);
-    out.resize(out.size() - stream.avail_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("Cannot compress a page picture: zlib error " + std::to_string(result));
-    return out;
+    return deflater.Finish();
 }
 
 } // namespace
@@ -418,224 +455,315 @@ SPictureBytes PictureBytes(const QImage& source, CPictureBuffer reuse) {
 
 namespace {
 
-// A packed picture is a row of segments, each a header of four bytes (the count of pixels times four, plus its kind)
-// followed by: the bytes of each of its pixels (pixels as they are); the bytes of one pixel (a run of it); or, for
-// blocks of kBlock pixels of two values (a trace over the sheet), each block's two pixels and a mask of which of
-// its pixels are the second (two-value blocks). One byte a grey pixel, three a colour one. Runs shorter than this
-// are kept as they are.
-constexpr std::size_t kShortestPackedRun = 16;
 // Pixels are looked at in blocks of this many, each compared at once.
 constexpr int kBlock = 16;
-enum ESegment : std::uint32_t { kAsTheyAre = 0, kRun = 1, kTwoValues = 2 };
 
-class CPacker {
+// The distinct pixels of a picture met while it is packed, up to one more than a palette holds: for a grey picture
+// the grey levels, for a colour one its colours in a small table of their own.
+class CCensus {
 public:
-    CPacker(CPictureBuffer& out, bool grey) : m_Out(out), m_Unit(grey ? 1 : 3) {}
+    explicit CCensus(bool grey) : m_Grey(grey) {}
+    void Add(QRgb pixel) {
+        pixel &= 0xFFFFFFu;
+        if (m_Grey) {
+            m_Greys[(pixel & 0xFFu) >> 6] |= std::uint64_t(1) << (pixel & 63u);
+            return;
+        }
+        if (m_Many || pixel == m_Last)
+            return;
+        m_Last = pixel;
+        const std::uint32_t key = pixel | kUsed;
+        for (std::size_t at = Slot(pixel);; at = (at + 1) % kSlots) {
+            if (m_Slots[at] == key)
+                return;
+            if (m_Slots[at] == 0) {
+                if (m_Count == kPalette) {
+                    m_Many = true;
+                    return;
+                }
+                m_Slots[at] = key;
+                ++m_Count;
+                return;
+            }
+        }
+    }
+    void Add(const CCensus& other) {
+        if (m_Grey) {
+            for (std::size_t i = 0; i < m_Greys.size(); ++i)
+                m_Greys[i] |= other.m_Greys[i];
+            return;
+        }
+        m_Many = m_Many || other.m_Many;
+        for (const std::uint32_t key : other.m_Slots)
+            if (key != 0 && !m_Many)
+                Add(key & 0xFFFFFFu);
+    }
+    // The pixels in increasing order; empty when there are more than a palette holds.
+    std::vector<QRgb> Colours() const {
+        std::vector<QRgb> colours;
+        if (m_Grey) {
+            for (unsigned v = 0; v < 256; ++v)
+                if ((m_Greys[v >> 6] >> (v & 63u)) & 1u)
+                    colours.push_back(qRgb(int(v), int(v), int(v)) & 0xFFFFFFu);
+            return colours;
+        }
+        if (m_Many)
+            return colours;
+        for (const std::uint32_t key : m_Slots)
+            if (key != 0)
+                colours.push_back(key & 0xFFFFFFu);
+        std::sort(colours.begin(), colours.end());
+        return colours;
+    }
+
+private:
+    static constexpr std::size_t kPalette = 256;
+    static constexpr std::size_t kSlots = 1024;
+    static constexpr std::uint32_t kUsed = 0x1000000u;
+    static std::size_t Slot(QRgb pixel) { return std::size_t((pixel * 2654435761u) >> 22) % kSlots; }
+
+    bool m_Grey;
+    std::array<std::uint64_t, 4> m_Greys{};
+    std::array<std::uint32_t, kSlots> m_Slots{};
+    std::size_t m_Count = 0;
+    bool m_Many = false;
+    QRgb m_Last = 0xFF000000u;
+};
+
+// PDF run-length coding of bytes given as runs and as bytes in any pieces: a run of three bytes or more is a length
+// byte 257 - n and the byte (n up to 128), other bytes go as they are after a length byte n - 1 (n up to 128), and
+// 128 ends the data. A run goes on across the pieces it is given in. The coded bytes go to the sink a piece at a time.
+class CRunLengthCoder {
+public:
+    using CSink = std::function<void(const unsigned char*, std::size_t)>;
+    explicit CRunLengthCoder(CSink sink) : m_Sink(std::move(sink)) {}
+    void Run(unsigned char value, std::size_t count) {
+        if (count == 0)
+            return;
+        if (m_RunCount > 0 && value == m_RunValue) {
+            m_RunCount += count;
+            return;
+        }
+        EndRun();
+        m_RunValue = value;
+        m_RunCount = count;
+    }
+    void Bytes(const unsigned char* bytes, std::size_t count) {
+        // Run by run: the bytes alike are counted before they are handed on.
+        for (std::size_t i = 0; i < count;) {
+            const unsigned char value = bytes[i];
+            std::size_t end = i + 1;
+            while (end < count && bytes[end] == value)
+                ++end;
+            Run(value, end - i);
+            i = end;
+        }
+    }
+    // Codes what was given (the data may go on in another coder's bytes), with the end of the data when asked.
+    void Finish(bool end) {
+        EndRun();
+        EndLiteral();
+        if (end)
+            Put(kEnd);
+        m_Sink(m_Out.data(), m_Used);
+        m_Used = 0;
+    }
+
+    static constexpr unsigned char kEnd = 128;
+
+private:
+    static constexpr std::size_t kLongest = 128;
+    void EndRun() {
+        if (m_RunCount >= 3) {
+            EndLiteral();
+            for (; m_RunCount >= kLongest; m_RunCount -= kLongest) {
+                Put(static_cast<unsigned char>(257 - kLongest));
+                Put(m_RunValue);
+            }
+            if (m_RunCount >= 2) {
+                Put(static_cast<unsigned char>(257 - m_RunCount));
+                Put(m_RunValue);
+                m_RunCount = 0;
+            }
+        }
+        for (; m_RunCount > 0; --m_RunCount) {
+            m_Literal[m_LiteralCount++] = m_RunValue;
+            if (m_LiteralCount == kLongest)
+                EndLiteral();
+        }
+    }
+    void EndLiteral() {
+        if (m_LiteralCount == 0)
+            return;
+        Put(static_cast<unsigned char>(m_LiteralCount - 1));
+        for (std::size_t i = 0; i < m_LiteralCount; ++i)
+            Put(m_Literal[i]);
+        m_LiteralCount = 0;
+    }
+    void Put(unsigned char byte) {
+        m_Out[m_Used++] = byte;
+        if (m_Used == m_Out.size()) {
+            m_Sink(m_Out.data(), m_Used);
+            m_Used = 0;
+        }
+    }
+
+    const CSink m_Sink;
+    unsigned char m_RunValue = 0;
+    std::size_t m_RunCount = 0;
+    std::array<unsigned char, kLongest> m_Literal{};
+    std::size_t m_LiteralCount = 0;
+    std::array<unsigned char, std::size_t(1) << 16> m_Out{};
+    std::size_t m_Used = 0;
+};
+
+// A picture's pixels as run-length coded samples of the PDF image, given run by run: one byte a grey pixel, red,
+// green and blue otherwise.
+class CPixelRuns {
+public:
+    CPixelRuns(CRunLengthCoder& out, bool grey) : m_Out(out), m_Grey(grey) {}
     // The next pixels: count times the pixel.
     void Run(QRgb pixel, std::size_t count) {
-        if (count >= kShortestPackedRun) {
-            Close();
-            Header(count, kRun);
-            Pixel(pixel);
+        const auto red = static_cast<unsigned char>(qRed(pixel));
+        if (m_Grey || (red == qGreen(pixel) && red == qBlue(pixel))) {
+            m_Out.Run(red, m_Grey ? count : 3 * count);
             return;
         }
-        unsigned char* to = Open(kAsTheyAre, count, count * m_Unit);
-        if (m_Unit == 1) {
-            std::memset(to, qRed(pixel), count);
-        } else {
-            for (std::size_t i = 0; i < count; ++i, to += 3)
-                Put(to, pixel);
+        const unsigned char bytes[3] = {red, static_cast<unsigned char>(qGreen(pixel)),
+                                        static_cast<unsigned char>(qBlue(pixel))};
+        for (std::size_t i = 0; i < count; ++i)
+            m_Out.Bytes(bytes, 3);
+    }
+
+private:
+    CRunLengthCoder& m_Out;
+    const bool m_Grey;
+};
+
+// A picture's pixels as indices into its palette, 8 bits each or several to a byte (each row starting a byte), run-
+// length coded; the pixels given as the PDF image's grey or RGB samples, run by run and pixel by pixel.
+class CIndexCoder {
+public:
+    CIndexCoder(CRunLengthCoder& out, int width, bool grey, int bits, const std::vector<QRgb>& palette)
+        : m_Out(out), m_Width(static_cast<std::size_t>(width)), m_Unit(grey ? 1 : 3), m_Bits(bits) {
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            if (grey)
+                m_GreyIndex[qRed(palette[i])] = static_cast<unsigned char>(i);
+            else
+                m_Colours.emplace(palette[i], static_cast<unsigned char>(i));
+    }
+    void Run(const unsigned char* pixel, std::size_t count) {
+        const unsigned char index = IndexOf(pixel);
+        if (m_Bits == 8) {
+            m_Out.Run(index, count);
+            return;
+        }
+        // Whole bytes of the run at once where a byte of this row starts.
+        const std::size_t perByte = std::size_t(8 / m_Bits);
+        unsigned char pattern = 0;
+        for (std::size_t i = 0; i < perByte; ++i)
+            pattern = static_cast<unsigned char>(pattern | index << (8 - m_Bits * int(i + 1)));
+        while (count > 0) {
+            if (m_Filled == 0 && count >= perByte && m_Width - m_Column >= perByte) {
+                const std::size_t bytes = std::min(count, m_Width - m_Column) / perByte;
+                m_Out.Run(pattern, bytes);
+                count -= bytes * perByte;
+                m_Column += bytes * perByte;
+                if (m_Column == m_Width)
+                    m_Column = 0;
+                continue;
+            }
+            Put(index);
+            --count;
         }
     }
-    // The next pixels, each as it is.
-    void Pixels(const QRgb* pixels, std::size_t count) {
-        unsigned char* to = Open(kAsTheyAre, count, count * m_Unit);
-        if (m_Unit == 1) {
-            for (std::size_t i = 0; i < count; ++i)
-                to[i] = static_cast<unsigned char>(qRed(pixels[i]));
-        } else {
-            for (std::size_t i = 0; i < count; ++i, to += 3)
-                Put(to, pixels[i]);
-        }
-    }
-    // The next block of kBlock pixels, first or second as the mask's bits say (bit i for pixel i).
-    void TwoValues(QRgb first, QRgb second, std::uint16_t mask) {
-        unsigned char* to = Open(kTwoValues, kBlock, 2 * m_Unit + 2);
-        Put(to, first);
-        Put(to + m_Unit, second);
-        to[2 * m_Unit] = static_cast<unsigned char>(mask);
-        to[2 * m_Unit + 1] = static_cast<unsigned char>(mask >> 8);
+    void Pixels(const unsigned char* pixels, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            Put(IndexOf(pixels + i * m_Unit));
     }
     void Finish() {
-        Close();
-        m_Out.resize(m_Used);
+        if (m_Filled > 0)
+            EndByte();
     }
 
 private:
-    static constexpr std::size_t kNone = ~std::size_t(0);
-    void Put(unsigned char* to, QRgb pixel) const {
-        to[0] = static_cast<unsigned char>(qRed(pixel));
-        if (m_Unit == 3) {
-            to[1] = static_cast<unsigned char>(qGreen(pixel));
-            to[2] = static_cast<unsigned char>(qBlue(pixel));
-        }
+    unsigned char IndexOf(const unsigned char* pixel) const {
+        return m_Unit == 1 ? m_GreyIndex[pixel[0]] : m_Colours.at(qRgb(pixel[0], pixel[1], pixel[2]) & 0xFFFFFFu);
     }
-    // Room for bytes more of a segment of this kind holding count pixels more, in the one under way.
-    unsigned char* Open(ESegment kind, std::size_t count, std::size_t bytes) {
-        if (m_OpenAt != kNone && m_OpenKind != kind)
-            Close();
-        if (m_OpenAt == kNone) {
-            m_OpenAt = m_Used;
-            m_OpenKind = kind;
-            Grow(4);
-            m_Used += 4;
-        }
-        m_OpenCount += count;
-        Grow(bytes);
-        unsigned char* to = m_Out.data() + m_Used;
-        m_Used += bytes;
-        return to;
-    }
-    void Grow(std::size_t bytes) {
-        if (m_Used + bytes > m_Out.size())
-            m_Out.resize(std::max<std::size_t>({m_Out.size() * 2, m_Used + bytes, std::size_t(1) << 16}));
-    }
-    void Put32(std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            m_Out[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
-    }
-    void Header(std::size_t count, ESegment kind) {
-        Grow(4);
-        Put32(m_Used, static_cast<std::uint32_t>(count * 4 + kind));
-        m_Used += 4;
-    }
-    void Pixel(QRgb pixel) {
-        Grow(3);
-        Put(m_Out.data() + m_Used, pixel);
-        m_Used += m_Unit;
-    }
-    void Close() {
-        if (m_OpenAt == kNone)
+    // The next pixel's index.
+    void Put(unsigned char index) {
+        if (m_Bits == 8) {
+            m_Out.Run(index, 1);
             return;
-        Put32(m_OpenAt, static_cast<std::uint32_t>(m_OpenCount * 4 + m_OpenKind));
-        m_OpenAt = kNone;
-        m_OpenCount = 0;
+        }
+        m_Byte = static_cast<unsigned char>(m_Byte | index << (8 - m_Bits - m_Filled));
+        m_Filled += m_Bits;
+        if (++m_Column == m_Width || m_Filled == 8)
+            EndByte();
+    }
+    void EndByte() {
+        m_Out.Run(m_Byte, 1);
+        m_Byte = 0;
+        m_Filled = 0;
+        if (m_Column == m_Width)
+            m_Column = 0;
     }
 
-    CPictureBuffer& m_Out;
+    CRunLengthCoder& m_Out;
+    const std::size_t m_Width;
     const std::size_t m_Unit;
-    std::size_t m_Used = 0;
-    std::size_t m_OpenAt = kNone;
-    ESegment m_OpenKind = kAsTheyAre;
-    std::size_t m_OpenCount = 0;
+    const int m_Bits;
+    std::array<unsigned char, 256> m_GreyIndex{};
+    std::unordered_map<QRgb, unsigned char> m_Colours;
+    unsigned char m_Byte = 0;
+    int m_Filled = 0;
+    std::size_t m_Column = 0;
 };
 
-// The eight bits as eight bytes, 0xFF where the bit is set (bit i for byte i, in memory order).
-std::uint64_t SpreadBits(unsigned bits) {
-    static const std::array<std::uint64_t, 256> spread = [] {
-        std::array<std::uint64_t, 256> table{};
-        for (unsigned value = 0; value < 256; ++value) {
-            unsigned char bytes[8];
-            for (int i = 0; i < 8; ++i)
-                bytes[i] = (value >> i) & 1u ? 0xFF : 0x00;
-            std::memcpy(&table[value], bytes, 8);
+// Hands the pixels of a packed picture's run-length coded samples to the coder, in their order, each as soon as its
+// bytes are there.
+void DecodeRuns(const SPackedPicture& picture, CIndexCoder& coder) {
+    const std::size_t unit = picture.grey ? 1 : 3;
+    unsigned char pending[3] = {};
+    std::size_t filled = 0;
+    // Completes a pixel begun in the bytes before.
+    const auto complete = [&](unsigned char byte) {
+        pending[filled++] = byte;
+        if (filled == unit) {
+            coder.Pixels(pending, 1);
+            filled = 0;
         }
-        return table;
-    }();
-    return spread[bits & 0xFFu];
+    };
+    for (const CPictureBuffer& part : picture.parts) {
+        const unsigned char* at = part.data();
+        const unsigned char* const end = part.data() + part.size();
+        while (at < end) {
+            const unsigned length = *at++;
+            if (length < 128) {
+                std::size_t n = length + 1;
+                const unsigned char* bytes = at;
+                at += n;
+                for (; n > 0 && filled > 0; --n)
+                    complete(*bytes++);
+                const std::size_t whole = n / unit;
+                coder.Pixels(bytes, whole);
+                for (std::size_t i = whole * unit; i < n; ++i)
+                    complete(bytes[i]);
+            } else if (length > 128) {
+                std::size_t n = 257 - length;
+                const unsigned char value = *at++;
+                for (; n > 0 && filled > 0; --n)
+                    complete(value);
+                const unsigned char pixel[3] = {value, value, value};
+                if (n >= unit)
+                    coder.Run(pixel, n / unit);
+                for (n %= unit; n > 0; --n)
+                    complete(value);
+            }
+        }
+    }
+    coder.Finish();
 }
-
-// The bytes of a packed picture, handed out in pieces of any size.
-class CUnpacker {
-public:
-    explicit CUnpacker(const SPackedPicture& picture) : m_Parts(picture.parts), m_Unit(picture.grey ? 1 : 3) {}
-    void Next(unsigned char* to, std::size_t count) {
-        while (count > 0) {
-            if (m_Left == 0) {
-                // The next part's segments follow the last one's.
-                while (m_At == m_End) {
-                    const CPictureBuffer& part = m_Parts.at(m_Part++);
-                    m_At = part.data();
-                    m_End = part.data() + part.size();
-                }
-                std::uint32_t header = 0;
-                for (int i = 0; i < 4; ++i)
-                    header |= std::uint32_t(m_At[i]) << (8 * i);
-                m_At += 4;
-                m_Kind = static_cast<ESegment>(header & 3);
-                m_Left = std::size_t(header >> 2) * m_Unit;
-                m_Phase = 0;
-                if (m_Kind == kRun) {
-                    m_Pattern = m_At;
-                    m_At += m_Unit;
-                }
-            }
-            const std::size_t n = std::min(count, m_Left);
-            if (m_Kind == kAsTheyAre) {
-                std::memcpy(to, m_At, n);
-                m_At += n;
-            } else if (m_Kind == kRun && m_Unit == 1) {
-                std::memset(to, m_Pattern[0], n);
-            } else if (m_Kind == kRun) {
-                for (std::size_t i = 0; i < n; ++i)
-                    to[i] = m_Pattern[(m_Phase + i) % 3];
-                m_Phase = (m_Phase + n) % 3;
-            } else {
-                TwoValueBytes(to, n);
-            }
-            to += n;
-            count -= n;
-            m_Left -= n;
-        }
-    }
-
-private:
-    // n bytes of two-value blocks from m_Phase bytes into the block at m_At.
-    void TwoValueBytes(unsigned char* to, std::size_t n) {
-        const std::size_t blockBytes = std::size_t(kBlock) * m_Unit;
-        while (n > 0) {
-            const unsigned char* first = m_At;
-            const unsigned char* second = m_At + m_Unit;
-            const unsigned mask = unsigned(m_At[2 * m_Unit]) | unsigned(m_At[2 * m_Unit + 1]) << 8;
-            const std::size_t k = std::min(n, blockBytes - m_Phase);
-            if (m_Unit == 1 && k == blockBytes) {
-                // A whole grey block, eight pixels at a time: each byte the first value or, where its bit is set,
-                // the second.
-                const std::uint64_t a = 0x0101010101010101ull * first[0], b = 0x0101010101010101ull * second[0];
-                for (int half = 0; half < 2; ++half) {
-                    const std::uint64_t chosen = SpreadBits((mask >> (8 * half)) & 0xFFu);
-                    const std::uint64_t bytes = (a & ~chosen) | (b & chosen);
-                    std::memcpy(to + 8 * half, &bytes, 8);
-                }
-            } else if (m_Unit == 1) {
-                for (std::size_t i = 0; i < k; ++i)
-                    to[i] = (mask >> (m_Phase + i)) & 1u ? second[0] : first[0];
-            } else {
-                for (std::size_t i = 0; i < k; ++i) {
-                    const std::size_t at = m_Phase + i;
-                    to[i] = (mask >> (at / 3)) & 1u ? second[at % 3] : first[at % 3];
-                }
-            }
-            to += k;
-            n -= k;
-            m_Phase += k;
-            if (m_Phase == blockBytes) {
-                m_Phase = 0;
-                m_At += 2 * m_Unit + 2;
-            }
-        }
-    }
-
-    const std::vector<CPictureBuffer>& m_Parts;
-    std::size_t m_Part = 0;
-    const unsigned char* m_At = nullptr;
-    const unsigned char* m_End = nullptr;
-    const std::size_t m_Unit;
-    std::size_t m_Left = 0;
-    ESegment m_Kind = kAsTheyAre;
-    const unsigned char* m_Pattern = nullptr;
-    std::size_t m_Phase = 0;
-};
 
 } // namespace
 
@@ -649,55 +777,48 @@ bool BlockIs(const QRgb* pixels, QRgb pixel) {
     return (differ & 0xFFFFFFu) == 0;
 }
 
-// Whether the block's pixels (alpha left out) are of two values, the first pixel's and another: the other and which
-// pixels are it (bit i for pixel i).
-bool TwoValues(const QRgb* pixels, QRgb* first, QRgb* second, std::uint16_t* mask) {
-    // Without a branch a pixel, which the compiler does many pixels at a time: the other value is the last pixel
-    // that is not the first one, and every pixel must be one of the two.
-    const QRgb a = pixels[0] & 0xFFFFFFu;
-    QRgb b = a;
-    for (int i = 1; i < kBlock; ++i) {
-        const QRgb pixel = pixels[i] & 0xFFFFFFu;
-        b = pixel != a ? pixel : b;
-    }
-    unsigned others = 0, bits = 0;
-    for (int i = 0; i < kBlock; ++i) {
-        const QRgb pixel = pixels[i] & 0xFFFFFFu;
-        others |= static_cast<unsigned>(pixel != a && pixel != b);
-        bits |= static_cast<unsigned>(pixel == b && pixel != a) << i;
-    }
-    if (others != 0)
-        return false;
-    *first = a;
-    *second = b;
-    *mask = static_cast<std::uint16_t>(bits);
-    return true;
-}
-
 } // namespace
 
 namespace {
 
 // Packs rows [first, last) of a picture into out, as grey or colour pixels; false when a grey packing met a row off
 // grey. Runs go on from one row into the next, as the bytes do.
-bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows& rows, CPictureBuffer& out) {
+bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows& rows, CPictureBuffer& out,
+                  CCensus& census) {
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first) * (grey ? 1 : 3);
     out.clear();
-    // Room for the worst case, whose untouched pages take no memory: every pixel kept as it is, and a header for
-    // every run of the shortest length packed and for the pixels before it.
-    out.reserve(size + size / 2 + 64);
-    CPacker packer(out, grey);
+    // Room for the worst case, whose untouched pages take no memory: every byte as it is, and a length byte for every
+    // 128 of them.
+    out.reserve(size + size / 128 + 64);
+    CRunLengthCoder coded(
+        [&out](const unsigned char* bytes, std::size_t count) { out.insert(out.end(), bytes, bytes + count); });
+    CPixelRuns packer(coded, grey);
     std::vector<QRgb> scratch(static_cast<std::size_t>(width));
     QRgb pixel = 0;
     std::size_t count = 0;
     // Whether the pixel is a grey (alpha left out); a grey packing looks at each pixel once, the pixels of a run
     // through the run's pixel.
     const auto isGrey = [](QRgb value) { return ((value ^ (value >> 8)) & 0xFFFFu) == 0; };
+    // The next pixel: the run goes on, or another starts.
+    const auto next = [&](QRgb value) {
+        value &= 0xFFFFFFu;
+        if (count > 0 && value == pixel) {
+            ++count;
+            return true;
+        }
+        if (grey && !isGrey(value))
+            return false;
+        if (count > 0)
+            packer.Run(pixel, count);
+        pixel = value;
+        count = 1;
+        census.Add(value);
+        return true;
+    };
     for (int row = first; row < last; ++row) {
         const QRgb* pixels = rows(row, scratch.data());
-        // Block by block: a block of the run's pixel goes on with the run, a block of one pixel starts one, a
-        // block of two is kept as the two and which pixels are which, any other block is kept as it is; the pixels
-        // after the row's last whole block one by one.
+        // A block of the run's pixel goes on with the run at once; other blocks, and the pixels after the row's last
+        // whole block, pixel by pixel.
         int column = 0;
         for (; column + kBlock <= width; column += kBlock) {
             const QRgb* block = pixels + column;
@@ -705,41 +826,17 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
                 count += kBlock;
                 continue;
             }
-            if (count > 0)
-                packer.Run(pixel, count);
-            count = 0;
-            QRgb one = 0, other = 0;
-            std::uint16_t mask = 0;
-            if (!TwoValues(block, &one, &other, &mask)) {
-                if (grey && !IsGreyRow(block, kBlock))
+            for (int i = 0; i < kBlock; ++i)
+                if (!next(block[i]))
                     return false;
-                packer.Pixels(block, kBlock);
-            } else if (grey && (!isGrey(one) || !isGrey(other))) {
-                return false;
-            } else if (mask == 0) {
-                pixel = one;
-                count = kBlock;
-            } else {
-                packer.TwoValues(one, other, mask);
-            }
         }
-        for (; column < width; ++column) {
-            const QRgb next = pixels[column] & 0xFFFFFFu;
-            if (count > 0 && next == pixel) {
-                ++count;
-                continue;
-            }
-            if (grey && !isGrey(next))
+        for (; column < width; ++column)
+            if (!next(pixels[column]))
                 return false;
-            if (count > 0)
-                packer.Run(pixel, count);
-            pixel = next;
-            count = 1;
-        }
     }
     if (count > 0)
         packer.Run(pixel, count);
-    packer.Finish();
+    coded.Finish(false);
     return true;
 }
 
@@ -754,14 +851,18 @@ SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, 
         return out;
     parts = std::clamp(parts, 1, height);
     std::vector<CPictureBuffer> packed(static_cast<std::size_t>(parts));
+    std::vector<CCensus> censuses;
     // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
-    // hand; a row off grey anywhere starts the packing again in colour.
+    // hand; a row off grey anywhere starts the packing again in colour. The pixels met are counted as they are
+    // packed.
     const auto pack = [&](bool grey) {
         std::vector<char> done(static_cast<std::size_t>(parts), 0);
+        censuses.assign(static_cast<std::size_t>(parts), CCensus(grey));
         const std::function<void(int)> part = [&](int i) {
             const int first = static_cast<int>(static_cast<long long>(i) * height / parts);
             const int last = static_cast<int>(static_cast<long long>(i + 1) * height / parts);
-            done[static_cast<std::size_t>(i)] = PackRowRange(width, first, last, grey, rows, packed[std::size_t(i)]);
+            done[static_cast<std::size_t>(i)] = PackRowRange(width, first, last, grey, rows, packed[std::size_t(i)],
+                                                             censuses[static_cast<std::size_t>(i)]);
         };
         if (run && parts > 1)
             run(parts, part);
@@ -773,6 +874,9 @@ SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, 
     out.grey = pack(true);
     if (!out.grey)
         pack(false);
+    for (std::size_t i = 1; i < censuses.size(); ++i)
+        censuses[0].Add(censuses[i]);
+    out.colours = censuses[0].Colours();
     out.size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (out.grey ? 1 : 3);
     // The parts one after another, each whole segments: the bytes unpack as those of one packing.
     out.parts = std::move(packed);
@@ -798,11 +902,39 @@ SCompressedPicture CompressPicture(const SPackedPicture& picture) {
     out.grey = picture.grey;
     if (picture.size == 0)
         return out;
-    CUnpacker bytes(picture);
-    out.deflated = Deflate(picture.size, [&](unsigned char* piece, std::size_t, std::size_t count) {
-        bytes.Next(piece, count);
-        return piece;
-    });
+    // Indices where they take fewer bits than the pixels: a grey picture of up to 16 levels, a colour one of up to
+    // 256 colours.
+    const std::size_t colours = picture.colours.size();
+    const bool indexed = colours > 0 && colours <= (picture.grey ? 16u : 256u);
+    out.bits = !indexed ? 8 : colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+    if (indexed)
+        for (const QRgb colour : picture.colours) {
+            out.palette.push_back(static_cast<unsigned char>(qRed(colour)));
+            if (!picture.grey) {
+                out.palette.push_back(static_cast<unsigned char>(qGreen(colour)));
+                out.palette.push_back(static_cast<unsigned char>(qBlue(colour)));
+            }
+        }
+    out.runLength = true;
+    // The coded samples in one piece: run-length coding makes no more than a length byte for every 128 bytes, and
+    // its end.
+    CPictureBuffer coded;
+    coded.reserve(picture.size + picture.size / 128 + 2);
+    const auto add = [&coded](const unsigned char* bytes, std::size_t count) {
+        coded.insert(coded.end(), bytes, bytes + count);
+    };
+    if (indexed) {
+        CRunLengthCoder runs(add);
+        CIndexCoder coder(runs, picture.width, picture.grey, out.bits, picture.colours);
+        DecodeRuns(picture, coder);
+        runs.Finish(true);
+    } else {
+        // The packed parts are the samples coded, one after another.
+        for (const CPictureBuffer& part : picture.parts)
+            add(part.data(), part.size());
+        add(&CRunLengthCoder::kEnd, 1);
+    }
+    out.deflated = DeflateWhole(coded.data(), coded.size());
     return out;
 }
 
@@ -840,6 +972,9 @@ namespace {
 HPDF_STATUS WriteFlateFilter(HPDF_Dict, HPDF_Stream stream) {
     return HPDF_Stream_WriteStr(stream, "/Filter [ /FlateDecode ]\012");
 }
+HPDF_STATUS WriteFlateRunLengthFilters(HPDF_Dict, HPDF_Stream stream) {
+    return HPDF_Stream_WriteStr(stream, "/Filter [ /FlateDecode /RunLengthDecode ]\012");
+}
 
 } // namespace
 
@@ -859,14 +994,31 @@ void PlaceCompressedPicture(CHaruDocument& pdf, HPDF_Page page, int pageHeight, 
         image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
         status += HPDF_Dict_AddName(image, "Type", "XObject");
         status += HPDF_Dict_AddName(image, "Subtype", "Image");
-        status += HPDF_Dict_AddName(image, "ColorSpace", picture.grey ? "DeviceGray" : "DeviceRGB");
+        const char* device = picture.grey ? "DeviceGray" : "DeviceRGB";
+        if (picture.palette.empty()) {
+            status += HPDF_Dict_AddName(image, "ColorSpace", device);
+        } else {
+            // [ /Indexed base highest-index <entries> ]
+            HPDF_Array space = HPDF_Array_New(doc->mmgr);
+            HPDF_Binary entries = HPDF_Binary_New(doc->mmgr, const_cast<HPDF_BYTE*>(picture.palette.data()),
+                                                  static_cast<HPDF_UINT>(picture.palette.size()));
+            status += space ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM;
+            if (space) {
+                status += HPDF_Array_AddName(space, "Indexed");
+                status += HPDF_Array_AddName(space, device);
+                status += HPDF_Array_AddNumber(
+                    space, static_cast<HPDF_INT32>(picture.palette.size() / (picture.grey ? 1 : 3) - 1));
+                status += entries ? HPDF_Array_Add(space, entries) : HPDF_FAILD_TO_ALLOC_MEM;
+                status += HPDF_Dict_Add(image, "ColorSpace", space);
+            }
+        }
         status += HPDF_Dict_AddNumber(image, "Width", static_cast<HPDF_INT32>(picture.width));
         status += HPDF_Dict_AddNumber(image, "Height", static_cast<HPDF_INT32>(picture.height));
-        status += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
+        status += HPDF_Dict_AddNumber(image, "BitsPerComponent", picture.bits);
         HPDF_Stream_Free(image->stream);
         image->stream = kept;
         image->filter = HPDF_STREAM_FILTER_NONE;
-        image->write_fn = WriteFlateFilter;
+        image->write_fn = picture.runLength ? WriteFlateRunLengthFilters : WriteFlateFilter;
     } else {
         HPDF_Stream_Free(kept);
     }

@@ -1,9 +1,11 @@
 // A page picture compressed as soon as it is drawn goes into the PDF file as the same bytes as the picture handed
 // to libharu raw, which deflates it only when the file is saved: grey and colour pictures, and sizes that end inside
-// libharu's read pieces and span many of them; the compressed pictures wait in a temporary file of the document.
+// libharu's read pieces and span many of them; the compressed pictures wait in a temporary file of the document. A
+// packed page goes in its smallest exact form, run-length coded: read back from the file it is its pixels.
 
 #include "graphics/ecgreport/PdfDocument.h"
 
+#include "tests/modules/reportmaker/PdfImages.h"
 #include "tests/support/TempFolder.h"
 
 #include <QImage>
@@ -102,13 +104,47 @@ TEST(PdfPicture, CompressedAtOnceGivesTheFileOfTheRawPicture) {
     }
 }
 
-// A page waiting to be compressed is kept packed, its runs of one pixel once: unpacked as it is compressed it gives
-// the bytes of the picture itself, for white pages with marks, runs that go on into the next row, runs a little
-// shorter and longer than those packed, colour runs whose three bytes a piece of the compression splits, a page of
-// one pixel only, and blocks of two values (a trace over the sheet), grey and colour; a page mostly white packs into a
-// small part of its bytes. Packed in parts of rows (given row by row, the parts packed in any order) it gives the same
-// bytes, a grey page whose last row has colour too.
-TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
+namespace {
+
+// The picture's pixels as the file holds them, read back by the test's own reading of the file.
+Velt::Testing::SPdfImage ReadBack(const SCompressedPicture& compressed, const std::string& path) {
+    CHaruErrors errors;
+    CHaruDocument pdf(errors);
+    HPDF_SetCompressionMode(pdf.Get(), HPDF_COMP_ALL);
+    HPDF_Page page = HPDF_AddPage(pdf.Get());
+    PlaceCompressedPicture(pdf, page, compressed.height + 10, 3, 4, compressed, errors);
+    errors.ThrowIfAny();
+    pdf.SaveTo(path);
+    const std::vector<Velt::Testing::SPdfImage> images = Velt::Testing::PdfImages(path);
+    if (images.size() != 1)
+        throw std::runtime_error("the file holds " + std::to_string(images.size()) + " images");
+    return images[0];
+}
+
+// The pixels that differ between the picture and what was read back.
+int Differing(const QImage& picture, const Velt::Testing::SPdfImage& image) {
+    if (image.width != picture.width() || image.height != picture.height())
+        return picture.width() * picture.height();
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            const unsigned char* read = image.rgb.data() + (std::size_t(y) * std::size_t(image.width) + x) * 3;
+            differing += read[0] != qRed(pixel) || read[1] != qGreen(pixel) || read[2] != qBlue(pixel);
+        }
+    return differing;
+}
+
+} // namespace
+
+// A page waiting to be compressed is kept packed, its runs of one pixel once, and is compressed in the smallest form
+// its pixels allow, run-length coded: read back from the file it gives the picture's pixels, for white pages with
+// marks, runs that go on into the next row, runs a little shorter and longer than those packed, runs of RGB pixels, a
+// page of one pixel only, and blocks of two values (a trace over the sheet), grey and colour. Packed in parts of rows
+// (given row by row, the parts packed in any order) it gives the same pixels, a grey page whose last row has colour
+// too; a page mostly white packs into a small part of its bytes and compresses to less than its plain bytes do.
+TEST(PdfPicture, APackedPictureReadsBackAsItsPixels) {
+    Velt::TestSupport::CTempFolder folder("velt-pdf-packed");
     struct SCase {
         const char* name;
         int width, height;
@@ -147,7 +183,7 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
         EXPECT_EQ(fromPacked.grey, bytes.grey);
         EXPECT_EQ(fromPacked.width, c.width);
         EXPECT_EQ(fromPacked.height, c.height);
-        EXPECT_TRUE(fromPacked.deflated == CompressPicture(bytes).deflated);
+        EXPECT_EQ(Differing(picture, ReadBack(fromPacked, folder.File("packed.pdf"))), 0);
         for (const int parts : {2, 5}) {
             const SPackedPicture inParts = PackPictureRows(
                 c.width, c.height,
@@ -163,7 +199,11 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
                 });
             EXPECT_EQ(inParts.grey, bytes.grey) << parts << " parts";
             EXPECT_EQ(inParts.size, bytes.bytes.size()) << parts << " parts";
-            EXPECT_TRUE(CompressPicture(inParts).deflated == CompressPicture(bytes).deflated) << parts << " parts";
+            EXPECT_EQ(inParts.colours, packed.colours) << parts << " parts";
+            const SCompressedPicture compressed = CompressPicture(inParts);
+            EXPECT_TRUE(compressed.palette == fromPacked.palette && compressed.bits == fromPacked.bits)
+                << parts << " parts";
+            EXPECT_EQ(Differing(picture, ReadBack(compressed, folder.File("parts.pdf"))), 0) << parts << " parts";
         }
     }
     QImage page(2478, 3507, QImage::Format_RGB32);
@@ -173,7 +213,62 @@ TEST(PdfPicture, APackedPictureCompressesAsItsBytes) {
             page.setPixel(x, y, qRgb(0, 0, 0));
     const SPackedPicture packed = PackPicture(page);
     EXPECT_LT(packed.PackedSize(), packed.size / 20);
-    EXPECT_TRUE(CompressPicture(packed).deflated == CompressPicture(PictureBytes(page)).deflated);
+    const SCompressedPicture compressed = CompressPicture(packed);
+    EXPECT_LT(compressed.deflated.size(), CompressPicture(PictureBytes(page)).deflated.size());
+    EXPECT_EQ(Differing(page, ReadBack(compressed, folder.File("page.pdf"))), 0);
+}
+
+// A packed picture of few colours is held as indices into a palette of them, as few bits an index as their count
+// allows (rows of any width, each starting a byte); one of up to 256 grey levels as its greys; one of more colours
+// than a palette holds as RGB. Read back from the file each gives the picture's pixels.
+TEST(PdfPicture, FewColoursAreHeldAsIndicesOfAPalette) {
+    Velt::TestSupport::CTempFolder folder("velt-pdf-palette");
+    struct SCase {
+        const char* name;
+        int colours;
+        bool grey;
+        int width;
+        const char* space;
+        int bits;
+    };
+    const SCase cases[] = {
+        {"two greys", 2, true, 37, "Indexed", 1},        {"three greys", 3, true, 2478, "Indexed", 2},
+        {"16 greys", 16, true, 101, "Indexed", 4},       {"17 greys", 17, true, 101, "DeviceGray", 8},
+        {"256 greys", 256, true, 303, "DeviceGray", 8},  {"two colours", 2, false, 9, "Indexed", 1},
+        {"four colours", 4, false, 11, "Indexed", 2},    {"five colours", 5, false, 2479, "Indexed", 4},
+        {"17 colours", 17, false, 250, "Indexed", 8},    {"256 colours", 256, false, 333, "Indexed", 8},
+        {"257 colours", 257, false, 333, "DeviceRGB", 8}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Runs of each colour, of lengths that end anywhere in a byte of indices, over a white sheet with a band of
+        // one colour across it and two-value blocks: the colours are white and the others.
+        const auto colour = [&c](int i) {
+            if (i == 0)
+                return qRgb(255, 255, 255);
+            const int v = (i * 97) % 255;
+            return c.grey ? qRgb(v, v, v) : qRgb(v, (i * 31) % 256, i % 2 ? 40 : 200);
+        };
+        const int height = std::max(20, c.colours / 4 + 8);
+        QImage picture(c.width, height, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        int next = 1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (y == 3) {
+                    picture.setPixel(x, y, colour(1));
+                } else if ((x + 3 * y) % 23 < 1 + y % 7) {
+                    picture.setPixel(x, y, colour(next));
+                    next = next + 1 < c.colours ? next + 1 : 1;
+                }
+            }
+        const SPackedPicture packed = PackPicture(picture);
+        ASSERT_EQ(int(packed.colours.size()), c.colours > 256 ? 0 : c.colours);
+        const Velt::Testing::SPdfImage image = ReadBack(CompressPicture(packed), folder.File("palette.pdf"));
+        EXPECT_EQ(image.colourSpace, c.space);
+        EXPECT_EQ(image.bits, c.bits);
+        EXPECT_TRUE(image.runLength);
+        EXPECT_EQ(Differing(picture, image), 0);
+    }
 }
 
 namespace {

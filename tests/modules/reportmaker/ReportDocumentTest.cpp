@@ -5,6 +5,7 @@
 #include "modules/reportmaker/ReportDocument.h"
 #include "aecg/AnnotatedECG.h"
 #include "tests/graphics/holterreport/SyntheticReportRecording.h"
+#include "tests/modules/reportmaker/PdfImages.h"
 #include "tests/modules/reportmaker/PdfTools.h"
 #include "tests/platform/gdi/GuiApplication.h"
 #include "tests/support/RecordingDC.h"
@@ -16,8 +17,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 using namespace Velt;
@@ -74,6 +79,30 @@ public:
         }
         return chunk;
     }
+};
+
+// A variable of the process's environment set for the scope.
+class CScopedEnvironment {
+public:
+    CScopedEnvironment(const char* name, const char* value) : m_Name(name) {
+        if (const char* previous = std::getenv(name))
+            m_Previous = previous;
+        ::setenv(name, value, 1);
+        ::tzset();
+    }
+    ~CScopedEnvironment() {
+        if (m_Previous)
+            ::setenv(m_Name.c_str(), m_Previous->c_str(), 1);
+        else
+            ::unsetenv(m_Name.c_str());
+        ::tzset();
+    }
+    CScopedEnvironment(const CScopedEnvironment&) = delete;
+    CScopedEnvironment& operator=(const CScopedEnvironment&) = delete;
+
+private:
+    std::string m_Name;
+    std::optional<std::string> m_Previous;
 };
 
 } // namespace
@@ -161,13 +190,15 @@ TEST_F(ReportDocumentTest, EveryWordOfALongReviewCommentIsInThePdfText) {
 }
 
 // The file's page pictures, drawn and compressed on several threads (the full-disclosure ones in bands at once), are
-// to the pixel the pages drawn one by one.
-// The PDF's page pictures are the pages as drawn on a device, pixel for pixel, on both papers: the summary page, a
-// page another module draws (its picture put into the page at its size) and full-disclosure pages (their picture
-// shrunk into the page's slot).
+// to the pixel the pages drawn one by one, on both papers: the summary page, pages another module draws (their picture
+// put into the page at its size; grey, in a few colours, and in more colours than a palette holds) and
+// full-disclosure pages (their picture shrunk into the page's slot). The pictures are read here from the file's
+// bytes, whatever form the file holds them in. Their pixels are pinned: they are those of the file whose pages were
+// held as plain grey and RGB pixels.
 TEST_F(ReportDocumentTest, PdfPagesAreThePagesDrawnOneByOne) {
-    if (!Testing::HaveTool("pdfimages"))
-        GTEST_SKIP() << "poppler-utils (pdfimages) are not installed";
+    // Printed at a moment of its own, in UTC, so that the pages are the same on every run.
+    const CScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1709294400");
+    const CScopedEnvironment zone("TZ", "UTC");
     CTracedRecording recording(2400);
     for (const bool a4 : {true, false}) {
         SCOPED_TRACE(a4 ? "A4" : "Letter");
@@ -175,51 +206,66 @@ TEST_F(ReportDocumentTest, PdfPagesAreThePagesDrawnOneByOne) {
         options.FullDisclosure = 3;
         options.PageSizeA4 = a4;
         options.showRRAvrPlot = options.showRhythmsPlot = false;
-        const std::vector<ReportItem> items{{"Other", "List", 7, true, 1}};
+        const std::vector<ReportItem> items{{"Other", "List", 7, true, 3}};
         CReportDocument document(recording, options, {}, items, [](Framework::CItemToPrint& request) {
             Platform::CImageDC picture(request.Width(), request.Height());
-            picture.FillSolidRect(40, 60, request.Width() / 3, request.Height() / 4, Platform::RGB(0, 0, 0));
-            picture.FillSolidRect(request.Width() / 2, request.Height() / 2, 300, 200, Platform::RGB(90, 90, 90));
-            for (int x = 0; x < request.Width(); x += 37) {
-                picture.MoveTo(x, 0);
-                picture.LineTo(request.Width() - x, request.Height() - 1);
+            if (request.PageIndex == 0) {
+                picture.FillSolidRect(40, 60, request.Width() / 3, request.Height() / 4, Platform::RGB(0, 0, 0));
+                picture.FillSolidRect(request.Width() / 2, request.Height() / 2, 300, 200, Platform::RGB(90, 90, 90));
+                for (int x = 0; x < request.Width(); x += 37) {
+                    picture.MoveTo(x, 0);
+                    picture.LineTo(request.Width() - x, request.Height() - 1);
+                }
+                picture.TextOut(100, request.Height() - 120, "words of the module");
+            } else if (request.PageIndex == 1) {
+                // A few colours: bands of red, green and blue.
+                const Platform::COLORREF colours[] = {Platform::RGB(200, 0, 0), Platform::RGB(0, 160, 0),
+                                                      Platform::RGB(0, 0, 220)};
+                for (int i = 0; i < 12; ++i)
+                    picture.FillSolidRect(60 + 150 * i, 80 + 90 * i, 140, request.Height() / 2, colours[i % 3]);
+            } else {
+                // A smooth change of colour: thousands of colours.
+                for (int y = 0; y < request.Height(); y += 4)
+                    picture.FillSolidRect(0, y, request.Width() / 2, 4,
+                                          Platform::RGB(y % 256, (y / 7) % 256, 255 - (y / 3) % 256));
             }
-            picture.TextOut(100, request.Height() - 120, "words of the module");
             picture.DeleteDC();
             request.Bitmap.Attach(picture.Picture());
         });
-        ASSERT_EQ(document.FirstFullDisclosurePage(), 3);
-        ASSERT_EQ(document.TotalPageCount(), 4);
+        ASSERT_EQ(document.FirstFullDisclosurePage(), 5);
+        ASSERT_EQ(document.TotalPageCount(), 6);
         const std::string path = m_Folder.File(a4 ? "traced-a4.pdf" : "traced-letter.pdf");
         ASSERT_TRUE(document.WritePdf(path));
-        const std::string prefix = m_Folder.File(a4 ? "a4" : "letter");
-        int status = -1;
-        Testing::CommandOutput("pdfimages -png '" + path + "' '" + prefix + "'", &status);
-        ASSERT_EQ(status, 0);
+        const std::vector<Testing::SPdfImage> stored = Testing::PdfImages(path);
+        ASSERT_EQ(int(stored.size()), document.TotalPageCount());
         const Platform::CSize pixels = a4 ? Platform::CSize(2478, 3507) : Platform::CSize(2550, 3300);
         for (int p = 1; p <= document.TotalPageCount(); ++p) {
-            char name[32];
-            std::snprintf(name, sizeof name, "-%03d.png", p - 1);
-            const QImage stored(QString::fromStdString(prefix + name));
+            const Testing::SPdfImage& image = stored[std::size_t(p - 1)];
             Platform::CImageDC drawn(pixels.cx, pixels.cy);
             document.PrintReportPage(&drawn, Platform::CRect(0, 0, pixels.cx, pixels.cy), p,
                                      float(pixels.cx) / (a4 ? 210.0f : 215.0f));
             drawn.DeleteDC();
-            ASSERT_EQ(stored.format(), QImage::Format_Grayscale8) << "page " << p;
-            ASSERT_EQ(stored.size(), drawn.Picture().size()) << "page " << p;
+            ASSERT_EQ(image.width, pixels.cx) << "page " << p;
+            ASSERT_EQ(image.height, pixels.cy) << "page " << p;
+            // The page's words are drawn smooth, in every grey: with colours besides they are more than a palette
+            // holds.
+            EXPECT_EQ(image.colourSpace, p == 3 || p == 4 ? "DeviceRGB" : "DeviceGray") << "page " << p;
+            EXPECT_TRUE(image.runLength) << "page " << p;
             int differing = 0, inked = 0;
-            for (int y = 0; y < stored.height(); ++y) {
-                const uchar* grey = stored.constScanLine(y);
+            for (int y = 0; y < pixels.cy; ++y) {
+                const unsigned char* from = image.rgb.data() + std::size_t(y) * std::size_t(pixels.cx) * 3;
                 const auto* rgb = reinterpret_cast<const QRgb*>(drawn.Picture().constScanLine(y));
-                for (int x = 0; x < stored.width(); ++x) {
-                    differing +=
-                        grey[x] != qRed(rgb[x]) || qRed(rgb[x]) != qGreen(rgb[x]) || qRed(rgb[x]) != qBlue(rgb[x]);
-                    inked += grey[x] < 128;
+                for (int x = 0; x < pixels.cx; ++x) {
+                    differing += from[3 * x] != qRed(rgb[x]) || from[3 * x + 1] != qGreen(rgb[x]) ||
+                                 from[3 * x + 2] != qBlue(rgb[x]);
+                    inked += qGray(rgb[x]) < 128;
                 }
             }
             EXPECT_EQ(differing, 0) << "page " << p;
             EXPECT_GT(inked, p == 1 ? 10000 : 100000) << "page " << p << " holds its drawing";
         }
+        EXPECT_EQ(Testing::PixelDigest(stored), a4 ? 0x00a49cd6cf256b88ull : 0xea194b8981c33373ull)
+            << std::hex << Testing::PixelDigest(stored);
     }
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// The image pictures of a PDF file decoded here, independently of the program's writer: each image object's stream
+// inflated with zlib, run-length decoded where its filters say so, and its samples (grey, RGB or indexed through a
+// palette, 1 to 8 bits) expanded to RGB.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Velt::Testing {
+
+struct SPdfImage {
+    int width = 0;
+    int height = 0;
+    // How the file holds it: "DeviceGray", "DeviceRGB" or "Indexed".
+    std::string colourSpace;
+    int bits = 0;
+    bool runLength = false;
+    // Three bytes a pixel, row after row.
+    std::vector<unsigned char> rgb;
+};
+
+// The file's images in the order of their objects (a page's picture after the pages before it); throws
+// std::runtime_error naming what it cannot read.
+std::vector<SPdfImage> PdfImages(const std::string& path);
+
+// A digest (64-bit FNV-1a) of the images' sizes and pixels, whatever form the file holds them in.
+std::uint64_t PixelDigest(const std::vector<SPdfImage>& images);
+
+} // namespace Velt::Testing
