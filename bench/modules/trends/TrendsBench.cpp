@@ -86,7 +86,7 @@ void HeartRateTrendOfADay(benchmark::State& state) {
     view.SetLayout(kBadLayout, RGB(150, 0, 0), RGB(255, 0, 0));
     Velt::Framework::CAnnotationsVector marked; // a selection of a thousand beats
     for (std::size_t i = 5000; i < 6000; ++i)
-        marked.annotations.push_back(*series.beats[i]);
+        marked.annotations.push_back(series.beats[i]->data);
     view.SetCurrentTime(series.times[series.times.size() / 2]);
 
     STrendChoice choice;
@@ -96,14 +96,13 @@ void HeartRateTrendOfADay(benchmark::State& state) {
     CImageDC dc(1920, 1080);
     for (auto _ : state) {
         ComputeBeatPoints(series, choice, points);
-        view.SetDots(std::move(points.x), std::move(points.y), std::move(points.layouts), false);
-        view.SetDotBeats(points.beats);
+        const double count = double(points.beats.size());
+        view.SetBeatDots(series, choice, std::move(points.beats), false);
         view.SetMarkedBeats(marked);
-        view.SetAverageValues(points.average);
         view.OnDraw(&dc);
+        state.counters["points"] = count;
         benchmark::ClobberMemory();
     }
-    state.counters["points"] = double(points.beats.size());
 }
 BENCHMARK(HeartRateTrendOfADay)->Arg(100000)->Unit(benchmark::kMillisecond);
 
