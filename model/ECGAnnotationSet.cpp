@@ -42,6 +42,38 @@ void CECGAnnotationSet::Clear() {
     m_nPackedBeatRR = m_nPackedBeatHR = 0;
     std::vector<SPackedRRValue>().swap(m_PackedRR);
     AnnotationList().swap(m_CachedList);
+    m_pBeatBlock.reset();
+}
+
+namespace {
+
+constexpr std::size_t kMaxBeatBlock = 2048;
+
+bool IsBeatMode(ANNOTATION_MODE mode) {
+    return mode == AM_BEAT || mode == AM_UNCONFIRMED_BEAT;
+}
+
+} // namespace
+
+CECGAnnotationPtr CECGAnnotationSet::MakeAnnotation(const CAnnotationID& id) {
+    if (!IsBeatMode(id.GetMode()))
+        return std::make_shared<CECGAnnotation>(id);
+    if (!m_pBeatBlock || m_pBeatBlock->size() == m_pBeatBlock->capacity()) {
+        // Blocks grow with the set (from 64 to 2048 beats), so that a window's or a template's few beats stay small;
+        // the largest stay below the size the allocator maps apart (128 KB), so that they take the room a session's
+        // items leave as they are read.
+        const std::size_t previous = m_pBeatBlock ? m_pBeatBlock->capacity() : 32;
+        auto block = std::make_shared<std::vector<CECGAnnotation>>();
+        block->reserve(std::min<std::size_t>(previous * 2, kMaxBeatBlock));
+        m_pBeatBlock = std::move(block);
+    }
+    return CECGAnnotationPtr(m_pBeatBlock, &m_pBeatBlock->emplace_back(id));
+}
+
+CECGAnnotationPtr CECGAnnotationSet::MakeCopy(const CECGAnnotation& annotation) {
+    CECGAnnotationPtr copy = MakeAnnotation(annotation.GetAnnotationID());
+    *copy = annotation;
+    return copy;
 }
 
 void CECGAnnotationSet::CopyTreeFrom(const CECGAnnotationSet& other) {
@@ -53,9 +85,7 @@ void CECGAnnotationSet::CopyTreeFrom(const CECGAnnotationSet& other) {
             AppendSubtreeCopy(it.node);
             continue;
         }
-        auto copy = std::make_shared<CECGAnnotation>(it->get()->GetAnnotationID());
-        *copy = **it;
-        m_Tree.append_child(nullptr, copy)->extra = values;
+        m_Tree.append_child(nullptr, MakeCopy(**it))->extra = values;
         m_nPackedBeatRR += values.rr != SPackedBeatValues::kNone;
         m_nPackedBeatHR += values.hr != SPackedBeatValues::kNone;
     }
@@ -442,7 +472,7 @@ CECGAnnotationSet::iterator CECGAnnotationSet::FindAnnotation(const CECGAnnotati
 
 CECGAnnotationPtr CECGAnnotationSet::AddAnnotation(const CAnnotationID& id, iterator parent) {
     Unpacked();
-    auto annotation = std::make_shared<CECGAnnotation>(id);
+    CECGAnnotationPtr annotation = MakeAnnotation(id);
     Node* under = m_Tree.is_end(parent.node) ? nullptr : parent.node;
     UnpackBeatValuesOf(under);
     m_Tree.append_child(under, annotation);
@@ -484,7 +514,7 @@ CECGAnnotationPtr CECGAnnotationSet::AddCustomAnnotationUnder(ANNOTATION_MODE mo
 
 CECGAnnotationPtr CECGAnnotationSet::InsertAnnotationBefore(const CAnnotationID& id, iterator position) {
     Unpacked();
-    auto annotation = std::make_shared<CECGAnnotation>(id);
+    CECGAnnotationPtr annotation = MakeAnnotation(id);
     m_Tree.insert_before(position.node ? position.node : m_Tree.feet(), annotation);
     return annotation;
 }
@@ -506,9 +536,7 @@ CECGAnnotationSet::iterator CECGAnnotationSet::AddSiblingAnnotationTimeOrdered(c
                                                                                sibling_iterator from) {
     if (!annotation)
         throw std::runtime_error("AddSiblingAnnotationTimeOrdered: invalid call");
-    auto copy = std::make_shared<CECGAnnotation>(annotation->GetAnnotationID());
-    *copy = *annotation;
-    return InsertTimeOrdered(annotation->GetStart(), copy, from);
+    return InsertTimeOrdered(annotation->GetStart(), MakeCopy(*annotation), from);
 }
 
 CECGAnnotationSet::iterator CECGAnnotationSet::InsertSiblingTimeOrdered(const CECGAnnotationPtr& annotation,
@@ -542,11 +570,7 @@ CECGAnnotationSet::iterator CECGAnnotationSet::AppendSubtreeCopy(const Node* sou
         return end();
     Node* under = m_Tree.is_end(parent.node) ? nullptr : parent.node;
     UnpackBeatValuesOf(under);
-    Node* copy = m_Tree.append_subtree_copy(under, source, [](const CECGAnnotationPtr& a) {
-        auto c = std::make_shared<CECGAnnotation>(a->GetAnnotationID());
-        *c = *a;
-        return c;
-    });
+    Node* copy = m_Tree.append_subtree_copy(under, source, [this](const CECGAnnotationPtr& a) { return MakeCopy(*a); });
     // A source's packed values are copied as the children they stand for.
     ForEachPackedChild(source, [&](const CECGAnnotation& child) {
         auto c = std::make_shared<CECGAnnotation>(child.GetAnnotationID());

@@ -19,6 +19,11 @@
 // CPackedBeatValuesReader scope, which reads them with PackedValuesOf (or the helpers of model/editing/RRAnnotations)
 // and changes the tree only through the set, which keeps them true: a child added below a beat unpacks that beat
 // first, a query or deletion that may meet them unpacks or erases them as the children would be.
+//
+// The set makes its beats (and unconfirmed beats) side by side in blocks of its own, a few hundred to a few thousand
+// annotations each, rather than each with an allocation and a control block of its own (some 24 bytes less a beat):
+// each beat's pointer shares its block, which goes once the last of its beats is released, by the set or by whoever
+// else holds one. A beat erased while others of its block live keeps its place until the block goes.
 
 #include "model/AecgLink.h"
 #include "model/AnnotationTree.h"
@@ -187,6 +192,9 @@ public:
         return AddCustomAnnotationUnder(mode, label, parent.get());
     }
 
+    // A new annotation of the identifier made as the set makes its own (a beat in the set's blocks), not yet in the
+    // tree: for a writer that inserts it itself (InsertSiblingTimeOrdered).
+    CECGAnnotationPtr MakeAnnotation(const CAnnotationID& id);
     // Insertion; a null parent (or end()) means the end of the top level.
     CECGAnnotationPtr AddAnnotation(const CAnnotationID& id, iterator parent = iterator());
     // Appends a top-level annotation without a start (a recording-wide measure) holding the value. Packed RR values
@@ -260,6 +268,8 @@ private:
     void ForgetPackedOf(Node* node) const;
     static CECGAnnotation PackedRRChild(const SPackedBeatValues& values, double start);
     static CECGAnnotation PackedHRChild(const SPackedBeatValues& values);
+    // A copy of the annotation made as MakeAnnotation makes one.
+    CECGAnnotationPtr MakeCopy(const CECGAnnotation& annotation);
 
     // The aECG set made for this set when it was given none (members after it go first), and the set in use: the
     // own one or a bound one of a series.
@@ -272,6 +282,8 @@ private:
     mutable std::size_t m_nPackedBeatHR = 0;
     mutable int m_nPackedReaders = 0;
     AnnotationList m_CachedList;
+    // The block the next beats are made in (its capacity is never exceeded, so its annotations never move).
+    std::shared_ptr<std::vector<CECGAnnotation>> m_pBeatBlock;
     Aecg::CFdaAnnotationSet* m_pFdaSet = nullptr;
     std::int16_t m_nSetNumber;
 };

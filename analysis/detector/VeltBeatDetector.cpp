@@ -504,7 +504,8 @@ void CVeltBeatDetector::WriteAnnotations() {
         const int type = AnnotationTypeOfClass(cls);
         if (type == AT_BEAT_UNKNOWN)
             Log(kWarning, "WRITING", "unknown annotation type");
-        auto a = std::make_shared<CECGAnnotation>(CAnnotationID(ANNOTATION_TYPE(type)));
+        // Made in the set's own blocks of beats rather than one allocation each.
+        CECGAnnotationPtr a = m_pOutput->MakeAnnotation(CAnnotationID(ANNOTATION_TYPE(type)));
         a->SetStart(toSource(e.position));
         a->SetTemplateNumber(e.code);
         insert(a);
@@ -539,7 +540,7 @@ void CVeltBeatDetector::WriteAnnotations() {
             flowing = false;
             break;
         case CEventStore::kCalibration: {
-            auto a = std::make_shared<CECGAnnotation>(CAnnotationID(AT_BEAT_CALIB));
+            CECGAnnotationPtr a = m_pOutput->MakeAnnotation(CAnnotationID(AT_BEAT_CALIB));
             a->SetStart(toSource(e.position));
             a->SetTemplateNumber(32768);
             insert(a);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 #include <unordered_set>
 
 #include <QImage>
@@ -342,14 +344,33 @@ COLORREF CScatterPlot::SetSelectionBorderColor(COLORREF colour) {
     return previous;
 }
 
+std::size_t CScatterPlot::CheckedDot(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= DotCount())
+        throw std::out_of_range("CScatterPlot: no dot " + std::to_string(index));
+    return static_cast<std::size_t>(index);
+}
+
+std::pair<double, double> CScatterPlot::DotRange(bool x) const {
+    const std::size_t count = DotCount();
+    if (count == 0)
+        return {0, 0};
+    double lo = x ? DotX(0) : DotY(0), hi = lo;
+    for (std::size_t i = 1; i < count; ++i) {
+        const double v = x ? DotX(i) : DotY(i);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return {lo, hi};
+}
+
 void CScatterPlot::FitAxisToMinMaxX() {
-    const auto [lo, hi] = std::minmax_element(XValues.begin(), XValues.end());
-    SetAxisValue(XValues.empty() ? 0 : *lo, XValues.empty() ? 0 : *hi, "X");
+    const auto [lo, hi] = DotRange(true);
+    SetAxisValue(lo, hi, "X");
 }
 
 void CScatterPlot::FitAxisToMinMaxY() {
-    const auto [lo, hi] = std::minmax_element(YValues.begin(), YValues.end());
-    SetAxisValue(YValues.empty() ? 0 : *lo, YValues.empty() ? 0 : *hi, "Y");
+    const auto [lo, hi] = DotRange(false);
+    SetAxisValue(lo, hi, "Y");
 }
 
 void CScatterPlot::CheckAxisOptions() {
@@ -539,12 +560,7 @@ void CScatterPlot::DrawAdditionalButtons(CDC* /*dc*/) {
 void CScatterPlot::ExpandOrBack(UINT id) {
     double lowest = 0, highest = 0;
     const bool isX = id == ID_SCATTER_MORE_XMAX || id == ID_SCATTER_MORE_XMIN;
-    const std::vector<double>& values = isX ? XValues : YValues;
-    if (!values.empty()) {
-        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-        lowest = *lo;
-        highest = *hi;
-    }
+    std::tie(lowest, highest) = DotRange(isX);
     const bool timeX = GraphMode == GM_TIME_X;
     switch (id) {
     case ID_SCATTER_MORE_XMAX:
@@ -636,9 +652,9 @@ void CScatterPlot::DrawGraph(CDC* dc, bool context) {
     const LayoutColour black{RGB(0, 0, 0), RGB(0, 0, 0)};
     LayoutCode lastCode = -1;
     LayoutColour lastColour = black;
-    const std::size_t count = std::min({XValues.size(), YValues.size()});
+    const std::size_t count = DotCount();
     for (std::size_t i = 0; i < count; ++i) {
-        const double xv = XValues[i], yv = YValues[i];
+        const double xv = DotX(i), yv = DotY(i);
         bool outside = false;
         if (yv < YMin)
             bDotsBelowYMin = outside = true;
@@ -655,7 +671,7 @@ void CScatterPlot::DrawGraph(CDC* dc, bool context) {
         const int y = static_cast<int>(DeltaY != 0 ? Y0 - (yv - YMax) / DeltaY * (NPixelY - 1) : Y0);
         if (!cells.Take(x, y))
             continue;
-        LayoutCode code = i < DotLayouts.size() ? DotLayouts[i] : LayoutCode(0);
+        LayoutCode code = DotLayoutCode(i);
         if (highlight && PtInSelection(CPoint(x, y)))
             code = static_cast<LayoutCode>(code + 1);
         if (code != lastCode) {

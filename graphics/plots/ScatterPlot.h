@@ -19,6 +19,8 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/WinMessages.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -85,11 +87,12 @@ public:
     void SetXAxisLengthInMilliseconds(int length) { XAxisLength = length; }
     void HideDots(bool hide) { bHideDots = hide; }
     bool GetHideDots() const { return bHideDots; }
-    int GetXValuesNr() const { return static_cast<int>(XValues.size()); }
-    int GetYValuesNr() const { return static_cast<int>(YValues.size()); }
-    double GetDotXVal(int index) const { return XValues.at(static_cast<std::size_t>(index)); }
-    double GetDotYVal(int index) const { return YValues.at(static_cast<std::size_t>(index)); }
-    LayoutCode GetDotLayout(int index) const { return DotLayouts.at(static_cast<std::size_t>(index)); }
+    int GetXValuesNr() const { return static_cast<int>(DotCount()); }
+    int GetYValuesNr() const { return static_cast<int>(DotCount()); }
+    // std::out_of_range for an index outside the dots.
+    double GetDotXVal(int index) const { return DotX(CheckedDot(index)); }
+    double GetDotYVal(int index) const { return DotY(CheckedDot(index)); }
+    LayoutCode GetDotLayout(int index) const { return DotLayoutCode(CheckedDot(index)); }
     bool EnableShowOptioinsOnRightClickOnAxes(bool b) {
         bShowOptionsOnRightClick = b;
         return false;
@@ -141,6 +144,13 @@ public:
     std::vector<double> XValues;
     std::vector<double> YValues;
     std::vector<LayoutCode> DotLayouts;
+
+    // The dots as the plot reads them: by default from the three vectors above. A plot whose dots are a view of data
+    // it does not own (a long recording's beats) gives them by overriding all four, so that they are not copied.
+    virtual std::size_t DotCount() const { return std::min(XValues.size(), YValues.size()); }
+    virtual double DotX(std::size_t i) const { return XValues[i]; }
+    virtual double DotY(std::size_t i) const { return YValues[i]; }
+    virtual LayoutCode DotLayoutCode(std::size_t i) const { return i < DotLayouts.size() ? DotLayouts[i] : 0; }
 
     // Test access to what the last paint found and to the axis buttons.
     bool DotsBelowXMin() const { return bDotsBelowXMin; }
@@ -220,6 +230,9 @@ protected:
     bool bHideDots = false;
 
 private:
+    std::size_t CheckedDot(int index) const;
+    // The smallest and largest X (or Y) of the dots; (0, 0) without dots.
+    std::pair<double, double> DotRange(bool x) const;
     bool m_bPressInContextView = false;
     void MakeSelectionTools();
     void ExpandOrBack(UINT id);

@@ -170,9 +170,9 @@ void CScatterPlot::SelectDotsWithinSelection() {
         GetXYValuesFromPoint(SelectionRect.left, SelectionRect.top, x1, y1);
         GetXYValuesFromPoint(SelectionRect.right, SelectionRect.bottom, x2, y2);
     }
-    const std::size_t count = std::min(XValues.size(), YValues.size());
+    const std::size_t count = DotCount();
     for (std::size_t i = 0; i < count; ++i) {
-        const double X = XValues[i], Y = YValues[i];
+        const double X = DotX(i), Y = DotY(i);
         bool selected = XMin <= X && X <= XMax && YMin <= Y && Y <= YMax;
         if (selected && SelectionMode == SSM_RECTANGLE) {
             selected = x1 <= X && X <= x2 && y2 <= Y && Y <= y1;
@@ -184,7 +184,7 @@ void CScatterPlot::SelectDotsWithinSelection() {
         (selected ? SelectedDots : UnselectedDots).push_back(static_cast<int>(i));
     }
     const auto byX = [this](int a, int b) {
-        return XValues[static_cast<std::size_t>(a)] < XValues[static_cast<std::size_t>(b)];
+        return DotX(static_cast<std::size_t>(a)) < DotX(static_cast<std::size_t>(b));
     };
     for (std::vector<int>* dots : {&SelectedDots, &UnselectedDots})
         if (!std::is_sorted(dots->begin(), dots->end(), byX))

@@ -81,7 +81,7 @@ bool CHistogramOptions::Save(const std::string& path) const {
 void CBeatList::Clear() {
     beats.clear();
     beatRR.clear();
-    labelPairs.clear();
+    types.clear();
 }
 
 void CBeatList::Build(const CHolterBase& recording) {
@@ -89,13 +89,14 @@ void CBeatList::Build(const CHolterBase& recording) {
     Trends::CollectBeatSeries(recording, series);
     beats = std::move(series.beats);
     beatRR = std::move(series.rr);
-    labelPairs = std::move(series.labelPairs);
+    types = std::move(series.types);
 }
 
 bool CBeatList::Passes(std::size_t i, const std::string& variable, int filter) const {
     if (i >= beats.size() || (variable == "DRR" && i < 1) || (variable == "DRR2" && i < 2))
         return false;
-    return Trends::MatchesLabelFilter(filter, labelPairs[i].first, labelPairs[i].second);
+    const std::pair<int, int> pair = LabelPair(i);
+    return Trends::MatchesLabelFilter(filter, pair.first, pair.second);
 }
 
 bool CBeatList::Value(std::size_t i, const std::string& variable, float& value) const {
@@ -196,7 +197,7 @@ std::vector<std::pair<Position, float>> CollectBeatsInRange(const CBeatList& lis
     float value = 0;
     for (std::size_t i = 0; i < list.Size(); ++i)
         if (list.Passes(i, variable, filter) && list.Value(i, variable, value) && low <= value && value < high)
-            found.emplace_back(list.beats[i], value);
+            found.emplace_back(Position(list.beats[i]), value);
     if (sortType == 1 || sortType == 2) {
         // A stable sort: deep recursion on many equal values is ruled out and equal values keep their time order.
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second < b.second; });

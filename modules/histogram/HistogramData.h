@@ -89,9 +89,11 @@ public:
     // The value of beat i for "RR", "DRR" or "DRR2"; false when it has none.
     bool Value(std::size_t i, const std::string& variable, float& value) const;
 
-    std::vector<Position> beats;
+    std::vector<CECGAnnotationSet::Node*> beats; // the beats' nodes (Position(node) is the position)
     std::vector<int> beatRR;
-    std::vector<std::pair<int, int>> labelPairs;
+    std::vector<std::uint8_t> types; // the beats' annotation types
+    // (type of the previous beat, type of this beat), as the trends page takes them.
+    std::pair<int, int> LabelPair(std::size_t i) const { return Trends::SBeatSeries::LabelPairAt(types, beatRR, i); }
 };
 
 // The bins of a variable; the RR range end in the options is raised to the end of the last bin. For a family

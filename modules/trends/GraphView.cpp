@@ -106,18 +106,13 @@ LRESULT CGraphView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CGraphView::SetDots(std::vector<int>&& x, std::vector<float>&& y, std::vector<const char*>&& layouts, bool reset) {
     if (x.size() != y.size() || x.size() != layouts.size())
         return;
+    GiveBackDots();
     bXAxleFloating = false;
-    bYAxleFloating = false;
     const std::size_t n = x.size();
-    // Column by column, each given back once taken: a long recording's points are not held twice over.
+    // Column by column, each given back once taken: the points are not held twice over.
     XValues.assign(x.begin(), x.end());
     std::vector<int>().swap(x);
-    YValues.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        YValues[i] = y[i];
-        if (!bYAxleFloating && y[i] != std::floor(y[i]))
-            bYAxleFloating = true;
-    }
+    YValues.assign(y.begin(), y.end());
     std::vector<float>().swap(y);
     DotLayouts.resize(n);
     const LayoutCode fallback = GetLayoutCodeFromName("_DEFAULT");
@@ -134,6 +129,7 @@ void CGraphView::SetDots(std::vector<int>&& x, std::vector<float>&& y, std::vect
         DotLayouts[i] = lastCode;
     }
     std::vector<const char*>().swap(layouts);
+    NoteFloatingY();
     if (reset) {
         CScatterPlot::ResetSelection();
         SavedXMax = SavedXMin = SavedYMax = SavedYMin = -1.0;
@@ -144,12 +140,82 @@ void CGraphView::SetDots(std::vector<int>&& x, std::vector<float>&& y, std::vect
     }
 }
 
+void CGraphView::SetBeatDots(const SBeatSeries& series, const STrendChoice& choice, std::vector<std::uint32_t>&& beats,
+                             bool reset) {
+    GiveBackDots();
+    bXAxleFloating = false;
+    m_BeatValues = CBeatPointValues(series, choice);
+    m_PointBeats = std::move(beats);
+    const LayoutCode fallback = GetLayoutCodeFromName("_DEFAULT");
+    m_GoodCode = GetLayoutCodeFromName(kGoodLayout);
+    m_BadCode = GetLayoutCodeFromName(kBadLayout);
+    if (m_GoodCode < 0)
+        m_GoodCode = fallback;
+    if (m_BadCode < 0)
+        m_BadCode = fallback;
+    NoteFloatingY();
+    if (reset) {
+        CScatterPlot::ResetSelection();
+        SavedXMax = SavedXMin = SavedYMax = SavedYMin = -1.0;
+        if (GraphMode == GM_TIME_X) {
+            const std::size_t n = DotCount();
+            const double max = XAxisLength != 0 ? XAxisLength : (n ? DotX(n - 1) : 0.0);
+            SetAxisValue(0, max, "X");
+        }
+    }
+}
+
+void CGraphView::NoteFloatingY() {
+    bYAxleFloating = false;
+    const std::size_t n = DotCount();
+    for (std::size_t i = 0; i < n && !bYAxleFloating; ++i) {
+        const double y = DotY(i);
+        bYAxleFloating = y != std::floor(y);
+    }
+}
+
+std::size_t CGraphView::DotCount() const {
+    return BeatDots() ? m_PointBeats.size() : CScatterPlot::DotCount();
+}
+
+std::pair<double, double> CGraphView::BeatDot(std::size_t i) const {
+    int x = 0;
+    float y = 0;
+    if (m_BeatValues.Read(m_PointBeats[i], x, y))
+        return {double(x), double(y)};
+    // A beat that gives no point any more (the series changed under the view) is drawn nowhere.
+    return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+}
+
+double CGraphView::DotX(std::size_t i) const {
+    return BeatDots() ? BeatDot(i).first : CScatterPlot::DotX(i);
+}
+
+double CGraphView::DotY(std::size_t i) const {
+    return BeatDots() ? BeatDot(i).second : CScatterPlot::DotY(i);
+}
+
+CScatterPlot::LayoutCode CGraphView::DotLayoutCode(std::size_t i) const {
+    if (!BeatDots())
+        return CScatterPlot::DotLayoutCode(i);
+    // By the beat's kind, not by comparing the names' addresses, which differ between libraries.
+    return m_BeatValues.Good(m_PointBeats[i]) ? m_GoodCode : m_BadCode;
+}
+
+CECGAnnotationSet::Node* CGraphView::PointBeat(std::size_t i) const {
+    return BeatDots() && i < m_PointBeats.size() ? m_BeatValues.Beat(m_PointBeats[i]) : nullptr;
+}
+
+int CGraphView::AverageAt(std::size_t i) const {
+    return BeatDots() && i < m_PointBeats.size() ? m_BeatValues.Average(m_PointBeats[i]) : -1;
+}
+
 void CGraphView::GiveBackDots() {
     std::vector<double>().swap(XValues);
     std::vector<double>().swap(YValues);
     std::vector<LayoutCode>().swap(DotLayouts);
-    std::vector<BeatPosition>().swap(m_PointBeats);
-    std::vector<int>().swap(m_AverageValues);
+    std::vector<std::uint32_t>().swap(m_PointBeats);
+    m_BeatValues = CBeatPointValues();
 }
 
 void CGraphView::SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list) {
@@ -160,9 +226,15 @@ void CGraphView::SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list)
         if (annotation)
             starts.push_back(annotation->GetStart());
     std::sort(starts.begin(), starts.end());
+    const std::size_t points = BeatDots() ? m_PointBeats.size() : 0;
     std::size_t listed = 0, point = 0;
-    while (listed < starts.size() && point < m_PointBeats.size()) {
-        const double pointStart = (*m_PointBeats[point])->GetStart();
+    while (listed < starts.size() && point < points) {
+        const CECGAnnotationSet::Node* beat = PointBeat(point);
+        if (!beat) {
+            ++point;
+            continue;
+        }
+        const double pointStart = beat->data->GetStart();
         if (NearlyEqual(starts[listed], pointStart)) {
             m_MarkedPoints.push_back(int(point));
             ++listed;
@@ -176,8 +248,10 @@ void CGraphView::SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list)
 
 void CGraphView::SetActiveDot(const CECGAnnotation& annotation) {
     m_iActivePoint = -1;
-    for (std::size_t i = 0; i < m_PointBeats.size(); ++i)
-        if ((*m_PointBeats[i])->GetStart() == annotation.GetStart()) {
+    const std::size_t points = BeatDots() ? m_PointBeats.size() : 0;
+    for (std::size_t i = 0; i < points; ++i)
+        if (const CECGAnnotationSet::Node* beat = PointBeat(i);
+            beat && beat->data->GetStart() == annotation.GetStart()) {
             m_iActivePoint = int(i);
             return;
         }
@@ -191,6 +265,7 @@ void CGraphView::SetCurrentTime(double time) {
 
 void CGraphView::ProbeState(Velt::Platform::ProbeValues& values) const {
     values.emplace_back("currentTime", std::to_string(m_dCurrentTime));
+    values.emplace_back("dots", std::to_string(DotCount()));
     std::string column;
     if (GraphMode == GM_TIME_X) {
         const int x = GetXpFromXValue(m_dCurrentTime);
@@ -219,7 +294,7 @@ void CGraphView::InvalidateActiveDot() {
     if (m_iActivePoint < 0 || m_iActivePoint >= GetXValuesNr() || !IsWindow())
         return;
     int x = 0, y = 0;
-    GetCoordinatesFromXYValues(XValues[std::size_t(m_iActivePoint)], YValues[std::size_t(m_iActivePoint)], x, y);
+    GetCoordinatesFromXYValues(DotX(std::size_t(m_iActivePoint)), DotY(std::size_t(m_iActivePoint)), x, y);
     CRect area(x - 15, y - 15, x + 15, y + 15);
     InvalidateRect(&area, FALSE);
 }
@@ -251,9 +326,10 @@ bool CGraphView::ComputeSelection() {
     m_SelectedBeats.clear();
     if (!MeasureMode())
         for (int point : m_SelectedPoints) {
-            if (point < 0 || std::size_t(point) >= m_PointBeats.size())
+            CECGAnnotationSet::Node* beat = point < 0 ? nullptr : PointBeat(std::size_t(point));
+            if (!beat)
                 break;
-            m_SelectedBeats.push_back(m_PointBeats[std::size_t(point)]);
+            m_SelectedBeats.push_back(BeatPosition(beat));
         }
     return true;
 }
@@ -263,7 +339,7 @@ bool CGraphView::ComputeSelection() {
 void CGraphView::OnDraw(CDC* dc) {
     CScatterPlot::OnDraw(dc);
     DrawCurrentTime(dc);
-    if (XValues.empty())
+    if (DotCount() == 0)
         dc->TextOut(int(X0) + 50, int(Y0) + 50, "No data to display");
     if (m_pOwner && m_pOwner->GraphOptions().ShowRRAverage)
         DrawAverage(dc);
@@ -307,13 +383,16 @@ void CGraphView::DrawAverage(CDC* dc) {
     const CRect client = GetClientRect();
     const int width = std::max(client.Width(), 1), height = std::max(client.Height(), 1);
     std::vector<bool> drawn(std::size_t(width) * std::size_t(height), false);
-    const std::size_t count = std::min(m_AverageValues.size(), XValues.size());
+    const std::size_t count = m_BeatValues.HasAverage() ? DotCount() : 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const int value = m_AverageValues[i];
-        if (value < 0 || value < YMin || value > YMax || XValues[i] < XMin || XValues[i] > XMax)
+        const int value = AverageAt(i);
+        if (value < 0 || value < YMin || value > YMax)
+            continue;
+        const double X = DotX(i);
+        if (X < XMin || X > XMax)
             continue;
         int x = 0, y = 0;
-        GetCoordinatesFromXYValues(XValues[i], value, x, y);
+        GetCoordinatesFromXYValues(X, value, x, y);
         if (x >= 0 && y >= 0 && x < width && y < height) {
             const std::size_t cell = std::size_t(y) * std::size_t(width) + std::size_t(x);
             if (drawn[cell])
@@ -344,14 +423,14 @@ void CGraphView::DrawMarkedAndActive(CDC* dc) {
     const CTrendsGraphOpt& options = m_pOwner->GraphOptions();
     const LayoutCode good = GetLayoutCodeFromName(kGoodLayout);
     const auto outline = [&](int i) {
-        return DotLayouts[std::size_t(i)] == good ? options.NormalColor.GetSolidColor()
-                                                  : options.VColor.GetSolidColor();
+        return DotLayoutCode(std::size_t(i)) == good ? options.NormalColor.GetSolidColor()
+                                                     : options.VColor.GetSolidColor();
     };
-    const int count = std::min(GetXValuesNr(), int(DotLayouts.size()));
+    const int count = GetXValuesNr();
     for (int i : m_MarkedPoints) {
         if (i < 0 || i >= count)
             break;
-        const double X = XValues[std::size_t(i)], Y = YValues[std::size_t(i)];
+        const double X = DotX(std::size_t(i)), Y = DotY(std::size_t(i));
         if (X < XMin || X > XMax || Y < YMin || Y > YMax)
             continue;
         int x = 0, y = 0;
@@ -360,7 +439,7 @@ void CGraphView::DrawMarkedAndActive(CDC* dc) {
     }
     if (m_iActivePoint >= 0 && m_iActivePoint < count) {
         int x = 0, y = 0;
-        GetCoordinatesFromXYValues(XValues[std::size_t(m_iActivePoint)], YValues[std::size_t(m_iActivePoint)], x, y);
+        GetCoordinatesFromXYValues(DotX(std::size_t(m_iActivePoint)), DotY(std::size_t(m_iActivePoint)), x, y);
         DrawTwoCircles(dc, x, y, outline(m_iActivePoint), options.ActiveColor.GetSolidColor());
         DrawActiveArrows(dc, CPoint(x, y), options.ActiveColor.GetSolidColor());
     }
@@ -427,14 +506,14 @@ void CGraphView::OnLButtonDblClk(UINT flags, CPoint point) {
                 reviewed = true;
             }
         }
-        if (!reviewed && IsClickSelection(point) && GraphMode == GM_TIME_X && !XValues.empty()) {
+        if (!reviewed && IsClickSelection(point) && GraphMode == GM_TIME_X && DotCount() != 0) {
             double X = 0, Y = 0;
             GetXYValuesFromPoint(point.x, point.y, X, Y);
-            std::vector<int> all(XValues.size());
+            std::vector<int> all(DotCount());
             int nearest = 0;
-            for (std::size_t i = 0; i < XValues.size(); ++i) {
+            for (std::size_t i = 0; i < all.size(); ++i) {
                 all[i] = int(i);
-                if (std::fabs(XValues[i] - X) < std::fabs(XValues[std::size_t(nearest)] - X))
+                if (std::fabs(DotX(i) - X) < std::fabs(DotX(std::size_t(nearest)) - X))
                     nearest = int(i);
             }
             m_pOwner->ReviewMeasures(all, nearest);

@@ -10,6 +10,8 @@
 #include "graphics/plots/ScatterPlot.h"
 #include "modules/trends/TrendSeries.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -71,15 +73,18 @@ public:
     bool GetLockState() const { return m_bLockState; }
     void SetLockState(bool locked) { m_bLockState = locked; }
 
-    // Loads the points and empties the vectors taken; vectors of different lengths change nothing. With reset the
-    // selection is dropped and a time axis spans the whole recording again.
+    // Loads points that hold their values (family points) and empties the vectors taken; vectors of different
+    // lengths change nothing. With reset the selection is dropped and a time axis spans the whole recording again.
     void SetDots(std::vector<int>&& x, std::vector<float>&& y, std::vector<const char*>&& layouts, bool reset);
-    void SetDotBeats(std::vector<BeatPosition> beats) { m_PointBeats = std::move(beats); }
+    // Loads beat points: the beats' indices in the series, whose values (and averages) the view reads from the
+    // series under the choice as it draws; the series must stay as it is until the points are given back or loaded
+    // again.
+    void SetBeatDots(const SBeatSeries& series, const STrendChoice& choice, std::vector<std::uint32_t>&& beats,
+                     bool reset);
     void SetMarkedBeats(const Velt::Framework::CAnnotationsVector& list);
     void SetActiveDot(const CECGAnnotation& annotation);
-    void SetAverageValues(std::vector<int> values) { m_AverageValues = std::move(values); }
-    // Empties the points' values, layouts, beats and averages while the page is hidden, keeping the selection and the
-    // axes: the page loads them again (SetDots and the rest, as at every paint) before the view draws.
+    // Empties the points' values, layouts and beats while the page is hidden or its series change, keeping the
+    // selection and the axes: the page loads them again (as at every paint) before the view draws.
     void GiveBackDots();
     void SetCurrentTime(double time);
     double GetCurrentTime() const { return m_dCurrentTime; }
@@ -109,8 +114,8 @@ public:
     void OnRButtonUp(UINT flags, CPoint point) override;
     BOOL OnEraseBkgnd(CDC*) override { return 0; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // What a window test reads: the current time (ms), the column of its line in the view ("" when not shown) and
-    // the rectangle of the Y axis's title ("x,y,w,h" in the view).
+    // What a window test reads: the current time (ms), the number of points, the column of the time's line in the
+    // view ("" when not shown) and the rectangle of the Y axis's title ("x,y,w,h" in the view).
     void ProbeState(Velt::Platform::ProbeValues& values) const override;
 
     // The beat types offered for relabelling, in menu order.
@@ -120,9 +125,22 @@ public:
 
 protected:
     void DrawContextView(CDC* dc) override;
+    std::size_t DotCount() const override;
+    double DotX(std::size_t i) const override;
+    double DotY(std::size_t i) const override;
+    LayoutCode DotLayoutCode(std::size_t i) const override;
 
 private:
     bool MeasureMode() const { return m_pOwner && m_pOwner->IsMeasureQuantity(); }
+    bool BeatDots() const { return m_BeatValues.Series() != nullptr; }
+    // X and Y of a beat point; NaN when its beat gives none.
+    std::pair<double, double> BeatDot(std::size_t i) const;
+    // The beat of a beat point; null for a family point.
+    CECGAnnotationSet::Node* PointBeat(std::size_t i) const;
+    // The average drawn at a point (beat points only); negative for none.
+    int AverageAt(std::size_t i) const;
+    // Whether the Y values are not all whole numbers (the axis is then labelled with decimals).
+    void NoteFloatingY();
     // Recomputes the selected points (and, in beat mode, their beats); false when there is no selection.
     bool ComputeSelection();
     void DrawCurrentTime(CDC* dc);
@@ -145,10 +163,12 @@ private:
     double m_dCurrentTime = 0;
     // Where the last drawing put the Y axis's title.
     CRect m_YTitle;
-    std::vector<BeatPosition> m_PointBeats;
+    // Beat points: the beats' indices in the series m_BeatValues reads (its series null for family points).
+    std::vector<std::uint32_t> m_PointBeats;
+    CBeatPointValues m_BeatValues;
+    LayoutCode m_GoodCode = 0, m_BadCode = 0;
     std::vector<BeatPosition> m_SelectedBeats;
     std::vector<int> m_SelectedPoints;
-    std::vector<int> m_AverageValues;
     Velt::Platform::CButton m_LockButton;
     Velt::Platform::CButton m_FitButton;
     std::unique_ptr<Velt::Platform::CToolTipCtrl> m_pTips;

@@ -433,6 +433,8 @@ void CTrendGraphs::ClearSeries() {
     m_bSeriesGivenBack = false;
     m_Points.Clear();
     m_View.ResetVariables();
+    // The view's beat points read the series, which change now.
+    m_View.GiveBackDots();
 }
 
 void CTrendGraphs::RebuildSeries() {
@@ -633,16 +635,16 @@ void CTrendGraphs::ShowTrend() {
                                 m_pHolter->GetSampleRate(), choice, m_MeasureLead,
                                 MeasureIdOf(m_sYQuantity, FamilyMeasureLabels()), m_Points);
         m_FamilyNumbers = m_Points.families;
+        m_View.SetDots(std::move(m_Points.x), std::move(m_Points.y), std::move(m_Points.layouts), m_bQuantityChanged);
     } else {
+        // The beat points are the beats' indices in the series, which the view reads as it draws.
         ComputeBeatPoints(m_Series, choice, m_Points);
+        m_View.SetBeatDots(m_Series, choice, std::move(m_Points.beats), m_bQuantityChanged);
     }
-    m_View.SetDots(std::move(m_Points.x), std::move(m_Points.y), std::move(m_Points.layouts), m_bQuantityChanged);
     if (m_View.GetLockState() != m_View.AxisAreLocked())
         m_View.LockAxis(m_View.GetLockState());
-    m_View.SetDotBeats(std::move(m_Points.beats));
     m_View.SetMarkedBeats(m_BeatList);
     m_View.SetActiveDot(m_ActiveBeat);
-    m_View.SetAverageValues(std::move(m_Points.average));
     // The view holds the points now; a long recording's would otherwise be kept twice for as long as the page lives.
     m_Points = STrendPoints();
     m_View.HideDots(choice.average && m_pOptions->HideBeats);

@@ -7,6 +7,7 @@
 #include "model/HolterBase.h"
 #include "plugins/kernel/MeasureRanges.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -81,7 +82,7 @@ void SBeatSeries::Clear() {
     times.clear();
     rr.clear();
     hr.clear();
-    labelPairs.clear();
+    types.clear();
     averageRR.clear();
 }
 
@@ -105,22 +106,20 @@ void CollectBeatSeries(const CHolterBase& recording, SBeatSeries& series) {
     series.times.reserve(count);
     series.rr.reserve(count);
     series.hr.reserve(count);
-    series.labelPairs.reserve(count);
+    series.types.reserve(count);
     for (auto it = set.begin(); it != set.end(); ++it) {
         const CECGAnnotationPtr& annotation = *it;
         if (!taken(annotation))
             continue;
         int rr = -1, hr = -1;
         FindRRAndHR(it.node, rr, hr);
-        const int type = annotation->GetType();
-        std::pair<int, int> pair{kNoPairType, kNoPairType};
-        if (rr != -1 && !series.beats.empty())
-            pair = {(*series.beats.back())->GetType(), type};
-        series.beats.push_back(it);
+        series.beats.push_back(it.node);
         series.times.push_back(static_cast<int>(std::lround(annotation->GetStart() / rate * 1000.0)));
         series.rr.push_back(rr);
         series.hr.push_back(hr);
-        series.labelPairs.push_back(pair);
+        // The types are below 256 (AT_CUSTOM is 141); a number beyond, which no label filter or layout names,
+        // stays beyond them as 255.
+        series.types.push_back(static_cast<std::uint8_t>(std::min<int>(annotation->GetType(), 255)));
         it.skip_children_once();
     }
 }
@@ -251,65 +250,111 @@ void STrendPoints::Clear() {
     y.clear();
     layouts.clear();
     beats.clear();
-    average.clear();
     families.clear();
+}
+
+CBeatPointValues::CBeatPointValues(const SBeatSeries& series, const STrendChoice& choice)
+    : m_pSeries(&series), m_iLag(choice.lag), m_bAverage(choice.average),
+      m_bWithAverage(choice.average && series.averageRR.size() == series.rr.size()) {
+    const auto quantity = [](const std::string& name) {
+        if (name == "RR")
+            return EQuantity::RR;
+        if (name == "HR")
+            return EQuantity::HR;
+        return EQuantity::None;
+    };
+    m_X = choice.x == "Time" ? EQuantity::Time : quantity(choice.x);
+    m_Y = choice.y == "DRR" || choice.y == "DRR2" ? EQuantity::Ratio : quantity(choice.y);
+}
+
+bool CBeatPointValues::Read(std::size_t k, int& x, float& y) const {
+    const SBeatSeries& s = *m_pSeries;
+    const std::size_t count = s.rr.size();
+    const long long lagged = static_cast<long long>(k) + m_iLag;
+    if (k >= count || lagged < 0 || lagged >= static_cast<long long>(count))
+        return false;
+    const auto uk = std::size_t(lagged);
+    switch (m_X) {
+    case EQuantity::Time:
+        x = s.times[k];
+        break;
+    case EQuantity::RR:
+        x = s.rr[k];
+        break;
+    case EQuantity::HR:
+        x = s.hr[k];
+        break;
+    default:
+        x = -1;
+    }
+    if (x < 0)
+        return false;
+    switch (m_Y) {
+    case EQuantity::RR:
+        y = float(s.rr[uk]);
+        break;
+    case EQuantity::HR:
+        y = float(s.hr[k]);
+        break;
+    case EQuantity::Ratio: {
+        const int previous = s.rr[uk];
+        if (previous <= 0 || s.rr[k] < 0)
+            return false;
+        y = float(s.rr[k]) / float(previous);
+        break;
+    }
+    default:
+        y = -1.f;
+    }
+    return y >= 0;
+}
+
+int CBeatPointValues::Average(std::size_t k) const {
+    if (!m_bAverage || k >= m_pSeries->rr.size())
+        return -1;
+    const int average = m_bWithAverage ? m_pSeries->averageRR[k] : -1;
+    // An average RR of 0 (RR children of value 0) has no heart rate.
+    if (m_Y == EQuantity::HR)
+        return average > 0 ? static_cast<int>(std::lround(60000.0 / average)) : -1;
+    return average;
+}
+
+bool CBeatPointValues::Good(std::size_t k) const {
+    const int type = k < m_pSeries->types.size() ? m_pSeries->types[k] : -1;
+    return type == AT_BEAT_NORMAL || type == AT_BEAT_SPRVNT;
 }
 
 void ComputeBeatPoints(const SBeatSeries& series, const STrendChoice& choice, STrendPoints& points) {
     points.Clear();
     const int count = static_cast<int>(series.rr.size());
     const int lag = choice.lag;
-    const bool xTime = choice.x == "Time";
     const bool pairFirst = choice.labelFilter >= 0 && choice.pairBeat == 1;
-    const bool withAverage = choice.average && series.averageRR.size() == series.rr.size();
-    points.x.reserve(std::size_t(count));
-    points.y.reserve(std::size_t(count));
-    points.layouts.reserve(std::size_t(count));
-    points.beats.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        if (i < -lag)
-            continue;
-        if (i >= count - lag)
-            break;
-        const auto& pair = series.labelPairs[std::size_t(i)];
-        if (!MatchesLabelFilter(choice.labelFilter, pair.first, pair.second))
-            continue;
-        const int k = pairFirst ? i - 1 : i;
-        if (k < 0 || k < -lag)
-            continue;
-        const auto uk = std::size_t(k);
-        int x = -1;
-        if (xTime)
-            x = series.times[uk];
-        else if (choice.x == "RR")
-            x = series.rr[uk];
-        else if (choice.x == "HR")
-            x = series.hr[uk];
-        if (x < 0)
-            continue;
-        int average = withAverage ? series.averageRR[uk] : -1;
-        float y = -1.f;
-        if (choice.y == "RR") {
-            y = float(series.rr[std::size_t(k + lag)]);
-        } else if (choice.y == "HR") {
-            y = float(series.hr[uk]);
-            // An average RR of 0 (RR children of value 0) has no heart rate.
-            average = average > 0 ? static_cast<int>(std::lround(60000.0 / average)) : -1;
-        } else if (choice.y == "DRR" || choice.y == "DRR2") {
-            const int previous = series.rr[std::size_t(k + lag)];
-            if (previous <= 0 || series.rr[uk] < 0)
+    const CBeatPointValues values(series, choice);
+    // Counted first, so that a long recording's points take no more room than they need.
+    for (const bool keep : {false, true}) {
+        std::size_t taken = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i < -lag)
                 continue;
-            y = float(series.rr[uk]) / float(previous);
+            if (i >= count - lag)
+                break;
+            const auto pair = series.LabelPair(std::size_t(i));
+            if (!MatchesLabelFilter(choice.labelFilter, pair.first, pair.second))
+                continue;
+            const int k = pairFirst ? i - 1 : i;
+            if (k < 0 || k < -lag)
+                continue;
+            int x = 0;
+            float y = 0;
+            if (!values.Read(std::size_t(k), x, y))
+                continue;
+            if (keep)
+                points.beats.push_back(std::uint32_t(k));
+            else
+                ++taken;
         }
-        if (y < 0)
-            continue;
-        points.x.push_back(x);
-        points.y.push_back(y);
-        if (choice.average)
-            points.average.push_back(average);
-        points.beats.push_back(series.beats[uk]);
-        const int type = (*series.beats[uk])->GetType();
-        points.layouts.push_back(type == AT_BEAT_NORMAL || type == AT_BEAT_SPRVNT ? kGoodLayout : kBadLayout);
+        if (!keep)
+            points.beats.reserve(taken);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model/ECGAnnotationSet.h"
 #include "model/LeadID.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,17 +32,27 @@ inline constexpr int kAllLabels = -2;
 // The value a family measure store holds for "no value".
 inline constexpr double kNoMeasure = -2147483648.0;
 
-// One element per beat taken (artefacts are left out), index-aligned.
+// One element per beat taken (artefacts are left out), index-aligned. A long recording's series are megabytes: each
+// beat is held by its node (BeatPosition(node) is its position), and the trends' points by the beats' indices here.
 struct SBeatSeries {
-    std::vector<BeatPosition> beats;
-    std::vector<int> times;                      // ms from the recording's start, rounded
-    std::vector<int> rr;                         // ms; -1 for a beat without RR
-    std::vector<int> hr;                         // beats per minute; -1 for a beat without heart rate
-    std::vector<std::pair<int, int>> labelPairs; // (type of the previous beat, type of this beat)
-    std::vector<int> averageRR;                  // -1 where RR is -1
+    std::vector<CECGAnnotationSet::Node*> beats;
+    std::vector<int> times;          // ms from the recording's start, rounded
+    std::vector<int> rr;             // ms; -1 for a beat without RR
+    std::vector<int> hr;             // beats per minute; -1 for a beat without heart rate
+    std::vector<std::uint8_t> types; // the beat's annotation type
+    std::vector<int> averageRR;      // -1 where RR is -1
 
     void Clear();
     bool Empty() const { return rr.empty(); }
+    // (type of the previous beat, type of this beat); (kNoPairType, kNoPairType) for the first beat and a beat
+    // without RR.
+    std::pair<int, int> LabelPair(std::size_t i) const { return LabelPairAt(types, rr, i); }
+    static std::pair<int, int> LabelPairAt(const std::vector<std::uint8_t>& types, const std::vector<int>& rr,
+                                           std::size_t i) {
+        if (i == 0 || rr[i] == -1)
+            return {kNoPairType, kNoPairType};
+        return {types[i - 1], types[i]};
+    }
 };
 
 // Walks the recording's annotations once in tree order: every beat but artefacts, with the RR (type 42) and heart
@@ -91,23 +102,55 @@ struct STrendChoice {
     bool average = false;
 };
 
+// Family points hold their values; beat points hold only their beats' indices in the series, whose values a
+// CBeatPointValues reads from the series (a long recording's points are then not a second copy of its beats).
 struct STrendPoints {
-    std::vector<int> x;
-    std::vector<float> y;
-    std::vector<const char*> layouts; // "GOOD", "BAD" or "FAMILY"
-    std::vector<BeatPosition> beats;  // beat points only
-    std::vector<int> average;         // beat points with the average on only
+    std::vector<int> x;               // family points only
+    std::vector<float> y;             // family points only
+    std::vector<const char*> layouts; // family points only: "FAMILY"
+    std::vector<std::uint32_t> beats; // beat points only: the index in the series of each point's beat
     std::vector<int> families;        // family points only: the family's position in its group
 
     void Clear();
-    std::size_t Size() const { return x.size(); }
+    std::size_t Size() const { return beats.empty() ? x.size() : beats.size(); }
 };
 
 inline constexpr const char* kGoodLayout = "GOOD";
 inline constexpr const char* kBadLayout = "BAD";
 inline constexpr const char* kFamilyLayout = "FAMILY";
 
-// One point per beat of the series that passes the lag, the label filter and the value tests.
+// The values of beat points under a choice, read from the series one beat (its index k there) at a time: what
+// ComputeBeatPoints tests and what the graph draws. Valid while the series stays as it was.
+class CBeatPointValues {
+public:
+    CBeatPointValues() = default;
+    CBeatPointValues(const SBeatSeries& series, const STrendChoice& choice);
+
+    const SBeatSeries* Series() const { return m_pSeries; }
+    // Whether the choice draws the average with the points.
+    bool HasAverage() const { return m_bAverage; }
+    // The point of the beat: false when it gives none (no X, no Y, or k outside the series).
+    bool Read(std::size_t k, int& x, float& y) const;
+    // The average of the beat in the Y unit (a heart rate for Y "HR"); -1 for none or when the average is off.
+    int Average(std::size_t k) const;
+    // Whether the beat's point takes the layout "GOOD" (N and S beats), else "BAD".
+    bool Good(std::size_t k) const;
+    const char* Layout(std::size_t k) const { return Good(k) ? kGoodLayout : kBadLayout; }
+    // The beat's node; null for k outside the series.
+    CECGAnnotationSet::Node* Beat(std::size_t k) const {
+        return k < m_pSeries->beats.size() ? m_pSeries->beats[k] : nullptr;
+    }
+
+private:
+    enum class EQuantity { Time, RR, HR, Ratio, None };
+    const SBeatSeries* m_pSeries = nullptr;
+    EQuantity m_X = EQuantity::None, m_Y = EQuantity::None;
+    int m_iLag = 0;
+    bool m_bAverage = false;     // the average is drawn
+    bool m_bWithAverage = false; // and the series holds it
+};
+
+// One point per beat of the series that passes the lag, the label filter and the value tests: points.beats.
 void ComputeBeatPoints(const SBeatSeries& series, const STrendChoice& choice, STrendPoints& points);
 
 // One point per family of the group with a value of the measure for the lead. With X time only groups of type 0

@@ -1,7 +1,10 @@
 // Every page of the program on an analysed recording, brought forward by a click on its tab as a person does, with
 // a PNG of each; none writes a Qt warning.
 
+#include "model/AnnotationTypes.h"
+#include "session/CodeMaps.h"
 #include "session/SessionRecord.h"
+#include "session/SessionTables.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/SyntheticHolter.h"
 
@@ -234,6 +237,63 @@ TEST_F(PagesGuiTest, AStraightDragOverTheTrendsLeavesNoLineBehind) {
     WaitFor("the graph as it was along the drag", [&](const SProbe&) { return along() == before; });
     Snapshot("dragged");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// The RR trend of a four-hour recording has one point for each beat but artefacts that has an RR value, counted in
+// the session the analysis wrote, the normal beats' (N and S) in green and the others' in red; hidden behind another
+// page and shown again, it has them all again.
+TEST_F(PagesGuiTest, TheRRTrendHasAPointForEachBeatWithAnRRValue) {
+    const auto recording = MakeRecording("four-hours.ecg", 4 * 3600);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    Velt::Session::SessionRecord session;
+    ASSERT_TRUE(session.ReadFromFile(std::filesystem::path(recording).replace_extension("ovra").string()));
+    namespace AS = Velt::AnnotationSpecification;
+    long withRR = 0, normal = 0;
+    for (const Velt::Session::BeatItem& beat : session.m_Beats.items) {
+        const AS::ANNOTATION_TYPE type = Velt::Session::BeatCodeToType(beat.code);
+        if (type == AS::AT_BEAT_ARTEFACT)
+            continue;
+        for (const Velt::Session::LabelItem& label : beat.labels)
+            if (label.code == Velt::Session::kLabelRR && std::atoi(label.GetValue().c_str()) >= 0) {
+                ++withRR;
+                normal += type == AS::AT_BEAT_NORMAL || type == AS::AT_BEAT_SPRVNT;
+                break;
+            }
+    }
+    ASSERT_GT(withRR, 4 * 3600);
+    ASSERT_GT(normal, 2 * (withRR - normal));
+    ASSERT_GT(withRR - normal, 0);
+    StartProgramOn(recording);
+    const SFind trends = SFind::Wnd("Trends::CGraphView");
+    const auto dots = [&](const SProbe& p) {
+        const SWidget* g = p.Find(trends);
+        return g && !g->rect.Empty() ? std::atol(g->State("dots").c_str()) : -1L;
+    };
+    ShowTab("Trends");
+    const SProbe shown = WaitFor("the RR trend's points", [&](const SProbe& p) { return dots(p) > 0; });
+    Snapshot("trends");
+    EXPECT_EQ(dots(shown), withRR);
+    // The points' colours, pixel by pixel over the plot: more green than red, and some red.
+    const SRect plot = shown.Find(trends)->rect;
+    long green = 0, red = 0;
+    for (int y = plot.y; y < plot.y + plot.h; y += 2)
+        for (int x = plot.x; x < plot.x + plot.w; x += 2) {
+            const unsigned pixel = Pixel({x, y});
+            const unsigned r = pixel >> 16, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+            green += g > 90 && r < 70 && b < 70;
+            red += r > 150 && g < 70 && b < 70;
+        }
+    EXPECT_GT(green, red) << "the normal beats' points are not drawn green";
+    EXPECT_GT(red, 0) << "the other beats' points are not drawn red";
+    ShowTab("Table");
+    WaitForWidget(SFind::Class("QTabBar").In("Qenda"));
+    ShowTab("Trends");
+    const SProbe again = WaitFor("the RR trend's points again", [&](const SProbe& p) { return dots(p) > 0; });
+    Snapshot("trends-again");
+    EXPECT_EQ(dots(again), withRR);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(QuitProgram(), 0);
 }
 
 // The trends page's time line follows the beat another page makes current (a template clicked on the templates

@@ -5,6 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -639,4 +643,137 @@ TEST(PackedBeatValues, ReadsAndChangesMeetTheChildrenTheValuesStandFor) {
         EXPECT_EQ(Shape(packed), Shape(reference));
         EXPECT_EQ(packed.Size(), reference.Size());
     }
+}
+
+// A set makes its beats side by side in blocks of its own. Whatever is done to them (made by each way a beat comes
+// into a set, changed, erased, put back, the set copied, then freed), the set holds what a list kept beside it says,
+// and a beat held outside the set outlives it.
+namespace {
+
+struct SBeatState {
+    int type;
+    int mode;
+    int templateNumber;
+    std::string value;
+    bool operator==(const SBeatState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SBeatState& s) {
+    return out << "type " << s.type << " mode " << s.mode << " template " << s.templateNumber << " '" << s.value << "'";
+}
+
+std::map<double, SBeatState> BeatsOf(const CECGAnnotationSet& set) {
+    std::map<double, SBeatState> beats;
+    for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+        beats[(*it)->GetStart()] = {int((*it)->GetType()), int((*it)->GetMode()), (*it)->GetTemplateNumber(),
+                                    (*it)->GetValueText()};
+    return beats;
+}
+
+} // namespace
+
+TEST(ECGAnnotationSet, BeatsMadeInBlocksHoldWhatTheyWereGivenAndOutliveTheSet) {
+    std::map<double, SBeatState> expected;
+    std::weak_ptr<CECGAnnotation> first;
+    CECGAnnotationPtr held;
+    std::unique_ptr<CECGAnnotationSet> copy;
+    {
+        CECGAnnotationSet set;
+        // 700 beats, past the first few blocks: as the detector makes them, as the session reader copies them, and
+        // as an edit adds one; every tenth with an RR value below it (no beat, so not in a block).
+        for (int i = 0; i < 700; ++i) {
+            const double start = 50.0 + 150 * i;
+            const ANNOTATION_TYPE type = i % 9 == 4 ? AT_BEAT_PVC : AT_BEAT_NORMAL;
+            CECGAnnotationPtr beat;
+            if (i % 3 == 0) {
+                beat = set.MakeAnnotation(CAnnotationID(type));
+                beat->SetStart(start);
+                set.InsertSiblingTimeOrdered(beat, set.EndTop());
+            } else if (i % 3 == 1) {
+                CECGAnnotation made{CAnnotationID(type)};
+                made.SetStart(start);
+                beat = set.AddAnnotationCopy(made);
+            } else {
+                CECGAnnotation made{CAnnotationID(type)};
+                made.SetStart(start);
+                beat = *set.AddSiblingAnnotationTimeOrdered(&made);
+            }
+            beat->SetTemplateNumber(i % 5);
+            if (i % 10 == 0)
+                set.AddAnnotationOfTypeUnder(AT_RR_VALUE, beat)->SetValue("800 ms");
+            expected[start] = {int(type), int(beat->GetMode()), i % 5, ""};
+        }
+        first = *set.BeginTop();
+        EXPECT_EQ(BeatsOf(set), expected);
+        EXPECT_EQ(set.Size(), 700u + 70);
+
+        // Edited: relabelled, moved, made unconfirmed, given a value.
+        int n = 0;
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it, ++n) {
+            const CECGAnnotationPtr& beat = *it;
+            SBeatState state = expected.at(beat->GetStart());
+            CAnnotationID id = beat->GetAnnotationID();
+            if (n % 7 == 1)
+                id = CAnnotationID(AT_BEAT_SPRVNT);
+            if (n % 11 == 2)
+                id.SetUnconfirmed();
+            beat->SetAnnotationID(id);
+            state.type = int(id.GetType());
+            state.mode = int(id.GetMode());
+            if (n % 13 == 3) {
+                beat->SetValue("edited");
+                state.value = "edited";
+            }
+            expected.erase(beat->GetStart());
+            beat->SetStart(beat->GetStart() + 1);
+            expected[beat->GetStart()] = state;
+        }
+        EXPECT_EQ(BeatsOf(set), expected);
+
+        // Erased (every V beat, and one by one), then put back from copies, as an undo does.
+        std::vector<CECGAnnotation> removed;
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+            if ((*it)->GetType() == AT_BEAT_PVC)
+                removed.push_back(**it);
+        set.DeleteAnnotations(CAnnotationID(AT_BEAT_PVC));
+        for (int k = 0; k < 20; ++k) {
+            auto it = set.BeginTop();
+            std::advance(it, 5 * k);
+            removed.push_back(**it);
+            set.Erase(it);
+        }
+        std::map<double, SBeatState> left = expected;
+        for (const CECGAnnotation& beat : removed)
+            left.erase(beat.GetStart());
+        EXPECT_EQ(BeatsOf(set), left);
+        for (const CECGAnnotation& beat : removed)
+            set.AddSiblingAnnotationTimeOrdered(&beat);
+        EXPECT_EQ(BeatsOf(set), expected);
+
+        // Copied: the copy's beats are its own.
+        copy = std::make_unique<CECGAnnotationSet>(set);
+        EXPECT_EQ(BeatsOf(*copy), expected);
+        held = *std::next(set.BeginTop(), 350);
+        const SBeatState heldState = expected.at(held->GetStart());
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+            (*it)->SetTemplateNumber(99);
+        EXPECT_EQ(BeatsOf(*copy), expected);
+        for (auto& [start, state] : expected)
+            state.templateNumber = 99;
+        EXPECT_EQ(BeatsOf(set), expected);
+        EXPECT_EQ(held->GetTemplateNumber(), 99);
+        EXPECT_EQ(held->GetType(), heldState.type);
+        EXPECT_FALSE(first.expired());
+    }
+    // Freed: the set's beats go with it, but for the one still held, which reads as it did.
+    EXPECT_TRUE(first.expired());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->GetTemplateNumber(), 99);
+    EXPECT_TRUE(std::isfinite(held->GetStart()));
+    // The copy is untouched by the original's changes and its end.
+    for (auto it = copy->BeginTop(); it != copy->EndTop(); ++it)
+        EXPECT_NE((*it)->GetTemplateNumber(), 99);
+    copy->Clear();
+    EXPECT_TRUE(copy->IsEmpty());
+    held.reset();
 }

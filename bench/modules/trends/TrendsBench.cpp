@@ -1,7 +1,9 @@
 // The heart-rate trend of a day (100,000 beats) as the trends page shows it at every paint: the points computed from
 // the kept per-beat series (with the sliding RR average) and drawn by the graph view on a 1920 x 1080 screen, marked
 // points and the current-time band included. Aim: under 50 ms. A second benchmark times the rebuild of the series
-// from the recording's annotations, which happens only when the recording or its beats change.
+// from the recording's annotations, which happens only when the recording or its beats change. A third gives the heap
+// the page holds for a day's RR trend, in bytes a beat (bytes_per_beat): the series with their average and the points
+// loaded into the graph view (a point is its beat's index in the series, the view reads the rest from the series).
 
 #include "model/AnnotationTypes.h"
 #include "modules/trends/GraphView.h"
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -86,7 +89,7 @@ void HeartRateTrendOfADay(benchmark::State& state) {
     view.SetLayout(kBadLayout, RGB(150, 0, 0), RGB(255, 0, 0));
     Velt::Framework::CAnnotationsVector marked; // a selection of a thousand beats
     for (std::size_t i = 5000; i < 6000; ++i)
-        marked.annotations.push_back(*series.beats[i]);
+        marked.annotations.push_back(series.beats[i]->data);
     view.SetCurrentTime(series.times[series.times.size() / 2]);
 
     STrendChoice choice;
@@ -96,14 +99,13 @@ void HeartRateTrendOfADay(benchmark::State& state) {
     CImageDC dc(1920, 1080);
     for (auto _ : state) {
         ComputeBeatPoints(series, choice, points);
-        view.SetDots(std::move(points.x), std::move(points.y), std::move(points.layouts), false);
-        view.SetDotBeats(points.beats);
+        const double count = double(points.beats.size());
+        view.SetBeatDots(series, choice, std::move(points.beats), false);
         view.SetMarkedBeats(marked);
-        view.SetAverageValues(points.average);
         view.OnDraw(&dc);
+        state.counters["points"] = count;
         benchmark::ClobberMemory();
     }
-    state.counters["points"] = double(points.beats.size());
 }
 BENCHMARK(HeartRateTrendOfADay)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -118,5 +120,46 @@ void RebuildSeriesOfADay(benchmark::State& state) {
     }
 }
 BENCHMARK(RebuildSeriesOfADay)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+double HeapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+void HeapOfTheRRTrendOfADay(benchmark::State& state) {
+    if (!QCoreApplication::instance())
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EnsureApplication();
+    Testing::CBeatsOnlyRecording recording(kRate);
+    FillDay(recording, int(state.range(0)));
+    CBenchOwner owner;
+    CWnd parent;
+    parent.Create("", 0, CRect(0, 0, 1920, 1080), nullptr);
+    CGraphView view;
+    view.SetOwnerPage(&owner);
+    view.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1920, 1080), &parent, 1);
+    view.OnInitialUpdate();
+    view.ChangeMode(Velt::Graphics::GM_TIME_X);
+    view.SetLayout(kGoodLayout, RGB(0, 100, 0), RGB(0, 150, 0));
+    view.SetLayout(kBadLayout, RGB(150, 0, 0), RGB(255, 0, 0));
+    STrendChoice choice;
+    choice.average = true;
+    double bytes = 0;
+    for (auto _ : state) {
+        const double before = HeapInUse();
+        {
+            SBeatSeries series;
+            CollectBeatSeries(recording, series);
+            ComputeRRAverage(series, 60);
+            STrendPoints points;
+            ComputeBeatPoints(series, choice, points);
+            view.SetBeatDots(series, choice, std::move(points.beats), true);
+            bytes = HeapInUse() - before;
+            view.GiveBackDots();
+        }
+    }
+    state.counters["bytes_per_beat"] = bytes / double(state.range(0));
+}
+BENCHMARK(HeapOfTheRRTrendOfADay)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

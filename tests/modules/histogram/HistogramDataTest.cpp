@@ -157,7 +157,8 @@ TEST(HistogramBeatListTest, LabelPairsAndFiltersFollowTheListedBeats) {
     // The artefact is not listed, so the beats around it form a pair.
     ASSERT_EQ(list.Size(), 6u);
     const std::vector<std::pair<int, int>> pairs{{141, 141}, {72, 77}, {77, 72}, {141, 141}, {72, 73}, {73, 72}};
-    EXPECT_EQ(list.labelPairs, pairs);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        EXPECT_EQ(list.LabelPair(i), pairs[i]) << i;
     EXPECT_EQ(list.beatRR, (std::vector<int>{800, 500, 1100, -1, 600, 900}));
 
     struct SCase {

@@ -81,13 +81,13 @@ TEST_F(TrendSeriesTest, SeriesHoldEveryBeatButArtefactsWithTheirValuesAndLabelPa
     ASSERT_EQ(m_Series.beats.size(), m_Taken.size());
     for (std::size_t i = 0; i < m_Taken.size(); ++i) {
         const SMadeBeat& beat = m_Taken[i];
-        EXPECT_EQ((*m_Series.beats[i])->GetStart(), beat.sample) << i;
+        EXPECT_EQ(m_Series.beats[i]->data->GetStart(), beat.sample) << i;
         EXPECT_EQ(m_Series.times[i], TimeMs(beat)) << i;
         EXPECT_EQ(m_Series.rr[i], beat.rr) << i;
         EXPECT_EQ(m_Series.hr[i], beat.hr) << i;
         const std::pair<int, int> pair = i == 0 || beat.rr == -1 ? std::make_pair(kNoPairType, kNoPairType)
                                                                  : std::make_pair(m_Taken[i - 1].type, beat.type);
-        EXPECT_EQ(m_Series.labelPairs[i], pair) << i;
+        EXPECT_EQ(m_Series.LabelPair(i), pair) << i;
     }
 }
 
@@ -223,18 +223,30 @@ TEST_F(TrendSeriesTest, PointsOfEachTrendChoiceMatchTheBeatsTheyComeFrom) {
             averages.push_back(a);
         }
         ASSERT_GT(xs.size(), 5u) << name;
-        EXPECT_EQ(points.x, xs) << name;
-        EXPECT_EQ(points.y, ys) << name;
+        // The points are the beats' indices; their values are read from the series as the graph reads them.
+        const CBeatPointValues values(m_Series, choice);
+        std::vector<int> pointX, pointAverage;
+        std::vector<float> pointY;
         ASSERT_EQ(points.beats.size(), starts.size()) << name;
         for (std::size_t p = 0; p < starts.size(); ++p) {
-            EXPECT_EQ((*points.beats[p])->GetStart(), starts[p]) << name;
-            const int type = (*points.beats[p])->GetType();
-            EXPECT_STREQ(points.layouts[p], type == AT_BEAT_NORMAL || type == AT_BEAT_SPRVNT ? "GOOD" : "BAD");
+            const std::size_t k = points.beats[p];
+            int x = 0;
+            float y = 0;
+            EXPECT_TRUE(values.Read(k, x, y)) << name;
+            pointX.push_back(x);
+            pointY.push_back(y);
+            pointAverage.push_back(values.Average(k));
+            EXPECT_EQ(values.Beat(k)->data->GetStart(), starts[p]) << name;
+            const int type = values.Beat(k)->data->GetType();
+            EXPECT_STREQ(values.Layout(k), type == AT_BEAT_NORMAL || type == AT_BEAT_SPRVNT ? "GOOD" : "BAD");
         }
+        EXPECT_EQ(pointX, xs) << name;
+        EXPECT_EQ(pointY, ys) << name;
+        EXPECT_EQ(values.HasAverage(), choice.average) << name;
         if (choice.average)
-            EXPECT_EQ(points.average, averages) << name;
+            EXPECT_EQ(pointAverage, averages) << name;
         else
-            EXPECT_TRUE(points.average.empty()) << name;
+            EXPECT_EQ(pointAverage, std::vector<int>(starts.size(), -1)) << name;
     }
 }
 
