@@ -7,6 +7,7 @@
 #include "model/Rounding.h"
 #include "model/TextFormat.h"
 #include "model/VectorMagnitude.h"
+#include "model/editing/RRAnnotations.h"
 
 #include <charconv>
 
@@ -105,13 +106,11 @@ double GetBeatValueForFamilyType(ECG_FAMILY_TYPE type, const CBeatPosition& beat
     case ECGFT_RR_RATE: {
         // Of several RR values the last one is the one the beat was edited to.
         double value = kNaN;
-        for (const auto* child = beat.node->first_child; child; child = child->next_sibling) {
-            if (!child->data || child->data->GetType() != AT_RR_VALUE)
-                continue;
+        Editing::ForEachBeatValue(beat.node, Editing::EBeatValues::Children, [&](const Editing::SBeatValue& v) {
             // An RR value that holds no number (one read from a damaged file) leaves the one before.
-            if (const std::optional<double> number = child->data->GetValue().FindNumber())
-                value = double(float(*number));
-        }
+            if (v.type == AT_RR_VALUE && v.number)
+                value = double(float(*v.number));
+        });
         return value;
     }
     }
