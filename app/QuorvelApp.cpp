@@ -843,7 +843,10 @@ void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
     m_pManager->GetSharedObject(Shared::kDataEditingOptions, options);
     if (!options)
         options = &m_Options.DataEditingOptions;
-    if (!set.FindAnnotationOfType(AT_HR))
+    // The beats' values are read where the session left them packed; asked for a heart rate, the set would first
+    // make every packed one an annotation.
+    const Velt::CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+    if (set.PackedBeatHRCount() == 0 && !set.FindAnnotationOfType(AT_HR))
         Velt::Editing::ComputeHRAnnotations(&set, rate, set.begin(), set.end(), options->m_bExcludeVBeats != 0,
                                             kHeartRateAveraging);
     Velt::Editing::CDataEditing completion(&recording, m_pManager->GetLogger(), options);
