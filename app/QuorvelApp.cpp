@@ -1101,6 +1101,9 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
         counts[std::string("modes.") + Velt::AnnotationSpecification::GetAnnotationModeName(rr.GetMode())] += packed;
     }
     values.emplace_back("packedRR", std::to_string(annotations.PackedRRValues().size()));
+    // The beats' RR values and heart rates still packed in their nodes (counted in none of the above).
+    values.emplace_back("packedBeatRR", std::to_string(annotations.PackedBeatRRCount()));
+    values.emplace_back("packedBeatHR", std::to_string(annotations.PackedBeatHRCount()));
     for (const auto& [type, count] : counts)
         values.emplace_back(type, std::to_string(count));
 }
