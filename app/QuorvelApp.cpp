@@ -843,7 +843,10 @@ void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
     m_pManager->GetSharedObject(Shared::kDataEditingOptions, options);
     if (!options)
         options = &m_Options.DataEditingOptions;
-    if (!set.FindAnnotationOfType(AT_HR))
+    // The beats' values are read where the session left them packed; asked for a heart rate, the set would first
+    // make every packed one an annotation.
+    const Velt::CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+    if (set.PackedBeatHRCount() == 0 && !set.FindAnnotationOfType(AT_HR))
         Velt::Editing::ComputeHRAnnotations(&set, rate, set.begin(), set.end(), options->m_bExcludeVBeats != 0,
                                             kHeartRateAveraging);
     Velt::Editing::CDataEditing completion(&recording, m_pManager->GetLogger(), options);
@@ -1098,6 +1101,9 @@ void CQuorvelApp::AddTestProbeState(std::vector<std::pair<std::string, std::stri
         counts[std::string("modes.") + Velt::AnnotationSpecification::GetAnnotationModeName(rr.GetMode())] += packed;
     }
     values.emplace_back("packedRR", std::to_string(annotations.PackedRRValues().size()));
+    // The beats' RR values and heart rates still packed in their nodes (counted in none of the above).
+    values.emplace_back("packedBeatRR", std::to_string(annotations.PackedBeatRRCount()));
+    values.emplace_back("packedBeatHR", std::to_string(annotations.PackedBeatHRCount()));
     for (const auto& [type, count] : counts)
         values.emplace_back(type, std::to_string(count));
 }

@@ -7,6 +7,7 @@
 #include "model/Rounding.h"
 #include "model/TextFormat.h"
 #include "model/VectorMagnitude.h"
+#include "model/editing/RRAnnotations.h"
 
 #include <charconv>
 
@@ -40,18 +41,12 @@ const CECGAnnotation* AnnotationAt(const CBeatPosition& position) {
 }
 
 // The numeric value of the first child of the given type; NaN when there is none or it is not a number.
-double FirstChildNumber(const CBeatPosition& beat, ANNOTATION_TYPE type) {
+// The beat's first RR value, read where it lies (packed in its node or a child); NaN without one.
+double FirstRRValue(const CBeatPosition& beat) {
     if (!beat.node)
         return kNaN;
-    for (const auto* child = beat.node->first_child; child; child = child->next_sibling)
-        if (child->data && child->data->GetType() == type) {
-            try {
-                return child->data->GetValue().GetNumber();
-            } catch (const std::exception&) {
-                return kNaN;
-            }
-        }
-    return kNaN;
+    const std::optional<Editing::SBeatValue> rr = Editing::FirstBeatRRValue(beat.node, Editing::EBeatValues::Children);
+    return rr && rr->number ? *rr->number : kNaN;
 }
 
 // A lead of code 0 selects every lead; any other lead selects the entries equal to it.
@@ -105,13 +100,11 @@ double GetBeatValueForFamilyType(ECG_FAMILY_TYPE type, const CBeatPosition& beat
     case ECGFT_RR_RATE: {
         // Of several RR values the last one is the one the beat was edited to.
         double value = kNaN;
-        for (const auto* child = beat.node->first_child; child; child = child->next_sibling) {
-            if (!child->data || child->data->GetType() != AT_RR_VALUE)
-                continue;
+        Editing::ForEachBeatValue(beat.node, Editing::EBeatValues::Children, [&](const Editing::SBeatValue& v) {
             // An RR value that holds no number (one read from a damaged file) leaves the one before.
-            if (const std::optional<double> number = child->data->GetValue().FindNumber())
-                value = double(float(*number));
-        }
+            if (v.type == AT_RR_VALUE && v.number)
+                value = double(float(*v.number));
+        });
         return value;
     }
     }
@@ -256,7 +249,7 @@ void CBeatsFamily::ReleaseMedianECG() {
 }
 
 double CBeatsFamily::GetFirstBeatRR() const {
-    return m_vBeats.empty() ? kNaN : FirstChildNumber(m_vBeats.front(), AT_RR_VALUE);
+    return m_vBeats.empty() ? kNaN : FirstRRValue(m_vBeats.front());
 }
 
 bool CBeatsFamily::GetMedianECG(CMedianECG& out) const {

@@ -393,6 +393,15 @@ bool CECGAnnotationSet::HasAnnotationOfMode(ANNOTATION_MODE mode) const {
                        [mode](const CECGAnnotationPtr& a) { return a->GetMode() == mode; });
 }
 
+bool CECGAnnotationSet::HasAnnotationOfType(ANNOTATION_TYPE type) const {
+    if (type == AT_RR_VALUE && (!m_PackedRR.empty() || m_nPackedBeatRR))
+        return true;
+    if (type == AT_HR && m_nPackedBeatHR)
+        return true;
+    return std::any_of(m_Tree.begin(), m_Tree.end(),
+                       [type](const CECGAnnotationPtr& a) { return a->GetType() == type; });
+}
+
 CECGAnnotationSet::iterator CECGAnnotationSet::FindEqualAnnotationFrom(const CECGAnnotation& annotation,
                                                                        iterator from) const {
     Unpacked();

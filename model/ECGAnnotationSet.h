@@ -110,6 +110,7 @@ public:
     // The beats' values kept packed in their nodes (see SPackedBeatValues).
     bool HasPackedBeatValues() const { return m_nPackedBeatRR + m_nPackedBeatHR != 0; }
     std::size_t PackedBeatRRCount() const { return m_nPackedBeatRR; }
+    std::size_t PackedBeatHRCount() const { return m_nPackedBeatHR; }
     static const SPackedBeatValues& PackedValuesOf(const Node* node) { return node->extra; }
     // Calls f(annotation) for each child a node's packed values stand for, in their order, each made as unpacking
     // would make it (and gone once f returns).
@@ -154,6 +155,8 @@ public:
                                            const CECGAnnotation* parent = nullptr);
     // Whether any annotation of the mode is in the set, packed RR values included, without unpacking them.
     bool HasAnnotationOfMode(AnnotationSpecification::ANNOTATION_MODE mode) const;
+    // The same for a type: packed RR values and beat values count, and nothing is unpacked.
+    bool HasAnnotationOfType(AnnotationSpecification::ANNOTATION_TYPE type) const;
     // The first node from the position on (pre-order, children included) whose annotation equals the given one.
     iterator FindEqualAnnotationFrom(const CECGAnnotation& annotation, iterator from) const;
     // A top-level annotation equal to the given one, by a halving search on start (sorting first when asked);

@@ -102,6 +102,8 @@ CBeatsFamily* CFamiliesGroup::AddBeat(const CBeatPosition& beat) {
 void CFamiliesGroup::AddBeatsBelow(CECGAnnotationSet* set) {
     if (!set)
         return;
+    // The beats' RR values are read where they are packed.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(*set);
     for (auto it = set->begin(); it != set->end(); ++it)
         AddBeat(it);
 }

@@ -416,6 +416,9 @@ void ApplyRecord(SessionRecord& record, const CSessionTarget& target, bool relea
     CHolter& recording = *target.recording;
     CECGAnnotationSet& set = *target.annotations;
     set.Clear();
+    // What follows the beats (their episodes, alarms, noise, the sort, the templates' and families' beats) goes
+    // through the set, which keeps the beats' values packed as the beats were read.
+    const CECGAnnotationSet::CPackedBeatValuesReader packedBeats(set);
     recording.ReleaseWindowIndex();
     recording.GetAlarms().Clear();
 

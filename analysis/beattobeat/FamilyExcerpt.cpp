@@ -8,6 +8,7 @@
 #include "model/LowPassFilter.h"
 #include "model/MedianECG.h"
 #include "model/Rounding.h"
+#include "model/editing/RRAnnotations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,11 +128,14 @@ bool CBeatFamilyAnalyzer::BuildRRFamilyMedian(const CBeatsFamily& family, CMedia
                     return false;
                 excerptStart = start;
                 excerptEnd = start + double(excerpt->empty() ? 0 : excerpt->front()->size());
-                for (const auto* child = beats[k].node->first_child; child; child = child->next_sibling)
-                    if (child->data && child->data->GetType() == AT_RR_VALUE) {
-                        rrSum = int(std::trunc(rrSum + child->data->GetValue().GetNumber()));
-                        ++rrCount;
-                    }
+                // The beat's RR values, read where they lie (packed in its node or its children).
+                Editing::ForEachBeatValue(beats[k].node, Editing::EBeatValues::Children,
+                                          [&](const Editing::SBeatValue& v) {
+                                              if (v.type != AT_RR_VALUE)
+                                                  return;
+                                              rrSum = int(std::trunc(rrSum + v.Number()));
+                                              ++rrCount;
+                                          });
             }
             int a = int(std::trunc(p - pre - excerptStart));
             const int b = int(std::trunc(p + post - excerptStart));

@@ -132,13 +132,10 @@ void VisitRange(CECGAnnotationSet& set, const SRange& range, const SSetFacts& fa
                 add(a, RRValue(a));
         } else if (a.GetMode() == AM_BEAT && a.GetType() != AT_BEAT_ARTEFACT) {
             bool counted = false;
-            if (IsNormalOrBbb(a.GetType()) && IsNormalOrBbb(previousType)) {
-                for (const Node* c = p.node->first_child; c; c = c->next_sibling)
-                    if (c->data && c->data->GetType() == AT_RR_VALUE) {
-                        counted = add(a, RRValue(*c->data));
-                        break;
-                    }
-            }
+            // The beat's first RR value, read where it lies (packed or a child).
+            if (IsNormalOrBbb(a.GetType()) && IsNormalOrBbb(previousType))
+                if (const auto rr = Editing::FirstBeatRRValue(p.node, Editing::EBeatValues::Children))
+                    counted = add(a, int(std::trunc(rr->Number())));
             if (!counted)
                 acc.Break();
             previousType = a.GetType();
@@ -192,9 +189,12 @@ namespace {
 
 HRVParameters ComputeWithFacts(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
                                bool writeAnnotations, const SSetFacts& facts) {
+    // The beats' RR values are read where they are packed; asked for one, the set would first make every packed
+    // value an annotation.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     if (writeAnnotations)
         DeleteHRVAnnotations(set);
-    const bool hadRR = set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
+    const bool hadRR = set.PackedBeatRRCount() != 0 || set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
     SAccumulator acc;
     for (const SRange& range : ranges) {
         if (!range.first)
@@ -261,6 +261,7 @@ void UpdateHRVAnnotations(CHolter* recording) {
     if (!recording)
         return;
     CECGAnnotationSet& set = recording->GetAnnotationSet();
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     // The old HRV annotations go before the range is taken: they have no start and so lead the tree, and a range
     // that began at one of them would begin at a deleted node.
     DeleteHRVAnnotations(set);

@@ -47,8 +47,14 @@ void CChangesObject::StoreChildren(const CECGAnnotationSet::iterator& position) 
     if (!position.is_valid() || !position.node)
         return;
     const auto stop = CECGAnnotationSet::tree_type::next_after_subtree(position.node);
-    // Counted first: the copies are made once, never moved as the list grows.
-    m_vChildren.reserve(std::size_t(std::distance(std::next(position), stop)));
+    // Counted first: the copies are made once, never moved as the list grows. The values a beat keeps packed in its
+    // node stand for its only children.
+    const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(position.node);
+    m_vChildren.reserve(std::size_t(std::distance(std::next(position), stop)) +
+                        std::size_t(packed.rr != SPackedBeatValues::kNone) +
+                        std::size_t(packed.hr != SPackedBeatValues::kNone));
+    CECGAnnotationSet::ForEachPackedChild(position.node,
+                                          [&](const CECGAnnotation& child) { m_vChildren.push_back(child); });
     for (auto it = std::next(position); it != stop; ++it)
         m_vChildren.push_back(**it);
 }

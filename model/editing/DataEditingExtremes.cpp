@@ -54,16 +54,11 @@ bool RRLeftOut(const CECGAnnotation& beat, const CECGAnnotation* previous) {
     return IsRRLeftOutOfExtremes(beat.GetType(), previous ? previous->GetType() : AT_CUSTOM);
 }
 
-// Calls f(type, value) for each direct child of a beat, walked in place, or for the children its packed values stand
-// for (whose values, as those of their annotations, go through a float).
+// Calls f(type, value) for the RR values and heart rates among a beat's children, read in place (-1 for one without a
+// number).
 template <class F> void ForEachChildOf(const Position& beat, F&& f) {
-    const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(beat.node);
-    if (packed.rr != SPackedBeatValues::kNone)
-        f(AT_RR_VALUE, int(float(packed.rr)));
-    if (packed.hr != SPackedBeatValues::kNone)
-        f(AT_HR, int(float(packed.hr)));
-    for (const CECGAnnotationSet::Node* child = beat.node->first_child; child; child = child->next_sibling)
-        f(child->data->GetType(), ValueOf(*child->data));
+    ForEachBeatValue(beat.node, EBeatValues::Children,
+                     [&](const SBeatValue& v) { f(v.type, v.number ? int(*v.number) : -1); });
 }
 
 // The first annotation in pre-order of each of the four types (null where there is none), in one walk.

@@ -246,27 +246,15 @@ bool FindPreviousRRBeat(const CECGAnnotationSet& set, const CECGAnnotationSet::A
 bool GetBeatRRValue(const CECGAnnotationSet& set, const Position& beat, int& value) {
     if (beat == set.end() || !beat.node || !IsValidBeat(**beat))
         return false;
-    // A beat with packed values has no children in the tree: its RR value is the packed one.
-    if (const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(beat.node); !packed.Empty()) {
-        if (packed.rr == SPackedBeatValues::kNone)
-            return false;
-        // As the annotation's number, through a float.
-        value = int(float(packed.rr));
-        return true;
-    }
-    // The first RR value below the beat in pre-order.
-    const auto stop = set.GetTree().next_after_subtree(beat.node);
-    for (auto it = std::next(beat); it != stop; ++it) {
-        if ((*it)->GetType() != AT_RR_VALUE)
-            continue;
-        // An RR value that holds no number (one read from a damaged file) counts as none.
-        const double number = (*it)->GetValue().FindNumber().value_or(std::numeric_limits<double>::quiet_NaN());
-        if (std::isnan(number) || std::fabs(number) > double(std::numeric_limits<int>::max()))
-            return false;
-        value = int(number);
-        return true;
-    }
-    return false;
+    // The first RR value below the beat in pre-order; one that holds no number (read from a damaged file) counts
+    // as none.
+    const std::optional<SBeatValue> rr = FirstBeatRRValue(beat.node, EBeatValues::Subtree);
+    const double number =
+        rr ? rr->number.value_or(std::numeric_limits<double>::quiet_NaN()) : std::numeric_limits<double>::quiet_NaN();
+    if (std::isnan(number) || std::fabs(number) > double(std::numeric_limits<int>::max()))
+        return false;
+    value = int(number);
+    return true;
 }
 
 bool IsBeatPairFreeOfPVC(const CECGAnnotationSet& set, Position beat) {

@@ -6,11 +6,68 @@
 
 #include "model/ECGAnnotationSet.h"
 
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace Velt::Editing {
 
 using Position = CECGAnnotationSet::iterator;
+
+// An RR value or heart rate of a beat as ForEachBeatValue reads it: the number its annotation's value gives
+// (FindNumber: none for a value that holds no number) and whether that value is held as a number rather than kept
+// as a text (IsNumeric).
+struct SBeatValue {
+    AnnotationSpecification::ANNOTATION_TYPE type;
+    std::optional<double> number;
+    bool numeric;
+    // The number; "Error while casting annotation value" without one, as the annotation's GetNumber fails.
+    double Number() const {
+        if (!number)
+            throw std::runtime_error("Error while casting annotation value");
+        return *number;
+    }
+};
+
+// Where a beat's values are looked for among its annotations: its own children, or its whole subtree.
+enum class EBeatValues { Children, Subtree };
+
+// Calls f(SBeatValue) for each RR value and heart rate of a beat, in tree order, as the annotations would give them
+// once unpacked, without unpacking anything: the values its node holds packed, which stand for its only children (an
+// RR value, then a heart rate; each number the integer through a float, as an annotation holds it), or else the RR
+// values and heart rates among its children (or in its subtree). The analyses and the pages read a beat's RR value
+// and heart rate so, inside a CPackedBeatValuesReader scope that keeps the set packed.
+template <class F> void ForEachBeatValue(const CECGAnnotationSet::Node* beat, EBeatValues where, F&& f) {
+    using namespace AnnotationSpecification;
+    const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(beat);
+    if (packed.rr != SPackedBeatValues::kNone)
+        f(SBeatValue{AT_RR_VALUE, double(float(packed.rr)), true});
+    if (packed.hr != SPackedBeatValues::kNone)
+        f(SBeatValue{AT_HR, double(float(packed.hr)), true});
+    for (const CECGAnnotationSet::Node* n = beat->first_child; n;) {
+        if (n->data && (n->data->GetType() == AT_RR_VALUE || n->data->GetType() == AT_HR)) {
+            const CAnnotationValue& value = n->data->GetValue();
+            f(SBeatValue{n->data->GetType(), value.FindNumber(), value.IsNumeric()});
+        }
+        if (where == EBeatValues::Subtree && n->first_child) {
+            n = n->first_child;
+            continue;
+        }
+        while (n != beat && !n->next_sibling)
+            n = n->parent;
+        n = n == beat ? nullptr : n->next_sibling;
+    }
+}
+
+// The first RR value ForEachBeatValue meets below a beat; none when it has none.
+inline std::optional<SBeatValue> FirstBeatRRValue(const CECGAnnotationSet::Node* beat, EBeatValues where) {
+    std::optional<SBeatValue> first;
+    ForEachBeatValue(beat, where, [&](const SBeatValue& v) {
+        if (!first && v.type == AnnotationSpecification::AT_RR_VALUE)
+            first = v;
+    });
+    return first;
+}
 
 // Pre-order neighbours; PreviousNode of the first top-level node (or of an empty set's end) is end().
 Position PreviousNode(const CECGAnnotationSet& set, Position position);

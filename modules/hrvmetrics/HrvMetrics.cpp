@@ -56,8 +56,8 @@ void CHrvMetricsBase::ProvideData(const char*, unsigned int uiDataId, boost::any
 }
 
 void CHrvMetricsBase::UpdateUI(Velt::Framework::CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_Library.recording &&
-                   m_Library.recording->GetAnnotationSet().FindAnnotationOfType(AT_RR_VALUE) != nullptr);
+    // Asked whether there are RR values, not for one: the set keeps most of them packed.
+    pCmdUI->Enable(m_Library.recording && m_Library.recording->GetAnnotationSet().HasAnnotationOfType(AT_RR_VALUE));
 }
 
 void CHrvMetricsBase::ComputeHRV() {

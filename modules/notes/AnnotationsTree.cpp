@@ -11,6 +11,7 @@
 #include "model/editing/DataEditing.h"
 #include "model/editing/DataEditingOptions.h"
 #include "model/editing/HolterStatus.h"
+#include "model/editing/RRAnnotations.h"
 #include "modules/stripeditor/StripEditing.h"
 #include "platform/os/PartialFile.h"
 #include "platform/os/UserPrompt.h"
@@ -72,17 +73,6 @@ pt::time_duration Milliseconds(double ms) {
     if (!std::isfinite(ms) || std::fabs(ms) > kMostMilliseconds)
         return pt::time_duration(0, 0, 0);
     return pt::microseconds(static_cast<std::int64_t>(std::trunc(ms)) * 1000);
-}
-
-// The first annotation of the type below the node in pre-order (what the set's FindAnnotationOfType with the node's
-// annotation as parent finds), walked from the position in hand: a day's beats are counted without looking each one
-// up again by its pointer.
-const CECGAnnotation* FirstOfTypeBelow(CECGAnnotationSet::tree_type::iterator at, unsigned type) {
-    const auto stop = CECGAnnotationSet::tree_type::next_after_subtree(at.node);
-    for (++at; at != stop; ++at)
-        if ((*at)->GetType() == type)
-            return at->get();
-    return nullptr;
 }
 
 // The beat types the relabel menu offers (ten from this one on).
@@ -378,11 +368,19 @@ void CAnnotationsTree::CountAnnotations() {
     // The RR values a day-by-day analysis keeps packed (a week holds about a million) are counted as the annotations
     // they stand for, without unpacking them: they add to no total.
     const CAnnotationID rrValue{ANNOTATION_TYPE(kRRType)};
+    const CAnnotationID heartRate{AT_HR};
     count(rrValue.GetMode(), kRRType, int(set.PackedRRValues().size()));
+    // So are the RR values and heart rates the beats keep packed in their nodes, which stand for their children.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     const CECGAnnotationSet::tree_type& tree = set.TreeBesidePackedRRValues();
     for (auto it = tree.begin(); it != tree.end(); ++it) {
         const CECGAnnotation& a = **it;
         const unsigned type = a.GetType();
+        const SPackedBeatValues& values = CECGAnnotationSet::PackedValuesOf(it.node);
+        if (values.rr != SPackedBeatValues::kNone)
+            count(rrValue.GetMode(), kRRType, 1);
+        if (values.hr != SPackedBeatValues::kNone)
+            count(heartRate.GetMode(), AT_HR, 1);
         if (type <= 15)
             continue;
         const unsigned mode = a.GetMode();
@@ -394,8 +392,8 @@ void CAnnotationsTree::CountAnnotations() {
         if (type == kAtrialFibrillation && spans)
             m_AfTotal += Milliseconds(a.GetDurationMs(rate));
         if (mode == AM_BEAT)
-            if (const CECGAnnotation* rr = FirstOfTypeBelow(it, kRRType))
-                m_RRTotal += Milliseconds(rr->GetValue().GetNumber());
+            if (const auto rr = Editing::FirstBeatRRValue(it.node, Editing::EBeatValues::Subtree))
+                m_RRTotal += Milliseconds(rr->Number());
         if (type == 55)
             m_sHRMin = a.GetValueText();
         else if (type == 56)

@@ -9,6 +9,7 @@
 #include "model/Holter.h"
 #include "model/IniFile.h"
 #include "model/Rounding.h"
+#include "model/editing/RRAnnotations.h"
 #include "modules/measuregrid/MeasuresTable.h"
 
 #include <boost/lexical_cast.hpp>
@@ -283,6 +284,8 @@ void CTableData::ReadBeats() {
                 [&](const SPackedRRValue& value) { add(value.start, double(value.milliseconds)); });
         } else {
             m_bBeatAnnotations = true;
+            // The beats' values are read where they are packed.
+            const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
             const auto taken = [](const CECGAnnotation& a) {
                 return a.GetMode() == AM_BEAT && a.GetType() != AT_BEAT_ARTEFACT && !std::isnan(a.GetStart());
             };
@@ -304,15 +307,9 @@ void CTableData::ReadBeats() {
                 if (time > m_Duration)
                     break;
                 int rr = int(kUnsetValue), hr = int(kUnsetValue);
-                for (auto* child = it.node->first_child; child; child = child->next_sibling) {
-                    if (!child->data)
-                        continue;
-                    const unsigned type = child->data->GetType();
-                    if (type != AT_RR_VALUE && type != AT_HR)
-                        continue;
-                    const std::optional<double> number = child->data->GetValue().FindNumber();
-                    (type == AT_RR_VALUE ? rr : hr) = number ? ValueOrUnset(*number) : int(kUnsetValue);
-                }
+                Editing::ForEachBeatValue(it.node, Editing::EBeatValues::Children, [&](const Editing::SBeatValue& v) {
+                    (v.type == AT_RR_VALUE ? rr : hr) = v.number ? ValueOrUnset(*v.number) : int(kUnsetValue);
+                });
                 const bool first = m_BeatTimes.empty();
                 m_BeatTimes.push_back(time);
                 m_BeatRR.push_back(rr);
@@ -945,7 +942,9 @@ void CTableData::BuildTable() {
     ResetRhythmCounts();
     if (m_BeatTimes.empty() || m_Bins.empty())
         return;
-    // Rhythm episodes are never packed: the tree beside the packed RR values holds them all.
+    // Rhythm episodes are never packed: the tree beside the packed RR values holds them all, and beside the values
+    // the beats keep packed.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pRecording->GetAnnotationSet());
     const CECGAnnotationSet::tree_type& tree = m_pRecording->GetAnnotationSet().TreeBesidePackedRRValues();
     for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
         const CECGAnnotation& a = **it;

@@ -1,6 +1,7 @@
 #include "modules/rhythmlist/RhythmData.h"
 
 #include "model/AnnotationTypes.h"
+#include "model/editing/RRAnnotations.h"
 #include "vcore/Serializer.h"
 
 #include <algorithm>
@@ -251,6 +252,8 @@ void CollectTrendEntries(const CECGAnnotationSet& set, unsigned rate, std::int64
         end();
         return;
     }
+    // The beats' RR values are read where they are packed.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     for (Position it = set.begin(); it != set.end(); ++it) {
         const CECGAnnotation& a = **it;
         const int mode = a.GetMode();
@@ -262,11 +265,10 @@ void CollectTrendEntries(const CECGAnnotationSet& set, unsigned rate, std::int64
             series.ectopic.push_back(false);
         } else if (mode == AS::AM_BEAT && a.GetType() != AS::AT_BEAT_ARTEFACT) {
             int rr = -1;
-            const Position after = CECGAnnotationSet::tree_type::next_after_subtree(it.node);
-            Position child = it;
-            for (++child; child != after && child.node; ++child)
-                if ((*child)->GetType() == AS::AT_RR_VALUE && (*child)->GetValue().IsNumeric())
-                    rr = int(float((*child)->GetValue().GetNumber()));
+            Editing::ForEachBeatValue(it.node, Editing::EBeatValues::Subtree, [&](const Editing::SBeatValue& v) {
+                if (v.type == AS::AT_RR_VALUE && v.numeric)
+                    rr = int(float(*v.number));
+            });
             series.times.push_back(time(a.GetStart()));
             series.rr.push_back(rr);
             series.ectopic.push_back(a.GetType() == AS::AT_BEAT_PVC || a.GetType() == AS::AT_BEAT_SPRVNT);

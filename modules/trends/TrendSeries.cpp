@@ -5,12 +5,14 @@
 #include "model/FamiliesGroup.h"
 #include "model/FamilyMeasuresManager.h"
 #include "model/HolterBase.h"
+#include "model/editing/RRAnnotations.h"
 #include "plugins/kernel/MeasureRanges.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <optional>
 
 namespace Velt::Trends {
 
@@ -18,28 +20,22 @@ using namespace AnnotationSpecification;
 
 namespace {
 
-// A child value as the series keep it: the number as a float, then an int; out of range gives INT_MIN.
-int ChildValue(const CECGAnnotation& annotation) {
-    try {
-        const float value = static_cast<float>(annotation.GetValue().GetNumber());
-        if (!std::isfinite(value) || value < float(INT_MIN) || value >= float(INT_MAX))
-            return INT_MIN;
-        return static_cast<int>(value);
-    } catch (const std::exception&) {
-        return -1; // an RR or heart-rate annotation without a value counts as none
-    }
+// A child value as the series keep it: the number as a float, then an int; out of range gives INT_MIN, a value
+// without a number -1 (counted as none).
+int ChildValue(const std::optional<double>& number) {
+    if (!number)
+        return -1;
+    const float value = static_cast<float>(*number);
+    if (!std::isfinite(value) || value < float(INT_MIN) || value >= float(INT_MAX))
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
+// A beat's RR value and heart rate, the last of each in its subtree.
 void FindRRAndHR(const CECGAnnotationSet::Node* node, int& rr, int& hr) {
-    for (const auto* child = node->first_child; child; child = child->next_sibling) {
-        if (child->data) {
-            if (child->data->GetType() == AT_RR_VALUE)
-                rr = ChildValue(*child->data);
-            else if (child->data->GetType() == AT_HR)
-                hr = ChildValue(*child->data);
-        }
-        FindRRAndHR(child, rr, hr);
-    }
+    Editing::ForEachBeatValue(node, Editing::EBeatValues::Subtree, [&](const Editing::SBeatValue& v) {
+        (v.type == AT_RR_VALUE ? rr : hr) = ChildValue(v.number);
+    });
 }
 
 constexpr int kN = AT_BEAT_NORMAL, kS = AT_BEAT_SPRVNT, kB = AT_BEAT_BBB, kV = AT_BEAT_PVC, kU = AT_BEAT_UNKNOWN;
@@ -92,6 +88,8 @@ void CollectBeatSeries(const CHolterBase& recording, SBeatSeries& series) {
     if (rate <= 0)
         return;
     const CECGAnnotationSet& set = recording.GetAnnotationSet();
+    // The beats' values are read where they are packed.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     const auto taken = [](const CECGAnnotationPtr& annotation) {
         return annotation && annotation->GetMode() == AM_BEAT && annotation->GetType() != AT_BEAT_ARTEFACT;
     };

@@ -42,31 +42,44 @@ std::vector<SRect> Rects(const std::string& text) {
     return rects;
 }
 
+// The titles of the main window's tabs, in their order.
+std::vector<std::string> PageTitles(const SProbe& p) {
+    std::vector<std::string> pages;
+    for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
+        for (const SItem& item : bar->items)
+            pages.push_back(item.text);
+    return pages;
+}
+
+// Whether the page's tab is the one in front.
+bool InFront(const SProbe& p, const std::string& page) {
+    for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
+        if (const SItem* item = bar->Item(page); item && item->checked)
+            return true;
+    return false;
+}
+
+// A page's title as a part of a file name.
+std::string FileName(std::string title) {
+    for (char& c : title)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '-';
+    return title;
+}
+
 TEST_F(PagesGuiTest, EveryPageShowsOnAnAnalysedRecording) {
     const auto recording = MakeAnalysedRecording("day.ecg");
     ASSERT_FALSE(HasFailure());
     StartProgramOn(recording);
     const SProbe opened = WaitFor("the analysed recording's RR values",
                                   [&](const SProbe& p) { return p.Count("annotations.AT_RR_VALUE") > 0; });
-    std::vector<std::string> pages;
-    for (const SWidget* bar : opened.FindAll(SFind::Class("QTabBar").In("Qenda")))
-        for (const SItem& item : bar->items)
-            pages.push_back(item.text);
+    const std::vector<std::string> pages = PageTitles(opened);
     EXPECT_GE(pages.size(), 8u);
     for (const std::string& page : pages) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(ClickTab(page)) << "no tab " << page;
-        WaitFor("the page " + page + " in front", [&](const SProbe& p) {
-            for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-                if (const SItem* item = bar->Item(page); item && item->checked)
-                    return true;
-            return false;
-        });
-        std::string name = page;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '-';
-        Snapshot("page-" + name);
+        WaitFor("the page " + page + " in front", [&](const SProbe& p) { return InFront(p, page); });
+        Snapshot("page-" + FileName(page));
     }
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
@@ -511,6 +524,48 @@ TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
     Snapshot("rhythms");
     EXPECT_EQ(rhythms.Count("annotations.AT_RR_VALUE"), total);
     EXPECT_GT(rhythms.Count("packedRR"), total - 2 * fewMinutes);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
+// A session of a recording's beat analysis keeps each beat's RR value and heart rate packed in the beat's node, as
+// the analysis left them. Opened in the window, with every page then brought forward, they are read where they lie:
+// the program still holds every one of them packed, as many as the session's beats carry.
+TEST_F(PagesGuiTest, EveryPageReadsTheBeatsValuesWhereTheSessionKeepsThemPacked) {
+    const auto recording = MakeRecording("hour.ecg", 3600);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    Velt::Session::SessionRecord session;
+    ASSERT_TRUE(session.ReadFromFile(std::filesystem::path(recording).replace_extension("ovra").string()));
+    long rr = 0, hr = 0;
+    for (const Velt::Session::BeatItem& beat : session.m_Beats.items)
+        for (const Velt::Session::LabelItem& label : beat.labels) {
+            rr += label.code == Velt::Session::kLabelRR;
+            hr += label.code == Velt::Session::kLabelHR;
+        }
+    ASSERT_GT(rr, 3000);
+    ASSERT_GT(hr, 3000);
+
+    StartProgramOn(recording);
+    const auto packed = [&](const SProbe& p) {
+        EXPECT_EQ(p.Count("packedBeatRR"), rr);
+        EXPECT_EQ(p.Count("packedBeatHR"), hr);
+    };
+    const SProbe opened =
+        WaitFor("the recording's beats", [](const SProbe& p) { return p.Count("modes.AM_BEAT") > 0; });
+    Snapshot("opened");
+    packed(opened);
+    const std::vector<std::string> pages = PageTitles(opened);
+    EXPECT_GE(pages.size(), 8u);
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        ShowTab(page);
+        const SProbe shown =
+            WaitFor("the page " + page + " in front", [&](const SProbe& p) { return InFront(p, page); });
+        Snapshot("page-" + FileName(page));
+        // Once the page has drawn what it shows.
+        packed(WaitFor("the page " + page + " drawn", [&](const SProbe& p) { return p.request > shown.request; }));
+    }
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Velt;
@@ -576,12 +577,26 @@ TEST(PackedBeatValues, WholeSetPassesKeepOneNodeABeatAndUnpackToTheRangePassesTr
             // The RR values read in place are those of the tree.
             const auto own = TopNodes(reference), kept = TopNodes(packed);
             ASSERT_EQ(own.size(), kept.size());
+            // So are a beat's values as the pages read them, and the set has them without making them.
+            const auto values = [](const CECGAnnotationSet::Node* beat, Editing::EBeatValues where) {
+                std::vector<std::tuple<int, double, bool>> read;
+                Editing::ForEachBeatValue(beat, where, [&](const Editing::SBeatValue& v) {
+                    read.emplace_back(int(v.type), v.number.value_or(-1), v.numeric);
+                });
+                return read;
+            };
             for (std::size_t i = 0; i < own.size(); ++i) {
                 int a = -1, b = -1;
                 EXPECT_EQ(Editing::GetBeatRRValue(reference, Editing::Position(own[i]), a),
                           Editing::GetBeatRRValue(packed, Editing::Position(kept[i]), b));
                 EXPECT_EQ(a, b) << "beat " << i;
+                for (const auto where : {Editing::EBeatValues::Children, Editing::EBeatValues::Subtree})
+                    EXPECT_EQ(values(own[i], where), values(kept[i], where)) << "beat " << i;
             }
+            EXPECT_TRUE(packed.HasAnnotationOfType(AT_HR));
+            EXPECT_TRUE(packed.HasAnnotationOfType(AT_RR_VALUE));
+            EXPECT_FALSE(packed.HasAnnotationOfType(AT_AFIB));
+            EXPECT_TRUE(packed.HasPackedBeatValues());
         }
         EXPECT_EQ(Shape(packed), Shape(reference));
         EXPECT_FALSE(packed.HasPackedBeatValues());
