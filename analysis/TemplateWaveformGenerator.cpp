@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace Velt::Sordel {
 
@@ -26,6 +27,86 @@ std::int16_t ToSample(std::int64_t value) {
     return std::int16_t(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min() + 1,
                                                  std::numeric_limits<std::int16_t>::max()));
 }
+
+// Takes beats out of their templates as CTemplatesModifier::RemoveBeat does one after the other, but makes each
+// template's list anew once at the end: taken one by one out of a day's template, each beat cost a search and a move
+// of all the beats after it. Until Finish the templates stand as they were; Remove answers as though they did not.
+class CBeatRemoval {
+public:
+    using BeatPosition = CTemplatesModifier::BeatPosition;
+
+    explicit CBeatRemoval(CTemplatesModifier& modifier) : m_Modifier(modifier) {}
+    // Whether the beat's template still exists once the beat is taken out of it (false for a beat without one).
+    bool Remove(BeatPosition beat) {
+        if (!beat.node || !(*beat)->HasTemplate())
+            return false;
+        const int number = (*beat)->GetTemplateNumber();
+        auto found = m_Pending.find(number);
+        if (found == m_Pending.end()) {
+            CTemplateECG* templ = m_Modifier.GetTemplatesContainer()->GetTemplate(number);
+            if (!templ)
+                return false;
+            found = m_Pending.emplace(number, SPending{templ, {}, 0, templ->m_nBeatCount, false}).first;
+        }
+        SPending& pending = found->second;
+        if (pending.erased)
+            return false;
+        m_bRank = true;
+        ++pending.asked[beat.node];
+        // A beat the template does not hold leaves its count as it is, so the template can lose its last beat only
+        // once it has been asked for as many as it counts: only then is it looked through.
+        if (++pending.asks >= pending.count && Taken(pending, false) == pending.count)
+            pending.erased = true;
+        return !pending.erased;
+    }
+    // Each beat taken leaves its template's list where it stood first; an emptied template is erased.
+    void Finish() {
+        for (auto& [number, pending] : m_Pending) {
+            if (pending.erased)
+                m_Modifier.GetTemplatesContainer()->erase(unsigned(number));
+            else
+                pending.templ->m_nBeatCount = pending.count - Taken(pending, true);
+        }
+        m_Pending.clear();
+        if (m_bRank)
+            m_Modifier.RenumberTemplates();
+        m_bRank = false;
+    }
+
+private:
+    struct SPending {
+        CTemplateECG* templ;
+        // How often each beat was asked for, and in all.
+        std::unordered_map<const void*, int> asked;
+        int asks, count;
+        bool erased;
+    };
+    // How many of the beats asked for the template holds (each asked for as often as it stands in its list at
+    // most); with `take`, the list loses them, each where it stands first.
+    static int Taken(SPending& pending, bool take) {
+        std::unordered_map<const void*, int> left = pending.asked;
+        int taken = 0;
+        auto holds = [&](const BeatPosition& b) {
+            const auto found = left.find(b.node);
+            if (found == left.end() || found->second == 0)
+                return false;
+            --found->second;
+            ++taken;
+            return true;
+        };
+        std::vector<BeatPosition>& beats = pending.templ->m_vBeats;
+        if (take)
+            beats.erase(std::remove_if(beats.begin(), beats.end(), holds), beats.end());
+        else
+            for (const BeatPosition& b : beats)
+                holds(b);
+        return taken;
+    }
+
+    CTemplatesModifier& m_Modifier;
+    std::map<int, SPending> m_Pending;
+    bool m_bRank = false;
+};
 
 Editing::CChangesObject Change(const CECGAnnotation& after, const CECGAnnotation& before) {
     Editing::CChangesObject change(after);
@@ -100,12 +181,6 @@ int CTemplateWaveformGenerator::HighestTemplateNumber() const {
             highest = std::max(highest, a.GetTemplateNumber());
     }
     return highest;
-}
-
-bool CTemplateWaveformGenerator::RemoveBeatFromTemplate(BeatPosition beat) {
-    const int number = (*beat)->GetTemplateNumber();
-    RemoveBeat(beat);
-    return m_pTemplates->GetTemplate(number) != nullptr;
 }
 
 void CTemplateWaveformGenerator::EmptyTemplates() {
@@ -206,13 +281,15 @@ void CTemplateWaveformGenerator::ComputeTemplateWaveform(CTemplateECG* templ) {
 
 void CTemplateWaveformGenerator::DeleteBeatsFromTemplates(const std::vector<BeatPosition>& beats) {
     std::set<int> touched;
+    CBeatRemoval removal(*this);
     for (const BeatPosition& beat : beats) {
         if ((*beat)->GetMode() != AS::AM_BEAT || !(*beat)->HasTemplate())
             continue;
         const int number = (*beat)->GetTemplateNumber();
-        if (RemoveBeatFromTemplate(beat))
+        if (removal.Remove(beat))
             touched.insert(number);
     }
+    removal.Finish();
     for (int number : touched)
         if (CTemplateECG* templ = m_pTemplates->GetTemplate(number))
             ComputeTemplateWaveform(templ);
@@ -267,12 +344,13 @@ void CTemplateWaveformGenerator::MoveBeatsToNewTemplates(const std::vector<BeatP
     std::map<int, int> newNumbers; // old template number -> new one
     std::vector<int> order;        // new numbers in the order of first appearance
     if (AS::GetAnnotationMode(newType) == AS::AM_BEAT) {
+        CBeatRemoval removal(*this);
         for (const BeatPosition& beat : beats) {
             CECGAnnotation& annotation = **beat;
             if (annotation.GetMode() != AS::AM_BEAT || !annotation.HasTemplate())
                 continue;
             const int old = annotation.GetTemplateNumber();
-            if (RemoveBeatFromTemplate(beat))
+            if (removal.Remove(beat))
                 oldTemplates.insert(old);
             auto [it, inserted] = newNumbers.emplace(old, next);
             if (inserted) {
@@ -281,6 +359,7 @@ void CTemplateWaveformGenerator::MoveBeatsToNewTemplates(const std::vector<BeatP
             }
             annotation.SetTemplateNumber(it->second);
         }
+        removal.Finish();
     }
     for (int number : oldTemplates)
         if (CTemplateECG* templ = m_pTemplates->GetTemplate(number))

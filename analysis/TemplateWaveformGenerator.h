@@ -70,8 +70,6 @@ public:
 
 private:
     static CTemplatesContainer* CheckedTemplates(CHolter* holter, CTemplatesContainer* templates);
-    // Takes the beat out of its template; true when that template still exists afterwards.
-    bool RemoveBeatFromTemplate(BeatPosition beat);
     void SetStatusText(const std::string& text);
     void Log(const std::string& message, int line) const;
     int HighestTemplateNumber() const;

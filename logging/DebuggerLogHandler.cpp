@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -38,6 +39,16 @@ std::mutex& OutputMutex() {
 
 CDebugOutputCapture* g_pCapture = nullptr;
 
+// Whether the system log has its socket: without it every entry would try to connect, fail and be dropped, a few
+// system calls each, and a day's analysis writes some two thousand entries. Looked at once a run.
+bool HasSystemLog() {
+    static const bool has = [] {
+        struct stat status {};
+        return ::stat(_PATH_LOG, &status) == 0 && S_ISSOCK(status.st_mode);
+    }();
+    return has;
+}
+
 } // namespace
 
 void OutputDebugString(const std::string& text, LogLevel level) {
@@ -50,6 +61,8 @@ void OutputDebugString(const std::string& text, LogLevel level) {
         std::fputs(text.c_str(), stderr);
         return;
     }
+    if (!HasSystemLog())
+        return;
     for (const std::string& entry : SystemLogEntries(text))
         ::syslog(SyslogPriority(level), "%s", entry.c_str());
 }

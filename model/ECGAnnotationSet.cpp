@@ -190,6 +190,16 @@ CECGAnnotation CECGAnnotationSet::PackedHRChild(const SPackedBeatValues& values)
     return hr;
 }
 
+// The units are those of the fixed unit table, so the children's values hold them by index and read back as the
+// number, a space and the unit.
+std::string CECGAnnotationSet::PackedRRText(const SPackedBeatValues& values) {
+    return CAnnotationValue::FormatNumber(float(values.rr)) + " ms";
+}
+
+std::string CECGAnnotationSet::PackedHRText(const SPackedBeatValues& values) {
+    return CAnnotationValue::FormatNumber(float(values.hr)) + " bpm";
+}
+
 bool CECGAnnotationSet::PackRRValue(Node* beat, int milliseconds, double start) {
     SPackedBeatValues& values = beat->extra;
     const double own = beat->data->GetStart();

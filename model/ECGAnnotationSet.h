@@ -115,6 +115,10 @@ public:
     // Calls f(annotation) for each child a node's packed values stand for, in their order, each made as unpacking
     // would make it (and gone once f returns).
     template <typename F> static void ForEachPackedChild(const Node* node, F&& f);
+    // The value texts of those children (of values that hold them), made without making the children: a session
+    // writes them for every beat.
+    static std::string PackedRRText(const SPackedBeatValues& values);
+    static std::string PackedHRText(const SPackedBeatValues& values);
     // Keeps a top-level beat's RR value, or its heart rate, packed in its node, as if a child made afresh with that
     // value were appended last: false (nothing done) when the node has children in the tree or already holds that
     // value packed, or for an RR value when it holds a heart rate packed, which would then come first, or for a

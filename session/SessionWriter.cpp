@@ -156,10 +156,10 @@ BeatItem BeatItemOf(const CECGAnnotationSet::Node& node) {
     // recomputed alone (after moving beats, say) is appended behind the heart rate.
     // A beat's packed values stand for its only children.
     for (const auto type : {AS::AT_RR_VALUE, AS::AT_HR}) {
-        CECGAnnotationSet::ForEachPackedChild(&node, [&](const CECGAnnotation& child) {
-            if (child.GetType() == type)
-                item.labels.emplace_back(type == AS::AT_RR_VALUE ? kLabelRR : kLabelHR, child.GetValueText());
-        });
+        if (type == AS::AT_RR_VALUE && packed.rr != SPackedBeatValues::kNone)
+            item.labels.emplace_back(kLabelRR, CECGAnnotationSet::PackedRRText(packed));
+        if (type == AS::AT_HR && packed.hr != SPackedBeatValues::kNone)
+            item.labels.emplace_back(kLabelHR, CECGAnnotationSet::PackedHRText(packed));
         for (const auto* child = node.first_child; child != nullptr; child = child->next_sibling)
             if (child->data->GetType() == type)
                 item.labels.emplace_back(type == AS::AT_RR_VALUE ? kLabelRR : kLabelHR, child->data->GetValueText());

@@ -441,7 +441,9 @@ bool CVeltBeatDetector::FeedBlocksBeside(int& e, int to) {
         int position = m_State.GetWritePosition();
         int next = e;
         do {
-            const int count = std::min(to - next, CBeatDetectionState::BlockRoomAt(counter));
+            // The run's first block is short: the detection waits for its noise steps, begun only now.
+            const int room = CBeatDetectionState::BlockRoomAt(counter);
+            const int count = std::min(to - next, m_Blocks.empty() ? std::min(room, kFirstBlockOfRun) : room);
             m_Blocks.push_back({next, count, position});
             next += count;
             counter += count;

@@ -121,6 +121,8 @@ private:
     static constexpr int kMinutesBesideBetweenTimings = 60;
     int m_nMinutesBeside = 0;
     double m_fAloneNanosecondsPerSample = 0;
+    // The samples of a run's first block beside the worker (the others take as many as the state has room for).
+    static constexpr int kFirstBlockOfRun = 32;
     std::vector<SBlock> m_Blocks;
     std::vector<std::array<InternalSamples, kNoiseBlock>> m_BlockHolds;
     CHolter* m_pHolter = nullptr;

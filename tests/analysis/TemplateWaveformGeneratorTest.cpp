@@ -359,3 +359,46 @@ TEST_F(TemplateGeneration, EditsKeepTemplatesConsistentWithTheirBeats) {
     generator.ShiftBeat(normal[0], 0, &changes);
     EXPECT_EQ(changes.size(), 1u);
 }
+
+// Beats taken out of their templates together leave the templates that taking them out one by one leaves: the same
+// numbers, beat lists, counts and ranks, an emptied template erased, a beat named twice taken once, and one its
+// template does not hold taken from nowhere.
+TEST_F(TemplateGeneration, BeatsTakenOutTogetherLeaveWhatTakingThemOneByOneLeaves) {
+    Build(TwoMorphologies());
+    m_Options.SetAutoMerge(0);
+    CTemplateWaveformGenerator generator(m_pRecording.get(), &m_Options, nullptr);
+    ASSERT_TRUE(generator.GenerateTemplates());
+    CTemplatesContainer& templates = m_pRecording->GetTemplates();
+    ASSERT_NE(templates.GetTemplate(1), nullptr);
+    ASSERT_NE(templates.GetTemplate(3), nullptr);
+    const std::vector<CECGAnnotationSet::iterator> first(templates.GetTemplate(1)->m_vBeats);
+    ASSERT_GT(first.size(), 6u);
+    std::vector<CECGAnnotationSet::iterator> beats(templates.GetTemplate(3)->m_vBeats);
+    beats.insert(beats.begin() + 1, {first[4], first[1], first[4]});
+    beats.push_back(first[5]);
+    // A beat of template 1 that names template 2, which does not hold it.
+    (*first[5])->SetTemplateNumber(2);
+
+    // The reference: the same templates, emptied of the same beats one at a time.
+    CTemplatesContainer reference;
+    for (const auto& [number, templ] : templates) {
+        auto copy = std::make_shared<CTemplateECG>(*templ);
+        reference.emplace(number, copy);
+    }
+    CTemplatesModifier one(&reference);
+    for (const auto& beat : beats)
+        one.RemoveBeat(beat);
+    generator.DeleteBeatsFromTemplates(beats);
+
+    ASSERT_EQ(templates.size(), reference.size());
+    EXPECT_EQ(templates.GetTemplate(3), nullptr);
+    for (const auto& [number, templ] : reference) {
+        SCOPED_TRACE(number);
+        const CTemplateECG* got = templates.GetTemplate(int(number));
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->m_nBeatCount, templ->m_nBeatCount);
+        EXPECT_EQ(got->m_nRank, templ->m_nRank);
+        EXPECT_TRUE(got->m_vBeats == templ->m_vBeats);
+    }
+    EXPECT_EQ(templates.GetTemplate(1)->m_nBeatCount, int(first.size()) - 2);
+}

@@ -792,3 +792,25 @@ TEST(ECGAnnotationSet, BeatsMadeInBlocksHoldWhatTheyWereGivenAndOutliveTheSet) {
     EXPECT_TRUE(copy->IsEmpty());
     held.reset();
 }
+
+// The texts of packed values, which a session writes without making the children, are those the children read.
+TEST(PackedBeatValues, TextsAreThoseOfTheChildrenTheyStandFor) {
+    for (const int value : {0, 1, 7, 857, 2999, 65535, 999999, 1000000, 123456789, -1, -40000}) {
+        SCOPED_TRACE(value);
+        CECGAnnotationSet set;
+        set.AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(500.0);
+        std::string rr, hr;
+        {
+            const CECGAnnotationSet::CPackedBeatValuesReader reader(set);
+            CECGAnnotationSet::Node* beat = TopNodes(set).front();
+            ASSERT_TRUE(set.PackRRValue(beat, value, 500.0));
+            ASSERT_TRUE(set.PackHeartRate(beat, value));
+            rr = CECGAnnotationSet::PackedRRText(CECGAnnotationSet::PackedValuesOf(beat));
+            hr = CECGAnnotationSet::PackedHRText(CECGAnnotationSet::PackedValuesOf(beat));
+        }
+        const CECGAnnotationSet::AnnotationList children = set.GetAnnotationsBelow(*set.BeginTop());
+        ASSERT_EQ(children.size(), 2u);
+        EXPECT_EQ(rr, children[0]->GetValueText());
+        EXPECT_EQ(hr, children[1]->GetValueText());
+    }
+}
