@@ -39,9 +39,6 @@ function(_velt_shared_object target)
     if(NOT VELT_FUZZ)
         target_link_options(${target} PRIVATE "LINKER:--no-undefined")
     endif()
-    # A library's calls of its own functions, and its vtables' entries, bind to them when it is linked: the loader
-    # then looks up only what the library takes from others, which is most of a program's start-up.
-    target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
 endfunction()
 
 # What a user runs (the programs, the module libraries and the plug-ins, not what the tests and benchmarks build for
