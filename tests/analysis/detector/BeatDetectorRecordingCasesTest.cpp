@@ -375,9 +375,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorGain, testing::ValuesIn(kGainCases),
                              return std::string(p.param.recording.name);
                          });
 
+// The gain is the whole recording's, whatever part of it is analysed: the days of a longer recording, analysed one
+// by one, are all brought in alike.
+TEST(BeatDetectorInputGain, EveryPartOfARecordingIsAnalysedAtTheGainOfTheWhole) {
+    SSyntheticHolterOptions o = TwoLeads(200, 1200, 9, 75);
+    o.signalGain = 2.5;
+    CSyntheticRecording rec(o);
+    std::vector<double> amplitudes;
+    std::vector<float> gains;
+    for (const auto& [from, to] : {std::pair{0, 20}, std::pair{0, 5}, std::pair{12, 20}}) {
+        CVeltBeatDetectorOptions options;
+        options.SetStartMinute(from);
+        options.SetEndMinute(to);
+        CVeltBeatDetector detector(&options);
+        CECGAnnotationSet out;
+        ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+        amplitudes.push_back(detector.Input().GetQrsAmplitude());
+        gains.push_back(detector.Input().GetGain());
+    }
+    EXPECT_GT(amplitudes[0], 0.0);
+    EXPECT_EQ(amplitudes, std::vector<double>(3, amplitudes[0]));
+    EXPECT_EQ(gains, std::vector<float>(3, 0.5F)) << "a recording at 2.5 times the usual size is analysed at half";
+}
+
 // The templates filled from the detector's own waves are in the recording's millivolts: at twice the gain their waves
 // are twice those of the recording at its own gain, though the detector saw the same samples in both.
-TEST(BeatDetectorGainTemplates, FilledTemplatesKeepTheRecordingsAmplitude) {
+TEST(BeatDetectorInputGain, FilledTemplatesKeepTheRecordingsAmplitude) {
     std::map<double, std::vector<int>> peaks;
     for (const double gain : {1.0, 2.0}) {
         SSyntheticHolterOptions o = TwoLeads(250, 300, 7, 75);
