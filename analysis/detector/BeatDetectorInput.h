@@ -1,8 +1,9 @@
 #pragma once
 // The input stage of the beat detector: checks the source (a recording, or an in-memory ECG such as a window of one),
 // chooses the leads, fixes the internal sample rate (90 to 128 samples per second) and the amplitude scale (detector
-// units of 10 microvolts), reads the source one minute at a time into a double buffer with a read-ahead minute, and
-// finds the calibration pulses at the start (which are not analysed) and the start values of the slope thresholds.
+// units of 10 microvolts) and measures the recording's QRS amplitude for one gain of all leads, reads the source one
+// minute at a time into a double buffer with a read-ahead minute, and finds the calibration pulses at the start
+// (which are not analysed) and the start values of the slope thresholds.
 
 #include "analysis/detector/BeatDetectorLogger.h"
 #include "analysis/detector/BeatDetectorSettings.h"
