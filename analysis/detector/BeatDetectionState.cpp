@@ -208,6 +208,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nSamplesToSkip = skip;
     m_bPrimed = false;
     m_nPaceSpikes = 0;
+    m_nPaceSpikeLevel = 100;
     m_nLastPaceSpike = 0;
     m_Durations = SDurations(rate);
     m_nSlopeCap = 50000 / rate / 10;
@@ -378,7 +379,7 @@ VELT_LANE_KERNEL bool CBeatDetectionState::DetectionFunction(CChannelState& c, [
             const int p = x39 - 2 * x41 + x43;
             c.recentPaceValues[PaceRingIndex()] = p;
             const int s1 = x39 - x41, s2 = x41 - x43;
-            if ((s1 > 0) != (s2 > 0) && s1 != 0 && s2 != 0 && std::abs(p) > 100) {
+            if ((s1 > 0) != (s2 > 0) && s1 != 0 && s2 != 0 && std::abs(p) > m_nPaceSpikeLevel) {
                 const int a = std::abs(s1), b = std::abs(s2);
                 // A pacemaker spike is one sample wide at the internal rate: its neighbours are as far from it as
                 // the samples two away. The peak of a narrow QRS complex passes the test over two samples as well

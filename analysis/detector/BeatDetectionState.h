@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,6 +98,9 @@ public:
     void Reset(const SBeatDetectorSettings& settings, int leads, SamplesPerSecond rate, InternalSamples skip,
                CEventStore* events, BeatDetectorLogger* log);
     void SetSlopeThresholds(int lead, Units10uV risingLevel, Units10uV fallingLevel);
+    // The input's gain (samples of gain x 10 µV): a pacemaker spike's millivolt is the pacemaker's, not the
+    // recording's, and is held at its size in the samples the detector sees. Call after Reset.
+    void SetInputGain(float gain) { m_nPaceSpikeLevel = int(std::lround(100.0 * double(gain))); }
 
     // Feeding a block: the sample `ahead` samples beyond the write position, written for every sample of the block
     // before ProcessBlock.
@@ -248,6 +252,7 @@ private:
     bool m_bTorviTest = true;
     bool m_bPaceDetection = false;
     long m_nPaceSpikes = 0;
+    int m_nPaceSpikeLevel = 100;       // a millivolt: the second difference a pacemaker spike exceeds
     InternalTime m_nLastPaceSpike = 0; // the time of the last pacemaker spike found on any lead (0: none yet)
     bool m_bAdaptiveNoiseThresholds = true;
     InternalSamples m_nSamplesToSkip = 0;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -64,9 +66,9 @@ VELT_WIDE_FUNCTION void ScaleSamplesWide(const std::int16_t* in, std::size_t ste
 // beat it starts is not seen to be paced. Where a run holds a spike, a sample that stands out from both of its
 // neighbours by more than a millivolt (the size the spike rule asks for), the most outstanding one is kept in its
 // place. A QRS complex never turns that sharply within one sample.
-void KeepPaceSpikes(const std::int16_t* in, std::size_t size, std::size_t step, int count, double scale,
+// `least` is that millivolt in source counts: a spike's size is the pacemaker's, whatever the gain.
+void KeepPaceSpikes(const std::int16_t* in, std::size_t size, std::size_t step, int count, double scale, double least,
                     std::int16_t* out) {
-    const double least = 100.0 / scale; // one millivolt in source counts
     for (int k = 0; k < count; ++k) {
         const std::size_t first = std::size_t(k) * step;
         std::size_t spike = 0;
@@ -209,6 +211,8 @@ int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSett
     m_nStartMinute = settings.StartMinute;
     m_nEndMinute = settings.EndMinute;
     m_fScale = 1.0F;
+    m_fGain = 1.0F;
+    m_fQrsAmplitude = 0;
     m_nSampleRateScale = 1;
     m_bWideInstructions = WideInstructionsAvailable();
     m_bKeepPaceSpikes = false;
@@ -274,6 +278,13 @@ int CBeatDetectorInput::Open(CHolter* holter, CECG* ecg, const SBeatDetectorSett
     }
     if (missed)
         log.Log(kWarning, "INIT", "could not analyze all selected channels");
+
+    // One gain for every lead keeps their relations.
+    m_fQrsAmplitude = MeasureQrsAmplitude();
+    m_fGain = GainForAmplitude(m_fQrsAmplitude);
+    for (int l = 0; l < m_nSelected; ++l)
+        m_aLeadScale[std::size_t(l)] *= m_fGain;
+    log.Log(kInfo, "INIT", "QRS amplitude %.1f (10 uV); gain %g", m_fQrsAmplitude, double(m_fGain));
 
     try {
         m_Buffer.assign(std::size_t(m_nSelected) * std::size_t(2 * m_nSamplesPerMinute + 561), 0);
@@ -364,7 +375,8 @@ int CBeatDetectorInput::ConvertMinute(std::int16_t* half, const std::vector<cons
             (m_bWideInstructions ? ScaleSamplesWide : ScaleSamplesBaseline)(channel->data() + first, step, got, scale,
                                                                             out);
             if (m_bKeepPaceSpikes)
-                KeepPaceSpikes(channel->data() + first, channel->size() - first, step, got, scale, out);
+                KeepPaceSpikes(channel->data() + first, channel->size() - first, step, got, scale,
+                               100.0 * double(m_fGain) / scale, out);
         }
         if (got != spm) {
             log.Log(kWarning, "READING",
@@ -438,6 +450,104 @@ int CBeatDetectorInput::ReadNextMinute(int minute) {
         });
     }
     return count;
+}
+
+namespace {
+
+// The amplitude the detection's rules are made for (detector units): the median QRS range of ordinary recordings.
+constexpr double kReferenceAmplitude = 150;
+// Below this (0.1 mV) a recording holds no QRS complexes to measure, and no gain is taken.
+constexpr double kLeastAmplitude = 10;
+// The amplitude is measured at this many places spread over the source, in this many 2-second windows at each.
+constexpr long long kAmplitudeSpots = 24, kWindowsPerSpot = 5;
+
+} // namespace
+
+float CBeatDetectorInput::GainForAmplitude(double amplitude) {
+    if (!(amplitude >= kLeastAmplitude))
+        return 1.0F;
+    // Whole octaves: a power-of-two gain of the source is undone exactly, and a recording within an octave of the
+    // reference is analysed as it is. At most 4 times up (more would lift a lead's noise into the QRS range) and
+    // 8 times down.
+    const int octaves = std::clamp(int(std::lround(std::log2(amplitude / kReferenceAmplitude))), -2, 3);
+    return std::ldexp(1.0F, -octaves);
+}
+
+double CBeatDetectorInput::MeasureQrsAmplitude() const {
+    const long long step = m_nSampleRateScale;
+    const long long length = m_pHolter ? static_cast<long long>(m_pHolter->GetSamplesPerLead())
+                                       : static_cast<long long>(m_pECG->front()->size());
+    const long long window = 2LL * m_nInternalRate * step; // source samples
+    long long windows = kWindowsPerSpot, spots = std::min(kAmplitudeSpots, length / (window * kWindowsPerSpot));
+    if (spots == 0) {
+        spots = 1;
+        windows = length / window;
+    }
+    if (windows == 0 || m_nInternalRate <= 0)
+        return 0;
+    const long long spotLength = windows * window;
+    // The baseline is the mean over 0.3 s about each sample: the QRS complex stands out of it, the P and T waves
+    // and the baseline's wander much less.
+    const int half = int(std::lround(0.15 * m_nInternalRate));
+    const int n = int(spotLength / step), perWindow = 2 * m_nInternalRate;
+    std::vector<double> ranges, largest(static_cast<std::size_t>(windows)), x(static_cast<std::size_t>(n)),
+        sums(static_cast<std::size_t>(n) + 1);
+    ranges.reserve(std::size_t(spots * windows));
+    for (long long spot = 0; spot < spots; ++spot) {
+        const long long first = (length - spotLength) * (2 * spot + 1) / (2 * spots);
+        std::vector<const std::vector<std::int16_t>*> channels(std::size_t(m_nSelected), nullptr);
+        CHolterECGPtr chunk;
+        std::size_t from = 0;
+        if (m_pHolter) {
+            // The measure is taken over the whole recording, so that every part of it analysed alone (a day of a
+            // longer one) is brought in with the same gain. A place that cannot be read is left out: a part that
+            // holds it reports the error when it reads it.
+            try {
+                chunk = m_pHolter->GetChunck(unsigned(first), unsigned(spotLength));
+            } catch (const std::exception&) {
+                continue;
+            }
+            for (int l = 0; chunk && l < m_nSelected; ++l) {
+                const auto lead = unsigned(m_aSelected[std::size_t(l)]);
+                channels[std::size_t(l)] = lead < chunk->size() ? chunk->GetLead(lead) : nullptr;
+            }
+        } else {
+            from = std::size_t(first);
+            for (int l = 0; l < m_nSelected; ++l)
+                channels[std::size_t(l)] = (*m_pECG)[std::size_t(m_aSelected[std::size_t(l)])].get();
+        }
+        std::fill(largest.begin(), largest.end(), 0.0);
+        for (int l = 0; l < m_nSelected; ++l) {
+            const std::vector<std::int16_t>* c = channels[std::size_t(l)];
+            if (!c || c->size() < from + std::size_t(spotLength))
+                continue;
+            const double scale = double(m_aLeadScale[std::size_t(l)]);
+            // The median of three neighbours: a pacemaker spike, a sample wide, tells nothing of the QRS complexes'
+            // size, and the complexes lose little of theirs.
+            auto at = [&](int i) { return (*c)[from + std::size_t(std::clamp(i, 0, n - 1)) * std::size_t(step)]; };
+            for (int i = 0; i < n; ++i) {
+                const int a = at(i - 1), b = at(i), d = at(i + 1);
+                x[std::size_t(i)] = double(std::max(std::min(a, b), std::min(std::max(a, b), d))) * scale;
+                sums[std::size_t(i) + 1] = sums[std::size_t(i)] + x[std::size_t(i)];
+            }
+            for (long long w = 0; w < windows; ++w) {
+                double low = 0, high = 0;
+                for (int i = int(w) * perWindow; i < int(w + 1) * perWindow; ++i) {
+                    const int a = std::max(0, i - half), b = std::min(n, i + half + 1);
+                    const double r = x[std::size_t(i)] - (sums[std::size_t(b)] - sums[std::size_t(a)]) / (b - a);
+                    low = std::min(low, r);
+                    high = std::max(high, r);
+                }
+                largest[std::size_t(w)] = std::max(largest[std::size_t(w)], high - low);
+            }
+        }
+        // A flat window (no signal, or a gap in the recording) tells nothing of the QRS complexes.
+        std::copy_if(largest.begin(), largest.end(), std::back_inserter(ranges), [](double r) { return r > 0; });
+    }
+    if (ranges.empty())
+        return 0;
+    std::nth_element(ranges.begin(), ranges.begin() + std::ptrdiff_t(ranges.size() / 2), ranges.end());
+    return ranges[ranges.size() / 2];
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // The input stage of the beat detector: checks the source (a recording, or an in-memory ECG such as a window of one),
 // chooses the leads, fixes the internal sample rate (90 to 128 samples per second) and the amplitude scale (detector
-// units of 10 microvolts), reads the source one minute at a time into a double buffer with a read-ahead minute, and
-// finds the calibration pulses at the start (which are not analysed) and the start values of the slope thresholds.
+// units of 10 microvolts) and measures the recording's QRS amplitude for one gain of all leads, reads the source one
+// minute at a time into a double buffer with a read-ahead minute, and finds the calibration pulses at the start
+// (which are not analysed) and the start values of the slope thresholds.
 
 #include "analysis/detector/BeatDetectorLogger.h"
 #include "analysis/detector/BeatDetectorSettings.h"
@@ -84,9 +85,17 @@ public:
     int GetSampleRateScale() const { return m_nSampleRateScale; }
     // Detector units (10 µV) per source count.
     float GetScale() const { return m_fScale; }
-    // The amplitude factor of an analysed lead: the stored scale, except for an ECG lead whose own resolution
-    // differs from the finest one.
+    // The amplitude factor of an analysed lead: the stored scale times the gain, the stored scale being replaced by
+    // the lead's own for an ECG lead whose resolution differs from the finest one.
     float GetLeadScale(int lead) const { return m_aLeadScale[std::size_t(lead)]; }
+    // The source's QRS amplitude as measured at set-up, in detector units before the gain (0: too short to tell),
+    // and the gain every lead is brought in with: a power of two that brings that amplitude within an octave of the
+    // amplitude the detection's rules are made for (1 for a recording of ordinary amplitude). The samples the
+    // detector sees are gain x 10 µV each; what it hands out in physical units is divided by the gain again.
+    double GetQrsAmplitude() const { return m_fQrsAmplitude; }
+    float GetGain() const { return m_fGain; }
+    // The gain for a measured QRS amplitude (detector units).
+    static float GainForAmplitude(double amplitude);
     // The source the positions refer to: the recording, else the ECG.
     CHolter* GetHolter() const { return m_pHolter; }
     CECG* GetECG() const { return m_pECG; }
@@ -118,6 +127,9 @@ private:
     int ReadNextMinute(int minute);
     // Source facts: length in whole seconds and a remainder, scale, rate, lead count.
     int OpenSource(long long& seconds, long long& remainder, double& scale, unsigned& rate);
+    // The median over 2-second windows, spread over the whole source, of the largest baseline-free peak-to-peak range
+    // of the analysed leads, in detector units before the gain.
+    double MeasureQrsAmplitude() const;
     void FindCalibrationPulses(const std::vector<std::vector<std::int16_t>>& leads);
     void FindSlopeLevels(const std::vector<std::vector<std::int16_t>>& leads);
 
@@ -130,6 +142,8 @@ private:
     int m_nLeadCount = 0;
     std::array<std::array<Units10uV, kMaxLeads>, 2> m_aSlope{};
     float m_fScale = 1.0F; // detector units per source count
+    float m_fGain = 1.0F;  // the gain stage's factor
+    double m_fQrsAmplitude = 0;
     std::array<float, kMaxLeads> m_aLeadScale{};
     int m_nStartMinute = 0;
     int m_nEndMinute = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The units of the beat detector's quantities, named in the types of its fields and arguments: amplitudes in
-// detector units of 10 µV (100 per millivolt), durations in samples at the internal rate (90 to 128 per second),
+// detector units of 10 µV (100 per millivolt) times the input's gain (a power of two that brings every recording to
+// about the same QRS amplitude, 1 for most), durations in samples at the internal rate (90 to 128 per second),
 // positions as values of the sample counter at the internal rate or as samples of the source at its own rate, and the
 // durations the rules use, fixed in internal samples when an analysis starts.
 

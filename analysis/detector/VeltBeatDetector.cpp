@@ -209,6 +209,7 @@ void CVeltBeatDetector::Reset() {
     const std::int64_t first = std::int64_t(m_Input.GetStartMinute()) * spm;
     const std::int64_t skip = std::max<std::int64_t>(0, m_Input.GetAnalysisStart() - first);
     m_State.Reset(s, m_Input.GetSelectedCount(), m_Input.GetInternalRate(), skip, &m_Events, this);
+    m_State.SetInputGain(m_Input.GetGain());
     for (int l = 0; l < m_Input.GetSelectedCount(); ++l)
         m_State.SetSlopeThresholds(l, m_Input.GetRisingLevel(l), m_Input.GetFallingLevel(l));
     m_State.Tids().Init(m_Input.GetSelectedCount(), m_Input.GetInternalRate(), s.CorrTemplateCnt, s.TargetTemplateCnt,
@@ -326,8 +327,12 @@ void CVeltBeatDetector::Filltemplates() {
                     continue;
                 CDataChannel<std::int16_t> channel(source->GetLeadID(), 100, rate);
                 channel.reserve(300);
-                for (int i = 0; i < length; ++i)
-                    channel.push_back(tids.Wave(tid, l)[std::size_t(pre + i)]);
+                // The waves are in the detector's samples; the templates keep the recording's millivolts.
+                const double gain = double(m_Input.GetGain());
+                for (int i = 0; i < length; ++i) {
+                    const double value = std::round(double(tids.Wave(tid, l)[std::size_t(pre + i)]) / gain);
+                    channel.push_back(std::int16_t(std::clamp(value, -32768.0, 32767.0)));
+                }
                 templ->AddChannelCopy(channel);
             }
             CECGAnnotationSet* set =

@@ -35,9 +35,7 @@ std::int16_t LeadCode(const std::string& name) {
 
 void WriteVariant(const SWfdbRecord& record, ERealEcgVariant variant, const fs::path& path) {
     const int leads = variant == ERealEcgVariant::FirstLead ? 1 : int(record.signals.size());
-    const double factor = variant == ERealEcgVariant::HalfAmplitude     ? 0.5
-                          : variant == ERealEcgVariant::DoubleAmplitude ? 2.0
-                                                                        : 1.0;
+    const double factor = RealEcgVariantGain(variant);
     SIshneHeader header;
     header.leads = leads;
     header.samplingRate = record.samplingRate;
@@ -152,8 +150,27 @@ const char* RealEcgVariantName(ERealEcgVariant variant) {
         return "2x";
     case ERealEcgVariant::FirstLead:
         return "lead 1";
+    case ERealEcgVariant::Amplitude07:
+        return "0.7x";
+    case ERealEcgVariant::Amplitude14:
+        return "1.4x";
     default:
         return "1x";
+    }
+}
+
+double RealEcgVariantGain(ERealEcgVariant variant) {
+    switch (variant) {
+    case ERealEcgVariant::HalfAmplitude:
+        return 0.5;
+    case ERealEcgVariant::DoubleAmplitude:
+        return 2.0;
+    case ERealEcgVariant::Amplitude07:
+        return 0.7;
+    case ERealEcgVariant::Amplitude14:
+        return 1.4;
+    default:
+        return 1.0;
     }
 }
 

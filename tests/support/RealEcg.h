@@ -20,10 +20,16 @@ class SessionRecord;
 
 namespace Velt::TestSupport {
 
-enum class ERealEcgVariant { AsRecorded, HalfAmplitude, DoubleAmplitude, FirstLead };
+// The variants scored by default, and two gains between octaves (0.7 and 1.4 times) to be asked for by name.
+enum class ERealEcgVariant { AsRecorded, HalfAmplitude, DoubleAmplitude, FirstLead, Amplitude07, Amplitude14 };
 inline constexpr ERealEcgVariant kRealEcgVariants[] = {ERealEcgVariant::AsRecorded, ERealEcgVariant::HalfAmplitude,
                                                        ERealEcgVariant::DoubleAmplitude, ERealEcgVariant::FirstLead};
-const char* RealEcgVariantName(ERealEcgVariant variant); // "1x", "0.5x", "2x", "lead 1"
+inline constexpr ERealEcgVariant kAllRealEcgVariants[] = {
+    ERealEcgVariant::AsRecorded, ERealEcgVariant::HalfAmplitude, ERealEcgVariant::DoubleAmplitude,
+    ERealEcgVariant::FirstLead,  ERealEcgVariant::Amplitude07,   ERealEcgVariant::Amplitude14};
+const char* RealEcgVariantName(ERealEcgVariant variant); // "1x", "0.5x", "2x", "lead 1", "0.7x", "1.4x"
+// The factor a variant's samples are multiplied by.
+double RealEcgVariantGain(ERealEcgVariant variant);
 
 // The folder of the 22 development records: $VELT_SHARED_DATA/mitdb-ds1, else ../shared/data/mitdb-ds1 or
 // ../../shared/data/mitdb-ds1 from the source root; nothing when none of them holds records.

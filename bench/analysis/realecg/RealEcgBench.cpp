@@ -2,10 +2,10 @@
 // (Quorvel on each record written as an ISHNE file): the table of every record in every variant (as recorded, half
 // and twice the amplitude, the first lead alone) scored by the EC57 rules, then the figures of all records at once.
 // Build it in the release kind; VELT_REALECG_JOBS runs so many records at a time (4 unless set), VELT_REALECG_RECORDS
-// ("101,203") picks records and VELT_REALECG_VARIANTS ("1x,2x") variants; VELT_REALECG_DETAIL (a folder) lists each
-// record's false, mistyped and missed beats there. After the table, where the ventricular labels went wrong, per
-// record and variant: the false ones by the reference's class (or no reference beat) and the missed ones by what they
-// were labelled. Skips, saying so, when the records or the program are absent.
+// ("101,203") picks records and VELT_REALECG_VARIANTS ("1x,2x"; also "0.7x", "1.4x") variants; VELT_REALECG_DETAIL
+// (a folder) lists each record's false, mistyped and missed beats there. After the table, where the ventricular labels
+// went wrong, per record and variant: the false ones by the reference's class (or no reference beat) and the missed
+// ones by what they were labelled. Skips, saying so, when the records or the program are absent.
 
 #include "tests/support/RealEcg.h"
 
@@ -72,6 +72,7 @@ void BM_RealEcgRecords(benchmark::State& state) {
     const fs::path work = fs::temp_directory_path() / ("realecg-bench-" + std::to_string(::getpid()));
     std::vector<ERealEcgVariant> variants(std::begin(kRealEcgVariants), std::end(kRealEcgVariants));
     if (const char* pick = std::getenv("VELT_REALECG_VARIANTS"); pick && *pick) {
+        variants.assign(std::begin(kAllRealEcgVariants), std::end(kAllRealEcgVariants));
         std::erase_if(variants, [&](ERealEcgVariant v) {
             std::istringstream list(pick);
             for (std::string name; std::getline(list, name, ',');)

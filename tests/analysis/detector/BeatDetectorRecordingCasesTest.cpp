@@ -2,6 +2,7 @@
 // same recording at two to five times its gain, one noisy lead beside a clean one, ventricular bigeminy at several
 // rates, accelerated ventricular runs, and paced rhythm with pace detection on. In each, every beat is found within 150
 // ms with the class stated for its kind, readable signal holds no noise region, and the rhythm analysis finds no pause.
+// Some of them again at several gains of the whole signal: the same beats and classes at every gain.
 
 #include "analysis/detector/VeltBeatDetector.h"
 
@@ -10,15 +11,20 @@
 #include "analysis/VeltBeatDetectorOptions.h"
 #include "model/AnnotationTypes.h"
 #include "model/ECGAnnotationSet.h"
+#include "model/TemplateECG.h"
 #include "tests/analysis/detector/DetectorScoring.h"
 #include "tests/analysis/detector/SyntheticRecording.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace Velt;
 using namespace Velt::Sordel;
@@ -230,6 +236,20 @@ const SCase kCases[] = {
       {EBeatType::Paced, AT_BEAT_PACE}}},
 };
 
+// Every beat of the truth is written with the class the case states for its kind.
+void ExpectClasses(const SCase& c, const SHolterTruth& truth, const std::vector<SDetected>& found) {
+    std::map<std::pair<EBeatType, int>, int> confusion;
+    for (const auto& [kind, type] : FoundTypes(truth, found))
+        ++confusion[{kind, type}];
+    for (const auto& [pair, count] : confusion) {
+        const auto& [kind, type] = pair;
+        ASSERT_TRUE(c.classes.count(kind)) << "the recording holds " << BeatTypeName(kind) << " beats";
+        EXPECT_EQ(type, c.classes.at(kind))
+            << count << " " << BeatTypeName(kind) << " beats written as "
+            << (type < 0 ? std::string("nothing") : GetAnnotationTypeLabel(unsigned(type)));
+    }
+}
+
 class BeatDetectorRecordingCases : public testing::TestWithParam<SCase> {};
 
 } // namespace
@@ -250,16 +270,7 @@ TEST_P(BeatDetectorRecordingCases, FindsEveryBeatWithItsClassAndNoNoise) {
     const SScore s = Compare(truth, found);
     EXPECT_EQ(s.matched, s.truth) << "beats found";
     EXPECT_EQ(s.detected, s.matched) << "beats written";
-    std::map<std::pair<EBeatType, int>, int> confusion;
-    for (const auto& [kind, type] : FoundTypes(truth, found))
-        ++confusion[{kind, type}];
-    for (const auto& [pair, count] : confusion) {
-        const auto& [kind, type] = pair;
-        ASSERT_TRUE(c.classes.count(kind)) << "the recording holds " << BeatTypeName(kind) << " beats";
-        EXPECT_EQ(type, c.classes.at(kind))
-            << count << " " << BeatTypeName(kind) << " beats written as "
-            << (type < 0 ? std::string("nothing") : GetAnnotationTypeLabel(unsigned(type)));
-    }
+    ExpectClasses(c, truth, found);
     // No beat dropped out for longer than a pause: none of the recordings has a pause of its own.
     ASSERT_TRUE(truth.EpisodesOf(EEpisodeKind::Pause).empty());
     CVELTRhythmAnalysisOptions rhythmOptions;
@@ -270,6 +281,156 @@ TEST_P(BeatDetectorRecordingCases, FindsEveryBeatWithItsClassAndNoNoise) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorRecordingCases, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<SCase>& param) { return std::string(param.param.name); });
+
+namespace {
+
+// A recording analysed at several gains of its whole signal, as recorders of other gains would give it.
+struct SGainCase {
+    SCase recording;
+    std::vector<double> gains;
+};
+
+void PrintTo(const SGainCase& c, std::ostream* out) {
+    *out << c.recording.name;
+}
+
+const SGainCase kGainCases[] = {
+    // Ventricular premature beats, couplets and bigeminy among sinus beats.
+    {{"VentricularEctopy",
+      [] {
+          SSyntheticHolterOptions o = TwoLeads(360, 900, 21, 75);
+          o.mix.vpbPerHour = 240;
+          o.mix.coupletsPerHour = 12;
+          o.mix.bigeminyPerHour = 6;
+          return o;
+      },
+      false, kNormalAndV},
+     {0.25, 0.5, 0.7, 1.4, 2.0, 4.0}},
+    // Long bigeminy of broad ventricular beats small in lead II, the whole recording at 0.6 times the usual size:
+    // at a quarter of that gain every other beat was lost, and the rest moved.
+    {{"LongBigeminySmallInII",
+      [] {
+          SSyntheticHolterOptions o = LongBigeminy(85, ENoisyLead::None);
+          o.beatGain = 0.6;
+          return o;
+      },
+      false, kNormalAndV},
+     {0.25, 0.5, 0.7, 1.4, 2.0, 4.0}},
+    // Paced stretches with pace detection on. A pacemaker spike is told by its size in millivolts, whatever the
+    // recording's gain (at a quarter of the gain the generator's spikes are too small for spikes); beats moved by
+    // more than 50 ms with the gain.
+    {kCases[std::size(kCases) - 1], {0.5, 0.7, 1.4, 2.0, 4.0}},
+};
+
+struct SAtGain {
+    std::vector<SDetected> beats;
+    SHolterTruth truth;
+    double amplitude = 0;
+};
+
+SAtGain AnalyseAtGain(const SCase& c, double signalGain) {
+    SSyntheticHolterOptions o = c.recording();
+    o.signalGain = signalGain;
+    CSyntheticRecording rec(o);
+    CVeltBeatDetectorOptions options;
+    options.SetDoPaceDetection(c.paceDetection ? 1 : 0);
+    CVeltBeatDetector detector(&options);
+    CECGAnnotationSet out;
+    EXPECT_TRUE(detector.Analyze(&rec, &out, nullptr));
+    return {Beats(out), rec.Generator().Truth(), detector.Input().GetQrsAmplitude()};
+}
+
+class BeatDetectorGain : public testing::TestWithParam<SGainCase> {};
+
+} // namespace
+
+// The beats and their classes are those of the recording at its own gain, and those the truth gives. At twice or
+// half the gain (and four times) the detector's input undoes the recorder's gain exactly; between octaves it sees the
+// recording at another amplitude and, on these recordings, still gives the same beats and classes.
+TEST_P(BeatDetectorGain, GivesTheBeatsAndClassesOfTheRecordingAtItsOwnGain) {
+    const SCase& c = GetParam().recording;
+    const SAtGain own = AnalyseAtGain(c, 1.0);
+    ExpectClasses(c, own.truth, own.beats);
+    const SScore s = Compare(own.truth, own.beats);
+    EXPECT_EQ(s.matched, s.truth);
+    EXPECT_EQ(s.detected, s.matched);
+    for (const double gain : GetParam().gains) {
+        SCOPED_TRACE("signal gain " + std::to_string(gain));
+        const SAtGain other = AnalyseAtGain(c, gain);
+        // The measure follows the gain (the generator rounds each sample to a count, hence the tolerance).
+        EXPECT_NEAR(other.amplitude / own.amplitude, gain, 0.02 * gain);
+        ASSERT_EQ(other.beats.size(), own.beats.size());
+        int moved = 0, retyped = 0;
+        for (std::size_t i = 0; i < own.beats.size(); ++i) {
+            moved += std::abs(other.beats[i].sample - own.beats[i].sample) > 0.05 * own.truth.samplingRate ? 1 : 0;
+            retyped += other.beats[i].type != own.beats[i].type ? 1 : 0;
+        }
+        EXPECT_EQ(moved, 0) << "beats more than 50 ms away from their place at the recording's own gain";
+        EXPECT_EQ(retyped, 0) << "beats of another class than at the recording's own gain";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BeatDetectorGain, testing::ValuesIn(kGainCases),
+                         [](const testing::TestParamInfo<SGainCase>& p) {
+                             return std::string(p.param.recording.name);
+                         });
+
+// The gain is the whole recording's, whatever part of it is analysed: the days of a longer recording, analysed one
+// by one, are all brought in alike.
+TEST(BeatDetectorInputGain, EveryPartOfARecordingIsAnalysedAtTheGainOfTheWhole) {
+    SSyntheticHolterOptions o = TwoLeads(200, 1200, 9, 75);
+    o.signalGain = 2.5;
+    CSyntheticRecording rec(o);
+    std::vector<double> amplitudes;
+    std::vector<float> gains;
+    for (const auto& [from, to] : {std::pair{0, 20}, std::pair{0, 5}, std::pair{12, 20}}) {
+        CVeltBeatDetectorOptions options;
+        options.SetStartMinute(from);
+        options.SetEndMinute(to);
+        CVeltBeatDetector detector(&options);
+        CECGAnnotationSet out;
+        ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+        amplitudes.push_back(detector.Input().GetQrsAmplitude());
+        gains.push_back(detector.Input().GetGain());
+    }
+    EXPECT_GT(amplitudes[0], 0.0);
+    EXPECT_EQ(amplitudes, std::vector<double>(3, amplitudes[0]));
+    EXPECT_EQ(gains, std::vector<float>(3, 0.5F)) << "a recording at 2.5 times the usual size is analysed at half";
+}
+
+// The templates filled from the detector's own waves are in the recording's millivolts: at twice the gain their waves
+// are twice those of the recording at its own gain, though the detector saw the same samples in both.
+TEST(BeatDetectorInputGain, FilledTemplatesKeepTheRecordingsAmplitude) {
+    std::map<double, std::vector<int>> peaks;
+    for (const double gain : {1.0, 2.0}) {
+        SSyntheticHolterOptions o = TwoLeads(250, 300, 7, 75);
+        o.signalGain = gain;
+        CSyntheticRecording rec(o);
+        CVeltBeatDetectorOptions options;
+        options.SetDoTemplates(999);
+        CVeltBeatDetector detector(&options);
+        CECGAnnotationSet out;
+        CTemplatesContainer templates;
+        ASSERT_TRUE(detector.Analyze(&rec, &out, &templates));
+        EXPECT_FLOAT_EQ(detector.Input().GetGain(), float(1.0 / gain));
+        // The template of the most beats: the sinus beats'.
+        const CTemplateECG* sinus = nullptr;
+        for (const auto& [number, templ] : templates)
+            if (!sinus || templ->m_vBeats.size() > sinus->m_vBeats.size())
+                sinus = templ.get();
+        ASSERT_NE(sinus, nullptr);
+        for (unsigned l = 0; l < sinus->size(); ++l) {
+            int most = 0;
+            for (const std::int16_t v : *sinus->GetLead(l))
+                most = std::max(most, std::abs(int(v)));
+            peaks[gain].push_back(most);
+        }
+    }
+    ASSERT_EQ(peaks[1.0].size(), 2u);
+    ASSERT_EQ(peaks[2.0].size(), 2u);
+    for (std::size_t l = 0; l < 2; ++l)
+        EXPECT_NEAR(peaks[2.0][l], 2 * peaks[1.0][l], 2) << "lead " << l;
+}
 
 // A pacemaker spike is one sample wide at the internal rate. Narrow sinus QRS complexes are no spikes: with pace
 // detection on, a recording without pacing gives exactly the events it gives with pace detection off, while the
