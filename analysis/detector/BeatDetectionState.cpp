@@ -225,6 +225,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_BaselineBefore = {};
     m_Queue.Clear();
     m_nBeatsEntered = m_nBeatsCounted = 0;
+    m_BeatsIfArtefact.clear();
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
     // Every lead of every slot invalid until a shape enters it.
     m_nMatchSlots = (m_Shapes.size() + kSlotLanes - 1) / kSlotLanes * kSlotLanes;
@@ -1132,6 +1133,12 @@ void CBeatDetectionState::RecordBeat(const SQueueEntry& e) {
     m_pEvents->Record(std::max<std::int64_t>(0, e.time - kBeatDelay), shape.tid == 0 ? kNoTid : shape.tid);
 }
 
+int CBeatDetectionState::BeatClassIfArtefact(InternalTime position) const {
+    const auto it = std::lower_bound(m_BeatsIfArtefact.begin(), m_BeatsIfArtefact.end(), position,
+                                     [](const auto& b, InternalTime p) { return b.first < p; });
+    return it != m_BeatsIfArtefact.end() && it->first == position ? it->second : -1;
+}
+
 void CBeatDetectionState::Drain(bool force) {
     m_nDrainCountdown = m_Durations.twoSeconds;
     while (m_Queue.count > 6 && (force || m_nSampleCounter - m_Queue[5].time > m_Durations.twoSeconds)) {
@@ -1142,6 +1149,8 @@ void CBeatDetectionState::Drain(bool force) {
         MeasureBeat(e.shape, e);
         UpdateShapeRhythm();
         m_Classifier.Classify(m_Queue, m_Shapes, m_nDominant, m_nSampleCounter);
+        if (const int cls = m_Classifier.GetBeatClassIfArtefact(); cls >= 0)
+            m_BeatsIfArtefact.emplace_back(std::max<std::int64_t>(0, e.time - kBeatDelay), cls);
         RecordBeat(e);
         if (m_Shapes[std::size_t(e.shape)].cls < 7) {
             m_Queue.Remove(6);

@@ -168,6 +168,8 @@ public:
     const CTidTable& Tids() const { return m_Tids; }
     CTidTable& Tids() { return m_Tids; }
     InternalSamples GetNormalRRMean() const { return m_Classifier.RR().normal.mean; }
+    // The class a beat recorded at `position` is written with when its shape ends an artefact (-1: an artefact).
+    int BeatClassIfArtefact(InternalTime position) const;
     // The pacemaker spikes found on all leads (with pace detection on).
     long GetPaceSpikes() const { return m_nPaceSpikes; }
     // For tests.
@@ -288,6 +290,9 @@ private:
     CBeatQueue m_Queue;
     int m_nBeatsEntered = 0;
     int m_nBeatsCounted = 0;
+    // The beats voted an artefact whose timing speaks for a beat, by position in time order, with their class as beats
+    // (see CBeatClassifier::GetBeatClassIfArtefact).
+    std::vector<std::pair<InternalTime, int>> m_BeatsIfArtefact;
     std::vector<CBeatShape> m_Shapes;
     // The slots that may hold a matchable shape, a bit for each (eight to a byte), and the bytes up to the last
     // set one: a new shape sets its slot's bit, and the matching clears it where it finds the slot free or noise

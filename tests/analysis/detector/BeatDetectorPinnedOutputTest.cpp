@@ -62,9 +62,9 @@ const SPinnedCase kPinnedCases[] = {
          o.SetOption("ChnlMask", 1);
          o.SetOption("NoiseDetectorSensitivity", 0);
      },
-     0x8b70a4276f44a59aULL},
+     0xc0884cd5a20d32e9ULL},
     {"TwoLeads250HzMiddleNoiseDetection", [] { return Noisy(2, 250, 25, 14); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0x2be167684034621cULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0xf48875bac1d6a65aULL},
     {"EightLeads500HzCustomNoiseFixedThresholds",
      [] {
          SSyntheticHolterOptions o = Noisy(8, 500, 15, 15);

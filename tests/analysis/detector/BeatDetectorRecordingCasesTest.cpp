@@ -310,6 +310,40 @@ TEST(BeatDetectorRecordingEnd, FindsTheLastBeatJustBeforeTheEnd) {
     }
 }
 
+// Atrial premature beats conducted with aberration (a notched QRS, twice as broad and half as tall as the sinus one)
+// at 60 % of the sinus interval, in a recording of low amplitude: each resets the sinus rhythm, and the beat after it
+// comes a pause later. The artefact rules take many of them for artefacts by their small, notched and smooth
+// complexes; an artefact does not reset the rhythm, so none that is found is written as one.
+TEST(BeatDetectorRecordingCases, WritesAberrantPrematureBeatsAsBeats) {
+    for (const std::uint64_t seed : {1, 2}) {
+        SCOPED_TRACE(seed);
+        SSyntheticHolterOptions o = TwoLeads(360, 600, seed, 75);
+        o.beatGain = 0.4;
+        o.mix.svpbPerHour = 300;
+        o.svpbPrematurity = 0.6;
+        o.svpbAberration = 1.0;
+        CSyntheticRecording rec(o);
+        CVeltBeatDetector detector;
+        CECGAnnotationSet out;
+        ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+        const SHolterTruth& truth = rec.Generator().Truth();
+        int premature = 0, found = 0, artefacts = 0, normalAsArtefact = 0;
+        for (const auto& [kind, type] : FoundTypes(truth, Beats(out))) {
+            if (kind == EBeatType::Normal) {
+                normalAsArtefact += type == AT_BEAT_ARTEFACT;
+                continue;
+            }
+            ++premature;
+            found += type >= 0;
+            artefacts += type == AT_BEAT_ARTEFACT;
+        }
+        ASSERT_GT(premature, 40);
+        EXPECT_GT(found, premature / 2);
+        EXPECT_EQ(artefacts, 0) << "of " << found << " premature beats found";
+        EXPECT_EQ(normalAsArtefact, 0);
+    }
+}
+
 TEST(BeatDetectorPaceDetection, FindsSpikesOnlyOnPacedBeats) {
     for (const double paced : {0.0, 12.0}) {
         SCOPED_TRACE(paced);
