@@ -226,6 +226,10 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_Queue.Clear();
     m_nBeatsEntered = m_nBeatsCounted = 0;
     m_BeatsIfArtefact.clear();
+    m_BeatsInNoise.clear();
+    m_nNoisySincePeak = 100;
+    m_nNoisyPeak = m_nNoisyLead = 0;
+    m_nLastBeatInNoise = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
     // Every lead of every slot invalid until a shape enters it.
     m_nMatchSlots = (m_Shapes.size() + kSlotLanes - 1) / kSlotLanes * kSlotLanes;
@@ -407,9 +411,10 @@ VELT_LANE_KERNEL bool CBeatDetectionState::DetectionFunction(CChannelState& c, [
             c.detectionLevel += 5;
         else if (c.detectionLevel > 0)
             c.detectionLevel -= 1;
-        if (c.noisy)
+        if (c.noisy) {
             c.detectionPeak = 0;
-        else if (m_nSampleCounter >= c.readyFrom)
+            c.noisyPeak = std::max(c.noisyPeak, v);
+        } else if (m_nSampleCounter >= c.readyFrom)
             c.detectionPeak = std::max(c.detectionPeak, v);
     }
     return c.qrsLike;
@@ -481,6 +486,56 @@ void CBeatDetectionState::EnterNoise() {
     // began kDetectionLag - kNewestSampleLag samples after the last place the detection had looked at, and the beats
     // just before a burst of noise were lost outside any region (and those just after it dropped inside one).
     m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseStart);
+}
+
+// Out of the step: it runs only in noise.
+__attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
+    // Noise on every lead drops every beat inside it, and muscle noise on both leads of a recording, well below the
+    // QRS complexes of one of them, took every beat of its seconds. A complex that rises out of the noise in a lead
+    // with at least half the detection peak of the dominant shape there, whose largest and smallest values fall in
+    // that shape's windows, whose slopes match its patterns, and that comes no sooner than three quarters of the
+    // normal interval after the last beat, is a beat of the rhythm: it is recorded as one of the dominant shape and
+    // written inside the noise region. It changes nothing else (no shape takes it, it casts no vote, and inside
+    // noise it has no RR interval).
+    if (m_nDominant < 0)
+        return;
+    const CBeatShape& dom = m_Shapes[std::size_t(m_nDominant)];
+    int best = -1, bestPeak = 0;
+    for (int l = 0; l < m_nLeads; ++l) {
+        const CChannelState& c = *m_Channels[std::size_t(l)];
+        if (dom.LeadValid(l) && c.noisyPeak * 2 >= dom.lead[std::size_t(l)].detectionPeak && c.noisyPeak > bestPeak)
+            best = l, bestPeak = c.noisyPeak;
+    }
+    if (best >= 0 && (m_nNoisySincePeak == 100 || bestPeak > m_nNoisyPeak)) {
+        m_nNoisyPeak = bestPeak;
+        m_nNoisyLead = best;
+        m_nNoisySincePeak = 0;
+    }
+    if (m_nNoisySincePeak == 100)
+        return;
+    if (m_nNoisySincePeak++ < 6)
+        return;
+    // At the detection point, as a candidate is matched.
+    m_nNoisySincePeak = 100;
+    m_nNoisyPeak = 0;
+    for (auto& c : m_Channels)
+        c->noisyPeak = 0;
+    const CChannelState& c = *m_Channels[std::size_t(m_nNoisyLead)];
+    const SShapeLead& sl = dom.lead[std::size_t(m_nNoisyLead)];
+    const InternalTime beatTime = m_nSampleCounter + 23;
+    const InternalTime last = std::max(m_nLastBeatTime, m_nLastBeatInNoise);
+    if (beatTime - last < m_Classifier.RR().normal.mean * 3 / 4)
+        return;
+    const int current = c.recentSamples[TapRingIndex()];
+    const auto [mn, mx] = std::minmax_element(c.recentSamples.begin(), c.recentSamples.end());
+    const int hi = *mx - current, lo = *mn - current;
+    if (hi < sl.positiveLower || hi > sl.positiveUpper || lo < sl.negativeLower || lo > sl.negativeUpper ||
+        SlopePatternDistance(c.risingSlopes, c.fallingSlopes, sl.rising, sl.falling, sl.waveCount) < 0)
+        return;
+    const InternalTime position = std::max<InternalTime>(0, beatTime - kBeatDelay);
+    m_pEvents->Record(position, dom.tid);
+    m_BeatsInNoise.push_back(position);
+    m_nLastBeatInNoise = beatTime;
 }
 
 int CBeatDetectionState::BlockRoomAt(InternalTime counter) {
@@ -563,10 +618,15 @@ template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(in
         // is no swing of that noise; cleared, the beat just before a burst of noise was lost, outside any region.
         if (!wasInNoise)
             EnterNoise();
+        FollowBeatInNoise();
     } else {
         // 4. Out of noise: matching.
         if (wasInNoise) {
             m_bInNoise = false;
+            m_nNoisySincePeak = 100;
+            m_nNoisyPeak = 0;
+            for (auto& c : m_Channels)
+                c->noisyPeak = 0;
             m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseEnd);
         }
         if (m_nSamplesSincePeak <= 12) {

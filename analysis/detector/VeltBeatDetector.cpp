@@ -575,8 +575,11 @@ void CVeltBeatDetector::WriteAnnotations() {
             done = true;
             break;
         default:
-            if (inNoise)
+            if (inNoise) {
+                if (m_State.FoundInNoise(e.position))
+                    writeBeat(e);
                 break;
+            }
             if (firstBeat) {
                 firstBeatPosition = e.position;
                 firstBeat = false;

@@ -49,22 +49,22 @@ std::uint64_t Digest(const CECGAnnotationSet& set, int shapes) {
 
 const SPinnedCase kPinnedCases[] = {
     {"ThreeLeads200HzDefaults", [] { return Noisy(3, 200, 40, 11); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0x32d5a9ac7b006a23ULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0x809f5883c17e642fULL},
     {"TwoLeads360HzCalibration",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 360, 25, 12);
          o.mix.calibrationSeconds = 6;
          return o;
      },
-     [](CVeltBeatDetectorOptions&) {}, 0xdb1c7fbcf2440dc6ULL},
+     [](CVeltBeatDetectorOptions&) {}, 0x1245484603502c14ULL},
     {"OneLead128HzLeastNoiseDetection", [] { return Noisy(1, 128, 25, 13); },
      [](CVeltBeatDetectorOptions& o) {
          o.SetOption("ChnlMask", 1);
          o.SetOption("NoiseDetectorSensitivity", 0);
      },
-     0xc0884cd5a20d32e9ULL},
+     0x398bdc93e63cf147ULL},
     {"TwoLeads250HzMiddleNoiseDetection", [] { return Noisy(2, 250, 25, 14); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0xf48875bac1d6a65aULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0xf0e834ad30417b04ULL},
     {"EightLeads500HzCustomNoiseFixedThresholds",
      [] {
          SSyntheticHolterOptions o = Noisy(8, 500, 15, 15);
@@ -78,7 +78,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetAdaptiveNoiseThresholds(false);
          o.SetDiff2Mode(1);
      },
-     0x52cbd4032535fc5dULL},
+     0x47d3c1aa24a6c970ULL},
     {"ThreeLeads180HzDiff2ModeZero",
      [] {
          SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
@@ -91,7 +91,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0x868d5bf26feca0b6ULL},
+     0x66f45f52510b96f3ULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0xbd1f3bf6effefb6dULL},
+     0xc662232fac43f954ULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {

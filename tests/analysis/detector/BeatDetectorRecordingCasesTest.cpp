@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -341,6 +342,54 @@ TEST(BeatDetectorRecordingCases, WritesAberrantPrematureBeatsAsBeats) {
         EXPECT_GT(found, premature / 2);
         EXPECT_EQ(artefacts, 0) << "of " << found << " premature beats found";
         EXPECT_EQ(normalAsArtefact, 0);
+    }
+}
+
+// Muscle noise of 120 uV on both leads, episodes of 3 to 20 s: the noise is found for most of its length, and inside
+// the noise regions the beats whose complexes stand out of the noise as the dominant shape's do are found and written
+// (every beat there was dropped before), none that is not a beat.
+TEST(BeatDetectorRecordingCases, FindsTheBeatsThatStandOutOfNoiseOnEveryLead) {
+    for (const std::uint64_t seed : {1, 2}) {
+        SCOPED_TRACE(seed);
+        SSyntheticHolterOptions o = TwoLeads(360, 600, seed, 75);
+        o.mix.muscleNoisePerHour = 60;
+        o.muscleNoiseMicrovolts = 120;
+        CSyntheticRecording rec(o);
+        CVeltBeatDetector detector;
+        CECGAnnotationSet out;
+        ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+        const SHolterTruth& truth = rec.Generator().Truth();
+        const auto regions = NoiseRegions(out);
+        const auto inside = [&](double s) {
+            return std::any_of(regions.begin(), regions.end(),
+                               [s](const auto& r) { return s > r.first && s < r.second; });
+        };
+        double noise = 0, found = 0;
+        for (const SEpisode& e : truth.EpisodesOf(EEpisodeKind::MuscleNoise))
+            noise += double(e.end - e.start);
+        for (const auto& [a, b] : regions)
+            found += b - a;
+        EXPECT_GT(found, 0.8 * noise) << "of the muscle noise found";
+        const double window = 0.150 * truth.samplingRate;
+        const std::vector<SDetected> beats = Beats(out);
+        int truthInside = 0, foundInside = 0;
+        for (const SBeat& b : truth.beats) {
+            if (!inside(double(b.sample)))
+                continue;
+            ++truthInside;
+            foundInside += std::any_of(beats.begin(), beats.end(), [&](const SDetected& d) {
+                return std::abs(d.sample - double(b.sample)) <= window;
+            });
+        }
+        ASSERT_GT(truthInside, 50);
+        EXPECT_GT(foundInside, truthInside / 2);
+        for (const SDetected& d : beats) {
+            if (!inside(d.sample))
+                continue;
+            EXPECT_TRUE(std::any_of(truth.beats.begin(), truth.beats.end(),
+                                    [&](const SBeat& b) { return std::abs(d.sample - double(b.sample)) <= window; }))
+                << "false beat at " << d.sample / truth.samplingRate << " s inside noise";
+        }
     }
 }
 
