@@ -233,6 +233,12 @@ const SCase kCases[] = {
 
 class BeatDetectorRecordingCases : public testing::TestWithParam<SCase> {};
 
+// The detector with its default settings on a recording; false when it did not finish.
+bool AnalyseWithDefaults(CSyntheticRecording& rec, CECGAnnotationSet& out) {
+    CVeltBeatDetector detector;
+    return detector.Analyze(&rec, &out, nullptr);
+}
+
 } // namespace
 
 TEST_P(BeatDetectorRecordingCases, FindsEveryBeatWithItsClassAndNoNoise) {
@@ -324,9 +330,8 @@ TEST(BeatDetectorRecordingCases, WritesAberrantPrematureBeatsAsBeats) {
         o.svpbPrematurity = 0.6;
         o.svpbAberration = 1.0;
         CSyntheticRecording rec(o);
-        CVeltBeatDetector detector;
         CECGAnnotationSet out;
-        ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+        ASSERT_TRUE(AnalyseWithDefaults(rec, out));
         const SHolterTruth& truth = rec.Generator().Truth();
         int premature = 0, found = 0, artefacts = 0, normalAsArtefact = 0;
         for (const auto& [kind, type] : FoundTypes(truth, Beats(out))) {
@@ -355,9 +360,8 @@ TEST(BeatDetectorRecordingCases, FindsTheBeatsThatStandOutOfNoiseOnEveryLead) {
         o.mix.muscleNoisePerHour = 60;
         o.muscleNoiseMicrovolts = 120;
         CSyntheticRecording rec(o);
-        CVeltBeatDetector detector;
         CECGAnnotationSet out;
-        ASSERT_TRUE(detector.Analyze(&rec, &out, nullptr));
+        ASSERT_TRUE(AnalyseWithDefaults(rec, out));
         const SHolterTruth& truth = rec.Generator().Truth();
         const auto regions = NoiseRegions(out);
         const auto inside = [&](double s) {
