@@ -493,7 +493,7 @@ __attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
     // Noise on every lead drops every beat inside it, and muscle noise on both leads of a recording, well below the
     // QRS complexes of one of them, took every beat of its seconds. A complex that rises out of the noise in a lead
     // with at least half the detection peak of the dominant shape there, whose largest and smallest values fall in
-    // that shape's windows, whose slopes match its patterns, and that comes no sooner than three quarters of the
+    // that shape's windows, whose slopes are that shape's (below), and that comes no sooner than three quarters of the
     // normal interval after the last beat, is a beat of the rhythm: it is recorded as one of the dominant shape and
     // written inside the noise region. It changes nothing else (no shape takes it, it casts no vote, and inside
     // noise it has no RR interval).
@@ -529,8 +529,13 @@ __attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
     const int current = c.recentSamples[TapRingIndex()];
     const auto [mn, mx] = std::minmax_element(c.recentSamples.begin(), c.recentSamples.end());
     const int hi = *mx - current, lo = *mn - current;
+    // The slopes as the shape's, but with the noise's own: a bit more than the matching allows may differ, the
+    // differences may lie side by side (noise sets slope bits beside the complex's), and the complex shares a rise
+    // and a fall with the shape.
+    const unsigned rising = c.risingSlopes, falling = c.fallingSlopes;
+    const int differing = std::popcount(rising ^ sl.rising) + std::popcount(falling ^ sl.falling);
     if (hi < sl.positiveLower || hi > sl.positiveUpper || lo < sl.negativeLower || lo > sl.negativeUpper ||
-        SlopePatternDistance(c.risingSlopes, c.fallingSlopes, sl.rising, sl.falling, sl.waveCount) < 0)
+        differing > sl.waveCount + 1 || !(rising & sl.rising) || !(falling & sl.falling))
         return;
     const InternalTime position = std::max<InternalTime>(0, beatTime - kBeatDelay);
     m_pEvents->Record(position, dom.tid);
