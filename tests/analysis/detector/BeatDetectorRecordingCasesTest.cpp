@@ -352,7 +352,7 @@ TEST(BeatDetectorRecordingCases, WritesAberrantPrematureBeatsAsBeats) {
 
 // Muscle noise of 120 uV on both leads, episodes of 3 to 20 s: the noise is found for most of its length, and inside
 // the noise regions the beats whose complexes stand out of the noise as the dominant shape's do are found and written
-// (every beat there was dropped before), none that is not a beat.
+// (every beat there was dropped before: now more than three quarters of them), none that is not a beat.
 TEST(BeatDetectorRecordingCases, FindsTheBeatsThatStandOutOfNoiseOnEveryLead) {
     for (const std::uint64_t seed : {1, 2}) {
         SCOPED_TRACE(seed);
@@ -386,7 +386,7 @@ TEST(BeatDetectorRecordingCases, FindsTheBeatsThatStandOutOfNoiseOnEveryLead) {
             });
         }
         ASSERT_GT(truthInside, 50);
-        EXPECT_GT(foundInside, truthInside / 2);
+        EXPECT_GT(4 * foundInside, 3 * truthInside) << foundInside << " of " << truthInside;
         for (const SDetected& d : beats) {
             if (!inside(d.sample))
                 continue;
