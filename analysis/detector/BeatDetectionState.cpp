@@ -513,13 +513,21 @@ __attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
     }
     if (m_nNoisySincePeak == 100)
         return;
-    if (m_nNoisySincePeak++ < 6)
+    // Looked at from 4 to 8 samples after the peak, as a candidate is matched about its detection point: in noise
+    // the peak comes a sample or two early or late against the complex's slopes.
+    const InternalSamples since = m_nNoisySincePeak++;
+    if (since < 4)
         return;
-    // At the detection point, as a candidate is matched.
-    m_nNoisySincePeak = 100;
-    m_nNoisyPeak = 0;
-    for (auto& c : m_Channels)
-        c->noisyPeak = 0;
+    const auto clear = [this] {
+        m_nNoisySincePeak = 100;
+        m_nNoisyPeak = 0;
+        for (auto& c : m_Channels)
+            c->noisyPeak = 0;
+    };
+    if (since > 8) {
+        clear();
+        return;
+    }
     const CChannelState& c = *m_Channels[std::size_t(m_nNoisyLead)];
     const SShapeLead& sl = dom.lead[std::size_t(m_nNoisyLead)];
     const InternalTime beatTime = m_nSampleCounter + 23;
@@ -537,6 +545,7 @@ __attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
     if (hi < sl.positiveLower || hi > sl.positiveUpper || lo < sl.negativeLower || lo > sl.negativeUpper ||
         differing > sl.waveCount + 1 || !(rising & sl.rising) || !(falling & sl.falling))
         return;
+    clear();
     const InternalTime position = std::max<InternalTime>(0, beatTime - kBeatDelay);
     m_pEvents->Record(position, dom.tid);
     m_BeatsInNoise.push_back(position);
