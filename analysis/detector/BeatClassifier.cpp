@@ -101,6 +101,7 @@ struct SEvidence {
     bool unlikeDominant = false;      // neither like the dominant shape nor near it in any lead
     bool inverted = false;            // its polarity is opposite to the dominant shape's
     bool slopesLikeDominant = false;  // its slopes agree with the dominant shape's
+    bool rhythmKept = false;          // a later beat keeps the rhythm as if this one were not there
 };
 
 // What the timing rules found that the later rules use.
@@ -155,6 +156,7 @@ STiming ScoreTiming(const SBeat& beat, Scores& scores, SEvidence& evidence) {
     }
     if (lateInRhythm)
         Add(scores, {.artefact = 2});
+    evidence.rhythmKept = timing.fits >= 0 || lateInRhythm;
     return timing;
 }
 
@@ -481,6 +483,20 @@ int Decide(const SBeat& beat, const SEvidence& evidence, Scores& scores) {
     return kClassVentricular;
 }
 
+// The class of a beat voted an artefact that reset the rhythm, or -1. An artefact leaves the rhythm as it was: the beat
+// after it comes when the rhythm would have put it. A premature complex after which the rhythm takes up again only a
+// pause later (the next beat one of the rhythm, the two intervals together at least five fourths of the normal one)
+// is a beat, however its shape scored: an atrial premature beat conducted with aberration, or a ventricular one of a
+// shape seen seldom, whose small, notched or smooth complex the artefact rules took for one.
+int ClassIfBeat(const SBeat& beat, const SEvidence& evidence) {
+    if (!beat.Premature() || beat.next < 0 || !InRhythmClass(beat.Next().cls) || evidence.rhythmKept ||
+        4 * (beat.rr + beat.rrNext) < 5 * beat.normalRR)
+        return -1;
+    // Of the classes of beats, a premature one is supraventricular unless its polarity is turned against the dominant
+    // shape's (the decision's own sign of a ventricular beat).
+    return beat.Has(kFeatureInverted) ? kClassVentricular : kClassSupraventricular;
+}
+
 } // namespace
 
 void SRunningRR::Add(InternalSamples rr) {
@@ -502,6 +518,7 @@ void CBeatClassifier::Reset(const SDurations& durations, int leads) {
 void CBeatClassifier::Classify(const CBeatQueue& queue, std::vector<CBeatShape>& shapes, int dominant,
                                InternalTime sampleCounter) {
     const SQueueEntry &previousEntry = queue[5], &entry = queue[6];
+    m_nBeatClassIfArtefact = -1;
     if (previousEntry.noiseAfter)
         return; // a beat after noise casts no vote
     CBeatShape& cur = shapes[std::size_t(entry.shape)];
@@ -540,6 +557,8 @@ void CBeatClassifier::Classify(const CBeatQueue& queue, std::vector<CBeatShape>&
         ScoreNextBeatEnergy(beat, scores);
         ScoreNewShape(beat, evidence, scores);
         cls = Decide(beat, evidence, scores);
+        if (cls == kClassArtefact)
+            m_nBeatClassIfArtefact = ClassIfBeat(beat, evidence);
     }
     // A beat a pacemaker spike starts is paced, unless the rules took it for an artefact. The rules alone never give
     // the paced class, and paced beats (wide, without P waves) came out ventricular.

@@ -39,6 +39,9 @@ public:
     // current one. A beat after a beat with noise after it casts no vote.
     void Classify(const CBeatQueue& queue, std::vector<CBeatShape>& shapes, int dominant, InternalTime sampleCounter);
     const SRRStatistics& RR() const { return m_RR; }
+    // The class the last classified beat is written with when it voted artefact and its shape ends an artefact, while
+    // its timing speaks for a beat; -1 when none.
+    int GetBeatClassIfArtefact() const { return m_nBeatClassIfArtefact; }
 
 private:
     void UpdateRRStatistics(const CBeatQueue& queue, int cls, InternalSamples rr);
@@ -46,6 +49,7 @@ private:
     const SDurations* m_pDurations = nullptr;
     int m_nLeads = 0;
     SRRStatistics m_RR;
+    int m_nBeatClassIfArtefact = -1;
 };
 
 } // namespace Velt::Sordel

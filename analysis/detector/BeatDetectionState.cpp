@@ -226,6 +226,11 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_BaselineBefore = {};
     m_Queue.Clear();
     m_nBeatsEntered = m_nBeatsCounted = 0;
+    m_BeatsIfArtefact.clear();
+    m_BeatsInNoise.clear();
+    m_nNoisySincePeak = 100;
+    m_nNoisyPeak = m_nNoisyLead = 0;
+    m_nLastBeatInNoise = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
     // Every lead of every slot invalid until a shape enters it.
     m_nMatchSlots = (m_Shapes.size() + kSlotLanes - 1) / kSlotLanes * kSlotLanes;
@@ -407,9 +412,10 @@ VELT_LANE_KERNEL bool CBeatDetectionState::DetectionFunction(CChannelState& c, [
             c.detectionLevel += 5;
         else if (c.detectionLevel > 0)
             c.detectionLevel -= 1;
-        if (c.noisy)
+        if (c.noisy) {
             c.detectionPeak = 0;
-        else if (m_nSampleCounter >= c.readyFrom)
+            c.noisyPeak = std::max(c.noisyPeak, v);
+        } else if (m_nSampleCounter >= c.readyFrom)
             c.detectionPeak = std::max(c.detectionPeak, v);
     }
     return c.qrsLike;
@@ -481,6 +487,70 @@ void CBeatDetectionState::EnterNoise() {
     // began kDetectionLag - kNewestSampleLag samples after the last place the detection had looked at, and the beats
     // just before a burst of noise were lost outside any region (and those just after it dropped inside one).
     m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseStart);
+}
+
+// Out of the step: it runs only in noise.
+__attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
+    // Noise on every lead drops every beat inside it, and muscle noise on both leads of a recording, well below the
+    // QRS complexes of one of them, took every beat of its seconds. A complex that rises out of the noise in a lead
+    // with at least half the detection peak of the dominant shape there, whose largest and smallest values fall in
+    // that shape's windows, whose slopes are that shape's (below), and that comes no sooner than three quarters of the
+    // normal interval after the last beat, is a beat of the rhythm: it is recorded as one of the dominant shape and
+    // written inside the noise region. It changes nothing else (no shape takes it, it casts no vote, and inside
+    // noise it has no RR interval).
+    if (m_nDominant < 0)
+        return;
+    const CBeatShape& dom = m_Shapes[std::size_t(m_nDominant)];
+    int best = -1, bestPeak = 0;
+    for (int l = 0; l < m_nLeads; ++l) {
+        const CChannelState& c = *m_Channels[std::size_t(l)];
+        if (dom.LeadValid(l) && c.noisyPeak * 2 >= dom.lead[std::size_t(l)].detectionPeak && c.noisyPeak > bestPeak)
+            best = l, bestPeak = c.noisyPeak;
+    }
+    if (best >= 0 && (m_nNoisySincePeak == 100 || bestPeak > m_nNoisyPeak)) {
+        m_nNoisyPeak = bestPeak;
+        m_nNoisyLead = best;
+        m_nNoisySincePeak = 0;
+    }
+    if (m_nNoisySincePeak == 100)
+        return;
+    // Looked at from 4 to 8 samples after the peak, as a candidate is matched about its detection point: in noise
+    // the peak comes a sample or two early or late against the complex's slopes.
+    const InternalSamples since = m_nNoisySincePeak++;
+    if (since < 4)
+        return;
+    const auto clear = [this] {
+        m_nNoisySincePeak = 100;
+        m_nNoisyPeak = 0;
+        for (auto& c : m_Channels)
+            c->noisyPeak = 0;
+    };
+    if (since > 8) {
+        clear();
+        return;
+    }
+    const CChannelState& c = *m_Channels[std::size_t(m_nNoisyLead)];
+    const SShapeLead& sl = dom.lead[std::size_t(m_nNoisyLead)];
+    const InternalTime beatTime = m_nSampleCounter + 23;
+    const InternalTime last = std::max(m_nLastBeatTime, m_nLastBeatInNoise);
+    if (beatTime - last < m_Classifier.RR().normal.mean * 3 / 4)
+        return;
+    const int current = c.recentSamples[TapRingIndex()];
+    const auto [mn, mx] = std::minmax_element(c.recentSamples.begin(), c.recentSamples.end());
+    const int hi = *mx - current, lo = *mn - current;
+    // The slopes as the shape's, but with the noise's own: a bit more than the matching allows may differ, the
+    // differences may lie side by side (noise sets slope bits beside the complex's), and the complex shares a rise
+    // and a fall with the shape.
+    const unsigned rising = c.risingSlopes, falling = c.fallingSlopes;
+    const int differing = std::popcount(rising ^ sl.rising) + std::popcount(falling ^ sl.falling);
+    if (hi < sl.positiveLower || hi > sl.positiveUpper || lo < sl.negativeLower || lo > sl.negativeUpper ||
+        differing > sl.waveCount + 1 || !(rising & sl.rising) || !(falling & sl.falling))
+        return;
+    clear();
+    const InternalTime position = std::max<InternalTime>(0, beatTime - kBeatDelay);
+    m_pEvents->Record(position, dom.tid);
+    m_BeatsInNoise.push_back(position);
+    m_nLastBeatInNoise = beatTime;
 }
 
 int CBeatDetectionState::BlockRoomAt(InternalTime counter) {
@@ -563,10 +633,15 @@ template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(in
         // is no swing of that noise; cleared, the beat just before a burst of noise was lost, outside any region.
         if (!wasInNoise)
             EnterNoise();
+        FollowBeatInNoise();
     } else {
         // 4. Out of noise: matching.
         if (wasInNoise) {
             m_bInNoise = false;
+            m_nNoisySincePeak = 100;
+            m_nNoisyPeak = 0;
+            for (auto& c : m_Channels)
+                c->noisyPeak = 0;
             m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseEnd);
         }
         if (m_nSamplesSincePeak <= 12) {
@@ -1133,6 +1208,12 @@ void CBeatDetectionState::RecordBeat(const SQueueEntry& e) {
     m_pEvents->Record(std::max<std::int64_t>(0, e.time - kBeatDelay), shape.tid == 0 ? kNoTid : shape.tid);
 }
 
+int CBeatDetectionState::BeatClassIfArtefact(InternalTime position) const {
+    const auto it = std::lower_bound(m_BeatsIfArtefact.begin(), m_BeatsIfArtefact.end(), position,
+                                     [](const auto& b, InternalTime p) { return b.first < p; });
+    return it != m_BeatsIfArtefact.end() && it->first == position ? it->second : -1;
+}
+
 void CBeatDetectionState::Drain(bool force) {
     m_nDrainCountdown = m_Durations.twoSeconds;
     while (m_Queue.count > 6 && (force || m_nSampleCounter - m_Queue[5].time > m_Durations.twoSeconds)) {
@@ -1143,6 +1224,8 @@ void CBeatDetectionState::Drain(bool force) {
         MeasureBeat(e.shape, e);
         UpdateShapeRhythm();
         m_Classifier.Classify(m_Queue, m_Shapes, m_nDominant, m_nSampleCounter);
+        if (const int cls = m_Classifier.GetBeatClassIfArtefact(); cls >= 0)
+            m_BeatsIfArtefact.emplace_back(std::max<std::int64_t>(0, e.time - kBeatDelay), cls);
         RecordBeat(e);
         if (m_Shapes[std::size_t(e.shape)].cls < 7) {
             m_Queue.Remove(6);

@@ -52,9 +52,10 @@ struct CChannelState {
     Units10uV lowerSlopeThreshold = 0; // a 4-sample fall below it sets a falling slope
     std::uint16_t risingSlopes = 0;    // one bit per sample of the last 16, the newest in bit 0
     std::uint16_t fallingSlopes = 0;
-    bool qrsLike = false;                         // a rise and a fall within the last 16 samples, and not noisy
-    int detectionLevel = 0;                       // the level the detection function is measured against, in eighths
-    int detectionPeak = 0;                        // the largest detection value since the candidate was cleared
+    bool qrsLike = false;   // a rise and a fall within the last 16 samples, and not noisy
+    int detectionLevel = 0; // the level the detection function is measured against, in eighths
+    int detectionPeak = 0;  // the largest detection value since the candidate was cleared
+    int noisyPeak = 0;      // while every lead is noisy, the largest detection value since the last look for a beat
     std::array<std::int16_t, 16> recentSamples{}; // the last 16 samples at tap 41
     std::array<int, 4> recentPaceValues{};        // the pace detection's second differences of the last 4 samples
     std::uint16_t paceSpikeHistory = 0;           // one bit per sample: a pacemaker spike found then
@@ -172,6 +173,12 @@ public:
     const CTidTable& Tids() const { return m_Tids; }
     CTidTable& Tids() { return m_Tids; }
     InternalSamples GetNormalRRMean() const { return m_Classifier.RR().normal.mean; }
+    // The class a beat recorded at `position` is written with when its shape ends an artefact (-1: an artefact).
+    int BeatClassIfArtefact(InternalTime position) const;
+    // Whether the beat recorded at `position` was found inside noise (and is written there).
+    bool FoundInNoise(InternalTime position) const {
+        return std::binary_search(m_BeatsInNoise.begin(), m_BeatsInNoise.end(), position);
+    }
     // The pacemaker spikes found on all leads (with pace detection on).
     long GetPaceSpikes() const { return m_nPaceSpikes; }
     // For tests.
@@ -203,6 +210,9 @@ private:
     // (1 to 5), or 0.
     int LowWaveAfterBeat(int lead, int peak);
     void EnterNoise();
+    // While every lead is noisy: follows the largest detection value across the leads and records a beat of the
+    // dominant shape where a complex stands out of the noise in a lead as that shape's do (see the definition).
+    void FollowBeatInNoise();
     int MatchShapes();
     // Whether the wave about the detection point of a beat made at `beatTime` swings in `lead` to both sides of the
     // baseline before the previous beat (above it by a quarter of that beat's QRS amplitude in the lead, below it by
@@ -293,6 +303,15 @@ private:
     CBeatQueue m_Queue;
     int m_nBeatsEntered = 0;
     int m_nBeatsCounted = 0;
+    // The beats voted an artefact whose timing speaks for a beat, by position in time order, with their class as beats
+    // (see CBeatClassifier::GetBeatClassIfArtefact).
+    std::vector<std::pair<InternalTime, int>> m_BeatsIfArtefact;
+    // The beats found inside noise, by position in time order; the complex being followed there (its samples since
+    // the peak, 100: none, its peak and lead) and the time of the last beat found so.
+    std::vector<InternalTime> m_BeatsInNoise;
+    InternalSamples m_nNoisySincePeak = 100;
+    int m_nNoisyPeak = 0, m_nNoisyLead = 0;
+    InternalTime m_nLastBeatInNoise = 0;
     std::vector<CBeatShape> m_Shapes;
     // The slots that may hold a matchable shape, a bit for each (eight to a byte), and the bytes up to the last
     // set one: a new shape sets its slot's bit, and the matching clears it where it finds the slot free or noise

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -317,10 +318,13 @@ void CVeltBeatDetector::Filltemplates() {
         // Lead identifiers from the first samples of the recording.
         CHolterECGPtr head = m_pHolter->GetChunck(0, 100);
         const CTidTable& tids = m_State.Tids();
-        for (int tid = 1; tid <= tids.GetCount(); ++tid) {
-            CTemplateECG* templ = m_pTemplates->GetTemplate(tid);
+        const int numbers = tids.GetCount() + int(m_RetypedFrom.size());
+        for (int number = 1; number <= numbers; ++number) {
+            CTemplateECG* templ = m_pTemplates->GetTemplate(number);
             if (!templ)
                 continue;
+            const int tid =
+                number <= tids.GetCount() ? number : m_RetypedFrom[std::size_t(number - tids.GetCount() - 1)];
             for (int l = 0; l < m_Input.GetSelectedCount(); ++l) {
                 const auto* source = head ? head->GetLead(unsigned(m_Input.GetSelectedLead(l))) : nullptr;
                 if (!source)
@@ -495,6 +499,8 @@ void CVeltBeatDetector::WriteAnnotations() {
     InternalTime regionStart = origin, regionEnd = origin, firstBeatPosition = 0, noiseStart = origin;
     bool regionPending = false, inNoise = false, flowing = false, firstBeat = true, done = false;
     std::vector<CEventStore::SEvent> held;
+    std::map<std::pair<int, int>, int> retyped; // (tid, class) -> template number
+    m_RetypedFrom.clear();
     CECGAnnotationSet::sibling_iterator hint = m_pOutput->BeginTop();
     bool haveHint = false;
     // Each annotation is made where the set keeps it, not copied there.
@@ -508,13 +514,26 @@ void CVeltBeatDetector::WriteAnnotations() {
         int cls = 0;
         if (e.code >= 1 && e.code <= tids.GetCount())
             cls = tids.Record(e.code).cls;
+        int number = e.code;
+        if (cls == kClassArtefact)
+            if (const int asBeat = m_State.BeatClassIfArtefact(e.position); asBeat >= 0) {
+                // A template holds beats of one type: these beats get a number of their own per tid and class.
+                cls = asBeat;
+                const auto key = std::make_pair(int(e.code), cls);
+                auto it = retyped.find(key);
+                if (it == retyped.end()) {
+                    m_RetypedFrom.push_back(e.code);
+                    it = retyped.emplace(key, tids.GetCount() + int(m_RetypedFrom.size())).first;
+                }
+                number = it->second;
+            }
         const int type = AnnotationTypeOfClass(cls);
         if (type == AT_BEAT_UNKNOWN)
             Log(kWarning, "WRITING", "unknown annotation type");
         // Made in the set's own blocks of beats rather than one allocation each.
         CECGAnnotationPtr a = m_pOutput->MakeAnnotation(CAnnotationID(ANNOTATION_TYPE(type)));
         a->SetStart(toSource(e.position));
-        a->SetTemplateNumber(e.code);
+        a->SetTemplateNumber(number);
         insert(a);
     };
     auto writeRegion = [&](InternalTime from, InternalTime to) {
@@ -564,8 +583,11 @@ void CVeltBeatDetector::WriteAnnotations() {
             done = true;
             break;
         default:
-            if (inNoise)
+            if (inNoise) {
+                if (m_State.FoundInNoise(e.position))
+                    writeBeat(e);
                 break;
+            }
             if (firstBeat) {
                 firstBeatPosition = e.position;
                 firstBeat = false;

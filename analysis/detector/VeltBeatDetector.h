@@ -102,6 +102,9 @@ private:
     CBeatDetectorInput m_Input;
     CEventStore m_Events;
     CBeatDetectionState m_State;
+    // The template numbers of beats written with another class than their tid's (an artefact tid's beats whose timing
+    // speaks for a beat), after the tids' own numbers: the tid each one comes from.
+    std::vector<int> m_RetypedFrom;
     int m_nThreads = -1; // -1: not set
     // While the minutes are detected with more than one thread: the thread of the noise steps, the run of blocks it
     // works on (their first sample in the minute, length and ring position) and each block's hold counts per lead.

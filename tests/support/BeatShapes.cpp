@@ -48,9 +48,22 @@ double TPeak(double rr) {
     return 0.40 * std::sqrt(rr) - 0.11;
 }
 
-std::vector<SWave> Waves(EBeatType type, double rr, double qrsWidth, double tWaveGain, bool inferiorVentricularAxis) {
+std::vector<SWave> Waves(EBeatType type, double rr, double qrsWidth, double tWaveGain, bool inferiorVentricularAxis,
+                         double svpbAberration) {
     const double tPeak = TPeak(rr);
     std::vector<SWave> waves;
+    if (type == EBeatType::Supraventricular && svpbAberration > 0) {
+        // Conducted with aberration: the ectopic P wave, then a QRS broadened by the factor 1 + aberration, notched
+        // (its main wave split in two) and lower by the same factor.
+        const double w = qrsWidth * (1.0 + svpbAberration), lower = 1.0 / (1.0 + svpbAberration);
+        waves.push_back({-0.135, 0.022, 0.026, 0.13, kLowAtrialP});
+        waves.push_back({-0.026 * w, 0.008 * w, 0.008 * w, 0.18, kSeptal});
+        waves.push_back({0.0, 0.011 * w, 0.011 * w, 1.35 * lower, kMainQrs});
+        waves.push_back({0.030 * w, 0.011 * w, 0.011 * w, 1.1 * lower, kMainQrs});
+        waves.push_back({0.060 * w, 0.010 * w, 0.012 * w, 0.40 * lower, kLateQrs});
+        waves.push_back({tPeak + 0.03, 0.065, 0.042, 0.32 * tWaveGain, kRepolarisation});
+        return waves;
+    }
     switch (type) {
     case EBeatType::Normal:
     case EBeatType::AfConducted:
@@ -128,7 +141,7 @@ SLeadDirection LeadDirection(std::int16_t code) {
 }
 
 CBeatShapes::CBeatShapes(int samplingRate, std::span<const std::int16_t> leadCodes, double qrsWidth, double tWaveGain,
-                         bool inferiorVentricularAxis)
+                         bool inferiorVentricularAxis, double svpbAberration)
     : m_iLeads(static_cast<int>(leadCodes.size())),
       m_iBefore(static_cast<int>(std::ceil(kBeforeSeconds * samplingRate))),
       m_iLength(m_iBefore + static_cast<int>(std::ceil(kAfterSeconds * samplingRate)) + 1) {
@@ -144,8 +157,8 @@ CBeatShapes::CBeatShapes(int samplingRate, std::span<const std::int16_t> leadCod
     m_Shapes.assign(static_cast<std::size_t>(kBeatTypes * kRrBands * m_iLeads * m_iLength), 0.0F);
     for (int type = 0; type < kBeatTypes; ++type) {
         for (int band = 0; band < kRrBands; ++band) {
-            const std::vector<SWave> waves =
-                Waves(static_cast<EBeatType>(type), kBandRr[band], qrsWidth, tWaveGain, inferiorVentricularAxis);
+            const std::vector<SWave> waves = Waves(static_cast<EBeatType>(type), kBandRr[band], qrsWidth, tWaveGain,
+                                                   inferiorVentricularAxis, svpbAberration);
             for (int lead = 0; lead < m_iLeads; ++lead) {
                 const SLeadDirection direction = LeadDirection(leadCodes[static_cast<std::size_t>(lead)]);
                 float* shape =

@@ -30,9 +30,10 @@ public:
     // qrsWidth scales the widths of the waves of the narrow QRS complexes (sinus, supraventricular and conducted
     // beats); 1 gives about 90 ms. tWaveGain scales the T waves of those beats. inferiorVentricularAxis gives the
     // ventricular beats a focus whose complexes are tall in the inferior leads and negative in V1, in place of the
-    // standard one (small in II, tall in V1).
+    // standard one (small in II, tall in V1). svpbAberration above 0 conducts the supraventricular beats with
+    // aberration (a notched QRS, broader and lower by the factor 1 + svpbAberration).
     CBeatShapes(int samplingRate, std::span<const std::int16_t> leadCodes, double qrsWidth = 1.0,
-                double tWaveGain = 1.0, bool inferiorVentricularAxis = false);
+                double tWaveGain = 1.0, bool inferiorVentricularAxis = false, double svpbAberration = 0.0);
 
     // The band of an RR interval (the T wave comes earlier at short RR).
     static int RrBand(double rrSeconds);

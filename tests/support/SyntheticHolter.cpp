@@ -218,6 +218,9 @@ void SSyntheticHolterOptions::Validate() const {
     if (!(beatGain >= 0.25 && beatGain <= 4.0)) {
         fail("The beat gain must be 0.25 to 4, not " + std::to_string(beatGain));
     }
+    if (!(svpbAberration >= 0.0 && svpbAberration <= 3.0)) {
+        fail("The supraventricular aberration must be 0 to 3, not " + std::to_string(svpbAberration));
+    }
     if (!(qrsWidth >= 0.5 && qrsWidth <= 2.0)) {
         fail("The QRS width factor must be 0.5 to 2, not " + std::to_string(qrsWidth));
     }
@@ -313,7 +316,7 @@ struct CSyntheticHolter::SImpl {
 
     explicit SImpl(const SSyntheticHolterOptions& o)
         : options(o), shapes(o.samplingRate, o.leadCodes.empty() ? DefaultLeadCodes(o.leads) : o.leadCodes, o.qrsWidth,
-                             o.tWaveGain, o.inferiorVentricularAxis) {}
+                             o.tWaveGain, o.inferiorVentricularAxis, o.svpbAberration) {}
 
     double Sample(double seconds) const { return seconds * options.samplingRate; }
     std::int64_t SampleOf(double seconds) const { return std::llround(Sample(seconds)); }

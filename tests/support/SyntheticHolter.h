@@ -150,6 +150,8 @@ struct SSyntheticHolterOptions {
 
     double svpbPrematurity = 0; // where each single supraventricular premature beat falls, as a fraction of the sinus
                                 // RR, 0.5 to 0.95 (each up to 0.03 earlier at random); 0: each at 0.55-0.72 at random
+    double svpbAberration = 0;  // 0 to 3: above 0 the supraventricular beats are conducted with aberration, their QRS
+                                // notched, broader and lower by the factor 1 + svpbAberration
     double ventricularRunRate = 0;      // bpm of every ventricular run, 60 to 300; 0: each 140-200 at random
     int ventricularRunBeats = 0;        // beats of every ventricular run, 3 to 200; 0: each 3-8 at random
     double supraventricularRunRate = 0; // bpm of every supraventricular run, 60 to 300; 0: each 130-180 at random

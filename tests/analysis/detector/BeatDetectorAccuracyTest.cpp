@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -317,10 +318,21 @@ TEST(BeatDetectorAccuracy, JoinsNoiseEpisodesCloserThanTheMinimumNoiseDistance) 
         // 1.5 s into the flat stretch and ends 3.5 s after it, both seen that much earlier.
         EXPECT_NEAR(regions.front().first, 60 * rate, 0.1 * rate);
         EXPECT_NEAR(regions.back().second, (c.secondFlatStart + 10 + 3.5 - 1.5) * rate, 0.1 * rate);
+        // The beats between the two stretches and those of the flat line's hold after each (clean signal) may be
+        // found inside the region; none lies in a flat stretch, and each is a beat.
+        const SHolterTruth& truth = rec.Generator().Truth();
         for (const SDetected& d : Beats(out))
             for (const auto& [a, b] : regions)
-                EXPECT_FALSE(d.sample > a && d.sample < b) << "beat at " << d.sample << " inside noise";
-        const SScore s = Compare(rec.Generator().Truth(), Beats(out), regions);
+                if (d.sample > a && d.sample < b) {
+                    EXPECT_FALSE(d.sample >= 60.0 * rate && d.sample <= 70.0 * rate) << "beat at " << d.sample;
+                    EXPECT_FALSE(d.sample >= c.secondFlatStart * rate && d.sample <= (c.secondFlatStart + 10.0) * rate)
+                        << "beat at " << d.sample;
+                    EXPECT_TRUE(std::any_of(
+                        truth.beats.begin(), truth.beats.end(),
+                        [&](const SBeat& t) { return std::abs(double(t.sample) - d.sample) <= 0.15 * rate; }))
+                        << "false beat at " << d.sample << " inside noise";
+                }
+        const SScore s = Compare(truth, Beats(out), regions);
         EXPECT_GE(s.Se(), 0.98);
         EXPECT_GE(s.PPV(), 0.98);
     }

@@ -49,22 +49,22 @@ std::uint64_t Digest(const CECGAnnotationSet& set, int shapes) {
 
 const SPinnedCase kPinnedCases[] = {
     {"ThreeLeads200HzDefaults", [] { return Noisy(3, 200, 40, 11); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0x32d5a9ac7b006a23ULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 7); }, 0xb7e91950bc6b7491ULL},
     {"TwoLeads360HzCalibration",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 360, 25, 12);
          o.mix.calibrationSeconds = 6;
          return o;
      },
-     [](CVeltBeatDetectorOptions&) {}, 0xdb1c7fbcf2440dc6ULL},
+     [](CVeltBeatDetectorOptions&) {}, 0x3b9721690ecfb1b2ULL},
     {"OneLead128HzLeastNoiseDetection", [] { return Noisy(1, 128, 25, 13); },
      [](CVeltBeatDetectorOptions& o) {
          o.SetOption("ChnlMask", 1);
          o.SetOption("NoiseDetectorSensitivity", 0);
      },
-     0x8b70a4276f44a59aULL},
+     0x0fdfb82a35504f4dULL},
     {"TwoLeads250HzMiddleNoiseDetection", [] { return Noisy(2, 250, 25, 14); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0x2be167684034621cULL},
+     [](CVeltBeatDetectorOptions& o) { o.SetOption("NoiseDetectorSensitivity", 1); }, 0xacc853241d302f70ULL},
     {"EightLeads500HzCustomNoiseFixedThresholds",
      [] {
          SSyntheticHolterOptions o = Noisy(8, 500, 15, 15);
@@ -78,7 +78,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetAdaptiveNoiseThresholds(false);
          o.SetDiff2Mode(1);
      },
-     0x52cbd4032535fc5dULL},
+     0xd4283bf4435263e3ULL},
     {"ThreeLeads180HzDiff2ModeZero",
      [] {
          SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
@@ -91,7 +91,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0x868d5bf26feca0b6ULL},
+     0xcbe9f7f7139b4b12ULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
@@ -103,7 +103,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDoPaceDetection(1);
          o.SetOption("DoTorviTest", 0);
      },
-     0xbd1f3bf6effefb6dULL},
+     0x234d5c79eb5ffc09ULL},
 };
 
 void PrintTo(const SPinnedCase& c, std::ostream* os) {

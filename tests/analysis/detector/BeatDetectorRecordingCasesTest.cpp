@@ -252,6 +252,12 @@ void ExpectClasses(const SCase& c, const SHolterTruth& truth, const std::vector<
 
 class BeatDetectorRecordingCases : public testing::TestWithParam<SCase> {};
 
+// The detector with its default settings on a recording; false when it did not finish.
+bool AnalyseWithDefaults(CSyntheticRecording& rec, CECGAnnotationSet& out) {
+    CVeltBeatDetector detector;
+    return detector.Analyze(&rec, &out, nullptr);
+}
+
 } // namespace
 
 TEST_P(BeatDetectorRecordingCases, FindsEveryBeatWithItsClassAndNoNoise) {
@@ -467,6 +473,86 @@ TEST(BeatDetectorRecordingEnd, FindsTheLastBeatJustBeforeTheEnd) {
         } else {
             EXPECT_LT(found.back().sample, double(last) - 0.150 * rate) << "a cut complex was taken for a beat";
             EXPECT_EQ(found.size(), before - 1);
+        }
+    }
+}
+
+// Atrial premature beats conducted with aberration (a notched QRS, twice as broad and half as tall as the sinus one)
+// at 60 % of the sinus interval, in a recording of low amplitude: each resets the sinus rhythm, and the beat after it
+// comes a pause later. The artefact rules take many of them for artefacts by their small, notched and smooth
+// complexes; an artefact does not reset the rhythm, so none that is found is written as one.
+TEST(BeatDetectorRecordingCases, WritesAberrantPrematureBeatsAsBeats) {
+    for (const std::uint64_t seed : {1, 2}) {
+        SCOPED_TRACE(seed);
+        SSyntheticHolterOptions o = TwoLeads(360, 600, seed, 75);
+        o.beatGain = 0.4;
+        o.mix.svpbPerHour = 300;
+        o.svpbPrematurity = 0.6;
+        o.svpbAberration = 1.0;
+        CSyntheticRecording rec(o);
+        CECGAnnotationSet out;
+        ASSERT_TRUE(AnalyseWithDefaults(rec, out));
+        const SHolterTruth& truth = rec.Generator().Truth();
+        int premature = 0, found = 0, artefacts = 0, normalAsArtefact = 0;
+        for (const auto& [kind, type] : FoundTypes(truth, Beats(out))) {
+            if (kind == EBeatType::Normal) {
+                normalAsArtefact += type == AT_BEAT_ARTEFACT;
+                continue;
+            }
+            ++premature;
+            found += type >= 0;
+            artefacts += type == AT_BEAT_ARTEFACT;
+        }
+        ASSERT_GT(premature, 40);
+        EXPECT_GT(found, premature / 2);
+        EXPECT_EQ(artefacts, 0) << "of " << found << " premature beats found";
+        EXPECT_EQ(normalAsArtefact, 0);
+    }
+}
+
+// Muscle noise of 120 uV on both leads, episodes of 3 to 20 s: the noise is found for most of its length, and inside
+// the noise regions the beats whose complexes stand out of the noise as the dominant shape's do are found and written
+// (every beat there was dropped before: now more than three quarters of them), none that is not a beat.
+TEST(BeatDetectorRecordingCases, FindsTheBeatsThatStandOutOfNoiseOnEveryLead) {
+    for (const std::uint64_t seed : {1, 2}) {
+        SCOPED_TRACE(seed);
+        SSyntheticHolterOptions o = TwoLeads(360, 600, seed, 75);
+        o.mix.muscleNoisePerHour = 60;
+        o.muscleNoiseMicrovolts = 120;
+        CSyntheticRecording rec(o);
+        CECGAnnotationSet out;
+        ASSERT_TRUE(AnalyseWithDefaults(rec, out));
+        const SHolterTruth& truth = rec.Generator().Truth();
+        const auto regions = NoiseRegions(out);
+        const auto inside = [&](double s) {
+            return std::any_of(regions.begin(), regions.end(),
+                               [s](const auto& r) { return s > r.first && s < r.second; });
+        };
+        double noise = 0, found = 0;
+        for (const SEpisode& e : truth.EpisodesOf(EEpisodeKind::MuscleNoise))
+            noise += double(e.end - e.start);
+        for (const auto& [a, b] : regions)
+            found += b - a;
+        EXPECT_GT(found, 0.8 * noise) << "of the muscle noise found";
+        const double window = 0.150 * truth.samplingRate;
+        const std::vector<SDetected> beats = Beats(out);
+        int truthInside = 0, foundInside = 0;
+        for (const SBeat& b : truth.beats) {
+            if (!inside(double(b.sample)))
+                continue;
+            ++truthInside;
+            foundInside += std::any_of(beats.begin(), beats.end(), [&](const SDetected& d) {
+                return std::abs(d.sample - double(b.sample)) <= window;
+            });
+        }
+        ASSERT_GT(truthInside, 50);
+        EXPECT_GT(4 * foundInside, 3 * truthInside) << foundInside << " of " << truthInside;
+        for (const SDetected& d : beats) {
+            if (!inside(d.sample))
+                continue;
+            EXPECT_TRUE(std::any_of(truth.beats.begin(), truth.beats.end(),
+                                    [&](const SBeat& b) { return std::abs(d.sample - double(b.sample)) <= window; }))
+                << "false beat at " << d.sample / truth.samplingRate << " s inside noise";
         }
     }
 }
