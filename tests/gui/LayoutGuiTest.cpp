@@ -264,6 +264,14 @@ protected:
         return tabs;
     }
 
+    // The titles of the pane's tabs, in the order of PaneTabs.
+    static std::vector<std::string> PaneTitles(const SProbe& probe) {
+        std::vector<std::string> titles;
+        for (const SPaneTab& each : PaneTabs(probe))
+            titles.push_back(each.tab.text);
+        return titles;
+    }
+
     // Every tab of the pane lies whole inside the pane, uncut, beside no other; the number of rows they take.
     static std::size_t ExpectEveryTabWholeInThePane(const SProbe& probe, const std::vector<std::string>& titles) {
         const SWidget* pane = probe.Find(SFind::Name("FloatingView"));
@@ -322,9 +330,7 @@ TEST_F(NarrowScreenLayoutGuiTest, TheDockedPaneWrapsItsTabsIntoRowsOfWholeTitles
     const fs::path recording = MakeRecording("short.ecg", 10 * 60);
     const SProbe shown = FirstStartWithTheDockedPane(recording);
     ASSERT_FALSE(HasFailure());
-    std::vector<std::string> titles;
-    for (const SPaneTab& each : PaneTabs(shown))
-        titles.push_back(each.tab.text);
+    const std::vector<std::string> titles = PaneTitles(shown);
     ASSERT_GE(titles.size(), 5u) << "the docked pane's pages";
     for (const char* page : {"Templates", "Trends"})
         EXPECT_NE(std::find(titles.begin(), titles.end(), page), titles.end()) << "no tab " << page;
@@ -404,9 +410,7 @@ TEST_F(NarrowScreenLayoutGuiTest, TheKeysOfASheetStepThroughThePanesPages) {
     const fs::path recording = MakeRecording("short.ecg", 10 * 60);
     const SProbe shown = FirstStartWithTheDockedPane(recording);
     ASSERT_FALSE(HasFailure());
-    std::vector<std::string> titles;
-    for (const SPaneTab& each : PaneTabs(shown))
-        titles.push_back(each.tab.text);
+    const std::vector<std::string> titles = PaneTitles(shown);
     ASSERT_GE(titles.size(), 3u) << "the docked pane's pages";
     const SWidget* first = shown.Find(SFind::Name(titles.front()));
     ASSERT_NE(first, nullptr) << titles.front() << "'s page";

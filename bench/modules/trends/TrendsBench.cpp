@@ -48,6 +48,13 @@ void FillDay(Testing::CBeatsOnlyRecording& recording, int beats) {
     recording.SetSamplesPerLead(int(t * kRate / 1000.0) + kRate);
 }
 
+// The application the graphs need, drawing off screen unless a platform is chosen.
+void StartOffscreen() {
+    if (!QCoreApplication::instance())
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EnsureApplication();
+}
+
 class CBenchOwner : public ITrendsGraphOwner {
 public:
     CTrendsGraphOpt& GraphOptions() override { return options; }
@@ -64,10 +71,21 @@ public:
     CTrendsGraphOpt options;
 };
 
+// A day's graph as the trends page makes it, in a window of a screen's size.
+struct SBenchGraph {
+    explicit SBenchGraph(CBenchOwner& owner) {
+        parent.Create("", 0, CRect(0, 0, 1920, 1080), nullptr);
+        view.SetOwnerPage(&owner);
+        view.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1920, 1080), &parent, 1);
+        view.OnInitialUpdate();
+        view.ChangeMode(Velt::Graphics::GM_TIME_X);
+    }
+    CWnd parent;
+    CGraphView view;
+};
+
 void HeartRateTrendOfADay(benchmark::State& state) {
-    if (!QCoreApplication::instance())
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    EnsureApplication();
+    StartOffscreen();
     Testing::CBeatsOnlyRecording recording(kRate);
     FillDay(recording, int(state.range(0)));
     SBeatSeries series;
@@ -76,13 +94,8 @@ void HeartRateTrendOfADay(benchmark::State& state) {
 
     CBenchOwner owner;
     owner.options.ShowRRAverage = true;
-    CWnd parent;
-    parent.Create("", 0, CRect(0, 0, 1920, 1080), nullptr);
-    CGraphView view;
-    view.SetOwnerPage(&owner);
-    view.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1920, 1080), &parent, 1);
-    view.OnInitialUpdate();
-    view.ChangeMode(Velt::Graphics::GM_TIME_X);
+    SBenchGraph graph(owner);
+    CGraphView& view = graph.view;
     view.SetSelectionMode(Velt::Graphics::SSM_RECTANGLE);
     view.SetXAxisLengthInMilliseconds(series.times.back() + 1000);
     view.SetLayout(kGoodLayout, RGB(0, 100, 0), RGB(0, 150, 0));
@@ -127,19 +140,12 @@ double HeapInUse() {
 }
 
 void HeapOfTheRRTrendOfADay(benchmark::State& state) {
-    if (!QCoreApplication::instance())
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    EnsureApplication();
+    StartOffscreen();
     Testing::CBeatsOnlyRecording recording(kRate);
     FillDay(recording, int(state.range(0)));
     CBenchOwner owner;
-    CWnd parent;
-    parent.Create("", 0, CRect(0, 0, 1920, 1080), nullptr);
-    CGraphView view;
-    view.SetOwnerPage(&owner);
-    view.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1920, 1080), &parent, 1);
-    view.OnInitialUpdate();
-    view.ChangeMode(Velt::Graphics::GM_TIME_X);
+    SBenchGraph graph(owner);
+    CGraphView& view = graph.view;
     view.SetLayout(kGoodLayout, RGB(0, 100, 0), RGB(0, 150, 0));
     view.SetLayout(kBadLayout, RGB(150, 0, 0), RGB(255, 0, 0));
     STrendChoice choice;
