@@ -228,7 +228,7 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nBeatsEntered = m_nBeatsCounted = 0;
     m_BeatsIfArtefact.clear();
     m_BeatsInNoise.clear();
-    m_nNoisySincePeak = 100;
+    m_nNoisySincePeak = kNotFollowing;
     m_nNoisyPeak = m_nNoisyLead = 0;
     m_nLastBeatInNoise = 0;
     m_Shapes.assign(std::size_t(std::max(settings.CorrTemplateCnt, 1)), CBeatShape{});
@@ -507,26 +507,20 @@ __attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
         if (dom.LeadValid(l) && c.noisyPeak * 2 >= dom.lead[std::size_t(l)].detectionPeak && c.noisyPeak > bestPeak)
             best = l, bestPeak = c.noisyPeak;
     }
-    if (best >= 0 && (m_nNoisySincePeak == 100 || bestPeak > m_nNoisyPeak)) {
+    if (best >= 0 && (m_nNoisySincePeak == kNotFollowing || bestPeak > m_nNoisyPeak)) {
         m_nNoisyPeak = bestPeak;
         m_nNoisyLead = best;
         m_nNoisySincePeak = 0;
     }
-    if (m_nNoisySincePeak == 100)
+    if (m_nNoisySincePeak == kNotFollowing)
         return;
     // Looked at from 4 to 8 samples after the peak, as a candidate is matched about its detection point: in noise
     // the peak comes a sample or two early or late against the complex's slopes.
     const InternalSamples since = m_nNoisySincePeak++;
     if (since < 4)
         return;
-    const auto clear = [this] {
-        m_nNoisySincePeak = 100;
-        m_nNoisyPeak = 0;
-        for (auto& c : m_Channels)
-            c->noisyPeak = 0;
-    };
     if (since > 8) {
-        clear();
+        StopFollowingBeatInNoise();
         return;
     }
     const CChannelState& c = *m_Channels[std::size_t(m_nNoisyLead)];
@@ -546,11 +540,18 @@ __attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
     if (hi < sl.positiveLower || hi > sl.positiveUpper || lo < sl.negativeLower || lo > sl.negativeUpper ||
         differing > sl.waveCount + 1 || !(rising & sl.rising) || !(falling & sl.falling))
         return;
-    clear();
+    StopFollowingBeatInNoise();
     const InternalTime position = std::max<InternalTime>(0, beatTime - kBeatDelay);
     m_pEvents->Record(position, dom.tid);
     m_BeatsInNoise.push_back(position);
     m_nLastBeatInNoise = beatTime;
+}
+
+void CBeatDetectionState::StopFollowingBeatInNoise() {
+    m_nNoisySincePeak = kNotFollowing;
+    m_nNoisyPeak = 0;
+    for (auto& c : m_Channels)
+        c->noisyPeak = 0;
 }
 
 int CBeatDetectionState::BlockRoomAt(InternalTime counter) {
@@ -638,10 +639,7 @@ template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(in
         // 4. Out of noise: matching.
         if (wasInNoise) {
             m_bInNoise = false;
-            m_nNoisySincePeak = 100;
-            m_nNoisyPeak = 0;
-            for (auto& c : m_Channels)
-                c->noisyPeak = 0;
+            StopFollowingBeatInNoise();
             m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseEnd);
         }
         if (m_nSamplesSincePeak <= 12) {

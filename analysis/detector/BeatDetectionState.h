@@ -213,6 +213,8 @@ private:
     // While every lead is noisy: follows the largest detection value across the leads and records a beat of the
     // dominant shape where a complex stands out of the noise in a lead as that shape's do (see the definition).
     void FollowBeatInNoise();
+    // Forgets the complex being followed in noise (at the end of the noise, or once it was looked at).
+    void StopFollowingBeatInNoise();
     int MatchShapes();
     // Whether the wave about the detection point of a beat made at `beatTime` swings in `lead` to both sides of the
     // baseline before the previous beat (above it by a quarter of that beat's QRS amplitude in the lead, below it by
@@ -307,9 +309,10 @@ private:
     // (see CBeatClassifier::GetBeatClassIfArtefact).
     std::vector<std::pair<InternalTime, int>> m_BeatsIfArtefact;
     // The beats found inside noise, by position in time order; the complex being followed there (its samples since
-    // the peak, 100: none, its peak and lead) and the time of the last beat found so.
+    // the peak, kNotFollowing: none, its peak and lead) and the time of the last beat found so.
     std::vector<InternalTime> m_BeatsInNoise;
-    InternalSamples m_nNoisySincePeak = 100;
+    static constexpr InternalSamples kNotFollowing = 100;
+    InternalSamples m_nNoisySincePeak = kNotFollowing;
     int m_nNoisyPeak = 0, m_nNoisyLead = 0;
     InternalTime m_nLastBeatInNoise = 0;
     std::vector<CBeatShape> m_Shapes;
