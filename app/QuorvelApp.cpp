@@ -847,8 +847,7 @@ void CQuorvelApp::LoadSessionAndCompleteAnnotations() {
     // make every packed one an annotation.
     const Velt::CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     if (set.PackedBeatHRCount() == 0 && !set.FindAnnotationOfType(AT_HR))
-        Velt::Editing::ComputeHRAnnotations(&set, rate, set.begin(), set.end(), options->m_bExcludeVBeats != 0,
-                                            kHeartRateAveraging);
+        Velt::Editing::ComputeHRAnnotations(&set, rate, options->m_bExcludeVBeats != 0, kHeartRateAveraging);
     Velt::Editing::CDataEditing completion(&recording, m_pManager->GetLogger(), options);
     if (!set.FindAnnotationOfType(AT_HR_MIN))
         completion.PlaceExtremeValues(set.begin(), set.end(), -1, -1, -1, -1);

@@ -23,25 +23,37 @@ public:
 
 namespace {
 
-// The sheet sees the keys that step through its pages before the page that has the keyboard does, as a sheet of the
-// platform does: a page's window takes every key it is given, so the keys would never come back up to the sheet.
+// The sheets see the keys that step through their pages before the page that has the keyboard does, as a sheet of the
+// platform does: a page's window takes every key it is given, so the keys would never come back up to the sheet. One
+// filter serves every sheet: the key goes to the sheet nearest the widget with the keyboard.
 class CSheetKeys : public QObject {
 public:
-    explicit CSheetKeys(CTab* sheet) : QObject(sheet), m_pSheet(sheet) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        // Each key is seen once, on its way to the widget with the keyboard.
-        const QWidget* focus = QApplication::focusWidget();
-        if (watched != focus || !focus || !m_pSheet->isAncestorOf(focus))
             return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        return m_pSheet->StepPage(key->key(), key->modifiers());
+        // Each key is seen once, on its way to the widget with the keyboard.
+        QWidget* focus = QApplication::focusWidget();
+        if (watched != focus || !focus)
+            return false;
+        // The nearest sheet in the same window: a dialog a page opens keeps its own keys.
+        for (QWidget* w = focus; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if (auto* sheet = dynamic_cast<CTab*>(w)) {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                return sheet->StepPage(key->key(), key->modifiers());
+            }
+        return false;
     }
-
-private:
-    CTab* m_pSheet;
 };
+
+// Installed with the first sheet of an application, and gone with it.
+void InstallSheetKeys() {
+    static QPointer<CSheetKeys> keys;
+    if (keys || !QCoreApplication::instance())
+        return;
+    keys = new CSheetKeys;
+    keys->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(keys);
+}
 
 } // namespace
 
@@ -71,7 +83,7 @@ CTab::CTab(QWidget* parent) : QTabWidget(parent) {
             if (m_Widgets[i] == shown)
                 m_Pages[i]->OnSetActive();
     });
-    QCoreApplication::instance()->installEventFilter(new CSheetKeys(this));
+    InstallSheetKeys();
 }
 
 CTab::~CTab() {
@@ -298,7 +310,7 @@ bool CTab::StepPage(int key, Qt::KeyboardModifiers modifiers) {
     int index = currentIndex();
     for (int tried = 1; tried < pages; ++tried) {
         const int next = (currentIndex() + tried * step + pages) % pages;
-        if (isTabEnabled(next) && widget(next)) {
+        if (isTabEnabled(next)) {
             index = next;
             break;
         }

@@ -300,7 +300,7 @@ TEST_F(PagesGuiTest, TheRRTrendHasAPointForEachBeatWithAnRRValue) {
     EXPECT_GT(green, red) << "the normal beats' points are not drawn green";
     EXPECT_GT(red, 0) << "the other beats' points are not drawn red";
     ShowTab("Table");
-    WaitForWidget(SFind::Class("QTabBar").In("Qenda"));
+    WaitFor("the table in front", [](const SProbe& p) { return InFront(p, "Table"); });
     ShowTab("Trends");
     const SProbe again = WaitFor("the RR trend's points again", [&](const SProbe& p) { return dots(p) > 0; });
     Snapshot("trends-again");
@@ -560,12 +560,14 @@ TEST_F(PagesGuiTest, EveryPageReadsTheBeatsValuesWhereTheSessionKeepsThemPacked)
     for (const std::string& page : pages) {
         SCOPED_TRACE(page);
         ShowTab(page);
-        const SProbe shown =
-            WaitFor("the page " + page + " in front", [&](const SProbe& p) { return InFront(p, page); });
+        WaitFor("the page " + page + " in front", [&](const SProbe& p) { return InFront(p, page); });
+        // Once the page stands still, having read and drawn what it shows.
+        packed(
+            WaitForSettled("the page " + page + " shown", [&](const SProbe& p) { return p.Find(SFind::Name(page)); }));
         Snapshot("page-" + FileName(page));
-        // Once the page has drawn what it shows.
-        packed(WaitFor("the page " + page + " drawn", [&](const SProbe& p) { return p.request > shown.request; }));
     }
+    // What a page unpacks stays unpacked: after every page was read, the beats still hold their values packed.
+    packed(WaitForSettled("the last page again", [&](const SProbe& p) { return p.Find(SFind::Name(pages.back())); }));
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
 }
@@ -619,7 +621,7 @@ TEST_F(PagesGuiTest, PagesShownAgainDrawWhatTheyDrewBefore) {
         places.push_back(shown.rect);
     }
     ShowTab("Table");
-    WaitForWidget(SFind::Class("QTabBar").In("Qenda"));
+    WaitFor("the table in front", [](const SProbe& p) { return InFront(p, "Table"); });
     Snapshot("table");
     for (std::size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(pages[i].first);
