@@ -40,7 +40,6 @@ const CECGAnnotation* AnnotationAt(const CBeatPosition& position) {
     return position.node && position.node->data ? position.node->data.get() : nullptr;
 }
 
-// The numeric value of the first child of the given type; NaN when there is none or it is not a number.
 // The beat's first RR value, read where it lies (packed in its node or a child); NaN without one.
 double FirstRRValue(const CBeatPosition& beat) {
     if (!beat.node)

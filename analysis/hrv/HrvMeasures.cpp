@@ -194,7 +194,7 @@ HRVParameters ComputeWithFacts(CECGAnnotationSet& set, unsigned samplingRate, co
     const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     if (writeAnnotations)
         DeleteHRVAnnotations(set);
-    const bool hadRR = set.PackedBeatRRCount() != 0 || set.FindAnnotationOfType(AT_RR_VALUE) != nullptr;
+    const bool hadRR = set.HasAnnotationOfType(AT_RR_VALUE);
     SAccumulator acc;
     for (const SRange& range : ranges) {
         if (!range.first)
@@ -218,6 +218,8 @@ HRVParameters ComputeWithFacts(CECGAnnotationSet& set, unsigned samplingRate, co
 
 HRVParameters ComputeHRVParameters(CECGAnnotationSet& set, unsigned samplingRate, const std::vector<SRange>& ranges,
                                    bool writeAnnotations) {
+    // The facts are read with the beats' values where they are packed, as the measures are.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     return ComputeWithFacts(set, samplingRate, ranges, writeAnnotations, SSetFacts(set, samplingRate));
 }
 
@@ -393,6 +395,8 @@ void CHrvResults::Compute(CHolter& recording, const CHRVOptions& options) {
         return;
     CECGAnnotationSet& set = recording.GetAnnotationSet();
     const unsigned rate = recording.GetSampleRate();
+    // The set's facts, the periods and the measures are all read with the beats' values where they are packed.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     // What the set holds is asked once for all bins and periods: asking it for each of a week's 2000 bins made the
     // table's cost grow with the square of the recording's length.
     const SSetFacts facts(set, rate);

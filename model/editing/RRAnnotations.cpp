@@ -400,7 +400,7 @@ Position ComputeHR(CECGAnnotationSet* set, int samplingRate, Position start, Pos
                    int windowSeconds, CPendingRR* pending, bool pack = false) {
     if (!set || start == set->end() || windowSeconds <= 0 || samplingRate <= 0)
         return end;
-    const bool createdRR = set->PackedBeatRRCount() == 0 && !set->FindAnnotationOfType(AT_RR_VALUE);
+    const bool createdRR = !set->HasAnnotationOfType(AT_RR_VALUE);
     if (createdRR)
         ComputeRRAnnotations(set, samplingRate);
 
