@@ -1000,10 +1000,11 @@ void PlaceCompressedPicture(CHaruDocument& pdf, HPDF_Page page, int pageHeight, 
         } else {
             // [ /Indexed base highest-index <entries> ]
             HPDF_Array space = HPDF_Array_New(doc->mmgr);
-            HPDF_Binary entries = HPDF_Binary_New(doc->mmgr, const_cast<HPDF_BYTE*>(picture.palette.data()),
-                                                  static_cast<HPDF_UINT>(picture.palette.size()));
             status += space ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM;
             if (space) {
+                // Made once the array that takes it is there, so that it always has an owner.
+                HPDF_Binary entries = HPDF_Binary_New(doc->mmgr, const_cast<HPDF_BYTE*>(picture.palette.data()),
+                                                      static_cast<HPDF_UINT>(picture.palette.size()));
                 status += HPDF_Array_AddName(space, "Indexed");
                 status += HPDF_Array_AddName(space, device);
                 status += HPDF_Array_AddNumber(
