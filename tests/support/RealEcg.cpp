@@ -154,6 +154,14 @@ const char* RealEcgVariantName(ERealEcgVariant variant) {
         return "0.7x";
     case ERealEcgVariant::Amplitude14:
         return "1.4x";
+    case ERealEcgVariant::Amplitude06:
+        return "0.6x";
+    case ERealEcgVariant::Amplitude08:
+        return "0.8x";
+    case ERealEcgVariant::Amplitude12:
+        return "1.2x";
+    case ERealEcgVariant::Amplitude16:
+        return "1.6x";
     default:
         return "1x";
     }
@@ -169,6 +177,14 @@ double RealEcgVariantGain(ERealEcgVariant variant) {
         return 0.7;
     case ERealEcgVariant::Amplitude14:
         return 1.4;
+    case ERealEcgVariant::Amplitude06:
+        return 0.6;
+    case ERealEcgVariant::Amplitude08:
+        return 0.8;
+    case ERealEcgVariant::Amplitude12:
+        return 1.2;
+    case ERealEcgVariant::Amplitude16:
+        return 1.6;
     default:
         return 1.0;
     }

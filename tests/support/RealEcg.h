@@ -20,14 +20,29 @@ class SessionRecord;
 
 namespace Velt::TestSupport {
 
-// The variants scored by default, and two gains between octaves (0.7 and 1.4 times) to be asked for by name.
-enum class ERealEcgVariant { AsRecorded, HalfAmplitude, DoubleAmplitude, FirstLead, Amplitude07, Amplitude14 };
+// The variants scored by default, and gains between octaves to be asked for by name: 0.7 and 1.4 times, and 0.6,
+// 0.8, 1.2 and 1.6 times, which with them put each record at three amplitudes within its octave twice over (a
+// figure that moves between the two of a pair moves with the samples' rounding, not with the amplitude).
+enum class ERealEcgVariant {
+    AsRecorded,
+    HalfAmplitude,
+    DoubleAmplitude,
+    FirstLead,
+    Amplitude07,
+    Amplitude14,
+    Amplitude06,
+    Amplitude08,
+    Amplitude12,
+    Amplitude16
+};
 inline constexpr ERealEcgVariant kRealEcgVariants[] = {ERealEcgVariant::AsRecorded, ERealEcgVariant::HalfAmplitude,
                                                        ERealEcgVariant::DoubleAmplitude, ERealEcgVariant::FirstLead};
 inline constexpr ERealEcgVariant kAllRealEcgVariants[] = {
-    ERealEcgVariant::AsRecorded, ERealEcgVariant::HalfAmplitude, ERealEcgVariant::DoubleAmplitude,
-    ERealEcgVariant::FirstLead,  ERealEcgVariant::Amplitude07,   ERealEcgVariant::Amplitude14};
-const char* RealEcgVariantName(ERealEcgVariant variant); // "1x", "0.5x", "2x", "lead 1", "0.7x", "1.4x"
+    ERealEcgVariant::AsRecorded,  ERealEcgVariant::HalfAmplitude, ERealEcgVariant::DoubleAmplitude,
+    ERealEcgVariant::FirstLead,   ERealEcgVariant::Amplitude07,   ERealEcgVariant::Amplitude14,
+    ERealEcgVariant::Amplitude06, ERealEcgVariant::Amplitude08,   ERealEcgVariant::Amplitude12,
+    ERealEcgVariant::Amplitude16};
+const char* RealEcgVariantName(ERealEcgVariant variant); // "1x", "0.5x", "2x", "lead 1", "0.7x", "1.4x", "0.6x", ...
 // The factor a variant's samples are multiplied by.
 double RealEcgVariantGain(ERealEcgVariant variant);
 

@@ -2,10 +2,11 @@
 // (Quorvel on each record written as an ISHNE file): the table of every record in every variant (as recorded, half
 // and twice the amplitude, the first lead alone) scored by the EC57 rules, then the figures of all records at once.
 // Build it in the release kind; VELT_REALECG_JOBS runs so many records at a time (4 unless set), VELT_REALECG_RECORDS
-// ("101,203") picks records and VELT_REALECG_VARIANTS ("1x,2x"; also "0.7x", "1.4x") variants; VELT_REALECG_DETAIL
-// (a folder) lists each record's false, mistyped and missed beats there. After the table, where the ventricular labels
-// went wrong, per record and variant: the false ones by the reference's class (or no reference beat) and the missed
-// ones by what they were labelled. Skips, saying so, when the records or the program are absent.
+// ("101,203") picks records and VELT_REALECG_VARIANTS ("1x,2x"; also the gains between octaves "0.6x", "0.7x", "0.8x",
+// "1.2x", "1.4x" and "1.6x") variants; VELT_REALECG_DETAIL (a folder) lists each record's false, mistyped and missed
+// beats there. After the table, where the ventricular labels went wrong, per record and variant: the false ones by the
+// reference's class (or no reference beat) and the missed ones by what they were labelled. Skips, saying so, when the
+// records or the program are absent.
 
 #include "tests/support/RealEcg.h"
 
