@@ -24,6 +24,12 @@ bool VotedNormalLike(const CBeatShape& shape) {
 }
 } // namespace
 
+int CBeatFeatures::ForRecording(Units10uV limit) const {
+    if (m_nRecordingAmplitude <= 0)
+        return limit;
+    return (limit * m_nRecordingAmplitude + kReferenceQrsAmplitude / 2) / kReferenceQrsAmplitude;
+}
+
 void CBeatFeatures::Reset(const SDurations& durations, int leads) {
     m_pDurations = &durations;
     m_nLeads = leads;
@@ -250,11 +256,14 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
             (cur.width > dom->width + 2 && 2 * (positive + negative) >= domPositive + domNegative))
             cur.Set(kFeatureLargeForDetection);
         // Near the dominant's amplitudes: within half of them, which scales with the signal, and never closer than
-        // 0.3 mV, the room beat-to-beat change and noise take on a small lead. (Scaled down with a small QRS, that room
-        // made noisy normal beats unlike the dominant shape, and ventricular.) The room grows with a large QRS as the
-        // signal's noise does: fixed, it halved with a doubled gain, and noisy normal beats at twice the amplitude
-        // were unlike the dominant shape where the same beats at 1x were not.
-        const int nearFloor = std::max(30, scaled(30));
+        // 0.3 mV for a recording of the reference amplitude, the room beat-to-beat change and noise take on a small
+        // lead. (Scaled down with the dominant shape's small QRS, that room made noisy normal beats unlike the
+        // dominant shape, and ventricular.) The room grows with a large QRS as the signal's noise does: fixed, it
+        // halved with a doubled gain, and noisy normal beats at twice the amplitude were unlike the dominant shape
+        // where the same beats at 1x were not. Its least size follows the recording's own amplitude: fixed in detector
+        // units, it was a third larger against the QRS of a recording analysed at 1.5 mV than of the same recording at
+        // 2 mV, and the beats of one shape were near the dominant at one gain and not at another within the octave.
+        const int nearFloor = std::max(ForRecording(30), scaled(30));
         if (std::abs(positive - domPositive) <= std::max(std::abs(domPositive) / 2, nearFloor) &&
             std::abs(negative - domNegative) <= std::max(std::abs(domNegative) / 2, nearFloor))
             cur.Set(kFeatureAmplitudesNearDominant);

@@ -152,5 +152,38 @@ TEST(BeatFeatures, AUniformGainChangesNoFeature) {
     }
 }
 
+// Whether a beat's amplitudes are near the dominant shape's, measured on the same recording at a gain within the
+// octave the input leaves as it is: the beat's S wave is 0.26 mV deeper than the dominant's shallow one (0.14 mV) in
+// lead 0, and lead 1 is unlike the dominant's. Its room is the 0.3 mV least room of a recording of the reference
+// amplitude, here one of 1.2 mV at 1x.
+bool NearDominantAt(double gain) {
+    const SDurations durations{100};
+    CBeatFeatures features;
+    features.Reset(durations, 2);
+    features.SetRecordingAmplitude(Units10uV(std::lround(gain * 120)));
+    CBeatShape dominant;
+    dominant.invalidLeads = 0xFC;
+    dominant.width = 6;
+    const int amplitudes[2][2] = {{80, 14}, {56, 8}};
+    for (int l = 0; l < 2; ++l)
+        dominant.lead[std::size_t(l)] = {.positiveAmplitude = int(std::lround(gain * amplitudes[l][0])),
+                                         .negativeAmplitude = int(std::lround(gain * amplitudes[l][1])),
+                                         .detectionLevel = int(std::lround(gain * 10)),
+                                         .detectionPeak = int(std::lround(gain * 90))};
+    CBeatShape beat = dominant;
+    beat.beatCount = 1;
+    features.Measure(beat, dominant, QrsWindows(gain), [] {});
+    return beat.Has(kFeatureAmplitudesNearDominant);
+}
+
+// The least room of near amplitudes follows the recording's amplitude: fixed in detector units it held the beat near
+// the dominant at 1x and not from 1.4x on, and one shape's beats were typed otherwise at gains within an octave.
+TEST(BeatFeatures, AGainWithinTheOctaveLeavesAmplitudesAsNearAsTheyWere) {
+    for (const double gain : {1.0, 1.2, 1.4, 1.7, 2.0}) {
+        SCOPED_TRACE(gain);
+        EXPECT_FALSE(NearDominantAt(gain));
+    }
+}
+
 } // namespace
 } // namespace Velt::Sordel
