@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <thread>
@@ -142,52 +143,25 @@ std::string Percent(double value) {
 
 } // namespace
 
+namespace {
+
+// Each variant's name and the factor of its samples, in the order of the variants.
+struct SVariantOf {
+    const char* name;
+    double gain;
+};
+constexpr SVariantOf kVariantsOf[] = {{"1x", 1.0},   {"0.5x", 0.5}, {"2x", 2.0},   {"lead 1", 1.0}, {"0.7x", 0.7},
+                                      {"1.4x", 1.4}, {"0.6x", 0.6}, {"0.8x", 0.8}, {"1.2x", 1.2},   {"1.6x", 1.6}};
+static_assert(std::size(kVariantsOf) == std::size(kAllRealEcgVariants));
+
+} // namespace
+
 const char* RealEcgVariantName(ERealEcgVariant variant) {
-    switch (variant) {
-    case ERealEcgVariant::HalfAmplitude:
-        return "0.5x";
-    case ERealEcgVariant::DoubleAmplitude:
-        return "2x";
-    case ERealEcgVariant::FirstLead:
-        return "lead 1";
-    case ERealEcgVariant::Amplitude07:
-        return "0.7x";
-    case ERealEcgVariant::Amplitude14:
-        return "1.4x";
-    case ERealEcgVariant::Amplitude06:
-        return "0.6x";
-    case ERealEcgVariant::Amplitude08:
-        return "0.8x";
-    case ERealEcgVariant::Amplitude12:
-        return "1.2x";
-    case ERealEcgVariant::Amplitude16:
-        return "1.6x";
-    default:
-        return "1x";
-    }
+    return kVariantsOf[std::size_t(variant)].name;
 }
 
 double RealEcgVariantGain(ERealEcgVariant variant) {
-    switch (variant) {
-    case ERealEcgVariant::HalfAmplitude:
-        return 0.5;
-    case ERealEcgVariant::DoubleAmplitude:
-        return 2.0;
-    case ERealEcgVariant::Amplitude07:
-        return 0.7;
-    case ERealEcgVariant::Amplitude14:
-        return 1.4;
-    case ERealEcgVariant::Amplitude06:
-        return 0.6;
-    case ERealEcgVariant::Amplitude08:
-        return 0.8;
-    case ERealEcgVariant::Amplitude12:
-        return 1.2;
-    case ERealEcgVariant::Amplitude16:
-        return 1.6;
-    default:
-        return 1.0;
-    }
+    return kVariantsOf[std::size_t(variant)].gain;
 }
 
 std::vector<std::string> RealEcgRecords(const fs::path& folder) {
