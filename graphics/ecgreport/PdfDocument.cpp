@@ -844,12 +844,26 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
 
 SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts,
                                const std::function<void(int, const std::function<void(int)>&)>& run) {
+    std::vector<int> starts;
+    if (width > 0 && height > 0) {
+        parts = std::clamp(parts, 1, height);
+        for (int i = 0; i < parts; ++i)
+            starts.push_back(static_cast<int>(static_cast<long long>(i) * height / parts));
+    }
+    return PackPictureRows(width, height, rows, starts, run);
+}
+
+SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, const std::vector<int>& starts,
+                               const std::function<void(int, const std::function<void(int)>&)>& run) {
     SPackedPicture out;
     out.width = width;
     out.height = height;
     if (width <= 0 || height <= 0)
         return out;
-    parts = std::clamp(parts, 1, height);
+    if (starts.empty() || starts.front() != 0 || !std::is_sorted(starts.begin(), starts.end()) ||
+        std::adjacent_find(starts.begin(), starts.end()) != starts.end() || starts.back() >= height)
+        throw std::invalid_argument("A picture's parts must start at its first row, one after another within it");
+    const int parts = static_cast<int>(starts.size());
     std::vector<CPictureBuffer> packed(static_cast<std::size_t>(parts));
     std::vector<CCensus> censuses;
     // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
@@ -859,8 +873,8 @@ SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, 
         std::vector<char> done(static_cast<std::size_t>(parts), 0);
         censuses.assign(static_cast<std::size_t>(parts), CCensus(grey));
         const std::function<void(int)> part = [&](int i) {
-            const int first = static_cast<int>(static_cast<long long>(i) * height / parts);
-            const int last = static_cast<int>(static_cast<long long>(i + 1) * height / parts);
+            const int first = starts[static_cast<std::size_t>(i)];
+            const int last = i + 1 < parts ? starts[static_cast<std::size_t>(i) + 1] : height;
             done[static_cast<std::size_t>(i)] = PackRowRange(width, first, last, grey, rows, packed[std::size_t(i)],
                                                              censuses[static_cast<std::size_t>(i)]);
         };

@@ -133,6 +133,10 @@ using CPictureRows = std::function<const QRgb*(int y, QRgb* scratch)>;
 // are those of one packing of the whole picture.
 SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts = 1,
                                const std::function<void(int, const std::function<void(int)>&)>& run = {});
+// The same in parts that start at the rows given (the first 0, each after the one before, all within the picture);
+// raises invalid_argument otherwise.
+SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, const std::vector<int>& starts,
+                               const std::function<void(int, const std::function<void(int)>&)>& run = {});
 
 // A picture's bytes deflated on any thread as soon as it is drawn, so that only the compressed bytes are kept until
 // the document is saved.

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Velt::Graphics;
 
@@ -184,19 +185,22 @@ TEST(PdfPicture, APackedPictureReadsBackAsItsPixels) {
         EXPECT_EQ(fromPacked.width, c.width);
         EXPECT_EQ(fromPacked.height, c.height);
         EXPECT_EQ(Differing(picture, ReadBack(fromPacked, folder.File("packed.pdf"))), 0);
-        for (const int parts : {2, 5}) {
-            const SPackedPicture inParts = PackPictureRows(
-                c.width, c.height,
-                [&](int y, QRgb* scratch) {
-                    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-                    std::copy(row, row + c.width, scratch);
-                    return scratch;
-                },
-                parts,
-                [](int count, const std::function<void(int)>& work) {
-                    for (int i = count - 1; i >= 0; --i)
-                        work(i);
-                });
+        const CPictureRows rows = [&](int y, QRgb* scratch) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            std::copy(row, row + c.width, scratch);
+            return scratch;
+        };
+        const auto backwards = [](int count, const std::function<void(int)>& work) {
+            for (int i = count - 1; i >= 0; --i)
+                work(i);
+        };
+        // Even parts, and uneven ones (as a full-disclosure page's, which meet between traces): a row, a row, the rest.
+        for (const int parts : {2, 5, -3}) {
+            if (parts < 0 && c.height < 3)
+                continue;
+            const SPackedPicture inParts =
+                parts > 0 ? PackPictureRows(c.width, c.height, rows, parts, backwards)
+                          : PackPictureRows(c.width, c.height, rows, std::vector<int>{0, 1, 2}, backwards);
             EXPECT_EQ(inParts.grey, bytes.grey) << parts << " parts";
             EXPECT_EQ(inParts.size, bytes.bytes.size()) << parts << " parts";
             EXPECT_EQ(inParts.colours, packed.colours) << parts << " parts";
@@ -206,6 +210,12 @@ TEST(PdfPicture, APackedPictureReadsBackAsItsPixels) {
             EXPECT_EQ(Differing(picture, ReadBack(compressed, folder.File("parts.pdf"))), 0) << parts << " parts";
         }
     }
+    const auto white = [](int, QRgb* scratch) {
+        std::fill(scratch, scratch + 8, QRgb(0xFFFFFFFFu));
+        return scratch;
+    };
+    for (const std::vector<int>& starts : {std::vector<int>{}, {1, 4}, {0, 4, 4}, {0, 5, 3}, {0, 10}})
+        EXPECT_THROW(PackPictureRows(8, 10, white, starts), std::invalid_argument);
     QImage page(2478, 3507, QImage::Format_RGB32);
     page.fill(Qt::white);
     for (int y = 100; y < 3400; y += 7)
