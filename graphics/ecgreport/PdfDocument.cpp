@@ -20,6 +20,9 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -454,9 +457,6 @@ SPictureBytes PictureBytes(const QImage& source, CPictureBuffer reuse) {
 
 namespace {
 
-// Pixels are looked at in blocks of this many, each compared at once.
-constexpr int kBlock = 16;
-
 // PDF run-length coding of bytes given as runs and as bytes in any pieces: a run of three bytes or more is a length
 // byte 257 - n and the byte (n up to 128), other bytes go as they are after a length byte n - 1 (n up to 128), and
 // 128 ends the data. A run goes on across the pieces it is given in. The coded bytes go to the sink a piece at a time.
@@ -571,12 +571,25 @@ private:
 
 namespace {
 
-// Whether every pixel of the block is the pixel given (alpha left out).
-bool BlockIs(const QRgb* pixels, QRgb pixel) {
-    QRgb differ = 0;
-    for (int i = 0; i < kBlock; ++i)
-        differ |= pixels[i] ^ pixel;
-    return (differ & 0xFFFFFFu) == 0;
+// The first column from column on whose pixel (alpha left out) is not the pixel given; width when there is none.
+// Pixels are compared eight at a time where the processor compares several at once.
+int RunEnd(const QRgb* pixels, int column, int width, QRgb pixel) {
+    pixel &= 0xFFFFFFu;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(pixel));
+    const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+    for (; column + 8 <= width; column += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + column));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + column + 4));
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(low, colour), wanted),
+                                           _mm_cmpeq_epi32(_mm_and_si128(high, colour), wanted));
+        if (_mm_movemask_epi8(same) != 0xFFFF)
+            break;
+    }
+#endif
+    while (column < width && (pixels[column] & 0xFFFFFFu) == pixel)
+        ++column;
+    return column;
 }
 
 } // namespace
@@ -617,22 +630,18 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
     };
     for (int row = first; row < last; ++row) {
         const QRgb* pixels = rows(row, scratch.data());
-        // A block of the run's pixel goes on with the run at once; other blocks, and the pixels after the row's last
-        // whole block, pixel by pixel.
-        int column = 0;
-        for (; column + kBlock <= width; column += kBlock) {
-            const QRgb* block = pixels + column;
-            if (count > 0 && BlockIs(block, pixel)) {
-                count += kBlock;
-                continue;
+        // The run goes on over the pixels of its pixel at once; the first other one starts the next run.
+        for (int column = 0; column < width; ++column) {
+            if (count > 0) {
+                const int end = RunEnd(pixels, column, width, pixel);
+                count += static_cast<std::size_t>(end - column);
+                column = end;
+                if (column == width)
+                    break;
             }
-            for (int i = 0; i < kBlock; ++i)
-                if (!next(block[i]))
-                    return false;
-        }
-        for (; column < width; ++column)
             if (!next(pixels[column]))
                 return false;
+        }
     }
     if (count > 0)
         packer.Run(pixel, count);
