@@ -18,9 +18,11 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -455,81 +457,6 @@ SPictureBytes PictureBytes(const QImage& source, CPictureBuffer reuse) {
 
 namespace {
 
-// Pixels are looked at in blocks of this many, each compared at once.
-constexpr int kBlock = 16;
-
-// The distinct pixels of a picture met while it is packed, up to one more than a palette holds: for a grey picture
-// the grey levels, for a colour one its colours in a small table of their own.
-class CCensus {
-public:
-    explicit CCensus(bool grey) : m_Grey(grey) {}
-    void Add(QRgb pixel) {
-        pixel &= 0xFFFFFFu;
-        if (m_Grey) {
-            m_Greys[(pixel & 0xFFu) >> 6] |= std::uint64_t(1) << (pixel & 63u);
-            return;
-        }
-        if (m_Many || pixel == m_Last)
-            return;
-        m_Last = pixel;
-        const std::uint32_t key = pixel | kUsed;
-        for (std::size_t at = Slot(pixel);; at = (at + 1) % kSlots) {
-            if (m_Slots[at] == key)
-                return;
-            if (m_Slots[at] == 0) {
-                if (m_Count == kPalette) {
-                    m_Many = true;
-                    return;
-                }
-                m_Slots[at] = key;
-                ++m_Count;
-                return;
-            }
-        }
-    }
-    void Add(const CCensus& other) {
-        if (m_Grey) {
-            for (std::size_t i = 0; i < m_Greys.size(); ++i)
-                m_Greys[i] |= other.m_Greys[i];
-            return;
-        }
-        m_Many = m_Many || other.m_Many;
-        for (const std::uint32_t key : other.m_Slots)
-            if (key != 0 && !m_Many)
-                Add(key & 0xFFFFFFu);
-    }
-    // The pixels in increasing order; empty when there are more than a palette holds.
-    std::vector<QRgb> Colours() const {
-        std::vector<QRgb> colours;
-        if (m_Grey) {
-            for (unsigned v = 0; v < 256; ++v)
-                if ((m_Greys[v >> 6] >> (v & 63u)) & 1u)
-                    colours.push_back(qRgb(int(v), int(v), int(v)) & 0xFFFFFFu);
-            return colours;
-        }
-        if (m_Many)
-            return colours;
-        for (const std::uint32_t key : m_Slots)
-            if (key != 0)
-                colours.push_back(key & 0xFFFFFFu);
-        std::sort(colours.begin(), colours.end());
-        return colours;
-    }
-
-private:
-    static constexpr std::size_t kPalette = 256;
-    static constexpr std::size_t kSlots = 1024;
-    static constexpr std::uint32_t kUsed = 0x1000000u;
-    static std::size_t Slot(QRgb pixel) { return std::size_t((pixel * 2654435761u) >> 22) % kSlots; }
-
-    bool m_Grey;
-    std::array<std::uint64_t, 4> m_Greys{};
-    std::array<std::uint32_t, kSlots> m_Slots{};
-    std::size_t m_Count = 0;
-    bool m_Many = false;
-    QRgb m_Last = 0xFF000000u;
-};
-
 // PDF run-length coding of bytes given as runs and as bytes in any pieces: a run of three bytes or more is a length
 // byte 257 - n and the byte (n up to 128), other bytes go as they are after a length byte n - 1 (n up to 128), and
 // 128 ends the data. A run goes on across the pieces it is given in. The coded bytes go to the sink a piece at a time.
@@ -640,141 +567,29 @@ private:
     const bool m_Grey;
 };
 
-// A picture's pixels as indices into its palette, 8 bits each or several to a byte (each row starting a byte), run-
-// length coded; the pixels given as the PDF image's grey or RGB samples, run by run and pixel by pixel.
-class CIndexCoder {
-public:
-    CIndexCoder(CRunLengthCoder& out, int width, bool grey, int bits, const std::vector<QRgb>& palette)
-        : m_Out(out), m_Width(static_cast<std::size_t>(width)), m_Unit(grey ? 1 : 3), m_Bits(bits) {
-        for (std::size_t i = 0; i < palette.size(); ++i)
-            if (grey)
-                m_GreyIndex[qRed(palette[i])] = static_cast<unsigned char>(i);
-            else
-                m_Colours.emplace(palette[i], static_cast<unsigned char>(i));
-    }
-    void Run(const unsigned char* pixel, std::size_t count) {
-        const unsigned char index = IndexOf(pixel);
-        if (m_Bits == 8) {
-            m_Out.Run(index, count);
-            return;
-        }
-        // Whole bytes of the run at once where a byte of this row starts.
-        const std::size_t perByte = std::size_t(8 / m_Bits);
-        unsigned char pattern = 0;
-        for (std::size_t i = 0; i < perByte; ++i)
-            pattern = static_cast<unsigned char>(pattern | index << (8 - m_Bits * int(i + 1)));
-        while (count > 0) {
-            if (m_Filled == 0 && count >= perByte && m_Width - m_Column >= perByte) {
-                const std::size_t bytes = std::min(count, m_Width - m_Column) / perByte;
-                m_Out.Run(pattern, bytes);
-                count -= bytes * perByte;
-                m_Column += bytes * perByte;
-                if (m_Column == m_Width)
-                    m_Column = 0;
-                continue;
-            }
-            Put(index);
-            --count;
-        }
-    }
-    void Pixels(const unsigned char* pixels, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            Put(IndexOf(pixels + i * m_Unit));
-    }
-    void Finish() {
-        if (m_Filled > 0)
-            EndByte();
-    }
-
-private:
-    unsigned char IndexOf(const unsigned char* pixel) const {
-        return m_Unit == 1 ? m_GreyIndex[pixel[0]] : m_Colours.at(qRgb(pixel[0], pixel[1], pixel[2]) & 0xFFFFFFu);
-    }
-    // The next pixel's index.
-    void Put(unsigned char index) {
-        if (m_Bits == 8) {
-            m_Out.Run(index, 1);
-            return;
-        }
-        m_Byte = static_cast<unsigned char>(m_Byte | index << (8 - m_Bits - m_Filled));
-        m_Filled += m_Bits;
-        if (++m_Column == m_Width || m_Filled == 8)
-            EndByte();
-    }
-    void EndByte() {
-        m_Out.Run(m_Byte, 1);
-        m_Byte = 0;
-        m_Filled = 0;
-        if (m_Column == m_Width)
-            m_Column = 0;
-    }
-
-    CRunLengthCoder& m_Out;
-    const std::size_t m_Width;
-    const std::size_t m_Unit;
-    const int m_Bits;
-    std::array<unsigned char, 256> m_GreyIndex{};
-    std::unordered_map<QRgb, unsigned char> m_Colours;
-    unsigned char m_Byte = 0;
-    int m_Filled = 0;
-    std::size_t m_Column = 0;
-};
-
-// Hands the pixels of a packed picture's run-length coded samples to the coder, in their order, each as soon as its
-// bytes are there.
-void DecodeRuns(const SPackedPicture& picture, CIndexCoder& coder) {
-    const std::size_t unit = picture.grey ? 1 : 3;
-    unsigned char pending[3] = {};
-    std::size_t filled = 0;
-    // Completes a pixel begun in the bytes before.
-    const auto complete = [&](unsigned char byte) {
-        pending[filled++] = byte;
-        if (filled == unit) {
-            coder.Pixels(pending, 1);
-            filled = 0;
-        }
-    };
-    for (const CPictureBuffer& part : picture.parts) {
-        const unsigned char* at = part.data();
-        const unsigned char* const end = part.data() + part.size();
-        while (at < end) {
-            const unsigned length = *at++;
-            if (length < 128) {
-                std::size_t n = length + 1;
-                const unsigned char* bytes = at;
-                at += n;
-                for (; n > 0 && filled > 0; --n)
-                    complete(*bytes++);
-                const std::size_t whole = n / unit;
-                coder.Pixels(bytes, whole);
-                for (std::size_t i = whole * unit; i < n; ++i)
-                    complete(bytes[i]);
-            } else if (length > 128) {
-                std::size_t n = 257 - length;
-                const unsigned char value = *at++;
-                for (; n > 0 && filled > 0; --n)
-                    complete(value);
-                const unsigned char pixel[3] = {value, value, value};
-                if (n >= unit)
-                    coder.Run(pixel, n / unit);
-                for (n %= unit; n > 0; --n)
-                    complete(value);
-            }
-        }
-    }
-    coder.Finish();
-}
-
 } // namespace
 
 namespace {
 
-// Whether every pixel of the block is the pixel given (alpha left out).
-bool BlockIs(const QRgb* pixels, QRgb pixel) {
-    QRgb differ = 0;
-    for (int i = 0; i < kBlock; ++i)
-        differ |= pixels[i] ^ pixel;
-    return (differ & 0xFFFFFFu) == 0;
+// The first column from column on whose pixel (alpha left out) is not the pixel given; width when there is none.
+// Pixels are compared eight at a time where the processor compares several at once.
+int RunEnd(const QRgb* pixels, int column, int width, QRgb pixel) {
+    pixel &= 0xFFFFFFu;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(pixel));
+    const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+    for (; column + 8 <= width; column += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + column));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + column + 4));
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(low, colour), wanted),
+                                           _mm_cmpeq_epi32(_mm_and_si128(high, colour), wanted));
+        if (_mm_movemask_epi8(same) != 0xFFFF)
+            break;
+    }
+#endif
+    while (column < width && (pixels[column] & 0xFFFFFFu) == pixel)
+        ++column;
+    return column;
 }
 
 } // namespace
@@ -783,8 +598,7 @@ namespace {
 
 // Packs rows [first, last) of a picture into out, as grey or colour pixels; false when a grey packing met a row off
 // grey. Runs go on from one row into the next, as the bytes do.
-bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows& rows, CPictureBuffer& out,
-                  CCensus& census) {
+bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows& rows, CPictureBuffer& out) {
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(last - first) * (grey ? 1 : 3);
     out.clear();
     // Room for the worst case, whose untouched pages take no memory: every byte as it is, and a length byte for every
@@ -812,27 +626,22 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
             packer.Run(pixel, count);
         pixel = value;
         count = 1;
-        census.Add(value);
         return true;
     };
     for (int row = first; row < last; ++row) {
         const QRgb* pixels = rows(row, scratch.data());
-        // A block of the run's pixel goes on with the run at once; other blocks, and the pixels after the row's last
-        // whole block, pixel by pixel.
-        int column = 0;
-        for (; column + kBlock <= width; column += kBlock) {
-            const QRgb* block = pixels + column;
-            if (count > 0 && BlockIs(block, pixel)) {
-                count += kBlock;
-                continue;
+        // The run goes on over the pixels of its pixel at once; the first other one starts the next run.
+        for (int column = 0; column < width; ++column) {
+            if (count > 0) {
+                const int end = RunEnd(pixels, column, width, pixel);
+                count += static_cast<std::size_t>(end - column);
+                column = end;
+                if (column == width)
+                    break;
             }
-            for (int i = 0; i < kBlock; ++i)
-                if (!next(block[i]))
-                    return false;
-        }
-        for (; column < width; ++column)
             if (!next(pixels[column]))
                 return false;
+        }
     }
     if (count > 0)
         packer.Run(pixel, count);
@@ -844,25 +653,36 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
 
 SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts,
                                const std::function<void(int, const std::function<void(int)>&)>& run) {
+    std::vector<int> starts;
+    if (width > 0 && height > 0) {
+        parts = std::clamp(parts, 1, height);
+        for (int i = 0; i < parts; ++i)
+            starts.push_back(static_cast<int>(static_cast<long long>(i) * height / parts));
+    }
+    return PackPictureRows(width, height, rows, starts, run);
+}
+
+SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, const std::vector<int>& starts,
+                               const std::function<void(int, const std::function<void(int)>&)>& run) {
     SPackedPicture out;
     out.width = width;
     out.height = height;
     if (width <= 0 || height <= 0)
         return out;
-    parts = std::clamp(parts, 1, height);
+    if (starts.empty() || starts.front() != 0 || !std::is_sorted(starts.begin(), starts.end()) ||
+        std::adjacent_find(starts.begin(), starts.end()) != starts.end() || starts.back() >= height)
+        throw std::invalid_argument("A picture's parts must start at its first row, one after another within it");
+    const int parts = static_cast<int>(starts.size());
     std::vector<CPictureBuffer> packed(static_cast<std::size_t>(parts));
-    std::vector<CCensus> censuses;
     // Most pages are grey: they are packed as grey in one pass over the pixels, each row looked at while it is at
-    // hand; a row off grey anywhere starts the packing again in colour. The pixels met are counted as they are
-    // packed.
+    // hand; a row off grey anywhere starts the packing again in colour.
     const auto pack = [&](bool grey) {
         std::vector<char> done(static_cast<std::size_t>(parts), 0);
-        censuses.assign(static_cast<std::size_t>(parts), CCensus(grey));
         const std::function<void(int)> part = [&](int i) {
-            const int first = static_cast<int>(static_cast<long long>(i) * height / parts);
-            const int last = static_cast<int>(static_cast<long long>(i + 1) * height / parts);
-            done[static_cast<std::size_t>(i)] = PackRowRange(width, first, last, grey, rows, packed[std::size_t(i)],
-                                                             censuses[static_cast<std::size_t>(i)]);
+            const int first = starts[static_cast<std::size_t>(i)];
+            const int last = i + 1 < parts ? starts[static_cast<std::size_t>(i) + 1] : height;
+            done[static_cast<std::size_t>(i)] =
+                PackRowRange(width, first, last, grey, rows, packed[static_cast<std::size_t>(i)]);
         };
         if (run && parts > 1)
             run(parts, part);
@@ -874,9 +694,6 @@ SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, 
     out.grey = pack(true);
     if (!out.grey)
         pack(false);
-    for (std::size_t i = 1; i < censuses.size(); ++i)
-        censuses[0].Add(censuses[i]);
-    out.colours = censuses[0].Colours();
     out.size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (out.grey ? 1 : 3);
     // The parts one after another, each whole segments: the bytes unpack as those of one packing.
     out.parts = std::move(packed);
@@ -902,38 +719,13 @@ SCompressedPicture CompressPicture(const SPackedPicture& picture) {
     out.grey = picture.grey;
     if (picture.size == 0)
         return out;
-    // Indices where they take fewer bits than the pixels: a grey picture of up to 16 levels, a colour one of up to
-    // 256 colours.
-    const std::size_t colours = picture.colours.size();
-    const bool indexed = colours > 0 && colours <= (picture.grey ? 16u : 256u);
-    out.bits = !indexed ? 8 : colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
-    if (indexed)
-        for (const QRgb colour : picture.colours) {
-            out.palette.push_back(static_cast<unsigned char>(qRed(colour)));
-            if (!picture.grey) {
-                out.palette.push_back(static_cast<unsigned char>(qGreen(colour)));
-                out.palette.push_back(static_cast<unsigned char>(qBlue(colour)));
-            }
-        }
     out.runLength = true;
-    // The coded samples in one piece: run-length coding makes no more than a length byte for every 128 bytes, and
-    // its end.
+    // The coded samples in one piece: the packed parts one after another, and the end of the data.
     CPictureBuffer coded;
-    coded.reserve(picture.size + picture.size / 128 + 2);
-    const auto add = [&coded](const unsigned char* bytes, std::size_t count) {
-        coded.insert(coded.end(), bytes, bytes + count);
-    };
-    if (indexed) {
-        CRunLengthCoder runs(add);
-        CIndexCoder coder(runs, picture.width, picture.grey, out.bits, picture.colours);
-        DecodeRuns(picture, coder);
-        runs.Finish(true);
-    } else {
-        // The packed parts are the samples coded, one after another.
-        for (const CPictureBuffer& part : picture.parts)
-            add(part.data(), part.size());
-        add(&CRunLengthCoder::kEnd, 1);
-    }
+    coded.reserve(picture.PackedSize() + 1);
+    for (const CPictureBuffer& part : picture.parts)
+        coded.insert(coded.end(), part.begin(), part.end());
+    coded.push_back(CRunLengthCoder::kEnd);
     out.deflated = DeflateWhole(coded.data(), coded.size());
     return out;
 }
@@ -994,28 +786,10 @@ void PlaceCompressedPicture(CHaruDocument& pdf, HPDF_Page page, int pageHeight, 
         image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
         status += HPDF_Dict_AddName(image, "Type", "XObject");
         status += HPDF_Dict_AddName(image, "Subtype", "Image");
-        const char* device = picture.grey ? "DeviceGray" : "DeviceRGB";
-        if (picture.palette.empty()) {
-            status += HPDF_Dict_AddName(image, "ColorSpace", device);
-        } else {
-            // [ /Indexed base highest-index <entries> ]
-            HPDF_Array space = HPDF_Array_New(doc->mmgr);
-            status += space ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM;
-            if (space) {
-                // Made once the array that takes it is there, so that it always has an owner.
-                HPDF_Binary entries = HPDF_Binary_New(doc->mmgr, const_cast<HPDF_BYTE*>(picture.palette.data()),
-                                                      static_cast<HPDF_UINT>(picture.palette.size()));
-                status += HPDF_Array_AddName(space, "Indexed");
-                status += HPDF_Array_AddName(space, device);
-                status += HPDF_Array_AddNumber(
-                    space, static_cast<HPDF_INT32>(picture.palette.size() / (picture.grey ? 1 : 3) - 1));
-                status += entries ? HPDF_Array_Add(space, entries) : HPDF_FAILD_TO_ALLOC_MEM;
-                status += HPDF_Dict_Add(image, "ColorSpace", space);
-            }
-        }
+        status += HPDF_Dict_AddName(image, "ColorSpace", picture.grey ? "DeviceGray" : "DeviceRGB");
         status += HPDF_Dict_AddNumber(image, "Width", static_cast<HPDF_INT32>(picture.width));
         status += HPDF_Dict_AddNumber(image, "Height", static_cast<HPDF_INT32>(picture.height));
-        status += HPDF_Dict_AddNumber(image, "BitsPerComponent", picture.bits);
+        status += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
         HPDF_Stream_Free(image->stream);
         image->stream = kept;
         image->filter = HPDF_STREAM_FILTER_NONE;

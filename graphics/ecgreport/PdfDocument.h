@@ -1,9 +1,9 @@
 #pragma once
 // The libharu document of a report's PDF file, shared by the ECG report and the Holter report: errors recorded in
-// the C callback and raised once control is back in C++, raster pictures placed as compressed images (grey, RGB or
-// indices into a palette, kept in a temporary file of the document's own until it is saved), invisible text over them
-// (so that the words of a picture can be searched and extracted), and saving through a temporary file that replaces the
-// target only once it is complete.
+// the C callback and raised once control is back in C++, raster pictures placed as compressed images (grey or RGB,
+// kept in a temporary file of the document's own until it is saved), invisible text over them (so that the words of a
+// picture can be searched and extracted), and saving through a temporary file that replaces the target only once it
+// is complete.
 
 #include "platform/gdi/DC.h"
 
@@ -114,9 +114,6 @@ struct SPackedPicture {
     std::size_t size = 0; // the bytes unpacked
     // Coded in parts of whole rows, one after another (the end of the data is not in them).
     std::vector<CPictureBuffer> parts;
-    // The picture's distinct pixels (alpha left out) in increasing order, found while it is packed; empty when there
-    // are more than a palette holds (256).
-    std::vector<QRgb> colours;
     std::size_t PackedSize() const {
         std::size_t bytes = 0;
         for (const CPictureBuffer& part : parts)
@@ -133,6 +130,10 @@ using CPictureRows = std::function<const QRgb*(int y, QRgb* scratch)>;
 // are those of one packing of the whole picture.
 SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts = 1,
                                const std::function<void(int, const std::function<void(int)>&)>& run = {});
+// The same in parts that start at the rows given (the first 0, each after the one before, all within the picture);
+// raises invalid_argument otherwise.
+SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, const std::vector<int>& starts,
+                               const std::function<void(int, const std::function<void(int)>&)>& run = {});
 
 // A picture's bytes deflated on any thread as soon as it is drawn, so that only the compressed bytes are kept until
 // the document is saved.
@@ -140,11 +141,6 @@ struct SCompressedPicture {
     int width = 0;
     int height = 0;
     bool grey = true;
-    // Bits a sample: 8, or 1, 2 or 4 for indices into a palette of few entries.
-    int bits = 8;
-    // For a picture held as indices: the palette's entries, one byte each for a grey picture, red, green and blue
-    // otherwise; empty for a picture held as its grey or RGB pixels.
-    std::vector<unsigned char> palette;
     // Whether the samples were run-length coded before they were deflated (the PDF's RunLengthDecode after
     // FlateDecode).
     bool runLength = false;
@@ -153,9 +149,9 @@ struct SCompressedPicture {
 // Deflated exactly as the document's own compression of a raw image stream would deflate them: the file is that of
 // the raw picture handed to libharu.
 SCompressedPicture CompressPicture(const SPictureBytes& picture);
-// A packed page in the smallest exact form its pixels allow (indices into a palette of its colours, 1 to 8 bits, when
-// it has few; otherwise its grey or RGB bytes), run-length coded and deflated at the document's level: the long runs
-// of a page (the white sheet, a band) cost the compression a few bytes each instead of every pixel.
+// A packed page's grey or RGB bytes, run-length coded and deflated at the document's level: the long runs of a page
+// (the white sheet, a band) cost the compression a few bytes each instead of every pixel. (Pages are drawn with
+// smoothed words, in every grey: indices into a palette of few colours would serve none of them.)
 SCompressedPicture CompressPicture(const SPackedPicture& picture);
 // The same from the picture itself, without a copy of its bytes.
 SCompressedPicture CompressPicture(const QImage& picture);

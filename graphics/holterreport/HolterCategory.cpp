@@ -24,8 +24,15 @@ using boost::posix_time::time_duration;
 
 namespace {
 
-// The number of the last child of the node with the type; 0 without one.
+// The number of the last child of the node with the type, read where it is packed (the last child it stands for);
+// 0 without one.
 double LastChildNumber(const CECGAnnotationSet::Node* node, ANNOTATION_TYPE type) {
+    const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(node);
+    if (const std::int32_t value = type == AT_RR_VALUE ? packed.rr
+                                   : type == AT_HR     ? packed.hr
+                                                       : SPackedBeatValues::kNone;
+        value != SPackedBeatValues::kNone)
+        return value;
     double number = 0;
     for (const CECGAnnotationSet::Node* child = node->first_child; child; child = child->next_sibling)
         if (child->data && child->data->GetType() == type)
@@ -66,7 +73,7 @@ public:
     template <class Make>
     CTemporaryAnnotations(CECGAnnotationSet& set, ANNOTATION_TYPE type, bool wanted, Make make)
         : m_Set(set), m_Type(type) {
-        if (wanted && !set.FindAnnotationOfType(type)) {
+        if (wanted && !set.HasAnnotationOfType(type)) {
             make();
             m_bCreated = true;
         }
@@ -285,14 +292,15 @@ CRRStatistics CHolterCategory::ComputeRRStats(CHolterBase* recording) {
     CRRStatistics stats;
     CECGAnnotationSet& set = recording->GetAnnotationSet();
     const unsigned rate = recording->GetSampleRate();
+    // The beats' values are read where they are packed, those made here too, and removed so when they were made.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     const CTemporaryAnnotations temporaryRR(set, AT_RR_VALUE, true,
                                             [&] { Editing::ComputeRRAnnotations(&set, static_cast<int>(rate)); });
+    const bool hasBeats = set.HasAnnotationOfMode(AM_BEAT);
     // Beats whose heart rates were never made (an analysis run from the command line that goes straight on to the
     // report) get them over the trailing 10 s with every beat counted, as a recording opened in the window does.
-    const CTemporaryAnnotations temporaryHR(set, AT_HR, set.HasAnnotationOfMode(AM_BEAT), [&] {
-        Editing::ComputeHRAnnotations(&set, static_cast<int>(rate), set.begin(), set.end(), false, 10);
-    });
-    const bool hasBeats = !set.GetAnnotationsOfMode(AM_BEAT).empty();
+    const CTemporaryAnnotations temporaryHR(
+        set, AT_HR, hasBeats, [&] { Editing::ComputeHRAnnotations(&set, static_cast<int>(rate), false, 10); });
     CExtremes rr, hr;
 
     if (hasBeats) {

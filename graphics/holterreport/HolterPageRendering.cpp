@@ -129,6 +129,16 @@ SSlotPixels SlotPixelsOf(CSize picture, const CRect& slot, CSize pageSize) {
     probe(CSize(picture.cx, 2), CSize(pageSize.cx, probeRows), CRect(slot.left, 0, slot.right, probeRows), true);
     const int probeColumns = stretched && picture.cy == slot.Height() ? 3 : 2;
     probe(CSize(2, picture.cy), CSize(probeColumns, pageSize.cy), CRect(0, slot.top, probeColumns, slot.bottom), false);
+    for (int j = 0; j < static_cast<int>(pixels.columns.size()); ++j) {
+        const int column = pixels.columns[static_cast<std::size_t>(j)];
+        if (column < 0)
+            continue;
+        SSlotPixels::SStretch* last = pixels.stretches.empty() ? nullptr : &pixels.stretches.back();
+        if (last && last->first + last->count == j && last->column + last->count == column)
+            ++last->count;
+        else
+            pixels.stretches.push_back({j, column, 1});
+    }
     return pixels;
 }
 
@@ -138,9 +148,13 @@ void SSlotPixels::ComposeRow(const QRgb* from, int y, QRgb* row, int pageWidth) 
     const int first = std::max(0, -slot.left);
     const int last = std::min(static_cast<int>(columns.size()), pageWidth - slot.left);
     QRgb* to = row + slot.left;
-    for (int j = first; j < last; ++j)
-        if (const int column = columns[static_cast<std::size_t>(j)]; column >= 0)
-            to[j] = from[column];
+    // Stretch by stretch: a picture shrunk a little into its slot leaves out a column now and then.
+    for (const SStretch& stretch : stretches) {
+        const int begin = std::max(first, stretch.first), end = std::min(last, stretch.first + stretch.count);
+        if (begin < end)
+            std::copy(from + stretch.column + (begin - stretch.first), from + stretch.column + (end - stretch.first),
+                      to + begin);
+    }
 }
 
 void DrawHolterPageHeader(CDC* dc, CRect rect, const CHolterReportPage& page, float s) {

@@ -36,6 +36,14 @@ void PrintPageOfHolterReport(Velt::Platform::CDC* dc, Velt::Platform::CSize page
 struct SSlotPixels {
     Velt::Platform::CRect slot;
     std::vector<int> columns, rows;
+    // The columns in stretches that show consecutive columns of the picture: from the slot's column first on, count
+    // of them show the picture's columns from column on (made by SlotPixelsOf, for ComposeRow).
+    struct SStretch {
+        int first = 0;
+        int column = 0;
+        int count = 0;
+    };
+    std::vector<SStretch> stretches;
     // Whether every column of the slot shows a column of the picture.
     bool EveryColumn() const {
         return std::all_of(columns.begin(), columns.end(), [](int column) { return column >= 0; });

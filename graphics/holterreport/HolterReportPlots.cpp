@@ -37,17 +37,24 @@ void Line(CDC* dc, int x1, int y1, int x2, int y2) {
 std::vector<std::pair<std::int64_t, int>> RRValues(CHolterBase* recording) {
     CECGAnnotationSet& set = recording->GetAnnotationSet();
     const unsigned rate = recording->GetSampleRate();
-    const bool create = !set.FindAnnotationOfType(AT_RR_VALUE);
+    // The beats' RR values are read where they are packed (the children they stand for, in their place), those
+    // made here too.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+    const bool create = !set.HasAnnotationOfType(AT_RR_VALUE);
     if (create)
         Editing::ComputeRRAnnotations(&set, static_cast<int>(rate));
     std::vector<std::pair<std::int64_t, int>> values;
+    const auto add = [&](const CECGAnnotation& annotation) {
+        if (annotation.GetType() != AT_RR_VALUE || !rate || std::isnan(annotation.GetStart()))
+            return;
+        values.emplace_back(static_cast<std::int64_t>(annotation.GetStart() / rate * 1000),
+                            static_cast<int>(annotation.GetValue().GetNumber()));
+    };
     try {
         for (auto it = set.begin(); it != set.end(); ++it) {
-            const CECGAnnotationPtr& annotation = *it;
-            if (!annotation || annotation->GetType() != AT_RR_VALUE || !rate || std::isnan(annotation->GetStart()))
-                continue;
-            values.emplace_back(static_cast<std::int64_t>(annotation->GetStart() / rate * 1000),
-                                static_cast<int>(annotation->GetValue().GetNumber()));
+            if (*it)
+                add(**it);
+            CECGAnnotationSet::ForEachPackedChild(it.node, add);
         }
     } catch (...) {
         if (create)

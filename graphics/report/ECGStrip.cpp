@@ -423,8 +423,9 @@ std::unique_ptr<STraceBuffers> TakeTraceBuffers() {
 }
 
 // Collects connected points and draws them as one polyline per run (a run ends where the trace moves). With stamps,
-// a run's pixels are the union of its segments' stamps, set row by row with a one-pixel pen of the trace's colour:
-// the pixels of stroking its segments one after another.
+// a run's pixels are the union of its segments' stamps, written straight into a 32-bit picture that takes them so,
+// else set row by row with a one-pixel pen of the trace's colour: the pixels of stroking its segments one after
+// another.
 class CTraceRuns {
 public:
     CTraceRuns(CDC* dc, bool antiAliased, COLORREF colour, CStrokeStamps* stamps = nullptr)
@@ -473,6 +474,23 @@ private:
         m_stroked.clear();
         m_strokedCounts.clear();
         const int margin = m_stamps->Margin();
+        // Where the picture takes the pixels straight, each stamp's stretches are set as they come: setting a pixel
+        // again in the one colour changes nothing, so they set the union of the stamps without marking it first.
+        if (const std::optional<CDC::CLevelWriter> writer = m_dc->LevelWriter(m_colour)) {
+            const auto outside = [&](POINT a, POINT b) {
+                return std::max(a.x, b.x) + margin < clip.left || std::min(a.x, b.x) - margin >= clip.right ||
+                       std::max(a.y, b.y) + margin < clip.top || std::min(a.y, b.y) - margin >= clip.bottom;
+            };
+            WalkStamps(1, m_run.size(), [&](const CStrokeStamps::CStamp& stamp, POINT a, POINT b) {
+                if (outside(a, b))
+                    return;
+                for (const CStrokeStamps::SSpan& span : stamp)
+                    writer->Level(a.y + span.dy, a.x + span.dxFrom, a.x + span.dxTo);
+            });
+            if (!m_strokedCounts.empty())
+                m_dc->PolyPolyline(m_stroked.data(), m_strokedCounts.data(), static_cast<int>(m_strokedCounts.size()));
+            return;
+        }
         std::size_t first = 1;
         while (first < m_run.size()) {
             CRect box(m_run[first - 1].x, m_run[first - 1].y, m_run[first - 1].x, m_run[first - 1].y);
@@ -527,46 +545,9 @@ private:
             std::min<long long>(static_cast<long long>(box.bottom) + margin, static_cast<long long>(clip.bottom) - 1)};
     }
 
-    // Marks the stamps of segments [first, last) in the cells and adds the rows' stretches of marked pixels.
-    void StampPiece(std::size_t first, std::size_t last, const SCells& cells) {
-        // A piece whose strokes all lie outside the clip (most of a trace that crosses a band's edge) sets nothing,
-        // its segments beyond the stamps' reach included.
-        if (cells.Area() <= 0)
-            return;
-        const int w = static_cast<int>(cells.right - cells.left + 1);
-        const int h = static_cast<int>(cells.bottom - cells.top + 1);
-        const int x0 = static_cast<int>(cells.left), y0 = static_cast<int>(cells.top);
-        // The cells are all clear between pieces (each row is cleared once read), so only the ones a larger piece
-        // adds need clearing; after a piece cut short by an error every cell is cleared again.
-        const std::size_t area = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-        if (!m_buffers->cellsClear)
-            m_cells.assign(std::max(area, m_cells.size()), 0);
-        else if (m_cells.size() < area)
-            m_cells.resize(area, 0);
-        m_buffers->cellsClear = false;
-        m_rowFrom.assign(static_cast<std::size_t>(h), w);
-        m_rowTo.assign(static_cast<std::size_t>(h), -1);
-        unsigned char* const marks = m_cells.data();
-        int* const rowFrom = m_rowFrom.data();
-        int* const rowTo = m_rowTo.data();
-        const int margin = m_stamps->Margin();
-        const auto mark = [&](const CStrokeStamps::CStamp& stamp, POINT a, POINT b) {
-            // A segment whose stroke lies wholly outside the clip (a band's, say) sets nothing.
-            if (std::max(a.x, b.x) + margin < x0 || std::min(a.x, b.x) - margin >= x0 + w ||
-                std::max(a.y, b.y) + margin < y0 || std::min(a.y, b.y) - margin >= y0 + h)
-                return;
-            for (const CStrokeStamps::SSpan& span : stamp) {
-                const int y = a.y + span.dy - y0;
-                const int from = std::max(a.x + span.dxFrom - x0, 0), to = std::min(a.x + span.dxTo - x0, w - 1);
-                if (y < 0 || y >= h || from > to)
-                    continue; // outside the clip
-                unsigned char* const row = marks + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-                SetCells(row + from, to - from + 1);
-                rowFrom[y] = std::min(rowFrom[y], from);
-                rowTo[y] = std::max(rowTo[y], to);
-            }
-        };
-        // Upright segments of one column joined end to end, marked as the one segment they cover.
+    // Calls mark(stamp, a, b) for the segments [first, last) of the run with stamps, upright segments of one column
+    // joined end to end given as the one segment they cover; the segments without a stamp go to the stroked ones.
+    template <class Mark> void WalkStamps(std::size_t first, std::size_t last, Mark&& mark) {
         const bool join = m_stamps->UprightStepsJoin();
         bool upright = false;
         int column = 0, low = 0, high = 0;
@@ -608,6 +589,48 @@ private:
             mark(*stamp, a, b);
         }
         markUpright();
+    }
+
+    // Marks the stamps of segments [first, last) in the cells and adds the rows' stretches of marked pixels.
+    void StampPiece(std::size_t first, std::size_t last, const SCells& cells) {
+        // A piece whose strokes all lie outside the clip (most of a trace that crosses a band's edge) sets nothing,
+        // its segments beyond the stamps' reach included.
+        if (cells.Area() <= 0)
+            return;
+        const int w = static_cast<int>(cells.right - cells.left + 1);
+        const int h = static_cast<int>(cells.bottom - cells.top + 1);
+        const int x0 = static_cast<int>(cells.left), y0 = static_cast<int>(cells.top);
+        // The cells are all clear between pieces (each row is cleared once read), so only the ones a larger piece
+        // adds need clearing; after a piece cut short by an error every cell is cleared again.
+        const std::size_t area = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (!m_buffers->cellsClear)
+            m_cells.assign(std::max(area, m_cells.size()), 0);
+        else if (m_cells.size() < area)
+            m_cells.resize(area, 0);
+        m_buffers->cellsClear = false;
+        m_rowFrom.assign(static_cast<std::size_t>(h), w);
+        m_rowTo.assign(static_cast<std::size_t>(h), -1);
+        unsigned char* const marks = m_cells.data();
+        int* const rowFrom = m_rowFrom.data();
+        int* const rowTo = m_rowTo.data();
+        const int margin = m_stamps->Margin();
+        const auto mark = [&](const CStrokeStamps::CStamp& stamp, POINT a, POINT b) {
+            // A segment whose stroke lies wholly outside the clip (a band's, say) sets nothing.
+            if (std::max(a.x, b.x) + margin < x0 || std::min(a.x, b.x) - margin >= x0 + w ||
+                std::max(a.y, b.y) + margin < y0 || std::min(a.y, b.y) - margin >= y0 + h)
+                return;
+            for (const CStrokeStamps::SSpan& span : stamp) {
+                const int y = a.y + span.dy - y0;
+                const int from = std::max(a.x + span.dxFrom - x0, 0), to = std::min(a.x + span.dxTo - x0, w - 1);
+                if (y < 0 || y >= h || from > to)
+                    continue; // outside the clip
+                unsigned char* const row = marks + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+                SetCells(row + from, to - from + 1);
+                rowFrom[y] = std::min(rowFrom[y], from);
+                rowTo[y] = std::max(rowTo[y], to);
+            }
+        };
+        WalkStamps(first, last, mark);
         // Each stretch of marked pixels along a row as a level line one past its last pixel (a line leaves that out).
         // A trace's rows are mostly clear between its stretches: clear cells are passed over eight at a time.
         for (int y = 0; y < h; ++y) {

@@ -672,19 +672,34 @@ constexpr int kSlotEdgeRows = 48;
 // and give it back, one picture a part drawn at once.
 class CReportDocument::CPicturePool {
 public:
-    // A picture of the width given and at least the rows given (made a little taller, so that it serves the parts
-    // after, which differ by a row or two).
+    // A picture of the width given and at least the rows given: the lowest such one kept, else one made a little
+    // taller, so that it serves the parts after, which differ by some rows. A kept picture too low for it goes in
+    // its place (the tallest one), so that the pool holds no more pictures than are drawn at once.
     QImage Take(int width, int rows) {
         rows = (rows + 31) / 32 * 32;
+        QImage lower;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            for (std::size_t i = 0; i < m_Free.size(); ++i)
-                if (m_Free[i].width() == width && m_Free[i].height() >= rows) {
-                    QImage picture = std::move(m_Free[i]);
-                    m_Free.erase(m_Free.begin() + static_cast<std::ptrdiff_t>(i));
+            std::size_t best = m_Free.size(), tallest = m_Free.size();
+            for (std::size_t i = 0; i < m_Free.size(); ++i) {
+                if (m_Free[i].width() != width)
+                    continue;
+                if (m_Free[i].height() >= rows && (best == m_Free.size() || m_Free[i].height() < m_Free[best].height()))
+                    best = i;
+                if (m_Free[i].height() < rows &&
+                    (tallest == m_Free.size() || m_Free[i].height() > m_Free[tallest].height()))
+                    tallest = i;
+            }
+            const std::size_t taken = best < m_Free.size() ? best : tallest;
+            if (taken < m_Free.size()) {
+                QImage picture = std::move(m_Free[taken]);
+                m_Free.erase(m_Free.begin() + static_cast<std::ptrdiff_t>(taken));
+                if (taken == best)
                     return picture;
-                }
+                lower = std::move(picture);
+            }
         }
+        lower = QImage(); // given back before a taller one is made
         QImage picture = PictureOnSystemPages(width, rows);
         if (picture.isNull())
             throw std::bad_alloc();
@@ -711,8 +726,8 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
     const CHolterPageLayout layout = LayOutHolterPage(page, pixels, Paper());
     const CRect slot = layout.Slot1;
     const bool plain = page.Plot2 != HP_BITMAP && page.Plot2 != HP_RR_AVERAGE && page.Plot2 != HP_RHYTHMS;
-    const int topEnd = std::clamp(slot.top + kSlotEdgeRows, 0, int(pixels.cy));
-    const int bottomFrom = std::clamp(slot.bottom - kSlotEdgeRows, topEnd, int(pixels.cy));
+    int topEnd = std::clamp(slot.top + kSlotEdgeRows, 0, int(pixels.cy));
+    int bottomFrom = std::clamp(slot.bottom - kSlotEdgeRows, topEnd, int(pixels.cy));
     const QImage* shown = source && !fullDisclosure ? &source->Image() : nullptr;
     const CSize shownSize = fullDisclosure ? pixels : shown ? CSize(shown->width(), shown->height()) : CSize(0, 0);
     // A page showing a picture is drawn as the picture's rows put straight into the page's, with only the rows
@@ -743,6 +758,23 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
             [&picture](int y, QRgb*) { return reinterpret_cast<const QRgb*>(picture.constScanLine(y)); }, parts, run);
     }
     const SSlotPixels map = SlotPixelsOf(shownSize, slot, pixels);
+    // Whether a trace of the full-disclosure picture goes on from page row y - 1 into row y: two parts of the page
+    // that meet there would both draw it.
+    const auto crossed = [&](int y) {
+        if (!fullDisclosure || fullDisclosure->traceRows.size() != 60)
+            return false;
+        const int above = map.SourceRow(y - 1), below = map.SourceRow(y);
+        return above >= 0 && below >= 0 &&
+               std::any_of(fullDisclosure->traceRows.begin(), fullDisclosure->traceRows.end(),
+                           [&](const SSignalRows& rows) { return rows.top <= above && rows.bottom > below; });
+    };
+    // The rows drawn whole with the page's top and bottom end where no trace crosses, a little further in where
+    // one does, so that the parts between draw none of their traces again.
+    constexpr int kSeamReach = 128;
+    for (int reach = 0; reach < kSeamReach && topEnd + 1 < bottomFrom && crossed(topEnd); ++reach)
+        ++topEnd;
+    for (int reach = 0; reach < kSeamReach && bottomFrom - 1 > topEnd && crossed(bottomFrom); ++reach)
+        --bottomFrom;
     // The picture's rows that page rows [from, to) show: all of them, or those of a full-disclosure picture drawn
     // for them (rows first to the last one shown), on a picture of the pool given back after.
     struct SRows {
@@ -807,16 +839,36 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
     QImage top = drawRows(0, topEnd);
     QImage bottom = drawRows(bottomFrom, pixels.cy);
     // The rows between in parts of about this many, each with the picture's rows it shows drawn for it, a few parts
-    // at once: a trace crossing the edge between two parts is drawn for both.
+    // at once. A full-disclosure page's parts, of at most this many rows, end at their last row where no trace
+    // crosses (at the most rows where traces cross all along): a trace crossing the edge of two parts is drawn for
+    // both.
     constexpr int kPartRows = 256;
     constexpr std::ptrdiff_t kPartsAtOnce = 4;
-    const int between = std::max(1, (pixels.cy + kPartRows - 1) / kPartRows);
-    const int count = fullDisclosure ? std::max(parts, between) : parts;
+    std::vector<int> starts{0};
+    if (!fullDisclosure) {
+        const int count = std::clamp(parts, 1, int(pixels.cy));
+        for (int i = 1; i < count; ++i)
+            starts.push_back(static_cast<int>(static_cast<long long>(i) * pixels.cy / count));
+    } else {
+        for (int from = topEnd; bottomFrom - from > kPartRows;) {
+            int end = from + kPartRows;
+            for (int y = end; y > from + kPartRows / 4; --y)
+                if (!crossed(y)) {
+                    end = y;
+                    break;
+                }
+            starts.push_back(end);
+            from = end;
+        }
+    }
+    const int count = static_cast<int>(starts.size());
+    const auto partEnd = [&](int i) {
+        return i + 1 < count ? starts[static_cast<std::size_t>(i) + 1] : static_cast<int>(pixels.cy);
+    };
     std::counting_semaphore<kPartsAtOnce> room(kPartsAtOnce);
     std::vector<int> partOf(static_cast<std::size_t>(pixels.cy));
     for (int i = 0; i < count; ++i)
-        for (int y = static_cast<int>(static_cast<long long>(i) * pixels.cy / count);
-             y < static_cast<int>(static_cast<long long>(i + 1) * pixels.cy / count); ++y)
+        for (int y = starts[static_cast<std::size_t>(i)]; y < partEnd(i); ++y)
             partOf[static_cast<std::size_t>(y)] = i;
     std::vector<SRows> drawn(static_cast<std::size_t>(count));
     const bool everyColumn = map.EveryColumn();
@@ -836,9 +888,8 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
                     ~SRelease() { room.release(); }
                 } release{room};
                 SRows& rows = drawn[static_cast<std::size_t>(i)];
-                rows =
-                    pictureRows(std::max(topEnd, static_cast<int>(static_cast<long long>(i) * pixels.cy / n)),
-                                std::min(bottomFrom, static_cast<int>(static_cast<long long>(i + 1) * pixels.cy / n)));
+                rows = pictureRows(std::max(topEnd, starts[static_cast<std::size_t>(i)]),
+                                   std::min(bottomFrom, partEnd(i)));
                 work(i);
                 pool.Give(std::move(rows.drawn));
             },
@@ -861,7 +912,7 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
             composeRow(drawn[static_cast<std::size_t>(partOf[static_cast<std::size_t>(y)])], y, scratch);
             return scratch;
         },
-        count, runParts);
+        starts, runParts);
     if (fullDisclosure) {
         pool.Give(std::move(top));
         pool.Give(std::move(bottom));

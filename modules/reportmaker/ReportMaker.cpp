@@ -148,7 +148,8 @@ bool CReportMaker::LoadOptions(const std::string& path) {
 bool CReportMaker::HasRRValues() const {
     if (!m_pRecording)
         return false;
-    return !m_pRecording->GetAnnotationSet().GetAnnotationsOfType(Velt::AnnotationSpecification::AT_RR_VALUE).empty();
+    // Asked without making the beats' packed values annotations.
+    return m_pRecording->GetAnnotationSet().HasAnnotationOfType(Velt::AnnotationSpecification::AT_RR_VALUE);
 }
 
 void CReportMaker::ShowMessage(const std::string& text) {

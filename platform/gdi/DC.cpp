@@ -807,6 +807,34 @@ bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polyli
     return true;
 }
 
+std::optional<CDC::CLevelWriter> CDC::LevelWriter(COLORREF colour) {
+    if (!m_pImage || !m_pPainter->isActive() || m_State.rop2 != R2_COPYPEN || m_pPainter->opacity() < 1.0 ||
+        m_pPainter->compositionMode() != QPainter::CompositionMode_SourceOver || !m_pImage->isDetached())
+        return std::nullopt;
+    const QImage::Format format = m_pImage->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    const QTransform t = m_pPainter->worldTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
+        std::abs(t.dx()) >= 1.0e9 || std::abs(t.dy()) >= 1.0e9)
+        return std::nullopt;
+    CLevelWriter writer;
+    writer.m_Bits = m_pImage->bits();
+    writer.m_Stride = m_pImage->bytesPerLine();
+    writer.m_ShiftX = static_cast<int>(t.dx());
+    writer.m_ShiftY = static_cast<int>(t.dy());
+    writer.m_Value = ToQColor(colour).rgb() | 0xFF000000u;
+    // The clip in device pixels, read as WritePixels reads it.
+    m_pPainter->save();
+    m_pPainter->setWorldTransform(QTransform());
+    const QRegion clip =
+        (m_pPainter->hasClipping() ? m_pPainter->clipRegion() : QRegion(m_pImage->rect())) & QRegion(m_pImage->rect());
+    m_pPainter->restore();
+    writer.m_Clip.assign(clip.begin(), clip.end());
+    return writer;
+}
+
 bool CDC::WritePixels(const QVector<QRect>& spans, const QVector<QPoint>& dots, const QColor& colour) {
     // Only where the painter would set exactly these pixels to exactly this value: an opaque colour copied onto a
     // 32-bit image that no one else shares (writing it must not make a copy the painter does not draw on).

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,37 @@ public:
     QImage* Image() const { return m_pImage; }
     // The painter in use, with the context's mapping; for drawing that has no Windows-shaped call.
     QPainter* Painter();
+    // Level spans of one opaque colour written straight into the image, within the clip: for drawing that sets
+    // many short spans (the stamps of a wide trace), each pixel as often as it likes.
+    class CLevelWriter {
+    public:
+        // Sets columns [from, to] (both included) of row y, in logical units.
+        void Level(int y, int from, int to) const {
+            y += m_ShiftY;
+            from += m_ShiftX;
+            to += m_ShiftX;
+            for (const QRect& area : m_Clip) {
+                if (y < area.top() || y > area.bottom())
+                    continue;
+                const int left = std::max(from, area.left()), right = std::min(to, area.right());
+                if (left <= right)
+                    std::fill(reinterpret_cast<QRgb*>(m_Bits + y * m_Stride) + left,
+                              reinterpret_cast<QRgb*>(m_Bits + y * m_Stride) + right + 1, m_Value);
+            }
+        }
+
+    private:
+        friend class CDC;
+        uchar* m_Bits = nullptr;
+        qsizetype m_Stride = 0;
+        int m_ShiftX = 0, m_ShiftY = 0;
+        std::vector<QRect> m_Clip; // device pixels
+        QRgb m_Value = 0;
+    };
+    // A writer where the painter would set exactly those pixels to exactly that value (plain copy mode, an opaque
+    // colour onto a 32-bit image no one else shares, logical units that are pixels shifted by whole pixels); none
+    // otherwise, and then the drawing goes through the painter.
+    std::optional<CLevelWriter> LevelWriter(COLORREF colour);
     // The area of the device in device pixels.
     CRect DeviceRect() const;
     int GetDeviceCaps(int index) const;

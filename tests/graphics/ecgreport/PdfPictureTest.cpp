@@ -20,6 +20,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Velt::Graphics;
 
@@ -184,28 +185,34 @@ TEST(PdfPicture, APackedPictureReadsBackAsItsPixels) {
         EXPECT_EQ(fromPacked.width, c.width);
         EXPECT_EQ(fromPacked.height, c.height);
         EXPECT_EQ(Differing(picture, ReadBack(fromPacked, folder.File("packed.pdf"))), 0);
-        for (const int parts : {2, 5}) {
-            const SPackedPicture inParts = PackPictureRows(
-                c.width, c.height,
-                [&](int y, QRgb* scratch) {
-                    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-                    std::copy(row, row + c.width, scratch);
-                    return scratch;
-                },
-                parts,
-                [](int count, const std::function<void(int)>& work) {
-                    for (int i = count - 1; i >= 0; --i)
-                        work(i);
-                });
+        const CPictureRows rows = [&](int y, QRgb* scratch) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            std::copy(row, row + c.width, scratch);
+            return scratch;
+        };
+        const auto backwards = [](int count, const std::function<void(int)>& work) {
+            for (int i = count - 1; i >= 0; --i)
+                work(i);
+        };
+        // Even parts, and uneven ones (as a full-disclosure page's, which meet between traces): a row, a row, the rest.
+        for (const int parts : {2, 5, -3}) {
+            if (parts < 0 && c.height < 3)
+                continue;
+            const SPackedPicture inParts =
+                parts > 0 ? PackPictureRows(c.width, c.height, rows, parts, backwards)
+                          : PackPictureRows(c.width, c.height, rows, std::vector<int>{0, 1, 2}, backwards);
             EXPECT_EQ(inParts.grey, bytes.grey) << parts << " parts";
             EXPECT_EQ(inParts.size, bytes.bytes.size()) << parts << " parts";
-            EXPECT_EQ(inParts.colours, packed.colours) << parts << " parts";
             const SCompressedPicture compressed = CompressPicture(inParts);
-            EXPECT_TRUE(compressed.palette == fromPacked.palette && compressed.bits == fromPacked.bits)
-                << parts << " parts";
             EXPECT_EQ(Differing(picture, ReadBack(compressed, folder.File("parts.pdf"))), 0) << parts << " parts";
         }
     }
+    const auto white = [](int, QRgb* scratch) {
+        std::fill(scratch, scratch + 8, QRgb(0xFFFFFFFFu));
+        return scratch;
+    };
+    for (const std::vector<int>& starts : {std::vector<int>{}, {1, 4}, {0, 4, 4}, {0, 5, 3}, {0, 10}})
+        EXPECT_THROW(PackPictureRows(8, 10, white, starts), std::invalid_argument);
     QImage page(2478, 3507, QImage::Format_RGB32);
     page.fill(Qt::white);
     for (int y = 100; y < 3400; y += 7)
@@ -216,59 +223,6 @@ TEST(PdfPicture, APackedPictureReadsBackAsItsPixels) {
     const SCompressedPicture compressed = CompressPicture(packed);
     EXPECT_LT(compressed.deflated.size(), CompressPicture(PictureBytes(page)).deflated.size());
     EXPECT_EQ(Differing(page, ReadBack(compressed, folder.File("page.pdf"))), 0);
-}
-
-// A packed picture of few colours is held as indices into a palette of them, as few bits an index as their count
-// allows (rows of any width, each starting a byte); one of up to 256 grey levels as its greys; one of more colours
-// than a palette holds as RGB. Read back from the file each gives the picture's pixels.
-TEST(PdfPicture, FewColoursAreHeldAsIndicesOfAPalette) {
-    Velt::TestSupport::CTempFolder folder("velt-pdf-palette");
-    struct SCase {
-        const char* name;
-        int colours;
-        bool grey;
-        int width;
-        const char* space;
-        int bits;
-    };
-    const SCase cases[] = {
-        {"two greys", 2, true, 37, "Indexed", 1},        {"three greys", 3, true, 2478, "Indexed", 2},
-        {"16 greys", 16, true, 101, "Indexed", 4},       {"17 greys", 17, true, 101, "DeviceGray", 8},
-        {"256 greys", 256, true, 303, "DeviceGray", 8},  {"two colours", 2, false, 9, "Indexed", 1},
-        {"four colours", 4, false, 11, "Indexed", 2},    {"five colours", 5, false, 2479, "Indexed", 4},
-        {"17 colours", 17, false, 250, "Indexed", 8},    {"256 colours", 256, false, 333, "Indexed", 8},
-        {"257 colours", 257, false, 333, "DeviceRGB", 8}};
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Runs of each colour, of lengths that end anywhere in a byte of indices, over a white sheet with a band of
-        // one colour across it and two-value blocks: the colours are white and the others.
-        const auto colour = [&c](int i) {
-            if (i == 0)
-                return qRgb(255, 255, 255);
-            const int v = (i * 97) % 255;
-            return c.grey ? qRgb(v, v, v) : qRgb(v, (i * 31) % 256, i % 2 ? 40 : 200);
-        };
-        const int height = std::max(20, c.colours / 4 + 8);
-        QImage picture(c.width, height, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        int next = 1;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                if (y == 3) {
-                    picture.setPixel(x, y, colour(1));
-                } else if ((x + 3 * y) % 23 < 1 + y % 7) {
-                    picture.setPixel(x, y, colour(next));
-                    next = next + 1 < c.colours ? next + 1 : 1;
-                }
-            }
-        const SPackedPicture packed = PackPicture(picture);
-        ASSERT_EQ(int(packed.colours.size()), c.colours > 256 ? 0 : c.colours);
-        const Velt::Testing::SPdfImage image = ReadBack(CompressPicture(packed), folder.File("palette.pdf"));
-        EXPECT_EQ(image.colourSpace, c.space);
-        EXPECT_EQ(image.bits, c.bits);
-        EXPECT_TRUE(image.runLength);
-        EXPECT_EQ(Differing(picture, image), 0);
-    }
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "graphics/holterreport/HolterCategory.h"
+#include "graphics/holterreport/HolterReportPlots.h"
 #include "graphics/holterreport/HolterReportTranslationTable.h"
+#include "model/editing/RRAnnotations.h"
 #include "tests/graphics/holterreport/SyntheticReportRecording.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +167,44 @@ TEST(HolterCategoryTest, BeatsWithoutHeartRatesGetThemForTheStatisticsOnly) {
     EXPECT_GE(stats.MaxHRPosition, 70 * 200);
     EXPECT_EQ(set.FindAnnotationOfType(AT_HR), nullptr) << "the rates are not left in the recording";
     EXPECT_EQ(set.FindAnnotationOfType(AT_RR_VALUE), nullptr);
+}
+
+// Beats holding their RR values packed, with heart rates packed too or not yet made (as an analysis or a session
+// leaves them): the statistics and the RR trend read the values where they are, and leave them packed.
+TEST(HolterCategoryTest, PackedBeatValuesAreReadWhereTheyAreAndStayPacked) {
+    // A minute of beats 750 ms apart (80 bpm), then one of 600 ms (100 bpm).
+    auto recording = std::make_unique<CBeatsOnlyRecording>(200);
+    recording->SetStartTime(boost::posix_time::ptime(boost::gregorian::date(2026, 1, 2), hours(8)));
+    recording->SetEndTime(recording->GetStartTime() + seconds(120));
+    CECGAnnotationSet& set = recording->GetAnnotationSet();
+    std::size_t beats = 0;
+    for (double t = 0.5; t < 120; t += t < 60 ? 0.75 : 0.6, ++beats)
+        set.AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(t * 200);
+    Editing::ComputeRRAnnotations(&set, 200);
+    ASSERT_EQ(set.PackedBeatRRCount(), beats - 1) << "the fixture holds its RR values packed";
+    for (const bool rates : {false, true}) {
+        SCOPED_TRACE(rates ? "heart rates packed" : "no heart rates");
+        if (rates)
+            Editing::ComputeHRAnnotations(&set, 200, false, 10);
+        const std::size_t packedHR = set.PackedBeatHRCount(), size = set.Size();
+        ASSERT_EQ(packedHR != 0, rates);
+        const CRRStatistics stats = CHolterCategory::ComputeRRStats(recording.get());
+        EXPECT_EQ(stats.MinRR, 600);
+        EXPECT_EQ(stats.MaxRR, 750);
+        EXPECT_EQ(stats.MinHR, 80);
+        EXPECT_EQ(stats.MaxHR, 100);
+        // The RR values by minute: 750 ms until the beat at 60.5 s (still 750 ms after the one before), 600 after.
+        std::vector<RRTrendPoint> trend;
+        ComputeRRTrend(recording.get(), 60, trend);
+        ASSERT_EQ(trend.size(), 2u);
+        EXPECT_EQ(trend[0].min, 750);
+        EXPECT_EQ(trend[0].max, 750);
+        EXPECT_EQ(trend[1].min, 600);
+        EXPECT_EQ(trend[1].max, 750);
+        EXPECT_EQ(set.PackedBeatRRCount(), beats - 1);
+        EXPECT_EQ(set.PackedBeatHRCount(), packedHR) << "rates made for the statistics are gone, packed ones stay";
+        EXPECT_EQ(set.Size(), size);
+    }
 }
 
 TEST(HolterCategoryTest, RRStatisticsComeFromRRValuesAloneWhenThereAreNoBeats) {

@@ -3,6 +3,8 @@
 #include "tests/platform/gdi/GuiApplication.h"
 #include "vcore/VeltColorref.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,33 +311,41 @@ TEST_F(ECGStripTest, WidePenTraceIsTheStrokeOfEachSegment) {
     };
     const CRect rect(10, 10, 510, 410);
     const double perSample = 0.25, perCount = 1.0;
-    for (const SCase& c : cases) {
-        CSignalOptions options;
-        options.PenStyle = c.penStyle;
-        options.PenWidth = c.penWidth;
-        options.rgbColor = RGB(20, 40, 200);
-        CImageDC traced(540, 440), stroked(540, 440);
-        for (CImageDC* dc : {&traced, &stroked}) {
-            dc->SetViewportOrg(c.origin.x, c.origin.y);
-            if (c.clipped)
-                dc->IntersectClipRect(60, 150, 400, 260);
+    // A 32-bit picture takes the stamps' pixels straight; another goes through the painter.
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB888})
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(format == QImage::Format_RGB32 ? "32-bit picture" : "24-bit picture");
+            CSignalOptions options;
+            options.PenStyle = c.penStyle;
+            options.PenWidth = c.penWidth;
+            options.rgbColor = RGB(20, 40, 200);
+            QImage tracedPicture(540, 440, format), strokedPicture(540, 440, format);
+            tracedPicture.fill(Qt::white);
+            strokedPicture.fill(Qt::white);
+            CDC traced, stroked;
+            traced.AttachImage(&tracedPicture);
+            stroked.AttachImage(&strokedPicture);
+            for (CDC* dc : {&traced, &stroked}) {
+                dc->SetViewportOrg(c.origin.x, c.origin.y);
+                if (c.clipped)
+                    dc->IntersectClipRect(60, 150, 400, 260);
+            }
+            DrawSignal(&traced, rect, samples.data(), samples.data() + samples.size(), perSample, perCount, 0, 0,
+                       &options, kInvalid, nullptr);
+            std::vector<POINT> points;
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                points.push_back({static_cast<int>(std::floor(rect.left + double(i) * perSample + 0.5)),
+                                  static_cast<int>(std::floor(210 - samples[i] * perCount + 0.5))});
+            CPen pen(c.penStyle, c.penWidth, options.rgbColor);
+            stroked.SelectObject(&pen);
+            stroked.Polyline(points.data(), static_cast<int>(points.size()));
+            traced.DeleteDC();
+            stroked.DeleteDC();
+            int inked = 0;
+            for (int y = 0; y < 440; ++y)
+                for (int x = 0; x < 540; ++x)
+                    inked += strokedPicture.pixel(x, y) != qRgb(255, 255, 255);
+            EXPECT_GT(inked, c.clipped ? 2000 : 8000) << c.name;
+            EXPECT_TRUE(tracedPicture == strokedPicture) << c.name;
         }
-        DrawSignal(&traced, rect, samples.data(), samples.data() + samples.size(), perSample, perCount, 0, 0, &options,
-                   kInvalid, nullptr);
-        std::vector<POINT> points;
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            points.push_back({static_cast<int>(std::floor(rect.left + double(i) * perSample + 0.5)),
-                              static_cast<int>(std::floor(210 - samples[i] * perCount + 0.5))});
-        CPen pen(c.penStyle, c.penWidth, options.rgbColor);
-        stroked.SelectObject(&pen);
-        stroked.Polyline(points.data(), static_cast<int>(points.size()));
-        traced.DeleteDC();
-        stroked.DeleteDC();
-        int inked = 0;
-        for (int y = 0; y < 440; ++y)
-            for (int x = 0; x < 540; ++x)
-                inked += stroked.Picture().pixel(x, y) != qRgb(255, 255, 255);
-        EXPECT_GT(inked, c.clipped ? 2000 : 8000) << c.name;
-        EXPECT_TRUE(traced.Picture() == stroked.Picture()) << c.name;
-    }
 }

@@ -217,19 +217,4 @@ std::vector<SPdfImage> PdfImages(const std::string& path) {
     return images;
 }
 
-std::uint64_t PixelDigest(const std::vector<SPdfImage>& images) {
-    std::uint64_t value = 1469598103934665603ULL;
-    const auto mix = [&value](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            value = (value ^ bytes[i]) * 1099511628211ULL;
-    };
-    for (const SPdfImage& image : images) {
-        mix(&image.width, sizeof image.width);
-        mix(&image.height, sizeof image.height);
-        mix(image.rgb.data(), image.rgb.size());
-    }
-    return value;
-}
-
 } // namespace Velt::Testing

@@ -24,7 +24,4 @@ struct SPdfImage {
 // std::runtime_error naming what it cannot read.
 std::vector<SPdfImage> PdfImages(const std::string& path);
 
-// A digest (64-bit FNV-1a) of the images' sizes and pixels, whatever form the file holds them in.
-std::uint64_t PixelDigest(const std::vector<SPdfImage>& images);
-
 } // namespace Velt::Testing

@@ -7,6 +7,7 @@
 #include "framework/ItemToPrint.h"
 #include "framework/Module.h"
 #include "framework/SharedObjects.h"
+#include "model/editing/RRAnnotations.h"
 #include "modules/reportmaker/ReportMaker.h"
 #include "platform/os/UserPrompt.h"
 #include "tests/graphics/holterreport/SyntheticReportRecording.h"
@@ -14,6 +15,10 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace Velt;
 using namespace Velt::Framework;
@@ -154,4 +159,26 @@ TEST_F(ReportItemsTest, AModuleThatFailsToOfferItsPagesIsLeftOut) {
         offering.push_back(item.ModuleName);
     EXPECT_EQ(offering, (std::vector<std::string>{"Table", "Templates", "Templates", "Zeta"}));
     m_Manager.UnRegisterModule(&failing);
+}
+
+// Beats holding their RR values and heart rates packed, as an analysis leaves them: the report is printed from
+// them as they are, none of them made an annotation.
+TEST_F(ReportItemsTest, PrintingLeavesTheBeatsValuesPacked) {
+    CECGAnnotationSet& set = m_Recording->GetAnnotationSet();
+    const int rate = static_cast<int>(m_Recording->GetSampleRate());
+    set.DeleteAnnotations(CAnnotationID(AnnotationSpecification::AT_RR_VALUE));
+    set.DeleteAnnotations(CAnnotationID(AnnotationSpecification::AT_HR));
+    Editing::ComputeRRAnnotations(&set, rate);
+    Editing::ComputeHRAnnotations(&set, rate, false, 10);
+    const std::size_t rr = set.PackedBeatRRCount(), hr = set.PackedBeatHRCount();
+    ASSERT_GT(rr, 0u);
+    ASSERT_GT(hr, 0u);
+    const std::string settings = (m_Folder.Path() / "settings.ini").string();
+    std::ofstream(settings) << "[Options]\nPageSizeA4=1\nZeta=0\nTemplates=0\nTable=0\n";
+    const std::string pdf = (m_Folder.Path() / "report.pdf").string();
+    std::ostringstream out;
+    ASSERT_TRUE(m_Report.PrintFromCommandLine(pdf, settings, out)) << out.str();
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(set.PackedBeatRRCount(), rr);
+    EXPECT_EQ(set.PackedBeatHRCount(), hr);
 }
