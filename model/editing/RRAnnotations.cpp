@@ -296,17 +296,24 @@ void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Positio
             rr = RRValueMilliseconds(annotation->GetStart(), (*previous)->GetStart(), samplingRate);
             value = true;
         }
-        if (beat && pack && !n.node->first_child && !n.node->parent) {
+        if (beat && !n.node->first_child && !n.node->parent) {
             const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(n.node);
             if (packed.Empty()) {
-                if (!value || set->PackRRValue(n.node, rr, annotation->GetStart()))
+                if (pack && (!value || set->PackRRValue(n.node, rr, annotation->GetStart())))
                     continue;
-            } else if (value ? float(packed.rr) == float(rr) && packed.hr == SPackedBeatValues::kNone
-                             : packed.rr == SPackedBeatValues::kNone) {
-                // The RR value kept as the last child, or none to erase.
-                continue;
+            } else {
+                // Packed values that keep their RR value stay packed (inside a packed reader's scope, where a range
+                // pass meets them): as the last child, or none to erase; followed by a heart rate, it waits for
+                // the heart-rate pass as a kept child does. Any other change is made on the children they stand for.
+                const bool same = value ? float(packed.rr) == float(rr) : packed.rr == SPackedBeatValues::kNone;
+                if (same && (!value || packed.hr == SPackedBeatValues::kNone))
+                    continue;
+                if (same && pending) {
+                    pending->kept.push_back(n.node);
+                    continue;
+                }
+                set->UnpackBeatValuesOf(n.node);
             }
-            set->UnpackBeatValuesOf(n.node);
         }
         if (beat && value) {
             if (const CECGAnnotationSet::Node* kept = OnlyChildOfType(n.node, AT_RR_VALUE);
@@ -496,6 +503,8 @@ void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Positio
         CECGAnnotationSet::Node* beat = pending.kept[i];
         if (pending.rewritten[i])
             continue;
+        // A beat whose RR value and heart rate stayed packed gives them as children first.
+        set->UnpackBeatValuesOf(beat);
         const CECGAnnotationSet::Node* kept = OnlyChildOfType(beat, AT_RR_VALUE);
         if (!kept)
             continue;
