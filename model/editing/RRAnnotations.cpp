@@ -277,7 +277,8 @@ namespace {
 // same tree. With a pending list, so does a beat whose RR value is followed only by its heart rate: the heart-rate
 // pass that follows erases that and appends the new one, which again leaves the RR value last but one.
 // When packing (inside a packed reader's scope), a top-level beat without children takes its new RR value packed,
-// and one whose packed values the pass would change otherwise than so is unpacked first.
+// beside a heart rate it holds packed (ahead of it, where the children would put it behind: nothing reads that
+// order).
 void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Position end, CPendingRR* pending,
                bool pack = false) {
     if (!set || samplingRate <= 0)
@@ -312,6 +313,10 @@ void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Positio
                     pending->kept.push_back(n.node);
                     continue;
                 }
+                // The whole set's pass leaves the new value (or none) packed where the old one lay.
+                if (pack && set->ReplacePackedRRValue(n.node, value ? rr : SPackedBeatValues::kNone,
+                                                      annotation->GetStart()))
+                    continue;
                 set->UnpackBeatValuesOf(n.node);
             }
         }

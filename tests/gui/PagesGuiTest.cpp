@@ -572,6 +572,71 @@ TEST_F(PagesGuiTest, EveryPageReadsTheBeatsValuesWhereTheSessionKeepsThemPacked)
     EXPECT_EQ(QuitProgram(), 0);
 }
 
+// Trigger Jitter moves the beats of an analysed session onto their R peaks and makes their RR values again: chosen
+// from its menu, it leaves them packed in the beats' nodes beside their heart rates, as the session left them, and
+// the session saved then gives each beat after a normal one the interval between the two, and every heart rate the
+// analysis gave.
+TEST_F(PagesGuiTest, TriggerJitterMakesTheMovedBeatsIntervalsWhereTheValuesLiePacked) {
+    const auto recording = MakeRecording("short.ecg", 10 * 60);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    const std::filesystem::path file = std::filesystem::path(recording).replace_extension("ovra");
+    Velt::Session::SessionRecord analysed;
+    ASSERT_TRUE(analysed.ReadFromFile(file.string()));
+    const auto countOf = [](const Velt::Session::SessionRecord& session, std::int16_t code) {
+        long n = 0;
+        for (const Velt::Session::BeatItem& beat : session.m_Beats.items)
+            n += std::count_if(beat.labels.begin(), beat.labels.end(),
+                               [&](const Velt::Session::LabelItem& l) { return l.code == code; });
+        return n;
+    };
+    const long rr = countOf(analysed, Velt::Session::kLabelRR), hr = countOf(analysed, Velt::Session::kLabelHR);
+    ASSERT_GT(rr, 500);
+    StartProgramOn(recording);
+    WaitFor("the beats' values packed",
+            [&](const SProbe& p) { return p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr; });
+    ChooseMenu({"Trigger Jitter", "Run Trigger Jitter"});
+    const SProbe moved = WaitFor(
+        "the beats moved",
+        [](const SProbe& p) {
+            return p.State("modified") == "1" && std::none_of(p.windows.begin(), p.windows.end(),
+                                                              [](const SWindow& w) { return w.kind == "dialog"; });
+        },
+        60000);
+    Snapshot("moved");
+    EXPECT_EQ(moved.Count("packedBeatRR"), rr);
+    EXPECT_EQ(moved.Count("packedBeatHR"), hr);
+    ChooseMenu({"File", "Save Session"});
+    WaitFor("the session saved", [&](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(QuitProgram(), 0);
+
+    Velt::Session::SessionRecord saved;
+    ASSERT_TRUE(saved.ReadFromFile(file.string()));
+    const auto& before = analysed.m_Beats.items;
+    const auto& after = saved.m_Beats.items;
+    ASSERT_EQ(after.size(), before.size());
+    const auto valueOf = [](const Velt::Session::BeatItem& beat, std::int16_t code) {
+        for (const Velt::Session::LabelItem& l : beat.labels)
+            if (l.code == code)
+                return l.GetValue();
+        return std::string();
+    };
+    const std::uint16_t normal = before[before.size() / 2].code;
+    std::size_t movedBeats = 0, checked = 0;
+    for (std::size_t i = 1; i < after.size(); ++i) {
+        movedBeats += after[i].position != before[i].position;
+        EXPECT_EQ(valueOf(after[i], Velt::Session::kLabelHR), valueOf(before[i], Velt::Session::kLabelHR)) << i;
+        if (after[i - 1].code != normal || after[i].code != normal || valueOf(before[i], Velt::Session::kLabelRR).empty())
+            continue;
+        ++checked;
+        const long interval = std::lround((after[i].position - after[i - 1].position) * 1000.0 / 200);
+        EXPECT_EQ(valueOf(after[i], Velt::Session::kLabelRR), std::to_string(interval) + " ms") << "beat " << i;
+    }
+    EXPECT_GT(movedBeats, 0u);
+    EXPECT_GT(checked, after.size() / 2);
+}
+
 // The trends, rhythms and histogram pages give their per-beat data back while another page is in front and take it
 // again when they show: each draws on its return what it drew before (the beats chosen on the trends as well), and
 // the histogram's bars still list their beats.
