@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,31 +39,6 @@ std::vector<SRect> Rects(const std::string& text) {
             rects.push_back({l, t, r - l, b - t});
     }
     return rects;
-}
-
-// The titles of the main window's tabs, in their order.
-std::vector<std::string> PageTitles(const SProbe& p) {
-    std::vector<std::string> pages;
-    for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-        for (const SItem& item : bar->items)
-            pages.push_back(item.text);
-    return pages;
-}
-
-// Whether the page's tab is the one in front.
-bool InFront(const SProbe& p, const std::string& page) {
-    for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-        if (const SItem* item = bar->Item(page); item && item->checked)
-            return true;
-    return false;
-}
-
-// A page's title as a part of a file name.
-std::string FileName(std::string title) {
-    for (char& c : title)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '-';
-    return title;
 }
 
 TEST_F(PagesGuiTest, EveryPageShowsOnAnAnalysedRecording) {
@@ -515,12 +489,7 @@ TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
 
     // The rhythms page draws its trend from every value of the day, read where they lie.
     ShowTab("Rhythms");
-    const SProbe rhythms = WaitFor("the rhythms page in front", [](const SProbe& p) {
-        for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-            if (const SItem* item = bar->Item("Rhythms"); item && item->checked)
-                return true;
-        return false;
-    });
+    const SProbe rhythms = WaitFor("the rhythms page in front", [](const SProbe& p) { return InFront(p, "Rhythms"); });
     Snapshot("rhythms");
     EXPECT_EQ(rhythms.Count("annotations.AT_RR_VALUE"), total);
     EXPECT_GT(rhythms.Count("packedRR"), total - 2 * fewMinutes);

@@ -296,4 +296,11 @@ private:
     SPoint m_LastClickPoint;
 };
 
+// The titles of the main window's tabs (the pages of its panes), in the order of their bars and tabs.
+std::vector<std::string> PageTitles(const SProbe& probe);
+// Whether the page's tab is the one in front of its bar.
+bool InFront(const SProbe& probe, const std::string& page);
+// A text as a part of a file name (a snapshot's step): every character but a letter or digit becomes '-'.
+std::string FileName(std::string text);
+
 } // namespace Velt::TestSupport
