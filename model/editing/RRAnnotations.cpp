@@ -314,8 +314,8 @@ void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Positio
                     continue;
                 }
                 // The whole set's pass leaves the new value (or none) packed where the old one lay.
-                if (pack && set->ReplacePackedRRValue(n.node, value ? rr : SPackedBeatValues::kNone,
-                                                      annotation->GetStart()))
+                if (pack &&
+                    set->ReplacePackedRRValue(n.node, value ? rr : SPackedBeatValues::kNone, annotation->GetStart()))
                     continue;
                 set->UnpackBeatValuesOf(n.node);
             }

@@ -617,7 +617,8 @@ TEST_F(EditorGuiTest, EditingABeatMakesTheValuesOfTheBeatsItTouchesAlone) {
     fewUnpacked(WaitFor("the beat deleted", [&](const SProbe& p) { return p.Count("modes.AM_BEAT") == beats - 1; }));
     Snapshot("deleted");
     ChooseMenu({"File", "Save Session"});
-    WaitFor("the session saved", [&](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
+    WaitFor(
+        "the session saved", [&](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
 

@@ -576,7 +576,8 @@ TEST_F(PagesGuiTest, TriggerJitterMakesTheMovedBeatsIntervalsWhereTheValuesLiePa
     EXPECT_EQ(moved.Count("packedBeatRR"), rr);
     EXPECT_EQ(moved.Count("packedBeatHR"), hr);
     ChooseMenu({"File", "Save Session"});
-    WaitFor("the session saved", [&](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
+    WaitFor(
+        "the session saved", [&](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
 
@@ -596,7 +597,8 @@ TEST_F(PagesGuiTest, TriggerJitterMakesTheMovedBeatsIntervalsWhereTheValuesLiePa
     for (std::size_t i = 1; i < after.size(); ++i) {
         movedBeats += after[i].position != before[i].position;
         EXPECT_EQ(valueOf(after[i], Velt::Session::kLabelHR), valueOf(before[i], Velt::Session::kLabelHR)) << i;
-        if (after[i - 1].code != normal || after[i].code != normal || valueOf(before[i], Velt::Session::kLabelRR).empty())
+        if (after[i - 1].code != normal || after[i].code != normal ||
+            valueOf(before[i], Velt::Session::kLabelRR).empty())
             continue;
         ++checked;
         const long interval = std::lround((after[i].position - after[i - 1].position) * 1000.0 / 200);

@@ -455,12 +455,12 @@ TEST_F(EditingFixture, EditsOfPackedBeatsGiveTheUnpackedSetsTreeAndUnpackOnlyWha
         std::size_t unpacked; // at most this many more beats with children
     };
     const std::vector<SStep> steps{
-        {"a beat made V", [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 100, 1), AT_BEAT_PVC); },
-         30},
+        {"a beat made V",
+         [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 100, 1), AT_BEAT_PVC); }, 30},
         {"the beat made N again",
          [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 100, 1), AT_BEAT_NORMAL); }, 30},
-        {"the V beat made N", [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 168, 1), AT_BEAT_NORMAL); },
-         30},
+        {"the V beat made N",
+         [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 168, 1), AT_BEAT_NORMAL); }, 30},
         {"three beats deleted",
          [&](CDataEditing& e, CHolter& h) {
              const bool done = e.DeleteBeats(beatsOf(h, 200, 3));
@@ -470,8 +470,8 @@ TEST_F(EditingFixture, EditsOfPackedBeatsGiveTheUnpackedSetsTreeAndUnpackOnlyWha
          30},
         {"the three put back", [&](CDataEditing& e, CHolter& h) { return e.InsertBeats(deleted[&h]); }, 30},
         {"120 beats deleted", [&](CDataEditing& e, CHolter& h) { return e.DeleteBeats(beatsOf(h, 400, 120)); }, 30},
-        {"beats made SV", [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 600, 40), AT_BEAT_SPRVNT); },
-         80},
+        {"beats made SV",
+         [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 600, 40), AT_BEAT_SPRVNT); }, 80},
     };
     for (const SStep& step : steps) {
         SCOPED_TRACE(step.what);

@@ -393,7 +393,8 @@ TEST_F(TemplateViewPageTest, ExplodeAsksAboveFiftyBeatsAndGivesEachBeatATemplate
         generator.ComputeTemplateWaveform(&alone);
         ASSERT_EQ(alone.size(), one->size());
         for (std::size_t lead = 0; lead < alone.size(); ++lead)
-            EXPECT_TRUE(std::equal(alone[lead]->begin(), alone[lead]->end(), (*one)[lead]->begin(), (*one)[lead]->end()))
+            EXPECT_TRUE(
+                std::equal(alone[lead]->begin(), alone[lead]->end(), (*one)[lead]->begin(), (*one)[lead]->end()))
                 << "template " << number << " lead " << lead;
     }
     EXPECT_EQ(ranks.size(), held.size());
