@@ -6,6 +6,7 @@
 #include "session/SessionTables.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SessionCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -565,12 +566,8 @@ TEST_F(EditorGuiTest, EditingABeatMakesTheValuesOfTheBeatsItTouchesAlone) {
     const fs::path file = fs::path(m_Recording).replace_extension("ovra");
     Velt::Session::SessionRecord analysed;
     ASSERT_TRUE(analysed.ReadFromFile(file.string()));
-    long rr = 0, hr = 0;
-    for (const Velt::Session::BeatItem& beat : analysed.m_Beats.items)
-        for (const Velt::Session::LabelItem& label : beat.labels) {
-            rr += label.code == Velt::Session::kLabelRR;
-            hr += label.code == Velt::Session::kLabelHR;
-        }
+    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
+    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
     ASSERT_GT(rr, 500);
     ASSERT_GT(hr, 500);
     StartProgramOn(m_Recording);
@@ -616,11 +613,7 @@ TEST_F(EditorGuiTest, EditingABeatMakesTheValuesOfTheBeatsItTouchesAlone) {
     Key("Delete");
     fewUnpacked(WaitFor("the beat deleted", [&](const SProbe& p) { return p.Count("modes.AM_BEAT") == beats - 1; }));
     Snapshot("deleted");
-    ChooseMenu({"File", "Save Session"});
-    WaitFor(
-        "the session saved", [&](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
-    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
-    EXPECT_EQ(QuitProgram(), 0);
+    SaveSessionAndQuit();
 
     Velt::Session::SessionRecord saved;
     ASSERT_TRUE(saved.ReadFromFile(file.string()));
@@ -643,14 +636,8 @@ TEST_F(EditorGuiTest, EditingABeatMakesTheValuesOfTheBeatsItTouchesAlone) {
             EXPECT_EQ(after[i].labels, was.labels) << "beat " << i << " at " << was.position;
         }
     }
-    const auto rrOf = [](const Velt::Session::BeatItem& b) {
-        for (const Velt::Session::LabelItem& l : b.labels)
-            if (l.code == Velt::Session::kLabelRR)
-                return l.GetValue();
-        return std::string();
-    };
     const long interval = std::lround((after[gone].position - after[gone - 1].position) * 1000.0 / 200);
-    EXPECT_EQ(rrOf(after[gone]), std::to_string(interval) + " ms");
+    EXPECT_EQ(BeatLabelValue(after[gone], Velt::Session::kLabelRR), std::to_string(interval) + " ms");
 }
 
 // With a ventricular beat picked in the annotation tree (the page's current item), a right click on another beat opens

@@ -6,6 +6,7 @@
 #include "session/SessionRecord.h"
 #include "session/SessionTables.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -506,12 +507,8 @@ TEST_F(PagesGuiTest, EveryPageReadsTheBeatsValuesWhereTheSessionKeepsThemPacked)
     ASSERT_FALSE(HasFailure());
     Velt::Session::SessionRecord session;
     ASSERT_TRUE(session.ReadFromFile(std::filesystem::path(recording).replace_extension("ovra").string()));
-    long rr = 0, hr = 0;
-    for (const Velt::Session::BeatItem& beat : session.m_Beats.items)
-        for (const Velt::Session::LabelItem& label : beat.labels) {
-            rr += label.code == Velt::Session::kLabelRR;
-            hr += label.code == Velt::Session::kLabelHR;
-        }
+    const long rr = BeatLabelCount(session, Velt::Session::kLabelRR);
+    const long hr = BeatLabelCount(session, Velt::Session::kLabelHR);
     ASSERT_GT(rr, 3000);
     ASSERT_GT(hr, 3000);
 
@@ -552,14 +549,8 @@ TEST_F(PagesGuiTest, TriggerJitterMakesTheMovedBeatsIntervalsWhereTheValuesLiePa
     const std::filesystem::path file = std::filesystem::path(recording).replace_extension("ovra");
     Velt::Session::SessionRecord analysed;
     ASSERT_TRUE(analysed.ReadFromFile(file.string()));
-    const auto countOf = [](const Velt::Session::SessionRecord& session, std::int16_t code) {
-        long n = 0;
-        for (const Velt::Session::BeatItem& beat : session.m_Beats.items)
-            n += std::count_if(beat.labels.begin(), beat.labels.end(),
-                               [&](const Velt::Session::LabelItem& l) { return l.code == code; });
-        return n;
-    };
-    const long rr = countOf(analysed, Velt::Session::kLabelRR), hr = countOf(analysed, Velt::Session::kLabelHR);
+    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
+    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
     ASSERT_GT(rr, 500);
     StartProgramOn(recording);
     WaitFor("the beats' values packed",
@@ -575,23 +566,14 @@ TEST_F(PagesGuiTest, TriggerJitterMakesTheMovedBeatsIntervalsWhereTheValuesLiePa
     Snapshot("moved");
     EXPECT_EQ(moved.Count("packedBeatRR"), rr);
     EXPECT_EQ(moved.Count("packedBeatHR"), hr);
-    ChooseMenu({"File", "Save Session"});
-    WaitFor(
-        "the session saved", [&](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
-    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
-    EXPECT_EQ(QuitProgram(), 0);
+    SaveSessionAndQuit();
 
     Velt::Session::SessionRecord saved;
     ASSERT_TRUE(saved.ReadFromFile(file.string()));
     const auto& before = analysed.m_Beats.items;
     const auto& after = saved.m_Beats.items;
     ASSERT_EQ(after.size(), before.size());
-    const auto valueOf = [](const Velt::Session::BeatItem& beat, std::int16_t code) {
-        for (const Velt::Session::LabelItem& l : beat.labels)
-            if (l.code == code)
-                return l.GetValue();
-        return std::string();
-    };
+    const auto valueOf = BeatLabelValue;
     const std::uint16_t normal = before[before.size() / 2].code;
     std::size_t movedBeats = 0, checked = 0;
     for (std::size_t i = 1; i < after.size(); ++i) {

@@ -1055,6 +1055,14 @@ std::string FileName(std::string text) {
     return text;
 }
 
+void CGuiTest::SaveSessionAndQuit() {
+    ChooseMenu({"File", "Save Session"});
+    WaitFor(
+        "the session saved", [](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
 bool CGuiTest::ClickTab(const std::string& text) {
     for (int step = 0; step < 12; ++step) {
         const SProbe probe = Probe();

@@ -201,6 +201,9 @@ protected:
     // Closes the main window as a person does (File > Exit) and waits for the program's exit code; -1 when it did
     // not end in time (it is then killed).
     int QuitProgram(int timeoutMs = 30000);
+    // File > Save Session, waiting until the program holds nothing unsaved; then, with no Qt warning written,
+    // File > Exit with exit code 0 (each checked).
+    void SaveSessionAndQuit();
     // Waits for the program to end by itself; its exit code, -1 when it did not end in time.
     int WaitForExit(int timeoutMs = 30000);
     bool ProgramRunning();

@@ -390,17 +390,7 @@ namespace {
 // The set's beats as Summarise gives them, read where their values lie: nothing is unpacked.
 std::vector<BeatSummary> SummariseInPlace(const CECGAnnotationSet& set) {
     const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
-    std::vector<BeatSummary> out;
-    const auto& tree = set.TreeBesidePackedRRValues();
-    for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
-        BeatSummary s{int((*it)->GetType()), (*it)->GetStart(), (*it)->GetTemplateNumber(), {}};
-        CChangesObject children;
-        children.StoreChildren(Position(it));
-        for (const CECGAnnotation& c : children.m_vChildren)
-            s.children.push_back(std::to_string(int(c.GetType())) + ":" + c.GetValueText());
-        out.push_back(s);
-    }
-    return out;
+    return Summarise(set.TreeBesidePackedRRValues());
 }
 
 // The top-level nodes that hold children in the tree (the beats whose values are no longer packed).
