@@ -54,12 +54,18 @@ private:
     TS::CSyntheticHolter m_Generator;
 };
 
-void BM_GenerateTemplatesForADay(benchmark::State& state) {
+// Two leads at 200 Hz, of the length given, without events.
+TS::SSyntheticHolterOptions TwoLeads(int seconds) {
     TS::SSyntheticHolterOptions options;
     options.leads = 2;
     options.samplingRate = 200;
-    options.durationSeconds = 86400;
+    options.durationSeconds = seconds;
     options.mix = TS::SEventMix::None();
+    return options;
+}
+
+void BM_GenerateTemplatesForADay(benchmark::State& state) {
+    TS::SSyntheticHolterOptions options = TwoLeads(86400);
     options.mix.vpbPerHour = 30;
     CSyntheticDay recording(options);
     CVeltBeatDetectorOptions detector;
@@ -75,12 +81,7 @@ BENCHMARK(BM_GenerateTemplatesForADay)->Unit(benchmark::kMillisecond);
 // template of its own with its waveform, in one pass (arg 1), or beside it as the page did it before, each beat
 // taken out and put in one by one with the templates ranked at every step (arg 0).
 void BM_ExplodeATemplateOfAThousandBeats(benchmark::State& state) {
-    TS::SSyntheticHolterOptions options;
-    options.leads = 2;
-    options.samplingRate = 200;
-    options.durationSeconds = 1000;
-    options.mix = TS::SEventMix::None();
-    CSyntheticDay recording(options);
+    CSyntheticDay recording(TwoLeads(1000));
     CECGAnnotationSet& set = recording.GetAnnotationSet();
     CVeltBeatDetectorOptions detector;
     const bool onePass = state.range(0) == 1;
