@@ -46,7 +46,7 @@ public:
             CTemplateECG* templ = m_Modifier.GetTemplatesContainer()->GetTemplate(number);
             if (!templ)
                 return false;
-            found = m_Pending.emplace(number, SPending{templ, {}, 0, templ->m_nBeatCount, false}).first;
+            found = m_Pending.emplace(number, SPending{templ, {}, 0, false}).first;
         }
         SPending& pending = found->second;
         if (pending.erased)
@@ -55,7 +55,7 @@ public:
         ++pending.asked[beat.node];
         // A beat the template does not hold leaves its count as it is, so the template can lose its last beat only
         // once it has been asked for as many as it counts: only then is it looked through.
-        if (++pending.asks >= pending.count && Taken(pending, false) == pending.count)
+        if (++pending.asks >= pending.templ->m_nBeatCount && Taken(pending, false) == pending.templ->m_nBeatCount)
             pending.erased = true;
         return !pending.erased;
     }
@@ -65,7 +65,7 @@ public:
             if (pending.erased)
                 m_Modifier.GetTemplatesContainer()->erase(unsigned(number));
             else
-                pending.templ->m_nBeatCount = pending.count - Taken(pending, true);
+                pending.templ->m_nBeatCount -= Taken(pending, true);
         }
         m_Pending.clear();
         if (m_bRank)
@@ -76,9 +76,9 @@ public:
 private:
     struct SPending {
         CTemplateECG* templ;
-        // How often each beat was asked for, and in all.
+        // How often each beat was asked for, and in all; the template's count stands as it was until Finish.
         std::unordered_map<const void*, int> asked;
-        int asks, count;
+        int asks;
         bool erased;
     };
     // How many of the beats asked for the template holds (each asked for as often as it stands in its list at
@@ -369,6 +369,28 @@ void CTemplateWaveformGenerator::MoveBeatsToNewTemplates(const std::vector<BeatP
     for (const auto& [old, number] : newNumbers)
         if (CTemplateECG* templ = m_pTemplates->GetTemplate(number))
             AutoMergeTemplate(templ);
+}
+
+void CTemplateWaveformGenerator::ExplodeTemplate(CTemplateECG* templ, int first, ChangeList* changes) {
+    if (!templ)
+        return;
+    // The template's beats leave it together, each made a template of its own: taken out one by one, each beat
+    // cost a search of the list, a move of the beats after it and a ranking of every template made so far.
+    const std::vector<BeatPosition> beats = std::move(templ->m_vBeats);
+    m_pTemplates->erase(unsigned(templ->m_nTemplateNumber));
+    int next = first;
+    for (const BeatPosition& beat : beats) {
+        const CECGAnnotation before = **beat;
+        (*beat)->SetTemplateNumber(next);
+        auto single = std::make_shared<CTemplateECG>(next, int((*beat)->GetType()));
+        (*m_pTemplates)[unsigned(next)] = single;
+        single->AddBeat(beat);
+        ComputeTemplateWaveform(single.get());
+        if (changes)
+            changes->push_back(Change(**beat, before));
+        ++next;
+    }
+    RenumberTemplates();
 }
 
 void CTemplateWaveformGenerator::ShiftBeat(BeatPosition beat, double shift, ChangeList* changes) {

@@ -42,6 +42,10 @@ public:
     void ShiftBeat(BeatPosition beat, double shift, ChangeList* changes);
     void ShiftTemplateBeats(CTemplateECG* templ, double shift, ChangeList* changes);
     void MergeTemplates(const std::vector<CTemplateECG*>& templates, bool recompute, ChangeList* changes);
+    // Gives each beat of the template a template of its own (of the beat's type, with its waveform), numbered from
+    // `first` on in the template's order, and erases the template; the templates are ranked once at the end. Each
+    // beat's move is appended to changes (the beat after it, then before).
+    void ExplodeTemplate(CTemplateECG* templ, int first, ChangeList* changes);
     bool TryMergeTemplates(CTemplateECG* a, CTemplateECG* b, bool recompute);
     void AutoMergeTemplate(CTemplateECG* templ);
 

@@ -212,6 +212,18 @@ bool CECGAnnotationSet::PackRRValue(Node* beat, int milliseconds, double start) 
     return true;
 }
 
+bool CECGAnnotationSet::ReplacePackedRRValue(Node* beat, int milliseconds, double start) {
+    SPackedBeatValues& values = beat->extra;
+    const double own = beat->data->GetStart();
+    if (beat->first_child || beat->parent ||
+        (milliseconds != SPackedBeatValues::kNone && !(std::isnan(own) ? std::isnan(start) : own == start)))
+        return false;
+    m_nPackedBeatRR += std::size_t(milliseconds != SPackedBeatValues::kNone);
+    m_nPackedBeatRR -= std::size_t(values.rr != SPackedBeatValues::kNone);
+    values.rr = milliseconds;
+    return true;
+}
+
 bool CECGAnnotationSet::PackHeartRate(Node* beat, int beatsPerMinute) {
     SPackedBeatValues& values = beat->extra;
     if (beat->first_child || beat->parent || values.hr != SPackedBeatValues::kNone ||

@@ -125,6 +125,11 @@ public:
     // start other than the beat's.
     bool PackRRValue(Node* beat, int milliseconds, double start);
     bool PackHeartRate(Node* beat, int beatsPerMinute);
+    // Gives a top-level beat without children in the tree a new RR value packed (kNone: none) in place of the one it
+    // held, its packed heart rate kept: what a pass that makes the RR values alone leaves, but for the order of the
+    // two children, which nothing reads (a session writes a beat's RR value before its heart rate either way). False
+    // (nothing done) for a node with children in the tree or below the top level, or a start other than the beat's.
+    bool ReplacePackedRRValue(Node* beat, int milliseconds, double start);
     // Turns packed values into the children they stand for: of every beat, or of one node.
     void UnpackBeatValues() const;
     void UnpackBeatValuesOf(Node* node) const;

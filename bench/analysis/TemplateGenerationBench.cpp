@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 using namespace Velt;
 using namespace Velt::Sordel;
@@ -53,12 +54,18 @@ private:
     TS::CSyntheticHolter m_Generator;
 };
 
-void BM_GenerateTemplatesForADay(benchmark::State& state) {
+// Two leads at 200 Hz, of the length given, without events.
+TS::SSyntheticHolterOptions TwoLeads(int seconds) {
     TS::SSyntheticHolterOptions options;
     options.leads = 2;
     options.samplingRate = 200;
-    options.durationSeconds = 86400;
+    options.durationSeconds = seconds;
     options.mix = TS::SEventMix::None();
+    return options;
+}
+
+void BM_GenerateTemplatesForADay(benchmark::State& state) {
+    TS::SSyntheticHolterOptions options = TwoLeads(86400);
     options.mix.vpbPerHour = 30;
     CSyntheticDay recording(options);
     CVeltBeatDetectorOptions detector;
@@ -69,5 +76,44 @@ void BM_GenerateTemplatesForADay(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(recording.GetAnnotationSet().TopLevelCount()));
 }
 BENCHMARK(BM_GenerateTemplatesForADay)->Unit(benchmark::kMillisecond);
+
+// Explode Template on a template of the thousand beats it allows (17 minutes of one shape): each beat made a
+// template of its own with its waveform, in one pass (arg 1), or beside it as the page did it before, each beat
+// taken out and put in one by one with the templates ranked at every step (arg 0).
+void BM_ExplodeATemplateOfAThousandBeats(benchmark::State& state) {
+    CSyntheticDay recording(TwoLeads(1000));
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    CVeltBeatDetectorOptions detector;
+    const bool onePass = state.range(0) == 1;
+    std::size_t beats = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        recording.GetTemplates().clear();
+        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+            (*it)->SetTemplateNumber(1);
+        CTemplateWaveformGenerator generator(&recording, &detector, nullptr);
+        generator.AddBeats(set);
+        CTemplateECG* templ = recording.GetTemplates().GetTemplate(1);
+        beats = templ->m_vBeats.size();
+        CTemplateWaveformGenerator::ChangeList moved;
+        state.ResumeTiming();
+        if (onePass) {
+            generator.ExplodeTemplate(templ, 2, &moved);
+        } else {
+            int next = 2;
+            for (const CTemplateECG::BeatPosition& beat : std::vector<CTemplateECG::BeatPosition>(templ->m_vBeats)) {
+                generator.RemoveBeat(beat);
+                (*beat)->SetTemplateNumber(next);
+                generator.AddBeat(beat);
+                generator.ComputeTemplateWaveform(recording.GetTemplates().GetTemplate(next++));
+            }
+            generator.DeleteTemplate(1);
+            generator.RenumberTemplates();
+        }
+        benchmark::DoNotOptimize(recording.GetTemplates().size());
+    }
+    state.counters["beats"] = double(beats);
+}
+BENCHMARK(BM_ExplodeATemplateOfAThousandBeats)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,7 +16,8 @@
 // - a week's recording opened in the window (on an Xvfb server of its own) with the session of its analysis beside
 //   it, up to its first page, and once more with the table page then brought forward by a click on its tab; and the
 //   96-hour recording with the session of its analysis of one recording, up to its first page and once more with
-//   every review page then brought forward in turn;
+//   every review page then brought forward in turn, and once more with one beat of the strip editor's first page
+//   retyped by its key (and once more then deleted);
 // - the Holter report with three-lead full disclosure of a 25-hour recording analysed as the demo analyses it, its
 //   print time fixed by SOURCE_DATE_EPOCH so that the same pages give the same file.
 // Each label carries a digest of what the run wrote (the session file, the PDF file). The recordings are made by the
@@ -51,6 +52,7 @@
 // Last: the X headers define macros with common names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -235,6 +237,84 @@ bool ShowPage(const fs::path& probe, const std::string& display, const std::stri
     }
     XCloseDisplay(server);
     return shown;
+}
+
+// The value of a key of the program's state or of a widget's in a probe answer ("key": "value"), the first one from
+// the position on; empty when none.
+std::string ValueAfter(const std::string& answer, const std::string& key, std::size_t from = 0) {
+    const std::string quoted = "\"" + key + "\": \"";
+    const std::size_t at = from == std::string::npos ? from : answer.find(quoted, from);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t begin = at + quoted.size();
+    return answer.substr(begin, answer.find('"', begin) - begin);
+}
+
+// A key pressed and released through the X server's test extension.
+void PressKey(Display* server, KeySym key) {
+    for (const Bool press : {True, False}) {
+        XTestFakeKeyEvent(server, XKeysymToKeycode(server, key), press, CurrentTime);
+        XSync(server, False);
+        ::usleep(50000);
+    }
+}
+
+// Edits one beat of the strip editor's first page as a person does: a click on the last but one beat the strip labels
+// (the page begins with the recorder's calibration pulses), then the key that makes it a ventricular beat and, when
+// asked, the key that deletes it; what failed (empty when all went through) when the program does not show a step
+// within the time.
+std::string EditOneBeat(const fs::path& probe, const std::string& display, bool deleteIt, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    Display* server = XOpenDisplay(display.c_str());
+    if (!server)
+        return "no X server";
+    const auto count = [](const std::string& answer, const std::string& key) {
+        return std::atol(ValueAfter(answer, key).c_str());
+    };
+    // Waits for the answer that meets the condition; empty past the deadline.
+    const auto waitFor = [&](const auto& met) {
+        for (std::string answer = AskProbe(probe, deadline); !answer.empty(); answer = AskProbe(probe, deadline)) {
+            if (met(answer))
+                return answer;
+            ::usleep(100000);
+        }
+        return std::string();
+    };
+    const std::string view = "CEditableECGView\"";
+    const std::string shown = waitFor([&](const std::string& a) {
+        return a.find(view) != std::string::npos && !ValueAfter(a, "labels", a.find(view)).empty();
+    });
+    int rect[4] = {};
+    std::vector<long> edges;
+    const std::string labels = shown.empty() ? std::string() : ValueAfter(shown, "labels", shown.find(view));
+    if (RectAfter(shown, shown.find(view), rect))
+        for (const char* c = labels.c_str(); *c;) {
+            char* end = nullptr;
+            edges.push_back(std::strtol(c, &end, 10));
+            c = *end ? end + 1 : end;
+        }
+    std::string failed = edges.size() >= 12 ? "" : "no beats labelled on the strip";
+    if (failed.empty()) {
+        const std::size_t label = edges.size() - 8;
+        ClickAt(server, rect[0] + int(edges[label] + edges[label + 2]) / 2, rect[1] + rect[3] * 3 / 10);
+        if (waitFor([&](const std::string& a) { return ValueAfter(a, "selected", a.find(view)) == "1"; }).empty())
+            failed = "the clicked beat was not selected";
+    }
+    const long ventricular = count(shown, "annotations.AT_BEAT_PVC"), beats = count(shown, "modes.AM_BEAT");
+    if (failed.empty()) {
+        PressKey(server, XK_v);
+        if (waitFor([&](const std::string& a) {
+                return count(a, "annotations.AT_BEAT_PVC") == ventricular + 1;
+            }).empty())
+            failed = "the beat was not retyped";
+    }
+    if (failed.empty() && deleteIt) {
+        PressKey(server, XK_Delete);
+        if (waitFor([&](const std::string& a) { return count(a, "modes.AM_BEAT") == beats - 1; }).empty())
+            failed = "the beat was not deleted";
+    }
+    XCloseDisplay(server);
+    return failed;
 }
 
 std::string DigestLabel(const fs::path& file) {
@@ -450,7 +530,12 @@ const std::vector<std::string>& ReviewPages() {
 // runs with its window on an X server of this run (Xvfb) and its test probe, until the probe tells the recording open
 // and the first page drawn, and two seconds on; then the pages given are brought forward in turn, each by a click on
 // its tab and two seconds shown; it is then ended and its peak taken. The time is that of the open.
-void BM_OpenInWindow(benchmark::State& state, int hours, EAnalysis analysis, const std::vector<std::string>& pages) {
+// What is done in the window once the recording is open: nothing more, or one beat retyped (and then deleted) in the
+// strip editor.
+enum class EEdit { Nothing, RetypeOneBeat, RetypeAndDeleteOneBeat };
+
+void BM_OpenInWindow(benchmark::State& state, int hours, EAnalysis analysis, const std::vector<std::string>& pages,
+                     EEdit edit = EEdit::Nothing) {
     CRecordings& recordings = Recordings();
     const fs::path recording = recordings.Recording(hours);
     const fs::path old = recordings.OldSession(hours, analysis);
@@ -469,7 +554,8 @@ void BM_OpenInWindow(benchmark::State& state, int hours, EAnalysis analysis, con
     // A page is brought forward by a click, which the window takes as under the window manager the window tests
     // run (openbox, with its own default settings).
     pid_t manager = -1;
-    const std::string openbox = pages.empty() ? std::string() : Velt::TestSupport::FindOnPath("openbox");
+    const std::string openbox =
+        pages.empty() && edit == EEdit::Nothing ? std::string() : Velt::TestSupport::FindOnPath("openbox");
     if (!openbox.empty()) {
         std::vector<std::string> words{openbox};
         std::vector<char*> argv{words[0].data(), nullptr};
@@ -503,10 +589,18 @@ void BM_OpenInWindow(benchmark::State& state, int hours, EAnalysis analysis, con
             else
                 missing = page;
         }
+        std::string notEdited;
+        if (open && missing.empty() && edit != EEdit::Nothing) {
+            notEdited =
+                EditOneBeat(probe, display.Display(), edit == EEdit::RetypeAndDeleteOneBeat, std::chrono::seconds(120));
+            ::usleep(2000000);
+        }
         run = Wait(pid, start, SIGKILL);
         run.wallSeconds = openSeconds;
         if (!open)
             state.SkipWithError("the recording did not open in the window");
+        else if (!notEdited.empty())
+            state.SkipWithError(notEdited.c_str());
         else if (!missing.empty())
             state.SkipWithError(("the page " + missing + " did not come forward").c_str());
         Report(state, run);
@@ -538,6 +632,12 @@ BENCHMARK_CAPTURE(BM_OpenInWindow, WeekBesideItsSessionOnTheTablePage, 168, EAna
     ->Apply(Configure);
 BENCHMARK_CAPTURE(BM_OpenInWindow, FourDaysBesideTheirBeatSession, 96, EAnalysis::Beats, {})->Apply(Configure);
 BENCHMARK_CAPTURE(BM_OpenInWindow, FourDaysBesideTheirBeatSessionEveryPage, 96, EAnalysis::Beats, ReviewPages())
+    ->Apply(Configure);
+BENCHMARK_CAPTURE(BM_OpenInWindow, FourDaysBesideTheirBeatSessionOneBeatRetyped, 96, EAnalysis::Beats, {},
+                  EEdit::RetypeOneBeat)
+    ->Apply(Configure);
+BENCHMARK_CAPTURE(BM_OpenInWindow, FourDaysBesideTheirBeatSessionOneBeatRetypedAndDeleted, 96, EAnalysis::Beats, {},
+                  EEdit::RetypeAndDeleteOneBeat)
     ->Apply(Configure);
 BENCHMARK(BM_FullDisclosureReport)->Apply(Configure);
 

@@ -654,7 +654,7 @@ void CScatterPlot::DrawGraph(CDC* dc, bool context) {
     LayoutColour lastColour = black;
     const std::size_t count = DotCount();
     for (std::size_t i = 0; i < count; ++i) {
-        const double xv = DotX(i), yv = DotY(i);
+        const auto [xv, yv] = Dot(i);
         bool outside = false;
         if (yv < YMin)
             bDotsBelowYMin = outside = true;

@@ -150,6 +150,8 @@ public:
     virtual std::size_t DotCount() const { return std::min(XValues.size(), YValues.size()); }
     virtual double DotX(std::size_t i) const { return XValues[i]; }
     virtual double DotY(std::size_t i) const { return YValues[i]; }
+    // Both values of a dot at once, for a subclass whose dots are read from data of its own in one go.
+    virtual std::pair<double, double> Dot(std::size_t i) const { return {DotX(i), DotY(i)}; }
     virtual LayoutCode DotLayoutCode(std::size_t i) const { return i < DotLayouts.size() ? DotLayouts[i] : 0; }
 
     // Test access to what the last paint found and to the axis buttons.

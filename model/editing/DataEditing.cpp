@@ -104,6 +104,9 @@ void CDataEditing::AddBeatsToFamilies(const std::vector<Position>& beats) {
 bool CDataEditing::DeleteBeats(const std::vector<Position>& positions) {
     if (!m_pHolter || positions.empty())
         return false;
+    // The edit reads and changes the beats' values where they lie: those of the beats it touches become children,
+    // the others stay packed.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pHolter->GetAnnotationSet());
     Platform::CWaitCursorScope wait;
     const bool longForm = positions.size() > kLongDeletion && !m_bSilent;
     std::vector<CEditingJob> jobs;
@@ -171,6 +174,7 @@ void CDataEditing::RemoveBeatsFromSet(CECGAnnotationSet& set, const std::vector<
 bool CDataEditing::InsertBeats(const std::vector<CChangesObject>& entries) {
     if (!m_pHolter || entries.empty())
         return false;
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pHolter->GetAnnotationSet());
     Platform::CWaitCursorScope wait;
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
     const std::size_t base = m_vAdded.size();
@@ -215,6 +219,7 @@ bool CDataEditing::InsertBeats(const std::vector<CChangesObject>& entries) {
 bool CDataEditing::ChangeBeatsType(const std::vector<Position>& positions, ANNOTATION_TYPE type) {
     if (!m_pHolter || positions.empty())
         return false;
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pHolter->GetAnnotationSet());
     Platform::CWaitCursorScope wait;
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
     const CAnnotationID id(type);

@@ -579,8 +579,11 @@ bool CDataEditing::DeleteAnnotationsAt(const std::vector<Position>& positions) {
         return out;
     };
     bool any = false;
-    if (const auto p = resolve(beats); !p.empty())
-        any = DeleteBeats(p) || any;
+    if (!beats.empty()) {
+        // Found and deleted where the beats' values lie packed (see DeleteBeats).
+        const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+        any = DeleteBeats(resolve(beats));
+    }
     if (const auto p = resolve(noise); !p.empty())
         any = DeleteNoiseRegions(p) || any;
     if (const auto p = resolve(rhythms); !p.empty())

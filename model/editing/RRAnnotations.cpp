@@ -277,7 +277,8 @@ namespace {
 // same tree. With a pending list, so does a beat whose RR value is followed only by its heart rate: the heart-rate
 // pass that follows erases that and appends the new one, which again leaves the RR value last but one.
 // When packing (inside a packed reader's scope), a top-level beat without children takes its new RR value packed,
-// and one whose packed values the pass would change otherwise than so is unpacked first.
+// beside a heart rate it holds packed (ahead of it, where the children would put it behind: nothing reads that
+// order).
 void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Position end, CPendingRR* pending,
                bool pack = false) {
     if (!set || samplingRate <= 0)
@@ -296,17 +297,28 @@ void ComputeRR(CECGAnnotationSet* set, int samplingRate, Position start, Positio
             rr = RRValueMilliseconds(annotation->GetStart(), (*previous)->GetStart(), samplingRate);
             value = true;
         }
-        if (beat && pack && !n.node->first_child && !n.node->parent) {
+        if (beat && !n.node->first_child && !n.node->parent) {
             const SPackedBeatValues& packed = CECGAnnotationSet::PackedValuesOf(n.node);
             if (packed.Empty()) {
-                if (!value || set->PackRRValue(n.node, rr, annotation->GetStart()))
+                if (pack && (!value || set->PackRRValue(n.node, rr, annotation->GetStart())))
                     continue;
-            } else if (value ? float(packed.rr) == float(rr) && packed.hr == SPackedBeatValues::kNone
-                             : packed.rr == SPackedBeatValues::kNone) {
-                // The RR value kept as the last child, or none to erase.
-                continue;
+            } else {
+                // Packed values that keep their RR value stay packed (inside a packed reader's scope, where a range
+                // pass meets them): as the last child, or none to erase; followed by a heart rate, it waits for
+                // the heart-rate pass as a kept child does. Any other change is made on the children they stand for.
+                const bool same = value ? float(packed.rr) == float(rr) : packed.rr == SPackedBeatValues::kNone;
+                if (same && (!value || packed.hr == SPackedBeatValues::kNone))
+                    continue;
+                if (same && pending) {
+                    pending->kept.push_back(n.node);
+                    continue;
+                }
+                // The whole set's pass leaves the new value (or none) packed where the old one lay.
+                if (pack &&
+                    set->ReplacePackedRRValue(n.node, value ? rr : SPackedBeatValues::kNone, annotation->GetStart()))
+                    continue;
+                set->UnpackBeatValuesOf(n.node);
             }
-            set->UnpackBeatValuesOf(n.node);
         }
         if (beat && value) {
             if (const CECGAnnotationSet::Node* kept = OnlyChildOfType(n.node, AT_RR_VALUE);
@@ -496,6 +508,8 @@ void ComputeRRAndHRAnnotations(CECGAnnotationSet* set, int samplingRate, Positio
         CECGAnnotationSet::Node* beat = pending.kept[i];
         if (pending.rewritten[i])
             continue;
+        // A beat whose RR value and heart rate stayed packed gives them as children first.
+        set->UnpackBeatValuesOf(beat);
         const CECGAnnotationSet::Node* kept = OnlyChildOfType(beat, AT_RR_VALUE);
         if (!kept)
             continue;

@@ -278,7 +278,7 @@ void CHistoView::RebuildBeatList() {
     if (!m_pHolter)
         return;
     m_BeatList.Clear();
-    m_bBeatsGivenBack = false;
+    m_Hidden.Forget();
     bool multiday = false;
     try {
         multiday = AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, Names::kStatusModuleName)
@@ -329,21 +329,17 @@ void CHistoView::RebuildBeatList() {
 }
 
 const CBeatList& CHistoView::Beats() const {
-    if (m_bBeatsGivenBack) {
-        m_bBeatsGivenBack = false;
-        if (m_pHolter)
-            m_BeatList.Build(*m_pHolter);
-    }
+    if (m_Hidden.TakeAgain() && m_pHolter)
+        m_BeatList.Build(*m_pHolter);
     return m_BeatList;
 }
 
 void CHistoView::OnShowWindow(BOOL show, UINT) {
     // A page behind another gives its beats back (some 11 MB for 96 hours) and takes them again when they are next
     // read, so that the pages a review went through do not all hold their per-beat data at once. The bars drawn stay.
-    if (show || m_bNeedsRebuild || m_BeatList.Empty())
+    if (show || !m_Hidden.GiveBack(!m_BeatList.Empty(), m_bNeedsRebuild))
         return;
     m_BeatList = CBeatList();
-    m_bBeatsGivenBack = true;
 }
 
 CFamilyMeasuresManager* CHistoView::CurrentMeasures() const {
@@ -399,7 +395,7 @@ void CHistoView::RefreshView() {
     if (!m_pHolter)
         return;
     UpdateControlsVisibility();
-    if (!m_BeatList.Empty() || m_bBeatsGivenBack)
+    if (!m_BeatList.Empty() || m_Hidden.GivenBack())
         m_Graph.SetSelectionColor(m_Options.selectedRegionColor);
     m_Graph.RedrawNow();
 }
@@ -407,7 +403,7 @@ void CHistoView::RefreshView() {
 void CHistoView::UpdateControlsVisibility() {
     if (!m_Graph.IsWindow())
         return;
-    const bool d = !m_BeatList.Empty() || m_bBeatsGivenBack, f = IsFamilyMeasure(), h = m_Options.hideButtons,
+    const bool d = !m_BeatList.Empty() || m_Hidden.GivenBack(), f = IsFamilyMeasure(), h = m_Options.hideButtons,
                g = GroupCount() >= 2;
     auto show = [](CWnd& w, bool visible) { w.ShowWindow(visible ? SW_SHOW : SW_HIDE); };
     show(m_Graph, d);

@@ -6,6 +6,7 @@
 
 #include "framework/CommandModule.h"
 #include "framework/GraphicModule.h"
+#include "framework/HiddenPageData.h"
 #include "model/LeadID.h"
 #include "modules/histogram/GraphView.h"
 #include "modules/histogram/HistogramData.h"
@@ -116,9 +117,9 @@ private:
     CHistogramOptions m_Options;
     Velt::CHolter* m_pHolter = nullptr;
     bool m_bNeedsRebuild = true;
-    // Given back while the page is hidden (m_bBeatsGivenBack) and taken again when they are next read.
+    // Given back while the page is hidden and taken again when they are next read.
     mutable CBeatList m_BeatList;
-    mutable bool m_bBeatsGivenBack = false;
+    mutable Velt::Framework::CHiddenPageData m_Hidden;
     std::vector<CFamilyMeasuresManager>* m_pFamiliesMeasures = nullptr;
     int m_iLabelFilter = -2;
     std::string m_sVariable = "RR";

@@ -392,6 +392,7 @@ void CRhythmList::BuildTrend() {
                         Status().m_bMultidayAnalysis, m_Series);
     ComputeTrend(m_Series, m_Options.averageWnd);
     m_bRebuild = false;
+    m_Hidden.Forget();
 }
 
 void CRhythmList::OnPaint() {
@@ -418,7 +419,7 @@ void CRhythmList::OnShowWindow(BOOL show, UINT) {
     // A page behind another gives its trend back (some 11 MB for 96 hours) and builds it again when it shows, so that
     // the pages a review went through do not all hold their per-beat data at once. The graph refers to the series
     // emptied here and is given them again before it draws.
-    if (show || m_bRebuild)
+    if (show || !m_Hidden.GiveBack(true, m_bRebuild))
         return;
     m_Series = STrendSeries();
     std::vector<int>().swap(m_Rates);

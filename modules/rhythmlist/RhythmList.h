@@ -6,6 +6,7 @@
 
 #include "framework/CommandModule.h"
 #include "framework/GraphicModule.h"
+#include "framework/HiddenPageData.h"
 #include "model/editing/ChangedDataDetails.h"
 #include "model/editing/HolterStatus.h"
 #include "modules/rhythmlist/GraphView.h"
@@ -158,6 +159,8 @@ private:
     CHolter* m_pHolter = nullptr;
     std::int64_t m_iLengthMs = 0;
     bool m_bRebuild = true;
+    // The trend given back while the page is hidden: its rebuild takes it again.
+    Velt::Framework::CHiddenPageData m_Hidden;
     CRhythmListOptions m_Options;
     STrendSeries m_Series;
     // The heart rates of the trend drawn in heart-rate mode (from m_Series.meanRR).

@@ -868,27 +868,23 @@ void CTemplateView::ExplodeTemplate(CTemplateECG* templ) {
     DetachGrids();
     SEditStep step(m_pHolter, GetLogger(), CommMngr());
     Sordel::CTemplateWaveformGenerator generator(m_pHolter, DetectorOptions(), GetLogger());
-    const std::vector<CTemplateECG::BeatPosition> beats = templ->m_vBeats;
-    const int oldNumber = templ->m_nTemplateNumber;
-    // New numbers above every number in use; the old template goes when its last beat leaves it.
+    // New numbers above every number in use; the old template goes with its beats.
     int next = 0;
     for (const auto& [number, entry] : *m_pTemplates)
         next = std::max(next, int(number) + 1);
-    for (auto it = m_pHolter->GetAnnotationSet().begin(); it != m_pHolter->GetAnnotationSet().end(); ++it)
-        if ((*it)->HasTemplate())
-            next = std::max(next, (*it)->GetTemplateNumber() + 1);
-    if (beats.size() > 1) {
-        for (const CTemplateECG::BeatPosition& beat : beats) {
-            const CECGAnnotation before = **beat;
-            generator.RemoveBeat(beat);
-            (*beat)->SetTemplateNumber(next);
-            generator.AddBeat(beat);
-            generator.ComputeTemplateWaveform(m_pTemplates->GetTemplate(next));
-            step.editing.m_vMovedByTemplateMerge.emplace_back(**beat, before);
-            ++next;
-        }
-        generator.DeleteTemplate(oldNumber);
-        generator.RenumberTemplates();
+    {
+        // Only the annotations' template numbers are read: the beats' packed values stay so.
+        const CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
+        const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+        for (auto it = set.begin(); it != set.end(); ++it)
+            if ((*it)->HasTemplate())
+                next = std::max(next, (*it)->GetTemplateNumber() + 1);
+    }
+    if (templ->m_vBeats.size() > 1) {
+        Sordel::CTemplateWaveformGenerator::ChangeList moved;
+        generator.ExplodeTemplate(templ, next, &moved);
+        for (const Editing::CChangesObject& change : moved)
+            step.editing.m_vMovedByTemplateMerge.emplace_back(change.m_Annotation, change.m_PreviousAnnotation);
         SendChange(step.editing);
     }
     FinishEdit();

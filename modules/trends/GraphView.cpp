@@ -195,6 +195,10 @@ double CGraphView::DotY(std::size_t i) const {
     return BeatDots() ? BeatDot(i).second : CScatterPlot::DotY(i);
 }
 
+std::pair<double, double> CGraphView::Dot(std::size_t i) const {
+    return BeatDots() ? BeatDot(i) : CScatterPlot::Dot(i);
+}
+
 CScatterPlot::LayoutCode CGraphView::DotLayoutCode(std::size_t i) const {
     if (!BeatDots())
         return CScatterPlot::DotLayoutCode(i);
@@ -294,7 +298,8 @@ void CGraphView::InvalidateActiveDot() {
     if (m_iActivePoint < 0 || m_iActivePoint >= GetXValuesNr() || !IsWindow())
         return;
     int x = 0, y = 0;
-    GetCoordinatesFromXYValues(DotX(std::size_t(m_iActivePoint)), DotY(std::size_t(m_iActivePoint)), x, y);
+    const auto [X, Y] = Dot(std::size_t(m_iActivePoint));
+    GetCoordinatesFromXYValues(X, Y, x, y);
     CRect area(x - 15, y - 15, x + 15, y + 15);
     InvalidateRect(&area, FALSE);
 }
@@ -430,7 +435,7 @@ void CGraphView::DrawMarkedAndActive(CDC* dc) {
     for (int i : m_MarkedPoints) {
         if (i < 0 || i >= count)
             break;
-        const double X = DotX(std::size_t(i)), Y = DotY(std::size_t(i));
+        const auto [X, Y] = Dot(std::size_t(i));
         if (X < XMin || X > XMax || Y < YMin || Y > YMax)
             continue;
         int x = 0, y = 0;
@@ -439,7 +444,8 @@ void CGraphView::DrawMarkedAndActive(CDC* dc) {
     }
     if (m_iActivePoint >= 0 && m_iActivePoint < count) {
         int x = 0, y = 0;
-        GetCoordinatesFromXYValues(DotX(std::size_t(m_iActivePoint)), DotY(std::size_t(m_iActivePoint)), x, y);
+        const auto [X, Y] = Dot(std::size_t(m_iActivePoint));
+        GetCoordinatesFromXYValues(X, Y, x, y);
         DrawTwoCircles(dc, x, y, outline(m_iActivePoint), options.ActiveColor.GetSolidColor());
         DrawActiveArrows(dc, CPoint(x, y), options.ActiveColor.GetSolidColor());
     }

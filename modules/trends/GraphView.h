@@ -128,6 +128,7 @@ protected:
     std::size_t DotCount() const override;
     double DotX(std::size_t i) const override;
     double DotY(std::size_t i) const override;
+    std::pair<double, double> Dot(std::size_t i) const override;
     LayoutCode DotLayoutCode(std::size_t i) const override;
 
 private:

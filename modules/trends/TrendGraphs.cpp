@@ -430,7 +430,7 @@ std::vector<CFamilyMeasuresManager>* CTrendGraphs::FamiliesMeasures() const {
 
 void CTrendGraphs::ClearSeries() {
     m_Series.Clear();
-    m_bSeriesGivenBack = false;
+    m_Hidden.Forget();
     m_Points.Clear();
     m_View.ResetVariables();
     // The view's beat points read the series, which change now.
@@ -500,14 +500,13 @@ void CTrendGraphs::RebuildSeries() {
 
 void CTrendGraphs::ComputeRRAverage() {
     // Series given back are averaged when they are taken again.
-    if (!m_bSeriesGivenBack)
+    if (!m_Hidden.GivenBack())
         Velt::Trends::ComputeRRAverage(m_Series, m_pOptions->RRAverageWnd);
 }
 
 void CTrendGraphs::RetakeSeries() {
-    if (!m_bSeriesGivenBack)
+    if (!m_Hidden.TakeAgain())
         return;
-    m_bSeriesGivenBack = false;
     try {
         if (m_pHolter)
             CollectBeatSeries(*m_pHolter, m_Series);
@@ -521,11 +520,10 @@ void CTrendGraphs::OnShowWindow(BOOL show, UINT) {
     // A page behind another gives its series and points back (some 30 MB for 96 hours) and takes them again when it
     // shows, so that the pages a review went through do not all hold their per-beat data at once. The selection and
     // the axes stay; the points are made again before they are drawn, as at every paint.
-    if (show || m_iRebuildNeeded || m_Series.Empty())
+    if (show || !m_Hidden.GiveBack(!m_Series.Empty(), m_iRebuildNeeded != 0))
         return;
     m_Series = SBeatSeries();
     m_View.GiveBackDots();
-    m_bSeriesGivenBack = true;
 }
 
 std::string CTrendGraphs::FamilyMeasureUnit() const {
@@ -578,7 +576,7 @@ bool CTrendGraphs::IsMeasurePoints() const {
 void CTrendGraphs::ShowTrend() {
     if (!m_View.IsWindow() || !m_pHolter)
         return;
-    if (m_bSeriesGivenBack) {
+    if (m_Hidden.GivenBack()) {
         // Hidden, the page draws nothing: the points are made again when it shows.
         if (!IsWindowVisible())
             return;
@@ -1130,7 +1128,7 @@ void CTrendGraphs::UpdateButtonStates() {
 void CTrendGraphs::UpdateControls() {
     if (!m_XList.IsWindow())
         return;
-    const bool data = !m_Series.rr.empty() || m_bSeriesGivenBack;
+    const bool data = !m_Series.rr.empty() || m_Hidden.GivenBack();
     const bool selectors = data && !m_pOptions->HideToolBar;
     const bool measure = IsMeasureQuantity();
     const bool periods = m_pHolter && m_pHolter->GetFamiliesGroups().size() > 1;

@@ -6,6 +6,7 @@
 #include "framework/AnnotationSelection.h"
 #include "framework/CommandModule.h"
 #include "framework/GraphicModule.h"
+#include "framework/HiddenPageData.h"
 #include "model/LeadID.h"
 #include "modules/trends/GraphView.h"
 #include "modules/trends/TrendSeries.h"
@@ -184,8 +185,8 @@ private:
     int m_iRebuildNeeded = 1;
     std::unique_ptr<CTrendsGraphOpt> m_pOptions;
     SBeatSeries m_Series;
-    // The series were given back when the page was hidden; they are taken again when it shows.
-    bool m_bSeriesGivenBack = false;
+    // The series given back while the page is hidden, taken again when it shows.
+    Velt::Framework::CHiddenPageData m_Hidden;
     STrendPoints m_Points;
     Velt::Framework::CAnnotationsVector m_BeatList;
     CECGAnnotation m_ActiveBeat{CAnnotationID()};

@@ -328,32 +328,28 @@ void ComputeBeatPoints(const SBeatSeries& series, const STrendChoice& choice, ST
     const int lag = choice.lag;
     const bool pairFirst = choice.labelFilter >= 0 && choice.pairBeat == 1;
     const CBeatPointValues values(series, choice);
-    // Counted first, so that a long recording's points take no more room than they need.
-    for (const bool keep : {false, true}) {
-        std::size_t taken = 0;
-        for (int i = 0; i < count; ++i) {
-            if (i < -lag)
-                continue;
-            if (i >= count - lag)
-                break;
-            const auto pair = series.LabelPair(std::size_t(i));
-            if (!MatchesLabelFilter(choice.labelFilter, pair.first, pair.second))
-                continue;
-            const int k = pairFirst ? i - 1 : i;
-            if (k < 0 || k < -lag)
-                continue;
-            int x = 0;
-            float y = 0;
-            if (!values.Read(std::size_t(k), x, y))
-                continue;
-            if (keep)
-                points.beats.push_back(std::uint32_t(k));
-            else
-                ++taken;
-        }
-        if (!keep)
-            points.beats.reserve(taken);
+    // One walk over the beats notes which give a point (a bit each), so that a long recording's points then take
+    // no more room than they need.
+    std::vector<bool> point(std::size_t(std::max(count, 0)), false);
+    std::size_t taken = 0;
+    for (int i = std::max(0, -lag); i < std::min(count, count - lag); ++i) {
+        const auto pair = series.LabelPair(std::size_t(i));
+        if (!MatchesLabelFilter(choice.labelFilter, pair.first, pair.second))
+            continue;
+        const int k = pairFirst ? i - 1 : i;
+        if (k < 0 || k < -lag)
+            continue;
+        int x = 0;
+        float y = 0;
+        if (!values.Read(std::size_t(k), x, y))
+            continue;
+        point[std::size_t(i)] = true;
+        ++taken;
     }
+    points.beats.reserve(taken);
+    for (int i = 0; i < count; ++i)
+        if (point[std::size_t(i)])
+            points.beats.push_back(std::uint32_t(pairFirst ? i - 1 : i));
 }
 
 void ComputeFamilyPoints(const CFamiliesGroup& group, CFamilyMeasuresManager& measures, unsigned sampleRate,

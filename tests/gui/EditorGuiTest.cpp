@@ -2,12 +2,16 @@
 // right click, a selection dragged over the strip, paging with the wheel and the keys, GoTo, the grid presets, and a
 // strip picked by hand for the report.
 
+#include "session/SessionRecord.h"
+#include "session/SessionTables.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SessionCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -549,6 +553,91 @@ TEST_F(EditorGuiTest, ALeftClickSelectsTheBeatAndEveryRelabelKeepsItSelectedForT
     });
     Snapshot("relabelled-after-paging");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// A beat relabelled and relabelled back, then another deleted, on a session whose beats keep their RR values and heart
+// rates packed as the analysis left them: the edits make the values of the beats they touch, not of every beat (the
+// program still holds nearly all of them packed), and the session saved then holds what the analysis wrote for every
+// beat the deletion leaves alone, and for the beat after the deleted one the RR interval from the beat before it.
+TEST_F(EditorGuiTest, EditingABeatMakesTheValuesOfTheBeatsItTouchesAlone) {
+    m_Recording = MakeRecording("short.ecg", 10 * 60);
+    AnalyseInBatch(m_Recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    const fs::path file = fs::path(m_Recording).replace_extension("ovra");
+    Velt::Session::SessionRecord analysed;
+    ASSERT_TRUE(analysed.ReadFromFile(file.string()));
+    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
+    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
+    ASSERT_GT(rr, 500);
+    ASSERT_GT(hr, 500);
+    StartProgramOn(m_Recording);
+    const SWidget view = WaitForWidget(SFind::Wnd("CEditableECGView"));
+    const SProbe opened = WaitFor("the beats' values packed", [&](const SProbe& p) {
+        return p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr;
+    });
+    const long ventricular = opened.Count("annotations.AT_BEAT_PVC");
+    const long beats = opened.Count("modes.AM_BEAT");
+    // What an edit of one beat may make: the values of the beats about it (five on each side, and the heart rates
+    // of a window after them).
+    const auto fewUnpacked = [&](const SProbe& p) {
+        EXPECT_GT(p.Count("packedBeatRR"), rr - 40);
+        EXPECT_GT(p.Count("packedBeatHR"), hr - 40);
+    };
+    const SPoint beat = MiddleBeat(view);
+    if (HasFailure())
+        return;
+    Click(beat);
+    WaitFor("the clicked beat selected", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("selected") == "1";
+    });
+    Key("v");
+    fewUnpacked(WaitFor("the beat relabelled", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") == ventricular + 1 && SelectedLabels(p) == "V";
+    }));
+    Snapshot("relabelled");
+    Key("n");
+    fewUnpacked(WaitFor("the beat relabelled back", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") == ventricular && SelectedLabels(p) == "N";
+    }));
+    Snapshot("relabelled-back");
+
+    // The last but one beat of the strip (its first page begins with calibration pulses), a normal one.
+    const long labels = long(LabelEdges(Probe().Find(SFind::Wnd("CEditableECGView"))->State("labels")).size() / 4);
+    ASSERT_GT(labels, 4);
+    Click(BeatUnderLabel(view, int(labels) - 2));
+    WaitFor("the other beat selected", [](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("selected") == "1";
+    });
+    Key("Delete");
+    fewUnpacked(WaitFor("the beat deleted", [&](const SProbe& p) { return p.Count("modes.AM_BEAT") == beats - 1; }));
+    Snapshot("deleted");
+    SaveSessionAndQuit();
+
+    Velt::Session::SessionRecord saved;
+    ASSERT_TRUE(saved.ReadFromFile(file.string()));
+    const auto& before = analysed.m_Beats.items;
+    const auto& after = saved.m_Beats.items;
+    ASSERT_EQ(after.size() + 1, before.size());
+    std::size_t gone = 0;
+    while (gone < after.size() && after[gone].position == before[gone].position)
+        ++gone;
+    ASSERT_LT(gone, before.size());
+    ASSERT_GT(gone, 0u);
+    // The beats before the deleted one keep every value; those a heart-rate window after the next one (whose RR
+    // interval the deletion lengthened) too.
+    constexpr double kWindow = 10.0 * 200 + 1;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const Velt::Session::BeatItem& was = before[i < gone ? i : i + 1];
+        ASSERT_EQ(after[i].position, was.position) << i;
+        EXPECT_EQ(after[i].code, was.code) << i;
+        if (i < gone || after[i].position > after[gone].position + kWindow) {
+            EXPECT_EQ(after[i].labels, was.labels) << "beat " << i << " at " << was.position;
+        }
+    }
+    const long interval = std::lround((after[gone].position - after[gone - 1].position) * 1000.0 / 200);
+    EXPECT_EQ(BeatLabelValue(after[gone], Velt::Session::kLabelRR), std::to_string(interval) + " ms");
 }
 
 // With a ventricular beat picked in the annotation tree (the page's current item), a right click on another beat opens

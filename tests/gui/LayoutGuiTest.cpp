@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -41,13 +40,6 @@ protected:
         return recording;
     }
 
-    static std::string FileName(std::string text) {
-        for (char& c : text)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '-';
-        return text;
-    }
-
     // The crash reports below a folder.
     static std::vector<fs::path> CrashReports(const fs::path& folder) {
         std::vector<fs::path> reports;
@@ -65,10 +57,7 @@ TEST_F(LayoutGuiTest, EveryPageOfAnAnalysedRecordingShowsItsControlsInPlace) {
     StartProgram({"--input", recording.string()});
     const SProbe opened = WaitFor(
         "the analysed recording", [&](const SProbe& p) { return p.State("recording") == recording.string(); }, 60000);
-    std::vector<std::string> tabs;
-    for (const SWidget* bar : opened.FindAll(SFind::Class("QTabBar").In("Qenda")))
-        for (const SItem& item : bar->items)
-            tabs.push_back(item.text);
+    const std::vector<std::string> tabs = PageTitles(opened);
     for (const char* page : {"Strip Editor", "Annotations Summary", "Templates", "Trends", "Rhythms", "Histograms",
                              "Table", "Measures Table"})
         EXPECT_NE(std::find(tabs.begin(), tabs.end(), page), tabs.end()) << "no page " << page;
@@ -227,12 +216,7 @@ TEST_F(WideScreenLayoutGuiTest, AtTheFirstStartEveryTabOfTheDockedPaneShowsItsWh
     EXPECT_EQ(TabsNotWhole(Probe()), std::vector<std::string>{});
     ASSERT_FALSE(left.empty());
     ASSERT_TRUE(ClickTab(left.back()));
-    const SProbe last = WaitFor("the last tab in front", [&](const SProbe& p) {
-        for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-            if (const SItem* tab = bar->Item(left.back()))
-                return tab->checked;
-        return false;
-    });
+    const SProbe last = WaitFor("the last tab in front", [&](const SProbe& p) { return InFront(p, left.back()); });
     Snapshot("last-tab");
     for (const SWidget* bar : last.FindAll(SFind::Class("QTabBar").In("Qenda")))
         if (const SItem* tab = bar->Item(left.back())) {

@@ -6,12 +6,12 @@
 #include "session/SessionRecord.h"
 #include "session/SessionTables.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,31 +40,6 @@ std::vector<SRect> Rects(const std::string& text) {
             rects.push_back({l, t, r - l, b - t});
     }
     return rects;
-}
-
-// The titles of the main window's tabs, in their order.
-std::vector<std::string> PageTitles(const SProbe& p) {
-    std::vector<std::string> pages;
-    for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-        for (const SItem& item : bar->items)
-            pages.push_back(item.text);
-    return pages;
-}
-
-// Whether the page's tab is the one in front.
-bool InFront(const SProbe& p, const std::string& page) {
-    for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-        if (const SItem* item = bar->Item(page); item && item->checked)
-            return true;
-    return false;
-}
-
-// A page's title as a part of a file name.
-std::string FileName(std::string title) {
-    for (char& c : title)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '-';
-    return title;
 }
 
 TEST_F(PagesGuiTest, EveryPageShowsOnAnAnalysedRecording) {
@@ -515,12 +490,7 @@ TEST_F(PagesGuiTest, ADayByDaySessionOpensReadingOnlyTheRRValuesItShows) {
 
     // The rhythms page draws its trend from every value of the day, read where they lie.
     ShowTab("Rhythms");
-    const SProbe rhythms = WaitFor("the rhythms page in front", [](const SProbe& p) {
-        for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-            if (const SItem* item = bar->Item("Rhythms"); item && item->checked)
-                return true;
-        return false;
-    });
+    const SProbe rhythms = WaitFor("the rhythms page in front", [](const SProbe& p) { return InFront(p, "Rhythms"); });
     Snapshot("rhythms");
     EXPECT_EQ(rhythms.Count("annotations.AT_RR_VALUE"), total);
     EXPECT_GT(rhythms.Count("packedRR"), total - 2 * fewMinutes);
@@ -537,12 +507,8 @@ TEST_F(PagesGuiTest, EveryPageReadsTheBeatsValuesWhereTheSessionKeepsThemPacked)
     ASSERT_FALSE(HasFailure());
     Velt::Session::SessionRecord session;
     ASSERT_TRUE(session.ReadFromFile(std::filesystem::path(recording).replace_extension("ovra").string()));
-    long rr = 0, hr = 0;
-    for (const Velt::Session::BeatItem& beat : session.m_Beats.items)
-        for (const Velt::Session::LabelItem& label : beat.labels) {
-            rr += label.code == Velt::Session::kLabelRR;
-            hr += label.code == Velt::Session::kLabelHR;
-        }
+    const long rr = BeatLabelCount(session, Velt::Session::kLabelRR);
+    const long hr = BeatLabelCount(session, Velt::Session::kLabelHR);
     ASSERT_GT(rr, 3000);
     ASSERT_GT(hr, 3000);
 
@@ -570,6 +536,58 @@ TEST_F(PagesGuiTest, EveryPageReadsTheBeatsValuesWhereTheSessionKeepsThemPacked)
     packed(WaitForSettled("the last page again", [&](const SProbe& p) { return p.Find(SFind::Name(pages.back())); }));
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
     EXPECT_EQ(QuitProgram(), 0);
+}
+
+// Trigger Jitter moves the beats of an analysed session onto their R peaks and makes their RR values again: chosen
+// from its menu, it leaves them packed in the beats' nodes beside their heart rates, as the session left them, and
+// the session saved then gives each beat after a normal one the interval between the two, and every heart rate the
+// analysis gave.
+TEST_F(PagesGuiTest, TriggerJitterMakesTheMovedBeatsIntervalsWhereTheValuesLiePacked) {
+    const auto recording = MakeRecording("short.ecg", 10 * 60);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    const std::filesystem::path file = std::filesystem::path(recording).replace_extension("ovra");
+    Velt::Session::SessionRecord analysed;
+    ASSERT_TRUE(analysed.ReadFromFile(file.string()));
+    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
+    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
+    ASSERT_GT(rr, 500);
+    StartProgramOn(recording);
+    WaitFor("the beats' values packed",
+            [&](const SProbe& p) { return p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr; });
+    ChooseMenu({"Trigger Jitter", "Run Trigger Jitter"});
+    const SProbe moved = WaitFor(
+        "the beats moved",
+        [](const SProbe& p) {
+            return p.State("modified") == "1" && std::none_of(p.windows.begin(), p.windows.end(),
+                                                              [](const SWindow& w) { return w.kind == "dialog"; });
+        },
+        60000);
+    Snapshot("moved");
+    EXPECT_EQ(moved.Count("packedBeatRR"), rr);
+    EXPECT_EQ(moved.Count("packedBeatHR"), hr);
+    SaveSessionAndQuit();
+
+    Velt::Session::SessionRecord saved;
+    ASSERT_TRUE(saved.ReadFromFile(file.string()));
+    const auto& before = analysed.m_Beats.items;
+    const auto& after = saved.m_Beats.items;
+    ASSERT_EQ(after.size(), before.size());
+    const auto valueOf = BeatLabelValue;
+    const std::uint16_t normal = before[before.size() / 2].code;
+    std::size_t movedBeats = 0, checked = 0;
+    for (std::size_t i = 1; i < after.size(); ++i) {
+        movedBeats += after[i].position != before[i].position;
+        EXPECT_EQ(valueOf(after[i], Velt::Session::kLabelHR), valueOf(before[i], Velt::Session::kLabelHR)) << i;
+        if (after[i - 1].code != normal || after[i].code != normal ||
+            valueOf(before[i], Velt::Session::kLabelRR).empty())
+            continue;
+        ++checked;
+        const long interval = std::lround((after[i].position - after[i - 1].position) * 1000.0 / 200);
+        EXPECT_EQ(valueOf(after[i], Velt::Session::kLabelRR), std::to_string(interval) + " ms") << "beat " << i;
+    }
+    EXPECT_GT(movedBeats, 0u);
+    EXPECT_GT(checked, after.size() / 2);
 }
 
 // The trends, rhythms and histogram pages give their per-beat data back while another page is in front and take it

@@ -129,11 +129,7 @@ TEST_F(TableGuiTest, SelectingACellOfADayByDaySessionTakesTheStripToItsBeat) {
     };
     const SProbe moved = WaitFor("the strip at the cell's beat", [](const SProbe& p) {
         const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-        bool editor = false;
-        for (const SWidget* bar : p.FindAll(SFind::Class("QTabBar").In("Qenda")))
-            if (const SItem* item = bar->Item("Strip Editor"); item && item->checked)
-                editor = true;
-        return editor && v && v->State("windowStart") != "0";
+        return InFront(p, "Strip Editor") && v && v->State("windowStart") != "0";
     });
     Snapshot("selected");
     const std::string start = moved.Find(SFind::Wnd("CEditableECGView"))->State("windowStartTime");

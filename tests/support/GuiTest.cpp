@@ -1033,6 +1033,36 @@ void CGuiTest::ChooseFile(const fs::path& path, const std::string& step, int tim
     ADD_FAILURE() << "no file chooser to answer with " << path;
 }
 
+std::vector<std::string> PageTitles(const SProbe& probe) {
+    std::vector<std::string> pages;
+    for (const SWidget* bar : probe.FindAll(SFind::Class("QTabBar").In("Qenda")))
+        for (const SItem& item : bar->items)
+            pages.push_back(item.text);
+    return pages;
+}
+
+bool InFront(const SProbe& probe, const std::string& page) {
+    for (const SWidget* bar : probe.FindAll(SFind::Class("QTabBar").In("Qenda")))
+        if (const SItem* item = bar->Item(page); item && item->checked)
+            return true;
+    return false;
+}
+
+std::string FileName(std::string text) {
+    for (char& c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '-';
+    return text;
+}
+
+void CGuiTest::SaveSessionAndQuit() {
+    ChooseMenu({"File", "Save Session"});
+    WaitFor(
+        "the session saved", [](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
+    EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(QuitProgram(), 0);
+}
+
 bool CGuiTest::ClickTab(const std::string& text) {
     for (int step = 0; step < 12; ++step) {
         const SProbe probe = Probe();

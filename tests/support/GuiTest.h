@@ -201,6 +201,9 @@ protected:
     // Closes the main window as a person does (File > Exit) and waits for the program's exit code; -1 when it did
     // not end in time (it is then killed).
     int QuitProgram(int timeoutMs = 30000);
+    // File > Save Session, waiting until the program holds nothing unsaved; then, with no Qt warning written,
+    // File > Exit with exit code 0 (each checked).
+    void SaveSessionAndQuit();
     // Waits for the program to end by itself; its exit code, -1 when it did not end in time.
     int WaitForExit(int timeoutMs = 30000);
     bool ProgramRunning();
@@ -295,5 +298,12 @@ private:
     std::chrono::steady_clock::time_point m_LastClick;
     SPoint m_LastClickPoint;
 };
+
+// The titles of the main window's tabs (the pages of its panes), in the order of their bars and tabs.
+std::vector<std::string> PageTitles(const SProbe& probe);
+// Whether the page's tab is the one in front of its bar.
+bool InFront(const SProbe& probe, const std::string& page);
+// A text as a part of a file name (a snapshot's step): every character but a letter or digit becomes '-'.
+std::string FileName(std::string text);
 
 } // namespace Velt::TestSupport

@@ -46,4 +46,19 @@ bool MoveDemographicsStart(Session::SessionRecord& record, const std::function<s
     return false;
 }
 
+std::string BeatLabelValue(const Session::BeatItem& beat, std::int16_t code) {
+    for (const Session::LabelItem& label : beat.labels)
+        if (label.code == code)
+            return label.GetValue();
+    return {};
+}
+
+long BeatLabelCount(const Session::SessionRecord& record, std::int16_t code) {
+    long count = 0;
+    for (const Session::BeatItem& beat : record.m_Beats.items)
+        for (const Session::LabelItem& label : beat.labels)
+            count += label.code == code;
+    return count;
+}
+
 } // namespace Velt::TestSupport

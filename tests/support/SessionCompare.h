@@ -4,6 +4,7 @@
 
 #include "session/SessionRecord.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,5 +18,10 @@ std::string SessionItemDifferences(Session::SessionRecord a, Session::SessionRec
 // Replaces the recording's start that the demographics of a record give (the first effectiveTime's low value) by what
 // move makes of it; false when the demographics give none.
 bool MoveDemographicsStart(Session::SessionRecord& record, const std::function<std::string(const std::string&)>& move);
+
+// The value of a beat's first label of the code ("812 ms"); empty when it has none.
+std::string BeatLabelValue(const Session::BeatItem& beat, std::int16_t code);
+// How many labels of the code the record's beats carry.
+long BeatLabelCount(const Session::SessionRecord& record, std::int16_t code);
 
 } // namespace Velt::TestSupport

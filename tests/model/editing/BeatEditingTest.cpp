@@ -3,7 +3,9 @@
 #include "platform/os/UserPrompt.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <map>
 
 using namespace Velt;
 using namespace Velt::Editing;
@@ -381,4 +383,98 @@ TEST_F(EditingFixture, ExtremeValuesFollowTheChildrenAndMoveOnWhenDeleted) {
     ASSERT_NE(below, hr.begin());
     EXPECT_EQ(valueOf(AT_HR_MAX), *(below - 1));
     EXPECT_FALSE(deletion.m_vAdded.empty());
+}
+
+namespace {
+
+// The set's beats as Summarise gives them, read where their values lie: nothing is unpacked.
+std::vector<BeatSummary> SummariseInPlace(const CECGAnnotationSet& set) {
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+    return Summarise(set.TreeBesidePackedRRValues());
+}
+
+// The top-level nodes that hold children in the tree (the beats whose values are no longer packed).
+std::size_t NodesWithChildren(const CECGAnnotationSet& set) {
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+    const auto& tree = set.TreeBesidePackedRRValues();
+    return std::size_t(std::count_if(tree.begin_top(), tree.end_top(), [&](const CECGAnnotationPtr& a) {
+        const auto node = set.FindNode(a);
+        return node.node && node.node->first_child;
+    }));
+}
+
+} // namespace
+
+// A recording's analysis leaves each beat's RR value and heart rate packed in its node. Relabelling, deleting and
+// putting back beats of such a set give at every step the beats, values and children's order the same edits give on
+// the set unpacked, and make children only for the beats whose values change: a few about the edit, not the whole
+// set. At the end the values are those of the plain computation.
+TEST_F(EditingFixture, EditsOfPackedBeatsGiveTheUnpackedSetsTreeAndUnpackOnlyWhatTheyChange) {
+    BuildBeats(900, 160, 3);
+    Velt::Testing::CTestRecording plain{kRate, kRate * 3600};
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    for (CHolter* holter : {static_cast<CHolter*>(&recording), static_cast<CHolter*>(&plain)}) {
+        CECGAnnotationSet& s = holter->GetAnnotationSet();
+        if (holter == &plain)
+            s = set;
+        s.DeleteAnnotations(CAnnotationID(AT_RR_VALUE));
+        s.DeleteAnnotations(CAnnotationID(AT_HR));
+        ComputeRRAnnotations(&s, kRate);
+        ComputeHRAnnotations(&s, kRate, false, 10);
+    }
+    plain.GetAnnotationSet().UnpackBeatValues();
+    ASSERT_GT(set.PackedBeatRRCount(), 890u);
+    ASSERT_GT(set.PackedBeatHRCount(), 850u);
+    ASSERT_EQ(NodesWithChildren(set), 0u);
+    ASSERT_EQ(SummariseInPlace(set), Summarise(plain.GetAnnotationSet()));
+
+    const auto beatsOf = [](CHolter& holter, std::size_t from, std::size_t count) {
+        std::vector<Position> out;
+        std::size_t index = 0;
+        const CECGAnnotationSet::CPackedBeatValuesReader packed(holter.GetAnnotationSet());
+        const auto& tree = holter.GetAnnotationSet().TreeBesidePackedRRValues();
+        for (auto it = tree.begin_top(); it != tree.end_top(); ++it)
+            if ((*it)->GetMode() == AM_BEAT && index++ >= from && out.size() < count)
+                out.push_back(Position(it));
+        return out;
+    };
+    std::map<CHolter*, std::vector<CChangesObject>> deleted;
+    struct SStep {
+        const char* what;
+        std::function<bool(CDataEditing&, CHolter&)> edit;
+        std::size_t unpacked; // at most this many more beats with children
+    };
+    const std::vector<SStep> steps{
+        {"a beat made V",
+         [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 100, 1), AT_BEAT_PVC); }, 30},
+        {"the beat made N again",
+         [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 100, 1), AT_BEAT_NORMAL); }, 30},
+        {"the V beat made N",
+         [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 168, 1), AT_BEAT_NORMAL); }, 30},
+        {"three beats deleted",
+         [&](CDataEditing& e, CHolter& h) {
+             const bool done = e.DeleteBeats(beatsOf(h, 200, 3));
+             deleted[&h] = e.m_vDeleted;
+             return done;
+         },
+         30},
+        {"the three put back", [&](CDataEditing& e, CHolter& h) { return e.InsertBeats(deleted[&h]); }, 30},
+        {"120 beats deleted", [&](CDataEditing& e, CHolter& h) { return e.DeleteBeats(beatsOf(h, 400, 120)); }, 30},
+        {"beats made SV",
+         [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 600, 40), AT_BEAT_SPRVNT); }, 80},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t before = NodesWithChildren(set);
+        for (CHolter* holter : {static_cast<CHolter*>(&recording), static_cast<CHolter*>(&plain)}) {
+            CDataEditing editing(holter, nullptr, &options);
+            editing.SetEngine(&engine);
+            editing.SetJobRunner(&runner);
+            ASSERT_TRUE(step.edit(editing, *holter));
+        }
+        EXPECT_LE(NodesWithChildren(set), before + step.unpacked);
+        EXPECT_GT(set.PackedBeatRRCount(), 600u);
+        ASSERT_EQ(SummariseInPlace(set), Summarise(plain.GetAnnotationSet()));
+    }
+    ExpectDerivedChildrenMatchReference();
 }

@@ -70,9 +70,10 @@ inline void PrintTo(const BeatSummary& s, std::ostream* out) {
         *out << " " << c;
 }
 
-inline std::vector<BeatSummary> Summarise(const CECGAnnotationSet& set) {
+// The top level of a tree as it stands (a beat's packed values read as its children).
+inline std::vector<BeatSummary> Summarise(const CECGAnnotationSet::tree_type& tree) {
     std::vector<BeatSummary> out;
-    for (auto it = set.BeginTop(); it != set.EndTop(); ++it) {
+    for (auto it = tree.begin_top(); it != tree.end_top(); ++it) {
         BeatSummary s{int((*it)->GetType()), (*it)->GetStart(), (*it)->GetTemplateNumber(), {}};
         CChangesObject children;
         children.StoreChildren(Position(it));
@@ -81,6 +82,10 @@ inline std::vector<BeatSummary> Summarise(const CECGAnnotationSet& set) {
         out.push_back(s);
     }
     return out;
+}
+
+inline std::vector<BeatSummary> Summarise(const CECGAnnotationSet& set) {
+    return Summarise(set.GetTree());
 }
 
 // RR and heart rate computed plainly from the top-level beats, keyed by beat start.

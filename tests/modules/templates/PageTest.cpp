@@ -22,9 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -363,6 +365,12 @@ TEST_F(TemplateViewPageTest, ExplodeAsksAboveFiftyBeatsAndGivesEachBeatATemplate
                             " new templates and it could take some time.\nDo you want to proceed?");
     EXPECT_EQ(m_pRecording->GetTemplates().GetTemplatesOfGroup(AS::AT_BEAT_NORMAL).size(), 1u);
     answer = Velt::Platform::IDYES;
+    const std::vector<Velt::CTemplateECG::BeatPosition> held = all->m_vBeats;
+    int firstNew = 0;
+    for (const auto& [number, entry] : m_pRecording->GetTemplates())
+        firstNew = std::max(firstNew, int(number) + 1);
+    for (const auto& beat : m_pRecording->GetAnnotationSet().GetAnnotationsOfMode(AS::AM_BEAT))
+        firstNew = std::max(firstNew, beat->GetTemplateNumber() + 1);
     m_pPage->ExplodeTemplate(all);
     const auto exploded = m_pRecording->GetTemplates().GetTemplatesOfGroup(AS::AT_BEAT_NORMAL);
     ASSERT_EQ(int(exploded.size()), beats);
@@ -370,6 +378,28 @@ TEST_F(TemplateViewPageTest, ExplodeAsksAboveFiftyBeatsAndGivesEachBeatATemplate
         EXPECT_EQ(one->m_nBeatCount, 1);
         EXPECT_FALSE(one->empty()) << "each new template has its waveform";
     }
+    // Each beat in a template of its own, numbered on from the highest in the beats' order, its waveform that of a
+    // template made of that beat alone; the ranks run on without a gap.
+    std::set<int> ranks;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const int number = firstNew + int(i);
+        const Velt::CTemplateECG* one = m_pRecording->GetTemplates().GetTemplate(number);
+        ASSERT_NE(one, nullptr) << number;
+        ASSERT_EQ(one->m_vBeats, std::vector<Velt::CTemplateECG::BeatPosition>{held[i]});
+        EXPECT_EQ((*held[i])->GetTemplateNumber(), number);
+        ranks.insert(one->m_nRank);
+        Velt::CTemplateECG alone(number, AS::AT_BEAT_NORMAL);
+        alone.AddBeat(held[i]);
+        generator.ComputeTemplateWaveform(&alone);
+        ASSERT_EQ(alone.size(), one->size());
+        for (std::size_t lead = 0; lead < alone.size(); ++lead)
+            EXPECT_TRUE(
+                std::equal(alone[lead]->begin(), alone[lead]->end(), (*one)[lead]->begin(), (*one)[lead]->end()))
+                << "template " << number << " lead " << lead;
+    }
+    EXPECT_EQ(ranks.size(), held.size());
+    EXPECT_EQ(*ranks.begin(), 1);
+    EXPECT_EQ(*ranks.rbegin(), int(held.size()));
     EXPECT_EQ(m_pPage->Grid(AS::AT_BEAT_NORMAL)->GetTemplateCount(), beats);
 
     // A template of more than a thousand beats is refused with a message.
