@@ -628,7 +628,7 @@ bool CVELTRhythmAnalysis::IsPremature(std::size_t i, int reference) const {
         return true;
     if (reference <= 0)
         return false;
-    const float index = float(Option("PrematureIndex")) / 100.0f;
+    const float index = m_fPrematureIndex;
     const float ratio = float(m_RR[i]) / float(reference);
     if (index > ratio)
         return true;
@@ -689,6 +689,7 @@ bool CVELTRhythmAnalysis::Overlaps(double a, double b, const std::vector<Region>
 
 void CVELTRhythmAnalysis::DetectPrematureBeats() {
     const std::size_t n = m_Beats.size();
+    m_fPrematureIndex = float(Option("PrematureIndex")) / 100.0f;
     const std::size_t w = std::size_t(Option("RRpWindowSize"));
     std::vector<Region> atrial;
     for (auto type : {AS::AT_AFIB, AS::AT_ATRIAL_FLUTTER, AS::AT_ATRIAL_TACHYCARDIA})

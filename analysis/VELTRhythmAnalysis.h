@@ -139,6 +139,8 @@ private:
     CECGAnnotationSet* m_pSet = nullptr;
     int m_nRate = 0;
     std::deque<int> m_RefWindow;
+    // "PrematureIndex" as a fraction, read once per premature-beat step: it is asked for at every beat.
+    float m_fPrematureIndex = 0;
     std::vector<int> m_RR;
     std::vector<int> m_RRp;
     std::vector<CECGAnnotationSet::Node*> m_Beats; // the nodes alone: half the size of positions

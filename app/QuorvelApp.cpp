@@ -26,6 +26,7 @@
 #include "model/editing/RRAnnotations.h"
 #include "model/editing/ResetEditing.h"
 #include "platform/os/Console.h"
+#include "platform/os/Memory.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Process.h"
 #include "platform/os/UserPrompt.h"
@@ -265,6 +266,14 @@ std::optional<int> CQuorvelApp::InitInstance() {
 
 void CQuorvelApp::ExitInstance() {
     m_Options.Save(m_ConfigurationPath);
+}
+
+void CQuorvelApp::KeepRecordingUntilProcessEnd() {
+    if (!m_pRecording)
+        return;
+    // Its input files are closed now; what it holds beyond them is memory only.
+    m_pRecording->CloseStreams();
+    Velt::Platform::KeepUntilProcessEnd(std::move(m_pRecording));
 }
 
 std::string CQuorvelApp::SetUpConfigurationFolder() {

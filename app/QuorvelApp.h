@@ -81,6 +81,9 @@ public:
     std::optional<int> InitInstance();
     // End of a windowed run: the options are saved.
     void ExitInstance();
+    // End of a batch run, once nothing reads the recording any more: its annotations, templates and samples are left
+    // for the process's end to take back rather than freed one by one (the modules still end as before).
+    void KeepRecordingUntilProcessEnd();
 
     int ProcessCommandLine();
     void LoadPluginFolders(const boost::program_options::variables_map& map);

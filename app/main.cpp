@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
         } probeState(app);
         if (const auto result = app.InitInstance()) {
             exitCode = *result;
+            // A batch run has written its session and files: the process may end without freeing a day's
+            // annotations first.
+            if (early.hide)
+                app.KeepRecordingUntilProcessEnd();
         } else {
             exitCode = QApplication::exec();
             app.ExitInstance();

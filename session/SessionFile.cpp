@@ -9,9 +9,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -77,91 +79,119 @@ constexpr std::size_t kDeflatedHeaderBytes = kDeflatedImageTag.size() + 8;
 // zlib takes lengths of 32 bits: longer runs of bytes go through it in blocks.
 constexpr std::size_t kZlibBlock = std::size_t(1) << 30;
 
-// Deflates an image handed over in pieces into room taken a quarter of a megabyte at a time, which is joined once at
-// the end: the deflated bytes are never copied while they grow. A piece is deflated on a thread of its own while the
-// next one is made (deflating took a third of the time of keeping an image); one piece at a time, in order, so that
-// the bytes are those of deflating on the calling thread and at most one piece waits beside the one being made.
+// The most pieces deflated at once: what of the image waits to be deflated beside the annotations it is made from (and
+// beside the change that follows). Two keep pace with the encoding; four added a megabyte or two to a day's peak.
+constexpr std::size_t kMostPiecesDeflating = 2;
+
+// Deflates an image handed over in pieces into one zlib stream, each piece on a thread of its own while the next ones
+// are made (deflating on one thread took a third of the time of keeping an image, and the caller waited for it). Each
+// piece is a run of raw deflate blocks ended on a byte boundary, deflated without the piece before it as history (at a
+// megabyte a piece that costs the kept state a few bytes), and the stream's check value is made of the pieces' own;
+// the pieces join in order, so the bytes are the same whatever the threads' timing.
 class CImageDeflater {
 public:
-    CImageDeflater() {
-        if (deflateInit(&m_Stream, Z_BEST_SPEED) != Z_OK)
-            throw std::runtime_error("the compressor cannot start");
-    }
-    ~CImageDeflater() {
-        if (m_Deflating.valid())
-            m_Deflating.wait();
-        deflateEnd(&m_Stream);
-    }
-    CImageDeflater(const CImageDeflater&) = delete;
-    CImageDeflater& operator=(const CImageDeflater&) = delete;
-
-    // Takes the piece's bytes; the piece is left empty (with the room of the one before).
+    // Takes the piece's bytes; the piece is left empty.
     void Add(std::string& piece) {
-        Settle();
+        if (m_Pending.size() >= kMostPiecesDeflating) {
+            m_Done.push_back(m_Pending.front().get());
+            m_Pending.pop_front();
+        }
         m_Size += piece.size();
-        m_Waiting.swap(piece);
-        piece.clear();
+        auto bytes = std::make_shared<std::string>();
+        bytes->swap(piece);
+        piece.reserve(bytes->capacity());
         try {
-            m_Deflating = std::async(std::launch::async, [this] { DeflateWaiting(); });
+            m_Pending.push_back(std::async(std::launch::async, [bytes] { return DeflatePiece(*bytes); }));
         } catch (const std::system_error&) {
-            DeflateWaiting(); // no thread to be had: here, then
+            // No thread to be had: here, then.
+            std::promise<SDeflated> here;
+            here.set_value(DeflatePiece(*bytes));
+            m_Pending.push_back(here.get_future());
         }
     }
 
+    // The kept state, once every piece is deflated; what deflating one threw is thrown here.
     std::string Finish() {
-        Settle();
-        Deflate({}, Z_FINISH);
-        const std::size_t last = kChunkBytes - m_Stream.avail_out;
+        while (!m_Pending.empty()) {
+            m_Done.push_back(m_Pending.front().get());
+            m_Pending.pop_front();
+        }
+        std::size_t size = kDeflatedHeaderBytes + kZlibHeader.size() + kLastBlock.size() + 4;
+        for (const SDeflated& piece : m_Done)
+            size += piece.bytes.size();
         std::string kept;
-        kept.reserve(kDeflatedHeaderBytes + (m_Chunks.size() - 1) * kChunkBytes + last);
+        kept.reserve(size);
         kept += kDeflatedImageTag;
         for (int i = 0; i < 8; ++i)
             kept += char((std::uint64_t(m_Size) >> (8 * i)) & 0xFF);
-        for (std::size_t i = 0; i < m_Chunks.size(); ++i) {
-            kept.append(m_Chunks[i], 0, i + 1 < m_Chunks.size() ? kChunkBytes : last);
-            std::string().swap(m_Chunks[i]);
+        kept += kZlibHeader;
+        uLong check = adler32(0L, Z_NULL, 0);
+        for (SDeflated& piece : m_Done) {
+            kept += piece.bytes;
+            std::string().swap(piece.bytes);
+            check = adler32_combine(check, piece.check, z_off_t(piece.size));
         }
+        kept += kLastBlock;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            kept += char((check >> shift) & 0xFF);
         return kept;
     }
 
 private:
+    struct SDeflated {
+        std::string bytes;
+        uLong check = 0;
+        std::size_t size = 0;
+    };
+
+    // The header of a zlib stream deflated at the fastest level, and an empty last block (fixed codes) that ends it.
+    static constexpr std::string_view kZlibHeader{"\x78\x01", 2};
+    static constexpr std::string_view kLastBlock{"\x03\x00", 2};
     static constexpr std::size_t kChunkBytes = std::size_t(1) << 18;
 
-    // Waits for the piece being deflated; what deflating it threw is thrown here.
-    void Settle() {
-        if (m_Deflating.valid())
-            m_Deflating.get();
-    }
-
-    void DeflateWaiting() {
-        for (std::size_t at = 0; at < m_Waiting.size(); at += kZlibBlock)
-            Deflate(std::string_view(m_Waiting).substr(at, kZlibBlock), Z_NO_FLUSH);
-        m_Waiting.clear();
-    }
-
-    void Deflate(std::string_view bytes, int flush) {
-        m_Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        m_Stream.avail_in = uInt(bytes.size());
-        for (;;) {
-            if (m_Chunks.empty() || m_Stream.avail_out == 0) {
-                m_Chunks.emplace_back(kChunkBytes, '\0');
-                m_Stream.next_out = reinterpret_cast<Bytef*>(m_Chunks.back().data());
-                m_Stream.avail_out = uInt(kChunkBytes);
-            }
-            const int result = deflate(&m_Stream, flush);
-            if (result == Z_STREAM_ERROR || (result == Z_BUF_ERROR && m_Stream.avail_out > 0))
-                throw std::runtime_error("the compressor failed");
-            if (flush == Z_FINISH ? result == Z_STREAM_END : m_Stream.avail_in == 0 && m_Stream.avail_out > 0)
-                return;
+    static SDeflated DeflatePiece(const std::string& piece) {
+        SDeflated deflated;
+        deflated.size = piece.size();
+        deflated.check = adler32(0L, Z_NULL, 0);
+        for (std::size_t at = 0; at < piece.size(); at += kZlibBlock) {
+            const std::size_t block = std::min(kZlibBlock, piece.size() - at);
+            deflated.check = adler32(deflated.check, reinterpret_cast<const Bytef*>(piece.data() + at), uInt(block));
         }
+        z_stream stream{};
+        if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("the compressor cannot start");
+        std::string& out = deflated.bytes;
+        out.reserve(deflateBound(&stream, uLong(std::min(piece.size(), kZlibBlock))) + 16);
+        const auto run = [&](std::string_view bytes, int flush) {
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+            stream.avail_in = uInt(bytes.size());
+            for (;;) {
+                const std::size_t before = out.size();
+                out.resize(before + kChunkBytes);
+                stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+                stream.avail_out = uInt(kChunkBytes);
+                const int result = deflate(&stream, flush);
+                out.resize(before + kChunkBytes - stream.avail_out);
+                if (result == Z_STREAM_ERROR || (result == Z_BUF_ERROR && stream.avail_out > 0))
+                    return false;
+                if (stream.avail_in == 0 && stream.avail_out > 0)
+                    return true;
+            }
+        };
+        bool deflatedWell = true;
+        for (std::size_t at = 0; deflatedWell && at < piece.size(); at += kZlibBlock)
+            deflatedWell = run(std::string_view(piece).substr(at, kZlibBlock), Z_NO_FLUSH);
+        // Ended on a byte boundary, without a last block: the next piece's blocks follow.
+        deflatedWell = deflatedWell && run({}, Z_SYNC_FLUSH);
+        deflateEnd(&stream);
+        if (!deflatedWell)
+            throw std::runtime_error("the compressor failed");
+        return deflated;
     }
 
-    z_stream m_Stream{};
     std::size_t m_Size = 0;
-    std::vector<std::string> m_Chunks;
-    // The piece handed over last and its deflating; the stream and the chunks are the deflating's until it is done.
-    std::string m_Waiting;
-    std::future<void> m_Deflating;
+    std::deque<std::future<SDeflated>> m_Pending;
+    std::vector<SDeflated> m_Done;
 };
 
 // The image a kept full state holds. Throws for one that is cut, damaged or claims more than its bytes can give.
@@ -293,22 +323,50 @@ ELoadResult LoadSessionImage(CHolter& recording, const std::string& image, std::
     return Apply(DecodeDeflated(image, what), recording, statusText, what);
 }
 
-std::string KeepSessionImage(CHolter& recording, const std::string& statusText) {
+namespace {
+
+// The session image of the recording as it stands, deflated on other threads: the encoding is done (and the recording
+// free to change) at the return, the deflating may still go on. Throws CSessionError when the image cannot be made;
+// what deflating it throws comes with its text.
+std::shared_future<std::string> KeepSessionImageLater(CHolter& recording, const std::string& statusText) {
+    const auto deflater = std::make_shared<CImageDeflater>();
     try {
         SessionRecord record;
         BuildSessionRecord(record, kDefaultCreator, SourceOf(recording, statusText));
         // Deflated as it is made: the whole image is never held beside the annotations it is made from.
-        CImageDeflater deflater;
-        record.EncodeInPieces([&deflater](std::string& piece) { deflater.Add(piece); });
-        return deflater.Finish();
+        record.EncodeInPieces([&deflater](std::string& piece) { deflater->Add(piece); });
     } catch (const std::exception& e) {
         throw CSessionError(std::string("Unable to keep the session: ") + e.what());
     }
+    const auto finish = [deflater] {
+        try {
+            return deflater->Finish();
+        } catch (const std::exception& e) {
+            throw CSessionError(std::string("Unable to keep the session: ") + e.what());
+        }
+    };
+    try {
+        return std::async(std::launch::async, finish).share();
+    } catch (const std::system_error&) {
+        std::promise<std::string> here;
+        here.set_value(finish());
+        return here.get_future().share();
+    }
+}
+
+} // namespace
+
+std::string KeepSessionImage(CHolter& recording, const std::string& statusText) {
+    return KeepSessionImageLater(recording, statusText).get();
 }
 
 void StoreFullState(Editing::CChangedDataDetails& details, CHolter& recording, const std::string& statusText) {
-    std::string image = KeepSessionImage(recording, statusText);
-    details.m_sSnapshot = std::move(image);
+    BeginStoringFullState(details, recording, statusText);
+    details.m_sSnapshot.Wait();
+}
+
+void BeginStoringFullState(Editing::CChangedDataDetails& details, CHolter& recording, const std::string& statusText) {
+    details.m_sSnapshot = Editing::CSharedText(KeepSessionImageLater(recording, statusText));
     details.m_bHasSnapshot = true;
     details.m_bSnapshotHasFamilies = true;
 }
@@ -324,6 +382,8 @@ void ChangeAllOrNothing(CHolter& recording, const Editing::CChangedDataDetails& 
         LoadSessionImage(recording, details.m_sSnapshot, &ignored);
         throw;
     }
+    // Deflated while the change ran: the threads that deflated it end here.
+    details.m_sSnapshot.Wait();
 }
 
 } // namespace Velt::Session

@@ -58,6 +58,10 @@ std::string KeepSessionImage(CHolter& recording, const std::string& statusText);
 // text, deflated (KeepSessionImage); LoadSessionImage brings it back. Throws CSessionError when the image cannot be
 // made; the record is then left as it was.
 void StoreFullState(Editing::CChangedDataDetails& details, CHolter& recording, const std::string& statusText);
+// StoreFullState for a bulk change that begins at once: the image is made now, its deflating finishes on other threads
+// while the change runs, and whoever reads the state first waits for it (ChangeAllOrNothing does once the change is
+// done). Throws CSessionError when the image cannot be made; a failure to deflate it reaches the reader.
+void BeginStoringFullState(Editing::CChangedDataDetails& details, CHolter& recording, const std::string& statusText);
 
 // Runs a bulk change all or nothing: when change throws, the recording is put back as the full state in details
 // (StoreFullState, above) holds it, and the exception goes on to the caller. Nobody sees the change half done.

@@ -7,6 +7,7 @@
 #include "model/ECGAnnotationSet.h"
 
 #include <any>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,27 +21,41 @@ bool IsValidBeatType(AnnotationSpecification::ANNOTATION_TYPE type);
 bool IsValidBeat(const CECGAnnotation& annotation);
 
 // A text that the copies of a change record share rather than copy (a week's session image is megabytes, and
-// the record passes through messages and the undo list). It is never changed in place, only replaced.
+// the record passes through messages and the undo list). It is never changed in place, only replaced. One still being
+// made on another thread is waited for by its first reader; what making it threw is thrown to every reader.
 class CSharedText {
 public:
     CSharedText() = default;
     CSharedText(std::string text) : m_pText(std::make_shared<const std::string>(std::move(text))) {}
+    explicit CSharedText(std::shared_future<std::string> pending) : m_Pending(std::move(pending)) {}
     CSharedText& operator=(std::string text) {
         m_pText = std::make_shared<const std::string>(std::move(text));
+        m_Pending = {};
         return *this;
     }
     const std::string& Text() const {
         static const std::string empty;
+        if (m_Pending.valid())
+            return m_Pending.get();
         return m_pText ? *m_pText : empty;
+    }
+    // Waits until a text being made is made (its failure, if any, is for Text to throw).
+    void Wait() const {
+        if (m_Pending.valid())
+            m_Pending.wait();
     }
     operator const std::string&() const { return Text(); }
     bool empty() const { return Text().empty(); }
     std::size_t size() const { return Text().size(); }
-    void clear() { m_pText.reset(); }
+    void clear() {
+        m_pText.reset();
+        m_Pending = {};
+    }
     bool operator==(std::string_view other) const { return Text() == other; }
 
 private:
     std::shared_ptr<const std::string> m_pText;
+    std::shared_future<std::string> m_Pending;
 };
 
 class CChangesObject {

@@ -214,7 +214,8 @@ void CRhythmClassifierBase::SendChange(Editing::CChangedDataDetails& details) {
 void CRhythmClassifierBase::StoreState(Editing::CChangedDataDetails& details) {
     const std::string status =
         AskRegisteredModule<Velt::Editing::CHolterStatus>(kDataStatus, kStatusModuleName).ToString();
-    Session::StoreFullState(details, *m_pRecording, status);
+    // The analysis that follows runs under ChangeAllOrNothing, which waits for the state once it is done.
+    Session::BeginStoringFullState(details, *m_pRecording, status);
 }
 
 void CRhythmClassifierBase::RunAnalysisEngine(const Editing::CChangedDataDetails& details) {

@@ -151,23 +151,24 @@ ERunResult CAnalysisRun::Run(CHolter* recording, Editing::CChangedDataDetails* c
     // (or one of the run's own), which holds the old annotations, templates and families in a small part of their
     // memory, so that they are let go while the new ones are made. Only a recording whose image cannot be made is
     // kept as a copy.
-    std::string ownImage;
-    const std::string* image = nullptr;
+    // The kept image is deflated while the analysis runs; only a restore waits for it.
+    Editing::CSharedText image;
+    bool kept = false;
     try {
         if (changes) {
-            Session::StoreFullState(*changes, *recording, statusText);
-            image = &changes->m_sSnapshot.Text();
+            Session::BeginStoringFullState(*changes, *recording, statusText);
+            image = changes->m_sSnapshot;
         } else {
-            ownImage = Session::SaveSessionImage(*recording, statusText);
-            image = &ownImage;
+            image = Session::SaveSessionImage(*recording, statusText);
         }
+        kept = true;
     } catch (const std::exception&) {
         // A recording whose state cannot be kept is analysed all the same; the run then cannot be undone.
         if (changes)
             changes->m_bNotUndoable = true;
     }
     std::optional<CRecordingBackup> backup;
-    if (!image)
+    if (!kept)
         backup.emplace(*recording);
     // Whether the recording is whole as it was.
     const auto restore = [&] {
@@ -177,7 +178,7 @@ ERunResult CAnalysisRun::Run(CHolter* recording, Editing::CChangedDataDetails* c
         }
         try {
             std::string status;
-            Session::LoadSessionImage(*recording, *image, &status);
+            Session::LoadSessionImage(*recording, image, &status);
             return true;
         } catch (const std::exception& e) {
             m_sLastError += (m_sLastError.empty() ? "" : "; ") + std::string(e.what());
@@ -186,6 +187,8 @@ ERunResult CAnalysisRun::Run(CHolter* recording, Editing::CChangedDataDetails* c
     };
     try {
         const ERunResult result = Analyse(recording);
+        // Deflated while the analysis ran: the threads that deflated it end here.
+        image.Wait();
         const bool restored = result == ERunResult::Stopped && restore();
         m_nProgress = 100000;
         if (changes) {

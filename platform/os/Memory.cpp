@@ -6,6 +6,10 @@
 #include <malloc.h>
 #endif
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace Velt::Platform {
 
 void ReturnFreeMemoryToSystem() {
@@ -20,6 +24,26 @@ void ReturnFreeMemoryToSystem() {
 void GiveLargeBuffersBackWhenFreed() {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+void KeepUntilProcessEnd(std::shared_ptr<void> object) {
+#if !defined(__SANITIZE_ADDRESS__)
+    // Held in storage whose destructor never runs: the exit handlers leave the objects alone.
+    struct SKept {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<void>> objects;
+    };
+    union UNeverDestroyed {
+        UNeverDestroyed() : kept() {}
+        ~UNeverDestroyed() {}
+        SKept kept;
+    };
+    static UNeverDestroyed storage;
+    std::lock_guard lock(storage.kept.mutex);
+    storage.kept.objects.push_back(std::move(object));
+#else
+    object.reset();
 #endif
 }
 

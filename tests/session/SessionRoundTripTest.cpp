@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -713,6 +715,21 @@ TEST(SessionBulkChange, AKeptStateOfSeveralPiecesComesBackAsItWas) {
     ASSERT_GT(before.size(), std::size_t(3) << 20);
     Editing::CChangedDataDetails details;
     StoreFullState(details, recording, "s");
+    // One zlib stream of the image after the tag and the size (its pieces are deflated at once, each on a thread of
+    // its own), the same bytes at every keep.
+    const std::string kept = details.m_sSnapshot;
+    constexpr std::size_t kHeaderBytes = 22;
+    ASSERT_GT(kept.size(), kHeaderBytes);
+    std::string inflated(before.size() + 1, '\0');
+    uLongf length = uLongf(inflated.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length,
+                         reinterpret_cast<const Bytef*>(kept.data() + kHeaderBytes), uLong(kept.size() - kHeaderBytes)),
+              Z_OK);
+    inflated.resize(length);
+    EXPECT_TRUE(inflated == before);
+    Editing::CChangedDataDetails again;
+    StoreFullState(again, recording, "s");
+    EXPECT_TRUE(again.m_sSnapshot.Text() == kept);
     // What the image gives once loaded, and what the kept state gives.
     ASSERT_EQ(LoadSessionImage(recording, before, nullptr), ELoadResult::Loaded);
     const std::string loaded = SaveSessionImage(recording, "s");

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
 using namespace Velt;
 using namespace Velt::Editing;
 using namespace Velt::AnnotationSpecification;
@@ -127,4 +133,30 @@ TEST(ChangedDataDetails, CopiesAreIndependentAndResetClearsEverything) {
     EXPECT_EQ(copy.m_vDeleted.size(), 1u);
     EXPECT_TRUE(copy.HasShiftedBeat());
     EXPECT_EQ(copy.m_sSnapshot, "snapshot");
+}
+
+// A snapshot still being made on another thread: the copies that share it read one text once it is made, a reset
+// forgets it, and what making it threw reaches every reader.
+TEST(ChangedDataDetails, ASnapshotBeingMadeIsReadOnceMadeAndItsFailureByEveryReader) {
+    std::promise<std::string> made;
+    CChangedDataDetails record;
+    record.m_sSnapshot = CSharedText(made.get_future().share());
+    record.m_bHasSnapshot = true;
+    const CChangedDataDetails copy = record;
+    std::thread maker([&made] { made.set_value("image"); });
+    EXPECT_EQ(copy.m_sSnapshot, "image");
+    maker.join();
+    EXPECT_EQ(copy.m_sSnapshot.Text().data(), record.m_sSnapshot.Text().data());
+    record.Reset();
+    EXPECT_EQ(record.m_sSnapshot, "");
+    EXPECT_EQ(copy.m_sSnapshot, "image");
+    record.m_sSnapshot = "again";
+    EXPECT_EQ(record.m_sSnapshot, "again");
+
+    std::promise<std::string> failing;
+    const CSharedText text(failing.get_future().share());
+    const CSharedText shared = text;
+    failing.set_exception(std::make_exception_ptr(std::runtime_error("the compressor failed")));
+    EXPECT_THROW(text.Text(), std::runtime_error);
+    EXPECT_THROW(shared.Text(), std::runtime_error);
 }
