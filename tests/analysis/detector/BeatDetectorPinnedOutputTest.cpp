@@ -153,8 +153,9 @@ TEST_P(BeatDetectorPinnedOutput, WritesTheSameWithTheBaselineInstructions) {
     ExpectPinnedOutput(GetParam());
 }
 
-// The noise steps on a thread of their own, a few blocks ahead of the rest, and the recording read ahead or not, give
-// the same output as everything on one thread.
+// The noise steps on a thread of their own (2) or in two parts on two (4), ahead of the rest and made again from a
+// change of their thresholds that came out otherwise than expected, and the recording read ahead or not, give the
+// same output as everything on one thread.
 TEST_P(BeatDetectorPinnedOutput, WritesTheSameOnAnyNumberOfThreads) {
     for (const int threads : {1, 2, 4}) {
         SCOPED_TRACE(threads);
