@@ -169,6 +169,7 @@ bool CVeltBeatDetector::SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* out
     // The second minute is detected alone, to know how long a minute takes so.
     m_nMinutesBeside = kMinutesBesideBetweenTimings - 1;
     m_fAloneNanosecondsPerSample = 0;
+    m_nSlowMinutes = 0;
     // The noise steps on a thread of their own, and where there is one more, their signal part on another.
     if (threads >= 2)
         m_pNoiseWorker = std::make_unique<CBlockWorker>([this](int block) {
@@ -375,9 +376,9 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
     const int to = last ? n + 41 : n;
     // Where the workers cannot keep pace (the machine is busy: each hand-over may wait for the scheduler, or a worker
     // takes the processor the detection was on), the detection goes on alone for a while, longer each time they fail
-    // again: from the next minute on once it waited for them for too long, or when the minute took a quarter longer
-    // than the last minute detected alone. Now and then a minute is detected alone to know that time. Either way the
-    // noise steps are the same.
+    // again: from the next minute on once it waited for them for too long, or after two minutes in a row that took a
+    // quarter longer than the last minute detected alone. Now and then a minute is detected alone to know that time.
+    // Either way the noise steps are the same.
     const auto started = std::chrono::steady_clock::now();
     const int first = e;
     const auto nanosecondsPerSample = [&] {
@@ -387,15 +388,19 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
     const bool beside = m_pNoiseWorker && m_nMinutesAlone == 0 && m_nMinutesBeside < kMinutesBesideBetweenTimings;
     if (beside && e < to) {
         const bool outpaced = FeedBlocksBeside(e, to);
-        // A quarter to spare: minutes differ in their beats and noise (with a tenth, minutes of much noise or many
-        // beats sent an idle machine's detection alone), and on an idle machine one beside the workers takes some
-        // two thirds of one alone.
-        if (outpaced ||
-            (m_fAloneNanosecondsPerSample > 0 && nanosecondsPerSample() > 1.25 * m_fAloneNanosecondsPerSample)) {
+        // A quarter to spare, and two minutes: on an idle machine one beside the workers takes some two thirds of one
+        // alone, but single minutes of a day took twice as long as the minute alone before them (with a tenth and one
+        // minute, a day's detection on an idle machine went alone a tenth of its time).
+        const bool slow =
+            m_fAloneNanosecondsPerSample > 0 && nanosecondsPerSample() > 1.25 * m_fAloneNanosecondsPerSample;
+        m_nSlowMinutes = slow ? m_nSlowMinutes + 1 : 0;
+        if (outpaced || m_nSlowMinutes >= 2) {
+            m_nSlowMinutes = 0;
             m_nMinutesAlone = m_nNextMinutesAlone;
             m_nNextMinutesAlone = std::min(2 * m_nNextMinutesAlone, kMostMinutesAlone);
         } else {
-            m_nNextMinutesAlone = kMinutesAloneWhenBusy;
+            if (!slow)
+                m_nNextMinutesAlone = kMinutesAloneWhenBusy;
             ++m_nMinutesBeside;
         }
         return;

@@ -152,6 +152,10 @@ private:
     static constexpr int kMinutesBesideBetweenTimings = 60;
     int m_nMinutesBeside = 0;
     double m_fAloneNanosecondsPerSample = 0;
+    // The minutes in a row beside the workers that took a quarter longer than the last one alone: one such minute
+    // says little (minutes differ in their beats and noise, and a machine's speed in its other work), two in a row
+    // send the detection alone.
+    int m_nSlowMinutes = 0;
     // The samples before a change of the thresholds that the detection makes after it has given the worker the
     // values it expects (a beat seldom comes so late), and the first blocks after it, which grow as the worker gains
     // on the detection (the others take as many samples as the state has room for).
