@@ -170,13 +170,16 @@ bool CVeltBeatDetector::SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* out
     m_nMinutesBeside = kMinutesBesideBetweenTimings - 1;
     m_fAloneNanosecondsPerSample = 0;
     m_nSlowMinutes = 0;
-    // The noise steps on a thread of their own, and where there is one more, their signal part on another.
+    // The noise steps on a thread of their own. Of more than four leads (which the noise lanes step in two passes)
+    // their signal part on another where there is one more: up to four, one thread keeps pace with the detection,
+    // and a second one would only spin beside it (a day of three leads took as long with it, and half as much
+    // processor time again).
     if (threads >= 2)
         m_pNoiseWorker = std::make_unique<CBlockWorker>([this](int block) {
             const std::size_t j = m_nRunFirst + std::size_t(block);
             StepNoiseBlock(kBeatFollowingNoise, j);
         });
-    if (threads >= 3)
+    if (threads >= 3 && m_Input.GetSelectedCount() > CNoiseLanes::kLanes)
         m_pSignalWorker =
             std::make_unique<CBlockWorker>([this](int block) { StepNoiseBlock(kSignalNoise, std::size_t(block)); });
     return RunAnalysis();

@@ -59,7 +59,8 @@ public:
     void RequestStop() override;
     // The threads an analysis may work on: 1 does everything on the calling thread; 2 or more read the recording
     // ahead and step the leads' noise detectors on a thread of their own, ahead of the rest of the detection, and 3
-    // or more those that follow the signal alone on one more; 0 takes as many as the machine has processors. Without a
+    // or more, of more than four leads, those that follow the signal alone on one more; 0 takes as many as the
+    // machine has processors. Without a
     // call the recording is read ahead when the machine has more than one processor and the rest is done on the calling
     // thread. The results are the same whatever the number.
     void SetThreadCount(int threads) { m_nThreads = threads; }
