@@ -484,9 +484,10 @@ void CVeltBeatDetector::PlanBlocks(int e, int to, InternalTime counter, int posi
         position = (position + count) % kDetectorRingSize;
     }
     const std::size_t leads = std::size_t(m_Input.GetSelectedCount());
-    for (auto& holds : m_BlockHolds)
-        if (holds.size() < m_Blocks.size() * leads)
-            holds.resize(m_Blocks.size() * leads);
+    // The signal part's hold counts apart only where it has a worker of its own.
+    for (int part = 0; part < (m_pSignalWorker ? 2 : 1); ++part)
+        if (m_BlockHolds[std::size_t(part)].size() < m_Blocks.size() * leads)
+            m_BlockHolds[std::size_t(part)].resize(m_Blocks.size() * leads);
     if (m_BlockSwings.size() < m_Blocks.size())
         m_BlockSwings.resize(m_Blocks.size());
 }
@@ -524,9 +525,10 @@ bool CVeltBeatDetector::FeedBlocksBeside(int& e, int to) {
             m_pSignalWorker->WaitFor(int(j));
         for (int l = 0; l < leads; ++l) {
             const std::size_t at = j * std::size_t(leads) + std::size_t(l);
-            const SBlockHolds &first = m_BlockHolds[0][at], &second = m_BlockHolds[1][at];
+            const SBlockHolds& first = m_BlockHolds[0][at];
+            const SBlockHolds* second = m_pSignalWorker ? &m_BlockHolds[1][at] : nullptr;
             m_State.SetBlockNoiseHolds(l, first.held ? first.holds.data() : nullptr,
-                                       m_pSignalWorker && second.held ? second.holds.data() : nullptr, b.count);
+                                       second && second->held ? second->holds.data() : nullptr, b.count);
         }
         m_State.StepDetection(b.count, b.adapts ? m_BlockSwings[j].swings.data() : nullptr);
     };
