@@ -249,7 +249,12 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_Channels.clear();
     // The rings are made again.
     m_NoiseLanes[kBeatFollowingNoise].SetPlaces(FirstPartPlaces());
-    m_NoiseLanes[kSignalNoise].SetPlaces(kNoisePartPlaces[kSignalNoise]);
+    // The signal part's lanes serve only where the parts are apart: their buffers (a quarter of a megabyte) are kept
+    // only then.
+    if (noiseApart)
+        m_NoiseLanes[kSignalNoise].SetPlaces(kNoisePartPlaces[kSignalNoise]);
+    else
+        m_NoiseLanes[kSignalNoise].Release();
     for (int l = 0; l < m_nLeads; ++l) {
         auto c = std::make_unique<CChannelState>();
         c->readyFrom = skip + 94;

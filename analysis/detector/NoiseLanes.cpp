@@ -93,9 +93,7 @@ template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks,
 
 } // namespace
 
-CNoiseLanes::CNoiseLanes(unsigned places) : m_nPlaces(places), m_bWide(WideInstructionsAvailable()) {
-    MakeBuffers();
-}
+CNoiseLanes::CNoiseLanes(unsigned places) : m_nPlaces(places), m_bWide(WideInstructionsAvailable()) {}
 
 void CNoiseLanes::MakeBuffers() {
     m_Samples.assign(std::size_t(4 * (R + kNoiseBlock + 16)), V{});
@@ -253,6 +251,9 @@ void CNoiseLanes::Gather(const NoiseDetectorBank* const* banks, int leads) {
 
 void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds) {
     count = std::clamp(count, 0, kNoiseBlock);
+    // The buffers are made at the first block (a detector made but never run keeps none).
+    if (m_Samples.empty())
+        MakeBuffers();
     if (!Fits(banks, leads)) {
         Restart();
         for (int l = 0; l < leads; ++l)

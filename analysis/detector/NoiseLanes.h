@@ -29,16 +29,13 @@ public:
         Restart();
     }
     // Forgets what the last block left in the lanes for the next one to go on from (the samples gathered, the
-    // second-derivative detectors' levels): for banks made again. The buffers a Release freed are made again.
+    // second-derivative detectors' levels): for banks made again.
     void Restart() {
         m_nGatheredStart = -1;
         m_aLevelsOf.fill(nullptr);
         m_nFittedLeads = 0;
-        if (m_Samples.empty())
-            MakeBuffers();
     }
-    // Frees the buffers of the gathered samples until the next Restart: for a detector whose minutes are all
-    // detected.
+    // Frees the buffers of the gathered samples until the next block: for a detector whose minutes are all detected.
     void Release();
     // Whether the steps use AVX2 where the processor has it (the default); the results are the same either way.
     void UseWideInstructions(bool use);

@@ -253,6 +253,11 @@ bool CVeltBeatDetector::RunAnalysis() {
             m_nChangesBeside, m_nChangesRedone);
     m_pNoiseWorker.reset();
     m_pSignalWorker.reset();
+    // The blocks' hold counts serve the minutes only.
+    std::vector<SBlock>().swap(m_Blocks);
+    for (auto& holds : m_BlockHolds)
+        std::vector<SBlockHolds>().swap(holds);
+    std::vector<SBlockSwings>().swap(m_BlockSwings);
     m_Input.Close();
     if (!Progress(99)) {
         Log(kInfo, "ANALYSIS", "Analysis stopped by the user before the last MergeShapes");
