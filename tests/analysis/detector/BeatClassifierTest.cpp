@@ -178,7 +178,7 @@ bool NearDominantAt(double gain, int recordingAmplitude = -1) {
 }
 
 // The least room of near amplitudes follows the recording's amplitude: fixed in detector units it held the beat near
-// the dominant at 1x and not from 1.4x on, and one shape's beats were typed otherwise at gains within an octave.
+// the dominant at 1x and not from 1.2x on, and one shape's beats were typed otherwise at gains within an octave.
 TEST(BeatFeatures, AGainWithinTheOctaveLeavesAmplitudesAsNearAsTheyWere) {
     for (const double gain : {1.0, 1.2, 1.4, 1.7, 2.0}) {
         SCOPED_TRACE(gain);
