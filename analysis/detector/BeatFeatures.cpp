@@ -25,9 +25,15 @@ bool VotedNormalLike(const CBeatShape& shape) {
 } // namespace
 
 int CBeatFeatures::ForRecording(Units10uV limit) const {
-    if (m_nRecordingAmplitude <= 0)
+    // An amplitude too small to measure is none: scaled by it, the limits would shrink to nothing on a recording
+    // whose QRS complexes were not found. One the gain could not bring within half an octave of the reference (a
+    // very small or very large recording) counts as the band's edge, as the rules were never made for it.
+    if (m_nRecordingAmplitude < kLeastQrsAmplitude)
         return limit;
-    return (limit * m_nRecordingAmplitude + kReferenceQrsAmplitude / 2) / kReferenceQrsAmplitude;
+    constexpr long long kLowest = (kReferenceQrsAmplitude * 7071LL + 5000) / 10000;   // reference / sqrt(2)
+    constexpr long long kHighest = (kReferenceQrsAmplitude * 14142LL + 5000) / 10000; // reference x sqrt(2)
+    const long long amplitude = std::clamp<long long>(m_nRecordingAmplitude, kLowest, kHighest);
+    return static_cast<int>((limit * amplitude + kReferenceQrsAmplitude / 2) / kReferenceQrsAmplitude);
 }
 
 void CBeatFeatures::Reset(const SDurations& durations, int leads) {

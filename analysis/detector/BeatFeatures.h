@@ -19,8 +19,8 @@ using BeatWindows = std::array<std::array<std::int16_t, kShapeWindow>, kMaxDetec
 class CBeatFeatures {
 public:
     void Reset(const SDurations& durations, int leads);
-    // The recording's QRS amplitude as the detector's samples carry it (after the input's gain), 0 when it is not
-    // known; it stays across Reset.
+    // The recording's QRS amplitude as the detector's samples carry it (after the input's gain), 0 (or any amount
+    // below kLeastQrsAmplitude) when it is not known; it stays across Reset.
     void SetRecordingAmplitude(Units10uV amplitude) { m_nRecordingAmplitude = amplitude; }
     // Whether a beat of the shape is measured: every beat up to the 16th, then every 16th.
     static bool IsMeasured(const CBeatShape& shape) { return shape.beatCount < 17 || shape.beatCount % 16 == 0; }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 using namespace Velt::Platform;
 
 namespace {
@@ -220,6 +223,57 @@ TEST_F(DCTest, ThinPolylinesDrawTheSamePixelsAsTheirSegments) {
     for (int y = 0; y < 48; ++y)
         EXPECT_NE(whole.GetPixel(62, y), kRed) << "right of the clip, y = " << y;
     EXPECT_EQ(whole.GetPixel(70, 45), kWhite) << "the last point is left out";
+}
+
+// Level spans written straight into a 32-bit picture set the pixels a one-pixel pen sets along them, within the clip
+// and the picture only (spans reaching past its edges and rows above and below it included), with the window origin
+// moving them; a picture not 32-bit or a mix other than copying gets none.
+TEST_F(DCTest, LevelWriterSetsWhatThePenSetsWithinTheClipAndThePicture) {
+    struct SSpan {
+        int y, from, to;
+    } const spans[] = {{5, -10, 100}, {0, 3, 3},    {-2, -3, 40}, {27, 20, 36}, {28, 0, 5},
+                       {-50, 0, 5},   {1000, 0, 5}, {12, 5, 20},  {-3, 1, 2},   {20, -100000, 100000}};
+    CImageDC written(40, 30), stroked(40, 30);
+    for (CImageDC* dc : {&written, &stroked}) {
+        dc->SetWindowOrg(-3, -2);
+        dc->IntersectClipRect(-3, -2, 33, 26);
+        dc->ExcludeClipRect(10, 10, 15, 15);
+    }
+    {
+        const std::optional<CDC::CLevelWriter> writer = written.LevelWriter(kRed);
+        ASSERT_TRUE(writer.has_value());
+        for (const SSpan& span : spans)
+            writer->Level(span.y, span.from, span.to);
+    }
+    CPen pen(PS_SOLID, 1, kRed);
+    stroked.SelectObject(&pen);
+    for (const SSpan& span : spans) {
+        stroked.MoveTo(std::max(span.from, -50), span.y);
+        stroked.LineTo(std::min(span.to, 100) + 1, span.y);
+    }
+    stroked.SelectStockObject(BLACK_PEN);
+    written.DeleteDC();
+    stroked.DeleteDC();
+    EXPECT_TRUE(written.Picture() == stroked.Picture());
+    EXPECT_EQ(written.Picture().pixel(0, 0), qRgb(255, 0, 0)) << "the picture's first pixel";
+    EXPECT_EQ(written.Picture().pixel(37, 7), qRgb(255, 255, 255)) << "right of the clip";
+    EXPECT_EQ(written.Picture().pixel(14, 14), qRgb(255, 255, 255)) << "in the clip's hole";
+
+    // A copy of a picture taken while it is painted is a picture of its own: what is written later is not in it.
+    CImageDC shared(8, 8), xored(8, 8);
+    const QImage holder = shared.Picture();
+    if (const std::optional<CDC::CLevelWriter> writer = shared.LevelWriter(kRed))
+        writer->Level(3, 0, 7);
+    EXPECT_EQ(holder.pixel(3, 3), qRgb(255, 255, 255)) << "the copy";
+    EXPECT_EQ(shared.Picture().pixel(3, 3), qRgb(255, 0, 0)) << "the picture";
+    xored.SetROP2(R2_XORPEN);
+    EXPECT_FALSE(xored.LevelWriter(kRed).has_value()) << "a mix other than copying";
+    QImage packed(8, 8, QImage::Format_RGB888);
+    packed.fill(Qt::white);
+    CDC dc;
+    dc.AttachImage(&packed);
+    EXPECT_FALSE(dc.LevelWriter(kRed).has_value()) << "a 24-bit picture";
+    dc.DeleteDC();
 }
 
 TEST_F(DCTest, BlockTransfersCopyInvertAndStretch) {
