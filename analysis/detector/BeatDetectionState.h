@@ -120,14 +120,9 @@ public:
     void Reset(const SBeatDetectorSettings& settings, int leads, SamplesPerSecond rate, InternalSamples skip,
                CEventStore* events, BeatDetectorLogger* log, bool noiseApart = false);
     void SetSlopeThresholds(int lead, Units10uV risingLevel, Units10uV fallingLevel);
-    // The input's gain (samples of gain x 10 µV) and the recording's QRS amplitude it measured before the gain (0, or
-    // below kLeastQrsAmplitude: not known): a pacemaker spike's millivolt is the pacemaker's, not the recording's, and
-    // is held at its size in the samples the detector sees; the features' fixed amplitude limits follow the recording's
-    // amplitude. Call after Reset.
-    void SetInputGain(float gain, double qrsAmplitude) {
-        m_nPaceSpikeLevel = int(std::lround(100.0 * double(gain)));
-        m_Features.SetRecordingAmplitude(Units10uV(std::lround(qrsAmplitude * double(gain))));
-    }
+    // The input's gain (samples of gain x 10 µV): a pacemaker spike's millivolt is the pacemaker's, not the
+    // recording's, and is held at its size in the samples the detector sees. Call after Reset.
+    void SetInputGain(float gain) { m_nPaceSpikeLevel = int(std::lround(100.0 * double(gain))); }
 
     // Feeding a block: the sample `ahead` samples beyond the write position, written for every sample of the block
     // before ProcessBlock.

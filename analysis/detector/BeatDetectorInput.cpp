@@ -454,18 +454,22 @@ int CBeatDetectorInput::ReadNextMinute(int minute) {
 
 namespace {
 
+// The amplitude the detection's rules are made for (detector units): the median QRS range of ordinary recordings.
+constexpr double kReferenceAmplitude = 150;
+// Below this (0.1 mV) a recording holds no QRS complexes to measure, and no gain is taken.
+constexpr double kLeastAmplitude = 10;
 // The amplitude is measured at this many places spread over the source, in this many 2-second windows at each.
 constexpr long long kAmplitudeSpots = 24, kWindowsPerSpot = 5;
 
 } // namespace
 
 float CBeatDetectorInput::GainForAmplitude(double amplitude) {
-    if (!(amplitude >= kLeastQrsAmplitude))
+    if (!(amplitude >= kLeastAmplitude))
         return 1.0F;
     // Whole octaves: a power-of-two gain of the source is undone exactly, and a recording within an octave of the
     // reference is analysed as it is. At most 4 times up (more would lift a lead's noise into the QRS range) and
     // 8 times down.
-    const int octaves = std::clamp(int(std::lround(std::log2(amplitude / kReferenceQrsAmplitude))), -2, 3);
+    const int octaves = std::clamp(int(std::lround(std::log2(amplitude / kReferenceAmplitude))), -2, 3);
     return std::ldexp(1.0F, -octaves);
 }
 

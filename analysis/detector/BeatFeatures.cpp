@@ -24,18 +24,6 @@ bool VotedNormalLike(const CBeatShape& shape) {
 }
 } // namespace
 
-int CBeatFeatures::ForRecording(Units10uV limit) const {
-    // An amplitude too small to measure is none: scaled by it, the limits would shrink to nothing on a recording
-    // whose QRS complexes were not found. One the gain could not bring within half an octave of the reference (a
-    // very small or very large recording) counts as the band's edge, as the rules were never made for it.
-    if (m_nRecordingAmplitude < kLeastQrsAmplitude)
-        return limit;
-    constexpr long long kLowest = (kReferenceQrsAmplitude * 7071LL + 5000) / 10000;   // reference / sqrt(2)
-    constexpr long long kHighest = (kReferenceQrsAmplitude * 14142LL + 5000) / 10000; // reference x sqrt(2)
-    const long long amplitude = std::clamp<long long>(m_nRecordingAmplitude, kLowest, kHighest);
-    return static_cast<int>((limit * amplitude + kReferenceQrsAmplitude / 2) / kReferenceQrsAmplitude);
-}
-
 void CBeatFeatures::Reset(const SDurations& durations, int leads) {
     m_pDurations = &durations;
     m_nLeads = leads;
@@ -262,14 +250,11 @@ void CBeatFeatures::Measure(CBeatShape& cur, const CBeatShape& dominant, const B
             (cur.width > dom->width + 2 && 2 * (positive + negative) >= domPositive + domNegative))
             cur.Set(kFeatureLargeForDetection);
         // Near the dominant's amplitudes: within half of them, which scales with the signal, and never closer than
-        // 0.3 mV for a recording of the reference amplitude, the room beat-to-beat change and noise take on a small
-        // lead. (Scaled down with the dominant shape's small QRS, that room made noisy normal beats unlike the
-        // dominant shape, and ventricular.) The room grows with a large QRS as the signal's noise does: fixed, it
-        // halved with a doubled gain, and noisy normal beats at twice the amplitude were unlike the dominant shape
-        // where the same beats at 1x were not. Its least size follows the recording's own amplitude: fixed in detector
-        // units, it was a third larger against the QRS of a recording analysed at 1.5 mV than of the same recording at
-        // 2 mV, and the beats of one shape were near the dominant at one gain and not at another within the octave.
-        const int nearFloor = std::max(ForRecording(30), scaled(30));
+        // 0.3 mV, the room beat-to-beat change and noise take on a small lead. (Scaled down with a small QRS, that room
+        // made noisy normal beats unlike the dominant shape, and ventricular.) The room grows with a large QRS as the
+        // signal's noise does: fixed, it halved with a doubled gain, and noisy normal beats at twice the amplitude
+        // were unlike the dominant shape where the same beats at 1x were not.
+        const int nearFloor = std::max(30, scaled(30));
         if (std::abs(positive - domPositive) <= std::max(std::abs(domPositive) / 2, nearFloor) &&
             std::abs(negative - domNegative) <= std::max(std::abs(domNegative) / 2, nearFloor))
             cur.Set(kFeatureAmplitudesNearDominant);

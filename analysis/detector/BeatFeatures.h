@@ -19,9 +19,6 @@ using BeatWindows = std::array<std::array<std::int16_t, kShapeWindow>, kMaxDetec
 class CBeatFeatures {
 public:
     void Reset(const SDurations& durations, int leads);
-    // The recording's QRS amplitude as the detector's samples carry it (after the input's gain), 0 (or any amount
-    // below kLeastQrsAmplitude) when it is not known; it stays across Reset.
-    void SetRecordingAmplitude(Units10uV amplitude) { m_nRecordingAmplitude = amplitude; }
     // Whether a beat of the shape is measured: every beat up to the 16th, then every 16th.
     static bool IsMeasured(const CBeatShape& shape) { return shape.beatCount < 17 || shape.beatCount % 16 == 0; }
     // Measures the beat whose windows are given into its shape, against the dominant shape. setPatterns renews the
@@ -36,12 +33,7 @@ public:
                       bool isDominant, InternalTime beatTime) const;
 
 private:
-    // A limit given for a recording of the reference QRS amplitude, for this recording (as it stands when the
-    // amplitude is not known).
-    int ForRecording(Units10uV limit) const;
-
     const SDurations* m_pDurations = nullptr;
-    Units10uV m_nRecordingAmplitude = 0;
     int m_nLeads = 0;
 };
 

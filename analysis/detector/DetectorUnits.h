@@ -15,12 +15,6 @@ using InternalTime = std::int64_t;  // a position: a value of the sample counter
 using SourceSamples = std::int64_t; // a position in samples of the source, at its own rate
 using SamplesPerSecond = int;       // a sample rate
 
-// The QRS amplitude the detection's rules are made for (detector units): the median QRS range of ordinary recordings.
-// The input's gain brings a recording within half an octave of it as far as the gain goes (4 times up, 8 times down).
-inline constexpr Units10uV kReferenceQrsAmplitude = 150;
-// Below this (0.1 mV) a recording holds no QRS complexes to measure: no gain is taken, and its amplitude is not known.
-inline constexpr Units10uV kLeastQrsAmplitude = 10;
-
 // The durations the rules name in milliseconds, as samples at the internal rate: ms(N) = round(N x rate / 1000).
 struct SDurations {
     static InternalSamples Ms(int milliseconds, SamplesPerSecond rate) { return (milliseconds * rate + 500) / 1000; }

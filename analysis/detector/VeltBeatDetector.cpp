@@ -209,7 +209,7 @@ void CVeltBeatDetector::Reset() {
     const std::int64_t skip = std::max<std::int64_t>(0, m_Input.GetAnalysisStart() - first);
     m_State.Reset(s, m_Input.GetSelectedCount(), m_Input.GetInternalRate(), skip, &m_Events, this,
                   m_pSignalWorker != nullptr);
-    m_State.SetInputGain(m_Input.GetGain(), m_Input.GetQrsAmplitude());
+    m_State.SetInputGain(m_Input.GetGain());
     for (int l = 0; l < m_Input.GetSelectedCount(); ++l)
         m_State.SetSlopeThresholds(l, m_Input.GetRisingLevel(l), m_Input.GetFallingLevel(l));
     m_State.Tids().Init(m_Input.GetSelectedCount(), m_Input.GetInternalRate(), s.CorrTemplateCnt, s.TargetTemplateCnt,

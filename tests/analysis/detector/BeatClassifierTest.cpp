@@ -152,56 +152,5 @@ TEST(BeatFeatures, AUniformGainChangesNoFeature) {
     }
 }
 
-// Whether a beat's amplitudes are near the dominant shape's, measured on the same recording at a gain within the
-// octave the input leaves as it is: the beat's S wave is 0.26 mV deeper than the dominant's shallow one (0.14 mV) in
-// lead 0, and lead 1 is unlike the dominant's. Its room is the 0.3 mV least room of a recording of the reference
-// amplitude, here one of 1.2 mV at 1x unless another recording amplitude (detector units) is given.
-bool NearDominantAt(double gain, int recordingAmplitude = -1) {
-    const SDurations durations{100};
-    CBeatFeatures features;
-    features.Reset(durations, 2);
-    features.SetRecordingAmplitude(recordingAmplitude >= 0 ? Units10uV(recordingAmplitude)
-                                                           : Units10uV(std::lround(gain * 120)));
-    CBeatShape dominant;
-    dominant.invalidLeads = 0xFC;
-    dominant.width = 6;
-    const int amplitudes[2][2] = {{80, 14}, {56, 8}};
-    for (int l = 0; l < 2; ++l)
-        dominant.lead[std::size_t(l)] = {.positiveAmplitude = int(std::lround(gain * amplitudes[l][0])),
-                                         .negativeAmplitude = int(std::lround(gain * amplitudes[l][1])),
-                                         .detectionLevel = int(std::lround(gain * 10)),
-                                         .detectionPeak = int(std::lround(gain * 90))};
-    CBeatShape beat = dominant;
-    beat.beatCount = 1;
-    features.Measure(beat, dominant, QrsWindows(gain), [] {});
-    return beat.Has(kFeatureAmplitudesNearDominant);
-}
-
-// The least room of near amplitudes follows the recording's amplitude: fixed in detector units it held the beat near
-// the dominant at 1x and not from 1.2x on, and one shape's beats were typed otherwise at gains within an octave.
-TEST(BeatFeatures, AGainWithinTheOctaveLeavesAmplitudesAsNearAsTheyWere) {
-    for (const double gain : {1.0, 1.2, 1.4, 1.7, 2.0}) {
-        SCOPED_TRACE(gain);
-        EXPECT_FALSE(NearDominantAt(gain));
-    }
-}
-
-// A recording amplitude too small to measure (the input took no gain) leaves the least room as it is, and one the
-// gain could not bring within half an octave of the reference counts as the band's edge: scaled by 0.05 mV the room
-// shrank to nothing, by a 0.4 mV recording lifted 4x to 0.08 mV, and the beat, near with the room of an unknown
-// amplitude or of the band's edge, was not.
-TEST(BeatFeatures, ARecordingAmplitudeOutsideTheGainsReachScalesNoRoomFurther) {
-    struct SCase {
-        double gain;
-        int amplitude, sameAs;
-    } const cases[] = {{1.0, 5, 0}, {1.0, 9, 0}, {0.75, 40, 106}, {1.0, 5000, 212}};
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.amplitude);
-        EXPECT_EQ(NearDominantAt(c.gain, c.amplitude), NearDominantAt(c.gain, c.sameAs));
-    }
-    EXPECT_TRUE(NearDominantAt(1.0, 0));
-    EXPECT_TRUE(NearDominantAt(0.75, 106));
-}
-
 } // namespace
 } // namespace Velt::Sordel
