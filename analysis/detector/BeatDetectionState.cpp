@@ -196,10 +196,7 @@ VELT_WIDE_FUNCTION void CompareLeadsWide(const int* rows, std::size_t slotBlocks
 } // namespace
 
 void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads, SamplesPerSecond rate,
-                                InternalSamples skip, CEventStore* events, BeatDetectorLogger* log, bool noiseApart) {
-    m_bNoiseApart = noiseApart;
-    m_nBeatValuesTaken = 0;
-    m_nExpectedAfter = -1;
+                                InternalSamples skip, CEventStore* events, BeatDetectorLogger* log) {
     m_pSettings = &settings;
     m_pEvents = events;
     m_pLog = log;
@@ -247,27 +244,14 @@ void CBeatDetectionState::Reset(const SBeatDetectorSettings& settings, int leads
     m_nJoiningRuns = 0;
     const int mask = settings.GetNoiseDetectorMask();
     m_Channels.clear();
-    // The rings are made again.
-    m_NoiseLanes[kBeatFollowingNoise].SetPlaces(FirstPartPlaces());
-    // The signal part's lanes serve only where the parts are apart: their buffers (a quarter of a megabyte) are kept
-    // only then.
-    if (noiseApart)
-        m_NoiseLanes[kSignalNoise].SetPlaces(kNoisePartPlaces[kSignalNoise]);
-    else
-        m_NoiseLanes[kSignalNoise].Release();
+    m_NoiseLanes.Restart(); // the rings are made again
     for (int l = 0; l < m_nLeads; ++l) {
         auto c = std::make_unique<CChannelState>();
         c->readyFrom = skip + 94;
-        for (int d = 0; d < 6; ++d) {
-            const bool signal = noiseApart && (kNoisePartPlaces[kSignalNoise] & (1u << d));
-            const std::int16_t* ring = c->noiseRings[signal ? kSignalNoise : kBeatFollowingNoise].data();
-            c->noiseDetectors[std::size_t(d)] = MakeNoiseDetector(d, mask, ring, rate, c->amplitudeThreshold,
-                                                                  c->slopeEnergyThreshold, settings.GetDiff2Mode());
-            for (auto& copy : c->noiseBankCopies)
-                copy[std::size_t(d)] = MakeNoiseDetector(d, mask, ring, rate, c->amplitudeThreshold,
-                                                         c->slopeEnergyThreshold, settings.GetDiff2Mode());
-            m_NoiseKinds[m_Channels.size()][std::size_t(d)] = c->noiseDetectors[std::size_t(d)]->GetKind();
-        }
+        for (int d = 0; d < 6; ++d)
+            c->noiseDetectors[std::size_t(d)] =
+                MakeNoiseDetector(d, mask, c->noiseRing.data(), rate, c->amplitudeThreshold, c->slopeEnergyThreshold,
+                                  settings.GetDiff2Mode());
         m_Channels.push_back(std::move(c));
     }
     m_Features.Reset(m_Durations, m_nLeads);
@@ -285,8 +269,7 @@ void CBeatDetectionState::ReleaseDetectionTables(bool keepWaves) {
     m_nMatchSlots = 0;
     m_nMatchableBlocks = 0;
     std::vector<std::unique_ptr<CChannelState>>().swap(m_Channels);
-    for (auto& lanes : m_NoiseLanes)
-        lanes.Release();
+    m_NoiseLanes.Release();
     if (!keepWaves)
         m_Tids.ReleaseWaves();
     m_bPrimed = false;
@@ -303,24 +286,21 @@ void CBeatDetectionState::Prime(const std::function<std::int16_t(int lead, int i
         CChannelState& c = *m_Channels[std::size_t(l)];
         const std::int16_t first = sample(l, 0);
         std::fill(c.ring.begin(), c.ring.end(), first);
-        for (auto& r : c.noiseRings)
-            std::fill(r.begin(), r.end(), first);
+        std::fill(c.noiseRing.begin(), c.noiseRing.end(), first);
         for (int i = 0; i < kLookAhead; ++i)
             c.Write(i, sample(l, i));
         // The lead's scale from its look-ahead, until its first stretch of 1024 samples has been seen.
-        c.recentSwings.fill(LargestSwing(c.ring, m_nWritePosition, kLookAhead - 8));
-        for (int part = 0; part < 2; ++part) {
-            c.noiseSwings[std::size_t(part)] = c.recentSwings;
-            ScaleNoisePart(c, part);
-        }
-        ScalePeakFloor(c);
+        c.recentSwings.fill(LargestSwing(c, kLookAhead - 8));
+        ScaleNoiseThresholds(c);
         // The start values of the beat-following thresholds, too, from the lead's scale where it is large: with the
         // fixed ones a large lead with some noise on it was noisy from its first second, found no beats to learn
         // its own values from, and stayed noisy.
         const Units10uV swing = c.recentSwings[0];
         c.amplitudeThreshold = std::max(c.amplitudeThreshold, swing * 3 / 4);
         c.slopeEnergyThreshold = std::max(c.slopeEnergyThreshold, swing);
-        GiveBeatThresholds(c, c.amplitudeThreshold, c.slopeEnergyThreshold);
+        c.noiseDetectors[3]->SetThreshold(c.amplitudeThreshold);
+        c.noiseDetectors[4]->SetThreshold(c.amplitudeThreshold);
+        c.noiseDetectors[5]->SetThreshold(c.slopeEnergyThreshold);
         for (auto& d : c.noiseDetectors)
             for (int s = 0; s < d->GetWindow(); ++s)
                 c.noiseHold = std::max(c.noiseHold, d->Step());
@@ -590,31 +570,16 @@ void CBeatDetectionState::ProcessBlock(int count) {
 }
 
 void CBeatDetectionState::StepNoise(int count, InternalSamples* const* holds) {
-    // Where the parts are not apart, the first part's lanes step every place.
-    StepNoisePart(kBeatFollowingNoise, count, holds);
-    if (!m_bNoiseApart)
-        return;
-    std::array<InternalSamples*, kMaxDetectorLeads> signal{};
-    for (int l = 0; l < m_nLeads; ++l)
-        signal[std::size_t(l)] = m_SignalHolds[std::size_t(l)].data();
-    StepNoisePart(kSignalNoise, count, signal.data());
-    for (int l = 0; l < m_nLeads; ++l)
-        for (int i = 0; i < count; ++i)
-            holds[l][i] = std::max(holds[l][i], signal[std::size_t(l)][i]);
-}
-
-void CBeatDetectionState::StepNoisePart(int part, int count, InternalSamples* const* holds) {
     for (int first = 0; first < m_nLeads; first += CNoiseLanes::kLanes) {
         const int leads = std::min(CNoiseLanes::kLanes, m_nLeads - first);
         std::array<const NoiseDetectorBank*, CNoiseLanes::kLanes> banks{};
         for (int l = 0; l < leads; ++l)
             banks[std::size_t(l)] = &m_Channels[std::size_t(first + l)]->noiseDetectors;
-        m_NoiseLanes[std::size_t(part)].Step(banks.data(), leads, count, holds + first);
+        m_NoiseLanes.Step(banks.data(), leads, count, holds + first);
     }
 }
 
-void CBeatDetectionState::StepDetection(int count, const Units10uV* noiseSwings) {
-    m_pNoiseSwings = noiseSwings;
+void CBeatDetectionState::StepDetection(int count) {
     // After the data a lead clean when they ended stays clean (the look-ahead is padding).
     if (m_bFlushing)
         for (auto& c : m_Channels)
@@ -628,7 +593,6 @@ void CBeatDetectionState::StepDetection(int count, const Units10uV* noiseSwings)
         for (int i = 0; i < count; ++i)
             Step<false>(i);
     }
-    m_pNoiseSwings = nullptr;
 }
 
 // Inlined into the block's loop: a call per sample costs as much as a lead's noise step.
@@ -1116,8 +1080,6 @@ void CBeatDetectionState::AddBeatToShape(int slot) {
             c.recentAmplitudes[TapRingIndex()] = *mx - *mn;
             c.recentPeaks[TapRingIndex()] = c.detectionPeak;
             c.recentFilled |= std::uint16_t(1u << TapRingIndex());
-            if (!recorded)
-                ++m_nBeatValuesTaken;
             recorded = true;
         }
         auto& w = shape.wave[std::size_t(l)];
@@ -1308,11 +1270,6 @@ void CBeatDetectionState::UpdateShapeRhythm() {
 
 namespace {
 
-// The second-derivative detector's least threshold for a lead's swing.
-int Diff2Floor(Units10uV swing) {
-    return std::max(40, 3 * swing / 10);
-}
-
 // The largest difference, up to 32767, of p[i] and p[i - 8] for i from `from` to `samples` - 1.
 int LargestSwingFrom(const std::int16_t* p, int from, int samples, int largest) {
     for (int i = from; i < samples; ++i)
@@ -1359,11 +1316,9 @@ VELT_WIDE_FUNCTION int LargestSwingWide(const std::int16_t* p, int samples) {
 
 } // namespace
 
-Units10uV CBeatDetectionState::LargestSwing(const std::array<std::int16_t, 2 * kDetectorRingSize>& ring, int position,
-                                            int samples) const {
-    // Ring positions position - samples .. position - 1, each against the sample 8 before it (from the ring's copy of
-    // itself).
-    const std::int16_t* p = ring.data() + position + kDetectorRingSize - samples;
+Units10uV CBeatDetectionState::LargestSwing(const CChannelState& c, int samples) const {
+    // Ring positions W - samples .. W - 1, each against the sample 8 before it (from the ring's copy of itself).
+    const std::int16_t* p = c.ring.data() + m_nWritePosition + kDetectorRingSize - samples;
 #if VELT_LANES_WIDE && defined(__SSE2__)
     if (m_bWideMatching)
         return LargestSwingWide(p, samples);
@@ -1375,29 +1330,21 @@ Units10uV CBeatDetectionState::LargestSwing(const std::array<std::int16_t, 2 * k
 #endif
 }
 
-void CBeatDetectionState::ScaleNoisePart(CChannelState& c, int part) {
+void CBeatDetectionState::ScaleNoiseThresholds(CChannelState& c) const {
     // A clean signal is not noise for being large: a lead whose QRS complexes swing by more than about 1.5 mV in 8
     // samples gets lead-off, saturation and second-derivative thresholds in proportion to that swing (four times,
     // twice and three tenths of it). The fixed values (6 mV, 2.5 mV and 40 units) called clean recordings of twice
     // to five times the usual gain noise for much of their time. Below that swing the thresholds are as fixed.
-    std::array<Units10uV, 8> swings = c.noiseSwings[std::size_t(part)];
-    const Units10uV swing = DetectorMedian(swings.data(), swings.size());
-    if (part == kSignalNoise) {
-        c.noiseDetectors[1]->SetThreshold(std::max(600, 4 * swing));
-        c.noiseDetectors[2]->SetThreshold(std::max(250, 2 * swing));
-    } else if (c.noiseDetectors[5]->GetKind() == NoiseDetector::EKind::Diff2) {
-        static_cast<Diff2NoiseDetector&>(*c.noiseDetectors[5]).SetFloor(Diff2Floor(swing));
-    }
-}
-
-void CBeatDetectionState::ScalePeakFloor(CChannelState& c) const {
     std::array<Units10uV, 8> swings = c.recentSwings;
     const Units10uV swing = DetectorMedian(swings.data(), swings.size());
-    // The floor a candidate starts from follows the swing as the noise thresholds do (from the same swing of about
-    // 1.5 mV on), and on a small lead (a swing under 0.8 mV) it falls with the swing, to two thirds at the least:
-    // with the fixed floor the broad ventricular beats of a low-amplitude bigeminy, under it, were lost one after the
-    // other (lower still, more of the small waves of recordings at half their gain became beats, some of them typed
-    // ventricular).
+    c.noiseDetectors[1]->SetThreshold(std::max(600, 4 * swing));
+    c.noiseDetectors[2]->SetThreshold(std::max(250, 2 * swing));
+    if (c.noiseDetectors[5]->GetKind() == NoiseDetector::EKind::Diff2)
+        static_cast<Diff2NoiseDetector&>(*c.noiseDetectors[5]).SetFloor(std::max(40, 3 * swing / 10));
+    // So does the floor a candidate starts from (from the same swing of about 1.5 mV on), and on a small lead (a swing
+    // under 0.8 mV) it falls with the swing, to two thirds at the least: with the fixed floor the broad ventricular
+    // beats of a low-amplitude bigeminy, under it, were lost one after the other (lower still, more of the small waves
+    // of recordings at half their gain became beats, some of them typed ventricular).
     if (swing > kFloorFollowsFrom)
         c.peakFloor = m_nPeakFloor * swing / kFloorFollowsFrom;
     else if (swing < kFloorFallsBelow)
@@ -1417,146 +1364,36 @@ int CBeatDetectionState::CandidateFloor() const {
     return floor > 0 ? floor : m_nPeakFloor;
 }
 
-Units10uV CBeatDetectionState::FilledMedian(const std::array<Units10uV, 16>& ring, std::uint16_t filled) {
-    if (filled == 0xFFFF)
-        return DetectorMedian(ring.data(), ring.size());
-    std::array<Units10uV, 16> values{};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < ring.size(); ++i)
-        if (filled & (1u << i))
-            values[n++] = ring[i];
-    return DetectorMedian(values.data(), n);
-}
-
-void CBeatDetectionState::GiveBeatThresholds(CChannelState& c, Units10uV amplitude, Units10uV slopeEnergy) {
-    c.noiseDetectors[3]->SetThreshold(amplitude);
-    c.noiseDetectors[4]->SetThreshold(amplitude);
-    c.noiseDetectors[5]->SetThreshold(slopeEnergy);
-    c.noiseSxpThreshold = c.noiseDetectors[3]->GetThreshold();
-    c.noiseSeerThreshold = c.noiseDetectors[4]->GetThreshold();
-    c.noiseSlopeEnergyThreshold = slopeEnergy;
-}
-
-void CBeatDetectionState::GiveExpectedBeatThresholds() {
-    for (auto& c : m_Channels) {
-        c->sxpBeforeExpected = c->noiseSxpThreshold;
-        c->seerBeforeExpected = c->noiseSeerThreshold;
-    }
-    m_nExpectedAfter = m_nBeatValuesTaken;
-    if (!m_bAdaptiveNoiseThresholds)
-        return;
-    for (auto& c : m_Channels)
-        if (c->recentFilled != 0) {
-            c->expectedAmplitude = FilledMedian(c->recentAmplitudes, c->recentFilled);
-            c->expectedSlopeEnergy = FilledMedian(c->recentPeaks, c->recentFilled);
-            GiveBeatThresholds(*c, c->expectedAmplitude, c->expectedSlopeEnergy);
-        }
-}
-
-void CBeatDetectionState::AdaptNoisePart(int part, int position, int count, InternalTime change, Units10uV* swings) {
-    // The change comes at the block's last step, whose write position is the one the swing is measured before.
-    const int at = RingIndex(position + count - 1);
-    for (int l = 0; l < m_nLeads; ++l) {
-        CChannelState& c = *m_Channels[std::size_t(l)];
-        const Units10uV swing = LargestSwing(c.noiseRings[std::size_t(part)], at, 1024);
-        // Where the parts are not apart, the first one is the whole bank.
-        for (int p = 0; p < 2; ++p)
-            if (p == part || !m_bNoiseApart) {
-                auto& recent = c.noiseSwings[std::size_t(p)];
-                std::rotate(recent.begin(), recent.begin() + 1, recent.end());
-                recent.back() = swing;
-                ScaleNoisePart(c, p);
-            }
-        if (part == kBeatFollowingNoise) {
-            auto& copy = c.noiseBankCopies[std::size_t(NoiseBankCopyOf(change))];
-            for (std::size_t d = 0; d < c.noiseDetectors.size(); ++d)
-                if (FirstPartPlaces() & (1u << d))
-                    copy[d]->CopyStateFrom(*c.noiseDetectors[d]);
-        }
-        if (swings)
-            swings[l] = swing;
-    }
-}
-
-bool CBeatDetectionState::NoiseBankThresholdsHold() const {
-    // What the detectors' steps read of the values: a bank that has those thresholds steps as one given the values.
-    // Only the detection's thread writes what is compared here.
-    const int mode = m_pSettings->GetDiff2Mode();
-    using EKind = NoiseDetector::EKind;
-    for (int l = 0; l < m_nLeads; ++l) {
-        const CChannelState* c = m_Channels[std::size_t(l)].get();
-        const auto& kinds = m_NoiseKinds[std::size_t(l)];
-        // The oscillation thresholds the change gives from those before the expected values were given.
-        if (kinds[3] == EKind::Sxp &&
-            SxpNoiseDetector::ThresholdFor(c->amplitudeThreshold, c->sxpBeforeExpected) != c->noiseSxpThreshold)
-            return false;
-        if (kinds[4] == EKind::Seer &&
-            SeerNoiseDetector::ThresholdFor(c->amplitudeThreshold, c->seerBeforeExpected) != c->noiseSeerThreshold)
-            return false;
-        if (kinds[5] == EKind::Diff2 && c->slopeEnergyThreshold != c->noiseSlopeEnergyThreshold) {
-            std::array<Units10uV, 8> swings = c->recentSwings;
-            const int floor = Diff2Floor(DetectorMedian(swings.data(), swings.size()));
-            if (Diff2NoiseDetector::ThresholdFor(c->slopeEnergyThreshold, floor, mode) !=
-                Diff2NoiseDetector::ThresholdFor(c->noiseSlopeEnergyThreshold, floor, mode))
-                return false;
-        }
-    }
-    return true;
-}
-
-void CBeatDetectionState::RestoreNoiseBank(int copy) {
-    for (auto& c : m_Channels) {
-        for (std::size_t d = 0; d < c->noiseDetectors.size(); ++d)
-            if (FirstPartPlaces() & (1u << d))
-                c->noiseDetectors[d]->CopyStateFrom(*c->noiseBankCopies[std::size_t(copy)][d]);
-        if (m_bAdaptiveNoiseThresholds && c->recentFilled != 0)
-            GiveBeatThresholds(*c, c->amplitudeThreshold, c->slopeEnergyThreshold);
-    }
-    // What the lanes kept of the last blocks is that of the steps given up.
-    m_NoiseLanes[kBeatFollowingNoise].Restart();
-}
-
 void CBeatDetectionState::AdaptNoiseThresholds() {
-    // The swings of the leads' last 1024 samples: the noise steps' thread measured them where it runs apart.
-    for (int l = 0; l < m_nLeads; ++l) {
-        CChannelState& c = *m_Channels[std::size_t(l)];
-        Units10uV swing = 0;
-        if (m_pNoiseSwings) {
-            swing = m_pNoiseSwings[l];
-        } else {
-            swing = LargestSwing(c.ring, m_nWritePosition, 1024);
-            for (int part = 0; part < 2; ++part) {
-                auto& recent = c.noiseSwings[std::size_t(part)];
-                std::rotate(recent.begin(), recent.begin() + 1, recent.end());
-                recent.back() = swing;
-                ScaleNoisePart(c, part);
-            }
-        }
-        std::rotate(c.recentSwings.begin(), c.recentSwings.begin() + 1, c.recentSwings.end());
-        c.recentSwings.back() = swing;
-        ScalePeakFloor(c);
+    for (auto& c : m_Channels) {
+        std::rotate(c->recentSwings.begin(), c->recentSwings.begin() + 1, c->recentSwings.end());
+        c->recentSwings.back() = LargestSwing(*c, 1024);
+        ScaleNoiseThresholds(*c);
     }
     if (!m_bAdaptiveNoiseThresholds)
         return;
     // The medians of the places a beat has written: places no beat has reached yet are no beat's values, and with
     // them the medians of the first beats came out 0 or small, which set the second-derivative threshold to its
     // least value and kept it there on a lead whose beats it then called noise. With no beat yet the thresholds
-    // stay as they are. Where the values were worked out shortly before for the noise steps apart and no beat came
-    // since, they are those.
-    const bool expected = m_pNoiseSwings && m_nExpectedAfter == m_nBeatValuesTaken;
-    m_nExpectedAfter = -1;
+    // stay as they are.
+    auto median = [](const std::array<Units10uV, 16>& ring, std::uint16_t filled) {
+        if (filled == 0xFFFF)
+            return DetectorMedian(ring.data(), ring.size());
+        std::array<Units10uV, 16> values{};
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            if (filled & (1u << i))
+                values[n++] = ring[i];
+        return DetectorMedian(values.data(), n);
+    };
     for (auto& c : m_Channels) {
         if (c->recentFilled == 0)
             continue;
-        if (expected) {
-            c->amplitudeThreshold = c->expectedAmplitude;
-            c->slopeEnergyThreshold = c->expectedSlopeEnergy;
-            continue;
-        }
-        c->amplitudeThreshold = FilledMedian(c->recentAmplitudes, c->recentFilled);
-        c->slopeEnergyThreshold = FilledMedian(c->recentPeaks, c->recentFilled);
-        if (!m_pNoiseSwings)
-            GiveBeatThresholds(*c, c->amplitudeThreshold, c->slopeEnergyThreshold);
+        c->amplitudeThreshold = median(c->recentAmplitudes, c->recentFilled);
+        c->slopeEnergyThreshold = median(c->recentPeaks, c->recentFilled);
+        c->noiseDetectors[3]->SetThreshold(c->amplitudeThreshold);
+        c->noiseDetectors[4]->SetThreshold(c->amplitudeThreshold);
+        c->noiseDetectors[5]->SetThreshold(c->slopeEnergyThreshold);
     }
 }
 

@@ -45,19 +45,6 @@ struct CChannelState {
     // swing of its largest QRS complexes), whose median the lead-off, saturation and second-derivative thresholds
     // follow where the lead is larger than those thresholds assume.
     std::array<Units10uV, 8> recentSwings{};
-    // The noise bank's side of its thresholds, apart from the detection's so that the bank may be stepped on other
-    // threads, in two parts (kNoisePartPlaces): the same recent swings, as each part last scaled its thresholds by
-    // them, and a copy of the beat-following part as it stood at its last change of thresholds, before the
-    // beat-following values of that change. And what that part was last given of those values, which only the
-    // detection's thread reads: the oscillation detectors' thresholds and the second-derivative detector's value (its
-    // threshold follows from it and the floor).
-    std::array<std::array<Units10uV, 8>, 2> noiseSwings{};
-    // Two copies, for changes of even and odd number: steps past a change that are given up may have reached the
-    // next change, which must not overwrite the copy of the one given up.
-    std::array<NoiseDetectorBank, 2> noiseBankCopies;
-    Units10uV noiseSxpThreshold = 0, noiseSeerThreshold = 0, noiseSlopeEnergyThreshold = 0;
-    Units10uV expectedAmplitude = 0, expectedSlopeEnergy = 0; // the values given as expected at the next change
-    Units10uV sxpBeforeExpected = 0, seerBeforeExpected = 0;  // the oscillation thresholds before they were given
     // The least detection value a candidate starts from on the lead, on the same scale.
     int peakFloor = 0;
     // QRS detection.
@@ -75,9 +62,9 @@ struct CChannelState {
     // The ring followed by a copy of itself (every write goes to both), so that a read up to a ring's length
     // behind any position needs no wrap: ring[p] and ring[p + kDetectorRingSize] hold the same sample.
     std::array<std::int16_t, 2 * kDetectorRingSize> ring{};
-    // The same samples for each part of the noise detectors alone, so that their steps may run on other threads,
+    // The same samples for the noise detectors alone, so that their steps may run on another thread, a few blocks
     // ahead of the rest, each writing its own ring.
-    std::array<std::array<std::int16_t, 2 * kDetectorRingSize>, 2> noiseRings{};
+    std::array<std::int16_t, 2 * kDetectorRingSize> noiseRing{};
     static void WriteTo(std::array<std::int16_t, 2 * kDetectorRingSize>& to, int p, std::int16_t value) {
         to[std::size_t(p)] = value;
         to[std::size_t(p + kDetectorRingSize)] = value;
@@ -93,8 +80,7 @@ struct CChannelState {
     }
     void Write(int p, std::int16_t value) {
         WriteTo(ring, p, value);
-        for (auto& r : noiseRings)
-            WriteTo(r, p, value);
+        WriteTo(noiseRing, p, value);
     }
     // The noise bank's hold counts for the samples of the block being processed.
     std::array<InternalSamples, kNoiseBlock> blockNoiseHolds{};
@@ -104,21 +90,14 @@ struct CChannelState {
     std::array<int, kNoiseBlock> blockSlopes{};
 };
 
-// The two parts of a lead's noise bank, the places (a bit each) of each: the detectors whose thresholds follow the
-// beats (the oscillation and second-derivative ones), and those that follow the signal alone.
-inline constexpr std::array<unsigned, 2> kNoisePartPlaces{0x38, 0x07};
-inline constexpr int kBeatFollowingNoise = 0, kSignalNoise = 1;
-
 class CBeatDetectionState {
 public:
     static constexpr int kLookAhead = 512; // samples written into the rings ahead of the one being processed
     // A pacemaker spike is found at tap 41 of the sample at W - kLookAhead, whose time is the sample counter - 45.
     static constexpr int kPaceSpikeDelay = 45 + 41;
 
-    // With `noiseApart` the two parts of the noise detectors read rings of their own, so that they may be stepped on
-    // threads of their own (StepNoisePart); without it the first part is the whole bank, stepped in one pass.
     void Reset(const SBeatDetectorSettings& settings, int leads, SamplesPerSecond rate, InternalSamples skip,
-               CEventStore* events, BeatDetectorLogger* log, bool noiseApart = false);
+               CEventStore* events, BeatDetectorLogger* log);
     void SetSlopeThresholds(int lead, Units10uV risingLevel, Units10uV fallingLevel);
     // The input's gain (samples of gain x 10 µV): a pacemaker spike's millivolt is the pacemaker's, not the
     // recording's, and is held at its size in the samples the detector sees. Call after Reset.
@@ -132,12 +111,11 @@ public:
     // The same for `count` samples in a row (at most a ring's length) from `ahead` on.
     void WriteRun(int lead, int ahead, const std::int16_t* samples, int count) {
         WriteDetectionRun(lead, ahead, samples, count);
-        for (int part = 0; part < 2; ++part)
-            WriteNoiseRun(part, lead, RingIndex(m_nWritePosition + ahead), samples, count);
+        WriteNoiseRun(lead, RingIndex(m_nWritePosition + ahead), samples, count);
     }
-    // The feeding when the noise steps run apart from the rest (StepNoisePart, StepDetection): the detection's ring
-    // before StepDetection, and a part's noise ring at the ring position `position`, where the write position will
-    // be at the block's start, before StepNoisePart.
+    // The two halves of the feeding when the noise steps run apart from the rest (StepNoise, StepDetection): the
+    // detection's ring before StepDetection, and the noise detectors' ring at the ring position `position`, where
+    // the write position will be at the block's start, before StepNoise.
     void WriteDetection(int lead, int ahead, std::int16_t value) {
         CChannelState::WriteTo(m_Channels[std::size_t(lead)]->ring, RingIndex(m_nWritePosition + ahead), value);
     }
@@ -145,13 +123,11 @@ public:
         CChannelState::WriteRunTo(m_Channels[std::size_t(lead)]->ring, RingIndex(m_nWritePosition + ahead), samples,
                                   count);
     }
-    void WriteNoise(int part, int lead, int position, std::int16_t value) {
-        CChannelState::WriteTo(m_Channels[std::size_t(lead)]->noiseRings[std::size_t(part)], RingIndex(position),
-                               value);
+    void WriteNoise(int lead, int position, std::int16_t value) {
+        CChannelState::WriteTo(m_Channels[std::size_t(lead)]->noiseRing, RingIndex(position), value);
     }
-    void WriteNoiseRun(int part, int lead, int position, const std::int16_t* samples, int count) {
-        CChannelState::WriteRunTo(m_Channels[std::size_t(lead)]->noiseRings[std::size_t(part)], RingIndex(position),
-                                  samples, count);
+    void WriteNoiseRun(int lead, int position, const std::int16_t* samples, int count) {
+        CChannelState::WriteRunTo(m_Channels[std::size_t(lead)]->noiseRing, RingIndex(position), samples, count);
     }
     int GetWritePosition() const { return m_nWritePosition; }
     // The most samples the next block may hold: a block never reaches past the next change of the noise thresholds.
@@ -166,49 +142,14 @@ public:
     // counts, then StepDetection.
     void ProcessBlock(int count);
     // The noise detectors' steps of a block of `count` samples (at most kNoiseBlock): holds[lead][i] becomes the
-    // lead's hold count after step i.
+    // lead's hold count after step i. They read only the noise detectors and their rings, and change only those: they
+    // may run on another thread while StepDetection works on earlier blocks, as long as the block does not start
+    // after a change of the thresholds that StepDetection has not made yet (ThresholdsChangeBefore).
     void StepNoise(int count, InternalSamples* const* holds);
-    // The same for one part of the detectors (kBeatFollowingNoise, kSignalNoise). A part's steps read only its
-    // detectors and its rings, and change only those: each part may run on a thread of its own while StepDetection
-    // works on earlier blocks; the signal part as far ahead as the samples are there, the beat-following one up to
-    // a change of the thresholds that StepDetection has not made yet (ThresholdsChangeBefore; but see
-    // GiveExpectedBeatThresholds).
-    void StepNoisePart(int part, int count, InternalSamples* const* holds);
     // The rest of the block's steps, once each lead's hold counts of the block are in place (SetBlockNoiseHolds).
-    // Where the noise steps run apart and the block's last step changes the noise thresholds, `noiseSwings` are the
-    // leads' swings that AdaptNoisePart found for it: the detection then leaves the noise bank alone and only works
-    // out the beat-following values, which NoiseBankThresholdsHold compares with those the bank had.
-    void StepDetection(int count, const Units10uV* noiseSwings = nullptr);
-    // A part's side of a change of the thresholds, at the end of its steps of a block whose last step makes it (the
-    // block's first step at ring position `position`, `count` steps, the last at sample counter value `change`):
-    // each lead's swing of its last 1024 samples from the part's noise ring (into swings[lead] when given) and the
-    // thresholds that follow the swings; of the beat-following part, the copy of its detectors too. Their
-    // beat-following values come from the detection (GiveExpectedBeatThresholds): where it finds them those of the
-    // change, the steps after it stand; otherwise RestoreNoiseBank goes back to the copy.
-    void AdaptNoisePart(int part, int position, int count, InternalTime change, Units10uV* swings);
-    // The copy a change of the thresholds at the sample counter value `counter` keeps.
-    static int NoiseBankCopyOf(InternalTime counter) { return int((counter / 1024) & 1); }
-    // With the beat-following part idle at a change of the thresholds it made (AdaptNoisePart), shortly before the
-    // detection makes it: gives every lead's bank the beat-following values the change will give unless a beat
-    // comes before it, so that the noise steps after the change may begin at once.
-    void GiveExpectedBeatThresholds();
-    // After a change of the thresholds made apart: whether every lead's noise bank has thresholds that the
-    // detection's beat-following values now give.
-    bool NoiseBankThresholdsHold() const;
-    // With the beat-following part idle: its detectors back to their copy and given the detection's beat-following
-    // values, as one thread would have left them at the change; its steps then go on from the step after it.
-    void RestoreNoiseBank(int copy);
-    // The block's hold counts of the two parts (null: all 0).
-    void SetBlockNoiseHolds(int lead, const InternalSamples* beatFollowing, const InternalSamples* signal, int count) {
-        InternalSamples* to = m_Channels[std::size_t(lead)]->blockNoiseHolds.data();
-        if (beatFollowing && signal) {
-            for (int i = 0; i < count; ++i)
-                to[i] = std::max(beatFollowing[i], signal[i]);
-        } else if (beatFollowing || signal) {
-            std::copy_n(beatFollowing ? beatFollowing : signal, count, to);
-        } else {
-            std::fill_n(to, count, 0);
-        }
+    void StepDetection(int count);
+    void SetBlockNoiseHolds(int lead, const InternalSamples* holds, int count) {
+        std::copy_n(holds, count, m_Channels[std::size_t(lead)]->blockNoiseHolds.begin());
     }
     // Skipped samples advance the counter without processing.
     void Skip(InternalSamples n) { m_nSampleCounter += n; }
@@ -305,18 +246,10 @@ private:
     void MeasureBeat(int slot, const SQueueEntry& beat);
     void UpdateShapeRhythm();
     void AdaptNoiseThresholds();
-    // The largest 8-sample difference (up to 32767) of the `samples` samples before ring position `position` of a
-    // ring (the detection's or the noise detectors').
-    Units10uV LargestSwing(const std::array<std::int16_t, 2 * kDetectorRingSize>& ring, int position,
-                           int samples) const;
-    // A part's thresholds that follow the lead's scale, from the median of its recent swings; and the floor a
-    // candidate starts from, from the median of recentSwings (the same values, the detection's own).
-    static void ScaleNoisePart(CChannelState& c, int part);
-    void ScalePeakFloor(CChannelState& c) const;
-    // The beat-following values given to the lead's bank.
-    static void GiveBeatThresholds(CChannelState& c, Units10uV amplitude, Units10uV slopeEnergy);
-    // The median of the places of a lead's ring of beat values that a beat has written (`filled`, a bit each).
-    static Units10uV FilledMedian(const std::array<Units10uV, 16>& ring, std::uint16_t filled);
+    // The largest 8-sample difference (up to 32767) of the `samples` newest samples in a lead's ring.
+    Units10uV LargestSwing(const CChannelState& c, int samples) const;
+    // The thresholds that follow the lead's scale, from the median of its recent swings.
+    void ScaleNoiseThresholds(CChannelState& c) const;
     // The detection value a new candidate must exceed, from the leads' scales.
     int CandidateFloor() const;
     // The resume offset of a lead that leaves noise (0: none); fills the positions and values it found.
@@ -334,16 +267,6 @@ private:
     int m_nPaceSpikeLevel = 100;       // a millivolt: the second difference a pacemaker spike exceeds
     InternalTime m_nLastPaceSpike = 0; // the time of the last pacemaker spike found on any lead (0: none yet)
     bool m_bAdaptiveNoiseThresholds = true;
-    bool m_bNoiseApart = false;
-    // The kinds of the leads' detectors, by lead and place, as Reset made them.
-    std::array<std::array<NoiseDetector::EKind, 6>, kMaxDetectorLeads> m_NoiseKinds{};
-    // The places of the first part: without the parts apart, every one.
-    unsigned FirstPartPlaces() const { return m_bNoiseApart ? kNoisePartPlaces[kBeatFollowingNoise] : kAllNoisePlaces; }
-    // While StepDetection runs beside the noise steps: the swings they found at the block's change of thresholds.
-    const Units10uV* m_pNoiseSwings = nullptr;
-    // The beats whose values the leads' rings of beat values took, and their count when the values expected at the
-    // next change were given (-1: none since): with none after, the change gives those values.
-    long long m_nBeatValuesTaken = 0, m_nExpectedAfter = -1;
     InternalSamples m_nSamplesToSkip = 0;
     bool m_bPrimed = false;
     SDurations m_Durations;
@@ -416,10 +339,7 @@ private:
     int m_nDominant = -1;
     int m_nPrevious = -1; // the shape of the last beat of class 7 or above
     std::vector<std::unique_ptr<CChannelState>> m_Channels;
-    // Step the leads' noise banks, four leads at a time: a part each, whichever thread steps it.
-    std::array<CNoiseLanes, 2> m_NoiseLanes{CNoiseLanes(kNoisePartPlaces[0]), CNoiseLanes(kNoisePartPlaces[1])};
-    // The signal part's hold counts of a block stepped on this thread, per lead.
-    std::array<std::array<InternalSamples, kNoiseBlock>, kMaxDetectorLeads> m_SignalHolds{};
+    CNoiseLanes m_NoiseLanes; // steps the leads' noise banks, four leads at a time
     CTidTable m_Tids;
     int m_nJoiningRuns = 0;
     // The other two parts of the detection state.

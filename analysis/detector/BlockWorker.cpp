@@ -25,9 +25,8 @@ constexpr std::chrono::microseconds kLongestSpin{100};
 
 // Sequence numbers of runs in the upper bits, blocks in the lower ones.
 constexpr int kBlockBits = 20;
-// The blocks of a run whose step threw: more than any run has; and of a run given up.
+// The blocks of a run whose step threw: more than any run has.
 constexpr int kFailed = (1 << kBlockBits) - 1;
-constexpr int kGivenUp = kFailed - 1;
 
 long long Stamp(long long run, int blocks) {
     return (run << kBlockBits) | blocks;
@@ -104,7 +103,8 @@ void CBlockWorker::Post(int blocks) {
     Wake(m_bWorkerSleeping, m_WorkerMutex, m_WorkerWake);
 }
 
-void CBlockWorker::WaitForDone(long long wanted) {
+void CBlockWorker::WaitFor(int block) {
+    const long long wanted = Stamp(m_nRuns, block + 1);
     long long done = m_Done.load();
     if (done < wanted) {
         const auto start = std::chrono::steady_clock::now();
@@ -113,25 +113,12 @@ void CBlockWorker::WaitForDone(long long wanted) {
             m_OwnerWake, m_nOwnerSleeps);
         m_OwnerWaited += std::chrono::steady_clock::now() - start;
     }
+    m_Taken.store(wanted, std::memory_order_relaxed);
     // The error is read only once its run has said it failed, which it says after writing it.
     if (done == Stamp(m_nRuns, kFailed) && m_Error) {
         const std::exception_ptr error = std::exchange(m_Error, nullptr);
         std::rethrow_exception(error);
     }
-}
-
-void CBlockWorker::WaitFor(int block) {
-    const long long wanted = Stamp(m_nRuns, block + 1);
-    WaitForDone(wanted);
-    m_Taken.store(wanted, std::memory_order_relaxed);
-}
-
-void CBlockWorker::Cancel() {
-    if (m_nRuns == 0)
-        return;
-    m_Cancelled.store(m_nRuns);
-    // Done with every block, failed or given up: the thread is idle.
-    WaitForDone(Stamp(m_nRuns, m_nBlocks));
 }
 
 void CBlockWorker::Wake(std::atomic<bool>& sleeping, std::mutex& mutex, std::condition_variable& changed) {
@@ -154,11 +141,6 @@ void CBlockWorker::Run() {
         const long long run = posted >> kBlockBits;
         const int blocks = static_cast<int>(posted & ((1LL << kBlockBits) - 1));
         for (int b = 0; b < blocks; ++b) {
-            if (m_Cancelled.load() == run) {
-                m_Done.store(Stamp(run, kGivenUp));
-                Wake(m_bOwnerSleeping, m_OwnerMutex, m_OwnerWake);
-                break;
-            }
             int done = b + 1;
             try {
                 m_Step(b);

@@ -3,8 +3,8 @@
 // posts a run of n blocks, the thread runs step(0) .. step(n - 1) in order, and the owner waits for each block before
 // it takes that block's results. The hand-over of a block costs a few atomic operations: both sides spin while the
 // other goes on (a block takes some microseconds) before they sleep, so that neither waits for the scheduler at every
-// block. Only one run is posted at a time; between runs (or once a run is given up) the owner may change what the
-// steps read.
+// block. Only
+// one run is posted at a time; between runs the owner may change what the steps read.
 
 #include <atomic>
 #include <chrono>
@@ -29,9 +29,6 @@ public:
     // Waits until step(block) of the posted run is done; what a step threw is thrown here (and the run's later steps
     // do not run).
     void WaitFor(int block);
-    // Gives the posted run up: the thread begins no further step of it, and is idle once this returns (what a step
-    // threw is thrown here). How many of its steps were done is not told; a WaitFor of the run returns at once.
-    void Cancel();
     // How often WaitFor had to sleep, its block not being done after a short spin: on a machine too busy to give the
     // thread a processor, it grows with every block.
     long long OwnerSleeps() const { return m_nOwnerSleeps; }
@@ -43,19 +40,14 @@ public:
 
 private:
     void Run();
-    // Waits until the posted run's done count reaches `wanted` (in the form of m_Done); throws what a step threw.
-    void WaitForDone(long long wanted);
     static void Wake(std::atomic<bool>& sleeping, std::mutex& mutex, std::condition_variable& changed);
 
     std::function<void(int)> m_Step;
     // The runs posted (a count, in the upper bits) and the blocks of the last one (the lower bits); -1 ends the
     // thread.
     std::atomic<long long> m_Posted{0};
-    // The last run and its blocks done, in the same form (all ones in the lower bits: its step threw; one less: it
-    // was given up).
+    // The last run and its blocks done, in the same form (all ones in the lower bits: its step threw).
     std::atomic<long long> m_Done{0};
-    // The run given up (its count; 0: none).
-    std::atomic<long long> m_Cancelled{0};
     // The last block the owner took, in the same form: the thread, done with its run, spins while the owner goes on.
     std::atomic<long long> m_Taken{0};
     std::exception_ptr m_Error; // written before the run's last block is told done

@@ -47,8 +47,8 @@ SxpNoiseDetector::SxpNoiseDetector(const std::int16_t* ring, SamplesPerSecond ra
 }
 
 void SxpNoiseDetector::SetThreshold(int value) {
-    if (const int t = ThresholdFor(value, m_nThreshold); t != m_nThreshold) {
-        m_nThreshold = t;
+    if (value > 40 && value * 40 / 100 != m_nThreshold) {
+        m_nThreshold = value * 40 / 100;
         m_nTrailRead = -1; // the counts of the last trail used the old threshold
     }
 }
@@ -103,8 +103,8 @@ SeerNoiseDetector::SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond 
 }
 
 void SeerNoiseDetector::SetThreshold(int value) {
-    if (const int t = ThresholdFor(value, m_nThreshold); t != m_nThreshold) {
-        m_nThreshold = t;
+    if (value > 40 && value * 30 / 100 != m_nThreshold) {
+        m_nThreshold = value * 30 / 100;
         m_nTrailRead = -1; // the last trail's states followed the old threshold
     }
 }
@@ -152,16 +152,10 @@ void Diff2NoiseDetector::SetFloor(int floor) {
     }
 }
 
-int Diff2NoiseDetector::ThresholdFor(int value, int floor, int mode) {
-    if (mode == 2)
-        return std::max(value * kDiff2ThresholdPercent / 100, floor);
-    return value / 4 > 100 ? value / 4 : 100;
-}
-
 void Diff2NoiseDetector::SetThreshold(int value) {
     m_nValue = value;
     if (m_nMode == 2) {
-        const int t = ThresholdFor(value, m_nFloor, m_nMode);
+        const int t = std::max(value * kDiff2ThresholdPercent / 100, m_nFloor);
         m_nThreshold = t;
         m_nOffLevel = t * 3 / 4;
         m_nStep = t / 10;
@@ -173,7 +167,7 @@ void Diff2NoiseDetector::SetThreshold(int value) {
         // same recording at twice or three times its gain, were taken for noise.
         m_nFall = std::max(kLevelUnit, m_nStep);
     } else {
-        m_nThreshold = ThresholdFor(value, m_nFloor, m_nMode);
+        m_nThreshold = value / 4 > 100 ? value / 4 : 100;
     }
 }
 
@@ -215,23 +209,17 @@ __attribute__((noinline)) void StepBlockAs(NoiseDetector& d, NoiseDetector::EKin
 
 } // namespace
 
-void StepNoiseBank(const NoiseDetectorBank& bank, int count, int* holds, unsigned places) {
+void StepNoiseBank(const NoiseDetectorBank& bank, int count, int* holds) {
     using EKind = NoiseDetector::EKind;
     // A local array: the compiler knows the detectors' members cannot change through it.
     std::array<int, kNoiseBlock> local{};
     count = std::clamp(count, 0, kNoiseBlock);
-    if (places & 1u)
-        StepBlockAs<FlatDetector>(*bank[0], EKind::Flat, count, local.data());
-    if (places & 2u)
-        StepBlockAs<LeadOffNoiseDetector>(*bank[1], EKind::LeadOff, count, local.data());
-    if (places & 4u)
-        StepBlockAs<SatNoiseDetector>(*bank[2], EKind::Sat, count, local.data());
-    if (places & 8u)
-        StepBlockAs<SxpNoiseDetector>(*bank[3], EKind::Sxp, count, local.data());
-    if (places & 16u)
-        StepBlockAs<SeerNoiseDetector>(*bank[4], EKind::Seer, count, local.data());
-    if (places & 32u)
-        StepBlockAs<Diff2NoiseDetector>(*bank[5], EKind::Diff2, count, local.data());
+    StepBlockAs<FlatDetector>(*bank[0], EKind::Flat, count, local.data());
+    StepBlockAs<LeadOffNoiseDetector>(*bank[1], EKind::LeadOff, count, local.data());
+    StepBlockAs<SatNoiseDetector>(*bank[2], EKind::Sat, count, local.data());
+    StepBlockAs<SxpNoiseDetector>(*bank[3], EKind::Sxp, count, local.data());
+    StepBlockAs<SeerNoiseDetector>(*bank[4], EKind::Seer, count, local.data());
+    StepBlockAs<Diff2NoiseDetector>(*bank[5], EKind::Diff2, count, local.data());
     std::copy(local.begin(), local.begin() + count, holds);
 }
 

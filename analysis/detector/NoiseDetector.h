@@ -28,11 +28,10 @@ public:
     NoiseDetector(EKind kind, const std::int16_t* ring, SamplesPerSecond rate, InternalSamples window,
                   InternalSamples hold, Units10uV threshold);
     virtual ~NoiseDetector() = default;
+    NoiseDetector(const NoiseDetector&) = delete;
+    NoiseDetector& operator=(const NoiseDetector&) = delete;
 
     virtual const char* GetName() const = 0;
-    // Takes over the whole state of `other`, a detector of the same kind and lead made the same way: a bank kept aside
-    // at a change of its thresholds is put back so (the detector then reads on as `other` would).
-    virtual void CopyStateFrom(const NoiseDetector& other) = 0;
     virtual void SetThreshold(int value) { m_nThreshold = value; }
     // Consumes one sample; the remaining hold count (above 0: noise).
     virtual int Step() = 0;
@@ -44,9 +43,6 @@ public:
 
 protected:
     friend class CNoiseLanes;
-    // Copied only by a kind's own CopyStateFrom.
-    NoiseDetector(const NoiseDetector&) = default;
-    NoiseDetector& operator=(const NoiseDetector&) = default;
     // The sample `back` positions (at most a ring's length) before the read position.
     int Behind(int back) const { return m_pRing[m_nRead - back + kDetectorRingSize]; }
     // A count over the samples from `oldest` to `newest` positions behind the read position by a state machine that
@@ -144,9 +140,6 @@ protected:
 template <typename Detector> class CBlockNoiseDetector : public NoiseDetector {
 public:
     using NoiseDetector::NoiseDetector;
-    void CopyStateFrom(const NoiseDetector& other) final {
-        static_cast<Detector&>(*this) = static_cast<const Detector&>(other);
-    }
     int Step() final {
         int hold = 0;
         static_cast<Detector*>(this)->StepBlock(1, &hold);
@@ -195,8 +188,6 @@ public:
     SxpNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold);
     const char* GetName() const override { return "Sxp"; }
     void SetThreshold(int value) override;
-    // The threshold SetThreshold(value) leaves a detector with `threshold`.
-    static int ThresholdFor(int value, int threshold) { return value > 40 ? value * 40 / 100 : threshold; }
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
     // The reversals in the span of samples that ends `lag` samples before the read position. With `followLast`
@@ -235,8 +226,6 @@ public:
     SeerNoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold);
     const char* GetName() const override { return "Seer"; }
     void SetThreshold(int value) override;
-    // The threshold SetThreshold(value) leaves a detector with `threshold`.
-    static int ThresholdFor(int value, int threshold) { return value > 40 ? value * 30 / 100 : threshold; }
     // `count` steps; holds[i] becomes the larger of itself and the hold count after step i.
     void StepBlock(int count, int* holds);
     // The alternations in the span of samples that ends `span` samples before the read position; `followLast` as
@@ -269,9 +258,6 @@ public:
     Diff2NoiseDetector(const std::int16_t* ring, SamplesPerSecond rate, int threshold, int mode);
     const char* GetName() const override { return "Diff2"; }
     void SetThreshold(int value) override;
-    // The threshold SetThreshold(value) gives with the floor `floor` in mode `mode`; the rest of what it sets (the
-    // off level, the step and the fall in mode 2) follows from it.
-    static int ThresholdFor(int value, int floor, int mode);
     // The least threshold in mode 2 (40 at the start), which follows the lead's own scale; the threshold is worked
     // out again from the last value given.
     void SetFloor(int floor);
@@ -307,7 +293,6 @@ public:
     explicit NullNoiseDetector(const std::int16_t* ring) : NoiseDetector(EKind::Null, ring, 0, 0, 0, 0) {}
     const char* GetName() const override { return "Null"; }
     void SetThreshold(int) override {}
-    void CopyStateFrom(const NoiseDetector&) override {}
     int Step() override { return 0; }
 };
 
@@ -461,14 +446,12 @@ std::unique_ptr<NoiseDetector> MakeNoiseDetector(int index, int mask, const std:
 
 using NoiseDetectorBank = std::array<std::unique_ptr<NoiseDetector>, 6>;
 
-// Steps the detectors of a lead's bank (as MakeNoiseDetector fills its places) whose places are set in `places` (a
-// bit each) by `count` samples (at most kNoiseBlock); holds[i] becomes the largest hold count of those detectors after
-// their step i. Each detector runs its steps in one loop, calling its place's own kind directly, so the steps inline
-// and its state stays at hand. The detectors depend on nothing but the ring and their thresholds, so a block may run
-// ahead of the other per-sample work as long as the samples are in the ring and no threshold changes within the
-// block, and the places may be stepped apart (on other threads).
+// Steps every detector of a lead's bank (as MakeNoiseDetector fills its places) by `count` samples (at most
+// kNoiseBlock); holds[i] becomes the largest hold count of the detectors after their step i. Each detector runs its
+// steps in one loop, calling its place's own kind directly, so the steps inline and its state stays at hand. The
+// detectors depend on nothing but the ring and their thresholds, so a block may run ahead of the other per-sample
+// work as long as the samples are in the ring and no threshold changes within the block.
 inline constexpr int kNoiseBlock = 128;
-inline constexpr unsigned kAllNoisePlaces = 0x3F;
-void StepNoiseBank(const NoiseDetectorBank& bank, int count, int* holds, unsigned places = kAllNoisePlaces);
+void StepNoiseBank(const NoiseDetectorBank& bank, int count, int* holds);
 
 } // namespace Velt::Sordel

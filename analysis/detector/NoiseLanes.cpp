@@ -93,7 +93,9 @@ template <typename Detector> Detector& At(const NoiseDetectorBank* const* banks,
 
 } // namespace
 
-CNoiseLanes::CNoiseLanes(unsigned places) : m_nPlaces(places), m_bWide(WideInstructionsAvailable()) {}
+CNoiseLanes::CNoiseLanes() : m_bWide(WideInstructionsAvailable()) {
+    MakeBuffers();
+}
 
 void CNoiseLanes::MakeBuffers() {
     m_Samples.assign(std::size_t(4 * (R + kNoiseBlock + 16)), V{});
@@ -118,8 +120,7 @@ bool CNoiseLanes::Fits(const NoiseDetectorBank* const* banks, int leads) {
     std::array<const NoiseDetector*, 6 * kLanes> detectors{};
     for (int l = 0; l < leads; ++l)
         for (int place = 0; place < 6; ++place)
-            if (m_nPlaces & (1u << place))
-                detectors[std::size_t(6 * l + place)] = (*banks[l])[std::size_t(place)].get();
+            detectors[std::size_t(6 * l + place)] = (*banks[l])[std::size_t(place)].get();
     if (leads == m_nFittedLeads && detectors == m_aFitted) {
         for (int place = 0; place < 6; ++place)
             if (m_aPresent[std::size_t(place)])
@@ -129,10 +130,6 @@ bool CNoiseLanes::Fits(const NoiseDetectorBank* const* banks, int leads) {
     m_nFittedLeads = 0;
     std::array<const std::int16_t*, kLanes> rings{};
     for (int place = 0; place < 6; ++place) {
-        if (!(m_nPlaces & (1u << place))) {
-            m_aPresent[std::size_t(place)] = false;
-            continue;
-        }
         const auto kind = NoiseDetector::EKind(place + 1);
         int nulls = 0;
         for (int l = 0; l < leads; ++l) {
@@ -251,13 +248,10 @@ void CNoiseLanes::Gather(const NoiseDetectorBank* const* banks, int leads) {
 
 void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds) {
     count = std::clamp(count, 0, kNoiseBlock);
-    // The buffers are made at the first block (a detector made but never run keeps none).
-    if (m_Samples.empty())
-        MakeBuffers();
     if (!Fits(banks, leads)) {
         Restart();
         for (int l = 0; l < leads; ++l)
-            StepNoiseBank(*banks[l], count, holds[l], m_nPlaces);
+            StepNoiseBank(*banks[l], count, holds[l]);
         return;
     }
     std::fill(m_Holds.begin(), m_Holds.begin() + count, V{});
@@ -271,7 +265,7 @@ void CNoiseLanes::Step(const NoiseDetectorBank* const* banks, int leads, int cou
         Restart();
         if (std::any_of(m_aPresent.begin(), m_aPresent.end(), [](bool p) { return p; })) {
             for (int l = 0; l < leads; ++l)
-                StepNoiseBank(*banks[l], count, holds[l], m_nPlaces);
+                StepNoiseBank(*banks[l], count, holds[l]);
             return;
         }
     }

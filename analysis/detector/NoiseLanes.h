@@ -18,24 +18,21 @@ public:
     static constexpr int kLanes = 4;
     using VLanes = VInts4;
 
-    // The places of the banks (a bit each, 0 to 5) these lanes step; the others are left alone.
-    explicit CNoiseLanes(unsigned places = kAllNoisePlaces);
+    CNoiseLanes();
     // Steps the banks of `leads` leads (1 to kLanes) by `count` samples (1 to kNoiseBlock); holds[l][i] becomes the
     // largest hold count of lead l's detectors after their step i, as StepNoiseBank gives it.
     void Step(const NoiseDetectorBank* const* banks, int leads, int count, InternalSamples* const* holds);
-    // Steps these places from now on.
-    void SetPlaces(unsigned places) {
-        m_nPlaces = places;
-        Restart();
-    }
     // Forgets what the last block left in the lanes for the next one to go on from (the samples gathered, the
-    // second-derivative detectors' levels): for banks made again.
+    // second-derivative detectors' levels): for banks made again. The buffers a Release freed are made again.
     void Restart() {
         m_nGatheredStart = -1;
         m_aLevelsOf.fill(nullptr);
         m_nFittedLeads = 0;
+        if (m_Samples.empty())
+            MakeBuffers();
     }
-    // Frees the buffers of the gathered samples until the next block: for a detector whose minutes are all detected.
+    // Frees the buffers of the gathered samples until the next Restart: for a detector whose minutes are all
+    // detected.
     void Release();
     // Whether the steps use AVX2 where the processor has it (the default); the results are the same either way.
     void UseWideInstructions(bool use);
@@ -70,7 +67,6 @@ private:
     void StepSat(const NoiseDetectorBank* const* banks, int leads, int count);
     template <bool TurnsFirst> void StepDiff2(const NoiseDetectorBank* const* banks, int leads, int count);
 
-    unsigned m_nPlaces;
     // The detectors (six places of each lead) the lanes took last, and their leads (0: none).
     std::array<const NoiseDetector*, 6 * kLanes> m_aFitted{};
     int m_nFittedLeads = 0;

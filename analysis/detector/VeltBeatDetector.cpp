@@ -158,7 +158,6 @@ bool CVeltBeatDetector::SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* out
         CVeltBeatDetector& detector;
         ~SCloseInput() {
             detector.m_pNoiseWorker.reset();
-            detector.m_pSignalWorker.reset();
             detector.m_Input.Close();
         }
     } closeInput{*this};
@@ -169,19 +168,22 @@ bool CVeltBeatDetector::SetUp(CHolter* holter, CECG* ecg, CECGAnnotationSet* out
     // The second minute is detected alone, to know how long a minute takes so.
     m_nMinutesBeside = kMinutesBesideBetweenTimings - 1;
     m_fAloneNanosecondsPerSample = 0;
-    m_nSlowMinutes = 0;
-    // The noise steps on a thread of their own. Of more than four leads (which the noise lanes step in two passes)
-    // their signal part on another where there is one more: up to four, one thread keeps pace with the detection,
-    // and a second one would only spin beside it (a day of three leads took as long with it, and half as much
-    // processor time again).
     if (threads >= 2)
         m_pNoiseWorker = std::make_unique<CBlockWorker>([this](int block) {
-            const std::size_t j = m_nRunFirst + std::size_t(block);
-            StepNoiseBlock(kBeatFollowingNoise, j);
+            const SBlock& b = m_Blocks[std::size_t(block)];
+            const int leads = m_Input.GetSelectedCount();
+            std::array<InternalSamples*, kMaxDetectorLeads> holds{};
+            for (int l = 0; l < leads; ++l) {
+                ForBlockSamples(
+                    l, b.e, b.count,
+                    [&](int ahead, const std::int16_t* samples, int n) {
+                        m_State.WriteNoiseRun(l, b.position + ahead, samples, n);
+                    },
+                    [&](int ahead, std::int16_t sample) { m_State.WriteNoise(l, b.position + ahead, sample); });
+                holds[std::size_t(l)] = m_BlockHolds[std::size_t(block * leads + l)].data();
+            }
+            m_State.StepNoise(b.count, holds.data());
         });
-    if (threads >= 3 && m_Input.GetSelectedCount() > CNoiseLanes::kLanes)
-        m_pSignalWorker =
-            std::make_unique<CBlockWorker>([this](int block) { StepNoiseBlock(kSignalNoise, std::size_t(block)); });
     return RunAnalysis();
 }
 
@@ -207,8 +209,7 @@ void CVeltBeatDetector::Reset() {
     m_Events.Reset(m_Input.GetEndMinute() - m_Input.GetStartMinute(), spm);
     const std::int64_t first = std::int64_t(m_Input.GetStartMinute()) * spm;
     const std::int64_t skip = std::max<std::int64_t>(0, m_Input.GetAnalysisStart() - first);
-    m_State.Reset(s, m_Input.GetSelectedCount(), m_Input.GetInternalRate(), skip, &m_Events, this,
-                  m_pSignalWorker != nullptr);
+    m_State.Reset(s, m_Input.GetSelectedCount(), m_Input.GetInternalRate(), skip, &m_Events, this);
     m_State.SetInputGain(m_Input.GetGain());
     for (int l = 0; l < m_Input.GetSelectedCount(); ++l)
         m_State.SetSlopeThresholds(l, m_Input.GetRisingLevel(l), m_Input.GetFallingLevel(l));
@@ -248,16 +249,7 @@ bool CVeltBeatDetector::RunAnalysis() {
         }
         FeedMinute(n, m + 1 == end);
     }
-    if (m_nChangesBeside > 0)
-        Log(kInfo, "ANALYSIS", "%lld changes of the noise thresholds beside the noise steps, %lld made again",
-            m_nChangesBeside, m_nChangesRedone);
     m_pNoiseWorker.reset();
-    m_pSignalWorker.reset();
-    // The blocks' hold counts serve the minutes only.
-    std::vector<SBlock>().swap(m_Blocks);
-    for (auto& holds : m_BlockHolds)
-        std::vector<SBlockHolds>().swap(holds);
-    std::vector<SBlockSwings>().swap(m_BlockSwings);
     m_Input.Close();
     if (!Progress(99)) {
         Log(kInfo, "ANALYSIS", "Analysis stopped by the user before the last MergeShapes");
@@ -382,11 +374,11 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
         m_State.Prime([&](int lead, int i) { return sampleAt(lead, from + i); });
     }
     const int to = last ? n + 41 : n;
-    // Where the workers cannot keep pace (the machine is busy: each hand-over may wait for the scheduler, or a worker
-    // takes the processor the detection was on), the detection goes on alone for a while, longer each time they fail
-    // again: from the next minute on once it waited for them for too long, or after two minutes in a row that took a
-    // quarter longer than the last minute detected alone. Now and then a minute is detected alone to know that time.
-    // Either way the noise steps are the same.
+    // Where the worker cannot keep pace (the machine is busy: each hand-over may wait for the scheduler, or the worker
+    // takes the processor the detection was on), the detection goes on alone for a while, longer each time the worker
+    // fails again: from the next run of blocks on once it waited for the worker for too long, from the next minute on
+    // when the minute took a tenth longer than the last minute detected alone. Now and then a minute is detected
+    // alone to know that time. Either way the noise steps are the same.
     const auto started = std::chrono::steady_clock::now();
     const int first = e;
     const auto nanosecondsPerSample = [&] {
@@ -394,24 +386,20 @@ void CVeltBeatDetector::FeedMinute(int n, bool last) {
                std::max(1, to - first);
     };
     const bool beside = m_pNoiseWorker && m_nMinutesAlone == 0 && m_nMinutesBeside < kMinutesBesideBetweenTimings;
-    if (beside && e < to) {
+    if (beside) {
         const bool outpaced = FeedBlocksBeside(e, to);
-        // A quarter to spare, and two minutes: on an idle machine one beside the workers takes some two thirds of one
-        // alone, but single minutes of a day took twice as long as the minute alone before them (with a tenth and one
-        // minute, a day's detection on an idle machine went alone a tenth of its time).
-        const bool slow =
-            m_fAloneNanosecondsPerSample > 0 && nanosecondsPerSample() > 1.25 * m_fAloneNanosecondsPerSample;
-        m_nSlowMinutes = slow ? m_nSlowMinutes + 1 : 0;
-        if (outpaced || m_nSlowMinutes >= 2) {
-            m_nSlowMinutes = 0;
+        // A tenth to spare: minutes differ in their beats and noise, and on an idle machine one beside the worker
+        // takes some three quarters of one alone.
+        if (outpaced ||
+            (m_fAloneNanosecondsPerSample > 0 && nanosecondsPerSample() > 1.1 * m_fAloneNanosecondsPerSample)) {
             m_nMinutesAlone = m_nNextMinutesAlone;
             m_nNextMinutesAlone = std::min(2 * m_nNextMinutesAlone, kMostMinutesAlone);
         } else {
-            if (!slow)
-                m_nNextMinutesAlone = kMinutesAloneWhenBusy;
+            m_nNextMinutesAlone = kMinutesAloneWhenBusy;
             ++m_nMinutesBeside;
         }
-        return;
+        if (!outpaced)
+            return;
     }
     while (e < to) {
         const int count = std::min(to - e, m_State.BlockRoom());
@@ -448,141 +436,51 @@ void CVeltBeatDetector::ForBlockSamples(int lead, int e, int count, Run run, One
     }
 }
 
-void CVeltBeatDetector::StepNoiseBlock(int part, std::size_t j) {
-    const SBlock& b = m_Blocks[j];
-    const int leads = m_Input.GetSelectedCount();
-    std::array<InternalSamples*, kMaxDetectorLeads> holds{};
-    for (int l = 0; l < leads; ++l) {
-        ForBlockSamples(
-            l, b.e, b.count,
-            [&](int ahead, const std::int16_t* samples, int n) {
-                m_State.WriteNoiseRun(part, l, b.position + ahead, samples, n);
-            },
-            [&](int ahead, std::int16_t sample) { m_State.WriteNoise(part, l, b.position + ahead, sample); });
-        holds[std::size_t(l)] = m_BlockHolds[std::size_t(part)][j * std::size_t(leads) + std::size_t(l)].holds.data();
-    }
-    m_State.StepNoisePart(part, b.count, holds.data());
-    for (int l = 0; l < leads; ++l)
-        m_BlockHolds[std::size_t(part)][j * std::size_t(leads) + std::size_t(l)].held = std::any_of(
-            holds[std::size_t(l)], holds[std::size_t(l)] + b.count, [](InternalSamples h) { return h > 0; });
-    if (b.adapts)
-        m_State.AdaptNoisePart(part, b.position, b.count, b.counter + b.count - 1,
-                               part == kBeatFollowingNoise ? m_BlockSwings[j].swings.data() : nullptr);
-}
-
-void CVeltBeatDetector::PlanBlocks(int e, int to, InternalTime counter, int position) {
-    m_Blocks.clear();
-    std::size_t sinceChange = 0; // the blocks since the last change of the thresholds (or the first)
-    while (e < to) {
-        int count = std::min(to - e, CBeatDetectionState::BlockRoomAt(counter));
-        if (sinceChange < kFirstBlocks.size())
-            count = std::min(count, kFirstBlocks[sinceChange]);
-        bool adapts = CBeatDetectionState::ThresholdsChangeBefore(counter + count);
-        if (adapts && count > kStepsBeforeChange) {
-            count -= kStepsBeforeChange;
-            adapts = false;
-        }
-        m_Blocks.push_back({e, count, position, counter, adapts});
-        sinceChange = adapts ? 0 : sinceChange + 1;
-        e += count;
-        counter += count;
-        position = (position + count) % kDetectorRingSize;
-    }
-    const std::size_t leads = std::size_t(m_Input.GetSelectedCount());
-    // The signal part's hold counts apart only where it has a worker of its own.
-    for (int part = 0; part < (m_pSignalWorker ? 2 : 1); ++part)
-        if (m_BlockHolds[std::size_t(part)].size() < m_Blocks.size() * leads)
-            m_BlockHolds[std::size_t(part)].resize(m_Blocks.size() * leads);
-    if (m_BlockSwings.size() < m_Blocks.size())
-        m_BlockSwings.resize(m_Blocks.size());
-}
-
-std::size_t CVeltBeatDetector::RunEnd(std::size_t first) const {
-    std::size_t j = first;
-    while (j + 1 < m_Blocks.size() && !m_Blocks[j].adapts)
-        ++j;
-    return j;
-}
-
 bool CVeltBeatDetector::FeedBlocksBeside(int& e, int to) {
     const int leads = m_Input.GetSelectedCount();
-    // On an idle machine the detection waits for the workers at the minute's first blocks, and where a change of the
-    // thresholds is made again; on a machine with more threads than processors each wait may last a time slice.
+    // On an idle machine the detection waits for the worker a tenth of its time or so (at the start of every run, for
+    // the run's first block); on a machine with more threads than processors each wait may last a time slice.
     const auto start = std::chrono::steady_clock::now();
-    const auto waitedInAll = [this] {
-        return m_pNoiseWorker->OwnerWaited() +
-               (m_pSignalWorker ? m_pSignalWorker->OwnerWaited() : std::chrono::nanoseconds(0));
-    };
-    const std::chrono::nanoseconds waited = waitedInAll();
-    PlanBlocks(e, to, m_State.GetCounter(), m_State.GetWritePosition());
-    // Block j, once both parts of its noise steps are done (the beat-following part waited for when its run's block
-    // `inRun` is given).
-    const auto detect = [&](std::size_t j, int inRun) {
-        const SBlock& b = m_Blocks[j];
-        for (int l = 0; l < leads; ++l)
-            ForBlockSamples(
-                l, b.e, b.count,
-                [&](int ahead, const std::int16_t* samples, int k) { m_State.WriteDetectionRun(l, ahead, samples, k); },
-                [&](int ahead, std::int16_t sample) { m_State.WriteDetection(l, ahead, sample); });
-        if (inRun >= 0)
-            m_pNoiseWorker->WaitFor(inRun);
-        if (m_pSignalWorker)
-            m_pSignalWorker->WaitFor(int(j));
-        for (int l = 0; l < leads; ++l) {
-            const std::size_t at = j * std::size_t(leads) + std::size_t(l);
-            const SBlockHolds& first = m_BlockHolds[0][at];
-            const SBlockHolds* second = m_pSignalWorker ? &m_BlockHolds[1][at] : nullptr;
-            m_State.SetBlockNoiseHolds(l, first.held ? first.holds.data() : nullptr,
-                                       second && second->held ? second->holds.data() : nullptr, b.count);
+    const std::chrono::nanoseconds waited = m_pNoiseWorker->OwnerWaited();
+    while (e < to) {
+        // The run: the blocks up to the next change of the noise thresholds (made at the last step of a block) or the
+        // end of the minute's samples, each where the ring will be when its steps begin.
+        m_Blocks.clear();
+        InternalTime counter = m_State.GetCounter();
+        int position = m_State.GetWritePosition();
+        int next = e;
+        do {
+            // The run's first block is short: the detection waits for its noise steps, begun only now.
+            const int room = CBeatDetectionState::BlockRoomAt(counter);
+            const int count = std::min(to - next, m_Blocks.empty() ? std::min(room, kFirstBlockOfRun) : room);
+            m_Blocks.push_back({next, count, position});
+            next += count;
+            counter += count;
+            position = (position + count) % kDetectorRingSize;
+        } while (next < to && !CBeatDetectionState::ThresholdsChangeBefore(counter));
+        if (m_BlockHolds.size() < m_Blocks.size() * std::size_t(leads))
+            m_BlockHolds.resize(m_Blocks.size() * std::size_t(leads));
+        m_pNoiseWorker->Post(int(m_Blocks.size()));
+        for (std::size_t j = 0; j < m_Blocks.size(); ++j) {
+            const SBlock& b = m_Blocks[j];
+            for (int l = 0; l < leads; ++l)
+                ForBlockSamples(
+                    l, b.e, b.count,
+                    [&](int ahead, const std::int16_t* samples, int k) {
+                        m_State.WriteDetectionRun(l, ahead, samples, k);
+                    },
+                    [&](int ahead, std::int16_t sample) { m_State.WriteDetection(l, ahead, sample); });
+            m_pNoiseWorker->WaitFor(int(j));
+            for (int l = 0; l < leads; ++l)
+                m_State.SetBlockNoiseHolds(l, m_BlockHolds[j * std::size_t(leads) + std::size_t(l)].data(), b.count);
+            m_State.StepDetection(b.count);
         }
-        m_State.StepDetection(b.count, b.adapts ? m_BlockSwings[j].swings.data() : nullptr);
-    };
-    // The beat-following part's run from block `first` on, to the idle worker.
-    const auto post = [&](std::size_t first, std::size_t last) {
-        m_nRunFirst = first;
-        m_pNoiseWorker->Post(int(last - first + 1));
-    };
-    if (m_pSignalWorker)
-        m_pSignalWorker->Post(int(m_Blocks.size()));
-    std::size_t first = 0, last = RunEnd(0);
-    post(first, last);
-    for (;;) {
-        // The run up to a change of the thresholds (or the minute's end), but for the change's own block.
-        for (std::size_t j = first; j < last; ++j)
-            detect(j, int(j - first));
-        if (!m_Blocks[last].adapts) {
-            detect(last, int(last - first));
-            break;
-        }
-        // The worker has stepped the change's block and made its side of the change: it gets the values the change
-        // is expected to give and steps on from the change while the detection makes it.
-        m_pNoiseWorker->WaitFor(int(last - first));
-        m_State.GiveExpectedBeatThresholds();
-        const std::size_t next = last + 1;
-        const bool more = next < m_Blocks.size();
-        const std::size_t nextLast = more ? RunEnd(next) : next;
-        if (more)
-            post(next, nextLast);
-        detect(last, -1);
-        ++m_nChangesBeside;
-        if (!m_State.NoiseBankThresholdsHold()) {
-            // A beat came before the change: the steps after it are made again.
-            ++m_nChangesRedone;
-            if (more)
-                m_pNoiseWorker->Cancel();
-            m_State.RestoreNoiseBank(
-                CBeatDetectionState::NoiseBankCopyOf(m_Blocks[last].counter + m_Blocks[last].count - 1));
-            if (more)
-                post(next, nextLast);
-        }
-        if (!more)
-            break;
-        first = next;
-        last = nextLast;
+        e = next;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed > std::chrono::milliseconds(1) && 3 * (m_pNoiseWorker->OwnerWaited() - waited) > elapsed)
+            return true;
     }
-    e = to;
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed > std::chrono::milliseconds(1) && 3 * (waitedInAll() - waited) > elapsed;
+    return false;
 }
 
 void CVeltBeatDetector::WriteAnnotations() {

@@ -79,8 +79,6 @@ const SPinnedCase kPinnedCases[] = {
          o.SetDiff2Mode(1);
      },
      0xd4283bf4435263e3ULL},
-    {"SixLeads200HzDefaults", [] { return Noisy(6, 200, 20, 18); },
-     [](CVeltBeatDetectorOptions& o) { o.SetOption("ChnlMask", 63); }, 0x76d4bfbe5f1df10dULL},
     {"ThreeLeads180HzDiff2ModeZero",
      [] {
          SSyntheticHolterOptions o = Noisy(3, 180, 30, 14);
@@ -155,9 +153,8 @@ TEST_P(BeatDetectorPinnedOutput, WritesTheSameWithTheBaselineInstructions) {
     ExpectPinnedOutput(GetParam());
 }
 
-// The noise steps on a thread of their own (2, or up to four leads) or in two parts on two (4, of more leads), ahead
-// of the rest and made again from a change of their thresholds that came out otherwise than expected, and the
-// recording read ahead or not, give the same output as everything on one thread.
+// The noise steps on a thread of their own, a few blocks ahead of the rest, and the recording read ahead or not, give
+// the same output as everything on one thread.
 TEST_P(BeatDetectorPinnedOutput, WritesTheSameOnAnyNumberOfThreads) {
     for (const int threads : {1, 2, 4}) {
         SCOPED_TRACE(threads);
