@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,14 +74,18 @@ void BM_RealEcgRecords(benchmark::State& state) {
     const fs::path work = fs::temp_directory_path() / ("realecg-bench-" + std::to_string(::getpid()));
     std::vector<ERealEcgVariant> variants(std::begin(kRealEcgVariants), std::end(kRealEcgVariants));
     if (const char* pick = std::getenv("VELT_REALECG_VARIANTS"); pick && *pick) {
-        variants.assign(std::begin(kAllRealEcgVariants), std::end(kAllRealEcgVariants));
-        std::erase_if(variants, [&](ERealEcgVariant v) {
-            std::istringstream list(pick);
-            for (std::string name; std::getline(list, name, ',');)
-                if (name == RealEcgVariantName(v))
-                    return false;
-            return true;
-        });
+        // In the order given; a name that is no variant's stops the run rather than scoring fewer than asked.
+        variants.clear();
+        std::istringstream list(pick);
+        for (std::string name; std::getline(list, name, ',');) {
+            const auto* found = std::find_if(std::begin(kAllRealEcgVariants), std::end(kAllRealEcgVariants),
+                                             [&](ERealEcgVariant v) { return name == RealEcgVariantName(v); });
+            if (found == std::end(kAllRealEcgVariants)) {
+                state.SkipWithError(("VELT_REALECG_VARIANTS: no variant is called \"" + name + "\"").c_str());
+                return;
+            }
+            variants.push_back(*found);
+        }
     }
     for (auto _ : state) {
         const std::vector<SRealEcgScore> scores = AnalyseRealEcgs(quorvel, *folder, records, variants, work, parallel);
