@@ -141,10 +141,6 @@ std::string Percent(double value) {
     return text;
 }
 
-} // namespace
-
-namespace {
-
 // Each variant's name and the factor of its samples, in the order of the variants.
 struct SVariantOf {
     const char* name;
