@@ -517,10 +517,14 @@ void CGraphView::OnLButtonDblClk(UINT flags, CPoint point) {
             GetXYValuesFromPoint(point.x, point.y, X, Y);
             std::vector<int> all(DotCount());
             int nearest = 0;
+            // A beat dot's X is read from the series: the nearest one's distance is kept, not read again each time.
+            double nearestDistance = std::fabs(DotX(0) - X);
             for (std::size_t i = 0; i < all.size(); ++i) {
                 all[i] = int(i);
-                if (std::fabs(DotX(i) - X) < std::fabs(DotX(std::size_t(nearest)) - X))
+                if (const double distance = std::fabs(DotX(i) - X); distance < nearestDistance) {
                     nearest = int(i);
+                    nearestDistance = distance;
+                }
             }
             m_pOwner->ReviewMeasures(all, nearest);
         }

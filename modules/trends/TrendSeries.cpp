@@ -336,8 +336,9 @@ void ComputeBeatPoints(const SBeatSeries& series, const STrendChoice& choice, ST
         const auto pair = series.LabelPair(std::size_t(i));
         if (!MatchesLabelFilter(choice.labelFilter, pair.first, pair.second))
             continue;
+        // Read refuses a beat whose lagged partner falls outside the series.
         const int k = pairFirst ? i - 1 : i;
-        if (k < 0 || k < -lag)
+        if (k < 0)
             continue;
         int x = 0;
         float y = 0;
