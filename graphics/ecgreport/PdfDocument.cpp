@@ -651,15 +651,19 @@ bool PackRowRange(int width, int first, int last, bool grey, const CPictureRows&
 
 } // namespace
 
+std::vector<int> EvenPartStarts(int height, int parts) {
+    std::vector<int> starts{0};
+    if (height <= 0)
+        return starts;
+    parts = std::clamp(parts, 1, height);
+    for (int i = 1; i < parts; ++i)
+        starts.push_back(static_cast<int>(static_cast<long long>(i) * height / parts));
+    return starts;
+}
+
 SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts,
                                const std::function<void(int, const std::function<void(int)>&)>& run) {
-    std::vector<int> starts;
-    if (width > 0 && height > 0) {
-        parts = std::clamp(parts, 1, height);
-        for (int i = 0; i < parts; ++i)
-            starts.push_back(static_cast<int>(static_cast<long long>(i) * height / parts));
-    }
-    return PackPictureRows(width, height, rows, starts, run);
+    return PackPictureRows(width, height, rows, EvenPartStarts(height, parts), run);
 }
 
 SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, const std::vector<int>& starts,

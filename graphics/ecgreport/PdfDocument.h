@@ -130,6 +130,8 @@ using CPictureRows = std::function<const QRgb*(int y, QRgb* scratch)>;
 // are those of one packing of the whole picture.
 SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, int parts = 1,
                                const std::function<void(int, const std::function<void(int)>&)>& run = {});
+// The first rows of parts (at most parts, at least one) splitting height rows evenly; {0} for no rows.
+std::vector<int> EvenPartStarts(int height, int parts);
 // The same in parts that start at the rows given (the first 0, each after the one before, all within the picture);
 // raises invalid_argument otherwise.
 SPackedPicture PackPictureRows(int width, int height, const CPictureRows& rows, const std::vector<int>& starts,

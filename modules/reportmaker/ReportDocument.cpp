@@ -844,12 +844,8 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
     // both.
     constexpr int kPartRows = 256;
     constexpr std::ptrdiff_t kPartsAtOnce = 4;
-    std::vector<int> starts{0};
-    if (!fullDisclosure) {
-        const int count = std::clamp(parts, 1, int(pixels.cy));
-        for (int i = 1; i < count; ++i)
-            starts.push_back(static_cast<int>(static_cast<long long>(i) * pixels.cy / count));
-    } else {
+    std::vector<int> starts = fullDisclosure ? std::vector<int>{0} : EvenPartStarts(int(pixels.cy), parts);
+    if (fullDisclosure) {
         for (int from = topEnd; bottomFrom - from > kPartRows;) {
             int end = from + kPartRows;
             for (int y = end; y > from + kPartRows / 4; --y)

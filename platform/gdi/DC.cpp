@@ -807,13 +807,23 @@ bool CDC::DrawThinPolylines(const POINT* points, const DWORD* counts, int polyli
     return true;
 }
 
+namespace {
+
+// Whether an opaque colour written straight into the image gives the pixels the painter would set: source-over at
+// full opacity onto a 32-bit image no one else shares (writing it must not make a copy the painter does not draw on).
+bool TakesOpaqueCopy(const QImage* image, const QPainter& painter) {
+    if (!image || painter.opacity() < 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        !image->isDetached())
+        return false;
+    const QImage::Format format = image->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
 std::optional<CDC::CLevelWriter> CDC::LevelWriter(COLORREF colour) {
-    if (!m_pImage || !m_pPainter->isActive() || m_State.rop2 != R2_COPYPEN || m_pPainter->opacity() < 1.0 ||
-        m_pPainter->compositionMode() != QPainter::CompositionMode_SourceOver || !m_pImage->isDetached())
-        return std::nullopt;
-    const QImage::Format format = m_pImage->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied)
+    if (!m_pPainter->isActive() || m_State.rop2 != R2_COPYPEN || !TakesOpaqueCopy(m_pImage, *m_pPainter))
         return std::nullopt;
     const QTransform t = m_pPainter->worldTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
@@ -836,14 +846,8 @@ std::optional<CDC::CLevelWriter> CDC::LevelWriter(COLORREF colour) {
 }
 
 bool CDC::WritePixels(const QVector<QRect>& spans, const QVector<QPoint>& dots, const QColor& colour) {
-    // Only where the painter would set exactly these pixels to exactly this value: an opaque colour copied onto a
-    // 32-bit image that no one else shares (writing it must not make a copy the painter does not draw on).
-    if (!m_pImage || colour.alpha() != 255 || m_pPainter->opacity() < 1.0 ||
-        m_pPainter->compositionMode() != QPainter::CompositionMode_SourceOver || !m_pImage->isDetached())
-        return false;
-    const QImage::Format format = m_pImage->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied)
+    // Only where the painter would set exactly these pixels to exactly this value.
+    if (colour.alpha() != 255 || !TakesOpaqueCopy(m_pImage, *m_pPainter))
         return false;
     if (spans.isEmpty() && dots.isEmpty())
         return true;
