@@ -553,14 +553,18 @@ TEST_F(PagesGuiTest, TriggerJitterMakesTheMovedBeatsIntervalsWhereTheValuesLiePa
     const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
     ASSERT_GT(rr, 500);
     StartProgramOn(recording);
-    WaitFor("the beats' values packed",
-            [&](const SProbe& p) { return p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr; });
+    WaitFor("the beats' values packed", [&](const SProbe& p) {
+        return p.State("modified") == "0" && p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr;
+    });
     ChooseMenu({"Trigger Jitter", "Run Trigger Jitter"});
+    // The correction runs on a worker under a progress window that shows only after a while: the beats are counted
+    // once the worker has ended, not while it is still moving them.
     const SProbe moved = WaitFor(
         "the beats moved",
         [](const SProbe& p) {
-            return p.State("modified") == "1" && std::none_of(p.windows.begin(), p.windows.end(),
-                                                              [](const SWindow& w) { return w.kind == "dialog"; });
+            return p.State("modified") == "1" && p.State("analysing").empty() &&
+                   std::none_of(p.windows.begin(), p.windows.end(),
+                                [](const SWindow& w) { return w.kind == "dialog"; });
         },
         60000);
     Snapshot("moved");
