@@ -181,14 +181,17 @@ TEST_F(BeatMeasuresGuiTest, TheFixedColumnsOfADaysMeasuresShowTheirWholeTexts) {
     EXPECT_EQ(FixedColumns(widened).cut, std::vector<std::string>{});
     EXPECT_EQ(FixedColumns(widened).misaligned, std::vector<int>{});
 
-    // Filled again by a new run of the measures, after the page's first layout.
+    // Filled again by a new run of the measures, after the page's first layout. The grid is filled before the run
+    // as well, and the run's progress window shows a while after the answer: the run has ended once it has changed
+    // the recording and its worker has ended.
     ChooseMenu({"Beat Measures", "Run Beat Measures"});
     Click(WaitForWidget(SFind::Text("Yes")));
     const SProbe again = WaitFor(
         "the measures again",
         [&](const SProbe& p) {
-            return filled(p) && std::none_of(p.windows.begin(), p.windows.end(),
-                                             [](const SWindow& w) { return w.kind == "dialog"; });
+            return p.State("modified") == "1" && !p.Busy() && filled(p) &&
+                   std::none_of(p.windows.begin(), p.windows.end(),
+                                [](const SWindow& w) { return w.kind == "dialog"; });
         },
         300000);
     Snapshot("measured-again");

@@ -238,11 +238,12 @@ TEST_F(EpisodesGuiTest, AnEpisodeAddedReshapedRenamedAndDeletedFromTheStrip) {
         const SProbe shown = WaitFor("the menu entry " + text, [&](const SProbe& p) { return find(p) != nullptr; });
         return *find(shown);
     };
-    // The AF group's and the flutter group's texts and the number of episodes, once the step changed them.
+    // The AF group's and the flutter group's texts and the number of episodes, once the step changed them and
+    // ended (an undo or redo runs on a worker, and the counts are read after it).
     std::string before = GroupText(painted, "Atrial Fibrillation") + GroupText(painted, "Atrial Flutter");
     const auto step = [&](const std::string& name) {
         const SProbe changed = WaitFor(name, [&](const SProbe& p) {
-            return GroupText(p, "Atrial Fibrillation") + GroupText(p, "Atrial Flutter") != before;
+            return GroupText(p, "Atrial Fibrillation") + GroupText(p, "Atrial Flutter") != before && !p.Busy();
         });
         Snapshot(name);
         EXPECT_EQ(changed.Count("modes.AM_NOISE"), noise) << name;

@@ -57,8 +57,10 @@ TEST_F(HrvExportGuiTest, AnExportThatCannotBeWrittenSaysWhichFileAndWhy) {
     }();
     ChooseMenu({"HRV", "Export HRV"});
     ChooseFile(Folder() / "hrv");
+    // The table is there once its export's worker has ended and its progress window, which holds the menus, has
+    // closed.
     WaitFor(
-        "the table", [&](const SProbe&) { return fs::exists(Folder() / "hrv.csv"); }, 60000);
+        "the table", [&](const SProbe& p) { return fs::exists(Folder() / "hrv.csv") && !p.Busy(); }, 60000);
     EXPECT_EQ(ReadFileBytes(Folder() / "hrv.csv").rfind("Time bin;nRR;RR Mean;PNN50;SDNN;RMSSD\n", 0), 0u);
     Snapshot("written");
     std::set<std::string> after;

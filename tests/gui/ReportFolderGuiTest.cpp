@@ -66,8 +66,9 @@ TEST_F(ReportFolderGuiTest, SavePdfProposesTheRecordingsFolderAndSaysWhyASaveFai
         WaitFor("the file chooser", [](const SProbe& p) { return p.Find(SFind::Name("lookInCombo")); });
     EXPECT_EQ(fs::path(again.Find(SFind::Name("lookInCombo"))->text), Folder());
     ChooseFile(Folder() / "day-Report.pdf", "chooser-again");
+    // Written once its worker has ended and its progress window, which holds the menus, has closed.
     WaitFor(
-        "the PDF", [&](const SProbe&) { return fs::exists(Folder() / "day-Report.pdf"); }, 180000);
+        "the PDF", [&](const SProbe& p) { return fs::exists(Folder() / "day-Report.pdf") && !p.Busy(); }, 180000);
     EXPECT_EQ(ReadFileBytes(Folder() / "day-Report.pdf").substr(0, 5), "%PDF-");
     Snapshot("saved");
     EXPECT_EQ(QuitProgram(), 0);

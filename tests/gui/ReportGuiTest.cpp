@@ -150,8 +150,10 @@ TEST_F(ReportGuiTest, AutomaticStripsFollowTheReviewAndAConfirmedRecordPrintsThe
         WaitForSettledWindow("Save PDF");
         PressButton("Save PDF", "OK");
         ChooseFile(pdf);
+        // Written once its worker has ended and its progress window, which holds the menus, has closed.
         WaitFor(
-            "the PDF " + pdf.filename().string(), [&](const SProbe&) { return fs::exists(pdf); }, 180000);
+            "the PDF " + pdf.filename().string(), [&](const SProbe& p) { return fs::exists(pdf) && !p.Busy(); },
+            180000);
         Snapshot(step);
         return std::make_pair(Velt::Testing::PdfPageCount(pdf.string()), Velt::Testing::PdfText(pdf.string()));
     };

@@ -89,8 +89,9 @@ TEST_F(TemplatesGuiTest, RelabelMergeAndUndoThroughThePagesMenus) {
     EXPECT_EQ(merged.State("modified"), "1");
     Snapshot("merged");
 
+    // An undo runs on a worker under a progress window: what it gave back is read once the worker has ended.
     Key("ctrl+z");
-    WaitFor("the merge undone", [&](const SProbe& p) { return Cells(p) == before; });
+    WaitFor("the merge undone", [&](const SProbe& p) { return Cells(p) == before && !p.Busy(); });
     Snapshot("merge-undone");
 
     // The second template relabelled as ventricular: its beats leave the normal ones.
@@ -113,7 +114,8 @@ TEST_F(TemplatesGuiTest, RelabelMergeAndUndoThroughThePagesMenus) {
     Snapshot("relabelled");
 
     Key("ctrl+z");
-    const SProbe undone = WaitFor("the relabel undone", [&](const SProbe& p) { return Cells(p) == before; });
+    const SProbe undone =
+        WaitFor("the relabel undone", [&](const SProbe& p) { return Cells(p) == before && !p.Busy(); });
     EXPECT_EQ(undone.Count("annotations.AT_BEAT_PVC"), ventricular);
     Snapshot("relabel-undone");
     ChooseMenu({"File", "Exit"});

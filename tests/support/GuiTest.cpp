@@ -268,6 +268,10 @@ long SProbe::Count(const std::string& name) const {
     return value.empty() ? 0 : std::strtol(value.c_str(), nullptr, 10);
 }
 
+bool SProbe::Busy() const {
+    return !State("analysing").empty() || !State("opening").empty();
+}
+
 // ---- the X server connection of the test ----
 
 // A window listed a moment ago may be gone when its properties are read (a program that ends): the request

@@ -145,6 +145,10 @@ struct SProbe {
     std::string State(const std::string& name) const;
     // A numeric state value, 0 when absent.
     long Count(const std::string& name) const;
+    // Whether a worker of the program runs (a recording being opened, an analysis, an export or an undo behind its
+    // progress window, which may not show yet): the counts are left out meanwhile, and read as 0, and a click
+    // outside the progress window is lost. A wait for the end of such work holds this false.
+    bool Busy() const;
 };
 
 // A top-level window as the X server and the window manager have it.

@@ -193,7 +193,10 @@ TEST_F(BeatDetectionGuiTest, BeatDetectionFillsThePagesAndItsResultIsEditedAndMe
     WaitForNoPopup();
     Snapshot("merged");
     EXPECT_EQ(SavedSession(recording).m_Templates.items.size() + 1, templatesBefore);
+    // The undo runs on a worker under a progress window that holds the menus: the session is saved once it ended.
     Key("ctrl+z");
+    WaitFor(
+        "the merge undone", [](const SProbe& p) { return p.State("modified") == "1" && !p.Busy(); }, 60000);
     EXPECT_EQ(SavedSession(recording).m_Templates.items.size(), templatesBefore);
     EXPECT_EQ(Beats(Probe(), "AT_BEAT_PVC"), ventricular);
 

@@ -29,9 +29,12 @@ protected:
             beats += templ.beatCount;
         return {int(record.m_Templates.items.size()), beats};
     }
-    // Ctrl+S, then waits until the status says saved.
+    // Once the rebuild or the undo has ended (each runs on a worker under a progress window, which would take the
+    // key), Ctrl+S, then waits until the status says saved.
     void Save() {
-        WaitFor("the status to say the recording changed", [](const SProbe& p) { return p.State("modified") == "1"; });
+        WaitFor(
+            "the status to say the recording changed",
+            [](const SProbe& p) { return p.State("modified") == "1" && !p.Busy(); }, 60000);
         Key("ctrl+s");
         WaitFor(
             "the session to be saved", [](const SProbe& p) { return p.State("modified") == "0"; }, 30000);
