@@ -64,7 +64,10 @@ TEST_F(LayoutGuiTest, EveryPageOfAnAnalysedRecordingShowsItsControlsInPlace) {
     for (const std::string& tab : tabs) {
         SCOPED_TRACE(tab);
         ASSERT_TRUE(ClickTab(tab));
-        const SProbe shown = Probe();
+        // The page once it is in front and stands still: the click is taken a moment after it was sent.
+        const SProbe shown = WaitForSettled("the page " + tab + " in front", [&](const SProbe& p) {
+            return InFront(p, tab) ? p.Find(SFind::Name(tab)) : nullptr;
+        });
         Snapshot("page-" + FileName(tab));
         const SWidget* page = shown.Find(SFind::Name(tab));
         ASSERT_NE(page, nullptr);
@@ -436,18 +439,23 @@ TEST_F(LayoutGuiTest, AboutBoxShowsTheIconAndAMessageWithoutCaptionIsTitledWithT
 
     ChooseMenu({"Help", "About..."});
     const SWindow about = WaitForWindow("About Qenda");
-    Snapshot("about");
     const SWidget* icon = about.Find(SFind::Id(1113));
     ASSERT_NE(icon, nullptr) << "no icon in the about box";
-    // The icon's blue square shows where the box has its plain grey.
-    int coloured = 0;
-    for (int dy = 4; dy < icon->rect.h - 4; dy += 4)
-        for (int dx = 4; dx < icon->rect.w - 4; dx += 4) {
-            const unsigned pixel = Pixel({icon->rect.x + dx, icon->rect.y + dy});
-            const int r = int(pixel >> 16) & 0xFF, g = int(pixel >> 8) & 0xFF, b = int(pixel) & 0xFF;
-            coloured += (b - r > 40 || b - g > 40) ? 1 : 0;
-        }
-    EXPECT_GT(coloured, 4) << "the icon place is empty";
+    // The icon's blue square shows where the box has its plain grey, once the box has painted it (a window just
+    // shown paints a moment later).
+    const SRect place = icon->rect;
+    const auto coloured = [&] {
+        int count = 0;
+        for (int dy = 4; dy < place.h - 4; dy += 4)
+            for (int dx = 4; dx < place.w - 4; dx += 4) {
+                const unsigned pixel = Pixel({place.x + dx, place.y + dy});
+                const int r = int(pixel >> 16) & 0xFF, g = int(pixel >> 8) & 0xFF, b = int(pixel) & 0xFF;
+                count += (b - r > 40 || b - g > 40) ? 1 : 0;
+            }
+        return count;
+    };
+    WaitFor("the icon drawn", [&](const SProbe&) { return coloured() > 4; });
+    Snapshot("about");
     PressButton("About Qenda", "OK");
 
     // The report command says there is nothing to print; its box has no caption of its own.
