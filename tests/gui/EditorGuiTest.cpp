@@ -213,14 +213,18 @@ TEST_F(EditorGuiTest, RightClickOpensThePointMenuWhoseEntriesEditAtThePoint) {
 // viewer (a tenth of the 10 s page is 200 samples).
 TEST_F(EditorGuiTest, WheelAndKeysMoveTheStripUnderItsTimeRuler) {
     const SWidget view = StartOnRecording();
+    // The ruler's light blue band lies along the strip's top edge, where the pink grid is otherwise, once the strip
+    // has painted (a moment after it shows).
+    const auto bluish = [&] {
+        int count = 0;
+        for (int i = 0; i < 40; ++i) {
+            const unsigned pixel = Pixel(SPoint{view.rect.x + view.rect.w * (10 + i * 2) / 100, view.rect.y + 4});
+            count += (pixel & 0xff) > ((pixel >> 16) & 0xff) + 20;
+        }
+        return count;
+    };
+    WaitFor("the time ruler along the strip's top", [&](const SProbe&) { return bluish() > 30; });
     Snapshot("opened");
-    // The ruler's light blue band lies along the strip's top edge, where the pink grid is otherwise.
-    int bluish = 0;
-    for (int i = 0; i < 40; ++i) {
-        const unsigned pixel = Pixel(SPoint{view.rect.x + view.rect.w * (10 + i * 2) / 100, view.rect.y + 4});
-        bluish += (pixel & 0xff) > ((pixel >> 16) & 0xff) + 20;
-    }
-    EXPECT_GT(bluish, 30) << "no time ruler along the strip's top";
     ASSERT_EQ(WindowStart(), 0);
 
     Wheel(view.rect.At(0.5, 0.5), -1);
@@ -257,9 +261,12 @@ TEST_F(EditorGuiTest, GoToTakesTheTypedTimeAsItStands) {
     EXPECT_EQ(picker->items[3].text, "08");
     Click(picker->items[3]);
     Type("23:55:50");
+    // The keys are taken a moment after they were sent.
+    WaitFor("the typed time in the box", [](const SProbe& p) {
+        const SWidget* box = p.Find(SFind::Class("QDateTimeEdit").In("GoTo Dialog"));
+        return box && box->text.find("23:55:50") != std::string::npos;
+    });
     Snapshot("typed");
-    const SWidget typed = WaitForWidget(SFind::Class("QDateTimeEdit").In("GoTo Dialog"));
-    EXPECT_NE(typed.text.find("23:55:50"), std::string::npos) << typed.text;
     PressButton("GoTo Dialog", "OK");
     WaitFor("the strip at 23:55:50", [](const SProbe& p) {
         const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
@@ -282,6 +289,10 @@ TEST_F(EditorGuiTest, ReturnInTheGoToDialogPressesTheButtonThatHasTheKeyboard) {
             return;
         Click(picker->items[3]);
         Type("23:55:50");
+        WaitFor("the typed time in the box that has the keyboard", [](const SProbe& p) {
+            const SWidget* box = p.Find(SFind::Class("QDateTimeEdit").In("GoTo Dialog"));
+            return box && box->focus && box->text.find("23:55:50") != std::string::npos;
+        });
     };
     const auto cancelFocused = [](const SProbe& p) {
         const SWidget* cancel = p.Find(SFind::Text("Cancel").In("GoTo Dialog"));
@@ -292,9 +303,22 @@ TEST_F(EditorGuiTest, ReturnInTheGoToDialogPressesTheButtonThatHasTheKeyboard) {
     typeTime();
     if (HasFailure())
         return;
-    for (int tabs = 0; tabs < 6 && !cancelFocused(Probe()); ++tabs)
+    // The widget of the dialog that has the keyboard; each Tab is counted once the keyboard has moved on, so that
+    // no Tab is sent while the one before is still on its way (it would go past Cancel).
+    const auto focused = [](const SProbe& p) {
+        if (const SWindow* dialog = p.Window("GoTo Dialog"))
+            for (const SWidget& w : dialog->widgets)
+                if (w.focus)
+                    return w.cls + " " + w.text + " " + std::to_string(w.rect.x) + "," + std::to_string(w.rect.y);
+        return std::string();
+    };
+    SProbe now = Probe();
+    for (int tabs = 0; tabs < 6 && !cancelFocused(now); ++tabs) {
+        const std::string before = focused(now);
         Key("Tab");
-    ASSERT_TRUE(cancelFocused(Probe())) << "Tab never reaches Cancel";
+        now = WaitFor("the keyboard moved on by Tab", [&](const SProbe& p) { return focused(p) != before; });
+    }
+    ASSERT_TRUE(cancelFocused(now)) << "Tab never reaches Cancel";
     Snapshot("cancel-focused");
     Key("Return");
     WaitFor("Return on Cancel closed the dialog", closed);
