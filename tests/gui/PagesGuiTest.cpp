@@ -218,8 +218,19 @@ TEST_F(PagesGuiTest, AStraightDragOverTheTrendsLeavesNoLineBehind) {
             pixels.push_back(Pixel({from.x + (to.x - from.x) * i / 40, from.y}));
         return pixels;
     };
+    // What the graph shows before the drag is read once it has its points and its drawing stands still: the same
+    // pixels in two looks with the program's answer to a probe between them (a page just brought forward paints a
+    // moment later).
+    std::vector<unsigned> last;
+    WaitFor("the trends drawn", [&](const SProbe& p) {
+        const SWidget* g = p.Find(SFind::Wnd("Trends::CGraphView"));
+        std::vector<unsigned> now = along();
+        const bool still = g && std::atol(g->State("dots").c_str()) > 0 && now == last;
+        last = std::move(now);
+        return still;
+    });
     Snapshot("trends");
-    const std::vector<unsigned> before = along();
+    const std::vector<unsigned> before = last;
     Drag(from, to);
     MoveTo(graph.rect.At(0.5, 0.02));
     WaitFor("the graph as it was along the drag", [&](const SProbe&) { return along() == before; });
