@@ -1056,6 +1056,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
+        // A key that comes before the event loop has turned after a click (typed at once, or queued on a busy
+        // machine) goes into the part clicked, whole, as it does a moment later.
+        PickClickedSection();
         const QString text = event->text();
         QLineEdit* line = lineEdit();
         if (text.size() == 1 && !text[0].isLetterOrNumber() && text[0].isPrint() && line) {
@@ -1080,14 +1083,14 @@ protected:
             PutTypedDayBack();
     }
     // A click picks the part under it whole, as the system's picker does, so that what is typed next replaces it.
+    // The line places its cursor once this filter has let the release through: the part is picked when the event
+    // loop turns next, or by the next key if that comes first.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             const bool handled = QDateTimeEdit::eventFilter(watched, event);
-            QTimer::singleShot(0, this, [this] {
-                if (currentSection() != NoSection)
-                    setSelectedSection(currentSection());
-            });
+            m_bPickPending = true;
+            QTimer::singleShot(0, this, [this] { PickClickedSection(); });
             return handled;
         }
         return QDateTimeEdit::eventFilter(watched, event);
@@ -1102,6 +1105,12 @@ protected:
     }
 
 private:
+    void PickClickedSection() {
+        if (!std::exchange(m_bPickPending, false))
+            return;
+        if (currentSection() != NoSection)
+            setSelectedSection(currentSection());
+    }
     void PutTypedDayBack() {
         const QDateTime typed = TypedValue();
         if (typed == dateTime())
@@ -1112,6 +1121,7 @@ private:
     }
 
     int m_iTypedDay = 0;
+    bool m_bPickPending = false;
 };
 
 } // namespace

@@ -5,6 +5,11 @@
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/View.h"
 
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -319,6 +324,42 @@ TEST_F(ViewsTest, SmallControlsNotifyAndKeepTheirValues) {
     tips.Activate(FALSE);
     EXPECT_TRUE(spin.Widget()->toolTip().isEmpty());
     EXPECT_EQ(tips.GetText(&spin), "Step");
+}
+
+// A part of the date clicked and typed over at once, before the event loop turns (a quick typist, or the keys
+// queued on a busy machine), is replaced whole by the digits, as when the keys come later.
+TEST_F(ViewsTest, DigitsTypedRightAfterAClickOnADatePartReplaceThatPart) {
+    CWnd owner;
+    ASSERT_TRUE(owner.Create("", WS_VISIBLE, CRect(0, 0, 200, 60), nullptr));
+    CDateTimeCtrl picker;
+    ASSERT_TRUE(picker.Create("", WS_CHILD | WS_VISIBLE | DTS_UPDOWN, CRect(0, 0, 160, 24), &owner, 402));
+    std::tm date{};
+    date.tm_year = 124;
+    date.tm_mon = 1;
+    date.tm_mday = 29;
+    ASSERT_TRUE(picker.SetTime(date));
+    auto* edit = qobject_cast<QDateTimeEdit*>(picker.Widget());
+    ASSERT_NE(edit, nullptr);
+    QLineEdit* line = edit->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->text().toStdString(), "02/29/2024");
+    // The click lands between the day's two digits.
+    QPoint at(0, line->height() / 2);
+    while (at.x() < line->width() && line->cursorPositionAt(at) < 4)
+        at.rx() += 1;
+    ASSERT_EQ(line->cursorPositionAt(at), 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, line->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, line->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(line, &press);
+    QCoreApplication::sendEvent(line, &release);
+    for (const char digit : {'1', '5'}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
+        QCoreApplication::sendEvent(edit, &key);
+    }
+    EXPECT_EQ(line->text().toStdString(), "02/15/2024");
+    EXPECT_EQ(picker.GetTime().tm_mday, 15);
 }
 
 TEST_F(ViewsTest, FrameControlsAndClientContexts) {
