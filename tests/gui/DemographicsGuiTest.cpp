@@ -29,8 +29,12 @@ TEST_F(DemographicsGuiTest, LeapDayTypedIntoAnEmptyBirthDateStays) {
     ASSERT_NE(day, nullptr) << "the date box shows no parts";
     Click(*day);
     Type("29/02/2000");
+    // The keys are taken a moment after they were sent.
+    WaitFor("the date typed", [](const SProbe& p) {
+        const SWidget* box = p.Find(SFind::Class("QDateTimeEdit").In("Subject DOB"));
+        return box && box->text == "29/02/2000";
+    });
     Snapshot("typed");
-    EXPECT_EQ(WaitForWidget(SFind::Class("QDateTimeEdit").In("Subject DOB")).text, "29/02/2000");
     PressButton("Subject DOB", "OK");
     const SProbe shown = WaitFor("the birth date in the sheet", [](const SProbe& p) {
         const SWidget* field = p.Find(SFind::Id(698));

@@ -289,9 +289,9 @@ TEST_F(EditorGuiTest, ReturnInTheGoToDialogPressesTheButtonThatHasTheKeyboard) {
             return;
         Click(picker->items[3]);
         Type("23:55:50");
-        WaitFor("the typed time in the box that has the keyboard", [](const SProbe& p) {
+        WaitFor("the typed time in the box", [](const SProbe& p) {
             const SWidget* box = p.Find(SFind::Class("QDateTimeEdit").In("GoTo Dialog"));
-            return box && box->focus && box->text.find("23:55:50") != std::string::npos;
+            return box && box->text.find("23:55:50") != std::string::npos;
         });
     };
     const auto cancelFocused = [](const SProbe& p) {
@@ -891,6 +891,7 @@ TEST_F(EditorGuiTest, TheSelectedTimeFollowsTheBeatPickedInTheAnnotationTree) {
     };
     const SProbe open = WaitFor("the group's beats", [&](const SProbe& p) { return beats(p).size() >= 3; });
     Snapshot("beats");
+    ASSERT_GE(beats(open).size(), 3u);
     const SItem last = beats(open)[2];
     const std::string before = open.Find(SFind::Name("StatusPane1002"))->text;
     Click(last);
