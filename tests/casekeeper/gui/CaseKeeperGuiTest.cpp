@@ -533,10 +533,18 @@ TEST_F(CaseKeeperGuiTest, ColumnsAddedFromTheHeaderAreWideEnoughForTheirCells) {
             return r;
         };
         std::optional<TestSupport::SRect> row = place(Probe());
-        // A row below the grid's bottom is brought in by the wheel.
+        // A row below the grid's bottom is brought in by the wheel, a notch once the one before has moved the grid's
+        // scroll bar (a notch still on its way would take the row past the top).
+        const auto scrolled = [&](const SProbe& p) {
+            for (const SWidget* bar : p.FindAll(SFind::Class("QScrollBar").In("Columns")))
+                if (grid.rect.Contains(bar->rect.Centre()) && bar->rect.h > bar->rect.w)
+                    return bar->State("value");
+            return std::string();
+        };
         for (int turn = 0; turn < 10 && (!row || row->y + row->h > grid.rect.h); ++turn) {
+            const std::string before = scrolled(Probe());
             Wheel(grid.rect.Centre(), -1);
-            row = place(Probe());
+            row = place(WaitFor("the grid moved by the wheel", [&](const SProbe& p) { return scrolled(p) != before; }));
         }
         ASSERT_TRUE(row && row->y + row->h <= grid.rect.h) << "the row is not shown";
         DoubleClick({grid.rect.x + row->x + row->w / 2, grid.rect.y + row->y + row->h / 2});
@@ -889,6 +897,10 @@ TEST_F(CaseKeeperGuiTest, RecordingsOfEveryKindAreImportedListedAnalysedAgainAnd
     Snapshot("ishne-results");
     // Among all the lines, further down, the import of the recording cut short says so.
     Click(WaitForWidget(SFind::Text("All").In("Importing results")));
+    WaitFor("all the lines chosen", [](const SProbe& p) {
+        const SWidget* all = p.Find(SFind::Text("All").In("Importing results"));
+        return all && all->checked;
+    });
     const auto noted = [](const SProbe& p) {
         const SWidget* table = p.Find(SFind::Id(kResultsTableId).In("Importing results"));
         return table && std::any_of(table->items.begin(), table->items.end(), [](const SItem& item) {
@@ -896,9 +908,23 @@ TEST_F(CaseKeeperGuiTest, RecordingsOfEveryKindAreImportedListedAnalysedAgainAnd
                           item.text.find("the recording is cut short") != std::string::npos;
                });
     };
-    for (int notch = 0; notch < 12 && !noted(Probe()); ++notch)
+    // The lines the table shows: each notch of the wheel is sent once the one before has moved them, so that no
+    // notch still on its way scrolls the line past.
+    const auto shownLines = [](const SProbe& p) {
+        std::string lines;
+        if (const SWidget* table = p.Find(SFind::Id(kResultsTableId).In("Importing results")))
+            for (const SItem& item : table->items)
+                lines += item.text + "\n";
+        return lines;
+    };
+    SProbe now = Probe();
+    for (int notch = 0; notch < 12 && !noted(now); ++notch) {
+        const std::string before = shownLines(now);
         Wheel(failures->rect.Centre(), -1);
-    EXPECT_TRUE(noted(Probe()));
+        now = WaitFor("the lines moved by the wheel",
+                      [&](const SProbe& p) { return noted(p) || shownLines(p) != before; });
+    }
+    EXPECT_TRUE(noted(now));
     Snapshot("cut-short-noted");
     PressButton("Importing results", "OK");
     // The compressed excerpt by the filter's second entry.
