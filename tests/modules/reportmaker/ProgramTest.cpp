@@ -54,6 +54,14 @@ protected:
         return path;
     }
 
+    // Skips the test unless the report's text can be read and the rhythm analysis is built.
+    void RequireRhythmReport() {
+        if (!Velt::Testing::HaveTool("pdftotext"))
+            GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
+        if (!fs::exists(m_Program.parent_path() / "RhythmClassifier.so"))
+            GTEST_SKIP() << "RhythmClassifier.so is not built";
+    }
+
     fs::path WriteSettings(const std::string& text) {
         const fs::path path = m_Folder / "settings.ini";
         std::ofstream(path) << text;
@@ -413,10 +421,9 @@ TEST_F(ReportMakerProgramTest, HeartRateExtremesOfTheRRValuesAreTheTruthsWithThe
 // A recording with its typed beats beside it, rhythm-analysed in the same run: the summary counts the truth's beats,
 // V and S beats and episodes.
 TEST_F(ReportMakerProgramTest, BeatAndEpisodeCountsOfTypedBeatsAreTheTruths) {
-    if (!Velt::Testing::HaveTool("pdftotext"))
-        GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
-    if (!fs::exists(m_Program.parent_path() / "RhythmClassifier.so"))
-        GTEST_SKIP() << "RhythmClassifier.so is not built";
+    RequireRhythmReport();
+    if (IsSkipped())
+        return;
     TS::SSyntheticHolterOptions options;
     options.leads = 1;
     options.durationSeconds = 7200;
@@ -533,10 +540,9 @@ TEST_F(ReportMakerProgramTest, RRMinimumOfTheWindowAndOfTheReportAreTheTruths) {
 // at 200 Hz are 4059.999... ms): the report's list gives each pause the length of its samples, worked out here in
 // whole numbers from the beats this test lists.
 TEST_F(ReportMakerProgramTest, EpisodeLengthsAreThoseOfTheirSamples) {
-    if (!Velt::Testing::HaveTool("pdftotext"))
-        GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
-    if (!fs::exists(m_Program.parent_path() / "RhythmClassifier.so"))
-        GTEST_SKIP() << "RhythmClassifier.so is not built";
+    RequireRhythmReport();
+    if (IsSkipped())
+        return;
     TS::SSyntheticHolterOptions options;
     options.leads = 1;
     options.samplingRate = 200;
