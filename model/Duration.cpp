@@ -2,6 +2,8 @@
 
 #include "model/TextFormat.h"
 
+#include <cmath>
+
 namespace Velt {
 
 std::string FormatDuration(const boost::posix_time::time_duration& span, bool showDays, bool primeUnits) {
@@ -26,6 +28,14 @@ std::string FormatDuration(const boost::posix_time::time_duration& span, bool sh
     if (ms > 0)
         text += FormatText("%lldms ", ms);
     return text.empty() ? "0ms " : text;
+}
+
+boost::posix_time::time_duration DurationOfMs(double ms) {
+    // About 31 years: no recording is that long, and the microseconds of a longer span could overflow.
+    constexpr double kMostMilliseconds = 1e12;
+    if (!std::isfinite(ms) || std::fabs(ms) > kMostMilliseconds)
+        return boost::posix_time::time_duration(0, 0, 0);
+    return boost::posix_time::microseconds(std::llround(ms * 1000.0));
 }
 
 } // namespace Velt

@@ -12,4 +12,9 @@ namespace Velt {
 std::string FormatDuration(const boost::posix_time::time_duration& span, bool showDays = false,
                            bool primeUnits = false);
 
+// A length of ms milliseconds worked out in floating point, to the nearest microsecond: 812 samples at 200 Hz come
+// out as 4059.999... ms, which cut to whole units would read 4s 59ms. Not a number, or a length beyond any recording,
+// gives an empty span.
+boost::posix_time::time_duration DurationOfMs(double ms);
+
 } // namespace Velt

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <numeric>
 
 namespace Velt::Hrv {
@@ -80,6 +81,30 @@ private:
     std::vector<std::pair<double, double>> m_Spans;
 };
 
+// RR values without their beats: an interval follows the one before when it begins where that one ended (within
+// the rounding of the values to whole milliseconds). After a gap, where the beats between lay in noise and so were
+// given no interval, the two intervals are not adjacent and their difference is no successive difference.
+class CAdjacentIntervals {
+public:
+    explicit CAdjacentIntervals(double samplingRate) : m_SamplingRate(samplingRate) {}
+    // Whether the interval of rr milliseconds that ends at the sample position begins where the last one given ended;
+    // true when either position is not known.
+    bool Follows(double end, int rr) {
+        const double previous = m_LastEnd;
+        m_LastEnd = end;
+        if (std::isnan(previous) || std::isnan(end) || m_SamplingRate <= 0)
+            return true;
+        const double startMs = end * 1000.0 / m_SamplingRate - double(rr);
+        return std::fabs(startMs - previous * 1000.0 / m_SamplingRate) <= kToleranceMs;
+    }
+
+private:
+    // Half a millisecond of rounding of the value, up to one of its truncation, and a margin.
+    static constexpr double kToleranceMs = 2.0;
+    double m_SamplingRate;
+    double m_LastEnd = std::numeric_limits<double>::quiet_NaN();
+};
+
 // What every range of one computation shares: whether the set holds beats, and the stretches whose intervals stay out.
 struct SSetFacts {
     bool rrOnly = false;
@@ -124,12 +149,17 @@ void VisitRange(CECGAnnotationSet& set, const SRange& range, const SSetFacts& fa
         acc.Add(rr);
         return true;
     };
+    CAdjacentIntervals adjacent(facts.samplingRate);
     for (Position p(const_cast<Node*>(range.first)); p != set.end(); ++p) {
         const bool last = p.node == range.last;
         const CECGAnnotation& a = **p;
         if (facts.rrOnly) {
-            if (a.GetType() == AT_RR_VALUE)
-                add(a, RRValue(a));
+            if (a.GetType() == AT_RR_VALUE) {
+                const int rr = RRValue(a);
+                if (!adjacent.Follows(a.GetStart(), rr))
+                    acc.Break();
+                add(a, rr);
+            }
         } else if (a.GetMode() == AM_BEAT && a.GetType() != AT_BEAT_ARTEFACT) {
             bool counted = false;
             // The beat's first RR value, read where it lies (packed or a child).
@@ -273,7 +303,10 @@ void UpdateHRVAnnotations(CHolter* recording) {
         SAccumulator acc;
         const CNonSinusSpans nonSinus(set);
         const double rate = recording->GetSampleRate();
+        CAdjacentIntervals adjacent(rate);
         const auto add = [&](double at, int rr) {
+            if (!adjacent.Follows(at, rr))
+                acc.Break();
             if (nonSinus.Holds(at, rr, rate))
                 acc.Break();
             else

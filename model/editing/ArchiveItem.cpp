@@ -3,6 +3,7 @@
 #include "aecg/AnnotatedECG.h"
 #include "aecg/FdaDateTime.h"
 #include "model/AlarmGroups.h"
+#include "model/Duration.h"
 #include "model/FileSearch.h"
 #include "model/Holter.h"
 #include "model/editing/HolterStatus.h"
@@ -279,7 +280,7 @@ bool CQuorvelDBItem::FillFromRecording(CHolter& recording, const std::string& st
         // An episode with an undefined end counts with no length instead of blocking the whole item.
         if (std::isnan(a.GetStart()) || std::isnan(a.GetEnd()) || rate <= 0)
             continue;
-        const long long length = (long long)a.GetDurationMs(rate);
+        const long long length = DurationOfMs(a.GetDurationMs(rate)).total_milliseconds();
         modes[mode].lengthMs += length;
         if (a.GetType() != AT_CUSTOM)
             types[a.GetType()].lengthMs += length;

@@ -64,15 +64,11 @@ std::string Format(const char* format, const std::string& text) {
     return buffer;
 }
 
-// Milliseconds no recording reaches (about 31 years): a value beyond them is damaged and counts as none.
-constexpr double kMostMilliseconds = 1e12;
-
-// A duration in whole milliseconds; a value that is not a number or that no recording reaches adds nothing, so that
-// a damaged value never overflows the conversion or the totals.
+// A moment or an interval in whole milliseconds (cut, after the float error of its computation is taken off); a value
+// that is not a number or that no recording reaches adds nothing, so that a damaged value never overflows the
+// conversion or the totals.
 pt::time_duration Milliseconds(double ms) {
-    if (!std::isfinite(ms) || std::fabs(ms) > kMostMilliseconds)
-        return pt::time_duration(0, 0, 0);
-    return pt::microseconds(static_cast<std::int64_t>(std::trunc(ms)) * 1000);
+    return pt::milliseconds(DurationOfMs(ms).total_milliseconds());
 }
 
 // The beat types the relabel menu offers (ten from this one on).
@@ -388,9 +384,9 @@ void CAnnotationsTree::CountAnnotations() {
         // An annotation without an end has no duration and adds nothing to the totals.
         const bool spans = !std::isnan(a.GetStart()) && !std::isnan(a.GetEnd()) && rate > 0;
         if (mode == AM_NOISE && spans)
-            m_NoiseTotal += Milliseconds(a.GetDurationMs(rate));
+            m_NoiseTotal += DurationOfMs(a.GetDurationMs(rate));
         if (type == kAtrialFibrillation && spans)
-            m_AfTotal += Milliseconds(a.GetDurationMs(rate));
+            m_AfTotal += DurationOfMs(a.GetDurationMs(rate));
         if (mode == AM_BEAT)
             if (const auto rr = Editing::FirstBeatRRValue(it.node, Editing::EBeatValues::Subtree))
                 m_RRTotal += Milliseconds(rr->Number());
@@ -479,7 +475,7 @@ std::string CAnnotationsTree::GetText(const CNodeData& node) const {
         if (!IsHREvent(type) && type != 85 && type != 93 && !std::isnan(a.GetEnd()) && !std::isnan(a.GetStart()) &&
             m_pRecording && m_pRecording->GetSampleRate() > 0) {
             const double ms = a.GetDurationMs(static_cast<int>(m_pRecording->GetSampleRate()));
-            text += " [ " + FormatDuration(Milliseconds(ms), true) + " ]";
+            text += " [ " + FormatDuration(DurationOfMs(ms), true) + " ]";
         }
         if (type == 98 || type == 99) {
             const int lead = a.GetLeadID().GetSpec();

@@ -370,10 +370,8 @@ std::vector<std::string> GetEpisodeLines(CHolterBase& recording, ANNOTATION_TYPE
     std::vector<std::string> lines;
     for (const auto& [key, episode] : keyed) {
         const double ms = episode->GetDurationMs(rate);
-        std::string line = FormatText(
-            "Start Time: %s\tLength: %s", MomentText(recording, *episode).c_str(),
-            FormatDuration(boost::posix_time::microseconds(static_cast<std::int64_t>(ms * 1000.0)), true, false)
-                .c_str());
+        std::string line = FormatText("Start Time: %s\tLength: %s", MomentText(recording, *episode).c_str(),
+                                      FormatDuration(DurationOfMs(ms), true, false).c_str());
         const SChildren c = ReadChildren(set, *episode);
         if (c.beats > 0)
             line += FormatText("\t# of beats: %d", c.beats);

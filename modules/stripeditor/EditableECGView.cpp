@@ -1231,11 +1231,7 @@ std::string CEditableECGView::GetToolTipText() const {
                                  true) +
                         "\n";
         } else if (!std::isnan(annotation->GetStart()) && int(rate) > 0) {
-            text += "Length: " +
-                    FormatDuration(
-                        boost::posix_time::milliseconds(static_cast<long long>(annotation->GetDurationMs(int(rate)))),
-                        true, false) +
-                    "\n";
+            text += "Length: " + FormatDuration(DurationOfMs(annotation->GetDurationMs(int(rate))), true, false) + "\n";
         }
         if (set) {
             const CECGAnnotationSet::AnnotationList children = set->GetAnnotationsBelow(annotation);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -81,4 +82,20 @@ TEST(FormatDuration, TableOfSpans) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatDuration(c.span, c.days, c.primes), c.expected) << c.expected;
+}
+
+// Lengths of whole samples as a recording's annotation gives them in milliseconds (samples ÷ rate × 1000, in floating
+// point): to the microsecond that whole numbers give, whether or not floating point holds the length exactly.
+TEST(DurationOfMs, LengthsOfSamplesToTheMicrosecond) {
+    const struct {
+        long long samples;
+        int rate;
+    } lengths[] = {{812, 200}, {803, 200}, {3205, 200}, {160, 200}, {16, 128}, {2269, 250}, {7, 1000}, {17280000, 200}};
+    for (const auto& l : lengths) {
+        const double ms = double(l.samples) / l.rate * 1000.0;
+        EXPECT_EQ(DurationOfMs(ms).total_microseconds(), l.samples * 1000000 / l.rate) << l.samples << " at " << l.rate;
+    }
+    EXPECT_EQ(FormatDuration(DurationOfMs(812.0 / 200 * 1000.0)), "4s 60ms ");
+    for (const double damaged : {std::nan(""), 1e13, -1e13})
+        EXPECT_EQ(DurationOfMs(damaged).total_microseconds(), 0) << damaged;
 }

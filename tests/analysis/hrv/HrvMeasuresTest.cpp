@@ -190,12 +190,13 @@ TEST(HrvMeasuresTest, TableLinesOfARecordingOfLessThanADay) {
 
 // The RR values of a day-by-day analysis, packed, give the measures their annotations give, and stay packed.
 TEST(HrvMeasuresTest, PackedRRValuesAreMeasuredWithoutUnpacking) {
-    const std::vector<SPackedRRValue> values = {{1000, 800}, {1800, 900}, {2700, 800}, {3500, 1000}, {4500, 700}};
+    // Intervals that follow each other, so that their differences count.
+    const std::vector<SPackedRRValue> values = {{1000, 800}, {1800, 800}, {3500, 850}, {4500, 1000}, {5300, 800}};
     CRecording unpacked, packed;
     for (CRecording* recording : {&unpacked, &packed}) {
         // One value in the tree already, between the packed ones, and an episode they do not belong to.
         auto value = recording->GetAnnotationSet().AddAnnotationOfType(AS::AT_RR_VALUE);
-        value->SetStart(2000);
+        value->SetStart(2650);
         value->SetValue("850 ms");
         recording->GetAnnotationSet().AddAnnotationOfType(AS::AT_AFIB)->SetStart(1500);
         recording->GetAnnotationSet().SortByTime();
@@ -266,6 +267,51 @@ TEST(HrvMeasuresTest, IntervalsReachingIntoAtrialFibrillationAreLeftOut) {
             results.Compute(recording, CHRVOptions());
             EXPECT_EQ(results.Entire().nRR, 3);
             EXPECT_EQ(results.Entire().meanRR, 866);
+        }
+    }
+}
+
+// RR values without beats, as the day-by-day analysis keeps them: after a gap (the beats between in noise, given no
+// interval) the next value is not adjacent to the one before, so no successive difference reaches across the gap.
+TEST(HrvMeasuresTest, RRValuesAfterAGapStartANewSequenceOfDifferences) {
+    struct SCase {
+        const char* name;
+        std::vector<SPackedRRValue> values; // end (ms at 1000 Hz) and interval
+        int nRR;
+        float pnn50, rmssd;
+    };
+    const SCase cases[] = {
+        // 800, 800 | 900, 900: the differences 0 and 0; the 100 across the gap is none.
+        {"gap", {{1800, 800}, {2600, 800}, {5000, 900}, {5900, 900}}, 4, 0.0f, 0.0f},
+        // Adjacent within the rounding of the values (the third begins 1 ms after the second ends): 0, 0 and 100.
+        {"no gap", {{1800, 800}, {2600, 800}, {3401, 800}, {4301, 900}}, 4, 25.0f, 57.735027f},
+    };
+    for (const SCase& c : cases) {
+        for (const bool packed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (packed ? " packed" : " in the tree"));
+            CRecording recording;
+            CECGAnnotationSet& set = recording.GetAnnotationSet();
+            if (packed) {
+                set.AddPackedRRValues(c.values);
+            } else {
+                for (const SPackedRRValue& v : c.values) {
+                    auto value = set.AddAnnotationOfType(AS::AT_RR_VALUE);
+                    value->SetStart(v.start);
+                    value->SetValue(std::to_string(v.milliseconds) + " ms");
+                }
+            }
+            UpdateHRVAnnotations(&recording);
+            std::map<std::string, double> values;
+            for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+                if ((*it)->GetMode() == AS::AM_NUMERIC)
+                    values[(*it)->GetAnnotationID().GetLabel()] = (*it)->GetValue().GetNumber();
+            EXPECT_NEAR(values["PNN50"], c.pnn50, 0.005);
+            EXPECT_NEAR(values["RMSSD"], c.rmssd, 0.005);
+            CHrvResults results;
+            results.Compute(recording, CHRVOptions());
+            EXPECT_EQ(results.Entire().nRR, c.nRR);
+            EXPECT_NEAR(results.Entire().pnn50, c.pnn50, 1e-4);
+            EXPECT_NEAR(results.Entire().rmssd, c.rmssd, 1e-3);
         }
     }
 }

@@ -74,6 +74,36 @@ TEST_F(ArchiveItemTest, FilledItemRoundTripsAndLeavesAReloadMarker) {
     EXPECT_FLOAT_EQ(read.m_fNoisePercent, 1.0f);
 }
 
+// Lengths in samples whose milliseconds floating point holds a hair low (812 samples at 200 Hz are 4059.999... ms):
+// the item's atrial and noise lengths are those of the samples, summed in whole numbers here.
+TEST_F(ArchiveItemTest, LengthsAreThoseOfTheSamples) {
+    Velt::Testing::CTestRecording recording(200, 200 * 3600);
+    CECGAnnotationSet& set = recording.GetAnnotationSet();
+    for (int i = 0; i < 10; ++i)
+        set.AddAnnotationOfType(AT_BEAT_NORMAL)->SetStart(100.0 + 160 * i);
+    const int afSamples[] = {812, 803, 1606};
+    double at = 10000;
+    long long afMs = 0;
+    for (int samples : afSamples) {
+        auto af = set.AddAnnotationOfType(AT_AFIB);
+        af->SetStart(at);
+        af->SetEnd(at + samples);
+        at += 20000;
+        afMs += samples * 1000LL / 200;
+    }
+    auto noise = set.AddAnnotationCopy(CECGAnnotation(NoiseRegionAnnotationID()));
+    noise->SetStart(200000);
+    noise->SetEnd(200000 + 3205);
+
+    CQuorvelDBItem item;
+    item.m_DBItemFolderPath = folder;
+    ASSERT_TRUE(item.ReadIndexFromFolder());
+    ASSERT_TRUE(item.FillFromRecording(recording, "not a status line"));
+    EXPECT_EQ(item.m_iAtrialTachy, 3);
+    EXPECT_EQ(item.m_AtrialTachyLengthInMillSec, afMs);
+    EXPECT_EQ(item.m_NoiseLengthInMillSec, 3205 * 1000 / 200);
+}
+
 TEST_F(ArchiveItemTest, FailedSaveWritesNoReloadMarker) {
     Velt::Testing::CTestRecording recording(200, 2000);
     CQuorvelDBItem item;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -453,4 +454,106 @@ TEST_F(HrvMetricsProgramTest, IntervalsInAtrialFibrillationAreLeftOut) {
         ASSERT_NE(at, std::string::npos) << label << text;
         EXPECT_NEAR(std::stod(text.substr(at + std::string(label).size())), value, 0.006) << label;
     }
+}
+
+// The day-by-day analysis keeps RR values without beats, none for a beat in noise or for the first one after it.
+// The table's bins and the whole recording take their successive differences only between intervals that follow
+// each other, never across such a gap (worked out here from the session's RR values).
+TEST_F(HrvMetricsProgramTest, DifferencesOfRRValuesReachAcrossNoGap) {
+    if (!fs::exists(m_Program.parent_path() / "ScanEngine.so"))
+        GTEST_SKIP() << "ScanEngine.so is not built";
+    TS::SSyntheticHolterOptions options;
+    options.leads = 1;
+    options.durationSeconds = 86400 + 600;
+    options.seed = 2;
+    options.start = {2024, 1, 15, 14, 30, 0}; // kStart, which the bins' clock times count from
+    options.mix = TS::SEventMix::None();
+    options.mix.vpbPerHour = 30;
+    options.mix.muscleNoisePerHour = 3;
+    const fs::path input = m_Folder / "day.ecg";
+    TS::CSyntheticHolter(options).WriteIshne(input);
+    const fs::path csv = m_Folder / "hrv.csv";
+    const TS::SProgramRun run =
+        Run({"--hide", "--input", input.string(), "--analyzeBeatLong", "--saveSession", "--exportHRV", csv.string()});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    Velt::Session::SessionRecord record;
+    ASSERT_TRUE(record.ReadFromFile(fs::path(input).replace_extension("ovra").string()));
+    ASSERT_GT(record.m_RR.items.size(), 80000u);
+    std::vector<std::pair<double, double>> af;
+    for (const auto& item : record.m_Rhythms.items)
+        if (Velt::Session::RhythmCodeToType(item.code) == Velt::AnnotationSpecification::AT_AFIB)
+            af.emplace_back(item.start, item.end);
+
+    // Per five-minute window of the values' positions: the values outside atrial fibrillation, a difference taken
+    // when a value begins where the one before ended (its end less its interval, within the 1 ms of rounding).
+    struct SWindow {
+        std::vector<long long> values;
+        long double squares = 0;
+        int differences = 0, large = 0;
+    };
+    std::map<long long, SWindow> windows;
+    SWindow entire;
+    const long long B = 300LL * kRate;
+    double lastEnd = -1e18;
+    long long lastValue = 0;
+    int gaps = 0;
+    for (const auto& item : record.m_RR.items) {
+        const double start = item.position - item.value * double(kRate) / 1000.0;
+        const bool follows = std::fabs(start - lastEnd) <= 2.0 * kRate / 1000.0;
+        gaps += !follows;
+        bool counted = true;
+        for (const auto& [s, e] : af)
+            counted = counted && !(start - double(kRate) / 1000.0 <= e && item.position >= s);
+        const long long p = std::llround(item.position);
+        SWindow& w = windows[p == 0 ? 0 : (p - 1) / B];
+        for (SWindow* sum : {&w, &entire}) {
+            if (!counted)
+                continue;
+            // A difference only within the window's own values, and the whole recording's within its own.
+            const bool previousHere = sum == &entire ? lastValue != 0 : !w.values.empty() && lastValue != 0;
+            if (follows && previousHere) {
+                const long long d = item.value - lastValue;
+                sum->squares += (long double)(d * d);
+                ++sum->differences;
+                sum->large += std::llabs(d) > 50;
+            }
+            sum->values.push_back(item.value);
+        }
+        lastValue = counted ? item.value : 0;
+        lastEnd = item.position;
+    }
+    ASSERT_GE(gaps, 10) << "the noise gives the RR values gaps";
+    const auto numbers = [](const SWindow& w) {
+        SMeasures m;
+        m.n = int(w.values.size());
+        long double sum = 0, squares = 0;
+        for (long long v : w.values) {
+            sum += v;
+            squares += (long double)(v * v);
+        }
+        if (m.n > 0) {
+            m.mean = int(sum / m.n);
+            m.pnn50 = float(100.0L * w.large / m.n);
+        }
+        if (m.n > 1)
+            m.sdnn = float(std::sqrt((squares - sum * sum / m.n) / (m.n - 1)));
+        if (w.differences > 0)
+            m.rmssd = float(std::sqrt(w.squares / w.differences));
+        return Numbers(m);
+    };
+    std::map<std::string, std::string> lines;
+    std::istringstream table(TS::ReadFileBytes(csv));
+    for (std::string line; std::getline(table, line);)
+        lines[line.substr(0, line.find(';'))] = line.substr(line.find(';') + 1);
+    int compared = 0;
+    for (const auto& [k, w] : windows) {
+        if (std::next(windows.find(k)) == windows.end())
+            break; // the last window may close on the recording's last annotation, which belongs to no bin
+        const std::string label = Clock(k * 300) + " - " + Clock(k * 300 + 300);
+        ASSERT_TRUE(lines.count(label)) << label;
+        EXPECT_EQ(lines[label], numbers(w)) << label;
+        ++compared;
+    }
+    EXPECT_GT(compared, 280);
+    EXPECT_EQ(lines["Entire Recording"], numbers(entire));
 }

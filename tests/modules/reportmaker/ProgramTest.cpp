@@ -54,6 +54,14 @@ protected:
         return path;
     }
 
+    // Skips the test unless the report's text can be read and the rhythm analysis is built.
+    void RequireRhythmReport() {
+        if (!Velt::Testing::HaveTool("pdftotext"))
+            GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
+        if (!fs::exists(m_Program.parent_path() / "RhythmClassifier.so"))
+            GTEST_SKIP() << "RhythmClassifier.so is not built";
+    }
+
     fs::path WriteSettings(const std::string& text) {
         const fs::path path = m_Folder / "settings.ini";
         std::ofstream(path) << text;
@@ -413,10 +421,9 @@ TEST_F(ReportMakerProgramTest, HeartRateExtremesOfTheRRValuesAreTheTruthsWithThe
 // A recording with its typed beats beside it, rhythm-analysed in the same run: the summary counts the truth's beats,
 // V and S beats and episodes.
 TEST_F(ReportMakerProgramTest, BeatAndEpisodeCountsOfTypedBeatsAreTheTruths) {
-    if (!Velt::Testing::HaveTool("pdftotext"))
-        GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
-    if (!fs::exists(m_Program.parent_path() / "RhythmClassifier.so"))
-        GTEST_SKIP() << "RhythmClassifier.so is not built";
+    RequireRhythmReport();
+    if (IsSkipped())
+        return;
     TS::SSyntheticHolterOptions options;
     options.leads = 1;
     options.durationSeconds = 7200;
@@ -527,4 +534,53 @@ TEST_F(ReportMakerProgramTest, RRMinimumOfTheWindowAndOfTheReportAreTheTruths) {
     char clock[64];
     std::snprintf(clock, sizeof clock, "(%02ld:%02ld:%02ld)", seconds / 3600, seconds / 60 % 60, seconds % 60);
     EXPECT_EQ(row[1], clock);
+}
+
+// Pauses whose lengths in samples make a length in milliseconds that floating point cannot hold exactly (812 samples
+// at 200 Hz are 4059.999... ms): the report's list gives each pause the length of its samples, worked out here in
+// whole numbers from the beats this test lists.
+TEST_F(ReportMakerProgramTest, EpisodeLengthsAreThoseOfTheirSamples) {
+    RequireRhythmReport();
+    if (IsSkipped())
+        return;
+    TS::SSyntheticHolterOptions options;
+    options.leads = 1;
+    options.samplingRate = 200;
+    options.durationSeconds = 1200;
+    options.mix = TS::SEventMix::None();
+    const fs::path input = m_Folder / "pauses.ecg";
+    TS::CSyntheticHolter(options).WriteIshne(input);
+    // Normal beats 800 ms apart, with a pause of each length (in samples) after every hundredth beat.
+    const struct {
+        long samples;
+        const char* length;
+    } pauses[] = {{803, "4s 15ms"}, {812, "4s 60ms"}, {1606, "8s 30ms"}, {1624, "8s 120ms"}, {3205, "16s 25ms"}};
+    {
+        std::ofstream beats(fs::path(input).replace_extension("txt"), std::ios::binary);
+        long sample = 200;
+        std::size_t next = 0;
+        for (int i = 1; sample < 1190L * 200; ++i) {
+            char line[48];
+            std::snprintf(line, sizeof line, "%010ld,%06d,%03d\n", sample, 0, 0);
+            beats << line;
+            sample += i % 100 == 0 && next < std::size(pauses) ? pauses[next++].samples : 160;
+        }
+        ASSERT_EQ(next, std::size(pauses));
+    }
+    const fs::path rhythm = m_Folder / "rhythm.ini";
+    std::ofstream(rhythm) << "[RhythmAnalysis]\nDetectSBeats=0\n";
+    const fs::path settings = WriteSettings("[Options]\nPauseList=1\nStrip Editor=0\nTemplates=0\nTable=0\n");
+    const fs::path pdf = m_Folder / "pauses.pdf";
+    const SRun run = Run({"--hide", "--input", input.string(), "--RhythmSetting", rhythm.string(), "--analyzeRhythm",
+                          "--printReport", pdf.string(), "--ReportSetting", settings.string()});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+    const std::string text = Velt::Testing::PdfText(pdf.string());
+    EXPECT_NE(text.find("Pauses: " + std::to_string(std::size(pauses)) + ","), std::string::npos) << text;
+    for (const auto& pause : pauses) {
+        const std::string length = std::string("Length: ") + pause.length;
+        const std::size_t at = text.find(length);
+        ASSERT_NE(at, std::string::npos) << length << "\n" << text;
+        const std::size_t after = at + length.size();
+        EXPECT_TRUE(after == text.size() || std::isspace(static_cast<unsigned char>(text[after]))) << length;
+    }
 }
