@@ -1,8 +1,11 @@
 // The templates page as a reviewer works it on an analysed recording: a template relabelled through its menu, two
 // picked with Control and merged, the merge undone, the page's header inside the page whatever is selected.
 
+#include "session/CodeMaps.h"
+#include "session/SessionRecord.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace Velt::TestSupport;
 namespace fs = std::filesystem;
@@ -167,6 +171,57 @@ TEST_F(TemplatesGuiTest, TheTemplateKeysExplodeMergeAndRelabelTheSelectedTemplat
     ChooseMenu({"File", "Exit"});
     PressButton("Qenda", "No");
     EXPECT_EQ(WaitForExit(), 0);
+}
+
+// The largest template relabelled from its menu on a session whose beats keep their RR values and heart rates
+// packed, as the analysis left them: the program still holds nearly all of them packed, and the session saved then
+// types the template's beats ventricular and holds every other beat as the analysis wrote it but for a few.
+TEST_F(TemplatesGuiTest, RelabellingATemplateLeavesTheBeatsValuesPacked) {
+    const fs::path recording = AnalysedRecording();
+    ASSERT_FALSE(HasFailure());
+    const fs::path file = fs::path(recording).replace_extension("ovra");
+    Velt::Session::SessionRecord analysed;
+    ASSERT_TRUE(analysed.ReadFromFile(file.string()));
+    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
+    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
+    ASSERT_GT(rr, 5000);
+    StartProgramOn(recording);
+    ShowTab("Templates");
+    const SProbe shown = WaitFor("the normal templates, the beats' values packed", [&](const SProbe& p) {
+        return Cells(p) >= 2 && p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr;
+    });
+    const SWidget grid = *Grid(shown);
+    const long ventricular = shown.Count("annotations.AT_BEAT_PVC");
+
+    // The first template (the most beats) typed ventricular through its menu.
+    RightClick(Cell(grid, 0));
+    const SWindow menu = WaitForPopup();
+    const SItem* relabel = menu.Item("Relabel Beats As");
+    ASSERT_NE(relabel, nullptr);
+    Click(*relabel);
+    const SWindow types = WaitForPopup();
+    const SItem* toV = types.Item("V: Ventricular");
+    ASSERT_NE(toV, nullptr);
+    Click(*toV);
+    WaitForNoPopup();
+    const SProbe relabelled = WaitFor("the template's beats typed ventricular", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") > ventricular;
+    });
+    Snapshot("relabelled");
+    const long retyped = relabelled.Count("annotations.AT_BEAT_PVC") - ventricular;
+    EXPECT_GT(relabelled.Count("packedBeatRR"), rr - 40) << retyped;
+    EXPECT_GT(relabelled.Count("packedBeatHR"), hr - 40) << retyped;
+    SaveSessionAndQuit();
+
+    Velt::Session::SessionRecord saved;
+    ASSERT_TRUE(saved.ReadFromFile(file.string()));
+    ASSERT_EQ(saved.m_Beats.items.size(), analysed.m_Beats.items.size());
+    const int vCode = Velt::Session::BeatTypeToCode(Velt::AnnotationSpecification::AT_BEAT_PVC);
+    long savedV = 0;
+    for (const Velt::Session::BeatItem& beat : saved.m_Beats.items)
+        savedV += beat.code == vCode;
+    EXPECT_EQ(savedV, ventricular + retyped);
+    EXPECT_LT(BeatsNotIn(analysed, saved), retyped + 40);
 }
 
 } // namespace
