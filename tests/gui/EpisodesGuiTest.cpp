@@ -2,10 +2,9 @@
 // strip beside its name, and what an edit of the beats inside it does to it.
 
 #include "session/CodeMaps.h"
-#include "session/SessionRecord.h"
+#include "tests/gui/AnalysedSession.h"
 #include "tests/support/BeatList.h"
 #include "tests/support/GuiTest.h"
-#include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -314,16 +313,13 @@ TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
     m_Recording = MakeRecording("short.ecg", 10 * 60);
     AnalyseInBatch(m_Recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
     ASSERT_FALSE(HasFailure());
-    const fs::path file = fs::path(m_Recording).replace_extension("ovra");
-    Velt::Session::SessionRecord analysed;
-    ASSERT_TRUE(analysed.ReadFromFile(file.string()));
-    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
-    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
-    ASSERT_GT(rr, 500);
+    SAnalysedSession analysed;
+    ASSERT_TRUE(analysed.Read(m_Recording));
+    ASSERT_GT(analysed.rr, 500);
     StartProgramOn(m_Recording);
     const SProbe opened = WaitFor("the first strip labelled, the beats' values packed", [&](const SProbe& p) {
         const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-        return v && !v->State("labelTexts").empty() && p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr;
+        return v && !v->State("labelTexts").empty() && analysed.AllPacked(p);
     });
     // The second page: the first begins with calibration pulses.
     const std::string first = opened.Find(SFind::Wnd("CEditableECGView"))->State("windowStart");
@@ -343,8 +339,7 @@ TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
     const auto fewUnpacked = [&](const std::string& step, const std::function<bool(const SProbe&)>& done) {
         const SProbe p = WaitFor(step, done);
         Snapshot(step);
-        EXPECT_GT(p.Count("packedBeatRR"), rr - 40) << step;
-        EXPECT_GT(p.Count("packedBeatHR"), hr - 40) << step;
+        analysed.ExpectPackedBut(p, 40, step);
         return p;
     };
 
@@ -386,15 +381,15 @@ TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
     SaveSessionAndQuit();
 
     Velt::Session::SessionRecord saved;
-    ASSERT_TRUE(saved.ReadFromFile(file.string()));
-    EXPECT_EQ(saved.m_Noise.items.size(), analysed.m_Noise.items.size() + 2);
+    ASSERT_TRUE(saved.ReadFromFile(analysed.file.string()));
+    EXPECT_EQ(saved.m_Noise.items.size(), analysed.record.m_Noise.items.size() + 2);
     const int flutter = Velt::Session::RhythmTypeToCode(Velt::AnnotationSpecification::AT_ATRIAL_FLUTTER);
     const auto flutters = [&](const Velt::Session::SessionRecord& r) {
         return std::count_if(r.m_Rhythms.items.begin(), r.m_Rhythms.items.end(),
                              [&](const Velt::Session::RhythmItem& item) { return item.code == flutter; });
     };
-    EXPECT_EQ(flutters(saved), flutters(analysed) + 1);
-    EXPECT_LT(BeatsNotIn(analysed, saved), 60);
+    EXPECT_EQ(flutters(saved), flutters(analysed.record) + 1);
+    EXPECT_LT(BeatsNotIn(analysed.record, saved), 60);
 }
 
 } // namespace

@@ -3,9 +3,8 @@
 // are checked in the tree (a click, then a click with Control) and deleted together by "Delete Checked Items".
 
 #include "session/CodeMaps.h"
-#include "session/SessionRecord.h"
+#include "tests/gui/AnalysedSession.h"
 #include "tests/support/GuiTest.h"
-#include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -126,20 +125,13 @@ TEST_F(NoiseRegionsGuiTest, TheTreesEditsLeaveTheBeatsValuesPacked) {
     const fs::path recording = MakeRecording("short.ecg", 10 * 60);
     AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
     ASSERT_FALSE(HasFailure());
-    const fs::path file = fs::path(recording).replace_extension("ovra");
-    Velt::Session::SessionRecord analysed;
-    ASSERT_TRUE(analysed.ReadFromFile(file.string()));
-    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
-    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
-    ASSERT_GT(rr, 500);
+    SAnalysedSession analysed;
+    ASSERT_TRUE(analysed.Read(recording));
+    ASSERT_GT(analysed.rr, 500);
     const SProbe opened = StartProgramOn(recording);
     const long ventricular = opened.Count("annotations.AT_BEAT_PVC");
     const long beats = opened.Count("modes.AM_BEAT");
     ASSERT_GE(ventricular, 1);
-    const auto fewUnpacked = [&](const SProbe& p, long touched) {
-        EXPECT_GT(p.Count("packedBeatRR"), rr - 40 * touched);
-        EXPECT_GT(p.Count("packedBeatHR"), hr - 40 * touched);
-    };
     ShowTab("Annotations Summary");
     const auto group = [](const SProbe& p, const std::string& start) -> const SItem* {
         const SWidget* tree = p.Find(SFind::Wnd("CAnnotationsTree"));
@@ -148,9 +140,8 @@ TEST_F(NoiseRegionsGuiTest, TheTreesEditsLeaveTheBeatsValuesPacked) {
                 return &tree->items[i];
         return nullptr;
     };
-    const SProbe listed = WaitFor("the ventricular beats' group", [&](const SProbe& p) {
-        return group(p, "V: ") && p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr;
-    });
+    const SProbe listed = WaitFor("the ventricular beats' group",
+                                  [&](const SProbe& p) { return group(p, "V: ") && analysed.AllPacked(p); });
     RightClick(group(listed, "V: ")->rect.Centre());
     const SWindow menu = WaitForPopup();
     const SItem* modify = menu.Item("Modify Selected Beat Labels");
@@ -163,9 +154,10 @@ TEST_F(NoiseRegionsGuiTest, TheTreesEditsLeaveTheBeatsValuesPacked) {
     Snapshot("relabel-menu");
     Click(*labels.Popup()->Item("N: Normal"));
     WaitForNoPopup();
-    fewUnpacked(WaitFor("the ventricular beats relabelled normal",
-                        [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == 0 && group(p, "N: "); }),
-                ventricular);
+    analysed.ExpectPackedBut(
+        WaitFor("the ventricular beats relabelled normal",
+                [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == 0 && group(p, "N: "); }),
+        40 * ventricular);
     Snapshot("relabelled");
 
     // The normal group opened by its arrow; its tenth beat picked and deleted from its menu.
@@ -189,18 +181,19 @@ TEST_F(NoiseRegionsGuiTest, TheTreesEditsLeaveTheBeatsValuesPacked) {
     ASSERT_NE(one, nullptr);
     Click(*one);
     WaitForNoPopup();
-    fewUnpacked(WaitFor("the beat deleted", [&](const SProbe& p) { return p.Count("modes.AM_BEAT") == beats - 1; }),
-                ventricular + 1);
+    analysed.ExpectPackedBut(
+        WaitFor("the beat deleted", [&](const SProbe& p) { return p.Count("modes.AM_BEAT") == beats - 1; }),
+        40 * (ventricular + 1));
     Snapshot("deleted");
     SaveSessionAndQuit();
 
     Velt::Session::SessionRecord saved;
-    ASSERT_TRUE(saved.ReadFromFile(file.string()));
-    ASSERT_EQ(saved.m_Beats.items.size() + 1, analysed.m_Beats.items.size());
+    ASSERT_TRUE(saved.ReadFromFile(analysed.file.string()));
+    ASSERT_EQ(saved.m_Beats.items.size() + 1, analysed.record.m_Beats.items.size());
     const int vCode = Velt::Session::BeatTypeToCode(Velt::AnnotationSpecification::AT_BEAT_PVC);
     for (const Velt::Session::BeatItem& item : saved.m_Beats.items)
         EXPECT_NE(item.code, vCode) << "a ventricular beat at " << item.position;
-    EXPECT_LT(BeatsNotIn(analysed, saved), 40 * (ventricular + 1));
+    EXPECT_LT(BeatsNotIn(analysed.record, saved), 40 * (ventricular + 1));
 }
 
 } // namespace

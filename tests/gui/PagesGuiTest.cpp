@@ -5,6 +5,7 @@
 #include "session/CodeMaps.h"
 #include "session/SessionRecord.h"
 #include "session/SessionTables.h"
+#include "tests/gui/AnalysedSession.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
@@ -211,17 +212,14 @@ TEST_F(PagesGuiTest, TheHistogramsChoiceAndEditsLeaveTheBeatsValuesPacked) {
     const auto recording = MakeRecording("ten-minutes.ecg", 10 * 60);
     AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
     ASSERT_FALSE(HasFailure());
-    const std::filesystem::path file = std::filesystem::path(recording).replace_extension("ovra");
-    Velt::Session::SessionRecord analysed;
-    ASSERT_TRUE(analysed.ReadFromFile(file.string()));
-    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
-    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
-    ASSERT_GT(rr, 500);
+    SAnalysedSession analysed;
+    ASSERT_TRUE(analysed.Read(recording));
+    ASSERT_GT(analysed.rr, 500);
     StartProgramOn(recording);
     ShowTab("Histograms");
     const SProbe shown = WaitFor("the histogram's bars, the beats' values packed", [&](const SProbe& p) {
         const SWidget* graph = p.Find(SFind::Wnd("HistoView::CGraphView"));
-        return graph && !graph->State("bars").empty() && p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr;
+        return graph && !graph->State("bars").empty() && analysed.AllPacked(p);
     });
     const SWidget graph = *shown.Find(SFind::Wnd("HistoView::CGraphView"));
     const long ventricular = shown.Count("annotations.AT_BEAT_PVC"), noise = shown.Count("modes.AM_NOISE");
@@ -230,10 +228,6 @@ TEST_F(PagesGuiTest, TheHistogramsChoiceAndEditsLeaveTheBeatsValuesPacked) {
         return bars.empty()
                    ? SRect{}
                    : SRect{graph.rect.x + bars.back().x, graph.rect.y + bars.back().y, bars.back().w, bars.back().h};
-    };
-    const auto fewUnpacked = [&](const SProbe& p, long touched) {
-        EXPECT_GT(p.Count("packedBeatRR"), rr - 40 * touched);
-        EXPECT_GT(p.Count("packedBeatHR"), hr - 40 * touched);
     };
 
     // Chosen by a click: the strip lists the bar's beats, read where their values lie.
@@ -248,8 +242,7 @@ TEST_F(PagesGuiTest, TheHistogramsChoiceAndEditsLeaveTheBeatsValuesPacked) {
     };
     const SProbe chosen = WaitFor("the bar's beats listed", listed);
     Snapshot("chosen");
-    EXPECT_EQ(chosen.Count("packedBeatRR"), rr);
-    EXPECT_EQ(chosen.Count("packedBeatHR"), hr);
+    EXPECT_TRUE(analysed.AllPacked(chosen));
 
     // The bar swept and its beats edited from the menu: relabelled, then put into noise regions.
     const auto edit = [&](const std::string& entry, const std::string& sub) {
@@ -275,26 +268,26 @@ TEST_F(PagesGuiTest, TheHistogramsChoiceAndEditsLeaveTheBeatsValuesPacked) {
     });
     Snapshot("relabelled");
     const long retyped = relabelled.Count("annotations.AT_BEAT_PVC") - ventricular;
-    fewUnpacked(relabelled, retyped);
+    analysed.ExpectPackedBut(relabelled, 40 * retyped);
     ShowTab("Histograms");
     WaitFor("the histogram again", [&](const SProbe& p) { return !lastBar(p).Empty(); });
     edit("Add a Noise Region Around the Selected Beats", "");
     const SProbe regions =
         WaitFor("the noise regions", [&](const SProbe& p) { return p.Count("modes.AM_NOISE") > noise; });
     Snapshot("noise");
-    fewUnpacked(regions, 2 * retyped + 2);
+    analysed.ExpectPackedBut(regions, 40 * (2 * retyped + 2));
     SaveSessionAndQuit();
 
     Velt::Session::SessionRecord saved;
-    ASSERT_TRUE(saved.ReadFromFile(file.string()));
+    ASSERT_TRUE(saved.ReadFromFile(analysed.file.string()));
     EXPECT_EQ(long(saved.m_Noise.items.size()), regions.Count("modes.AM_NOISE"));
-    EXPECT_GT(saved.m_Noise.items.size(), analysed.m_Noise.items.size());
+    EXPECT_GT(saved.m_Noise.items.size(), analysed.record.m_Noise.items.size());
     const int vCode = Velt::Session::BeatTypeToCode(Velt::AnnotationSpecification::AT_BEAT_PVC);
     long savedV = 0;
     for (const Velt::Session::BeatItem& beat : saved.m_Beats.items)
         savedV += beat.code == vCode;
     EXPECT_EQ(savedV, regions.Count("annotations.AT_BEAT_PVC"));
-    EXPECT_LT(BeatsNotIn(analysed, saved), 40 * (2 * retyped + 2));
+    EXPECT_LT(BeatsNotIn(analysed.record, saved), 40 * (2 * retyped + 2));
 }
 
 // A drag along a straight line over the trends encloses no beat: once the button is up the graph shows what it

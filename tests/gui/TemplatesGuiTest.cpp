@@ -2,10 +2,9 @@
 // picked with Control and merged, the merge undone, the page's header inside the page whatever is selected.
 
 #include "session/CodeMaps.h"
-#include "session/SessionRecord.h"
+#include "tests/gui/AnalysedSession.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
 
 #include <gtest/gtest.h>
@@ -179,17 +178,13 @@ TEST_F(TemplatesGuiTest, TheTemplateKeysExplodeMergeAndRelabelTheSelectedTemplat
 TEST_F(TemplatesGuiTest, RelabellingATemplateLeavesTheBeatsValuesPacked) {
     const fs::path recording = AnalysedRecording();
     ASSERT_FALSE(HasFailure());
-    const fs::path file = fs::path(recording).replace_extension("ovra");
-    Velt::Session::SessionRecord analysed;
-    ASSERT_TRUE(analysed.ReadFromFile(file.string()));
-    const long rr = BeatLabelCount(analysed, Velt::Session::kLabelRR);
-    const long hr = BeatLabelCount(analysed, Velt::Session::kLabelHR);
-    ASSERT_GT(rr, 5000);
+    SAnalysedSession analysed;
+    ASSERT_TRUE(analysed.Read(recording));
+    ASSERT_GT(analysed.rr, 5000);
     StartProgramOn(recording);
     ShowTab("Templates");
-    const SProbe shown = WaitFor("the normal templates, the beats' values packed", [&](const SProbe& p) {
-        return Cells(p) >= 2 && p.Count("packedBeatRR") == rr && p.Count("packedBeatHR") == hr;
-    });
+    const SProbe shown = WaitFor("the normal templates, the beats' values packed",
+                                 [&](const SProbe& p) { return Cells(p) >= 2 && analysed.AllPacked(p); });
     const SWidget grid = *Grid(shown);
     const long ventricular = shown.Count("annotations.AT_BEAT_PVC");
 
@@ -209,19 +204,18 @@ TEST_F(TemplatesGuiTest, RelabellingATemplateLeavesTheBeatsValuesPacked) {
     });
     Snapshot("relabelled");
     const long retyped = relabelled.Count("annotations.AT_BEAT_PVC") - ventricular;
-    EXPECT_GT(relabelled.Count("packedBeatRR"), rr - 40) << retyped;
-    EXPECT_GT(relabelled.Count("packedBeatHR"), hr - 40) << retyped;
+    analysed.ExpectPackedBut(relabelled, 40);
     SaveSessionAndQuit();
 
     Velt::Session::SessionRecord saved;
-    ASSERT_TRUE(saved.ReadFromFile(file.string()));
-    ASSERT_EQ(saved.m_Beats.items.size(), analysed.m_Beats.items.size());
+    ASSERT_TRUE(saved.ReadFromFile(analysed.file.string()));
+    ASSERT_EQ(saved.m_Beats.items.size(), analysed.record.m_Beats.items.size());
     const int vCode = Velt::Session::BeatTypeToCode(Velt::AnnotationSpecification::AT_BEAT_PVC);
     long savedV = 0;
     for (const Velt::Session::BeatItem& beat : saved.m_Beats.items)
         savedV += beat.code == vCode;
     EXPECT_EQ(savedV, ventricular + retyped);
-    EXPECT_LT(BeatsNotIn(analysed, saved), retyped + 40);
+    EXPECT_LT(BeatsNotIn(analysed.record, saved), retyped + 40);
 }
 
 } // namespace
