@@ -306,9 +306,9 @@ TEST_F(EpisodesGuiTest, AnEpisodeAddedReshapedRenamedAndDeletedFromTheStrip) {
 
 // Regions made on the strip of a session whose beats keep their RR values and heart rates packed, as the analysis
 // left them: a noise region around a beat and one over two selected beats, then atrial fibrillation added over four
-// beats, widened by one and renamed to flutter. Each edit makes the values of the beats it touches alone (the program
-// still holds nearly all of them packed), and the session saved then holds the regions and the flutter episode and
-// every other beat as the analysis wrote it.
+// beats, widened by one and renamed to flutter, the rename undone and redone. Each edit makes the values of the beats
+// it touches alone (the program still holds nearly all of them packed), and the session saved then holds the regions
+// and the flutter episode and every other beat as the analysis wrote it.
 TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
     m_Recording = MakeRecording("short.ecg", 10 * 60);
     AnalyseInBatch(m_Recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
@@ -377,7 +377,15 @@ TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
     RightClick(inside);
     Click(MenuEntry("Rename Atrial Fibrillation to"));
     Click(MenuEntry("Atrial Flutter"));
-    fewUnpacked("renamed", episodeChanged);
+    const SProbe renamed = fewUnpacked("renamed", episodeChanged);
+    // The rename undone and done again by their keys.
+    before = GroupText(renamed, "Atrial Fibrillation") + GroupText(renamed, "Atrial Flutter");
+    Key("ctrl+z");
+    const SProbe undone = fewUnpacked("undone", episodeChanged);
+    EXPECT_EQ(GroupText(undone, "Atrial Flutter"), "");
+    before = GroupText(undone, "Atrial Fibrillation") + GroupText(undone, "Atrial Flutter");
+    Key("ctrl+y");
+    EXPECT_EQ(GroupText(fewUnpacked("redone", episodeChanged), "Atrial Flutter"), "Atrial Flutter: 1");
     SaveSessionAndQuit();
 
     Velt::Session::SessionRecord saved;
