@@ -119,6 +119,15 @@ protected:
     static SPoint BeatAt(const SWidget& view, const SLabel& label) {
         return {view.rect.x + int((label.left + label.right) / 2), view.rect.At(0, 0.3).y};
     }
+    // The mouse brought onto the point from beside it, until the strip highlights what lies under it.
+    void Hover(SPoint point, const std::string& what) {
+        MoveTo(SPoint{point.x + 1, point.y});
+        MoveTo(point);
+        WaitFor(what, [](const SProbe& p) {
+            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+            return v && v->State("highlighted") == "1";
+        });
+    }
     // The entry of the open menus (a submenu's too), once it shows.
     SItem MenuEntry(const std::string& text) {
         const auto find = [&](const SProbe& p) -> const SItem* {
@@ -282,12 +291,7 @@ TEST_F(EpisodesGuiTest, AnEpisodeAddedReshapedRenamedAndDeletedFromTheStrip) {
     for (const auto& [command, target] :
          {std::pair<std::string, std::string>{"Rename Atrial Fibrillation to", "Atrial Flutter"},
           {"Delete Atrial Flutter Annotation", ""}}) {
-        MoveTo(SPoint{inside.x + 1, inside.y});
-        MoveTo(inside);
-        WaitFor("the episode under the mouse highlighted", [](const SProbe& p) {
-            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-            return v && v->State("highlighted") == "1";
-        });
+        Hover(inside, "the episode under the mouse highlighted");
         RightClick(inside);
         Click(entry(command));
         if (!target.empty())
@@ -343,12 +347,7 @@ TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
         return p;
     };
 
-    MoveTo(SPoint{beats[0].x + 1, beats[0].y});
-    MoveTo(beats[0]);
-    WaitFor("the beat under the mouse highlighted", [](const SProbe& p) {
-        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-        return v && v->State("highlighted") == "1";
-    });
+    Hover(beats[0], "the beat under the mouse highlighted");
     RightClick(beats[0]);
     Click(MenuEntry("Add Noise Region Around Beat"));
     fewUnpacked("noise-around-beat", [&](const SProbe& p) { return p.Count("modes.AM_NOISE") == noise + 1; });
@@ -368,12 +367,7 @@ TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
     Click(MenuEntry("Widen Atrial Fibrillation"));
     before = GroupText(fewUnpacked("af-widened", episodeChanged), "Atrial Fibrillation");
     const SPoint inside{(beats[7].x + beats[8].x) / 2, view.rect.At(0, 0.5).y};
-    MoveTo(SPoint{inside.x + 1, inside.y});
-    MoveTo(inside);
-    WaitFor("the episode under the mouse highlighted", [](const SProbe& p) {
-        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-        return v && v->State("highlighted") == "1";
-    });
+    Hover(inside, "the episode under the mouse highlighted");
     RightClick(inside);
     Click(MenuEntry("Rename Atrial Fibrillation to"));
     Click(MenuEntry("Atrial Flutter"));
