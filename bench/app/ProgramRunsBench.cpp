@@ -17,7 +17,7 @@
 //   it, up to its first page, and once more with the table page then brought forward by a click on its tab; and the
 //   96-hour recording with the session of its analysis of one recording, up to its first page and once more with
 //   every review page then brought forward in turn, and once more with one beat of the strip editor's first page
-//   retyped by its key (and once more then deleted);
+//   retyped by its key (and once more then deleted), and once more with a noise region made around it by its key;
 // - the Holter report with three-lead full disclosure of a 25-hour recording analysed as the demo analyses it, its
 //   print time fixed by SOURCE_DATE_EPOCH so that the same pages give the same file.
 // Each label carries a digest of what the run wrote (the session file, the PDF file). The recordings are made by the
@@ -259,11 +259,15 @@ void PressKey(Display* server, KeySym key) {
     }
 }
 
+// What is done in the window once the recording is open: nothing more, one beat retyped (and then deleted) in the
+// strip editor, or a noise region made around one beat there.
+enum class EEdit { Nothing, RetypeOneBeat, RetypeAndDeleteOneBeat, NoiseRegionAroundOneBeat };
+
 // Edits one beat of the strip editor's first page as a person does: a click on the last but one beat the strip labels
 // (the page begins with the recorder's calibration pulses), then the key that makes it a ventricular beat and, when
-// asked, the key that deletes it; what failed (empty when all went through) when the program does not show a step
-// within the time.
-std::string EditOneBeat(const fs::path& probe, const std::string& display, bool deleteIt, std::chrono::seconds limit) {
+// asked, the key that deletes it, or the key that makes a noise region around it; what failed (empty when all went
+// through) when the program does not show a step within the time.
+std::string EditOneBeat(const fs::path& probe, const std::string& display, EEdit edit, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     Display* server = XOpenDisplay(display.c_str());
     if (!server)
@@ -301,14 +305,19 @@ std::string EditOneBeat(const fs::path& probe, const std::string& display, bool 
             failed = "the clicked beat was not selected";
     }
     const long ventricular = count(shown, "annotations.AT_BEAT_PVC"), beats = count(shown, "modes.AM_BEAT");
-    if (failed.empty()) {
+    const long noise = count(shown, "modes.AM_NOISE");
+    if (failed.empty() && edit == EEdit::NoiseRegionAroundOneBeat) {
+        PressKey(server, XK_a);
+        if (waitFor([&](const std::string& a) { return count(a, "modes.AM_NOISE") == noise + 1; }).empty())
+            failed = "no noise region was made around the beat";
+    } else if (failed.empty()) {
         PressKey(server, XK_v);
         if (waitFor([&](const std::string& a) {
                 return count(a, "annotations.AT_BEAT_PVC") == ventricular + 1;
             }).empty())
             failed = "the beat was not retyped";
     }
-    if (failed.empty() && deleteIt) {
+    if (failed.empty() && edit == EEdit::RetypeAndDeleteOneBeat) {
         PressKey(server, XK_Delete);
         if (waitFor([&](const std::string& a) { return count(a, "modes.AM_BEAT") == beats - 1; }).empty())
             failed = "the beat was not deleted";
@@ -529,11 +538,8 @@ const std::vector<std::string>& ReviewPages() {
 // A recording opened in the window with the session of its analysis beside it, as a person opens it: the program
 // runs with its window on an X server of this run (Xvfb) and its test probe, until the probe tells the recording open
 // and the first page drawn, and two seconds on; then the pages given are brought forward in turn, each by a click on
-// its tab and two seconds shown; it is then ended and its peak taken. The time is that of the open.
-// What is done in the window once the recording is open: nothing more, or one beat retyped (and then deleted) in the
-// strip editor.
-enum class EEdit { Nothing, RetypeOneBeat, RetypeAndDeleteOneBeat };
-
+// its tab and two seconds shown, and the edit asked for is made; it is then ended and its peak taken. The time is
+// that of the open.
 void BM_OpenInWindow(benchmark::State& state, int hours, EAnalysis analysis, const std::vector<std::string>& pages,
                      EEdit edit = EEdit::Nothing) {
     CRecordings& recordings = Recordings();
@@ -591,8 +597,7 @@ void BM_OpenInWindow(benchmark::State& state, int hours, EAnalysis analysis, con
         }
         std::string notEdited;
         if (open && missing.empty() && edit != EEdit::Nothing) {
-            notEdited =
-                EditOneBeat(probe, display.Display(), edit == EEdit::RetypeAndDeleteOneBeat, std::chrono::seconds(120));
+            notEdited = EditOneBeat(probe, display.Display(), edit, std::chrono::seconds(120));
             ::usleep(2000000);
         }
         run = Wait(pid, start, SIGKILL);
@@ -638,6 +643,9 @@ BENCHMARK_CAPTURE(BM_OpenInWindow, FourDaysBesideTheirBeatSessionOneBeatRetyped,
     ->Apply(Configure);
 BENCHMARK_CAPTURE(BM_OpenInWindow, FourDaysBesideTheirBeatSessionOneBeatRetypedAndDeleted, 96, EAnalysis::Beats, {},
                   EEdit::RetypeAndDeleteOneBeat)
+    ->Apply(Configure);
+BENCHMARK_CAPTURE(BM_OpenInWindow, FourDaysBesideTheirBeatSessionNoiseRegionAroundOneBeat, 96, EAnalysis::Beats, {},
+                  EEdit::NoiseRegionAroundOneBeat)
     ->Apply(Configure);
 BENCHMARK(BM_FullDisclosureReport)->Apply(Configure);
 

@@ -232,6 +232,9 @@ void CDataEditing::FindOverlappedAnnotations(std::vector<CECGAnnotation>& added,
 bool CDataEditing::InsertNoiseRegions(const std::vector<CChangesObject>& changes, bool updateExtremes) {
     if (!m_pHolter)
         return false;
+    // The region edits read and change the beats where their values lie packed, as the beat edits do (see
+    // DeleteBeats): only the values of the beats they touch become children.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pHolter->GetAnnotationSet());
     Platform::CWaitCursorScope wait;
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
     std::vector<CECGAnnotation> regions;
@@ -323,6 +326,7 @@ bool CDataEditing::InsertNoiseRegions(const std::vector<CChangesObject>& changes
 bool CDataEditing::DeleteNoiseRegions(const std::vector<Position>& positions) {
     if (!m_pHolter)
         return false;
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pHolter->GetAnnotationSet());
     Platform::CWaitCursorScope wait;
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
     std::vector<CECGAnnotation> deleted;
@@ -440,6 +444,7 @@ bool CDataEditing::InsertAnnotation(const CChangesObject& change) {
     const ANNOTATION_MODE mode = change.m_Annotation.GetMode();
     if (mode == AM_BEAT || mode == AM_NOISE || mode == AM_RHYTHM)
         return false;
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pHolter->GetAnnotationSet());
     Platform::CWaitCursorScope wait;
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
     const Position at = set.AddSiblingAnnotationTimeOrdered(&change.m_Annotation);
@@ -454,6 +459,7 @@ bool CDataEditing::InsertAnnotation(const CChangesObject& change) {
 bool CDataEditing::InsertRhythm(const CChangesObject& change) {
     if (!m_pHolter || change.m_Annotation.GetMode() != AM_RHYTHM)
         return false;
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pHolter->GetAnnotationSet());
     Platform::CWaitCursorScope wait;
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
     CChangesObject entry = change;
@@ -527,6 +533,7 @@ bool CDataEditing::InsertRhythm(const CChangesObject& change) {
 bool CDataEditing::DeleteAnnotationsOfOneMode(const std::vector<Position>& positions, ANNOTATION_MODE mode) {
     if (!m_pHolter)
         return false;
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(m_pHolter->GetAnnotationSet());
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
     std::vector<CECGAnnotation> copies;
     for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
@@ -548,6 +555,8 @@ bool CDataEditing::DeleteAnnotationsAt(const std::vector<Position>& positions) {
     if (!m_pHolter)
         return false;
     CECGAnnotationSet& set = m_pHolter->GetAnnotationSet();
+    // Every stage is found and made where the beats' values lie packed (see DeleteBeats).
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     // Each stage looks its positions up again: an earlier stage (the rhythm re-analysis after deleting beats) may
     // have erased annotations that were given here too.
     std::vector<CECGAnnotationPtr> beats, noise, rhythms, values, others;
@@ -579,11 +588,8 @@ bool CDataEditing::DeleteAnnotationsAt(const std::vector<Position>& positions) {
         return out;
     };
     bool any = false;
-    if (!beats.empty()) {
-        // Found and deleted where the beats' values lie packed (see DeleteBeats).
-        const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+    if (!beats.empty())
         any = DeleteBeats(resolve(beats));
-    }
     if (const auto p = resolve(noise); !p.empty())
         any = DeleteNoiseRegions(p) || any;
     if (const auto p = resolve(rhythms); !p.empty())

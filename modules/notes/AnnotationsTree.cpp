@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace Velt::Notes {
@@ -56,6 +57,30 @@ constexpr unsigned kAtrialFibrillation = 80;
 
 bool IsHREvent(unsigned type) {
     return type >= 55 && type <= 58;
+}
+
+// Whether annotations of the type, or of the mode, may be the RR values and heart rates the beats keep packed in
+// their nodes: a walk of the tree inside a packed reader's scope does not meet those, any other it meets as it
+// stands.
+bool MayBePackedBeatValue(unsigned type) {
+    return type == AT_RR_VALUE || type == AT_HR;
+}
+bool MayBePackedBeatValueMode(unsigned mode) {
+    return mode == unsigned(CAnnotationID(AT_RR_VALUE).GetMode()) || mode == unsigned(CAnnotationID(AT_HR).GetMode());
+}
+
+// The positions, in tree order, of the annotations the predicate takes, looked up where the beats' values lie packed
+// unless those may be among them. The edits given them read and change the beats so too.
+template <class Pred>
+std::vector<CECGAnnotationSet::iterator> FindAll(CECGAnnotationSet& set, bool mayBePackedBeatValues, Pred&& pred) {
+    std::optional<CECGAnnotationSet::CPackedBeatValuesReader> packed;
+    if (!mayBePackedBeatValues)
+        packed.emplace(set);
+    std::vector<CECGAnnotationSet::iterator> positions;
+    for (auto it = set.begin(); it != set.end(); ++it)
+        if (pred(**it))
+            positions.push_back(it);
+    return positions;
 }
 
 std::string Format(const char* format, const std::string& text) {
@@ -834,6 +859,10 @@ bool CAnnotationsTree::InsertAnnotation(const Velt::Editing::CChangesObject& ele
     if (!ItemHasChildren(group) || IsHREvent(a.GetType()))
         return true;
     CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    // A beat, region or episode is looked up where the beats' values lie packed.
+    std::optional<CECGAnnotationSet::CPackedBeatValuesReader> packed;
+    if (!MayBePackedBeatValue(a.GetType()))
+        packed.emplace(set);
     const auto found = set.FindEqualAnnotationFrom(a, set.begin());
     if (found == set.end())
         return false;
@@ -1254,15 +1283,17 @@ void CAnnotationsTree::OnItemRButtonDown(HTREEITEM item, Velt::Platform::CPoint 
             return;
         std::vector<CECGAnnotationSet::iterator> positions;
         CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
-        for (HTREEITEM checked : m_Checked) {
-            const CNodeData* record = Node(checked);
-            if (!record || !record->annotation)
-                continue;
-            for (auto it = set.begin(); it != set.end(); ++it)
-                if (it->get() == record->annotation) {
+        {
+            // The tree lists beats, regions, episodes and measures, never a beat's packed values: they are looked
+            // up where those lie packed (and deleted so, below).
+            const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+            for (HTREEITEM checked : m_Checked) {
+                const CNodeData* record = Node(checked);
+                if (!record || !record->annotation)
+                    continue;
+                if (const auto it = set.FindNode(record->annotation); it != set.end())
                     positions.push_back(it);
-                    break;
-                }
+            }
         }
         RemoveChecked();
         if (!positions.empty())
@@ -1348,12 +1379,8 @@ void CAnnotationsTree::DeleteAllOfType(unsigned type) {
     Velt::Platform::CWaitCursorScope wait;
     if (!m_pRecording || IsRecordConfirmed())
         return;
-    std::vector<CECGAnnotationSet::iterator> positions;
-    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
-    for (auto it = set.begin(); it != set.end(); ++it)
-        if ((*it)->GetType() == type)
-            positions.push_back(it);
-    DeleteAnnotations(positions);
+    DeleteAnnotations(FindAll(m_pRecording->GetAnnotationSet(), MayBePackedBeatValue(type),
+                              [type](const CECGAnnotation& a) { return a.GetType() == type; }));
 }
 
 namespace {
@@ -1370,35 +1397,35 @@ void CAnnotationsTree::DeleteAllOfMode(unsigned mode) {
     if (!m_pRecording || IsRecordConfirmed())
         return;
     CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
-    std::vector<CECGAnnotationSet::iterator> positions;
     if (mode == AM_RHYTHM) {
         // Every episode goes and nothing else: not the follow-ups of erasing one episode by hand.
         Velt::Editing::CDataEditing editing(m_pRecording, GetLogger(), EditingOptionsOf(CommMngr()));
         editing.SetSilent(true);
-        for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
-            if ((*it)->GetMode() == AM_RHYTHM)
-                positions.push_back(CECGAnnotationSet::iterator(it));
-        if (editing.DeleteAnnotationsOfOneMode(positions, AM_RHYTHM))
+        std::vector<CECGAnnotationSet::iterator> positions;
+        bool changed = false;
+        {
+            const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
+            for (auto it = set.BeginTop(); it != set.EndTop(); ++it)
+                if ((*it)->GetMode() == AM_RHYTHM)
+                    positions.push_back(CECGAnnotationSet::iterator(it));
+            changed = editing.DeleteAnnotationsOfOneMode(positions, AM_RHYTHM);
+        }
+        if (changed)
             Send(DataIds::kDataEdited, static_cast<Velt::Editing::CChangedDataDetails*>(&editing));
         ClearTree();
         Rebuild();
         return;
     }
-    for (auto it = set.begin(); it != set.end(); ++it)
-        if (unsigned((*it)->GetMode()) == mode)
-            positions.push_back(it);
-    DeleteAnnotations(positions);
+    DeleteAnnotations(FindAll(set, MayBePackedBeatValueMode(mode),
+                              [mode](const CECGAnnotation& a) { return unsigned(a.GetMode()) == mode; }));
 }
 
 void CAnnotationsTree::RelabelBeats(unsigned from, unsigned to) {
     Velt::Platform::CWaitCursorScope wait;
     if (from == to || !m_pRecording || IsRecordConfirmed())
         return;
-    std::vector<CECGAnnotationSet::iterator> positions;
-    CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
-    for (auto it = set.begin(); it != set.end(); ++it)
-        if ((*it)->GetType() == from)
-            positions.push_back(it);
+    const std::vector<CECGAnnotationSet::iterator> positions = FindAll(
+        m_pRecording->GetAnnotationSet(), false, [from](const CECGAnnotation& a) { return a.GetType() == from; });
     Velt::Editing::CDataEditing editing(m_pRecording, GetLogger(), EditingOptionsOf(CommMngr()));
     if (editing.ChangeBeatsType(positions, ANNOTATION_TYPE(to)))
         Send(DataIds::kDataEdited, static_cast<Velt::Editing::CChangedDataDetails*>(&editing));

@@ -60,6 +60,8 @@ void BuildNoiseRegions(const CECGAnnotationSet& set, const std::vector<Position>
     regions.clear();
     if (set.IsEmpty())
         return;
+    // The beats are looked at where their values lie packed: nothing here reads those values.
+    const CECGAnnotationSet::CPackedBeatValuesReader packed(set);
     // The last beat or unconfirmed beat of the tree; its first annotation when there is none.
     CECGAnnotationSet::iterator lastBeat = set.begin();
     for (auto it = set.begin(); it != set.end(); ++it)

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 
 #include <list>
+#include <optional>
 #include <utility>
 
 namespace Velt::Undo {
@@ -218,6 +219,10 @@ bool CUndoModule::RestoreFullState(const CUndoData& entry, Editing::CChangedData
 bool CUndoModule::RestoreChanges(const CUndoData& entry, Editing::CChangedDataDetails& inverse) {
     const Editing::CChangedDataDetails& record = entry.changes;
     CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
+    // What the record lists (beats, regions, episodes, measures) is looked up and put back where the beats' values
+    // lie packed, as the edits themselves run; a beat's shift, which moves its children with it, runs after.
+    std::optional<CECGAnnotationSet::CPackedBeatValuesReader> packed;
+    packed.emplace(set);
     const auto find = [&set](const CECGAnnotation& annotation) { return set.FindAnnotation(annotation); };
 
     // Beats whose template changed go back only when every one of them is still there: a step is undone whole or
@@ -281,6 +286,7 @@ bool CUndoModule::RestoreChanges(const CUndoData& entry, Editing::CChangedDataDe
         changed = editing.InsertBeats(formerBeats) || changed;
     }
 
+    packed.reset();
     const auto& [shiftedNow, shiftedBefore] = record.m_ShiftedBeat;
     if (!(shiftedNow == record.m_NoAnnotation) && !(shiftedBefore == record.m_NoAnnotation)) {
         if (const Position at = find(shiftedNow); at != set.end())

@@ -1,6 +1,8 @@
 // Rhythm episodes in the strip editor as a cardiologist reviews them: the values an episode carries, read on the
 // strip beside its name, and what an edit of the beats inside it does to it.
 
+#include "session/CodeMaps.h"
+#include "tests/gui/AnalysedSession.h"
 #include "tests/support/BeatList.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/SyntheticHolter.h"
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -115,6 +118,26 @@ protected:
     // Where the mouse picks the beat of a label.
     static SPoint BeatAt(const SWidget& view, const SLabel& label) {
         return {view.rect.x + int((label.left + label.right) / 2), view.rect.At(0, 0.3).y};
+    }
+    // The mouse brought onto the point from beside it, until the strip highlights what lies under it.
+    void Hover(SPoint point, const std::string& what) {
+        MoveTo(SPoint{point.x + 1, point.y});
+        MoveTo(point);
+        WaitFor(what, [](const SProbe& p) {
+            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+            return v && v->State("highlighted") == "1";
+        });
+    }
+    // The entry of the open menus (a submenu's too), once it shows.
+    SItem MenuEntry(const std::string& text) {
+        const auto find = [&](const SProbe& p) -> const SItem* {
+            for (const SWindow& w : p.windows)
+                if (w.kind == "popup" && w.Item(text))
+                    return w.Item(text);
+            return nullptr;
+        };
+        const SProbe shown = WaitFor("the menu entry " + text, [&](const SProbe& p) { return find(p) != nullptr; });
+        return *find(shown);
     }
 
     fs::path m_Recording;
@@ -227,17 +250,7 @@ TEST_F(EpisodesGuiTest, AnEpisodeAddedReshapedRenamedAndDeletedFromTheStrip) {
             beats.push_back(BeatAt(view, label));
     ASSERT_GE(beats.size(), 9u) << view.State("labelTexts");
     const long noise = painted.Count("modes.AM_NOISE");
-    // The entry of the open menus (a submenu's too), once it shows.
-    const auto entry = [&](const std::string& text) {
-        const auto find = [&](const SProbe& p) -> const SItem* {
-            for (const SWindow& w : p.windows)
-                if (w.kind == "popup" && w.Item(text))
-                    return w.Item(text);
-            return nullptr;
-        };
-        const SProbe shown = WaitFor("the menu entry " + text, [&](const SProbe& p) { return find(p) != nullptr; });
-        return *find(shown);
-    };
+    const auto entry = [&](const std::string& text) { return MenuEntry(text); };
     // The AF group's and the flutter group's texts and the number of episodes, once the step changed them and
     // ended (an undo or redo runs on a worker, and the counts are read after it).
     std::string before = GroupText(painted, "Atrial Fibrillation") + GroupText(painted, "Atrial Flutter");
@@ -279,12 +292,7 @@ TEST_F(EpisodesGuiTest, AnEpisodeAddedReshapedRenamedAndDeletedFromTheStrip) {
     for (const auto& [command, target] :
          {std::pair<std::string, std::string>{"Rename Atrial Fibrillation to", "Atrial Flutter"},
           {"Delete Atrial Flutter Annotation", ""}}) {
-        MoveTo(SPoint{inside.x + 1, inside.y});
-        MoveTo(inside);
-        WaitFor("the episode under the mouse highlighted", [](const SProbe& p) {
-            const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
-            return v && v->State("highlighted") == "1";
-        });
+        Hover(inside, "the episode under the mouse highlighted");
         RightClick(inside);
         Click(entry(command));
         if (!target.empty())
@@ -299,6 +307,92 @@ TEST_F(EpisodesGuiTest, AnEpisodeAddedReshapedRenamedAndDeletedFromTheStrip) {
     Key("ctrl+y");
     EXPECT_EQ(GroupText(step("redone"), "Atrial Flutter"), "");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// Regions made on the strip of a session whose beats keep their RR values and heart rates packed, as the analysis
+// left them: a noise region around a beat and one over two selected beats, then atrial fibrillation added over four
+// beats, widened by one and renamed to flutter, the rename undone and redone. Each edit makes the values of the beats
+// it touches alone (the program still holds nearly all of them packed), and the session saved then holds the regions
+// and the flutter episode and every other beat as the analysis wrote it.
+TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
+    m_Recording = MakeRecording("short.ecg", 10 * 60);
+    AnalyseInBatch(m_Recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    SAnalysedSession analysed;
+    ASSERT_TRUE(analysed.Read(m_Recording));
+    ASSERT_GT(analysed.rr, 500);
+    StartProgramOn(m_Recording);
+    const SProbe opened = WaitFor("the first strip labelled, the beats' values packed", [&](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && !v->State("labelTexts").empty() && analysed.AllPacked(p);
+    });
+    // The second page: the first begins with calibration pulses.
+    const std::string first = opened.Find(SFind::Wnd("CEditableECGView"))->State("windowStart");
+    Key("Page_Down");
+    const SProbe painted = WaitFor("the second strip labelled", [&](const SProbe& p) {
+        const SWidget* v = p.Find(SFind::Wnd("CEditableECGView"));
+        return v && v->State("windowStart") != first && !v->State("labelTexts").empty();
+    });
+    const SWidget view = *painted.Find(SFind::Wnd("CEditableECGView"));
+    std::vector<SPoint> beats;
+    // Normal beats, their template's number after the letter.
+    for (const SLabel& label : Labels(view))
+        if (label.text.rfind("N", 0) == 0)
+            beats.push_back(BeatAt(view, label));
+    ASSERT_GE(beats.size(), 11u) << view.State("labelTexts");
+    const long noise = painted.Count("modes.AM_NOISE");
+    const auto fewUnpacked = [&](const std::string& step, const std::function<bool(const SProbe&)>& done) {
+        const SProbe p = WaitFor(step, done);
+        Snapshot(step);
+        analysed.ExpectPackedBut(p, 40, step);
+        return p;
+    };
+
+    Hover(beats[0], "the beat under the mouse highlighted");
+    RightClick(beats[0]);
+    Click(MenuEntry("Add Noise Region Around Beat"));
+    fewUnpacked("noise-around-beat", [&](const SProbe& p) { return p.Count("modes.AM_NOISE") == noise + 1; });
+    Drag(beats[3], beats[4]);
+    Click(MenuEntry("Add Noise Region"));
+    fewUnpacked("noise-over-beats", [&](const SProbe& p) { return p.Count("modes.AM_NOISE") == noise + 2; });
+
+    std::string before = GroupText(Probe(), "Atrial Fibrillation") + GroupText(Probe(), "Atrial Flutter");
+    const auto episodeChanged = [&](const SProbe& p) {
+        return GroupText(p, "Atrial Fibrillation") + GroupText(p, "Atrial Flutter") != before;
+    };
+    Drag(beats[6], beats[9]);
+    Click(MenuEntry("Add Rhythm Annotation"));
+    Click(MenuEntry("Atrial Fibrillation"));
+    before = GroupText(fewUnpacked("af-added", episodeChanged), "Atrial Fibrillation");
+    Drag(beats[9], beats[10]);
+    Click(MenuEntry("Widen Atrial Fibrillation"));
+    before = GroupText(fewUnpacked("af-widened", episodeChanged), "Atrial Fibrillation");
+    const SPoint inside{(beats[7].x + beats[8].x) / 2, view.rect.At(0, 0.5).y};
+    Hover(inside, "the episode under the mouse highlighted");
+    RightClick(inside);
+    Click(MenuEntry("Rename Atrial Fibrillation to"));
+    Click(MenuEntry("Atrial Flutter"));
+    const SProbe renamed = fewUnpacked("renamed", episodeChanged);
+    // The rename undone and done again by their keys.
+    before = GroupText(renamed, "Atrial Fibrillation") + GroupText(renamed, "Atrial Flutter");
+    Key("ctrl+z");
+    const SProbe undone = fewUnpacked("undone", episodeChanged);
+    EXPECT_EQ(GroupText(undone, "Atrial Flutter"), "");
+    before = GroupText(undone, "Atrial Fibrillation") + GroupText(undone, "Atrial Flutter");
+    Key("ctrl+y");
+    EXPECT_EQ(GroupText(fewUnpacked("redone", episodeChanged), "Atrial Flutter"), "Atrial Flutter: 1");
+    SaveSessionAndQuit();
+
+    Velt::Session::SessionRecord saved;
+    ASSERT_TRUE(saved.ReadFromFile(analysed.file.string()));
+    EXPECT_EQ(saved.m_Noise.items.size(), analysed.record.m_Noise.items.size() + 2);
+    const int flutter = Velt::Session::RhythmTypeToCode(Velt::AnnotationSpecification::AT_ATRIAL_FLUTTER);
+    const auto flutters = [&](const Velt::Session::SessionRecord& r) {
+        return std::count_if(r.m_Rhythms.items.begin(), r.m_Rhythms.items.end(),
+                             [&](const Velt::Session::RhythmItem& item) { return item.code == flutter; });
+    };
+    EXPECT_EQ(flutters(saved), flutters(analysed.record) + 1);
+    EXPECT_LT(BeatsNotIn(analysed.record, saved), 60);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // after Run Beat Detection has marked a flat lead as noise and the editor has added a region around a beat, both
 // are checked in the tree (a click, then a click with Control) and deleted together by "Delete Checked Items".
 
+#include "session/CodeMaps.h"
+#include "tests/gui/AnalysedSession.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/SyntheticHolter.h"
 
@@ -113,6 +115,85 @@ TEST_F(NoiseRegionsGuiTest, TheDetectorsAndTheEditorsRegionsAreCheckedAndDeleted
     ChooseMenu({"File", "Save Session"});
     WaitFor("the session to be saved", [](const SProbe& p) { return p.State("modified") == "0"; });
     EXPECT_EQ(QuitProgram(), 0);
+}
+
+// The tree's edits on a session whose beats keep their RR values and heart rates packed, as the analysis left them:
+// the ventricular beats relabelled normal from their group's menu, then one beat of the normal group deleted. Each
+// edit makes the values of the beats it touches alone (the program still holds nearly all of them packed), and the
+// session saved then holds both edits and every other beat as the analysis wrote it.
+TEST_F(NoiseRegionsGuiTest, TheTreesEditsLeaveTheBeatsValuesPacked) {
+    const fs::path recording = MakeRecording("short.ecg", 10 * 60);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    SAnalysedSession analysed;
+    ASSERT_TRUE(analysed.Read(recording));
+    ASSERT_GT(analysed.rr, 500);
+    const SProbe opened = StartProgramOn(recording);
+    const long ventricular = opened.Count("annotations.AT_BEAT_PVC");
+    const long beats = opened.Count("modes.AM_BEAT");
+    ASSERT_GE(ventricular, 1);
+    ShowTab("Annotations Summary");
+    const auto group = [](const SProbe& p, const std::string& start) -> const SItem* {
+        const SWidget* tree = p.Find(SFind::Wnd("CAnnotationsTree"));
+        for (std::size_t i = 0; tree && i < tree->items.size(); ++i)
+            if (tree->items[i].text.rfind(start, 0) == 0)
+                return &tree->items[i];
+        return nullptr;
+    };
+    const SProbe listed = WaitFor("the ventricular beats' group",
+                                  [&](const SProbe& p) { return group(p, "V: ") && analysed.AllPacked(p); });
+    RightClick(group(listed, "V: ")->rect.Centre());
+    const SWindow menu = WaitForPopup();
+    const SItem* modify = menu.Item("Modify Selected Beat Labels");
+    ASSERT_NE(modify, nullptr);
+    Click(*modify);
+    const SProbe labels = WaitFor("the labels' menu", [](const SProbe& p) {
+        const SWindow* m = p.Popup();
+        return m && m->Item("N: Normal");
+    });
+    Snapshot("relabel-menu");
+    Click(*labels.Popup()->Item("N: Normal"));
+    WaitForNoPopup();
+    analysed.ExpectPackedBut(
+        WaitFor("the ventricular beats relabelled normal",
+                [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == 0 && group(p, "N: "); }),
+        40 * ventricular);
+    Snapshot("relabelled");
+
+    // The normal group opened by its arrow; its tenth beat picked and deleted from its menu.
+    const SProbe regrouped = WaitFor("the normal beats' group", [&](const SProbe& p) { return group(p, "N: "); });
+    const SItem normal = *group(regrouped, "N: ");
+    Click(SPoint{normal.rect.x - 10, normal.rect.Centre().y});
+    const auto tenth = [&](const SProbe& p) -> const SItem* {
+        const SWidget* tree = p.Find(SFind::Wnd("CAnnotationsTree"));
+        for (std::size_t i = 0; tree && i + 10 < tree->items.size(); ++i)
+            if (tree->items[i].text.rfind("N: ", 0) == 0)
+                return tree->items[i + 10].rect.x > normal.rect.x ? &tree->items[i + 10] : nullptr;
+        return nullptr;
+    };
+    const SProbe open = WaitFor("the normal beats listed", [&](const SProbe& p) { return tenth(p); });
+    const SItem beat = *tenth(open);
+    Click(beat);
+    RightClick(beat.rect.Centre());
+    const SWindow deletion = WaitForPopup();
+    Snapshot("delete-menu");
+    const SItem* one = deletion.Item("Delete Selected Item");
+    ASSERT_NE(one, nullptr);
+    Click(*one);
+    WaitForNoPopup();
+    analysed.ExpectPackedBut(
+        WaitFor("the beat deleted", [&](const SProbe& p) { return p.Count("modes.AM_BEAT") == beats - 1; }),
+        40 * (ventricular + 1));
+    Snapshot("deleted");
+    SaveSessionAndQuit();
+
+    Velt::Session::SessionRecord saved;
+    ASSERT_TRUE(saved.ReadFromFile(analysed.file.string()));
+    ASSERT_EQ(saved.m_Beats.items.size() + 1, analysed.record.m_Beats.items.size());
+    const int vCode = Velt::Session::BeatTypeToCode(Velt::AnnotationSpecification::AT_BEAT_PVC);
+    for (const Velt::Session::BeatItem& item : saved.m_Beats.items)
+        EXPECT_NE(item.code, vCode) << "a ventricular beat at " << item.position;
+    EXPECT_LT(BeatsNotIn(analysed.record, saved), 40 * (ventricular + 1));
 }
 
 } // namespace

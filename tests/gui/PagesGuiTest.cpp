@@ -5,6 +5,7 @@
 #include "session/CodeMaps.h"
 #include "session/SessionRecord.h"
 #include "session/SessionTables.h"
+#include "tests/gui/AnalysedSession.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/SessionCompare.h"
 #include "tests/support/SyntheticHolter.h"
@@ -200,6 +201,93 @@ TEST_F(PagesGuiTest, TheBarsChosenByADoubleClickOrADragAreThoseListedAndRelabell
     });
     Snapshot("summary");
     EXPECT_EQ(QtWarnings(), std::vector<std::string>{});
+}
+
+// The histogram's bars chosen and edited on a session whose beats keep their RR values and heart rates packed, as
+// the analysis left them: a click on the last bar lists its beats, its beats are relabelled ventricular and then
+// put into noise regions from the menu of a drag over it. The program still holds the values packed but for those
+// of the beats the edits touch, and the session saved then holds both edits and every other beat as the analysis
+// wrote it.
+TEST_F(PagesGuiTest, TheHistogramsChoiceAndEditsLeaveTheBeatsValuesPacked) {
+    const auto recording = MakeRecording("ten-minutes.ecg", 10 * 60);
+    AnalyseInBatch(recording, {"--analyzeBeat", "--analyzeRhythm", "--saveSession"});
+    ASSERT_FALSE(HasFailure());
+    SAnalysedSession analysed;
+    ASSERT_TRUE(analysed.Read(recording));
+    ASSERT_GT(analysed.rr, 500);
+    StartProgramOn(recording);
+    ShowTab("Histograms");
+    const SProbe shown = WaitFor("the histogram's bars, the beats' values packed", [&](const SProbe& p) {
+        const SWidget* graph = p.Find(SFind::Wnd("HistoView::CGraphView"));
+        return graph && !graph->State("bars").empty() && analysed.AllPacked(p);
+    });
+    const SWidget graph = *shown.Find(SFind::Wnd("HistoView::CGraphView"));
+    const long ventricular = shown.Count("annotations.AT_BEAT_PVC"), noise = shown.Count("modes.AM_NOISE");
+    const auto lastBar = [&](const SProbe& p) {
+        const std::vector<SRect> bars = Rects(p.Find(SFind::Wnd("HistoView::CGraphView"))->State("bars"));
+        return bars.empty()
+                   ? SRect{}
+                   : SRect{graph.rect.x + bars.back().x, graph.rect.y + bars.back().y, bars.back().w, bars.back().h};
+    };
+
+    // Chosen by a click: the strip lists the bar's beats, read where their values lie.
+    const SRect bar = lastBar(shown);
+    ASSERT_FALSE(bar.Empty());
+    Click(bar.Centre());
+    const auto listed = [](const SProbe& p) {
+        for (const SWidget* label : p.FindAll(SFind::Class("QLabel")))
+            if (label->text.find(" ( 1 of ") != std::string::npos)
+                return true;
+        return false;
+    };
+    const SProbe chosen = WaitFor("the bar's beats listed", listed);
+    Snapshot("chosen");
+    EXPECT_TRUE(analysed.AllPacked(chosen));
+
+    // The bar swept and its beats edited from the menu: relabelled, then put into noise regions.
+    const auto edit = [&](const std::string& entry, const std::string& sub) {
+        const SRect last = lastBar(Probe());
+        Drag({last.x - 2, last.y + last.h / 2}, {last.x + last.w + 2, last.y + last.h / 2});
+        RightClick({last.x + last.w / 2, last.y + last.h / 2});
+        const SWindow menu = WaitForPopup();
+        const SItem* item = menu.Item(entry);
+        ASSERT_NE(item, nullptr) << entry;
+        Click(*item);
+        if (!sub.empty()) {
+            const SProbe opened = WaitFor("the entry " + sub, [&](const SProbe& p) {
+                const SWindow* m = p.Popup();
+                return m && m->Item(sub);
+            });
+            Click(*opened.Popup()->Item(sub));
+        }
+        WaitForNoPopup();
+    };
+    edit("Modify Selected Beat Labels", "V: Ventricular");
+    const SProbe relabelled = WaitFor("the bar's beats relabelled ventricular", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") > ventricular;
+    });
+    Snapshot("relabelled");
+    const long retyped = relabelled.Count("annotations.AT_BEAT_PVC") - ventricular;
+    analysed.ExpectPackedBut(relabelled, 40 * retyped);
+    ShowTab("Histograms");
+    WaitFor("the histogram again", [&](const SProbe& p) { return !lastBar(p).Empty(); });
+    edit("Add a Noise Region Around the Selected Beats", "");
+    const SProbe regions =
+        WaitFor("the noise regions", [&](const SProbe& p) { return p.Count("modes.AM_NOISE") > noise; });
+    Snapshot("noise");
+    analysed.ExpectPackedBut(regions, 40 * (2 * retyped + 2));
+    SaveSessionAndQuit();
+
+    Velt::Session::SessionRecord saved;
+    ASSERT_TRUE(saved.ReadFromFile(analysed.file.string()));
+    EXPECT_EQ(long(saved.m_Noise.items.size()), regions.Count("modes.AM_NOISE"));
+    EXPECT_GT(saved.m_Noise.items.size(), analysed.record.m_Noise.items.size());
+    const int vCode = Velt::Session::BeatTypeToCode(Velt::AnnotationSpecification::AT_BEAT_PVC);
+    long savedV = 0;
+    for (const Velt::Session::BeatItem& beat : saved.m_Beats.items)
+        savedV += beat.code == vCode;
+    EXPECT_EQ(savedV, regions.Count("annotations.AT_BEAT_PVC"));
+    EXPECT_LT(BeatsNotIn(analysed.record, saved), 40 * (2 * retyped + 2));
 }
 
 // A drag along a straight line over the trends encloses no beat: once the button is up the graph shows what it

@@ -1,6 +1,8 @@
 // The templates page as a reviewer works it on an analysed recording: a template relabelled through its menu, two
 // picked with Control and merged, the merge undone, the page's header inside the page whatever is selected.
 
+#include "session/CodeMaps.h"
+#include "tests/gui/AnalysedSession.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SyntheticHolter.h"
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace Velt::TestSupport;
 namespace fs = std::filesystem;
@@ -169,6 +172,52 @@ TEST_F(TemplatesGuiTest, TheTemplateKeysExplodeMergeAndRelabelTheSelectedTemplat
     ChooseMenu({"File", "Exit"});
     PressButton("Qenda", "No");
     EXPECT_EQ(WaitForExit(), 0);
+}
+
+// The largest template relabelled from its menu on a session whose beats keep their RR values and heart rates
+// packed, as the analysis left them: the program still holds nearly all of them packed, and the session saved then
+// types the template's beats ventricular and holds every other beat as the analysis wrote it but for a few.
+TEST_F(TemplatesGuiTest, RelabellingATemplateLeavesTheBeatsValuesPacked) {
+    const fs::path recording = AnalysedRecording();
+    ASSERT_FALSE(HasFailure());
+    SAnalysedSession analysed;
+    ASSERT_TRUE(analysed.Read(recording));
+    ASSERT_GT(analysed.rr, 5000);
+    StartProgramOn(recording);
+    ShowTab("Templates");
+    const SProbe shown = WaitFor("the normal templates, the beats' values packed",
+                                 [&](const SProbe& p) { return Cells(p) >= 2 && analysed.AllPacked(p); });
+    const SWidget grid = *Grid(shown);
+    const long ventricular = shown.Count("annotations.AT_BEAT_PVC");
+
+    // The first template (the most beats) typed ventricular through its menu.
+    RightClick(Cell(grid, 0));
+    const SWindow menu = WaitForPopup();
+    const SItem* relabel = menu.Item("Relabel Beats As");
+    ASSERT_NE(relabel, nullptr);
+    Click(*relabel);
+    const SWindow types = WaitForPopup();
+    const SItem* toV = types.Item("V: Ventricular");
+    ASSERT_NE(toV, nullptr);
+    Click(*toV);
+    WaitForNoPopup();
+    const SProbe relabelled = WaitFor("the template's beats typed ventricular", [&](const SProbe& p) {
+        return p.Count("annotations.AT_BEAT_PVC") > ventricular;
+    });
+    Snapshot("relabelled");
+    const long retyped = relabelled.Count("annotations.AT_BEAT_PVC") - ventricular;
+    analysed.ExpectPackedBut(relabelled, 40);
+    SaveSessionAndQuit();
+
+    Velt::Session::SessionRecord saved;
+    ASSERT_TRUE(saved.ReadFromFile(analysed.file.string()));
+    ASSERT_EQ(saved.m_Beats.items.size(), analysed.record.m_Beats.items.size());
+    const int vCode = Velt::Session::BeatTypeToCode(Velt::AnnotationSpecification::AT_BEAT_PVC);
+    long savedV = 0;
+    for (const Velt::Session::BeatItem& beat : saved.m_Beats.items)
+        savedV += beat.code == vCode;
+    EXPECT_EQ(savedV, ventricular + retyped);
+    EXPECT_LT(BeatsNotIn(analysed.record, saved), retyped + 40);
 }
 
 } // namespace

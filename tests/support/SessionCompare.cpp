@@ -1,5 +1,7 @@
 #include "tests/support/SessionCompare.h"
 
+#include <map>
+
 namespace Velt::TestSupport {
 
 std::string SessionItemDifferences(Session::SessionRecord a, Session::SessionRecord b) {
@@ -59,6 +61,18 @@ long BeatLabelCount(const Session::SessionRecord& record, std::int16_t code) {
         for (const Session::LabelItem& label : beat.labels)
             count += label.code == code;
     return count;
+}
+
+long BeatsNotIn(const Session::SessionRecord& before, const Session::SessionRecord& after) {
+    std::map<double, const Session::BeatItem*> earlier;
+    for (const Session::BeatItem& beat : before.m_Beats.items)
+        earlier.emplace(beat.position, &beat);
+    long changed = 0;
+    for (const Session::BeatItem& beat : after.m_Beats.items) {
+        const auto found = earlier.find(beat.position);
+        changed += found == earlier.end() || !(*found->second == beat);
+    }
+    return changed;
 }
 
 } // namespace Velt::TestSupport

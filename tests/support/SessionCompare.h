@@ -23,5 +23,8 @@ bool MoveDemographicsStart(Session::SessionRecord& record, const std::function<s
 std::string BeatLabelValue(const Session::BeatItem& beat, std::int16_t code);
 // How many labels of the code the record's beats carry.
 long BeatLabelCount(const Session::SessionRecord& record, std::int16_t code);
+// How many beats of the second record are not in the first as they stand there (position, type and labels): the
+// beats an edit between the two changed or added.
+long BeatsNotIn(const Session::SessionRecord& before, const Session::SessionRecord& after);
 
 } // namespace Velt::TestSupport

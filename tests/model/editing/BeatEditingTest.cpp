@@ -406,9 +406,10 @@ std::size_t NodesWithChildren(const CECGAnnotationSet& set) {
 } // namespace
 
 // A recording's analysis leaves each beat's RR value and heart rate packed in its node. Relabelling, deleting and
-// putting back beats of such a set give at every step the beats, values and children's order the same edits give on
-// the set unpacked, and make children only for the beats whose values change: a few about the edit, not the whole
-// set. At the end the values are those of the plain computation.
+// putting back beats of such a set, and making and deleting a noise region and an episode over its beats, give at
+// every step the beats, values and children's order the same edits give on the set unpacked, and make children only
+// for the beats whose values change: a few about the edit, not the whole set. At the end the values are those of the
+// plain computation.
 TEST_F(EditingFixture, EditsOfPackedBeatsGiveTheUnpackedSetsTreeAndUnpackOnlyWhatTheyChange) {
     BuildBeats(900, 160, 3);
     Velt::Testing::CTestRecording plain{kRate, kRate * 3600};
@@ -438,6 +439,23 @@ TEST_F(EditingFixture, EditsOfPackedBeatsGiveTheUnpackedSetsTreeAndUnpackOnlyWha
                 out.push_back(Position(it));
         return out;
     };
+    // A region of the identifier from the first of the beats to the last; the top-level annotations of a mode.
+    const auto over = [&](CHolter& holter, std::size_t from, std::size_t count, const CAnnotationID& id) {
+        const std::vector<Position> beats = beatsOf(holter, from, count);
+        CECGAnnotation region(id);
+        region.SetStart((*beats.front())->GetStart());
+        region.SetEnd((*beats.back())->GetStart());
+        return CChangesObject(region);
+    };
+    const auto ofMode = [](CHolter& holter, ANNOTATION_MODE mode) {
+        std::vector<Position> out;
+        const CECGAnnotationSet::CPackedBeatValuesReader packed(holter.GetAnnotationSet());
+        const auto& tree = holter.GetAnnotationSet().TreeBesidePackedRRValues();
+        for (auto it = tree.begin_top(); it != tree.end_top(); ++it)
+            if ((*it)->GetMode() == mode)
+                out.push_back(Position(it));
+        return out;
+    };
     std::map<CHolter*, std::vector<CChangesObject>> deleted;
     struct SStep {
         const char* what;
@@ -462,6 +480,17 @@ TEST_F(EditingFixture, EditsOfPackedBeatsGiveTheUnpackedSetsTreeAndUnpackOnlyWha
         {"120 beats deleted", [&](CDataEditing& e, CHolter& h) { return e.DeleteBeats(beatsOf(h, 400, 120)); }, 30},
         {"beats made SV",
          [&](CDataEditing& e, CHolter& h) { return e.ChangeBeatsType(beatsOf(h, 600, 40), AT_BEAT_SPRVNT); }, 80},
+        {"a noise region over ten beats",
+         [&](CDataEditing& e, CHolter& h) {
+             return e.InsertNoiseRegions({over(h, 700, 10, NoiseRegionAnnotationID())}, true);
+         },
+         40},
+        {"the noise region deleted",
+         [&](CDataEditing& e, CHolter& h) { return e.DeleteNoiseRegions(ofMode(h, AM_NOISE)); }, 40},
+        {"atrial fibrillation over twenty beats",
+         [&](CDataEditing& e, CHolter& h) { return e.InsertRhythm(over(h, 760, 20, CAnnotationID(AT_AFIB))); }, 40},
+        {"the episodes deleted",
+         [&](CDataEditing& e, CHolter& h) { return e.DeleteAnnotationsAt(ofMode(h, AM_RHYTHM)); }, 40},
     };
     for (const SStep& step : steps) {
         SCOPED_TRACE(step.what);
