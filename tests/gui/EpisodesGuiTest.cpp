@@ -342,7 +342,8 @@ TEST_F(EpisodesGuiTest, RegionsMadeOnTheStripLeaveTheBeatsValuesPacked) {
     ASSERT_GE(beats.size(), 11u) << view.State("labelTexts");
     const long noise = painted.Count("modes.AM_NOISE");
     const auto fewUnpacked = [&](const std::string& step, const std::function<bool(const SProbe&)>& done) {
-        const SProbe p = WaitFor(step, done);
+        // An undo or redo runs on a worker, and its counts are read once it has ended.
+        const SProbe p = WaitFor(step, [&](const SProbe& q) { return !q.Busy() && done(q); });
         Snapshot(step);
         analysed.ExpectPackedBut(p, 40, step);
         return p;

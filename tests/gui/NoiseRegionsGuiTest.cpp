@@ -154,10 +154,11 @@ TEST_F(NoiseRegionsGuiTest, TheTreesEditsLeaveTheBeatsValuesPacked) {
     Snapshot("relabel-menu");
     Click(*labels.Popup()->Item("N: Normal"));
     WaitForNoPopup();
-    analysed.ExpectPackedBut(
-        WaitFor("the ventricular beats relabelled normal",
-                [&](const SProbe& p) { return p.Count("annotations.AT_BEAT_PVC") == 0 && group(p, "N: "); }),
-        40 * ventricular);
+    analysed.ExpectPackedBut(WaitFor("the ventricular beats relabelled normal",
+                                     [&](const SProbe& p) {
+                                         return !p.Busy() && p.Count("annotations.AT_BEAT_PVC") == 0 && group(p, "N: ");
+                                     }),
+                             40 * ventricular);
     Snapshot("relabelled");
 
     // The normal group opened by its arrow; its tenth beat picked and deleted from its menu.
