@@ -483,12 +483,26 @@ int Decide(const SBeat& beat, const SEvidence& evidence, Scores& scores) {
     return kClassVentricular;
 }
 
+// Whether a complex voted an artefact is a ventricular beat on the evidence of its own shape and timing: its main
+// deflection is turned against the dominant shape's (the decision's own sign of a ventricular beat), it is broader
+// than the dominant shape and tall in every lead, and it is none of what marks an artefact (small beside its detection
+// level soon after a normal beat, weaker than the beat before, or passed over by the rhythm, a later beat coming when
+// it would have without it). The points that width, shape and rate give such a complex go to the artefact class as much
+// as to the ventricular one, and a new shape's width rules then handed broad premature ventricular beats to the
+// artefact by a point or a few.
+bool VentricularOnItsOwnEvidence(const SBeat& beat, const SEvidence& evidence) {
+    return beat.Has(kFeatureInverted) && beat.cur.width > beat.dom.width && !beat.Has(kFeatureSmallLead) &&
+           !evidence.rhythmKept && !evidence.smallNearNormal && !evidence.weakerThanPrevious;
+}
+
 // The class of a beat voted an artefact that reset the rhythm, or -1. An artefact leaves the rhythm as it was: the beat
 // after it comes when the rhythm would have put it. A premature complex after which the rhythm takes up again only a
 // pause later (the next beat one of the rhythm, the two intervals together at least five fourths of the normal one)
 // is a beat, however its shape scored: an atrial premature beat conducted with aberration, or a ventricular one of a
 // shape seen seldom, whose small, notched or smooth complex the artefact rules took for one.
 int ClassIfBeat(const SBeat& beat, const SEvidence& evidence) {
+    if (VentricularOnItsOwnEvidence(beat, evidence))
+        return kClassVentricular;
     if (!beat.Premature() || beat.next < 0 || !InRhythmClass(beat.Next().cls) || evidence.rhythmKept ||
         4 * (beat.rr + beat.rrNext) < 5 * beat.normalRR)
         return -1;

@@ -103,6 +103,48 @@ TEST(BeatClassifier, ANarrowBeatOfTheDominantPolarityIsNotVentricular) {
     }
 }
 
+// A broad complex of a new shape, turned against the dominant one and tall in every lead, that comes early and after
+// which the rhythm does not go on as before, scores an artefact (the width rules of new shapes take from the
+// ventricular score) but is written a ventricular beat; small in a lead, of the dominant's polarity, no broader than
+// the dominant, or passed over by the rhythm, it stays an artefact. (Such complexes, premature ventricular beats of
+// shapes seen once, counted as no beat at all.)
+TEST(BeatClassifier, ATallTurnedComplexThatResetsTheRhythmIsWrittenVentricular) {
+    const struct {
+        const char* what;
+        std::uint16_t flags;
+        InternalSamples width;
+        InternalSamples nextAfter; // from the complex to the beat after it
+        int written;
+    } rows[] = {
+        {"turned and tall", kFeatureInverted, 25, 50, kClassVentricular},
+        {"small in a lead", kFeatureInverted | kFeatureSmallLead, 25, 50, -1},
+        {"of the dominant's polarity", 0, 25, 50, -1},
+        {"no broader than the dominant", kFeatureInverted, 8, 50, -1},
+        {"passed over by the rhythm", kFeatureInverted, 25, 36, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SWideBeat beat;
+        CBeatShape& broad = beat.shapes[kWide];
+        broad.beatCount = 1;
+        broad.width = row.width;
+        broad.featureFlags = std::uint16_t(kFeatureNoBiphasicLead | kFeatureSmooth | kFeatureLargeForDetection |
+                                           kFeatureAfterWaveUnlikeDominant | row.flags);
+        // The complex 50 samples after the beat before it, the next beat nextAfter later, then the rhythm.
+        const InternalTime before = beat.queue[5].time;
+        beat.queue[6].time = before + 50;
+        beat.queue[7].time = before + 50 + row.nextAfter;
+        beat.queue[8].time = beat.queue[7].time + 86;
+        broad.meanRR = 50;
+        broad.rrDeviation = 12;
+        CBeatClassifier classifier;
+        classifier.Reset(beat.durations, 2);
+        classifier.Classify(beat.queue, beat.shapes, kDominant, beat.queue[8].time + 10);
+        EXPECT_EQ(broad.votes[kClassArtefact], 1u);
+        EXPECT_EQ(classifier.GetBeatClassIfArtefact(), row.written);
+    }
+}
+
 } // namespace
 } // namespace Velt::Sordel
 

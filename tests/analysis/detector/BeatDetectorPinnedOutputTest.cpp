@@ -91,7 +91,7 @@ const SPinnedCase kPinnedCases[] = {
          o.SetNoiseDetectorMask(63);
          o.SetDiff2Mode(0);
      },
-     0xcbe9f7f7139b4b12ULL},
+     0xea3a4dd5d9b11d72ULL},
     {"TwoLeads200HzPacedWithPaceDetection",
      [] {
          SSyntheticHolterOptions o = Noisy(2, 200, 25, 17);
