@@ -487,6 +487,10 @@ void CBeatDetectionState::EnterNoise() {
     // began kDetectionLag - kNewestSampleLag samples after the last place the detection had looked at, and the beats
     // just before a burst of noise were lost outside any region (and those just after it dropped inside one).
     m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseStart);
+    // The values a lead kept while it alone was noisy are no part of this region: the search for a beat inside it
+    // starts from its own (a swing of that lead's noise seconds before, larger than any complex, hid the beats of
+    // the region's first samples and had the search look for a complex where there was none).
+    StopFollowingBeatInNoise();
 }
 
 // Out of the step: it runs only in noise.

@@ -55,7 +55,8 @@ struct CChannelState {
     bool qrsLike = false;   // a rise and a fall within the last 16 samples, and not noisy
     int detectionLevel = 0; // the level the detection function is measured against, in eighths
     int detectionPeak = 0;  // the largest detection value since the candidate was cleared
-    int noisyPeak = 0;      // while every lead is noisy, the largest detection value since the last look for a beat
+    int noisyPeak = 0;      // while the lead is noisy, the largest detection value since the last look for a beat
+                            // or the start of the noise on every lead
     std::array<std::int16_t, 16> recentSamples{}; // the last 16 samples at tap 41
     std::array<int, 4> recentPaceValues{};        // the pace detection's second differences of the last 4 samples
     std::uint16_t paceSpikeHistory = 0;           // one bit per sample: a pacemaker spike found then
