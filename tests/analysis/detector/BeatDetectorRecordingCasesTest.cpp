@@ -615,9 +615,10 @@ private:
 } // namespace
 
 // The second lead is noisy for seconds after a pulse far larger than any QRS complex, its beats clean; the first lead
-// goes flat a little before the complex of the next beat, and from there every lead is noisy. The search for the beats
-// inside the noise starts from a value of the region itself, never from the pulse: the beat is found wherever the
-// region begins before it (from 95 ms before its peak to 15 ms before), and no other.
+// goes flat a little before or after the complex of the next beat, and from there every lead is noisy. The search for
+// the beats inside the noise starts from a value of the region itself or of a complex that peaked just before it,
+// never from the pulse: the beat is found wherever the region begins about it (from 95 ms before its peak to 25 ms
+// after), and no other.
 TEST(BeatDetectorRecordingCases, FindsTheBeatWhereNoiseOnEveryLeadBeginsAfterOneLeadsPulse) {
     const int rate = 200;
     const SSyntheticHolterOptions o = TwoLeads(rate, 90, 1, 75);
@@ -626,7 +627,7 @@ TEST(BeatDetectorRecordingCases, FindsTheBeatWhereNoiseOnEveryLeadBeginsAfterOne
     const auto next = std::find_if(truth.beats.begin(), truth.beats.end(),
                                    [&](const SBeat& b) { return b.sample > pulse + rate / 4; });
     ASSERT_NE(next, truth.beats.end());
-    for (const int shiftMs : {-95, -75, -55, -35, -15}) {
+    for (const int shiftMs : {-95, -75, -55, -35, -15, 5, 25}) {
         SCOPED_TRACE(shiftMs);
         const auto flatFrom = unsigned(next->sample + shiftMs * rate / 1000);
         CPulseThenFlat rec(o, {pulse, pulse + rate / 10}, {flatFrom, flatFrom + 4 * unsigned(rate)});
