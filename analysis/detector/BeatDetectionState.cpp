@@ -455,10 +455,9 @@ __attribute__((noinline)) int CBeatDetectionState::LowWaveAfterBeat(int lead, in
     // The detection values of the last 8 samples against the level now, from the lead's recent tap-41 samples (the
     // newest first): the wave has passed its peak, and stayed at or above the level for at least the second
     // difference's step (a broad wave, not a spike of noise).
-    auto x = [&](std::size_t back) { return int(c.recentSamples[(TapRingIndex() + 16 - back) & 15]); };
     int run = 0, longest = 0, top = 0, topValue = INT_MIN;
     for (std::size_t k = 0; k < 8; ++k) {
-        const int v = std::abs(x(k) + x(k + 8) - 2 * x(k + 4)) - level;
+        const int v = RecentDetectionValue(c, k, level);
         if (k == 0 && v >= peak)
             return 0;
         run = v >= 0 ? run + 1 : 0;
@@ -487,6 +486,10 @@ void CBeatDetectionState::EnterNoise() {
     // began kDetectionLag - kNewestSampleLag samples after the last place the detection had looked at, and the beats
     // just before a burst of noise were lost outside any region (and those just after it dropped inside one).
     m_pEvents->Record(m_nSampleCounter - kDetectionLag, CEventStore::kNoiseStart);
+    // The values a lead kept while it alone was noisy are no part of this region: the search for a beat inside it
+    // starts from its own (a swing of that lead's noise seconds before, larger than any complex, hid the beats of
+    // the region's first samples and had the search look for a complex where there was none).
+    StopFollowingBeatInNoise();
 }
 
 // Out of the step: it runs only in noise.
@@ -545,6 +548,35 @@ __attribute__((noinline)) void CBeatDetectionState::FollowBeatInNoise() {
     m_pEvents->Record(position, dom.tid);
     m_BeatsInNoise.push_back(position);
     m_nLastBeatInNoise = beatTime;
+}
+
+// Out of the step: it runs once a noise region begins.
+__attribute__((noinline)) void CBeatDetectionState::FollowComplexBeforeNoise() {
+    // A complex whose peak came in the last few samples before every lead was noisy has no other way to be a beat:
+    // the candidate loses it (its peak lead is noisy now, and so is every other, so its peak falls to 0), and the
+    // search inside the region starts from the region's own values, after the complex's peak. Its detection values,
+    // worked out again from each lead's recent samples, start that search at its peak instead, as though the region
+    // had begun before it. A candidate that matched a shape is kept and becomes a beat itself.
+    if (m_nDominant < 0 || m_nSamplesSincePeak <= 29)
+        return;
+    const CBeatShape& dom = m_Shapes[std::size_t(m_nDominant)];
+    int best = -1, bestPeak = 0, bestAge = 0;
+    for (int l = 0; l < m_nLeads; ++l) {
+        if (!dom.LeadValid(l))
+            continue;
+        const CChannelState& c = *m_Channels[std::size_t(l)];
+        const int level = c.detectionLevel / 8;
+        for (int age = 0; age < 8; ++age) {
+            const int v = RecentDetectionValue(c, std::size_t(age), level);
+            if (v * 2 >= dom.lead[std::size_t(l)].detectionPeak && v > bestPeak)
+                best = l, bestPeak = v, bestAge = age;
+        }
+    }
+    if (best < 0)
+        return;
+    m_nNoisyPeak = bestPeak;
+    m_nNoisyLead = best;
+    m_nNoisySincePeak = bestAge;
 }
 
 void CBeatDetectionState::StopFollowingBeatInNoise() {
@@ -632,8 +664,10 @@ template <bool PaceDetection> VELT_LANE_KERNEL void CBeatDetectionState::Step(in
         m_nLastNoisy = m_nSampleCounter - 33;
         // A candidate running when the noise begins is kept: its peak came before the noise region's start, so it
         // is no swing of that noise; cleared, the beat just before a burst of noise was lost, outside any region.
-        if (!wasInNoise)
+        if (!wasInNoise) {
             EnterNoise();
+            FollowComplexBeforeNoise();
+        }
         FollowBeatInNoise();
     } else {
         // 4. Out of noise: matching.

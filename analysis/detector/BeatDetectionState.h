@@ -55,7 +55,8 @@ struct CChannelState {
     bool qrsLike = false;   // a rise and a fall within the last 16 samples, and not noisy
     int detectionLevel = 0; // the level the detection function is measured against, in eighths
     int detectionPeak = 0;  // the largest detection value since the candidate was cleared
-    int noisyPeak = 0;      // while every lead is noisy, the largest detection value since the last look for a beat
+    int noisyPeak = 0;      // while the lead is noisy, the largest detection value since the last look for a beat
+                            // or the start of the noise on every lead
     std::array<std::int16_t, 16> recentSamples{}; // the last 16 samples at tap 41
     std::array<int, 4> recentPaceValues{};        // the pace detection's second differences of the last 4 samples
     std::uint16_t paceSpikeHistory = 0;           // one bit per sample: a pacemaker spike found then
@@ -209,10 +210,19 @@ private:
     // peak and swings to both sides of the baseline less than 600 ms after a narrow beat: the samples since its peak
     // (1 to 5), or 0.
     int LowWaveAfterBeat(int lead, int peak);
+    // The lead's detection value `back` samples ago (0 to 7), worked out again from its recent samples against
+    // `level` (a detection level / 8), without the pace detection's removal of spikes.
+    int RecentDetectionValue(const CChannelState& c, std::size_t back, int level) const {
+        auto x = [&](std::size_t k) { return int(c.recentSamples[(TapRingIndex() + 16 - k) & 15]); };
+        return std::abs(x(back) + x(back + 8) - 2 * x(back + 4)) - level;
+    }
     void EnterNoise();
     // While every lead is noisy: follows the largest detection value across the leads and records a beat of the
     // dominant shape where a complex stands out of the noise in a lead as that shape's do (see the definition).
     void FollowBeatInNoise();
+    // As the noise on every lead begins: follows the largest detection value of the last 8 samples, when one is a
+    // complex's as the dominant shape's are (see the definition).
+    void FollowComplexBeforeNoise();
     // Forgets the complex being followed in noise (at the end of the noise, or once it was looked at).
     void StopFollowingBeatInNoise();
     int MatchShapes();

@@ -583,3 +583,69 @@ TEST(BeatDetectorPaceDetection, FindsSpikesOnlyOnPacedBeats) {
         }
     }
 }
+
+namespace {
+
+// A recording whose second lead takes a pulse of 15 mV over given samples (its noise detectors hold it noisy for
+// seconds after) and whose first lead is held flat over others.
+class CPulseThenFlat : public CSyntheticRecording {
+public:
+    CPulseThenFlat(const SSyntheticHolterOptions& o, std::pair<unsigned, unsigned> pulse,
+                   std::pair<unsigned, unsigned> flat)
+        : CSyntheticRecording(o), m_Pulse(pulse), m_Flat(flat) {}
+
+    CHolterECGPtr GetChunck(unsigned start, unsigned count) override {
+        CHolterECGPtr chunk = CSyntheticRecording::GetChunck(start, count);
+        auto& first = *chunk->GetLead(0);
+        auto& second = *chunk->GetLead(1);
+        for (unsigned i = 0; i < first.size(); ++i) {
+            const unsigned s = start + i;
+            if (s >= m_Flat.first && s < m_Flat.second)
+                first[i] = 12;
+            if (s >= m_Pulse.first && s < m_Pulse.second)
+                second[i] = std::int16_t(second[i] + 3000);
+        }
+        return chunk;
+    }
+
+private:
+    std::pair<unsigned, unsigned> m_Pulse, m_Flat;
+};
+
+} // namespace
+
+// The second lead is noisy for seconds after a pulse far larger than any QRS complex, its beats clean; the first lead
+// goes flat a little before or after the complex of the next beat, and from there every lead is noisy. The search for
+// the beats inside the noise starts from a value of the region itself or of a complex that peaked just before it,
+// never from the pulse: the beat is found wherever the region begins about it (from 95 ms before its peak to 25 ms
+// after), and no other.
+TEST(BeatDetectorRecordingCases, FindsTheBeatWhereNoiseOnEveryLeadBeginsAfterOneLeadsPulse) {
+    const int rate = 200;
+    const SSyntheticHolterOptions o = TwoLeads(rate, 90, 1, 75);
+    const SHolterTruth truth = CSyntheticHolter(o).Truth();
+    const unsigned pulse = 60 * rate;
+    const auto next = std::find_if(truth.beats.begin(), truth.beats.end(),
+                                   [&](const SBeat& b) { return b.sample > pulse + rate / 4; });
+    ASSERT_NE(next, truth.beats.end());
+    for (const int shiftMs : {-95, -75, -55, -35, -15, 5, 25}) {
+        SCOPED_TRACE(shiftMs);
+        const auto flatFrom = unsigned(next->sample + shiftMs * rate / 1000);
+        CPulseThenFlat rec(o, {pulse, pulse + rate / 10}, {flatFrom, flatFrom + 4 * unsigned(rate)});
+        CECGAnnotationSet out;
+        ASSERT_TRUE(AnalyseWithDefaults(rec, out));
+        const auto regions = NoiseRegions(out);
+        ASSERT_EQ(regions.size(), 1u);
+        EXPECT_NEAR(regions.front().first, double(flatFrom), 0.05 * rate) << "the noise begins with the flat line";
+        const std::vector<SDetected> found = Beats(out);
+        const double window = 0.150 * rate;
+        for (const SBeat& b : truth.beats)
+            EXPECT_TRUE(
+                std::any_of(found.begin(), found.end(),
+                            [&](const SDetected& d) { return std::abs(d.sample - double(b.sample)) <= window; }))
+                << "beat at " << b.sample << " missed (noise from " << regions.front().first << ")";
+        for (const SDetected& d : found)
+            EXPECT_TRUE(std::any_of(truth.beats.begin(), truth.beats.end(),
+                                    [&](const SBeat& b) { return std::abs(d.sample - double(b.sample)) <= window; }))
+                << "false beat at " << d.sample;
+    }
+}
