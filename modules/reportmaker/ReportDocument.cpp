@@ -45,6 +45,9 @@ namespace {
 
 constexpr const char* kFooterSuffix = " - with Qenda 3.2.0";
 constexpr int kMaxFullDisclosureSeconds = 345600;
+// A full-disclosure page holds its trace in lines of a minute each, one lead after the other.
+constexpr int kTraceLines = 60;
+constexpr int kSecondsPerTraceLine = 60;
 
 // The moment a report is printed: SOURCE_DATE_EPOCH (seconds since 1970 in UTC, the usual way of asking for a
 // reproducible document) in local time when it is set, else the local time now.
@@ -506,14 +509,14 @@ CReportDocument::FullDisclosureTrace(CSize size, float s, const SFullDisclosureS
     const int top = static_cast<int>(2 * s);
     const int hb = static_cast<int>(top + 8 * s);
     const CRect strips(static_cast<int>(10 * s) - 1, hb - 1, size.cx, static_cast<int>(size.cy - 2 * s));
-    const float h = float(strips.bottom - strips.top) / 60.0f;
+    const float h = float(strips.bottom - strips.top) / float(kTraceLines);
     const int lineTop = static_cast<int>(float(strips.top) + float(i) * h);
     const CRect line(strips.left, lineTop, strips.right, static_cast<int>(float(lineTop) + h));
     const auto& channel = *(*chunk)[source.chosen[lead]];
-    const std::size_t from = static_cast<std::size_t>(i / n) * 60 * source.rate;
+    const std::size_t from = static_cast<std::size_t>(i / n) * kSecondsPerTraceLine * source.rate;
     if (from >= channel.size())
         return std::nullopt;
-    const std::size_t to = std::min(channel.size(), from + 60 * source.rate + 1);
+    const std::size_t to = std::min(channel.size(), from + kSecondsPerTraceLine * source.rate + 1);
     const double resolution = (*chunk)[0]->GetResolution();
     return STrace{line, channel.data() + from, channel.data() + to, double(line.Height()) / (2.0 * resolution),
                   channel.GetInvalidSample()};
@@ -521,8 +524,8 @@ CReportDocument::FullDisclosureTrace(CSize size, float s, const SFullDisclosureS
 
 void CReportDocument::FindTraceRows(CSize size, float s, SFullDisclosureSource& source) {
     const CSignalOptions signal = FullDisclosureSignal(s);
-    source.traceRows.assign(60, SSignalRows{});
-    for (int i = 0; i < 60; ++i)
+    source.traceRows.assign(kTraceLines, SSignalRows{});
+    for (int i = 0; i < kTraceLines; ++i)
         if (const std::optional<STrace> trace = FullDisclosureTrace(size, s, source, i))
             source.traceRows[static_cast<std::size_t>(i)] =
                 SignalRows(trace->line, trace->begin, trace->end, trace->pixelsPerCount, 0, &signal);
@@ -564,17 +567,18 @@ void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFu
         dc->TextOut(W - dc->GetTextExtent(hookUp).cx - si, static_cast<int>(top + s), hookUp);
         dc->TextOut(W - dc->GetTextExtent(counter).cx - si, hb - dc->GetTextExtent(counter).cy - si, counter);
     }
-    const float h = float(strips.bottom - strips.top) / 60.0f;
+    const float h = float(strips.bottom - strips.top) / float(kTraceLines);
     const CSignalOptions signal = FullDisclosureSignal(s);
     const auto& start = source.start;
-    for (int i = 0; chunk && !chosen.empty() && i < 60; ++i) {
+    for (int i = 0; chunk && !chosen.empty() && i < kTraceLines; ++i) {
         const int lineTop = static_cast<int>(float(strips.top) + float(i) * h);
         const CRect line(strips.left, lineTop, strips.right, static_cast<int>(float(lineTop) + h));
         const int row = i / n;
         if (n > 1 && i % n == 0 && (n + i) % (2 * n) == 0)
             dc->FillSolidRect(strips.left, lineTop, strips.Width(), static_cast<int>(float(n) * h), RGB(192, 192, 192));
         if (i % (2 * n) == 0 && !away(lineTop, static_cast<int>(float(lineTop) + float(n) * h))) {
-            const auto moment = start + boost::posix_time::seconds(static_cast<long>(first / rate) + row * 60);
+            const auto moment =
+                start + boost::posix_time::seconds(static_cast<long>(first / rate) + row * kSecondsPerTraceLine);
             const std::string clock = FormatText("%02d:%02d", static_cast<int>(moment.time_of_day().hours()),
                                                  static_cast<int>(moment.time_of_day().minutes()));
             const int x = static_cast<int>(timeColumn.left + s);
@@ -595,14 +599,16 @@ void CReportDocument::DrawFullDisclosure(CDC* dc, CSize size, float s, const SFu
         if (!trace)
             continue;
         if (band) {
-            const SSignalRows rows = source.traceRows.size() == 60 ? source.traceRows[static_cast<std::size_t>(i)]
-                                                                   : SignalRows(trace->line, trace->begin, trace->end,
-                                                                                trace->pixelsPerCount, 0, &signal);
+            const SSignalRows rows =
+                source.traceRows.size() == std::size_t(kTraceLines)
+                    ? source.traceRows[static_cast<std::size_t>(i)]
+                    : SignalRows(trace->line, trace->begin, trace->end, trace->pixelsPerCount, 0, &signal);
             if (rows.bottom <= band->top || rows.top >= band->bottom)
                 continue;
         }
-        DrawSignal(dc, trace->line, trace->begin, trace->end, double(strips.Width()) / (60.0 * rate),
-                   trace->pixelsPerCount, 0, 0, &signal, trace->invalid, &strips);
+        DrawSignal(dc, trace->line, trace->begin, trace->end,
+                   double(strips.Width()) / (double(kSecondsPerTraceLine) * rate), trace->pixelsPerCount, 0, 0, &signal,
+                   trace->invalid, &strips);
     }
     dc->MoveTo(strips.left, strips.top);
     dc->LineTo(strips.left, strips.bottom);
@@ -761,7 +767,7 @@ SPackedPicture CReportDocument::PackPage(SPreparedPage& prepared, int p, CSize p
     // Whether a trace of the full-disclosure picture goes on from page row y - 1 into row y: two parts of the page
     // that meet there would both draw it.
     const auto crossed = [&](int y) {
-        if (!fullDisclosure || fullDisclosure->traceRows.size() != 60)
+        if (!fullDisclosure || fullDisclosure->traceRows.size() != std::size_t(kTraceLines))
             return false;
         const int above = map.SourceRow(y - 1), below = map.SourceRow(y);
         return above >= 0 && below >= 0 &&
