@@ -64,10 +64,12 @@ std::vector<std::string> BuildSTLines(CHolterBase& recording, unsigned short lan
                     column = &candidate; // the last matching lead
             if (!column)
                 continue;
-            const double duration = episode->GetDurationMs(rate);
-            column->total = static_cast<int>(column->total + duration);
+            // Whole milliseconds as the samples make them: cut from the floating-point length, 201 samples at
+            // 200 Hz lost a millisecond, and a total of whole seconds read a second short.
+            const int duration = static_cast<int>(DurationOfMs(episode->GetDurationMs(rate)).total_milliseconds());
+            column->total += duration;
             if (!column->longest || duration > *column->longest)
-                column->longest = static_cast<int>(duration);
+                column->longest = duration;
             int peak = 0, rateMax = 0;
             const auto below = set.GetAnnotationsBelow(episode.get());
             for (const CECGAnnotationPtr& child : below) {

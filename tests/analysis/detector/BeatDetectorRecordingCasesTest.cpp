@@ -647,5 +647,12 @@ TEST(BeatDetectorRecordingCases, FindsTheBeatWhereNoiseOnEveryLeadBeginsAfterOne
             EXPECT_TRUE(std::any_of(truth.beats.begin(), truth.beats.end(),
                                     [&](const SBeat& b) { return std::abs(d.sample - double(b.sample)) <= window; }))
                 << "false beat at " << d.sample;
+        // Nor found twice: the complex followed from just before the region and a beat the detection kept.
+        for (const SBeat& b : truth.beats)
+            EXPECT_LE(
+                std::count_if(found.begin(), found.end(),
+                              [&](const SDetected& d) { return std::abs(d.sample - double(b.sample)) <= window; }),
+                1)
+                << "beat at " << b.sample << " found twice (noise from " << regions.front().first << ")";
     }
 }

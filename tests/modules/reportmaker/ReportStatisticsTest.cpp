@@ -193,6 +193,42 @@ TEST(ReportStatisticsTest, STTableHasAColumnPerSTLeadWithItsTotalsAndExtremes) {
     EXPECT_NE(lines[6].find("<cell width=6>120</cell>"), std::string::npos) << lines[6];
 }
 
+// The total of a lead's ST episodes is the sum of the lengths their samples make: at 200 Hz, 201 samples are 1005 ms
+// (worked out as 1004.999...) and 399 are 1995 ms, 3 s together, whatever the floating-point error of each length.
+TEST(ReportStatisticsTest, STTotalIsTheSumOfTheEpisodesSampleLengths) {
+    struct SCase {
+        const char* name;
+        std::vector<int> samples; // the lengths of lead II's depressions at 200 Hz
+        const char* total;
+        const char* longest;
+    };
+    const SCase cases[] = {
+        {"two making 3 s", {201, 399}, "3'' ", "1'' "},
+        {"two making 12 s", {812, 1588}, "12'' ", "7'' "},
+        {"whole seconds", {400, 600}, "5'' ", "3'' "},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::SSyntheticBeatOptions beats;
+        beats.sampleRate = 200;
+        beats.leads = 2;
+        TestSupport::CSyntheticBeatRecording recording(beats, 20);
+        CECGAnnotationSet& set = recording.GetAnnotationSet();
+        double at = 0;
+        for (const int n : c.samples) {
+            CECGAnnotationPtr episode = set.AddAnnotationOfType(AT_ST_DEPRESSION);
+            episode->SetLeadID(CLeadID(LeadSpecification::LEAD_II, std::string()));
+            episode->SetStart(at);
+            episode->SetEnd(at + n);
+            at += n + 100;
+        }
+        const std::vector<std::string> lines = BuildSTLines(recording, 9, 0b011);
+        ASSERT_EQ(lines.size(), 7u) << Joined(lines);
+        EXPECT_NE(lines[2].find(std::string("<cell width=6>") + c.total + "</cell>"), std::string::npos) << lines[2];
+        EXPECT_NE(lines[5].find(std::string("<cell width=6>") + c.longest + "</cell>"), std::string::npos) << lines[5];
+    }
+}
+
 TEST(ReportStatisticsHrvTest, HrvMeasuresFollowThePausesExceptInMultidayMode) {
     auto recording = MakeRecording();
     CECGAnnotationSet& set = recording->GetAnnotationSet();
