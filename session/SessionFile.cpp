@@ -79,6 +79,17 @@ constexpr std::size_t kDeflatedHeaderBytes = kDeflatedImageTag.size() + 8;
 // zlib takes lengths of 32 bits: longer runs of bytes go through it in blocks.
 constexpr std::size_t kZlibBlock = std::size_t(1) << 30;
 
+// What make() gives, made on a thread of its own; made here, before the return, when no thread is to be had.
+template <typename Make> auto OnAThreadOfItsOwn(Make make) -> std::future<decltype(make())> {
+    try {
+        return std::async(std::launch::async, make);
+    } catch (const std::system_error&) {
+        std::promise<decltype(make())> here;
+        here.set_value(make());
+        return here.get_future();
+    }
+}
+
 // The most pieces deflated at once: what of the image waits to be deflated beside the annotations it is made from (and
 // beside the change that follows). Two keep pace with the encoding; four added a megabyte or two to a day's peak.
 constexpr std::size_t kMostPiecesDeflating = 2;
@@ -100,14 +111,7 @@ public:
         auto bytes = std::make_shared<std::string>();
         bytes->swap(piece);
         piece.reserve(bytes->capacity());
-        try {
-            m_Pending.push_back(std::async(std::launch::async, [bytes] { return DeflatePiece(*bytes); }));
-        } catch (const std::system_error&) {
-            // No thread to be had: here, then.
-            std::promise<SDeflated> here;
-            here.set_value(DeflatePiece(*bytes));
-            m_Pending.push_back(here.get_future());
-        }
+        m_Pending.push_back(OnAThreadOfItsOwn([bytes] { return DeflatePiece(*bytes); }));
     }
 
     // The kept state, once every piece is deflated; what deflating one threw is thrown here.
@@ -345,13 +349,7 @@ std::shared_future<std::string> KeepSessionImageLater(CHolter& recording, const 
             throw CSessionError(std::string("Unable to keep the session: ") + e.what());
         }
     };
-    try {
-        return std::async(std::launch::async, finish).share();
-    } catch (const std::system_error&) {
-        std::promise<std::string> here;
-        here.set_value(finish());
-        return here.get_future().share();
-    }
+    return OnAThreadOfItsOwn(finish).share();
 }
 
 } // namespace
