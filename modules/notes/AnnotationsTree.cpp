@@ -69,13 +69,20 @@ bool MayBePackedBeatValueMode(unsigned mode) {
     return mode == unsigned(CAnnotationID(AT_RR_VALUE).GetMode()) || mode == unsigned(CAnnotationID(AT_HR).GetMode());
 }
 
+// A packed readers' scope over the set, for a look-up of annotations that cannot be the beats' packed values; none
+// for one that may find those.
+std::optional<CECGAnnotationSet::CPackedBeatValuesReader> PackedUnless(const CECGAnnotationSet& set,
+                                                                       bool mayBePackedBeatValues) {
+    if (mayBePackedBeatValues)
+        return std::nullopt;
+    return std::optional<CECGAnnotationSet::CPackedBeatValuesReader>(std::in_place, set);
+}
+
 // The positions, in tree order, of the annotations the predicate takes, looked up where the beats' values lie packed
 // unless those may be among them. The edits given them read and change the beats so too.
 template <class Pred>
 std::vector<CECGAnnotationSet::iterator> FindAll(CECGAnnotationSet& set, bool mayBePackedBeatValues, Pred&& pred) {
-    std::optional<CECGAnnotationSet::CPackedBeatValuesReader> packed;
-    if (!mayBePackedBeatValues)
-        packed.emplace(set);
+    const auto packed = PackedUnless(set, mayBePackedBeatValues);
     std::vector<CECGAnnotationSet::iterator> positions;
     for (auto it = set.begin(); it != set.end(); ++it)
         if (pred(**it))
@@ -860,9 +867,7 @@ bool CAnnotationsTree::InsertAnnotation(const Velt::Editing::CChangesObject& ele
         return true;
     CECGAnnotationSet& set = m_pRecording->GetAnnotationSet();
     // A beat, region or episode is looked up where the beats' values lie packed.
-    std::optional<CECGAnnotationSet::CPackedBeatValuesReader> packed;
-    if (!MayBePackedBeatValue(a.GetType()))
-        packed.emplace(set);
+    const auto packed = PackedUnless(set, MayBePackedBeatValue(a.GetType()));
     const auto found = set.FindEqualAnnotationFrom(a, set.begin());
     if (found == set.end())
         return false;
